@@ -1,1 +1,0 @@
-// placeholder so the kernel library has a translation unit until the first part lands
