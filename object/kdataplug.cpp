@@ -1,0 +1,3 @@
+#include "object/kdataplug.h"
+
+KCLASSID_IMPLEMENT(KDataPlug, KPlug, "KDataPlug", -1)

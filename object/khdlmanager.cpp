@@ -1,0 +1,110 @@
+#include "object/khdlmanager.h"
+
+#include "object/kplug.h"
+
+namespace {
+
+// Constant-initialised, so usable whatever the order of static initialisers.
+KHdlManager* gHdlManager = nullptr;
+int gHdlManagerCount = 0;
+
+}  // namespace
+
+HdlKPlug const HdlPlugNull;
+
+KHdlManager::KHdlManager() : mFreeHead(nullptr), mMutex(nullptr), mMultithread(false) {}
+
+KHdlManager::~KHdlManager() {
+    Lock();
+    for (KHdlSlot* lPage : mPages) delete[] lPage;
+    mPages.clear();
+    mFreeHead = nullptr;
+    Unlock();
+    if (mMutex) {
+        pthread_mutex_destroy(mMutex);
+        delete mMutex;
+        mMutex = nullptr;
+    }
+}
+
+void KHdlManager::Lock() {
+    if (mMutex) pthread_mutex_lock(mMutex);
+}
+
+void KHdlManager::Unlock() {
+    if (mMutex) pthread_mutex_unlock(mMutex);
+}
+
+void KHdlManager::InitMultithread() {
+    if (mMultithread) return;
+    pthread_mutexattr_t lAttr;
+    pthread_mutexattr_init(&lAttr);
+    pthread_mutexattr_settype(&lAttr, PTHREAD_MUTEX_RECURSIVE);
+    mMutex = new pthread_mutex_t;
+    pthread_mutex_init(mMutex, &lAttr);
+    pthread_mutexattr_destroy(&lAttr);
+    mMultithread = true;
+}
+
+KHdlSlot* KHdlManager::AllocateHdl(KPlug* pPlug, int pId) {
+    Lock();
+    if (!mFreeHead) {
+        KHdlSlot* lPage = new KHdlSlot[kSlotsPerPage];
+        for (int i = 0; i < kSlotsPerPage; ++i) {
+            lPage[i].mId = GlobalPlugDeadId;
+            lPage[i].mPlug = nullptr;
+            lPage[i].mNext = (i + 1 < kSlotsPerPage) ? &lPage[i + 1] : mFreeHead;
+        }
+        mPages.push_back(lPage);
+        mFreeHead = lPage;
+    }
+    KHdlSlot* lSlot = mFreeHead;
+    mFreeHead = lSlot->mNext;
+    lSlot->mNext = nullptr;
+    lSlot->mId = pId;
+    lSlot->mPlug = pPlug;
+    Unlock();
+    return lSlot;
+}
+
+void KHdlManager::FreeHdl(KPlug* pPlug) {
+    if (!pPlug) return;
+    Lock();
+    KHdlSlot* lSlot = pPlug->mHdlSlot;
+    if (lSlot && lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
+        lSlot->mId = GlobalPlugDeadId;
+        lSlot->mPlug = nullptr;
+        lSlot->mNext = mFreeHead;
+        mFreeHead = lSlot;
+        pPlug->mHdlSlot = nullptr;
+    }
+    Unlock();
+}
+
+int KHdlManager::GetFreeSlotCount() const {
+    int lCount = 0;
+    for (KHdlSlot* lSlot = mFreeHead; lSlot; lSlot = lSlot->mNext) ++lCount;
+    return lCount;
+}
+
+KHdlManager* GetGlobal_ObjectHdlManager() {
+    if (!gHdlManager) gHdlManager = new KHdlManager;
+    return gHdlManager;
+}
+
+void HdlManagerInitMultithread() {
+    if (gHdlManagerCount == 0) {
+        KHdlManager* lManager = GetGlobal_ObjectHdlManager();
+        if (!lManager->IsMultithread()) lManager->InitMultithread();
+    }
+    ++gHdlManagerCount;
+}
+
+void HdlManagerCloseMultithread() {
+    if (gHdlManagerCount <= 0) return;  // unmatched close
+    --gHdlManagerCount;
+    // The manager is deliberately kept when the count reaches 0: handles taken
+    // earlier point into its pages and must keep reading null, not freed memory.
+}
+
+int HdlManager_GetOpenCount() { return gHdlManagerCount; }

@@ -1,0 +1,53 @@
+// The process-wide handle manager: slots for the weak handles of plugs,
+// handed out from pages of 1024 through a free list. Pages stay allocated for
+// the life of the process, so a stale handle always finds readable memory
+// holding a dead or a different id.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "object/hdlkplug.h"
+
+class KHdlManager {
+public:
+    enum { kSlotsPerPage = 1024 };
+
+    KHdlManager();
+    ~KHdlManager();
+    KHdlManager(KHdlManager const&) = delete;
+    KHdlManager& operator=(KHdlManager const&) = delete;
+
+    // A free slot holding pId and pPlug.
+    KHdlSlot* AllocateHdl(KPlug* pPlug, int pId);
+    // Releases the plug's slot when it still belongs to the plug and clears
+    // the plug's slot pointer.
+    void FreeHdl(KPlug* pPlug);
+
+    // Creates the recursive mutex that guards allocation and release.
+    void InitMultithread();
+    bool IsMultithread() const { return mMultithread; }
+
+    int GetPageCount() const { return static_cast<int>(mPages.size()); }
+    int GetFreeSlotCount() const;
+
+private:
+    void Lock();
+    void Unlock();
+
+    std::vector<KHdlSlot*> mPages;
+    KHdlSlot* mFreeHead;
+    pthread_mutex_t* mMutex;
+    bool mMultithread;
+};
+
+// The manager, created on first use.
+KHdlManager* GetGlobal_ObjectHdlManager();
+// Counted opening and closing. Closing the last opening keeps the manager and
+// its pages: handles may outlive every plug and must still read null.
+void HdlManagerInitMultithread();
+void HdlManagerCloseMultithread();
+// Openings not yet closed.
+int HdlManager_GetOpenCount();

@@ -1,0 +1,814 @@
+#include "object/kplug.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "object/khdlmanager.h"
+#include "object/kplugfilter.h"
+
+namespace {
+
+// Constant-initialised counters.
+int gPlugInitCount = 0;
+int gGlobalPlugCount = 0;
+uint32_t gGlobalPlugId = 0;
+// Owner chains longer than this are taken for a cycle and refused.
+int const kMaxOwnerDepth = 1024;
+// Above this many comparisons the owner-position search uses a hash set.
+size_t const kLinearSearchLimit = 4096;
+
+int NextPlugId() {
+    do {
+        ++gGlobalPlugId;
+        if (gGlobalPlugId > 0x7FFFFFFFu) gGlobalPlugId = 1;
+    } while (gGlobalPlugId == 0 || gGlobalPlugId == static_cast<uint32_t>(GlobalPlugDeadId));
+    return static_cast<int>(gGlobalPlugId);
+}
+
+struct HdlHash {
+    size_t operator()(HdlKPlug const& pHdl) const {
+        return std::hash<void*>()(pHdl.GetSlot()) ^ (static_cast<size_t>(static_cast<uint32_t>(pHdl.GetId())) * 0x9E3779B1u);
+    }
+};
+
+bool Send(KPlug* pPlug, kPlugAction pAction, int pIndex, KPlug* pOther, kConnectionType pType, KPlug* pThird) {
+    return pPlug->PlugNotify(nullptr, pAction, pPlug, pIndex, pOther, pType, pThird);
+}
+
+// A sub-plug taking part in one operation, kept by handle: notifications may
+// destroy it on the way.
+struct SubPart {
+    HdlKPlug mHdl;
+    int mIndex;
+};
+
+HdlKPlug LiveHdl(std::vector<KPlugConnection> const& pList, int pIndex) {
+    if (pIndex < 0 || pIndex >= static_cast<int>(pList.size())) return HdlKPlug();
+    return pList[pIndex].mHdl.IsAlive() ? pList[pIndex].mHdl : HdlKPlug();
+}
+
+void InsertAt(std::vector<KPlugConnection>& pList, int pIndex, KPlugConnection const& pEntry) {
+    if (pIndex < 0 || pIndex >= static_cast<int>(pList.size())) {
+        pList.push_back(pEntry);
+    } else {
+        pList.insert(pList.begin() + pIndex, pEntry);
+    }
+}
+
+}  // namespace
+
+// Class identity of the root.
+KClassDefinition KPlug::ClassDefinition = {&KPlug::ClassId, nullptr, "KPlug", nullptr};
+int KPlug::ClassId = 2;
+char const* KPlug::ClassName = "KPlug";
+int KPlug::ClassGroupId = 2;
+char const* KPlug::ClassGroupName = "";
+
+int KPlug::StaticClassId() {
+    static int const sId = KPlug_RegisterClassId(&KPlug::ClassDefinition, 2);
+    return sId;
+}
+
+[[maybe_unused]] static int const sLoadRegistration_KPlug = KPlug::StaticClassId();
+
+HdlKPlug::HdlKPlug(KPlug* pPlug) : mId(0), mSlot(nullptr) {
+    if (pPlug) *this = pPlug->GetHdl();
+}
+
+KPlug::KPlug()
+    : mHdlSlot(nullptr),
+      mOwner(nullptr),
+      mFlags(kFlagAcceptSrc | kFlagAcceptDst),
+      mFilter(KPlug_GetFilter(-1)),
+      mHandlers(nullptr),
+      mPostponedDestroyCount(0) {
+    if (gGlobalPlugCount == 0) HdlManagerInitMultithread();
+    ++gGlobalPlugCount;
+    mHdlSlot = GetGlobal_ObjectHdlManager()->AllocateHdl(this, NextPlugId());
+}
+
+KPlug::~KPlug() {
+    InternalClear();
+    // A sub-plug destroyed on its own leaves its owner's list.
+    if ((mFlags & kFlagOwned) && mOwner && mOwnerHdl.Get() == mOwner) mOwner->SubPlugRemove(this);
+    mOwner = nullptr;
+    while (mHandlers) {
+        KPlugNotifyHandler* lNext = mHandlers->mNext;
+        delete mHandlers;
+        mHandlers = lNext;
+    }
+    GetGlobal_ObjectHdlManager()->FreeHdl(this);
+    if (--gGlobalPlugCount == 0) HdlManagerCloseMultithread();
+}
+
+HdlKPlug KPlug::GetHdl() const { return mHdlSlot ? HdlKPlug(mHdlSlot->mId, mHdlSlot) : HdlKPlug(); }
+
+void* KPlug::IQuery(unsigned long pInterfaceId, int) {
+    if (pInterfaceId == 0 || pInterfaceId == 2 || pInterfaceId == 0xDE1947F3ul) return static_cast<KPlug*>(this);
+    return nullptr;
+}
+
+void KPlug::Destroy(int) {
+    if (mPostponedDestroyCount != 0) {
+        mFlags |= kFlagDestroyPending;
+        return;
+    }
+    mPostponedDestroyCount = 1;
+    Destruct();
+    delete this;
+}
+
+void KPlug::Construct(KWorld*) {}
+
+void KPlug::Destruct() {
+    PlugStateNotify(nullptr, kPlugDestruct, this, nullptr, nullptr, 0);
+    InternalClear();
+}
+
+void KPlug::InternalClear() {
+    if (!(mFlags & kFlagOwned)) {
+        DisconnectAllSrc();
+        DisconnectAllDst();
+    }
+    SubPlugRemoveAll();
+}
+
+bool KPlug::Is(int pClassId) const { return KPlug_IsClassInChain(GetClassDefinition(), pClassId); }
+int KPlug::GetClassId() const { return StaticClassId(); }
+char const* KPlug::GetClassIdName() const { return ClassDefinition.mName; }
+KClassDefinition const* KPlug::GetClassDefinition() const {
+    (void)StaticClassId();
+    return &ClassDefinition;
+}
+int KPlug::GetClassGroupId() const { return ClassGroupId; }
+char const* KPlug::GetClassGroupName() const { return ClassGroupName; }
+
+KPlug* KPlug::SubPlugInstanciate(KPlugFilter*) {
+    KPlug* lPlug = new KPlug;
+    lPlug->Construct(nullptr);
+    return lPlug;
+}
+
+bool KPlug::IsInReplace(KPlug* pPlug, KPlug* pOther) { return mOwner ? mOwner->IsInReplace(pPlug, pOther) : false; }
+
+bool KPlug::IsInState(kPlugState) { return mOwner != nullptr; }
+
+// Notification routing: to the owner unless this plug was created on demand
+// by it; otherwise to the registered handlers.
+bool KPlug::PlugDataNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData,
+                           void* pOldData, int pParam) {
+    if (mOwner && !(mFlags & kFlagCreatedByOwner))
+        return mOwner->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    PlugDataNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    return true;
+}
+
+bool KPlug::PlugStateNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData,
+                            void* pOldData, int pParam) {
+    if (mOwner && !(mFlags & kFlagCreatedByOwner))
+        return mOwner->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    PlugStateNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    return true;
+}
+
+bool KPlug::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                       kConnectionType pType, KPlug* pThird) {
+    if (mOwner && !(mFlags & kFlagCreatedByOwner)) {
+        KPlugCallstack lStack = {pCallstack, this};
+        return mOwner->PlugNotify(&lStack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    }
+    PlugNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    return true;
+}
+
+bool KPlug::SetOwnerPlug(KPlug* pOwner) {
+    if (pOwner == mOwner) return false;
+    if (pOwner) {
+        SetOwnerPlug(nullptr);
+        mOwner = pOwner;
+        mOwnerHdl = HdlKPlug(pOwner);
+        if (mFlags & kFlagOwned) pOwner->SubPlugAdd(this);
+    } else {
+        if ((mFlags & kFlagOwned) && mOwner) mOwner->SubPlugRemove(this);
+        mOwner = nullptr;
+        mOwnerHdl = HdlKPlug();
+    }
+    return true;
+}
+
+int KPlug::GetOwnedPlugCount() { return 0; }
+KPlug* KPlug::GetOwnedPlug(int) { return nullptr; }
+
+bool KPlug::ConnectOwnedPlug(KPlug* pPlug) {
+    if (!pPlug || pPlug->mOwner == this) return false;
+    pPlug->SetOwnerPlug(this);
+    return true;
+}
+
+bool KPlug::DisconnectOwnedPlug(KPlug* pPlug) {
+    if (!pPlug || pPlug->mOwner != this) return false;
+    pPlug->SetOwnerPlug(nullptr);
+    return true;
+}
+
+void KPlug::BeginChange() { PlugNotify(nullptr, kPlugChangeBegin, this, -1, nullptr, kConnectionNormal, nullptr); }
+void KPlug::EndChange() { PlugNotify(nullptr, kPlugChangeEnd, this, -1, nullptr, kConnectionNormal, nullptr); }
+void KPlug::DisconnectBegin() {}
+void KPlug::DisconnectEnd() {}
+void KPlug::ConnectBegin() {}
+void KPlug::ConnectEnd() {}
+bool KPlug::ValidateConnections() { return true; }
+
+// ---- Queries ---------------------------------------------------------------
+
+KPlug* KPlug::GetSrc(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetSrcCount()) ? mSrc[pIndex].mHdl.Get() : nullptr;
+}
+KPlug* KPlug::GetDst(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetDstCount()) ? mDst[pIndex].mHdl.Get() : nullptr;
+}
+HdlKPlug KPlug::GetSrcHdl(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetSrcCount()) ? mSrc[pIndex].mHdl : HdlKPlug();
+}
+HdlKPlug KPlug::GetDstHdl(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetDstCount()) ? mDst[pIndex].mHdl : HdlKPlug();
+}
+kConnectionType KPlug::GetSrcType(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetSrcCount()) ? mSrc[pIndex].mType : kConnectionNormal;
+}
+kConnectionType KPlug::GetDstType(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetDstCount()) ? mDst[pIndex].mType : kConnectionNormal;
+}
+KPlug* KPlug::GetSubPlug(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetSubPlugCount()) ? mSubPlugs[pIndex] : nullptr;
+}
+
+int KPlug::FindHdlFromEnd(std::vector<KPlugConnection> const& pList, HdlKPlug pHdl) {
+    for (size_t i = pList.size(); i-- > 0;) {
+        if (pList[i].mHdl == pHdl) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int KPlug::FindSrcFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(mSrc, HdlKPlug(pPlug)); }
+int KPlug::FindDstFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(mDst, HdlKPlug(pPlug)); }
+
+bool KPlug::IsConnectedSrc(KPlug* pPlug) const { return FindSrcFromEnd(pPlug) >= 0; }
+bool KPlug::IsConnectedDst(KPlug* pPlug) const { return FindDstFromEnd(pPlug) >= 0; }
+
+// A null filter (none registered yet, or the tables are gone) accepts every plug.
+bool KPlug::IsValidSrc(KPlug* pPlug, kConnectionType) const {
+    return (mFlags & kFlagAcceptSrc) && (!mFilter || mFilter->Is(pPlug));
+}
+bool KPlug::IsValidDst(KPlug* pPlug, kConnectionType) const {
+    return (mFlags & kFlagAcceptDst) && (!mFilter || mFilter->Is(pPlug));
+}
+bool KPlug::RequestValidSrc(KPlug* pPlug, kConnectionType pType) {
+    return IsValidSrc(pPlug, pType) && Send(this, kPlugRequestSrc, -1, pPlug, pType, nullptr);
+}
+bool KPlug::RequestValidDst(KPlug* pPlug, kConnectionType pType) {
+    return IsValidDst(pPlug, pType) && Send(this, kPlugRequestDst, -1, pPlug, pType, nullptr);
+}
+
+// Position in a sub-plug's list that matches position pIndex of its owner's
+// list: the first sub-plug entry whose partner stands at or after pIndex.
+int KPlug::FindIndexFromOwnerIndex(std::vector<KPlugConnection> const& pSubList,
+                                   std::vector<KPlugConnection> const& pOwnerList, int pIndex) {
+    if (pIndex < 0) return -1;
+    int const lSubCount = static_cast<int>(pSubList.size());
+    if (pIndex >= static_cast<int>(pOwnerList.size())) return lSubCount;
+    if (lSubCount == 0) return 0;
+    size_t const lTail = pOwnerList.size() - static_cast<size_t>(pIndex);
+    if (lTail * pSubList.size() <= kLinearSearchLimit) {
+        for (int j = 0; j < lSubCount; ++j) {
+            for (size_t k = static_cast<size_t>(pIndex); k < pOwnerList.size(); ++k) {
+                if (pOwnerList[k].mHdl == pSubList[j].mHdl) return j;
+            }
+        }
+        return lSubCount;
+    }
+    std::unordered_set<HdlKPlug, HdlHash> lAfter;
+    lAfter.reserve(lTail);
+    for (size_t k = static_cast<size_t>(pIndex); k < pOwnerList.size(); ++k) lAfter.insert(pOwnerList[k].mHdl);
+    for (int j = 0; j < lSubCount; ++j) {
+        if (lAfter.count(pSubList[j].mHdl)) return j;
+    }
+    return lSubCount;
+}
+
+int KPlug::FindSrcIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const {
+    if (!pOwner) return -1;
+    return FindIndexFromOwnerIndex(mSrc, pOwner->mSrc, pIndex);
+}
+
+int KPlug::FindDstIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const {
+    if (!pOwner) return -1;
+    return FindIndexFromOwnerIndex(mDst, pOwner->mDst, pIndex);
+}
+
+// ---- Connect ---------------------------------------------------------------
+
+bool KPlug::ConnectSrc(KPlug* pSrc, kConnectionType pType) { return ConnectAt(pSrc, -1, this, -1, pType); }
+bool KPlug::ConnectDst(KPlug* pDst, kConnectionType pType) { return ConnectAt(this, -1, pDst, -1, pType); }
+bool KPlug::ConnectSrcAt(int pIndex, KPlug* pSrc, kConnectionType pType) {
+    return ConnectAt(pSrc, -1, this, pIndex, pType);
+}
+bool KPlug::ConnectDstAt(int pIndex, KPlug* pDst, kConnectionType pType) {
+    return ConnectAt(this, pIndex, pDst, -1, pType);
+}
+bool KPlug::ConnectPlug(KPlug* pSrc, KPlug* pDst, kConnectionType pType) {
+    return ConnectAt(pSrc, -1, pDst, -1, pType);
+}
+
+bool KPlug::ConnectAt(KPlug* pSrc, int pSrcDstIndex, KPlug* pDst, int pDstSrcIndex, kConnectionType pType) {
+    HdlKPlug lSrcAnchor = pSrc ? LiveHdl(pSrc->mDst, pSrcDstIndex) : HdlKPlug();
+    HdlKPlug lDstAnchor = pDst ? LiveHdl(pDst->mSrc, pDstSrcIndex) : HdlKPlug();
+    return UserConnectBefore(pSrc, lSrcAnchor, pDst, lDstAnchor, pType);
+}
+
+bool KPlug::UserConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst, HdlKPlug pDstAnchor,
+                              kConnectionType pType) {
+    for (int lDepth = 0; lDepth < kMaxOwnerDepth; ++lDepth) {
+        if (!pSrc || !pDst || pSrc == pDst) return false;
+        if (!pDst->RequestValidSrc(pSrc, kConnectionNormal)) return false;
+        if (pDst->mFlags & kFlagOneWaySrc) pType = static_cast<kConnectionType>(pType | kConnectionOneWay);
+        if (!(pType & kConnectionOneWay) && !pSrc->RequestValidDst(pDst, kConnectionNormal)) return false;
+        if (!pSrc->IsOwnedSubPlug() && !pDst->IsOwnedSubPlug())
+            return InternalConnectBefore(pSrc, pSrcAnchor, pDst, pDstAnchor, pType);
+        if (pSrc->IsOwnedSubPlug()) pSrc = pSrc->mOwner;
+        if (pDst->IsOwnedSubPlug()) pDst = pDst->mOwner;
+    }
+    return false;
+}
+
+bool KPlug::InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst, HdlKPlug pDstAnchor,
+                                  kConnectionType pType) {
+    bool const lOneWay = (pType & kConnectionOneWay) != 0;
+    HdlKPlug const lSrcHdl(pSrc);
+    HdlKPlug const lDstHdl(pDst);
+
+    Send(pDst, kPlugSrcConnectBegin, -1, pSrc, pType, nullptr);
+    if (!lOneWay && lSrcHdl.IsAlive() && lDstHdl.IsAlive()) Send(pSrc, kPlugDstConnectBegin, -1, pDst, pType, nullptr);
+    if (!lSrcHdl.IsAlive() || !lDstHdl.IsAlive()) return false;
+
+    // Appends (no anchor) need no search.
+    int lDstPos = pDstAnchor.IsNull() ? -1 : FindHdlFromEnd(pDst->mSrc, pDstAnchor);
+    if (lDstPos < 0) lDstPos = pDst->GetSrcCount();
+    int lSrcPos = pSrcAnchor.IsNull() ? -1 : FindHdlFromEnd(pSrc->mDst, pSrcAnchor);
+    if (lSrcPos < 0) lSrcPos = pSrc->GetDstCount();
+
+    std::vector<SubPart> lDstSubs;
+    std::vector<SubPart> lSrcSubs;
+    if (!pDst->mSubPlugs.empty()) {
+        std::vector<KPlug*> const lSubs = pDst->mSubPlugs;
+        for (KPlug* lSub : lSubs) {
+            if (lSub->RequestValidSrc(pSrc, kConnectionNormal))
+                lDstSubs.push_back({HdlKPlug(lSub), lSub->FindSrcIndexFromOwnerPlugIndex(pDst, lDstPos)});
+        }
+    }
+    if (!lOneWay && !pSrc->mSubPlugs.empty()) {
+        std::vector<KPlug*> const lSubs = pSrc->mSubPlugs;
+        for (KPlug* lSub : lSubs) {
+            if (lSub->RequestValidDst(pDst, kConnectionNormal))
+                lSrcSubs.push_back({HdlKPlug(lSub), lSub->FindDstIndexFromOwnerPlugIndex(pSrc, lSrcPos)});
+        }
+    }
+    for (SubPart const& lPart : lDstSubs)
+        if (KPlug* lSub = lPart.mHdl.Get()) Send(lSub, kPlugSrcConnectBegin, -1, pSrc, pType, nullptr);
+    for (SubPart const& lPart : lSrcSubs)
+        if (KPlug* lSub = lPart.mHdl.Get()) Send(lSub, kPlugDstConnectBegin, -1, pDst, pType, nullptr);
+    if (!lSrcHdl.IsAlive() || !lDstHdl.IsAlive()) return false;
+
+    if (lDstPos > pDst->GetSrcCount()) lDstPos = pDst->GetSrcCount();
+    if (lSrcPos > pSrc->GetDstCount()) lSrcPos = pSrc->GetDstCount();
+    InsertAt(pDst->mSrc, lDstPos, {lSrcHdl, pType});
+    if (!lOneWay) InsertAt(pSrc->mDst, lSrcPos, {lDstHdl, pType});
+    for (SubPart& lPart : lDstSubs) {
+        if (KPlug* lSub = lPart.mHdl.Get()) {
+            lPart.mIndex = std::min(std::max(lPart.mIndex, 0), lSub->GetSrcCount());
+            InsertAt(lSub->mSrc, lPart.mIndex, {lSrcHdl, pType});
+        }
+    }
+    for (SubPart& lPart : lSrcSubs) {
+        if (KPlug* lSub = lPart.mHdl.Get()) {
+            lPart.mIndex = std::min(std::max(lPart.mIndex, 0), lSub->GetDstCount());
+            InsertAt(lSub->mDst, lPart.mIndex, {lDstHdl, pType});
+        }
+    }
+
+    if (KPlug* lDst = lDstHdl.Get()) Send(lDst, kPlugSrcConnected, lDstPos, pSrc, pType, nullptr);
+    if (!lOneWay) {
+        if (KPlug* lSrc = lSrcHdl.Get()) Send(lSrc, kPlugDstConnected, lSrcPos, pDst, pType, nullptr);
+    }
+    for (SubPart const& lPart : lDstSubs)
+        if (KPlug* lSub = lPart.mHdl.Get()) Send(lSub, kPlugSrcConnected, lPart.mIndex, pSrc, pType, nullptr);
+    for (SubPart const& lPart : lSrcSubs)
+        if (KPlug* lSub = lPart.mHdl.Get()) Send(lSub, kPlugDstConnected, lPart.mIndex, pDst, pType, nullptr);
+    return true;
+}
+
+// ---- Disconnect ------------------------------------------------------------
+
+bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
+    for (int lDepth = 0; lDepth < kMaxOwnerDepth && pSrc && pSrc->IsOwnedSubPlug(); ++lDepth) pSrc = pSrc->mOwner;
+    for (int lDepth = 0; lDepth < kMaxOwnerDepth && pDst && pDst->IsOwnedSubPlug(); ++lDepth) pDst = pDst->mOwner;
+    if (!pSrc || !pDst) return false;
+    if (!pDst->IsValidSrc(pSrc, kConnectionNormal) || !pSrc->IsValidDst(pDst, kConnectionNormal)) return false;
+
+    HdlKPlug const lSrcHdl(pSrc);
+    HdlKPlug const lDstHdl(pDst);
+    bool const lInDst = FindHdlFromEnd(pDst->mSrc, lSrcHdl) >= 0;
+    bool const lInSrc = FindHdlFromEnd(pSrc->mDst, lDstHdl) >= 0;
+    if (!lInDst && !lInSrc) return false;
+
+    std::vector<SubPart> lDstSubs;
+    std::vector<SubPart> lSrcSubs;
+    if (lInDst) {
+        for (KPlug* lSub : pDst->mSubPlugs)
+            if (lSub->IsValidSrc(pSrc, kConnectionNormal)) lDstSubs.push_back({HdlKPlug(lSub), -1});
+    }
+    if (lInSrc) {
+        for (KPlug* lSub : pSrc->mSubPlugs)
+            if (lSub->IsValidDst(pDst, kConnectionNormal)) lSrcSubs.push_back({HdlKPlug(lSub), -1});
+    }
+
+    // Both plugs stay alive until the last notification is out.
+    pDst->DisconnectBegin();
+    pSrc->DisconnectBegin();
+    pDst->PostponedDestroyBegin();
+    pSrc->PostponedDestroyBegin();
+
+    if (lInDst) {
+        if (KPlug* lDst = lDstHdl.Get()) Send(lDst, kPlugSrcDisconnectBegin, -1, pSrc, kConnectionNormal, nullptr);
+    }
+    if (lInSrc) {
+        if (KPlug* lSrc = lSrcHdl.Get()) Send(lSrc, kPlugDstDisconnectBegin, -1, pDst, kConnectionNormal, nullptr);
+    }
+    for (SubPart const& lPart : lDstSubs)
+        if (KPlug* lSub = lPart.mHdl.Get()) Send(lSub, kPlugSrcDisconnectBegin, -1, pSrc, kConnectionNormal, nullptr);
+    for (SubPart const& lPart : lSrcSubs)
+        if (KPlug* lSub = lPart.mHdl.Get()) Send(lSub, kPlugDstDisconnectBegin, -1, pDst, kConnectionNormal, nullptr);
+
+    // Positions are taken now: the notifications above may have changed the lists.
+    int lDstPos = -1;
+    int lSrcPos = -1;
+    if (KPlug* lDst = lDstHdl.Get()) {
+        lDstPos = FindHdlFromEnd(lDst->mSrc, lSrcHdl);
+        if (lDstPos >= 0) lDst->mSrc.erase(lDst->mSrc.begin() + lDstPos);
+    }
+    if (KPlug* lSrc = lSrcHdl.Get()) {
+        lSrcPos = FindHdlFromEnd(lSrc->mDst, lDstHdl);
+        if (lSrcPos >= 0) lSrc->mDst.erase(lSrc->mDst.begin() + lSrcPos);
+    }
+    for (SubPart& lPart : lDstSubs) {
+        if (KPlug* lSub = lPart.mHdl.Get()) {
+            lPart.mIndex = FindHdlFromEnd(lSub->mSrc, lSrcHdl);
+            if (lPart.mIndex >= 0) lSub->mSrc.erase(lSub->mSrc.begin() + lPart.mIndex);
+        }
+    }
+    for (SubPart& lPart : lSrcSubs) {
+        if (KPlug* lSub = lPart.mHdl.Get()) {
+            lPart.mIndex = FindHdlFromEnd(lSub->mDst, lDstHdl);
+            if (lPart.mIndex >= 0) lSub->mDst.erase(lSub->mDst.begin() + lPart.mIndex);
+        }
+    }
+
+    if (lDstPos >= 0) {
+        if (KPlug* lDst = lDstHdl.Get()) Send(lDst, kPlugSrcDisconnected, lDstPos, pSrc, kConnectionNormal, nullptr);
+    }
+    if (lSrcPos >= 0) {
+        if (KPlug* lSrc = lSrcHdl.Get()) Send(lSrc, kPlugDstDisconnected, lSrcPos, pDst, kConnectionNormal, nullptr);
+    }
+    for (SubPart const& lPart : lDstSubs) {
+        KPlug* lSub = lPart.mHdl.Get();
+        if (lSub && lPart.mIndex >= 0) Send(lSub, kPlugSrcDisconnected, lPart.mIndex, pSrc, kConnectionNormal, nullptr);
+    }
+    for (SubPart const& lPart : lSrcSubs) {
+        KPlug* lSub = lPart.mHdl.Get();
+        if (lSub && lPart.mIndex >= 0) Send(lSub, kPlugDstDisconnected, lPart.mIndex, pDst, kConnectionNormal, nullptr);
+    }
+
+    if (KPlug* lDst = lDstHdl.Get()) lDst->DisconnectEnd();
+    if (KPlug* lSrc = lSrcHdl.Get()) lSrc->DisconnectEnd();
+    if (KPlug* lDst = lDstHdl.Get()) lDst->PostponedDestroyEnd();
+    if (KPlug* lSrc = lSrcHdl.Get()) lSrc->PostponedDestroyEnd();
+    return true;
+}
+
+bool KPlug::DisconnectSrcAt(int pIndex) {
+    if (pIndex < 0 || pIndex >= GetSrcCount()) return false;
+    return DisconnectPlug(mSrc[pIndex].mHdl.Get(), this);
+}
+
+bool KPlug::DisconnectDstAt(int pIndex) {
+    if (pIndex < 0 || pIndex >= GetDstCount()) return false;
+    return DisconnectPlug(this, mDst[pIndex].mHdl.Get());
+}
+
+int KPlug::DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter) {
+    std::vector<KPlugConnection>& lList = pSrcSide ? mSrc : mDst;
+    int i = static_cast<int>(lList.size()) - 1;
+    while (i >= 0) {
+        KPlug* lPartner = lList[i].mHdl.Get();
+        if (lPartner && (!pUseFilter || (pFilter && pFilter->Is(lPartner)))) {
+            if (pSrcSide) {
+                DisconnectPlug(lPartner, this);
+            } else {
+                DisconnectPlug(this, lPartner);
+            }
+        }
+        i = std::min(i - 1, static_cast<int>(lList.size()) - 1);
+    }
+    return static_cast<int>(lList.size());
+}
+
+int KPlug::DisconnectAllSrc() { return DisconnectAll(true, nullptr, false); }
+int KPlug::DisconnectAllDst() { return DisconnectAll(false, nullptr, false); }
+// An unknown class id has no filter and disconnects nothing.
+int KPlug::DisconnectAllSrc(int pClassId) { return DisconnectAll(true, KPlug_GetFilter(pClassId), true); }
+int KPlug::DisconnectAllDst(int pClassId) { return DisconnectAll(false, KPlug_GetFilter(pClassId), true); }
+
+// ---- Replace ---------------------------------------------------------------
+
+bool KPlug::EmitReplaceNotify(KPlug* pDstSide, KPlug* pSrcSide, KPlug*, KPlug*, kPlugAction pAction,
+                              KPlug* pNewPartner) {
+    bool const lBegin = pAction == kPlugReplaceSrcSideBegin || pAction == kPlugReplaceDstSideBegin;
+    kPlugAction const lDstCode = lBegin ? kPlugReplaceDstSideBegin : kPlugReplaceDstSideEnd;
+    kPlugAction const lSrcCode = lBegin ? kPlugReplaceSrcSideBegin : kPlugReplaceSrcSideEnd;
+    HdlKPlug const lDstHdl(pDstSide);
+    HdlKPlug const lSrcHdl(pSrcSide);
+    if (KPlug* lDst = lDstHdl.Get()) Send(lDst, lDstCode, -1, pSrcSide, kConnectionNormal, pNewPartner);
+    if (KPlug* lSrc = lSrcHdl.Get()) Send(lSrc, lSrcCode, -1, pDstSide, kConnectionNormal, pNewPartner);
+    std::vector<HdlKPlug> lSubs;
+    if (KPlug* lDst = lDstHdl.Get())
+        for (KPlug* lSub : lDst->mSubPlugs) lSubs.push_back(HdlKPlug(lSub));
+    size_t const lDstSubCount = lSubs.size();
+    if (KPlug* lSrc = lSrcHdl.Get())
+        for (KPlug* lSub : lSrc->mSubPlugs) lSubs.push_back(HdlKPlug(lSub));
+    for (size_t i = 0; i < lSubs.size(); ++i) {
+        if (KPlug* lSub = lSubs[i].Get()) {
+            if (i < lDstSubCount) {
+                Send(lSub, lDstCode, -1, pSrcSide, kConnectionNormal, pNewPartner);
+            } else {
+                Send(lSub, lSrcCode, -1, pDstSide, kConnectionNormal, pNewPartner);
+            }
+        }
+    }
+    return true;
+}
+
+bool KPlug::ReplaceInSrc(KPlug* pOldSrc, KPlug* pNewSrc, int pNewSrcDstIndex) {
+    int const lPos = FindSrcFromEnd(pOldSrc);
+    if (lPos < 0) return false;
+    HdlKPlug const lOldHdl(pOldSrc);
+    HdlKPlug const lThisHdl(this);
+    HdlKPlug const lNewHdl(pNewSrc);
+    EmitReplaceNotify(this, pOldSrc, this, pOldSrc, kPlugReplaceDstSideBegin, pNewSrc);
+    bool lResult = false;
+    if (lThisHdl.IsAlive() && DisconnectSrcAt(lPos) && lThisHdl.IsAlive()) {
+        KPlug* lNew = lNewHdl.Get();
+        HdlKPlug const lThisAnchor = LiveHdl(mSrc, lPos);
+        HdlKPlug const lNewAnchor = lNew ? LiveHdl(lNew->mDst, pNewSrcDstIndex) : HdlKPlug();
+        lResult = UserConnectBefore(lNew, lNewAnchor, this, lThisAnchor, kConnectionNormal);
+    }
+    if (lThisHdl.IsAlive()) EmitReplaceNotify(this, lOldHdl.Get(), this, lOldHdl.Get(), kPlugReplaceDstSideEnd, lNewHdl.Get());
+    return lResult;
+}
+
+bool KPlug::ReplaceInDst(KPlug* pOldDst, KPlug* pNewDst, int pNewDstSrcIndex) {
+    int const lPos = FindDstFromEnd(pOldDst);
+    if (lPos < 0) return false;
+    HdlKPlug const lOldHdl(pOldDst);
+    HdlKPlug const lThisHdl(this);
+    HdlKPlug const lNewHdl(pNewDst);
+    EmitReplaceNotify(pOldDst, this, this, pOldDst, kPlugReplaceSrcSideBegin, pNewDst);
+    bool lResult = false;
+    if (lThisHdl.IsAlive() && DisconnectDstAt(lPos) && lThisHdl.IsAlive()) {
+        KPlug* lNew = lNewHdl.Get();
+        HdlKPlug const lThisAnchor = LiveHdl(mDst, lPos);
+        HdlKPlug const lNewAnchor = lNew ? LiveHdl(lNew->mSrc, pNewDstSrcIndex) : HdlKPlug();
+        lResult = UserConnectBefore(this, lThisAnchor, lNew, lNewAnchor, kConnectionNormal);
+    }
+    if (lThisHdl.IsAlive()) EmitReplaceNotify(lOldHdl.Get(), this, this, lOldHdl.Get(), kPlugReplaceSrcSideEnd, lNewHdl.Get());
+    return lResult;
+}
+
+bool KPlug::ReplaceSrcAt(int pIndex, KPlug* pSrc) {
+    if (pIndex < 0) return false;
+    if (pIndex >= GetSrcCount()) return ConnectSrc(pSrc, kConnectionNormal);
+    return ReplaceInSrc(GetSrc(pIndex), pSrc, -1);
+}
+
+bool KPlug::ReplaceDstAt(int pIndex, KPlug* pDst) {
+    if (pIndex < 0) return false;
+    if (pIndex >= GetDstCount()) return ConnectDst(pDst, kConnectionNormal);
+    return ReplaceInDst(GetDst(pIndex), pDst, -1);
+}
+
+// ---- Order -----------------------------------------------------------------
+
+// Moves the entry at pFrom so that it ends just before the entry that stood at pTo.
+bool KPlug::MoveEntry(std::vector<KPlugConnection>& pList, int pFrom, int pTo) {
+    int const lCount = static_cast<int>(pList.size());
+    if (pFrom == pTo || pFrom < 0 || pFrom >= lCount || pTo < 0 || pTo > lCount) return false;
+    auto lBegin = pList.begin();
+    if (pFrom < pTo) {
+        std::rotate(lBegin + pFrom, lBegin + pFrom + 1, lBegin + pTo);
+    } else {
+        std::rotate(lBegin + pTo, lBegin + pFrom, lBegin + pFrom + 1);
+    }
+    return true;
+}
+
+bool KPlug::MoveSrc(int pFrom, int pTo) {
+    if (pFrom == pTo) return false;
+    if (IsOwnedSubPlug()) return mOwner->MoveSrc(GetSrc(pFrom), GetSrc(pTo));
+    return InternalMoveSrc(pFrom, pTo);
+}
+
+bool KPlug::MoveSrc(KPlug* pWhich, KPlug* pBefore) {
+    if (pWhich == pBefore) return false;
+    if (IsOwnedSubPlug()) return mOwner->MoveSrc(pWhich, pBefore);
+    int const lFrom = FindSrcFromEnd(pWhich);
+    if (lFrom < 0) return false;
+    int lTo = pBefore ? FindSrcFromEnd(pBefore) : -1;
+    if (lTo < 0) lTo = GetSrcCount();
+    return InternalMoveSrc(lFrom, lTo);
+}
+
+bool KPlug::InternalMoveSrc(int pFrom, int pTo) {
+    int const lCount = GetSrcCount();
+    if (pFrom == pTo || pFrom < 0 || pFrom >= lCount || pTo < 0 || pTo > lCount) return false;
+    HdlKPlug const lMoved = mSrc[pFrom].mHdl;
+    // With duplicates, the sub-plug entry that mirrors this one is the one of
+    // the same rank among the entries of that partner.
+    int lRank = 0;
+    for (int i = 0; i < pFrom; ++i)
+        if (mSrc[i].mHdl == lMoved) ++lRank;
+    for (KPlug* lSub : mSubPlugs) {
+        int lSubFrom = -1;
+        int lSeen = 0;
+        for (int i = 0; i < lSub->GetSrcCount(); ++i) {
+            if (lSub->mSrc[i].mHdl == lMoved && lSeen++ == lRank) {
+                lSubFrom = i;
+                break;
+            }
+        }
+        if (lSubFrom < 0) continue;
+        MoveEntry(lSub->mSrc, lSubFrom, FindIndexFromOwnerIndex(lSub->mSrc, mSrc, pTo));
+    }
+    return MoveEntry(mSrc, pFrom, pTo);
+}
+
+bool KPlug::SwapSrc(int pA, int pB) {
+    int const lLo = std::min(pA, pB);
+    int const lHi = std::max(pA, pB);
+    MoveSrc(lHi, lLo);
+    MoveSrc(lLo + 1, lHi);
+    return true;
+}
+
+// ---- Sub-plugs -------------------------------------------------------------
+
+void KPlug::SubPlugAdd(KPlug* pSub) {
+    if (!pSub) return;
+    mSubPlugs.push_back(pSub);
+    SubPlugFill(pSub);
+}
+
+void KPlug::SubPlugRemove(KPlug* pSub) {
+    auto lIt = std::find(mSubPlugs.begin(), mSubPlugs.end(), pSub);
+    if (lIt != mSubPlugs.end()) mSubPlugs.erase(lIt);
+}
+
+void KPlug::SubPlugFill(KPlug* pSub) {
+    if (!pSub) return;
+    for (KPlugConnection const& lEntry : mSrc)
+        if (pSub->IsValidSrc(lEntry.mHdl.Get(), lEntry.mType)) pSub->mSrc.push_back(lEntry);
+    for (KPlugConnection const& lEntry : mDst)
+        if (pSub->IsValidDst(lEntry.mHdl.Get(), lEntry.mType)) pSub->mDst.push_back(lEntry);
+}
+
+KPlug* KPlug::SubPlugFind(KPlugFilter* pFilter) {
+    if (!pFilter) return this;
+    KPlugFilter* lNone = KPlug_GetFilter(-1);
+    KPlugFilter* lPlugFilter = KPlug_GetFilter(KPlug::ClassId);
+    if ((lNone && pFilter->IsEqual(lNone)) || (lPlugFilter && pFilter->IsEqual(lPlugFilter))) return this;
+    for (size_t i = mSubPlugs.size(); i-- > 0;) {
+        if (pFilter->IsEqual(mSubPlugs[i]->mFilter)) return mSubPlugs[i];
+    }
+    return nullptr;
+}
+
+KPlug* KPlug::SubPlugGetOrCreate(KPlugFilter* pFilter) {
+    if (KPlug* lFound = SubPlugFind(pFilter)) return lFound;
+    KPlug* lSub = SubPlugInstanciate(pFilter);
+    if (!lSub) return nullptr;
+    ConnectOwnedPlug(lSub);
+    lSub->SetFilter(pFilter, kTypeOwned);
+    lSub->mFlags |= kFlagCreatedByOwner;
+    return lSub;
+}
+
+void KPlug::SubPlugRemoveAll() {
+    while (!mSubPlugs.empty()) {
+        KPlug* lSub = mSubPlugs.back();
+        mSubPlugs.pop_back();
+        if (lSub->mFlags & kFlagCreatedByOwner) lSub->Destroy(0);
+    }
+}
+
+void KPlug::SetFilter(KPlugFilter* pFilter, kType pType) {
+    mFilter = pFilter;
+    uint32_t const lType = static_cast<uint32_t>(pType);
+    if (lType != (mFlags & kFlagOwned)) {
+        mFlags = (mFlags & ~static_cast<uint32_t>(kFlagOwned)) | lType;
+        if ((lType & kFlagOwned) && mOwner) mOwner->SubPlugAdd(this);
+    }
+}
+
+// ---- Handlers --------------------------------------------------------------
+
+KPlugNotifyHandler* KPlug::RegisterNotify(KPlug* pTarget) {
+    mHandlers = new KPlugNotifyHandler{pTarget, mHandlers};
+    return mHandlers;
+}
+
+void KPlug::RemoveNotify(KPlug* pTarget) {
+    for (KPlugNotifyHandler** lLink = &mHandlers; *lLink; lLink = &(*lLink)->mNext) {
+        if ((*lLink)->mTarget == pTarget) {
+            KPlugNotifyHandler* lDead = *lLink;
+            *lLink = lDead->mNext;
+            delete lDead;
+            return;
+        }
+    }
+}
+
+namespace {
+
+// The targets from pHandler to the end of the list, oldest registration
+// first, as handles: a handler may remove records or destroy targets.
+std::vector<HdlKPlug> HandlerTargets(KPlugNotifyHandler* pHandler) {
+    std::vector<HdlKPlug> lTargets;
+    for (; pHandler; pHandler = pHandler->mNext) lTargets.push_back(HdlKPlug(pHandler->mTarget));
+    std::reverse(lTargets.begin(), lTargets.end());
+    return lTargets;
+}
+
+}  // namespace
+
+bool KPlug::PlugDataNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
+                                  KPlug* pPlug, void* pData, void* pOldData, int pParam) {
+    if (!pHandler) return true;
+    for (HdlKPlug const& lHdl : HandlerTargets(pHandler))
+        if (KPlug* lTarget = lHdl.Get()) lTarget->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    return true;
+}
+
+bool KPlug::PlugStateNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
+                                   KPlug* pPlug, void* pData, void* pOldData, int pParam) {
+    if (!pHandler) return true;
+    for (HdlKPlug const& lHdl : HandlerTargets(pHandler))
+        if (KPlug* lTarget = lHdl.Get()) lTarget->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    return true;
+}
+
+bool KPlug::PlugNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
+                              KPlug* pPlug, int pIndex, KPlug* pOther, kConnectionType pType, KPlug* pThird) {
+    if (!pHandler) return true;
+    for (HdlKPlug const& lHdl : HandlerTargets(pHandler))
+        if (KPlug* lTarget = lHdl.Get()) lTarget->PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    return true;
+}
+
+// ---- Postponed destruction -------------------------------------------------
+
+void KPlug::PostponedDestroyBegin() { ++mPostponedDestroyCount; }
+
+void KPlug::PostponedDestroyEnd() {
+    if (mPostponedDestroyCount > 0) --mPostponedDestroyCount;
+    if (mPostponedDestroyCount == 0 && (mFlags & kFlagDestroyPending)) {
+        mFlags &= ~static_cast<uint32_t>(kFlagDestroyPending);
+        Destroy(0);
+    }
+}
+
+// ---- Plug system start and stop --------------------------------------------
+
+void KPlug_Init() {
+    if (gPlugInitCount == 0) HdlManagerInitMultithread();
+    ++gPlugInitCount;
+}
+
+void KPlug_Terminate() {
+    if (gPlugInitCount <= 0) return;  // unmatched stop
+    if (--gPlugInitCount == 0) {
+        KPlug_ClearClassTables();
+        HdlManagerCloseMultithread();
+    }
+}
+
+int KPlug_GetInitCount() { return gPlugInitCount; }
+int KPlug_GetLivePlugCount() { return gGlobalPlugCount; }
+int KPlug_GetLastPlugId() { return static_cast<int>(gGlobalPlugId); }

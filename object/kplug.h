@@ -1,0 +1,293 @@
+// KPlug: the root of the object model. A plug is a connection point with an
+// ordered list of sources and an ordered list of destinations, each entry a
+// weak handle on the partner, so a connection never keeps its partner alive.
+// Sub-plugs selected by a filter mirror the part of their owner's connections
+// that the filter accepts. Every change of the graph is announced through
+// numbered notifications (kPlugAction).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "object/hdlkplug.h"
+#include "object/kclassid.h"
+
+class KPlug;
+class KPlugFilter;
+class KWorld;
+class KHdlManager;
+
+// Notification codes.
+enum kPlugAction {
+    kPlugRequestSrc = 0,            // may this plug take the other as source (veto)
+    kPlugRequestDst = 1,            // may this plug take the other as destination (veto)
+    kPlugSrcConnectBegin = 2,
+    kPlugDstConnectBegin = 3,
+    kPlugSrcConnected = 4,          // index: the new source's position
+    kPlugDstConnected = 5,
+    kPlugSrcDisconnectBegin = 6,
+    kPlugDstDisconnectBegin = 7,
+    kPlugSrcDisconnected = 8,       // index: the former position
+    kPlugDstDisconnected = 9,
+    kPlugReplaceSrcSideBegin = 10,  // third plug: the new partner
+    kPlugReplaceSrcSideEnd = 11,
+    kPlugReplaceDstSideBegin = 12,
+    kPlugReplaceDstSideEnd = 13,
+    kPlugChangeBegin = 14,
+    kPlugChangeEnd = 15,
+    kPlugDataAboutToChange = 18,
+    kPlugDataChanged = 19,
+    kPlugDestruct = 21,
+    kPlugSelected = 22,
+    kPlugUnselected = 23,
+    kPlugReselected = 24,
+    kPlugNameAboutToChange = 25,
+    kPlugNameChanged = 26,
+    kPlugPrefixAboutToChange = 27,
+    kPlugRangeChanged = 29
+};
+
+// Bit 0x2: one-way, only the destination records the connection.
+enum kConnectionType { kConnectionNormal = 0, kConnectionOneWay = 2 };
+
+enum kPlugState { kPlugStateDefault = 0 };
+
+// The call stack handed along when a notification climbs to an owner.
+struct KPlugCallstack {
+    KPlugCallstack* mPrevious;
+    KPlug* mPlug;
+};
+
+// One registered notification handler.
+struct KPlugNotifyHandler {
+    KPlug* mTarget;
+    KPlugNotifyHandler* mNext;
+};
+
+// A replace under way, as objects remember it.
+struct KReplaceActionInfo {
+    KPlug* mPlug;       // the notified plug
+    KPlug* mOtherPlug;  // the other plug of the replaced connection
+    KPlug* mNewPlug;
+    bool mSrcSide;      // true on the source side of the connection
+};
+
+class IKObject {
+public:
+    virtual void* IQuery(unsigned long pInterfaceId, int pParam) = 0;
+    virtual void Destroy(int pLocal) = 0;
+
+protected:
+    virtual ~IKObject() {}
+};
+
+class ICallback : public IKObject {};
+
+// One entry of a connection list.
+struct KPlugConnection {
+    HdlKPlug mHdl;
+    kConnectionType mType;
+};
+
+class KPlug : public ICallback {
+public:
+    // Flag word bits.
+    enum kType { kTypeNone = 0, kTypeOwned = 8 };
+    enum kDirection {
+        kDirectionNone = 0,
+        kDirectionSrc = 0x1,       // accepts sources
+        kDirectionDst = 0x2,       // accepts destinations
+        kDirectionSrcOneWay = 0x4  // sources record no destination entry
+    };
+    enum {
+        kFlagAcceptSrc = 0x1,
+        kFlagAcceptDst = 0x2,
+        kFlagOneWaySrc = 0x4,
+        kFlagOwned = 0x8,
+        kFlagCreatedByOwner = 0x10,
+        kFlagDestroyPending = 0x10000
+    };
+
+    static KClassDefinition ClassDefinition;
+    static int ClassId;
+    static char const* ClassName;
+    static int ClassGroupId;
+    static char const* ClassGroupName;
+    static int StaticClassId();
+
+    KPlug();
+
+    // Virtual operations, in this order; derived classes append theirs.
+    void* IQuery(unsigned long pInterfaceId, int pParam) override;
+    void Destroy(int pLocal) override;
+    ~KPlug() override;
+    virtual void Construct(KWorld* pWorld);
+    virtual void Destruct();
+    virtual bool Is(int pClassId) const;
+    virtual int GetClassId() const;
+    virtual char const* GetClassIdName() const;
+    virtual KClassDefinition const* GetClassDefinition() const;
+    virtual int GetClassGroupId() const;
+    virtual char const* GetClassGroupName() const;
+    virtual KPlug* SubPlugInstanciate(KPlugFilter* pFilter);
+    virtual bool IsInReplace(KPlug* pPlug, KPlug* pOther);
+    virtual bool IsInState(kPlugState pState);
+    virtual bool PlugDataNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData,
+                                void* pOldData, int pParam);
+    virtual bool PlugStateNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData,
+                                 void* pOldData, int pParam);
+    virtual bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex,
+                            KPlug* pOther, kConnectionType pType, KPlug* pThird);
+    virtual bool SetOwnerPlug(KPlug* pOwner);
+    virtual int GetOwnedPlugCount();
+    virtual KPlug* GetOwnedPlug(int pIndex);
+    virtual bool ConnectOwnedPlug(KPlug* pPlug);
+    virtual bool DisconnectOwnedPlug(KPlug* pPlug);
+    virtual void BeginChange();
+    virtual void EndChange();
+    virtual void DisconnectBegin();
+    virtual void DisconnectEnd();
+    virtual void ConnectBegin();
+    virtual void ConnectEnd();
+    virtual bool ValidateConnections();
+
+    // Connect. An index outside the partner's list means its end.
+    bool ConnectSrc(KPlug* pSrc, kConnectionType pType = kConnectionNormal);
+    bool ConnectDst(KPlug* pDst, kConnectionType pType = kConnectionNormal);
+    bool ConnectSrcAt(int pIndex, KPlug* pSrc, kConnectionType pType = kConnectionNormal);
+    bool ConnectDstAt(int pIndex, KPlug* pDst, kConnectionType pType = kConnectionNormal);
+    static bool ConnectPlug(KPlug* pSrc, KPlug* pDst, kConnectionType pType = kConnectionNormal);
+    static bool ConnectAt(KPlug* pSrc, int pSrcDstIndex, KPlug* pDst, int pDstSrcIndex,
+                          kConnectionType pType = kConnectionNormal);
+
+    // Disconnect. The last matching entry goes first.
+    static bool DisconnectPlug(KPlug* pSrc, KPlug* pDst);
+    bool DisconnectSrc(KPlug* pSrc) { return DisconnectPlug(pSrc, this); }
+    bool DisconnectDst(KPlug* pDst) { return DisconnectPlug(this, pDst); }
+    bool DisconnectSrcAt(int pIndex);
+    bool DisconnectDstAt(int pIndex);
+    // Return the count left (entries whose partner is gone stay).
+    int DisconnectAllSrc();
+    int DisconnectAllDst();
+    int DisconnectAllSrc(int pClassId);
+    int DisconnectAllDst(int pClassId);
+
+    // Replace.
+    bool ReplaceInSrc(KPlug* pOldSrc, KPlug* pNewSrc, int pNewSrcDstIndex);
+    bool ReplaceInDst(KPlug* pOldDst, KPlug* pNewDst, int pNewDstSrcIndex);
+    bool ReplaceSrcAt(int pIndex, KPlug* pSrc);
+    bool ReplaceDstAt(int pIndex, KPlug* pDst);
+    // pDstSide and pSrcSide: the plugs of the replaced connection; pCaller and
+    // pCallerPartner: the plug that asked and its partner (informative).
+    static bool EmitReplaceNotify(KPlug* pDstSide, KPlug* pSrcSide, KPlug* pCaller, KPlug* pCallerPartner,
+                                  kPlugAction pAction, KPlug* pNewPartner);
+
+    // Order of the sources.
+    bool MoveSrc(int pFrom, int pTo);
+    // A pBefore that is not a source moves pWhich to the end.
+    bool MoveSrc(KPlug* pWhich, KPlug* pBefore);
+    bool SwapSrc(int pA, int pB);
+    bool InternalMoveSrc(int pFrom, int pTo);
+
+    // Queries.
+    int GetSrcCount() const { return static_cast<int>(mSrc.size()); }
+    int GetDstCount() const { return static_cast<int>(mDst.size()); }
+    // Null for an index outside the list or a partner that is gone.
+    KPlug* GetSrc(int pIndex) const;
+    KPlug* GetDst(int pIndex) const;
+    HdlKPlug GetSrcHdl(int pIndex) const;
+    HdlKPlug GetDstHdl(int pIndex) const;
+    kConnectionType GetSrcType(int pIndex) const;
+    kConnectionType GetDstType(int pIndex) const;
+    bool IsConnectedSrc(KPlug* pPlug) const;
+    bool IsConnectedDst(KPlug* pPlug) const;
+    bool IsValidSrc(KPlug* pPlug, kConnectionType pType) const;
+    bool IsValidDst(KPlug* pPlug, kConnectionType pType) const;
+    bool RequestValidSrc(KPlug* pPlug, kConnectionType pType);
+    bool RequestValidDst(KPlug* pPlug, kConnectionType pType);
+    int FindSrcIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const;
+    int FindDstIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const;
+    // Position of the last entry holding pPlug's handle, -1 when none.
+    int FindSrcFromEnd(KPlug* pPlug) const;
+    int FindDstFromEnd(KPlug* pPlug) const;
+
+    // Sub-plugs.
+    void SubPlugAdd(KPlug* pSub);
+    void SubPlugRemove(KPlug* pSub);
+    KPlug* SubPlugFind(KPlugFilter* pFilter);
+    KPlug* SubPlugGetOrCreate(KPlugFilter* pFilter);
+    void SubPlugFill(KPlug* pSub);
+    void SubPlugRemoveAll();
+    int GetSubPlugCount() const { return static_cast<int>(mSubPlugs.size()); }
+    KPlug* GetSubPlug(int pIndex) const;
+    void SetFilter(KPlugFilter* pFilter, kType pType);
+    KPlugFilter* GetFilter() const { return mFilter; }
+    KPlug* GetOwnerPlug() const { return mOwner; }
+
+    // Flag word.
+    uint32_t GetPlugFlags() const { return mFlags; }
+    void SetPlugFlags(uint32_t pFlags) { mFlags = pFlags; }
+
+    // Handlers, called oldest registration first.
+    KPlugNotifyHandler* RegisterNotify(KPlug* pTarget);
+    void RemoveNotify(KPlug* pTarget);
+    bool PlugDataNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
+                               KPlug* pPlug, void* pData, void* pOldData, int pParam);
+    bool PlugStateNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
+                                KPlug* pPlug, void* pData, void* pOldData, int pParam);
+    bool PlugNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
+                           KPlug* pPlug, int pIndex, KPlug* pOther, kConnectionType pType, KPlug* pThird);
+
+    // Postponed destruction.
+    int GetPostponedDestroyCount() const { return mPostponedDestroyCount; }
+    void SetPostponedDestroyCount(int pCount) { mPostponedDestroyCount = pCount; }
+    void PostponedDestroyBegin();
+    void PostponedDestroyEnd();
+    void InternalClear();
+
+    // This plug's handle; null once released.
+    HdlKPlug GetHdl() const;
+    KHdlSlot* GetHdlSlot() const { return mHdlSlot; }
+
+protected:
+    std::vector<KPlugConnection>& SrcList() { return mSrc; }
+    std::vector<KPlugConnection>& DstList() { return mDst; }
+
+private:
+    friend class KHdlManager;
+    KPlug(KPlug const&) = delete;
+    KPlug& operator=(KPlug const&) = delete;
+
+    static bool UserConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst, HdlKPlug pDstAnchor,
+                                  kConnectionType pType);
+    static bool InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst, HdlKPlug pDstAnchor,
+                                      kConnectionType pType);
+    static int FindHdlFromEnd(std::vector<KPlugConnection> const& pList, HdlKPlug pHdl);
+    static int FindIndexFromOwnerIndex(std::vector<KPlugConnection> const& pSubList,
+                                       std::vector<KPlugConnection> const& pOwnerList, int pIndex);
+    static bool MoveEntry(std::vector<KPlugConnection>& pList, int pFrom, int pTo);
+    int DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter);
+    bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && mOwner; }
+
+    KHdlSlot* mHdlSlot;
+    KPlug* mOwner;
+    HdlKPlug mOwnerHdl;  // tells whether mOwner is still alive
+    std::vector<KPlugConnection> mSrc;
+    std::vector<KPlugConnection> mDst;
+    std::vector<KPlug*> mSubPlugs;
+    uint32_t mFlags;
+    KPlugFilter* mFilter;
+    KPlugNotifyHandler* mHandlers;
+    // Kept apart from the flag word so nesting has no small limit.
+    int32_t mPostponedDestroyCount;
+};
+
+// Counted start and stop of the plug system: the first start opens the
+// handle manager; the last stop deletes the class tables and closes it.
+void KPlug_Init();
+void KPlug_Terminate();
+int KPlug_GetInitCount();
+
+// Process-wide counters.
+int KPlug_GetLivePlugCount();
+int KPlug_GetLastPlugId();

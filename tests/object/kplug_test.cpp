@@ -1,0 +1,421 @@
+#include "object/kplug.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "object/kclassidfilter.h"
+#include "object/kdataplug.h"
+#include "object/khdlmanager.h"
+
+namespace {
+
+std::vector<std::string>* gTrace = nullptr;
+std::map<KPlug*, std::string>* gNames = nullptr;
+
+std::string NameOf(KPlug* pPlug) {
+    if (!pPlug) return "-";
+    auto lIt = gNames->find(pPlug);
+    return lIt == gNames->end() ? "?" : lIt->second;
+}
+
+// Records every plug notification as "receiver:code:index:partner[:third]".
+class TracePlug : public KPlug {
+public:
+    explicit TracePlug(std::string const& pName) { (*gNames)[this] = pName; }
+    ~TracePlug() override { gNames->erase(this); }
+
+    bool PlugNotify(KPlugCallstack* pStack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override {
+        if (mRecord) {
+            std::string lLine = NameOf(pPlug) + ":" + std::to_string(pAction) + ":" + std::to_string(pIndex) + ":" +
+                                NameOf(pOther);
+            if (pThird) lLine += ":" + NameOf(pThird);
+            gTrace->push_back(lLine);
+        }
+        if (pAction == mVetoCode) return false;
+        if (pAction == mDestroyOnCode && mDestroyTarget) {
+            KPlug* lTarget = mDestroyTarget;
+            mDestroyTarget = nullptr;
+            lTarget->Destroy(0);
+        }
+        return KPlug::PlugNotify(pStack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    }
+
+    bool mRecord = true;
+    int mVetoCode = -1;
+    int mDestroyOnCode = -1;
+    KPlug* mDestroyTarget = nullptr;
+};
+
+class PlugTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gTrace = &mTrace;
+        gNames = &mNames;
+    }
+    void TearDown() override {
+        for (KPlug* lPlug : mOwned) lPlug->Destroy(0);
+        gTrace = nullptr;
+        gNames = nullptr;
+    }
+    TracePlug* Make(std::string const& pName) {
+        TracePlug* lPlug = new TracePlug(pName);
+        mOwned.push_back(lPlug);
+        return lPlug;
+    }
+    std::vector<std::string> Take() {
+        std::vector<std::string> lTrace;
+        lTrace.swap(mTrace);
+        return lTrace;
+    }
+    static std::vector<KPlug*> Sources(KPlug* pPlug) {
+        std::vector<KPlug*> lList;
+        for (int i = 0; i < pPlug->GetSrcCount(); ++i) lList.push_back(pPlug->GetSrc(i));
+        return lList;
+    }
+    static std::vector<KPlug*> Destinations(KPlug* pPlug) {
+        std::vector<KPlug*> lList;
+        for (int i = 0; i < pPlug->GetDstCount(); ++i) lList.push_back(pPlug->GetDst(i));
+        return lList;
+    }
+
+    std::vector<std::string> mTrace;
+    std::map<KPlug*, std::string> mNames;
+    std::vector<KPlug*> mOwned;
+};
+
+using Trace = std::vector<std::string>;
+
+TEST_F(PlugTest, ConnectDisconnectTraceWithVeto) {
+    TracePlug* lA = Make("A");
+    TracePlug* lB = Make("B");
+    ASSERT_TRUE(lB->ConnectSrc(lA));
+    EXPECT_EQ(Take(), (Trace{"B:0:-1:A", "A:1:-1:B", "B:2:-1:A", "A:3:-1:B", "B:4:0:A", "A:5:0:B"}));
+
+    // A veto on the request leaves the graph as it was.
+    TracePlug* lC = Make("C");
+    lB->mVetoCode = kPlugRequestSrc;
+    EXPECT_FALSE(lB->ConnectSrc(lC));
+    EXPECT_EQ(Take(), (Trace{"B:0:-1:C"}));
+    lB->mVetoCode = -1;
+    lC->mVetoCode = kPlugRequestDst;
+    EXPECT_FALSE(lB->ConnectSrc(lC));
+    EXPECT_EQ(Take(), (Trace{"B:0:-1:C", "C:1:-1:B"}));
+    EXPECT_EQ(Sources(lB), (std::vector<KPlug*>{lA}));
+    EXPECT_EQ(lC->GetDstCount(), 0);
+    // Only codes 0 and 1 veto: refusing the others changes nothing.
+    lC->mVetoCode = kPlugDstConnectBegin;
+    EXPECT_TRUE(lB->ConnectSrc(lC));
+    lC->mVetoCode = -1;
+    Take();
+
+    ASSERT_TRUE(lB->DisconnectSrc(lA));
+    EXPECT_EQ(Take(), (Trace{"B:6:-1:A", "A:7:-1:B", "B:8:0:A", "A:9:0:B"}));
+    EXPECT_EQ(Sources(lB), (std::vector<KPlug*>{lC}));
+    EXPECT_FALSE(lB->DisconnectSrc(lA));
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PlugTest, ReplaceAndMoveTrace) {
+    TracePlug* lD = Make("D");
+    TracePlug* lA = Make("A");
+    TracePlug* lB = Make("B");
+    TracePlug* lN = Make("N");
+    lD->ConnectSrc(lA);
+    lD->ConnectSrc(lB);
+    Take();
+    ASSERT_TRUE(lD->ReplaceInSrc(lA, lN, -1));
+    EXPECT_EQ(Take(), (Trace{"D:12:-1:A:N", "A:10:-1:D:N",                                   //
+                             "D:6:-1:A", "A:7:-1:D", "D:8:0:A", "A:9:0:D",                    //
+                             "D:0:-1:N", "N:1:-1:D", "D:2:-1:N", "N:3:-1:D", "D:4:0:N", "N:5:0:D",  //
+                             "D:13:-1:A:N", "A:11:-1:D:N"}));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lN, lB}));
+
+    // Replace on the source side: the old destination gets 12/13, this plug 10/11.
+    TracePlug* lS = Make("S");
+    TracePlug* lX = Make("X");
+    lS->ConnectDst(lA);
+    Take();
+    ASSERT_TRUE(lS->ReplaceDstAt(0, lX));
+    Trace lTrace = Take();
+    ASSERT_GE(lTrace.size(), 2u);
+    EXPECT_EQ(lTrace.front(), "A:12:-1:S:X");
+    EXPECT_EQ(lTrace[1], "S:10:-1:A:X");
+    EXPECT_EQ(lTrace[lTrace.size() - 2], "A:13:-1:S:X");
+    EXPECT_EQ(lTrace.back(), "S:11:-1:A:X");
+    EXPECT_EQ(Destinations(lS), (std::vector<KPlug*>{lX}));
+
+    // Past the end a replace is a plain connect.
+    EXPECT_TRUE(lD->ReplaceSrcAt(5, lA));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lN, lB, lA}));
+    EXPECT_FALSE(lD->ReplaceSrcAt(-1, lA));
+
+    // Moves send nothing.
+    Take();
+    EXPECT_TRUE(lD->MoveSrc(0, 3));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lB, lA, lN}));
+    EXPECT_TRUE(lD->MoveSrc(lN, lB));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lN, lB, lA}));
+    EXPECT_TRUE(lD->MoveSrc(lN, lX));  // before a non-source: to the end
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lB, lA, lN}));
+    EXPECT_TRUE(lD->SwapSrc(0, 1));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lA, lB, lN}));
+    EXPECT_FALSE(lD->MoveSrc(1, 1));
+    EXPECT_FALSE(lD->MoveSrc(7, 0));
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PlugTest, DuplicatesInsertAndLaterRemovedFirst) {
+    TracePlug* lA = Make("A");
+    TracePlug* lB = Make("B");
+    TracePlug* lC = Make("C");
+    lB->ConnectSrc(lA);
+    lB->ConnectSrc(lC);
+    lB->ConnectSrc(lA);
+    EXPECT_EQ(Sources(lB), (std::vector<KPlug*>{lA, lC, lA}));
+    EXPECT_EQ(lA->GetDstCount(), 2);
+    Take();
+    lB->DisconnectSrc(lA);
+    EXPECT_EQ(Sources(lB), (std::vector<KPlug*>{lA, lC}));
+    EXPECT_EQ(Take(), (Trace{"B:6:-1:A", "A:7:-1:B", "B:8:2:A", "A:9:1:B"}));
+    // Insert before an index.
+    EXPECT_TRUE(lB->ConnectSrcAt(1, lA));
+    EXPECT_EQ(Sources(lB), (std::vector<KPlug*>{lA, lA, lC}));
+    EXPECT_TRUE(lB->IsConnectedSrc(lC));
+    EXPECT_FALSE(lB->IsConnectedSrc(lB));
+    EXPECT_FALSE(lB->ConnectSrc(lB));
+    EXPECT_FALSE(lB->ConnectSrc(nullptr));
+    EXPECT_EQ(lB->DisconnectAllSrc(), 0);
+    EXPECT_EQ(lA->GetDstCount(), 0);
+}
+
+TEST_F(PlugTest, OneWayConnection) {
+    TracePlug* lSrc = Make("S");
+    TracePlug* lDst = Make("D");
+    lDst->SetPlugFlags(lDst->GetPlugFlags() | KPlug::kFlagOneWaySrc);
+    ASSERT_TRUE(lDst->ConnectSrc(lSrc));
+    EXPECT_EQ(Take(), (Trace{"D:0:-1:S", "D:2:-1:S", "D:4:0:S"}));
+    EXPECT_EQ(lDst->GetSrcCount(), 1);
+    EXPECT_EQ(lDst->GetSrcType(0), kConnectionOneWay);
+    EXPECT_EQ(lSrc->GetDstCount(), 0);
+    EXPECT_TRUE(lDst->DisconnectSrc(lSrc));
+    EXPECT_EQ(Take(), (Trace{"D:6:-1:S", "D:8:0:S"}));
+    EXPECT_EQ(lDst->GetSrcCount(), 0);
+}
+
+TEST_F(PlugTest, ClassSubPlugMirrorsOwnerInOrder) {
+    TracePlug* lOwner = Make("O");
+    TracePlug* lPlain1 = Make("P1");
+    KDataPlug* lData1 = new KDataPlug;
+    KDataPlug* lData2 = new KDataPlug;
+    mOwned.push_back(lData1);
+    mOwned.push_back(lData2);
+    (*gNames)[lData1] = "D1";
+    (*gNames)[lData2] = "D2";
+    lOwner->ConnectSrc(lData1);
+    lOwner->ConnectSrc(lPlain1);
+    KPlug* lSub = lOwner->SubPlugGetOrCreate(KPlug_GetFilter(KDataPlug::StaticClassId()));
+    ASSERT_NE(lSub, nullptr);
+    EXPECT_NE(lSub, lOwner);
+    EXPECT_EQ(lOwner->SubPlugGetOrCreate(KPlug_GetFilter(KDataPlug::StaticClassId())), lSub);
+    EXPECT_EQ(lOwner->SubPlugFind(KPlug_GetFilter(-1)), lOwner);
+    EXPECT_EQ(lOwner->SubPlugFind(KPlug_GetFilter(KPlug::ClassId)), lOwner);
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData1}));
+
+    // Inserted before P1, which follows the last data plug: the sub-plug appends.
+    lOwner->ConnectSrcAt(1, lData2);
+    EXPECT_EQ(Sources(lOwner), (std::vector<KPlug*>{lData1, lData2, lPlain1}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData1, lData2}));
+    // Inserted first: the sub-plug keeps the owner's order.
+    Take();
+    lOwner->ConnectSrcAt(0, lData2);
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData2, lData1, lData2}));
+    EXPECT_EQ(lSub->FindSrcIndexFromOwnerPlugIndex(lOwner, 3), 3);
+    EXPECT_EQ(lSub->FindSrcIndexFromOwnerPlugIndex(lOwner, -2), -1);
+
+    // Moving in the owner moves the mirrored entry too.
+    lOwner->MoveSrc(0, 4);
+    EXPECT_EQ(Sources(lOwner), (std::vector<KPlug*>{lData1, lData2, lPlain1, lData2}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData1, lData2, lData2}));
+
+    // Acting on the sub-plug acts on its owner; its filter still chooses.
+    TracePlug* lPlain2 = Make("P2");
+    EXPECT_FALSE(lSub->ConnectSrc(lPlain2));
+    KDataPlug* lData3 = new KDataPlug;
+    mOwned.push_back(lData3);
+    EXPECT_TRUE(lSub->ConnectSrc(lData3));
+    EXPECT_EQ(Sources(lOwner), (std::vector<KPlug*>{lData1, lData2, lPlain1, lData2, lData3}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData1, lData2, lData2, lData3}));
+    EXPECT_TRUE(lSub->DisconnectSrc(lData1));
+    EXPECT_EQ(Sources(lOwner), (std::vector<KPlug*>{lData2, lPlain1, lData2, lData3}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData2, lData2, lData3}));
+
+    // Destroying a data plug cleans owner and sub-plug alike.
+    lData2->Destroy(0);
+    mOwned.erase(std::find(mOwned.begin(), mOwned.end(), lData2));
+    EXPECT_EQ(Sources(lOwner), (std::vector<KPlug*>{lPlain1, lData3}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lData3}));
+    gNames->erase(lData1);
+    gNames->erase(lData2);
+}
+
+TEST_F(PlugTest, ManySubPlugsTakePart) {
+    // No fixed limit on the sub-plugs taking part in one connect or disconnect.
+    TracePlug* lOwner = Make("O");
+    lOwner->mRecord = false;
+    std::vector<KPlug*> lSubs;
+    for (int i = 0; i < 300; ++i) {
+        KPlug* lSub = new KPlug;
+        lOwner->ConnectOwnedPlug(lSub);
+        lSub->SetFilter(KPlug_GetFilter(-1), KPlug::kTypeOwned);
+        lSubs.push_back(lSub);
+    }
+    EXPECT_EQ(lOwner->GetSubPlugCount(), 300);
+    TracePlug* lSrc = Make("S");
+    lSrc->mRecord = false;
+    ASSERT_TRUE(lOwner->ConnectSrc(lSrc));
+    for (KPlug* lSub : lSubs) EXPECT_EQ(lSub->GetSrc(0), lSrc);
+    ASSERT_TRUE(lOwner->DisconnectSrc(lSrc));
+    for (KPlug* lSub : lSubs) EXPECT_EQ(lSub->GetSrcCount(), 0);
+    // Sub-plugs not created by the owner are dropped from its list, not destroyed.
+    lOwner->SubPlugRemoveAll();
+    EXPECT_EQ(lOwner->GetSubPlugCount(), 0);
+    for (KPlug* lSub : lSubs) {
+        lSub->SetOwnerPlug(nullptr);
+        lSub->Destroy(0);
+    }
+}
+
+TEST_F(PlugTest, HandlersCalledOldestFirstAndOwnedPlugsRouteToOwner) {
+    TracePlug* lPlug = Make("P");
+    TracePlug* lFirst = Make("H1");
+    TracePlug* lSecond = Make("H2");
+    lPlug->mRecord = false;
+    lPlug->RegisterNotify(lFirst);
+    lPlug->RegisterNotify(lSecond);
+    lPlug->BeginChange();
+    EXPECT_EQ(Take(), (Trace{"P:14:-1:-", "P:14:-1:-"}));
+    lFirst->mRecord = false;
+    lPlug->EndChange();
+    EXPECT_EQ(Take(), (Trace{"P:15:-1:-"}));
+    lPlug->RemoveNotify(lFirst);
+    lPlug->RemoveNotify(lSecond);
+    lPlug->EndChange();
+    EXPECT_TRUE(Take().empty());
+
+    // A plain owned plug's notifications go to its owner.
+    TracePlug* lOwner = Make("O");
+    TracePlug* lChild = Make("C");
+    lChild->mRecord = false;
+    EXPECT_TRUE(lOwner->ConnectOwnedPlug(lChild));
+    EXPECT_FALSE(lOwner->ConnectOwnedPlug(lChild));
+    EXPECT_TRUE(lChild->IsInState(kPlugStateDefault));
+    lChild->BeginChange();
+    EXPECT_EQ(Take(), (Trace{"C:14:-1:-"}));
+    EXPECT_TRUE(lOwner->DisconnectOwnedPlug(lChild));
+    EXPECT_FALSE(lOwner->DisconnectOwnedPlug(lChild));
+}
+
+TEST_F(PlugTest, DestroyDuringDisconnectIsPostponed) {
+    TracePlug* lA = Make("A");
+    TracePlug* lB = Make("B");
+    lB->ConnectSrc(lA);
+    HdlKPlug lHdlA(lA);
+    // B destroys A on "a source is about to be disconnected".
+    lB->mDestroyOnCode = kPlugSrcDisconnectBegin;
+    lB->mDestroyTarget = lA;
+    mOwned.erase(std::find(mOwned.begin(), mOwned.end(), lA));
+    Take();
+    EXPECT_TRUE(lB->DisconnectSrc(lA));
+    EXPECT_EQ(lHdlA.Get(), nullptr);
+    Trace lTrace = Take();
+    // A still received its own "disconnected" before going away.
+    EXPECT_NE(std::find(lTrace.begin(), lTrace.end(), "A:9:0:B"), lTrace.end());
+    EXPECT_EQ(lB->GetSrcCount(), 0);
+}
+
+TEST_F(PlugTest, PostponedCountNestsWithoutWrapping) {
+    TracePlug* lA = Make("A");
+    for (int i = 0; i < 40; ++i) lA->PostponedDestroyBegin();
+    EXPECT_EQ(lA->GetPostponedDestroyCount(), 40);
+    HdlKPlug lHdl(lA);
+    mOwned.erase(std::find(mOwned.begin(), mOwned.end(), lA));
+    lA->Destroy(0);
+    for (int i = 0; i < 39; ++i) lA->PostponedDestroyEnd();
+    ASSERT_EQ(lHdl.Get(), lA);
+    lA->PostponedDestroyEnd();
+    EXPECT_EQ(lHdl.Get(), nullptr);
+}
+
+TEST_F(PlugTest, DestructNotifiesAndClears) {
+    class StateSpy : public KPlug {
+    public:
+        bool PlugStateNotify(KPlugCallstack*, kPlugAction pAction, KPlug*, void*, void*, int) override {
+            mActions.push_back(pAction);
+            return true;
+        }
+        std::vector<int> mActions;
+    };
+    StateSpy lSpy;
+    TracePlug* lA = Make("A");
+    TracePlug* lB = Make("B");
+    lA->RegisterNotify(&lSpy);
+    lB->ConnectSrc(lA);
+    lB->ConnectDst(lA);
+    mOwned.erase(std::find(mOwned.begin(), mOwned.end(), lA));
+    lA->Destroy(0);
+    EXPECT_EQ(lSpy.mActions, (std::vector<int>{kPlugDestruct}));
+    EXPECT_EQ(lB->GetSrcCount(), 0);
+    EXPECT_EQ(lB->GetDstCount(), 0);
+}
+
+TEST_F(PlugTest, NullFilterAcceptsAll) {
+    TracePlug* lA = Make("A");
+    TracePlug* lB = Make("B");
+    lB->SetFilter(nullptr, KPlug::kTypeNone);
+    EXPECT_TRUE(lB->IsValidSrc(lA, kConnectionNormal));
+    EXPECT_TRUE(lB->ConnectSrc(lA));
+    // Flags still refuse.
+    lB->SetPlugFlags(lB->GetPlugFlags() & ~static_cast<uint32_t>(KPlug::kFlagAcceptSrc));
+    EXPECT_FALSE(lB->IsValidSrc(lA, kConnectionNormal));
+    EXPECT_FALSE(lB->ConnectSrc(lA));
+}
+
+TEST(PlugHandle, StaleAfterDestroyAndSlotReuse) {
+    KPlug* lPlug = new KPlug;
+    HdlKPlug lHdl(lPlug);
+    EXPECT_EQ(lHdl.Get(), lPlug);
+    EXPECT_EQ(lHdl, HdlKPlug(lPlug));
+    KHdlSlot* lSlot = lHdl.GetSlot();
+    lPlug->Destroy(0);
+    EXPECT_EQ(lHdl.Get(), nullptr);
+    // The free list hands the same slot to the next plug.
+    KPlug* lNext = new KPlug;
+    EXPECT_EQ(lNext->GetHdlSlot(), lSlot);
+    EXPECT_EQ(lHdl.Get(), nullptr);
+    EXPECT_NE(HdlKPlug(lNext), lHdl);
+    lNext->Destroy(0);
+    EXPECT_TRUE(HdlKPlug(static_cast<KPlug*>(nullptr)).IsNull());
+    HdlKPlugTemplate<KDataPlug> lTyped(new KDataPlug);
+    EXPECT_TRUE(lTyped.Get()->Is(KDataPlug::StaticClassId()));
+    lTyped.Get()->Destroy(0);
+    EXPECT_EQ(lTyped.Get(), nullptr);
+}
+
+TEST(PlugHandle, ManagerPagesAndFreeList) {
+    KHdlManager lManager;
+    std::vector<KHdlSlot*> lSlots;
+    for (int i = 0; i < KHdlManager::kSlotsPerPage + 1; ++i) lSlots.push_back(lManager.AllocateHdl(nullptr, i + 1));
+    EXPECT_EQ(lManager.GetPageCount(), 2);
+    EXPECT_EQ(lManager.GetFreeSlotCount(), KHdlManager::kSlotsPerPage - 1);
+    EXPECT_EQ(lSlots[5]->mId, 6);
+    lManager.InitMultithread();
+    EXPECT_TRUE(lManager.IsMultithread());
+    EXPECT_GE(HdlManager_GetOpenCount(), 1);  // live plugs or KPlug_Init keep it open
+}
+
+}  // namespace
