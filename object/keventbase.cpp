@@ -1,0 +1,5 @@
+#include "object/keventbase.h"
+
+KEventBase::~KEventBase() {}
+
+KGlobalEvent::~KGlobalEvent() {}
