@@ -1,0 +1,67 @@
+// Objects registered under names made unique: adding under a taken name
+// stores the object under the next free numbered variant ("Cube", "Cube 1",
+// "Cube 2"; "Cube5", "Cube6"). Names compare case-insensitively (ASCII).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class KUniqueNameObjectList {
+public:
+    // The hash mask is 2^hashBits - 1 (1 for 0 bits); the growth step is the
+    // number of slots the slot table grows by (at least 1).
+    KUniqueNameObjectList(unsigned int pHashBits, unsigned int pGrowthStep);
+    ~KUniqueNameObjectList();
+
+    void ClearObject();
+
+    // Trims the name of spaces and stores the object under it, or under the
+    // first free numbered variant. Returns the stored name (valid until the
+    // entry is removed or the list cleared), or null for an empty name.
+    char const* AddObject(char const* pName, void const* pObject);
+    // Removes the object's entry: the one stored under pName (exact stored
+    // name, any case) when it holds pObject, otherwise the object's own entry
+    // in the highest slot. Entries of other objects are left alone.
+    void RemoveObject(char const* pName, void const* pObject);
+
+    void const* GetObjectByName(char const* pName) const;
+    // The stored name of the highest slot holding the object, or null.
+    char const* GetNameByObject(void const* pObject) const;
+
+    unsigned int GetHashMask() const { return mHashMask; }
+    unsigned int GetGrowthStep() const { return mGrowthStep; }
+    // One more than the highest slot in use.
+    int GetSlotCount() const { return static_cast<int>(mSlots.size()); }
+    int GetEntryCount() const { return static_cast<int>(mByName.size()); }
+
+private:
+    struct Slot {
+        void const* mObject = nullptr;
+        std::unique_ptr<char[]> mName;  // null for a free slot
+        uint32_t mLength = 0;
+    };
+    // Counters k already taken under one base text, as disjoint runs first -> last.
+    typedef std::map<uint64_t, uint64_t> KRuns;
+
+    static std::string Fold(char const* pText, size_t pLength);
+    int FindSlot(std::string const& pFolded) const;
+    uint64_t FirstFreeCounter(std::string const& pFoldedBase, uint64_t pFrom) const;
+    void MarkNumbered(std::string const& pFolded, bool pTaken);
+    char const* Store(std::string const& pText, void const* pObject);
+    void RemoveSlot(int pSlot);
+
+    uint32_t mHashMask;
+    uint32_t mGrowthStep;
+    std::vector<Slot> mSlots;
+    std::set<int32_t> mFreeSlots;  // free slots below the slot count
+    std::unordered_map<std::string, int32_t> mByName;  // folded name -> slot
+    std::unordered_map<void const*, std::set<int32_t>> mByObject;
+    // Stored names read as a base text followed by a counter: the base
+    // (folded) -> the counters taken, so the next free one is found at once.
+    std::unordered_map<std::string, KRuns> mNumbered;
+};
