@@ -1,0 +1,831 @@
+#include "kernel/kvynfieldlist.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "kernel/kchainedfile.h"
+#include "kernel/kfile.h"
+#include "kernel/kvyntokenizer.h"
+
+namespace {
+
+char gEmptyText[1] = {0};
+
+uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) {
+    uint32_t lValue;
+    std::memcpy(&lValue, pBytes, 4);
+    return pSwap ? kSwab(lValue) : lValue;
+}
+
+// The first sizeof(T) payload bytes; bytes the payload lacks read as 0.
+template <class T>
+T LoadPrefix(unsigned char const* pData, int pSize, bool pSwap) {
+    unsigned char lBytes[sizeof(T)] = {};
+    std::memcpy(lBytes, pData, static_cast<size_t>(pSize < static_cast<int>(sizeof(T)) ? pSize : sizeof(T)));
+    T lValue;
+    std::memcpy(&lValue, lBytes, sizeof(T));
+    return pSwap ? kSwab(lValue) : lValue;
+}
+
+float NarrowToFloat(double pValue) {
+    if (pValue > FLT_MAX) return HUGE_VALF;
+    if (pValue < -FLT_MAX) return -HUGE_VALF;
+    return static_cast<float>(pValue);
+}
+
+// Text to number as the C library reads it, without its undefined cases.
+double TextToDouble(char const* pText) { return std::strtod(pText, nullptr); }
+
+long long TextToLongLong(char const* pText) {
+    errno = 0;
+    return std::strtoll(pText, nullptr, 10);
+}
+
+std::string LowerName(char const* pName) {
+    std::string lKey(pName);
+    for (char& lChar : lKey) lChar = static_cast<char>(std::tolower(static_cast<unsigned char>(lChar)));
+    return lKey;
+}
+
+const int64_t kMaxPosition = INT32_MAX;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// KVynFieldInstance
+
+KVynFieldInstance::KVynFieldInstance()
+    : mBlockPosition(0),
+      mBlockEnd(0),
+      mValueCursor(0),
+      mBinary(false),
+      mOwnsBuffer(false),
+      mValueBuffer(nullptr),
+      mValueLength(0),
+      mValueCount(0),
+      mValueOffsets(nullptr),
+      mValueSizes(nullptr) {}
+
+KVynFieldInstance::~KVynFieldInstance() {
+    delete[] mValueOffsets;
+    if (mOwnsBuffer) delete[] mValueBuffer;
+}
+
+int KVynFieldInstance::GetValueCount() const {
+    return mBinary ? mValueCount : static_cast<int>(mTextOffsets.size());
+}
+
+void KVynFieldInstance::AddValue(char const* pText) {
+    if (pText) AddValue(pText, static_cast<int>(strlen(pText)));
+}
+
+void KVynFieldInstance::AddValue(char const* pText, int pLength) {
+    if (mBinary || !pText || pLength < 0) return;
+    mTextOffsets.push_back(static_cast<int32_t>(mTextStore.size()));
+    mTextStore.insert(mTextStore.end(), pText, pText + pLength);
+    mTextStore.push_back(0);
+}
+
+char const* KVynFieldInstance::TextValue(int pIndex) const {
+    if (pIndex < 0 || pIndex >= static_cast<int>(mTextOffsets.size())) return nullptr;
+    return mTextStore.data() + mTextOffsets[static_cast<size_t>(pIndex)];
+}
+
+bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
+    if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return false;
+    pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + mValueOffsets[pIndex];
+    pSize = mValueSizes[pIndex];
+    return true;
+}
+
+char KVynFieldInstance::GetValueType(int pIndex) const {
+    if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return 'S';
+    return mValueBuffer[mValueOffsets[pIndex] - 1];
+}
+
+bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns) {
+    delete[] mValueOffsets;
+    mValueOffsets = nullptr;
+    mValueSizes = nullptr;
+    if (mOwnsBuffer && mValueBuffer != pBuffer) delete[] mValueBuffer;
+    mBinary = true;
+    mValueBuffer = pBuffer;
+    mOwnsBuffer = pOwns;
+    mValueLength = pLength;
+    mValueCount = 0;
+    mTextOffsets.clear();
+    mTextStore.clear();
+    if (pCount <= 0) return true;
+    // Every value takes at least two bytes: a larger count cannot lie inside
+    // the record, and must not size an allocation.
+    if (!pBuffer || pLength < 0 || pCount > pLength / 2) return false;
+    // Offsets and sizes share one allocation.
+    mValueOffsets = new (std::nothrow) int32_t[2 * static_cast<size_t>(pCount)];
+    if (!mValueOffsets) return false;
+    mValueSizes = mValueOffsets + pCount;
+
+    unsigned char const* lBytes = reinterpret_cast<unsigned char const*>(pBuffer);
+    int64_t lOffset = 0;
+    for (int i = 0; i < pCount; ++i) {
+        if (lOffset >= pLength) return false;
+        int64_t lPayload = lOffset + 1;
+        int64_t lSize;
+        switch (lBytes[lOffset]) {
+            case 'C': lSize = 1; break;
+            case 'I':
+            case 'F': lSize = 4; break;
+            case 'D':
+            case 'L': lSize = 8; break;
+            case 'S':
+            case 'R':
+                if (lPayload + 4 > pLength) return false;
+                lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
+                break;
+            default: return false;
+        }
+        if (lPayload + lSize > pLength) return false;
+        mValueOffsets[i] = static_cast<int32_t>(lPayload);
+        mValueSizes[i] = static_cast<int32_t>(lSize);
+        mValueCount = i + 1;
+        lOffset = lPayload + lSize;
+    }
+    return true;
+}
+
+char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
+    if (!mBinary) {
+        char const* lText = TextValue(pIndex);
+        return lText ? lText[0] : 0;
+    }
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize) || GetValueType(pIndex) != 'C') return 0;
+    return static_cast<char>(lData[0]);
+}
+
+char const* KVynFieldInstance::GetValueC(int pIndex, bool) {
+    if (!mBinary) {
+        char const* lText = TextValue(pIndex);
+        return lText ? lText : gEmptyText;
+    }
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize) || GetValueType(pIndex) != 'S' || lSize <= 4) return gEmptyText;
+    char const* lText = reinterpret_cast<char const*>(lData + 4);
+    size_t lLength = static_cast<size_t>(lSize - 4);
+    char const* lZero = static_cast<char const*>(std::memchr(lText, 0, lLength));
+    std::string lResult;
+    if (!lZero) {
+        lResult.assign(lText, lLength);
+    } else {
+        size_t lBefore = static_cast<size_t>(lZero - lText);
+        if (lBefore + 1 < lLength && lText[lBefore + 1] == 1) {
+            // Stored split at "::": the part after it, 0x00 0x01, the part before.
+            char const* lAfter = lText + lBefore + 2;
+            size_t lAfterLength = lLength - lBefore - 2;
+            char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
+            if (lAfterZero) lAfterLength = static_cast<size_t>(lAfterZero - lAfter);
+            lResult.assign(lAfter, lAfterLength);
+            lResult += "::";
+            lResult.append(lText, lBefore);
+        } else {
+            lResult.assign(lText, lBefore);
+        }
+    }
+    mTextResult = lResult.c_str();
+    return mTextResult.ToChars();
+}
+
+int KVynFieldInstance::GetValueI(int pIndex, bool pSwap) const {
+    if (!mBinary) {
+        char const* lText = TextValue(pIndex);
+        if (!lText) return 0;
+        long long lValue = TextToLongLong(lText);
+        if (lValue > INT_MAX) return INT_MAX;
+        if (lValue < INT_MIN) return INT_MIN;
+        return static_cast<int>(lValue);
+    }
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize)) return 0;
+    return LoadPrefix<int32_t>(lData, lSize, pSwap);
+}
+
+long long KVynFieldInstance::GetValueLL(int pIndex, bool pSwap) const {
+    if (!mBinary) {
+        char const* lText = TextValue(pIndex);
+        return lText ? TextToLongLong(lText) : 0;
+    }
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize)) return 0;
+    return LoadPrefix<int64_t>(lData, lSize, pSwap);
+}
+
+float KVynFieldInstance::GetValueF(int pIndex, bool pSwap) const {
+    if (!mBinary) {
+        char const* lText = TextValue(pIndex);
+        if (!lText) return 0.0f;
+        double lValue = TextToDouble(lText);
+        if (lValue != 0.0 && std::logb(lValue) < -125.0) return 0.0f;
+        return NarrowToFloat(lValue);
+    }
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize)) return 0.0f;
+    char lType = GetValueType(pIndex);
+    if (lType == 'F') return LoadPrefix<float>(lData, lSize, pSwap);
+    if (lType == 'D') return NarrowToFloat(LoadPrefix<double>(lData, lSize, pSwap));
+    return 0.0f;
+}
+
+double KVynFieldInstance::GetValueD(int pIndex, bool pSwap) const {
+    if (!mBinary) {
+        char const* lText = TextValue(pIndex);
+        if (!lText) return 0.0;
+        double lValue = TextToDouble(lText);
+        if (lValue != 0.0 && std::logb(lValue) < -1021.0) return 0.0;
+        return lValue;
+    }
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize)) return 0.0;
+    char lType = GetValueType(pIndex);
+    if (lType == 'D') return LoadPrefix<double>(lData, lSize, pSwap);
+    if (lType == 'F') return static_cast<double>(LoadPrefix<float>(lData, lSize, pSwap));
+    return 0.0;
+}
+
+void const* KVynFieldInstance::GetValueR(int pIndex, bool, int* pSize) const {
+    if (pSize) *pSize = 0;
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize)) return nullptr;
+    char lType = GetValueType(pIndex);
+    // Only texts and raw values carry a length word; the length was checked
+    // against the record when the values were indexed.
+    if ((lType != 'R' && lType != 'S') || lSize <= 4) return nullptr;
+    if (pSize) *pSize = lSize - 4;
+    return lData + 4;
+}
+
+// ---------------------------------------------------------------------------
+// KVynField
+
+KVynField::KVynField() : mInstances(16), mFillInstance(-1), mReadInstance(0) {}
+
+KVynField::~KVynField() {
+    for (int i = 0; i < mInstances.GetCount(); ++i) delete mInstances[i];
+}
+
+int KVynField::AddInstance() {
+    KVynFieldInstance* lInstance = new KVynFieldInstance;
+    int lIndex = mInstances.Add(lInstance);
+    if (lIndex < 0) {
+        delete lInstance;
+        return -1;
+    }
+    mFillInstance = lIndex;
+    return lIndex;
+}
+
+KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
+    return mInstances.ValidateIndex(pIndex) ? mInstances[pIndex] : nullptr;
+}
+
+void KVynField::ResetPosition() {
+    mFillInstance = 0;
+    mReadInstance = 0;
+}
+
+// ---------------------------------------------------------------------------
+// KVynFieldList
+
+KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer,
+                             int pOutsideSize)
+    : mCurrentField(0),
+      mFields(20),
+      mFile(pFile),
+      mStart(pStart),
+      mBinary(pBinary),
+      mSwap(pSwap),
+      mBuffer(nullptr),
+      mOwnsBuffer(false),
+      mCapacity(0),
+      mEndPosition(0),
+      mSharedBufferLimit(kMaxSharedBufferSize),
+      mLimit(0),
+      mTextPosition(pStart),
+      mDepth(0),
+      mEnd(false),
+      mClosed(false),
+      mExpectsClose(false),
+      mTextStarted(false),
+      mChild(nullptr),
+      mParent(nullptr) {
+    mFields.SetCaseSensitive(false);
+    if (pBinary && pOutsideBuffer && pOutsideSize > 0) {
+        mBuffer = pOutsideBuffer;
+        mCapacity = pOutsideSize;
+        mLimit = static_cast<int64_t>(pStart) + pOutsideSize;
+    }
+    if (!pBinary) mText.reserve(kTextLineSize);
+}
+
+KVynFieldList::~KVynFieldList() {
+    delete mChild;
+    mChild = nullptr;
+    ClearFields();
+    if (mOwnsBuffer) delete[] mBuffer;
+}
+
+void KVynFieldList::ClearFields() {
+    for (int i = 0; i < mFields.GetCount(); ++i) delete reinterpret_cast<KVynField*>(mFields.GetFromIndex(i));
+    mFields.Clear();
+    mFieldsByName.clear();
+    mCurrentField = 0;
+}
+
+uint32_t KVynFieldList::Word(unsigned char const* pBytes) const { return LoadU32(pBytes, mSwap); }
+
+bool KVynFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
+
+// ---- fields ----
+
+KVynField* KVynFieldList::GetField(int pIndex) const {
+    return reinterpret_cast<KVynField*>(mFields.GetFromIndex(pIndex));
+}
+
+char const* KVynFieldList::GetFieldName(int pIndex) const {
+    char* lName = nullptr;
+    if (!mFields.GetFromIndex(pIndex, &lName) || !lName) return gEmptyText;
+    return lName;
+}
+
+KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
+    if (pIndex) *pIndex = -1;
+    if (!pName) return nullptr;
+    return reinterpret_cast<KVynField*>(mFields.Get(pName, pIndex));
+}
+
+KVynField* KVynFieldList::AddField(char const* pName) {
+    if (!pName) pName = gEmptyText;
+    std::string lKey = LowerName(pName);
+    auto lFound = mFieldsByName.find(lKey);
+    KVynField* lField;
+    if (lFound != mFieldsByName.end()) {
+        lField = lFound->second;
+    } else {
+        lField = new KVynField;
+        mFields.Add(pName, reinterpret_cast<uintptr_t>(lField));
+        mFieldsByName.emplace(std::move(lKey), lField);
+    }
+    lField->AddInstance();
+    return lField;
+}
+
+int KVynFieldList::ResetPosition() {
+    DeleteChildFieldList();
+    mCurrentField = 0;
+    for (int i = 0; i < mFields.GetCount(); ++i) GetField(i)->ResetPosition();
+    return mFields.GetCount();
+}
+
+// ---- children ----
+
+KVynFieldList* KVynFieldList::CreateChildFieldList(int pPosition) {
+    DeleteChildFieldList();
+    KVynFieldList* lChild;
+    if (mBinary) {
+        // The end of the record that owns the block bounds the child.
+        int64_t lBlockEnd = 0;
+        if (KVynField* lField = GetCurrentField()) {
+            KVynFieldInstance* lInstance = lField->GetReadCurrent();
+            if (lInstance && lInstance->GetExtensionPosition() == pPosition) lBlockEnd = lInstance->GetExtensionEnd();
+        }
+        int64_t lBufferEnd = static_cast<int64_t>(mStart) + mCapacity;
+        if (mBuffer && pPosition > mStart && pPosition < lBufferEnd) {
+            int64_t lEnd = (lBlockEnd > pPosition && lBlockEnd < lBufferEnd) ? lBlockEnd : lBufferEnd;
+            lChild = new KVynFieldList(mFile, pPosition, true, mSwap, mBuffer + (pPosition - mStart),
+                                       static_cast<int>(lEnd - pPosition));
+        } else {
+            lChild = new KVynFieldList(mFile, pPosition, true, mSwap);
+            lChild->mLimit = lBlockEnd > pPosition ? lBlockEnd : mLimit;
+        }
+    } else {
+        lChild = new KVynFieldList(mFile, pPosition, false, mSwap);
+        lChild->mExpectsClose = true;
+    }
+    lChild->mSharedBufferLimit = mSharedBufferLimit;
+    lChild->mParent = this;
+    mChild = lChild;
+    return lChild;
+}
+
+KVynFieldList* KVynFieldList::DeleteChildFieldList() {
+    delete mChild;
+    mChild = nullptr;
+    return this;
+}
+
+// ---- binary form ----
+
+bool KVynFieldList::FindNullRecord(int64_t& pNull) {
+    int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
+    int64_t lPos = mStart;
+    for (;;) {
+        unsigned char lWord[4];
+        if (lPos < 0 || lPos + kNullRecordSize > lLimit) return false;
+        mFile->SetPosition(static_cast<long>(lPos));
+        if (mFile->Read(lWord, 4) != 4) return false;
+        uint32_t lEnd = Word(lWord);
+        if (lEnd == 0) {
+            pNull = lPos;
+            return true;
+        }
+        // Each record moves forward by at least its header, so the walk ends.
+        if (lEnd < lPos + kNullRecordSize || lEnd > lLimit) return false;
+        lPos = lEnd;
+    }
+}
+
+bool KVynFieldList::AddRecord(char const* pName, uint32_t pCount, uint32_t pLength, char* pValues, bool pOwnsValues,
+                              int64_t pValuesEnd, int64_t pEnd) {
+    KVynField* lField = AddField(pName);
+    KVynFieldInstance* lInstance = lField->GetCurrent();
+    if (!lInstance) {
+        if (pOwnsValues) delete[] pValues;
+        return false;
+    }
+    if (pCount > INT32_MAX || pLength > INT32_MAX) {
+        if (pOwnsValues) delete[] pValues;
+        return false;
+    }
+    if (!lInstance->SetBufferValues(static_cast<int>(pCount), pCount ? static_cast<int>(pLength) : 0,
+                                    pCount ? pValues : nullptr, mSwap, pOwnsValues && pCount)) {
+        return false;
+    }
+    if (pValuesEnd < pEnd) {
+        lInstance->SetExtensionPosition(static_cast<int>(pValuesEnd));
+        lInstance->SetExtensionEnd(static_cast<int>(pEnd));
+    }
+    return true;
+}
+
+bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit) {
+    int64_t lPos = pStart;
+    char lName[256];
+    for (;;) {
+        if (lPos + 4 > pLimit) return false;
+        unsigned char const* lRecord = pBytes + (lPos - pBase);
+        uint32_t lEnd = Word(lRecord);
+        if (lEnd == 0) {
+            if (lPos + kNullRecordSize > pLimit) return false;
+            mEndPosition = static_cast<int32_t>(lPos + kNullRecordSize);
+            return true;
+        }
+        if (lEnd < lPos + kNullRecordSize || lEnd > pLimit) return false;
+        uint32_t lCount = Word(lRecord + 4);
+        uint32_t lLength = Word(lRecord + 8);
+        uint32_t lNameLength = lRecord[12];
+        int64_t lValuesStart = lPos + kNullRecordSize + lNameLength;
+        // A record without values has its block right after its name.
+        int64_t lValuesEnd = lValuesStart + (lCount ? static_cast<int64_t>(lLength) : 0);
+        if (lValuesStart > lEnd || lValuesEnd > lEnd) return false;
+        std::memcpy(lName, lRecord + kNullRecordSize, lNameLength);
+        lName[lNameLength] = 0;
+        char* lValues = const_cast<char*>(reinterpret_cast<char const*>(pBytes + (lValuesStart - pBase)));
+        if (!AddRecord(lName, lCount, lLength, lValues, false, lValuesEnd, lEnd)) return false;
+        lPos = lEnd;
+    }
+}
+
+bool KVynFieldList::ParseFileRecords() {
+    int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
+    int64_t lPos = mStart;
+    char lName[256];
+    for (;;) {
+        unsigned char lHeader[kNullRecordSize];
+        if (lPos + kNullRecordSize > lLimit) return false;
+        mFile->SetPosition(static_cast<long>(lPos));
+        if (mFile->Read(lHeader, kNullRecordSize) != static_cast<unsigned int>(kNullRecordSize)) return false;
+        uint32_t lEnd = Word(lHeader);
+        if (lEnd == 0) {
+            mEndPosition = static_cast<int32_t>(lPos + kNullRecordSize);
+            return true;
+        }
+        if (lEnd < lPos + kNullRecordSize || lEnd > lLimit) return false;
+        uint32_t lCount = Word(lHeader + 4);
+        uint32_t lLength = Word(lHeader + 8);
+        uint32_t lNameLength = lHeader[12];
+        int64_t lValuesStart = lPos + kNullRecordSize + lNameLength;
+        int64_t lValuesEnd = lValuesStart + (lCount ? static_cast<int64_t>(lLength) : 0);
+        if (lValuesStart > lEnd || lValuesEnd > lEnd) return false;
+        if (mFile->Read(lName, lNameLength) != lNameLength) return false;
+        lName[lNameLength] = 0;
+        char* lValues = nullptr;
+        if (lCount && lLength) {
+            lValues = new (std::nothrow) char[lLength];
+            if (!lValues) return false;
+            if (mFile->Read(lValues, lLength) != lLength) {
+                delete[] lValues;
+                return false;
+            }
+        }
+        if (!AddRecord(lName, lCount, lLength, lValues, lValues != nullptr, lValuesEnd, lEnd)) return false;
+        lPos = lEnd;
+    }
+}
+
+bool KVynFieldList::BinaryParse() {
+    DeleteChildFieldList();
+    ClearFields();
+    mEndPosition = 0;
+    bool lOk;
+    if (mBuffer && !mOwnsBuffer) {
+        // Bytes handed over by the parent (or the caller): no file access.
+        lOk = ParseMemory(reinterpret_cast<unsigned char const*>(mBuffer), mStart, mStart,
+                          static_cast<int64_t>(mStart) + mCapacity);
+    } else {
+        if (mOwnsBuffer) delete[] mBuffer;
+        mBuffer = nullptr;
+        mOwnsBuffer = false;
+        mCapacity = 0;
+        if (!mFile || !mFile->IsOpened()) return true;
+        int64_t lNull = 0;
+        lOk = FindNullRecord(lNull);
+        if (lOk) {
+            int64_t lSize = lNull + kNullRecordSize - mStart;
+            char* lBuffer = lSize <= mSharedBufferLimit ? new (std::nothrow) char[static_cast<size_t>(lSize)] : nullptr;
+            if (lBuffer) {
+                // One read of the whole list; nested lists parse from it too.
+                mBuffer = lBuffer;
+                mOwnsBuffer = true;
+                mCapacity = static_cast<int32_t>(lSize);
+                mFile->SetPosition(mStart);
+                lOk = mFile->Read(mBuffer, static_cast<unsigned int>(lSize)) == static_cast<unsigned int>(lSize) &&
+                      ParseMemory(reinterpret_cast<unsigned char const*>(mBuffer), mStart, mStart, mStart + lSize);
+            } else {
+                lOk = ParseFileRecords();
+            }
+        }
+        if (lOk) mFile->SetPosition(mEndPosition);
+    }
+    if (!lOk) {
+        ClearFields();
+        mEndPosition = 0;
+        return false;
+    }
+    mFields.Sort();
+    return true;
+}
+
+bool KVynFieldList::SetPositionToFirstBlock(char const* pName, int& pPosition) {
+    return mBinary ? BinarySetPositionToFirstBlock(pName, pPosition) : AsciiSetPositionToFirstBlock(pName);
+}
+
+bool KVynFieldList::BinarySetPositionToFirstBlock(char const* pName, int& pPosition) {
+    if (!pName) return false;
+    unsigned char lHeader[kNullRecordSize + 255];
+    int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
+    int64_t lStart = mStart;
+    auto lReadAt = [&](int64_t pAt, void* pOut, uint32_t pCount) -> bool {
+        if (pAt < lStart || pAt + pCount > lLimit) return false;
+        if (mBuffer && !mOwnsBuffer) {
+            std::memcpy(pOut, mBuffer + (pAt - lStart), pCount);
+            return true;
+        }
+        if (!mFile || !mFile->IsOpened()) return false;
+        mFile->SetPosition(static_cast<long>(pAt));
+        return mFile->Read(pOut, pCount) == pCount;
+    };
+    if (!lReadAt(lStart, lHeader, kNullRecordSize)) return false;
+    uint32_t lEnd = Word(lHeader);
+    uint32_t lCount = Word(lHeader + 4);
+    uint32_t lLength = Word(lHeader + 8);
+    uint32_t lNameLength = lHeader[12];
+    if (lEnd == 0 || lEnd < lStart + kNullRecordSize || lEnd > lLimit) return false;
+    if (lNameLength != strlen(pName)) return false;
+    if (!lReadAt(lStart + kNullRecordSize, lHeader + kNullRecordSize, lNameLength)) return false;
+    if (std::memcmp(lHeader + kNullRecordSize, pName, lNameLength) != 0) return false;
+    int64_t lValuesEnd = lStart + kNullRecordSize + lNameLength + (lCount ? static_cast<int64_t>(lLength) : 0);
+    if (lValuesEnd >= lEnd) return false;
+    int64_t lAfter = lEnd;
+    unsigned char lNext[4];
+    if (lReadAt(lEnd, lNext, 4) && Word(lNext) == 0) lAfter = lEnd + kNullRecordSize;
+    pPosition = static_cast<int>(lAfter);
+    // The list now is the nested one, bounded by its record.
+    if (mBuffer && !mOwnsBuffer) {
+        mBuffer += lValuesEnd - lStart;
+        mCapacity = static_cast<int32_t>(lEnd - lValuesEnd);
+    }
+    mStart = static_cast<int32_t>(lValuesEnd);
+    mLimit = lEnd;
+    if (mFile && mFile->IsOpened()) mFile->SetPosition(mStart);
+    return true;
+}
+
+// ---- text form ----
+
+bool KVynFieldList::FillBuffer() {
+    if (mBinary || mEnd) return false;
+    if (!mFile || !mFile->IsOpened()) {
+        mEnd = true;
+        return false;
+    }
+    if (!mTextStarted) {
+        mTextStarted = true;
+        mFile->SetPosition(static_cast<long>(mTextPosition));
+    }
+    char lLine[kTextLineSize];
+    for (;;) {
+        int64_t lLineStart = mTextPosition;
+        if (!mFile->ReadString(lLine, kTextLineSize)) {
+            mEnd = true;
+            return false;
+        }
+        int lLength = static_cast<int>(strlen(lLine));
+        if (lLength == 0 || (lLine[lLength - 1] != '\n' && lLength < kTextLineSize - 1)) {
+            // A zero byte inside the line, or the last line: ask the file.
+            mTextPosition = mFile->GetPosition();
+        } else {
+            mTextPosition += lLength;
+        }
+        if (lLength == 0) {
+            if (mTextPosition <= lLineStart || mFile->EndOfFile()) {
+                mEnd = true;
+                return false;
+            }
+            continue;
+        }
+        int lPos = 0;
+        while (lPos < lLength && (lLine[lPos] == ' ' || lLine[lPos] == '\t' || lLine[lPos] == '\n')) ++lPos;
+        if (lPos >= lLength || lLine[lPos] == ';') continue;  // comment or empty line
+
+        bool lKept = false;
+        auto lKeep = [&](int pFrom, int pTo) {
+            if (!lKept) {
+                mText.push_back(' ');
+                lKept = true;
+            }
+            if (pTo > pFrom) mText.insert(mText.end(), lLine + pFrom, lLine + pTo);
+        };
+        for (;;) {
+            // The first brace outside double quotes, quotes paired from here.
+            int lBrace = -1;
+            bool lInQuote = false;
+            for (int i = lPos; i < lLength; ++i) {
+                char lChar = lLine[i];
+                if (lChar == '"') {
+                    lInQuote = !lInQuote;
+                } else if (!lInQuote && (lChar == '{' || lChar == '}')) {
+                    lBrace = i;
+                    break;
+                }
+            }
+            if (lBrace < 0) {
+                if (mDepth == 0) lKeep(lPos, lLength);
+                break;
+            }
+            if (lLine[lBrace] == '{') {
+                if (mDepth == 0) {
+                    lKeep(lPos, lBrace);
+                    mMarkerOffsets.push_back(static_cast<int32_t>(mText.size()));
+                    mMarkerPositions.push_back(static_cast<int32_t>(lLineStart + lBrace + 1));
+                    mText.push_back(kBlockMarker);
+                    mDepth = 1;
+                    lPos = lBrace + 1;
+                    continue;
+                }
+                ++mDepth;  // the rest of a skipped line is not looked at
+                break;
+            }
+            if (mDepth > 0) {
+                --mDepth;
+                lPos = lBrace + 1;
+                continue;
+            }
+            if (mDepth == 0) lKeep(lPos, lBrace);
+            mClosed = true;
+            mEnd = true;
+            return lKept;
+        }
+        if (lKept) return true;
+    }
+}
+
+int KVynFieldList::ParseLine(char const* pText, int* pStart, int* pEnd, char* pDelimiter, bool* pEmptyQuoted) {
+    KVynTokenizer lTokens(pText, pText ? static_cast<int>(strlen(pText)) : 0);
+    lTokens.Next();
+    if (pStart) *pStart = lTokens.GetStart();
+    if (pEnd) *pEnd = lTokens.GetEnd();
+    if (pDelimiter) *pDelimiter = lTokens.GetDelimiter();
+    if (pEmptyQuoted) *pEmptyQuoted = lTokens.IsEmptyQuoted();
+    return lTokens.GetDelimiterIndex();
+}
+
+int KVynFieldList::PeakFieldName(char const* pText, int pIndex) {
+    KVynTokenizer lTokens(pText, pText ? static_cast<int>(strlen(pText)) : 0);
+    return lTokens.PeakFieldName(pIndex);
+}
+
+void KVynFieldList::BuildFromText() {
+    KVynTokenizer lTokens(mText.data(), static_cast<int>(mText.size()), mMarkerOffsets.data(),
+                          static_cast<int>(mMarkerOffsets.size()));
+    KVynFieldInstance* lInstance = nullptr;
+    for (;;) {
+        KVynTokenizer::EKind lKind = lTokens.Next();
+        if (lKind == KVynTokenizer::kEnd) break;
+        std::string const& lText = lTokens.GetText();
+        if (lKind == KVynTokenizer::kName) {
+            if (lText.empty() && !lTokens.IsQuoted()) continue;
+            lInstance = AddField(lText.c_str())->GetCurrent();
+        } else if (lKind == KVynTokenizer::kValue) {
+            if (lText.empty() && !lTokens.IsQuoted()) continue;
+            if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
+            if (lInstance) lInstance->AddValue(lText.data(), static_cast<int>(lText.size()));
+        } else {
+            if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
+            int lMarker = lTokens.GetMarkerIndex();
+            if (lInstance && lMarker >= 0 && lMarker < static_cast<int>(mMarkerPositions.size())) {
+                lInstance->SetExtensionPosition(mMarkerPositions[static_cast<size_t>(lMarker)]);
+            }
+        }
+    }
+}
+
+bool KVynFieldList::AsciiParse() {
+    DeleteChildFieldList();
+    ClearFields();
+    mText.clear();
+    mMarkerOffsets.clear();
+    mMarkerPositions.clear();
+    mTextPosition = mStart;
+    mDepth = 0;
+    mEnd = mClosed = mTextStarted = false;
+    if (!mFile || !mFile->IsOpened()) return true;
+    while (FillBuffer()) {
+    }
+    // A block opened and never closed would swallow the rest of the file.
+    bool lOk = mDepth == 0 && (mClosed || !mExpectsClose);
+    if (lOk) {
+        BuildFromText();
+        mFields.Sort();
+    }
+    mText.clear();
+    mText.shrink_to_fit();
+    mMarkerOffsets.clear();
+    mMarkerPositions.clear();
+    return lOk;
+}
+
+bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
+    if (!pName || mBinary) return false;
+    mText.clear();
+    mMarkerOffsets.clear();
+    mMarkerPositions.clear();
+    mTextPosition = mStart;
+    mDepth = 0;
+    mEnd = mClosed = mTextStarted = false;
+    while (mMarkerOffsets.empty() && FillBuffer()) {
+    }
+    bool lFound = false;
+    int32_t lPosition = 0;
+    KVynTokenizer lTokens(mText.data(), static_cast<int>(mText.size()), mMarkerOffsets.data(),
+                          static_cast<int>(mMarkerOffsets.size()));
+    bool lNamed = false;
+    for (;;) {
+        KVynTokenizer::EKind lKind = lTokens.Next();
+        if (lKind == KVynTokenizer::kEnd) break;
+        if (lKind == KVynTokenizer::kName) {
+            if (lTokens.GetText().empty() && !lTokens.IsQuoted()) continue;
+            if (lNamed || lTokens.GetText() != pName) break;
+            lNamed = true;
+        } else if (lKind == KVynTokenizer::kValue) {
+            if (lTokens.GetText().empty() && !lTokens.IsQuoted()) continue;
+            if (!lNamed) break;  // the first field has an empty name
+        } else {
+            if (lNamed && lTokens.GetMarkerIndex() == 0) {
+                lFound = true;
+                lPosition = mMarkerPositions[0];
+            }
+            break;
+        }
+    }
+    mText.clear();
+    mMarkerOffsets.clear();
+    mMarkerPositions.clear();
+    mTextStarted = mEnd = mClosed = false;
+    mDepth = 0;
+    if (!lFound) return false;
+    mStart = lPosition;
+    mTextPosition = lPosition;
+    mExpectsClose = true;
+    return true;
+}

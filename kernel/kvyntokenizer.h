@@ -1,0 +1,67 @@
+// Tokenizer of the native file's text form. It cuts the kept text of a block
+// (comment lines and nested blocks already removed, each nested block left as
+// one marker byte) into field names, values and block markers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class KVynTokenizer {
+public:
+    enum EKind {
+        kEnd = 0,     // nothing left
+        kName = 1,    // a field name (ended by ':')
+        kValue = 2,   // a value (ended by ',', a blank, a line end, a marker or the end)
+        kMarker = 3   // a nested block
+    };
+
+    static constexpr char kMarkerByte = '\x01';
+
+    // pText holds pLength bytes. Marker bytes are those at the sorted offsets
+    // pMarkerOffsets; with pMarkerCount < 0 every marker byte is one.
+    KVynTokenizer(char const* pText, int pLength, int32_t const* pMarkerOffsets = nullptr, int pMarkerCount = -1);
+
+    // The next token; kEnd when the text is used up.
+    EKind Next();
+
+    EKind GetKind() const { return mKind; }
+    // The token's text (quotes removed), valid until the next call.
+    std::string const& GetText() const { return mToken; }
+    // True when the token was quoted and its text is empty: an empty value
+    // that is kept (an unquoted empty token adds nothing).
+    bool IsEmptyQuoted() const { return mQuoted && mToken.empty(); }
+    bool IsQuoted() const { return mQuoted; }
+    // Index of the token's first and one past its last character (quotes
+    // excluded when the token is quoted as a whole), and of its delimiter.
+    int GetStart() const { return mStart; }
+    int GetEnd() const { return mEnd; }
+    int GetDelimiterIndex() const { return mDelimiterIndex; }
+    // ':', ',', ' ', '\t', '\n', '\r', the marker byte, or 0 at the end.
+    char GetDelimiter() const { return mDelimiter; }
+    // For a kMarker token: which marker of the text it is (0 for the first).
+    int GetMarkerIndex() const { return mMarkerIndex; }
+    int GetPosition() const { return mPos; }
+
+    // From the character after index pIndex, the index of a ':' reached
+    // before a double quote, ',', line end, marker or the end; else -1.
+    int PeakFieldName(int pIndex) const;
+
+private:
+    bool IsMarker(int pIndex) const;
+    int MarkerIndexAt(int pIndex) const;
+
+    char const* mText;
+    int mLength;
+    int32_t const* mMarkerOffsets;
+    int mMarkerCount;
+    int mPos;
+    EKind mKind;
+    std::string mToken;
+    bool mQuoted;
+    int mStart;
+    int mEnd;
+    int mDelimiterIndex;
+    char mDelimiter;
+    int mMarkerIndex;
+    int mMarkersSeen;
+};
