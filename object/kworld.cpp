@@ -1,0 +1,179 @@
+#include "object/kworld.h"
+
+#include <cstdint>
+
+#include "kernel/kbitset.h"
+#include "object/kobject.h"
+#include "object/kproperty.h"
+
+KWorld* Global_CurrentWorld = nullptr;
+
+// ---- KWorldIndexAllocator ----
+
+KWorldIndexAllocator::KWorldIndexAllocator() : mBits(new KBitSet()), mEnd(0) {}
+
+KWorldIndexAllocator::~KWorldIndexAllocator() { delete mBits; }
+
+int KWorldIndexAllocator::Allocate() {
+    // Every index below mEnd is either in use or among the freed ones, so
+    // the lowest freed index is the lowest clear bit; without one, the set
+    // is dense and mEnd is the last set bit + 1.
+    int lIndex;
+    if (!mFree.empty()) {
+        lIndex = *mFree.begin();
+        mFree.erase(mFree.begin());
+    } else {
+        lIndex = mEnd++;
+    }
+    mBits->SetBit(lIndex);
+    return lIndex;
+}
+
+void KWorldIndexAllocator::Free(int pIndex) {
+    if (pIndex < 0 || pIndex >= mEnd || !mBits->IsBitSet(pIndex)) return;
+    mBits->UnsetBit(pIndex);
+    mFree.insert(pIndex);
+}
+
+bool KWorldIndexAllocator::IsUsed(int pIndex) const { return pIndex >= 0 && mBits->IsBitSet(pIndex); }
+
+// ---- KWorld ----
+
+KWorld* KWorld::GetCurrent() { return Global_CurrentWorld; }
+
+KWorld* KWorld::SetCurrent(KWorld* pWorld) {
+    Global_CurrentWorld = pWorld;
+    return pWorld;
+}
+
+KWorld* KWorld::Create() { return new KWorld(); }
+
+void KWorld::Destroy() { delete this; }
+
+KWorld::KWorld() : mMutex(new pthread_mutex_t), mFirstState(nullptr), mSecondState(nullptr), mObjects(16), mProperties(16) {
+    pthread_mutexattr_t lAttributes;
+    pthread_mutexattr_init(&lAttributes);
+    pthread_mutexattr_settype(&lAttributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(mMutex, &lAttributes);
+    pthread_mutexattr_destroy(&lAttributes);
+    mFirstState = KWorldState::Create(this, KWorldState::kTypePlain, nullptr);
+    mSecondState = KWorldState::Create(this, KWorldState::kTypePlain, nullptr);
+}
+
+KWorld::~KWorld() {
+    if (Global_CurrentWorld == this) Global_CurrentWorld = nullptr;
+    mObjects.Clear();
+    if (mFirstState) mFirstState->Release();
+    if (mSecondState) mSecondState->Release();
+    mFirstState = nullptr;
+    mSecondState = nullptr;
+    pthread_mutex_destroy(mMutex);
+    delete mMutex;
+    mMutex = nullptr;
+    mProperties.Clear();
+}
+
+int KWorld::LockWorld() { return pthread_mutex_lock(mMutex); }
+
+int KWorld::UnlockWorld() { return pthread_mutex_unlock(mMutex); }
+
+int KWorld::RegisterState(KWorldState* pState) {
+    if (!pState) return -1;
+    int lIndex = mStateIndexes.Allocate();
+    pState->SetIndex(lIndex);
+    return lIndex;
+}
+
+void KWorld::UnregisterState(KWorldState* pState) {
+    if (!pState) return;
+    mStateIndexes.Free(pState->GetIndex());
+    pState->SetIndex(-1);
+}
+
+namespace {
+template <class T>
+void StoreAt(KArrayTemplate<T*>& pArray, int pIndex, T* pItem) {
+    if (pIndex >= pArray.GetCount()) pArray.AddMultiple(static_cast<unsigned int>(pIndex + 1 - pArray.GetCount()));
+    pArray.SetAt(pIndex, pItem);
+}
+}  // namespace
+
+int KWorld::RegisterObject(KObject* pObject) {
+    if (!pObject) return -1;
+    int lIndex = mObjectIndexes.Allocate();
+    StoreAt(mObjects, lIndex, pObject);
+    pObject->SetWorldIndex(lIndex);
+    pObject->SetWorld(this);
+    RegisterObjectProperties(pObject);
+    return lIndex;
+}
+
+void KWorld::UnregisterObject(KObject* pObject) {
+    if (!pObject) return;
+    UnregisterObjectProperties(pObject);
+    int lIndex = pObject->GetWorldIndex();
+    pObject->SetWorld(nullptr);
+    pObject->SetWorldIndex(-1);
+    // Only the slot that holds this object is emptied.
+    if (lIndex >= 0 && lIndex < mObjects.GetCount() && mObjects.GetAt(lIndex) == pObject) {
+        mObjectIndexes.Free(lIndex);
+        mObjects.SetAt(lIndex, nullptr);
+    }
+}
+
+void KWorld::RegisterObjectProperties(KObject* pObject) {
+    if (!pObject) return;
+    int lCount = pObject->GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = pObject->GetProperty(i);
+        if (lProperty && (lProperty->GetPropertyInfo()->GetFlags() & KPropertyInfo::kFlagWorldRegistered)) {
+            RegisterProperty(lProperty);
+        }
+    }
+}
+
+void KWorld::UnregisterObjectProperties(KObject* pObject) {
+    if (!pObject) return;
+    int lCount = pObject->GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = pObject->GetProperty(i);
+        if (lProperty && (lProperty->GetPropertyInfo()->GetFlags() & KPropertyInfo::kFlagWorldRegistered)) {
+            UnregisterProperty(lProperty);
+        }
+    }
+}
+
+KPropertyInfo* KWorld::RegisterProperty(KProperty* pProperty) {
+    if (!pProperty) return nullptr;
+    KPropertyInfo* lInfo = pProperty->GetPropertyInfo();
+    // The info keeps the index in 16 bits: a property past that range is
+    // not registered rather than given an index that wraps onto another.
+    int lIndex = mPropertyIndexes.Allocate();
+    if (lIndex > INT16_MAX) {
+        mPropertyIndexes.Free(lIndex);
+        lInfo->SetWorldIndex(-1);
+        return lInfo;
+    }
+    StoreAt(mProperties, lIndex, pProperty);
+    lInfo->SetWorldIndex(static_cast<int16_t>(lIndex));
+    return lInfo;
+}
+
+void KWorld::UnregisterProperty(KProperty* pProperty) {
+    if (!pProperty) return;
+    KPropertyInfo* lInfo = pProperty->GetPropertyInfo();
+    int lIndex = lInfo->GetWorldIndex();
+    lInfo->SetWorldIndex(-1);
+    if (lIndex >= 0 && lIndex < mProperties.GetCount() && mProperties.GetAt(lIndex) == pProperty) {
+        mPropertyIndexes.Free(lIndex);
+        mProperties.SetAt(lIndex, nullptr);
+    }
+}
+
+KObject* KWorld::GetObject(int pIndex) const {
+    return (pIndex >= 0 && pIndex < mObjects.GetCount()) ? mObjects.GetAt(pIndex) : nullptr;
+}
+
+KProperty* KWorld::GetProperty(int pIndex) const {
+    return (pIndex >= 0 && pIndex < mProperties.GetCount()) ? mProperties.GetAt(pIndex) : nullptr;
+}
