@@ -49,15 +49,34 @@ private:
     KCharPtrSet& operator=(KCharPtrSet const&) = delete;
 
     int CompareNames(char const* pA, char const* pB) const;
-    int LowerBound(char const* pName) const;
+    int MainLowerBound(char const* pName) const;
+    int MainUpperBound(char const* pName, int pEnd) const;
+    int SideLowerBound(char const* pName) const;
+    int TailCount() const { return mCount - mSortedCount - mSideCount; }
+    int SideBound() const;
+    bool GrowSide(int pCount) const;
+    void FlattenSide() const;
+    bool FindFirst(char const* pName, bool* pInSide, int* pPos, int* pRank) const;
+    KCharPtrSetEntry* Locate(int pIndex, bool* pInSide, int* pPos) const;
+    void RemoveAt(bool pInSide, int pPos);
 
+    // Layout: mEntries holds the sorted main run [0, mSortedCount) followed by
+    // the entries added since the last sort, in the order added. mSide holds a
+    // short sorted run that, merged with the main run (main first among equal
+    // names), makes the order of the last sort. The side run keeps interleaved
+    // adds and lookups from moving the whole main run on every add.
     mutable KCharPtrSetEntry* mEntries;
     int32_t mCount;
     int32_t mBlockCount;
     int32_t mEntriesPerBlock;
     mutable bool mNeedsSorting;
     bool mCaseSensitive;
-    // Entries [0, mSortedCount) are in order; those behind were added since.
     mutable int32_t mSortedCount;
     int32_t mPhysicalCount;   // entries the storage holds (>= the reported capacity)
+    mutable KCharPtrSetEntry* mSide;
+    mutable int32_t mSideCount;
+    mutable int32_t mSideCapacity;
+    // Index lookups since the side run last changed; many of them make
+    // folding it into the main run worth its cost.
+    mutable int32_t mIndexProbes;
 };

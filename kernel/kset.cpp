@@ -1,6 +1,7 @@
 #include "kernel/kset.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +20,11 @@ KSet::KSet(int pEntriesPerBlock)
       mEntriesPerBlock(pEntriesPerBlock < 1 ? 1 : pEntriesPerBlock),
       mNeedsSorting(false),
       mSortedCount(0),
-      mPhysicalCount(0) {}
+      mPhysicalCount(0),
+      mSide(nullptr),
+      mSideCount(0),
+      mSideCapacity(0),
+      mIndexProbes(0) {}
 
 KSet::KSet(KSet const& pOther) : KSet(pOther.mEntriesPerBlock) {
     CopyFrom(pOther);
@@ -48,12 +53,17 @@ void KSet::CopyFrom(KSet const& pOther) {
 
 void KSet::Clear() {
     free(mEntries);
+    free(mSide);
     mEntries = nullptr;
+    mSide = nullptr;
     mCount = 0;
     mBlockCount = 0;
     mNeedsSorting = false;
     mSortedCount = 0;
     mPhysicalCount = 0;
+    mSideCount = 0;
+    mSideCapacity = 0;
+    mIndexProbes = 0;
 }
 
 int KSet::Add(uintptr_t pKey, uintptr_t pValue) {
@@ -71,68 +81,212 @@ int KSet::Add(uintptr_t pKey, uintptr_t pValue) {
         }
         ++mBlockCount;
     }
-    mEntries[mCount].mKey = pKey;
-    mEntries[mCount].mValue = pValue;
+    // The side run lives apart, so the next free slot is behind main and tail.
+    KSetEntry& lSlot = mEntries[mCount - mSideCount];
+    lSlot.mKey = pKey;
+    lSlot.mValue = pValue;
     ++mCount;
     mNeedsSorting = true;
     return 0;
 }
 
+int KSet::SideBound() const {
+    // About sqrt(2n): side inserts cost the side's length, folds cost n.
+    int lBound = static_cast<int>(std::sqrt(2.0 * static_cast<double>(mCount)));
+    return lBound < 32 ? 32 : lBound;
+}
+
+bool KSet::GrowSide(int pCount) const {
+    if (pCount <= mSideCapacity) return true;
+    int64_t lCapacity = std::max<int64_t>(pCount, static_cast<int64_t>(mSideCapacity) * 2);
+    if (lCapacity > INT32_MAX) lCapacity = pCount;
+    void* lNew = realloc(mSide, static_cast<size_t>(lCapacity) * sizeof(KSetEntry));
+    if (!lNew) return false;
+    mSide = static_cast<KSetEntry*>(lNew);
+    mSideCapacity = static_cast<int32_t>(lCapacity);
+    return true;
+}
+
+int KSet::MainLowerBound(uintptr_t pKey) const {
+    KSetEntry lProbe = {pKey, 0};
+    return static_cast<int>(std::lower_bound(mEntries, mEntries + mSortedCount, lProbe, KeyLess) - mEntries);
+}
+
+int KSet::MainUpperBound(uintptr_t pKey, int pEnd) const {
+    KSetEntry lProbe = {pKey, 0};
+    return static_cast<int>(std::upper_bound(mEntries, mEntries + pEnd, lProbe, KeyLess) - mEntries);
+}
+
+int KSet::SideLowerBound(uintptr_t pKey) const {
+    KSetEntry lProbe = {pKey, 0};
+    return static_cast<int>(std::lower_bound(mSide, mSide + mSideCount, lProbe, KeyLess) - mSide);
+}
+
+void KSet::FlattenSide() const {
+    mIndexProbes = 0;
+    if (mSideCount <= 0) return;
+    int lTail = TailCount();
+    if (lTail > 0) {
+        memmove(mEntries + mSortedCount + mSideCount, mEntries + mSortedCount, static_cast<size_t>(lTail) * sizeof(KSetEntry));
+    }
+    // From the back: each side entry goes behind the main entries equal to it;
+    // every main entry moves once.
+    int lEnd = mSortedCount;
+    for (int j = mSideCount - 1; j >= 0; --j) {
+        int lPos = MainUpperBound(mSide[j].mKey, lEnd);
+        if (lEnd > lPos) {
+            memmove(mEntries + lPos + j + 1, mEntries + lPos, static_cast<size_t>(lEnd - lPos) * sizeof(KSetEntry));
+        }
+        mEntries[lPos + j] = mSide[j];
+        lEnd = lPos;
+    }
+    mSortedCount += mSideCount;
+    mSideCount = 0;
+    if (mSideCapacity > 4 * SideBound()) {
+        // A bulk sort borrowed a large side buffer; give it back.
+        free(mSide);
+        mSide = nullptr;
+        mSideCapacity = 0;
+    }
+}
+
 int KSet::Sort() const {
     if (!mNeedsSorting) return 0;
-    // Only the entries added since the last sort are sorted, then merged
-    // into the sorted run, so interleaved adds and lookups stay cheap.
-    int lSorted = std::min(mSortedCount, mCount);
-    std::sort(mEntries + lSorted, mEntries + mCount, KeyLess);
-    if (lSorted > 0 && lSorted < mCount) {
-        if (mCount - lSorted <= 8) {
-            // A few new entries: place each by binary search and one block move,
-            // which avoids comparing against every sorted entry.
-            for (int i = lSorted; i < mCount; ++i) {
-                KSetEntry lEntry = mEntries[i];
-                KSetEntry* lPos = std::upper_bound(mEntries, mEntries + i, lEntry, KeyLess);
-                memmove(lPos + 1, lPos, static_cast<size_t>(mEntries + i - lPos) * sizeof(KSetEntry));
-                *lPos = lEntry;
+    int lTail = TailCount();
+    KSetEntry* lTailBegin = mEntries + mSortedCount;
+    if (lTail > 0) std::sort(lTailBegin, lTailBegin + lTail, KeyLess);
+    if (lTail > 0 && mSortedCount + mSideCount > 0) {
+        if (GrowSide(mSideCount + lTail)) {
+            // Merge the new entries into the side run from the back.
+            int i = mSideCount - 1;
+            int j = lTail - 1;
+            int k = mSideCount + lTail - 1;
+            while (j >= 0) {
+                if (i >= 0 && mSide[i].mKey > lTailBegin[j].mKey) {
+                    mSide[k--] = mSide[i--];
+                } else {
+                    mSide[k--] = lTailBegin[j--];
+                }
             }
+            mSideCount += lTail;
+            if (mSideCount > SideBound()) FlattenSide();
         } else {
-            std::inplace_merge(mEntries, mEntries + lSorted, mEntries + mCount, KeyLess);
+            // No room for a side run: merge in place.
+            FlattenSide();
+            lTailBegin = mEntries + mSortedCount;
+            std::inplace_merge(mEntries, lTailBegin, lTailBegin + lTail, KeyLess);
+            mSortedCount += lTail;
         }
+    } else {
+        mSortedCount += lTail;
     }
-    mSortedCount = mCount;
     mNeedsSorting = false;
     return 0;
 }
 
-int KSet::LowerBound(uintptr_t pKey) const {
-    KSetEntry lProbe = {pKey, 0};
-    return static_cast<int>(std::lower_bound(mEntries, mEntries + mCount, lProbe, KeyLess) - mEntries);
+KSetEntry* KSet::FindFirst(uintptr_t pKey, bool* pInSide, int* pPos) const {
+    int lMain = MainLowerBound(pKey);
+    if (lMain < mSortedCount && mEntries[lMain].mKey == pKey) {
+        *pInSide = false;
+        *pPos = lMain;
+        return mEntries + lMain;
+    }
+    int lSide = SideLowerBound(pKey);
+    if (lSide < mSideCount && mSide[lSide].mKey == pKey) {
+        *pInSide = true;
+        *pPos = lSide;
+        return mSide + lSide;
+    }
+    return nullptr;
+}
+
+KSetEntry* KSet::Locate(int pIndex, bool* pInSide, int* pPos) const {
+    int lMerged = mSortedCount + mSideCount;
+    *pInSide = false;
+    if (pIndex >= lMerged) {
+        // An entry added since the last sort, behind the main run.
+        *pPos = pIndex - mSideCount;
+        return mEntries + *pPos;
+    }
+    if (mSideCount > 0 && ++mIndexProbes > mCount / 256) FlattenSide();
+    if (mSideCount == 0) {
+        *pPos = pIndex;
+        return mEntries + pIndex;
+    }
+    // The first side entry whose merged position is not before pIndex.
+    int lLow = 0;
+    int lHigh = mSideCount;
+    while (lLow < lHigh) {
+        int lMid = lLow + (lHigh - lLow) / 2;
+        if (lMid + MainUpperBound(mSide[lMid].mKey, mSortedCount) < pIndex) {
+            lLow = lMid + 1;
+        } else {
+            lHigh = lMid;
+        }
+    }
+    if (lLow < mSideCount && lLow + MainUpperBound(mSide[lLow].mKey, mSortedCount) == pIndex) {
+        *pInSide = true;
+        *pPos = lLow;
+        return mSide + lLow;
+    }
+    *pPos = pIndex - lLow;
+    return mEntries + *pPos;
+}
+
+void KSet::RemoveAt(bool pInSide, int pPos) {
+    if (pInSide) {
+        if (pPos + 1 < mSideCount) {
+            memmove(mSide + pPos, mSide + pPos + 1, static_cast<size_t>(mSideCount - pPos - 1) * sizeof(KSetEntry));
+        }
+        --mSideCount;
+    } else {
+        int lStored = mCount - mSideCount;
+        if (pPos + 1 < lStored) {
+            memmove(mEntries + pPos, mEntries + pPos + 1, static_cast<size_t>(lStored - pPos - 1) * sizeof(KSetEntry));
+        }
+        // Removing from the sorted run keeps it sorted; the unsorted tail moves down.
+        if (pPos < mSortedCount) --mSortedCount;
+    }
+    --mCount;
 }
 
 uintptr_t KSet::Get(uintptr_t pKey, int* pIndex) const {
     if (pIndex) *pIndex = -1;
     if (mCount <= 0) return 0;
     Sort();
-    int lPos = LowerBound(pKey);
-    if (lPos >= mCount || mEntries[lPos].mKey != pKey) return 0;
-    if (pIndex) *pIndex = lPos;
-    return mEntries[lPos].mValue;
+    bool lInSide;
+    int lPos;
+    KSetEntry* lEntry = FindFirst(pKey, &lInSide, &lPos);
+    if (!lEntry) return 0;
+    // Main entries before the key plus side entries before it.
+    if (pIndex) *pIndex = MainLowerBound(pKey) + SideLowerBound(pKey);
+    return lEntry->mValue;
 }
 
 uintptr_t KSet::GetFromIndex(int pIndex, uintptr_t* pKey) const {
     if (pIndex < 0 || pIndex >= mCount) return 0;
     Sort();
-    if (pKey) *pKey = mEntries[pIndex].mKey;
-    return mEntries[pIndex].mValue;
+    bool lInSide;
+    int lPos;
+    KSetEntry* lEntry = Locate(pIndex, &lInSide, &lPos);
+    if (pKey) *pKey = lEntry->mKey;
+    return lEntry->mValue;
 }
 
 int KSet::Remove(uintptr_t pKey) {
-    int lIndex;
-    if (Get(pKey, &lIndex) == 0) return 1;
-    return RemoveFromIndex(lIndex);
+    if (mCount <= 0) return 1;
+    Sort();
+    bool lInSide;
+    int lPos;
+    KSetEntry* lEntry = FindFirst(pKey, &lInSide, &lPos);
+    if (!lEntry || lEntry->mValue == 0) return 1;
+    RemoveAt(lInSide, lPos);
+    return 0;
 }
 
 int KSet::RemoveItem(uintptr_t pValue) {
     Sort();
+    FlattenSide();
     int lKept = 0;
     for (int i = 0; i < mCount; ++i) {
         if (mEntries[i].mValue != pValue) mEntries[lKept++] = mEntries[i];
@@ -146,24 +300,25 @@ int KSet::RemoveItem(uintptr_t pValue) {
 int KSet::SetItem(uintptr_t pKey, uintptr_t pValue) {
     if (mCount <= 0) return 1;
     Sort();
-    int lPos = LowerBound(pKey);
-    if (lPos >= mCount || mEntries[lPos].mKey != pKey) return 1;
-    mEntries[lPos].mValue = pValue;
+    bool lInSide;
+    int lPos;
+    KSetEntry* lEntry = FindFirst(pKey, &lInSide, &lPos);
+    if (!lEntry) return 1;
+    lEntry->mValue = pValue;
     return 0;
 }
 
 int KSet::RemoveFromIndex(int pIndex) {
     if (pIndex < 0 || pIndex >= mCount) return 1;
-    if (pIndex + 1 < mCount) {
-        memmove(mEntries + pIndex, mEntries + pIndex + 1, static_cast<size_t>(mCount - pIndex - 1) * sizeof(KSetEntry));
-    }
-    --mCount;
-    // Removing from the sorted run keeps it sorted; the unsorted tail moves down.
-    if (pIndex < mSortedCount) --mSortedCount;
+    bool lInSide;
+    int lPos;
+    Locate(pIndex, &lInSide, &lPos);
+    RemoveAt(lInSide, lPos);
     return 0;
 }
 
 int KSet::Swap() const {
+    FlattenSide();
     for (int i = 0; i < mCount; ++i) std::swap(mEntries[i].mKey, mEntries[i].mValue);
     mSortedCount = 0;
     mNeedsSorting = true;
@@ -172,12 +327,17 @@ int KSet::Swap() const {
 
 KSetEntry* KSet::FindEqual(uintptr_t pKey) const {
     if (mCount <= 0) return nullptr;
+    // Searches the entries in the order of the last sort followed by those
+    // added since, as they stand.
     int lLow = 0;
     int lHigh = mCount - 1;
     while (lLow <= lHigh) {
         int lMid = lLow + (lHigh - lLow) / 2;
-        uintptr_t lKey = mEntries[lMid].mKey;
-        if (lKey == pKey) return mEntries + lMid;
+        bool lInSide;
+        int lPos;
+        KSetEntry* lEntry = Locate(lMid, &lInSide, &lPos);
+        uintptr_t lKey = lEntry->mKey;
+        if (lKey == pKey) return lEntry;
         if (pKey < lKey) {
             lHigh = lMid - 1;
         } else {

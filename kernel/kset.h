@@ -48,14 +48,33 @@ public:
 
 private:
     void CopyFrom(KSet const& pOther);
-    int LowerBound(uintptr_t pKey) const;
+    int MainLowerBound(uintptr_t pKey) const;
+    int MainUpperBound(uintptr_t pKey, int pEnd) const;
+    int SideLowerBound(uintptr_t pKey) const;
+    int TailCount() const { return mCount - mSortedCount - mSideCount; }
+    int SideBound() const;
+    bool GrowSide(int pCount) const;
+    void FlattenSide() const;
+    KSetEntry* FindFirst(uintptr_t pKey, bool* pInSide, int* pPos) const;
+    KSetEntry* Locate(int pIndex, bool* pInSide, int* pPos) const;
+    void RemoveAt(bool pInSide, int pPos);
 
+    // Layout: mEntries holds the sorted main run [0, mSortedCount) followed by
+    // the entries added since the last sort, in the order added. mSide holds a
+    // short sorted run that, merged with the main run (main first among equal
+    // keys), makes the order of the last sort. The side run keeps interleaved
+    // adds and lookups from moving the whole main run on every add.
     mutable KSetEntry* mEntries;
     int32_t mCount;
     int32_t mBlockCount;
     int32_t mEntriesPerBlock;
     mutable bool mNeedsSorting;
-    // Entries [0, mSortedCount) are in order; those behind were added since.
     mutable int32_t mSortedCount;
     int32_t mPhysicalCount;   // entries the storage holds (>= the reported capacity)
+    mutable KSetEntry* mSide;
+    mutable int32_t mSideCount;
+    mutable int32_t mSideCapacity;
+    // Index lookups since the side run last changed; many of them make
+    // folding it into the main run worth its cost.
+    mutable int32_t mIndexProbes;
 };
