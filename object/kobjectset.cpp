@@ -1,0 +1,56 @@
+#include "object/kobjectset.h"
+
+#include <algorithm>
+
+#include "object/kobjectlist.h"
+
+KCLASSID_IMPLEMENT(KObjectSet, KPWObject, "KObjectSet", -1)
+
+KObjectSet::KObjectSet() {}
+
+KObjectSet::~KObjectSet() {}
+
+void KObjectSet::RemoveMembers(int pClassId, bool pExact) {
+    KPlug* lPlug = GetClassPlug(pClassId);
+    if (!lPlug) return;
+    HdlKPlug const lPlugHdl(lPlug);
+    int i = lPlug->GetSrcCount() - 1;
+    while (i >= 0) {
+        KPlug* lMember = lPlug->GetSrc(i);
+        bool lTake = lMember != nullptr;
+        if (lTake && pExact)
+            lTake = lMember->Is(KObject::StaticClassId()) && lMember->GetClassId() == pClassId;
+        if (lTake) DisconnectSrc(lMember);
+        // The sub-plug may go away with its last member's notifications.
+        if (!lPlugHdl.IsAlive()) return;
+        i = std::min(i - 1, lPlug->GetSrcCount() - 1);
+    }
+}
+
+void KObjectSet::Remove(int pClassId) { RemoveMembers(pClassId, false); }
+
+void KObjectSet::RemoveExactClassId(int pClassId) { RemoveMembers(pClassId, true); }
+
+void KObjectSet::ListMembers(KObjectList& pList, int pClassId, bool pExact) {
+    KPlug* lPlug = GetClassPlug(pClassId);
+    if (!lPlug) return;
+    int const lCount = lPlug->GetSrcCount();
+    for (int i = 0; i < lCount; ++i) {
+        KPlug* lMember = lPlug->GetSrc(i);
+        if (!lMember || !lMember->Is(KObject::StaticClassId())) continue;
+        if (pExact && lMember->GetClassId() != pClassId) continue;
+        pList.Add(HdlKObject(static_cast<KObject*>(lMember)));
+    }
+}
+
+void KObjectSet::ListObjects(KObjectList& pList, int pClassId) { ListMembers(pList, pClassId, false); }
+
+void KObjectSet::ListObjectsOfExactClassId(KObjectList& pList, int pClassId) { ListMembers(pList, pClassId, true); }
+
+void KObjectSet::AddObjectList(KObjectList& pList) {
+    // The count is read each step: the list may be changed by what a
+    // connection sets off.
+    for (int i = 0; i < pList.GetCount(); ++i) {
+        if (KObject* lObject = pList.InternalGet(i).Get()) ConnectSrc(lObject, kConnectionNormal);
+    }
+}
