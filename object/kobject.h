@@ -1,0 +1,414 @@
+// KObject: the named object of the object model. A plug with a name and a
+// prefix, an owning entity, a world, selection state, owned properties,
+// per-evaluation-state memory, callbacks and merge support.
+//
+// Children are the object's sources, parents its destinations; the owning
+// entity is the destination the object joined when created inside it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/kstring.h"
+#include "object/hdlkplug.h"
+#include "object/iregister.h"
+#include "object/kplug.h"
+
+class KObject;
+class KEntity;
+class KProperty;
+class KDataType;
+class KWorld;
+class KEvaluateInfo;
+class KWorldState;
+class KMergeInfo;
+class IMergeManager;
+class IApplyManager;
+class RegisterEntryList;
+
+// Weak object handles: same two words as HdlKPlug.
+template <class T>
+class HdlKObjectTemplate : public HdlKPlugTemplate<T> {
+public:
+    HdlKObjectTemplate() {}
+    HdlKObjectTemplate(T* pObject) : HdlKPlugTemplate<T>(pObject) {}
+    explicit HdlKObjectTemplate(HdlKPlug const& pHdl) : HdlKPlugTemplate<T>(pHdl) {}
+};
+typedef HdlKObjectTemplate<KObject> HdlKObject;
+// The entity handle; KEntity may be incomplete where this is used, so the
+// object model reads it as a plain plug handle.
+typedef HdlKObjectTemplate<KEntity> HdlKEntity;
+
+extern HdlKObject const HdlNull;
+extern HdlKObject const NullHandle;
+
+// Object flags; new objects start at 0x391F. Their meaning belongs to the
+// subsystems that read them.
+typedef uint32_t kObjectFlags;
+enum { kObjectFlagsDefault = 0x391F };
+
+// Object status flags.
+typedef uint32_t kObjectStatusFlags;
+enum { kObjectStatusNone = 0, kObjectStatusDestructing = 0x8 };
+
+// Entity events sent by objects (see KEntity for the full list).
+typedef int kEntityEventType;
+enum {
+    kEntityEventDestruct = 1,
+    kEntityEventChildConnected = 4,
+    kEntityEventChildDisconnected = 5,
+    kEntityEventSelected = 6,
+    kEntityEventUnselected = 7,
+    kEntityEventNameBegin = 8,
+    kEntityEventPrefixBegin = 9,
+    kEntityEventUniqueNameBegin = 10,
+    kEntityEventUniquePrefixBegin = 11,
+    kEntityEventNameEnd = 12,
+    kEntityEventPrefixEnd = 13,
+    kEntityEventUniqueNameEnd = 14,
+    kEntityEventUniquePrefixEnd = 15,
+    kEntityEventHardSelectOn = 16,
+    kEntityEventHardSelectOff = 17,
+    kEntityEventHardSelect = 18,
+    kEntityEventActive = 19,
+    kEntityEventInactive = 20,
+    kEntityEventTransactionBegin = 23,
+    kEntityEventTransactionEnd = 24,
+    kEntityEventReselected = 25,
+    kEntityEventChildConnectBegin = 28,
+    kEntityEventChildDisconnectBegin = 29,
+    kEntityEventChildListChanged = 31
+};
+
+// List events offered to ListNotify, ObjectTreeNotify, ChildrenListNotify
+// and PropertyNotify.
+enum kObjectListEvent {
+    kObjectListClear = 0,
+    kObjectListAddBegin = 1,
+    kObjectListRemoveBegin = 2,
+    kObjectListNone = 3,
+    kObjectListAdded = 4,
+    kObjectListRemoved = 5,
+    kObjectListChangeBegin = 6,
+    kObjectListChangeEnd = 7,
+    kObjectListPropertyAddBegin = 8,
+    kObjectListPropertyRemoveBegin = 9,
+    kObjectListPropertyAdded = 11,
+    kObjectListPropertyRemoved = 12
+};
+
+enum kObjectSetFindType { kObjectSetFindName = 0, kObjectSetFindFullName = 1 };
+
+// Property type codes; names in kPropertyTypeNames (kproperty.h).
+enum kPropertyType {
+    kPropertyTypeUnknown = 0,
+    kPropertyTypeInt = 1,
+    kPropertyTypeBool = 2,
+    kPropertyTypeFloat = 3,
+    kPropertyTypeDouble = 4,
+    kPropertyTypeCharPtr = 5,
+    kPropertyTypeEnum = 6,
+    kPropertyTypeTime = 7,
+    kPropertyTypeString = 8,
+    kPropertyTypeObject = 9,
+    kPropertyTypeEvent = 10,
+    kPropertyTypeStringList = 11,
+    kPropertyTypeVector4D = 12,
+    kPropertyTypeVector3D = 13,
+    kPropertyTypeColorRGB = 14,
+    kPropertyTypeColorRGBA = 15,
+    kPropertyTypeAction = 16,
+    kPropertyTypeReference = 17,
+    kPropertyTypeVectorElement = 18,
+    kPropertyTypeCount = 19
+};
+
+// One member of the per-state memory layout.
+struct KStateMember {
+    int mUseState;  // 0: the member lives in block 0 whatever the state
+    int mSize;
+    int mOffset;    // set by StateMemberAdd
+};
+
+// One per-state memory block: header, then (state size + 8) zeroed bytes,
+// allocated together.
+struct KEvaluationState {
+    int mStamp;     // -1 while new
+    char* mData;    // the data area right after the header
+};
+
+// Calls from an object into its owning entity. The entity class installs
+// them; until then an object's owning entity can never be alive, so the
+// object model treats every entity call as done.
+struct KObjectEntityHooks {
+    bool (*mEntityPlugNotify)(KObject* pEntity, KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug,
+                              int pIndex, KPlug* pOther, kConnectionType pType, KPlug* pThird);
+    bool (*mEntityPlugDataNotify)(KObject* pEntity, KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug,
+                                  void* pData, void* pOldData, int pParam);
+    bool (*mEntityPlugStateNotify)(KObject* pEntity, KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug,
+                                   void* pData, void* pOldData, int pParam);
+    bool (*mEntityNotify)(KObject* pEntity, HdlKObject pSource, kEntityEventType pEvent, HdlKObject const& pObject,
+                          char const* pText, int pValue);
+    void (*mSetFocus)(KObject* pEntity, HdlKObject const& pObject);
+    HdlKObject (*mGetFocus)(KObject* pEntity);
+};
+void KObject_SetEntityHooks(KObjectEntityHooks const* pHooks);
+KObjectEntityHooks const* KObject_GetEntityHooks();
+
+// The event record handed to an object's callbacks on changes of its tree.
+class KObjectTreeEvent : public KEventBase {
+public:
+    enum { kTypeId = 0x52362 };
+    KObjectTreeEvent() : KEventBase(kTypeId), mPlug(nullptr), mEvent(kObjectListClear) {}
+    KPlug* mPlug;
+    HdlKObject mObject;
+    HdlKObject mOther;  // null when the other object is gone
+    kObjectListEvent mEvent;
+};
+
+class KObject : public KPlug {
+    KCLASSID_DECLARE(KObject)
+    using KPlug::Is;
+
+public:
+    enum { kInterfaceId = 0x98ABD146 };
+    enum kParentType { kParentDirect = 0x1, kParentRecursive = 0x2, kParentAll = 0x3, kParentNoSubPlug = 0x4 };
+    enum kPropertiesTransferType { kTransferStatic = 0x1 };
+    enum kMergePasses {
+        kMergeStatic = 0x2,
+        kMergeDestinations = 0x4,
+        kMergeSources = 0x8,
+        kMergeCleanup = 0x40
+    };
+    enum kRelation { kRelationSources = 1, kRelationDestinations = 2 };
+
+    // Cycle guard for IsParentOf: the objects already being searched.
+    struct KStackItem {
+        KObject* mObject;
+        KStackItem* mNext;
+    };
+
+    KObject();
+    KObject(char const* pFullName, HdlKEntity pEntity);
+    ~KObject() override;
+
+    // ---- KPlug slots replaced
+    void* IQuery(unsigned long pInterfaceId, int pParam) override;
+    void Destroy(int pLocal) override;
+    void Construct(KWorld* pWorld) override;
+    void Destruct() override;
+    int GetClassGroupId() const override;
+    char const* GetClassGroupName() const override;
+    bool IsInReplace(KPlug* pPlug, KPlug* pOther) override;
+    bool IsInState(kPlugState pState) override;
+    bool PlugDataNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData, void* pOldData,
+                        int pParam) override;
+    bool PlugStateNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData, void* pOldData,
+                         int pParam) override;
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override;
+    int GetOwnedPlugCount() override;
+    KPlug* GetOwnedPlug(int pIndex) override;
+    bool ConnectOwnedPlug(KPlug* pPlug) override;
+    bool DisconnectOwnedPlug(KPlug* pPlug) override;
+
+    // ---- Virtual operations added by KObject, in slot order
+    virtual void DestructProperties();
+    virtual void DisconnectAll();
+    virtual void EntitySet(HdlKEntity pEntity);
+    virtual int GetPrefixClassId() const;
+    virtual void SetObjectName(char const* pName);
+    virtual char const* GetObjectName() const;
+    virtual void SetObjectPrefixName(char const* pPrefix);
+    virtual void SetObjectUniqueName(char const* pName);
+    virtual void SetObjectUniquePrefixName(char const* pPrefix);
+    virtual void SetObjectFullName(char const* pFullName);
+    virtual void SetDirtyName(bool pRecurse);
+    virtual bool EntityNotify(kEntityEventType pEvent, HdlKObject const& pObject, char const* pText, int pValue);
+    virtual bool ObjectSetNotify(kEntityEventType pEvent, HdlKObject const& pSource, HdlKObject const& pObject,
+                                 char const* pText);
+    virtual void ObjectTransactionBegin();
+    virtual void ObjectTransactionEnd();
+    virtual KObject* ObjectClone(char const* pName, bool pCloneChildren, bool pCloneProperties);
+    virtual void SetObjectActive(bool pActive);
+    virtual bool SetSelectFlag(int pFlags);
+    virtual bool ListNotify(KObject* pList, kObjectListEvent pEvent, HdlKObject const& pObject, int pIndex);
+    virtual bool ObjectTreeNotify(KPlug* pPlug, kObjectListEvent pEvent, HdlKObject const& pOther, int pIndex);
+    virtual bool ChildrenListNotify(kObjectListEvent pEvent, HdlKObject const& pChild, int pIndex);
+    virtual bool ParentListNotify(kObjectListEvent pEvent, HdlKObject const& pParent, int pIndex);
+    virtual bool PropertyNotify(kObjectListEvent pEvent, KProperty* pProperty, bool pDynamic, char const* pText);
+    virtual bool EvaluationStateInit(KEvaluationState* pState, KEvaluationState* pSource);
+    virtual bool EvaluationStateFree(KEvaluationState* pState);
+    virtual KProperty* CreatePropertyFromType(char const* pName, kPropertyType pType, KDataType* pDataType,
+                                              bool pAnimatable, bool pUser, KProperty* pReference);
+    virtual int PropertyAddToList(KProperty* pProperty);
+    virtual bool PropertyIndexRemoveFromList(int pIndex);
+    virtual bool PropertyIndexDestroy(int pIndex);
+    virtual void CleanUpPropertyBeforeRemove(KProperty* pProperty);
+    virtual KProperty* AddUserReferenceProperty(KProperty* pTarget, char const* pName);
+    virtual KProperty* CloneUserProperty(KProperty* pProperty);
+    virtual void TransferPropertiesFrom(KObject& pOther, kPropertiesTransferType pType);
+    virtual bool EditMergeConflicts(IMergeManager& pManager);
+    virtual bool CanMergeOverNow(KObject& pOther, IMergeManager& pManager, KString* pReason);
+    virtual bool MergeOver(KObject& pOther, kMergePasses pPasses, IApplyManager& pApply, KMergeInfo& pInfo);
+    virtual bool MergeOverCustom(bool pFirst, IApplyManager& pApply, KMergeInfo& pInfo);
+    virtual bool SubstituteRelation(kRelation pRelation, KObject& pThis, KObject& pOther, KMergeInfo& pInfo);
+    virtual void MergeCleanup(IApplyManager& pApply);
+    virtual bool IsMergeableSrc(KPlug* pPlug);
+    virtual bool IsMergeable();
+    virtual bool CustomConflict();
+
+    // ---- Flags and state
+    bool HasObjectFlags(kObjectFlags pFlags) const { return (mObjectFlags & pFlags) != 0; }
+    bool HasAllObjectFlags(kObjectFlags pFlags) const { return (mObjectFlags & pFlags) == pFlags; }
+    void EnableObjectFlags(kObjectFlags pFlags) { mObjectFlags |= pFlags; }
+    void DisableObjectFlags(kObjectFlags pFlags) { mObjectFlags &= ~pFlags; }
+    kObjectFlags GetObjectFlags() const { return mObjectFlags; }
+    void SetObjectStatusFlag(kObjectStatusFlags pFlags, bool pValue);
+    bool GetObjectStatusFlag(kObjectStatusFlags pFlags) const { return (mStatusFlags & pFlags) != 0; }
+    void ClearObjectStatusFlags() { mStatusFlags = 0; }
+    void SetSoftClassId(int pId, char const* pName);
+    int GetSoftClassId() const { return mSoftClassId; }
+    KString GetSoftClassName() const;
+    bool GetFullSoftClassId() const { return GetClassId() != 0 || mSoftClassId != 0; }
+    bool GetObjectActive() const { return mActive != 0; }
+    static int GetComponentClassId();
+
+    // ---- World (maintained by KWorld)
+    KWorld* GetWorld() const { return mWorld; }
+    int GetWorldIndex() const { return mWorldIndex; }
+    void SetWorld(KWorld* pWorld) { mWorld = pWorld; }
+    void SetWorldIndex(int pIndex) { mWorldIndex = pIndex; }
+    void WorldDetach();
+
+    // ---- Entity
+    HdlKEntity const& GetEntity() const { return mEntity; }
+    // The owning entity when alive, as an object.
+    KObject* GetEntityObject() const;
+
+    // ---- Selection and focus
+    int GetSelectFlag() const { return mSelectFlags; }
+    bool IsSelected() const { return (mSelectFlags & 0x1) != 0; }
+    int GetSelectOrder() const { return mSelectOrder; }
+    void HardSelect();
+    void Focus();
+    bool IsFocused() const;
+
+    // ---- Names
+    static KString MakeFullName(char const* pEntity, char const* pGroup, char const* pPrefix, char const* pName);
+    static KString ConcatPrefixes(char const* pA, char const* pB);
+    static bool ExtractNameParts(char const* pFullName, KString& pEntity, KString& pGroup, KString& pPrefix,
+                                 KString& pName);
+    static void MakeFullEntityName(KObject* pObject, KString& pName);
+    static void ExtractUniqueChildPrefix(KString const& pParentPrefixes, KString const& pChildPrefix,
+                                         KString& pResult);
+    char const* GetObjectFullName();
+    KString GetObjectFullPrefixName();
+    KString GetObjectLabelName(bool pFull);
+    KString GetObjectReferenceName() { return KString(GetObjectFullName()); }
+    KString GetObjectEntityName() const;
+    char const* GetObjectPrefixName() const;
+    char const* GetObjectOriginalName() const;
+    char const* GetObjectOriginalPrefixName() const;
+    bool IsNameDirty() const { return mNameDirty != 0; }
+    // The first object among the destinations of the prefix plug; null
+    // without a prefix hierarchy.
+    KObject* GetPrefixParent();
+
+    // ---- Children and parents
+    void ClearChildren();
+    int ObjectFindIndex(HdlKObject const& pObject) const;
+    bool IsPartOfEntity(HdlKEntity const& pEntity) const;
+    bool IsOrphan() const;
+    bool IsParentOf(HdlKObject const& pChild, kParentType pType, int pClassId, KStackItem* pStack = nullptr);
+    HdlKObject Find(char const* pName, kObjectSetFindType pType, int pClassId = -1);
+    bool HasConnection(KPlug::kDirection pDirection);
+    void ObjectDetachParents();
+    void ObjectDetachChildren();
+    void ObjectDestroyChildren();
+    // The plug that holds this object's connections of one class: the object
+    // itself for -1 and KPlug's id, else the class's sub-plug.
+    KPlug* GetClassPlug(int pClassId);
+
+    // ---- Callbacks
+    bool Register(ICallback* pCallback, KCallbackFunction pFunction);
+    bool Unregister(ICallback* pCallback, KCallbackFunction pFunction);
+    RegisterEntryList* GetCallbackList() const { return mCallbacks; }
+
+    // ---- Properties
+    int GetPropertyCount() const { return static_cast<int>(mProperties.size()); }
+    KProperty* GetProperty(int pIndex) const;
+    int GetPropertyIndex(KProperty const* pProperty) const;
+    KProperty* FindPropertyByName(char const* pName) const;
+    bool PropertyRemoveFromList(KProperty* pProperty);
+    bool PropertyDestroy(KProperty* pProperty);
+    int GetUserPropertyCount() const;
+    KProperty* GetUserProperty(int pIndex) const;
+    bool RemoveUserProperty(int pIndex);
+    bool RemoveUserProperty(KProperty* pProperty);
+    void CloneUserProperties(KObject* pOther);
+    int GetUserReferencePropertyIndexBasedOnOriginal(KProperty* pOriginal) const;
+    KProperty* GetUserReferencePropertyBasedOnOriginal(KProperty* pOriginal) const;
+    void TransferStaticPropertiesFrom(KObject& pOther);
+    // Drops a property from the list without notifications; called by a
+    // property's destructor so the list never holds a dead property.
+    void PropertyForget(KProperty* pProperty);
+
+    // ---- Evaluation states
+    int StateMemberAdd(KStateMember* pMember, int pSize, int& pEnd);
+    bool StateMemberRemove(KStateMember* pMember);
+    KEvaluationState* GetEvaluationState(int pIndex);
+    KEvaluationState* GetEvaluationState(KEvaluateInfo* pInfo, KStateMember* pMember);
+    int GetEvaluationStateCount() const { return static_cast<int>(mStates.size()); }
+    int GetStateSize() const { return mStateSize; }
+    void ClearStates();
+
+    // ---- Merging helpers
+    void FillOldToNewSet(KMergeInfo& pInfo);
+
+    // ---- Pending replaces
+    int GetReplaceCount() const { return static_cast<int>(mReplaces.size()); }
+
+protected:
+    // A name made unique among the properties, counting "name", "name 0",
+    // "name 1" ... as CreatePropertyFromType does.
+    KString MakeUniquePropertyName(char const* pName) const;
+
+private:
+    KObject(KObject const&) = delete;
+    KObject& operator=(KObject const&) = delete;
+
+    void InitMembers();
+    static void SetText(KString*& pField, char const* pText);
+    static char const* TextOf(KString const* pField) { return pField ? pField->ToChars() : ""; }
+    KEvaluationState* NewState() const;
+    bool MoveRelation(KPlug* pFrom, KPlug* pTo, bool pSources, KMergeInfo& pInfo);
+    HdlKObject SelfHdl() const { return HdlKObject(HdlKPlug(GetHdl())); }
+
+    KWorld* mWorld;
+    int mWorldIndex;
+    HdlKEntity mEntity;
+    KString* mName;
+    KString* mOriginalName;
+    KString* mPrefix;
+    KString* mOriginalPrefix;
+    KString* mFullNameCache;
+    uint8_t mNameDirty;
+    RegisterEntryList* mCallbacks;
+    uint8_t mActive;
+    kObjectFlags mObjectFlags;
+    kObjectStatusFlags mStatusFlags;
+    KString* mSoftClassName;
+    int mSoftClassId;
+    int mSelectFlags;
+    int mSelectOrder;
+    std::vector<KReplaceActionInfo> mReplaces;
+    std::vector<KEvaluationState*> mStates;
+    int mStateSize;
+    std::vector<KProperty*> mProperties;
+};
+
+// Process-wide state.
+int& GlobalSelectOrderId();
+bool Object_GetProjectModified();
+void Object_SetProjectModified(bool pModified);

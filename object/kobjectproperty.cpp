@@ -1,0 +1,309 @@
+// KObject: the operations on the object's own properties.
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+#include "object/kdatatype.h"
+#include "object/kobject.h"
+#include "object/kproperty.h"
+#include "object/kpropertytemplate.h"
+
+namespace {
+
+// Buffer for one property value moved between two properties of the same
+// type; large enough and aligned for every value type but KString.
+struct alignas(16) KValueBuffer {
+    unsigned char mBytes[64];
+};
+
+}  // namespace
+
+KProperty* KObject::GetProperty(int pIndex) const {
+    return (pIndex >= 0 && pIndex < GetPropertyCount()) ? mProperties[static_cast<size_t>(pIndex)] : nullptr;
+}
+
+int KObject::GetPropertyIndex(KProperty const* pProperty) const {
+    if (!pProperty) return -1;
+    for (size_t i = 0; i < mProperties.size(); ++i)
+        if (mProperties[i] == pProperty) return static_cast<int>(i);
+    return -1;
+}
+
+KProperty* KObject::FindPropertyByName(char const* pName) const {
+    if (!pName) return nullptr;
+    char const lFirst = pName[0];
+    for (KProperty* lProperty : mProperties) {
+        char const* lName = lProperty->GetPropertyName();
+        if (lName[0] == lFirst && strcmp(lName, pName) == 0) return lProperty;
+    }
+    return nullptr;
+}
+
+KString KObject::MakeUniquePropertyName(char const* pName) const {
+    char const* lName = pName ? pName : "";
+    if (!FindPropertyByName(lName)) return KString(lName);
+    // Gather the names once: a long run of clashes then costs one look-up
+    // per candidate instead of a pass over the list.
+    std::unordered_set<std::string> lNames;
+    lNames.reserve(mProperties.size());
+    for (KProperty* lProperty : mProperties) lNames.insert(lProperty->GetPropertyName());
+    std::string const lStem = std::string(lName) + " ";
+    for (unsigned long long lCounter = 0;; ++lCounter) {
+        std::string lCandidate = lStem + std::to_string(lCounter);
+        if (!lNames.count(lCandidate)) return KString(lCandidate.c_str());
+    }
+}
+
+void KObject::DestructProperties() {
+    for (int i = GetPropertyCount(); i-- > 0;) {
+        if (i >= GetPropertyCount()) continue;
+        PropertyIndexDestroy(i);
+    }
+}
+
+KProperty* KObject::CreatePropertyFromType(char const* pName, kPropertyType pType, KDataType* pDataType,
+                                           bool pAnimatable, bool pUser, KProperty* pReference) {
+    switch (pType) {
+        case kPropertyTypeInt:
+        case kPropertyTypeBool:
+        case kPropertyTypeDouble:
+        case kPropertyTypeEnum:
+        case kPropertyTypeTime:
+        case kPropertyTypeString:
+        case kPropertyTypeObject:
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+        case kPropertyTypeColorRGBA:
+        case kPropertyTypeAction:
+        case kPropertyTypeReference: break;
+        default: return nullptr;
+    }
+    KString const lName = MakeUniquePropertyName(pName);
+    KProperty* lProperty = nullptr;
+    switch (pType) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: lProperty = new KPropertyTemplate<int>(this, lName, pDataType, pUser); break;
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: lProperty = new KPropertyTemplate<bool>(this, lName, pDataType, pUser); break;
+        case kPropertyTypeDouble: lProperty = new KPropertyTemplate<double>(this, lName, pDataType, pUser); break;
+        case kPropertyTypeTime: lProperty = new KPropertyTemplate<KTime>(this, lName, pDataType, pUser); break;
+        case kPropertyTypeString: lProperty = new KPropertyTemplate<KString>(this, lName, pDataType, pUser); break;
+        case kPropertyTypeObject: lProperty = new KPropertyTemplate<KObject*>(this, lName, pDataType, pUser); break;
+        case kPropertyTypeVector3D:
+            lProperty = new KPropertyTemplate<KgeTVector>(this, lName, pDataType, pUser);
+            break;
+        case kPropertyTypeColorRGB:
+            lProperty = new KPropertyTemplate<KgeRGBVector>(this, lName, pDataType, pUser);
+            break;
+        case kPropertyTypeColorRGBA:
+            lProperty = new KPropertyTemplate<KgeRGBAVector>(this, lName, pDataType, pUser);
+            break;
+        case kPropertyTypeReference:
+            lProperty = new KPropertyTemplate<KProperty*>(this, lName, pDataType, pUser, pReference);
+            break;
+        default: return nullptr;
+    }
+    lProperty->SetPropertyType(pType);
+    lProperty->SetPropertyMinMax(0.0, 100.0);
+    if (pAnimatable) lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
+    return lProperty;
+}
+
+int KObject::PropertyAddToList(KProperty* pProperty) {
+    if (!pProperty) return -1;
+    PropertyNotify(kObjectListPropertyAddBegin, pProperty, pProperty->IsDynamic(), nullptr);
+    mProperties.push_back(pProperty);
+    PropertyNotify(kObjectListPropertyAdded, pProperty, pProperty->IsDynamic(), nullptr);
+    return -1;
+}
+
+bool KObject::PropertyRemoveFromList(KProperty* pProperty) {
+    return PropertyIndexRemoveFromList(GetPropertyIndex(pProperty));
+}
+
+bool KObject::PropertyIndexRemoveFromList(int pIndex) {
+    KProperty* lProperty = GetProperty(pIndex);
+    if (!lProperty) return true;
+    bool const lDynamic = lProperty->IsDynamic();
+    PropertyNotify(kObjectListPropertyRemoveBegin, lProperty, lDynamic, nullptr);
+    HdlKPlug const lHdl(lProperty);
+    CleanUpPropertyBeforeRemove(lProperty);
+    // The clean-up may have removed other properties before this one.
+    int const lIndex = lHdl.IsAlive() ? GetPropertyIndex(lProperty) : -1;
+    if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
+    PropertyNotify(kObjectListPropertyRemoved, lHdl.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
+    return false;
+}
+
+void KObject::PropertyForget(KProperty* pProperty) {
+    int const lIndex = GetPropertyIndex(pProperty);
+    if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
+}
+
+void KObject::CleanUpPropertyBeforeRemove(KProperty* pProperty) {
+    if (!pProperty || pProperty->IsReferenceProperty()) return;
+    HdlKPlug const lHdl(pProperty);
+    int const lClassId = KProperty::StaticClassId();
+    for (int i = pProperty->GetDstCount(); i-- > 0;) {
+        if (!lHdl.IsAlive()) return;
+        if (i >= pProperty->GetDstCount()) continue;
+        KPlug* lDst = pProperty->GetDst(i);
+        if (!lDst || !lDst->Is(lClassId)) continue;
+        KProperty* lReference = static_cast<KProperty*>(lDst);
+        if (!lReference->IsReferenceProperty()) continue;
+        if (KObject* lOwner = lReference->GetOwnerObject())
+            lOwner->PropertyDestroy(lReference);
+        else
+            KPlug::DisconnectPlug(pProperty, lReference);
+    }
+}
+
+bool KObject::PropertyDestroy(KProperty* pProperty) {
+    int const lIndex = GetPropertyIndex(pProperty);
+    if (lIndex < 0) return true;
+    return PropertyIndexDestroy(lIndex);
+}
+
+bool KObject::PropertyIndexDestroy(int pIndex) {
+    KProperty* lProperty = GetProperty(pIndex);
+    if (!lProperty) return true;
+    HdlKPlug const lHdl(lProperty);
+    PropertyIndexRemoveFromList(pIndex);
+    if (!lHdl.IsAlive()) return false;
+    if (lProperty->IsDynamic()) {
+        lProperty->Destroy(0);
+    } else {
+        lProperty->DisconnectAllSrc();
+        lProperty->DisconnectAllDst();
+    }
+    return false;
+}
+
+// ---- User properties -------------------------------------------------------------
+
+int KObject::GetUserPropertyCount() const {
+    int lCount = 0;
+    for (KProperty* lProperty : mProperties)
+        if (lProperty->IsUserProperty()) ++lCount;
+    return lCount;
+}
+
+KProperty* KObject::GetUserProperty(int pIndex) const {
+    if (pIndex < 0) return nullptr;
+    for (KProperty* lProperty : mProperties)
+        if (lProperty->IsUserProperty() && pIndex-- == 0) return lProperty;
+    return nullptr;
+}
+
+bool KObject::RemoveUserProperty(int pIndex) {
+    KProperty* lProperty = GetUserProperty(pIndex);
+    return lProperty ? !PropertyDestroy(lProperty) : false;
+}
+
+bool KObject::RemoveUserProperty(KProperty* pProperty) {
+    if (!pProperty || !pProperty->IsUserProperty() || GetPropertyIndex(pProperty) < 0) return false;
+    return !PropertyDestroy(pProperty);
+}
+
+KProperty* KObject::AddUserReferenceProperty(KProperty* pTarget, char const* pName) {
+    if (!pTarget || pTarget->GetPropertyType() == kPropertyTypeObject) return nullptr;
+    KString lName;
+    if (pName) {
+        lName = pName;
+    } else {
+        KObject* lOwner = pTarget->GetOwnerObject();
+        lName = lOwner ? lOwner->GetObjectName() : "";
+        lName += ".";
+        lName += pTarget->GetPropertyName();
+    }
+    KProperty* lReference = CreatePropertyFromType(lName, kPropertyTypeReference, pTarget->GetPropertyInfo()->mDataType,
+                                                   pTarget->IsAnimatable(), true, pTarget);
+    if (!lReference) return nullptr;
+    if (lReference->GetRefProperty() != pTarget) {
+        PropertyDestroy(lReference);
+        return nullptr;
+    }
+    lReference->SetPropertyMinMax(pTarget->GetPropertyMin(), pTarget->GetPropertyMax());
+    if (pName) lReference->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagNoAutomaticRename, true);
+    return lReference;
+}
+
+KProperty* KObject::CloneUserProperty(KProperty* pProperty) {
+    if (!pProperty) return nullptr;
+    bool const lAnimatable = pProperty->IsAnimatable();
+    KDataType* lDataType = pProperty->GetPropertyInfo()->mDataType;
+    kPropertyType const lType = lAnimatable ? DataTypeToPropertyType(pProperty->GetPropertyDataType())
+                                            : pProperty->GetPropertyType();
+    KProperty* lReference = pProperty->IsReferenceProperty() ? pProperty->GetRefProperty() : nullptr;
+    KProperty* lClone = CreatePropertyFromType(pProperty->GetPropertyName(), lType, lDataType, lAnimatable,
+                                               pProperty->IsUserProperty(), lReference);
+    if (lClone) lClone->SetPropertyMinMax(pProperty->GetPropertyMin(), pProperty->GetPropertyMax());
+    return lClone;
+}
+
+void KObject::CloneUserProperties(KObject* pOther) {
+    if (!pOther || pOther == this) return;
+    // Snapshot first: cloning onto ourselves must not see its own results.
+    std::vector<KProperty*> lUser;
+    for (KProperty* lProperty : pOther->mProperties)
+        if (lProperty->IsUserProperty()) lUser.push_back(lProperty);
+    for (KProperty* lProperty : lUser) CloneUserProperty(lProperty);
+}
+
+int KObject::GetUserReferencePropertyIndexBasedOnOriginal(KProperty* pOriginal) const {
+    if (!pOriginal) return -1;
+    int lUserIndex = GetUserPropertyCount();
+    for (size_t i = mProperties.size(); i-- > 0;) {
+        KProperty* lProperty = mProperties[i];
+        if (!lProperty->IsUserProperty()) continue;
+        --lUserIndex;
+        if (lProperty->IsReferenceProperty() && lProperty->GetRefProperty() == pOriginal) return lUserIndex;
+    }
+    return -1;
+}
+
+KProperty* KObject::GetUserReferencePropertyBasedOnOriginal(KProperty* pOriginal) const {
+    if (!pOriginal) return nullptr;
+    int const lClassId = KProperty::StaticClassId();
+    for (size_t i = mProperties.size(); i-- > 0;) {
+        KProperty* lProperty = mProperties[i];
+        if (!lProperty->IsUserProperty()) continue;
+        for (int j = 0; j < lProperty->GetSrcCount(); ++j) {
+            KPlug* lSrc = lProperty->GetSrc(j);
+            if (lSrc == pOriginal && lSrc->Is(lClassId)) return lProperty;
+        }
+    }
+    return nullptr;
+}
+
+// ---- Transfers -------------------------------------------------------------------
+
+void KObject::TransferPropertiesFrom(KObject& pOther, kPropertiesTransferType pType) {
+    if (pType & kTransferStatic) TransferStaticPropertiesFrom(pOther);
+}
+
+void KObject::TransferStaticPropertiesFrom(KObject& pOther) {
+    if (&pOther == this || !Is(pOther.GetClassId())) return;
+    size_t const lCount = std::min(mProperties.size(), pOther.mProperties.size());
+    for (size_t i = 0; i < lCount; ++i) {
+        KProperty* lTo = mProperties[i];
+        KProperty* lFrom = pOther.mProperties[i];
+        if (!lTo || !lFrom || lTo->IsAnimatable() || lFrom->IsAnimatable()) continue;
+        if (strcmp(lTo->GetPropertyName(), lFrom->GetPropertyName()) != 0) continue;
+        // Only a value of the same type and size may go into the other's
+        // storage; anything else would write foreign bytes into it.
+        int const lSize = lFrom->GetDataSize();
+        if (lTo->GetPropertyType() != lFrom->GetPropertyType() || lTo->GetDataSize() != lSize || lSize <= 0) continue;
+        if (lFrom->GetPropertyType() == kPropertyTypeString) {
+            if (lSize != static_cast<int>(sizeof(KString))) continue;
+            KString lValue;
+            lFrom->GetData(&lValue, 0, nullptr, nullptr);
+            lTo->SetData(&lValue, 0, nullptr, nullptr);
+        } else {
+            if (lSize > static_cast<int>(sizeof(KValueBuffer))) continue;
+            KValueBuffer lValue;
+            lFrom->GetData(&lValue, 0, nullptr, nullptr);
+            lTo->SetData(&lValue, 0, nullptr, nullptr);
+        }
+    }
+}

@@ -1,0 +1,516 @@
+#include "object/kproperty.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <unordered_set>
+
+#include "kernel/kgemath.h"
+#include "kernel/ktime.h"
+#include "object/kdatatype.h"
+
+char const* const kPropertyTypeNames[kPropertyTypeCount + 1] = {
+    "unknown", "int",       "bool",     "float",      "double",     "charptr",   "enum",
+    "KTime",   "KString",   "object",   "event",      "stringlist", "Vector4D",  "Vector3D",
+    "ColorRGB", "ColorRGBA", "Action",  "Reference",  "VectorElement", nullptr};
+
+namespace {
+
+char const kSharedEmptyName[] = "";
+
+char* HeapCopy(char const* pText) {
+    size_t const lLen = pText ? strlen(pText) : 0;
+    char* lCopy = new char[lLen + 1];
+    if (lLen) memcpy(lCopy, pText, lLen);
+    lCopy[lLen] = 0;
+    return lCopy;
+}
+
+// Differ also when either is NaN.
+bool Differs(double pA, double pB) { return !(pA == pB); }
+
+}  // namespace
+
+// ---- KPropertyInfo ----------------------------------------------------------
+
+KPropertyInfo::KPropertyInfo()
+    : mFlags(0),
+      mName(kSharedEmptyName),
+      mLabel(nullptr),
+      mDataType(nullptr),
+      mGetter(nullptr),
+      mSetter(nullptr),
+      mMin(-std::numeric_limits<double>::infinity()),
+      mMax(std::numeric_limits<double>::infinity()),
+      mType(kPropertyTypeUnknown),
+      mEnumList(nullptr),
+      mAsStringFunc(nullptr),
+      mWorldIndex(-1) {}
+
+KPropertyInfo::~KPropertyInfo() {
+    FreeName();
+    delete[] mLabel;
+}
+
+void KPropertyInfo::FreeName() {
+    if ((mFlags & kFlagNameOwned) && mName) delete[] mName;
+    mFlags &= ~kFlagNameOwned;
+    mName = kSharedEmptyName;
+}
+
+void KPropertyInfo::ModifyFlag(int pFlags, bool pValue) {
+    if (pValue)
+        mFlags |= pFlags;
+    else
+        mFlags &= ~pFlags;
+}
+
+void KPropertyInfo::SetBorrowedName(char const* pName) {
+    FreeName();
+    mName = pName ? pName : kSharedEmptyName;
+}
+
+void KPropertyInfo::SetAllocatedName(char const* pName) {
+    // Filter first: pName may be the current owned name.
+    char const* lOld = (mFlags & kFlagNameOwned) ? mName : nullptr;
+    CopyPropertyNameFiltred(pName);
+    delete[] lOld;
+    mFlags |= kFlagNameOwned;
+}
+
+void KPropertyInfo::CopyPropertyNameFiltred(char const* pName) {
+    size_t const lLen = pName ? strlen(pName) : 0;
+    char* lCopy = new char[lLen + 1];
+    size_t lOut = 0;
+    for (size_t i = 0; i < lLen; ++i)
+        if (PropertyNameCharIsValid(pName[i])) lCopy[lOut++] = pName[i];
+    lCopy[lOut] = 0;
+    mName = lCopy;
+}
+
+void KPropertyInfo::SetAllocatedLabel(char const* pLabel) {
+    delete[] mLabel;
+    mLabel = (pLabel && *pLabel) ? HeapCopy(pLabel) : nullptr;
+}
+
+void KPropertyInfo::SetAsStringFunc(AsStringFunction pFunction) {
+    mAsStringFunc = pFunction;
+    ModifyFlag(kFlagAsStringFunc, pFunction != nullptr);
+}
+
+// ---- KProperty ---------------------------------------------------------------
+
+KCLASSID_IMPLEMENT(KProperty, KPlug, "KProperty", -1)
+
+KProperty::KProperty() : mPropertyFlags(kPropertyFlagNone) {}
+
+KProperty::~KProperty() {
+    if (KPlug* lOwner = mOwnerObjectHdl.Get()) {
+        if (KObject* lObject = static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)))
+            lObject->PropertyForget(this);
+    }
+    if (IsUserProperty()) {
+        delete mInfo.mEnumList;
+        mInfo.mEnumList = nullptr;
+    }
+}
+
+int KProperty::GetDataSize() const { return 0; }
+
+void KProperty::GetData(void*, int, KEvaluateInfo*, KWorldState*) {}
+void KProperty::SetData(void*, int, KEvaluateInfo*, KWorldState*) {}
+
+bool KProperty::ReadValue(void* pValue, int pSize) {
+    if (GetDataSize() != pSize) return false;
+    GetData(pValue, 0, nullptr, nullptr);
+    return true;
+}
+
+bool KProperty::WriteValue(void* pValue, int pSize) {
+    if (GetDataSize() != pSize) return false;
+    SetData(pValue, 0, nullptr, nullptr);
+    return true;
+}
+
+void KProperty::SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInfo::OwnerFunction pGetter,
+                                KPropertyInfo::OwnerFunction pSetter) {
+    if (pOwner) {
+        pOwner->ConnectOwnedPlug(this);
+        mOwnerObjectHdl = HdlKPlug(pOwner);
+    }
+    mInfo.SetBorrowedName(pName);
+    mInfo.mGetter = pGetter;
+    mInfo.mSetter = pSetter;
+}
+
+void KProperty::SetPropertyInfo(char const* pName, kPropertyType pType) {
+    mInfo.SetBorrowedName(pName);
+    mInfo.mType = pType;
+}
+
+bool KProperty::SetPropertyName(char const* pName, bool pValidate) {
+    KString lName(pName ? pName : "");
+    if (pValidate) ValidatePropertyName(lName);
+    if (!PlugStateNotify(nullptr, kPlugNameAboutToChange, this, lName.Buffer(), const_cast<char*>(mInfo.mName), 0))
+        return false;
+    mInfo.SetAllocatedName(lName.ToChars());
+    PlugStateNotify(nullptr, kPlugNameChanged, this, lName.Buffer(), const_cast<char*>(mInfo.mName), 0);
+    return true;
+}
+
+void KProperty::ValidatePropertyName(KString& pName) {
+    // Trim spaces only.
+    char const* lText = pName.ToChars();
+    size_t lBegin = 0, lEnd = strlen(lText);
+    while (lBegin < lEnd && lText[lBegin] == ' ') ++lBegin;
+    while (lEnd > lBegin && lText[lEnd - 1] == ' ') --lEnd;
+    std::string lCandidate(lText + lBegin, lEnd - lBegin);
+    if (lCandidate.empty()) lCandidate = "1";
+    pName = lCandidate.c_str();
+
+    KObject* lOwner = GetOwnerObject();
+    if (!lOwner) return;
+
+    size_t lDigits = lCandidate.size();
+    while (lDigits > 0 && lCandidate[lDigits - 1] >= '0' && lCandidate[lDigits - 1] <= '9') --lDigits;
+    std::string lStem;
+    unsigned long long lCounter;
+    if (lDigits < lCandidate.size()) {
+        lStem = lCandidate.substr(0, lDigits);
+        // Saturate overlong digit runs instead of overflowing.
+        std::string lSuffix = lCandidate.substr(lDigits);
+        size_t lFirst = lSuffix.find_first_not_of('0');
+        lSuffix = lFirst == std::string::npos ? "0" : lSuffix.substr(lFirst);
+        lCounter = lSuffix.size() > 18 ? 999999999999999999ull : std::stoull(lSuffix);
+        lCounter += 1;
+    } else {
+        lStem = lCandidate + " ";
+        lCounter = 1;
+    }
+
+    // Names of the other properties, gathered once so a long run of clashes
+    // costs one pass over the list plus one look-up per candidate.
+    int const lCount = lOwner->GetPropertyCount();
+    auto lClashes = [&](char const* pCandidate) {
+        for (int i = 0; i < lCount; ++i) {
+            KProperty* lOther = lOwner->GetProperty(i);
+            if (lOther && lOther != this && strcmp(lOther->GetPropertyName(), pCandidate) == 0) return true;
+        }
+        return false;
+    };
+    if (!lClashes(lCandidate.c_str())) return;
+    std::unordered_set<std::string> lNames;
+    lNames.reserve(static_cast<size_t>(lCount));
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lOther = lOwner->GetProperty(i);
+        if (lOther && lOther != this) lNames.insert(lOther->GetPropertyName());
+    }
+    std::string lName;
+    do {
+        lName = lStem + std::to_string(lCounter);
+        ++lCounter;
+    } while (lNames.count(lName));
+    pName = lName.c_str();
+}
+
+KDataType* KProperty::GetPropertyDataType() const {
+    if (mInfo.mDataType) return mInfo.mDataType;
+    switch (mInfo.mType) {
+        case kPropertyTypeDouble: return KDataTypeNumber::DataType;
+        case kPropertyTypeTime: return KDataTypeTime::DataType;
+        case kPropertyTypeVector4D: return KDataTypeVector4::DataType;
+        case kPropertyTypeVector3D: return KDataTypeVector::DataType;
+        case kPropertyTypeColorRGB: return KDataTypeColor::DataType;
+        case kPropertyTypeColorRGBA: return KDataTypeColorAndAlpha::DataType;
+        default: return nullptr;
+    }
+}
+
+char const* KProperty::GetPropertyTypeName() const {
+    int const lType = mInfo.mType;
+    return (lType >= 0 && lType < kPropertyTypeCount) ? kPropertyTypeNames[lType] : kPropertyTypeNames[0];
+}
+
+kPropertyType KProperty::GetPropertyTypeFromTypeName(char const* pName) {
+    if (!pName) return kPropertyTypeUnknown;
+    for (int i = 0; i < kPropertyTypeCount; ++i)
+        if (strcmp(kPropertyTypeNames[i], pName) == 0) return static_cast<kPropertyType>(i);
+    return kPropertyTypeUnknown;
+}
+
+KObject* KProperty::GetOwnerObject() const {
+    KPlug* lOwner = GetOwnerPlug();
+    return lOwner ? static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)) : nullptr;
+}
+
+void KProperty::ModifyPropertyFlag(kPropertyFlag pFlags, bool pValue) {
+    if (pValue)
+        mPropertyFlags |= pFlags;
+    else
+        mPropertyFlags &= ~pFlags;
+}
+
+// ---- Range -------------------------------------------------------------------
+
+bool KProperty::SetPropertyMin(double pMin) {
+    if (Differs(mInfo.mMin, pMin)) {
+        mInfo.mMin = pMin;
+        PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
+    }
+    return true;
+}
+
+bool KProperty::SetPropertyMax(double pMax) {
+    if (Differs(mInfo.mMax, pMax)) {
+        mInfo.mMax = pMax;
+        PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
+    }
+    return true;
+}
+
+bool KProperty::SetPropertyMinMax(double pMin, double pMax) {
+    if (!Differs(mInfo.mMin, pMin) && !Differs(mInfo.mMax, pMax)) return true;
+    mInfo.mMin = pMin;
+    mInfo.mMax = pMax;
+    PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
+    return true;
+}
+
+// ---- Generic value access ---------------------------------------------------
+
+int KProperty::AsInteger() {
+    switch (mInfo.mType) {
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: {
+            bool lValue = false;
+            return ReadValue(&lValue, sizeof lValue) && lValue ? 1 : 0;
+        }
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: {
+            int lValue = 0;
+            return ReadValue(&lValue, sizeof lValue) ? lValue : 0;
+        }
+        default: return 0;
+    }
+}
+
+bool KProperty::SetInteger(int pValue) {
+    switch (mInfo.mType) {
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: {
+            bool lValue = pValue != 0;
+            return WriteValue(&lValue, sizeof lValue);
+        }
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: return WriteValue(&pValue, sizeof pValue);
+        default: return false;
+    }
+}
+
+double KProperty::AsDouble() {
+    switch (mInfo.mType) {
+        case kPropertyTypeInt:
+        case kPropertyTypeBool:
+        case kPropertyTypeEnum:
+        case kPropertyTypeAction: return static_cast<double>(AsInteger());
+        case kPropertyTypeFloat: {
+            float lValue = 0.0f;
+            return ReadValue(&lValue, sizeof lValue) ? static_cast<double>(lValue) : 0.0;
+        }
+        case kPropertyTypeDouble: {
+            double lValue = 0.0;
+            return ReadValue(&lValue, sizeof lValue) ? lValue : 0.0;
+        }
+        default: return 0.0;
+    }
+}
+
+bool KProperty::SetDouble(double pValue) {
+    switch (mInfo.mType) {
+        case kPropertyTypeInt:
+        case kPropertyTypeBool:
+        case kPropertyTypeEnum:
+        case kPropertyTypeAction: {
+            // Truncate toward zero; out-of-range values saturate.
+            double lTrunc = std::trunc(pValue);
+            int lValue;
+            if (std::isnan(lTrunc))
+                lValue = 0;
+            else if (lTrunc >= 2147483647.0)
+                lValue = 2147483647;
+            else if (lTrunc <= -2147483648.0)
+                lValue = -2147483647 - 1;
+            else
+                lValue = static_cast<int>(lTrunc);
+            return SetInteger(lValue);
+        }
+        case kPropertyTypeFloat: {
+            float lValue = static_cast<float>(pValue);
+            return WriteValue(&lValue, sizeof lValue);
+        }
+        case kPropertyTypeDouble: return WriteValue(&pValue, sizeof pValue);
+        default: return false;
+    }
+}
+
+KString KProperty::AsString() {
+    char lText[160];
+    switch (mInfo.mType) {
+        case kPropertyTypeInt: return KString(AsInteger());
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: return KString(AsInteger() != 0 ? "True" : "False");
+        case kPropertyTypeFloat:
+        case kPropertyTypeDouble: return KString(AsDouble());
+        case kPropertyTypeCharPtr: {
+            char const* lValue = nullptr;
+            if (!ReadValue(&lValue, sizeof lValue)) return KString("?");
+            return KString(lValue);
+        }
+        case kPropertyTypeEnum: return KString(GetValueAsString(AsInteger()));
+        case kPropertyTypeTime: {
+            KTime lTime;
+            if (!ReadValue(&lTime, sizeof lTime)) return KString("?");
+            char lBuffer[KTime::kTimeStringSize];
+            lTime.GetTimeString(lBuffer, sizeof lBuffer, 5, KTime::kDefaultMode, KTime::kDefaultProtocol);
+            return KString(lBuffer);
+        }
+        case kPropertyTypeString: {
+            KString lValue;
+            if (!ReadValue(&lValue, sizeof lValue)) return KString("?");
+            return lValue;
+        }
+        case kPropertyTypeObject: {
+            KObject* lValue = nullptr;
+            if (!ReadValue(&lValue, sizeof lValue) || !lValue)
+                return KString(IsPropertyObjectList() ? "ObjectList!" : "Object!");
+            return KString(lValue->GetObjectFullName());
+        }
+        case kPropertyTypeVector3D: {
+            double lValue[3] = {0, 0, 0};
+            if (!ReadValue(lValue, sizeof lValue)) return KString("?");
+            snprintf(lText, sizeof lText, "{%f,%f,%f}", lValue[0], lValue[1], lValue[2]);
+            return KString(lText);
+        }
+        case kPropertyTypeColorRGB: {
+            double lValue[3] = {0, 0, 0};
+            if (!ReadValue(lValue, sizeof lValue)) return KString("?");
+            snprintf(lText, sizeof lText, "{%f,%f,%f,%f}", lValue[0], lValue[1], lValue[2], 1.0);
+            return KString(lText);
+        }
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA: {
+            double lValue[4] = {0, 0, 0, 0};
+            if (!ReadValue(lValue, sizeof lValue)) return KString("?");
+            snprintf(lText, sizeof lText, "{%f,%f,%f,%f}", lValue[0], lValue[1], lValue[2], lValue[3]);
+            return KString(lText);
+        }
+        default: return KString("?");
+    }
+}
+
+bool KProperty::SetString(char const* pText) {
+    switch (mInfo.mType) {
+        case kPropertyTypeCharPtr: {
+            char const* lValue = pText;
+            return WriteValue(&lValue, sizeof lValue);
+        }
+        case kPropertyTypeString: {
+            KString lValue(pText);
+            return WriteValue(&lValue, sizeof lValue);
+        }
+        default: return false;
+    }
+}
+
+// ---- Enum texts ----------------------------------------------------------------
+
+char const* KProperty::GetValueAsString(int pValue) {
+    if (!IsUserProperty() && (mInfo.mFlags & KPropertyInfo::kFlagAsStringFunc) && mInfo.mAsStringFunc) {
+        KPlug* lOwner = GetOwnerPlug();
+        return lOwner ? (lOwner->*mInfo.mAsStringFunc)(pValue) : nullptr;
+    }
+    KStringList* lList = mInfo.mEnumList;
+    if (lList && pValue >= 0 && pValue < lList->GetCount()) return lList->GetStringAt(pValue);
+    return nullptr;
+}
+
+KStringList* KProperty::GetEnumStringList(bool pCreate) {
+    if (!mInfo.mEnumList && pCreate) mInfo.mEnumList = new KStringList;
+    return mInfo.mEnumList;
+}
+
+void KProperty::NotifyEnumStringListChanged() {
+    PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
+}
+
+// ---- References --------------------------------------------------------------
+
+// The connections are read through the class test directly rather than a
+// class sub-plug, so a look-up allocates nothing.
+KProperty* KProperty::GetRefProperty() {
+    if (!IsReferenceProperty()) return this;
+    int const lClassId = KProperty::StaticClassId();
+    for (int i = 0; i < GetSrcCount(); ++i) {
+        KPlug* lSrc = GetSrc(i);
+        if (lSrc && lSrc->Is(lClassId)) return static_cast<KProperty*>(lSrc);
+    }
+    return nullptr;
+}
+
+int KProperty::GetReferencePropertyCount() {
+    int const lClassId = KProperty::StaticClassId();
+    int lCount = 0;
+    for (int i = 0; i < GetDstCount(); ++i) {
+        KPlug* lDst = GetDst(i);
+        if (lDst && lDst->Is(lClassId)) ++lCount;
+    }
+    return lCount;
+}
+
+KProperty* KProperty::GetReferenceProperty(int pIndex) {
+    if (pIndex < 0) return nullptr;
+    int const lClassId = KProperty::StaticClassId();
+    for (int i = 0; i < GetDstCount(); ++i) {
+        KPlug* lDst = GetDst(i);
+        if (lDst && lDst->Is(lClassId) && pIndex-- == 0) return static_cast<KProperty*>(lDst);
+    }
+    return nullptr;
+}
+
+// ---- KPropertyEvent ------------------------------------------------------------
+
+KPropertyEvent::~KPropertyEvent() {}
+
+void KPropertyEvent::Init(IRegister* pRegister, int pEventId, int pRegisterData) {
+    mRegister = pRegister;
+    mEventId = pEventId;
+    mRegisterData = pRegisterData;
+}
+
+void KPropertyEvent::Add(ICallback* pCallback, KCallbackFunction pFunction) {
+    if (mRegister) mRegister->Register(mEventId, pCallback, pFunction, mRegisterData);
+}
+
+void KPropertyEvent::Remove(ICallback* pCallback, KCallbackFunction pFunction) {
+    if (mRegister) mRegister->Unregister(mEventId, pCallback, pFunction);
+}
+
+// ---- Free functions ------------------------------------------------------------
+
+kPropertyType DataTypeToPropertyType(KDataType* pDataType) {
+    if (!pDataType) return kPropertyTypeUnknown;
+    if (pDataType == KDataTypeAction::DataType) return kPropertyTypeAction;
+    if (pDataType == KDataTypeBool::DataType) return kPropertyTypeBool;
+    if (pDataType == KDataTypeInteger::DataType) return kPropertyTypeInt;
+    if (pDataType == KDataTypeColor::DataType) return kPropertyTypeColorRGB;
+    if (pDataType == KDataTypeColorAndAlpha::DataType) return kPropertyTypeColorRGBA;
+    if (pDataType == KDataTypeEnum::DataType) return kPropertyTypeEnum;
+    KDataType* lBase = pDataType->GetBaseDataType();
+    if (lBase == KDataTypeTime::DataType) return kPropertyTypeTime;
+    if (lBase == KDataTypeNumber::DataType) return kPropertyTypeDouble;
+    if (lBase == KDataTypeVector::DataType) return kPropertyTypeVector3D;
+    if (lBase == KDataTypeVector4::DataType) return kPropertyTypeVector4D;
+    return kPropertyTypeUnknown;
+}

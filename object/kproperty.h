@@ -1,0 +1,221 @@
+// KProperty: a named, typed value owned by an object. A plug, so it can be
+// connected, and every change of value or state is announced through the
+// plug notifications: 18 before and 19 after a value change, 25 before and
+// 26 after a rename, 29 after a change of range or enum texts.
+//
+// The value storage lives in KPropertyTemplate (kpropertytemplate.h).
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/kstring.h"
+#include "kernel/kstringlist.h"
+#include "object/kgecolor.h"
+#include "object/kobject.h"
+#include "object/kplug.h"
+
+class KTime;
+class KDataType;
+class KEvaluateInfo;
+class KWorldState;
+struct KgeTVector;
+
+// Property flag word bits.
+typedef int kPropertyFlag;
+enum {
+    kPropertyFlagNone = 0,
+    kPropertyFlagScene = 0x1,      // set by scene classes, not interpreted here
+    kPropertyFlagDisabled = 0x4,
+    kPropertyFlagAnimated = 0x8,
+    kPropertyFlagNotSavable = 0x10,
+    kPropertyFlagReadOnly = 0x20   // advisory
+};
+
+// The 19 type names, followed by a null entry.
+extern char const* const kPropertyTypeNames[kPropertyTypeCount + 1];
+
+class KPropertyInfo {
+public:
+    enum kFlags {
+        kFlagNone = 0,
+        kFlagDynamic = 0x1,
+        kFlagAnimatable = 0x2,
+        kFlagList = 0x4,
+        kFlagObjectList = 0x8,
+        kFlagWorldRegistered = 0x10,
+        kFlagNameOwned = 0x20,
+        kFlagUser = 0x40,
+        kFlagTemporary = 0x80,
+        kFlagNoAutomaticRename = 0x100,
+        kFlagAsStringFunc = 0x200
+    };
+    // Declared owner accessors; typed properties keep correctly typed copies.
+    typedef void (KPlug::*OwnerFunction)();
+    typedef char const* (KPlug::*AsStringFunction)(int);
+
+    KPropertyInfo();
+    ~KPropertyInfo();
+
+    void ModifyFlag(int pFlags, bool pValue);
+    int GetFlags() const { return mFlags; }
+    void SetAllocatedName(char const* pName);
+    // Stores as name a new heap copy without double quotes; frees nothing.
+    void CopyPropertyNameFiltred(char const* pName);
+    static bool PropertyNameCharIsValid(char pChar) { return pChar != '"'; }
+    void SetAllocatedLabel(char const* pLabel);
+    void SetAsStringFunc(AsStringFunction pFunction);
+
+    char const* GetName() const { return mName; }
+    // Borrowed: the caller keeps the text alive.
+    void SetBorrowedName(char const* pName);
+    char const* GetLabel() const { return mLabel; }
+    int16_t GetWorldIndex() const { return mWorldIndex; }
+    void SetWorldIndex(int16_t pIndex) { mWorldIndex = pIndex; }
+
+    int mFlags;
+    char const* mName;
+    char* mLabel;
+    KDataType* mDataType;
+    OwnerFunction mGetter;
+    OwnerFunction mSetter;
+    double mMin;
+    double mMax;
+    kPropertyType mType;
+    KStringList* mEnumList;         // user properties
+    AsStringFunction mAsStringFunc; // other properties (flag 0x200)
+    int16_t mWorldIndex;
+
+private:
+    KPropertyInfo(KPropertyInfo const&) = delete;
+    KPropertyInfo& operator=(KPropertyInfo const&) = delete;
+    void FreeName();
+};
+
+class KProperty : public KPlug {
+    KCLASSID_DECLARE(KProperty)
+    using KPlug::Is;
+
+public:
+    KProperty();
+    ~KProperty() override;
+
+    // ---- Virtual operations added by KProperty, in slot order
+    virtual int AsInteger();
+    virtual bool SetInteger(int pValue);
+    virtual double AsDouble();
+    virtual bool SetDouble(double pValue);
+    virtual bool SetPropertyName(char const* pName, bool pValidate);
+    virtual void GetData(void* pValue, int pParam, KEvaluateInfo* pInfo, KWorldState* pState);
+    virtual void SetData(void* pValue, int pParam, KEvaluateInfo* pInfo, KWorldState* pState);
+    // Bytes GetData and SetData move through the buffer (0: no value); a
+    // generic access only goes through when this equals what it expects.
+    virtual int GetDataSize() const;
+
+    // ---- Naming and description
+    void SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInfo::OwnerFunction pGetter,
+                         KPropertyInfo::OwnerFunction pSetter);
+    void SetPropertyInfo(char const* pName, kPropertyType pType);
+    void ValidatePropertyName(KString& pName);
+    char const* GetPropertyName() const { return mInfo.mName; }
+    char const* GetPropertyLabel() const { return mInfo.mLabel; }
+    void SetPropertyLabel(char const* pLabel) { mInfo.SetAllocatedLabel(pLabel); }
+    KPropertyInfo* GetPropertyInfo() { return &mInfo; }
+    KPropertyInfo const* GetPropertyInfo() const { return &mInfo; }
+    void SetPropertyType(kPropertyType pType) { mInfo.mType = pType; }
+    kPropertyType GetPropertyType() const { return mInfo.mType; }
+    void SetPropertyDataType(KDataType* pDataType) { mInfo.mDataType = pDataType; }
+    KDataType* GetPropertyDataType() const;
+    char const* GetPropertyTypeName() const;
+    static kPropertyType GetPropertyTypeFromTypeName(char const* pName);
+    KObject* GetOwnerObject() const;
+
+    // ---- Flags
+    bool GetFlag(int pFlags) const { return (mInfo.mFlags & pFlags) != 0; }
+    bool IsDynamic() const { return GetFlag(KPropertyInfo::kFlagDynamic); }
+    bool IsAnimatable() const { return GetFlag(KPropertyInfo::kFlagAnimatable); }
+    bool IsPropertyList() const { return GetFlag(KPropertyInfo::kFlagList); }
+    bool IsPropertyObjectList() const { return GetFlag(KPropertyInfo::kFlagObjectList); }
+    bool IsUserProperty() const { return GetFlag(KPropertyInfo::kFlagUser); }
+    bool IsTemporary() const { return GetFlag(KPropertyInfo::kFlagTemporary); }
+    bool IsNoAutomaticRename() const { return GetFlag(KPropertyInfo::kFlagNoAutomaticRename); }
+    void SetPropertyFlag(kPropertyFlag pFlags) { mPropertyFlags = pFlags; }
+    void ModifyPropertyFlag(kPropertyFlag pFlags, bool pValue);
+    kPropertyFlag GetPropertyFlag() const { return mPropertyFlags; }
+    bool GetPropertyFlag(kPropertyFlag pFlags) const { return (mPropertyFlags & pFlags) != 0; }
+    bool IsAnimated() const { return GetPropertyFlag(kPropertyFlagAnimated); }
+    bool IsReadOnly() const { return GetPropertyFlag(kPropertyFlagReadOnly); }
+    void SetReadOnly(bool pValue) { ModifyPropertyFlag(kPropertyFlagReadOnly, pValue); }
+    void SetEnable(bool pValue) { ModifyPropertyFlag(kPropertyFlagDisabled, !pValue); }
+    bool GetEnable() const { return !GetPropertyFlag(kPropertyFlagDisabled); }
+
+    // ---- Range (information only; never applied to values)
+    double GetPropertyMin() const { return mInfo.mMin; }
+    double GetPropertyMax() const { return mInfo.mMax; }
+    bool SetPropertyMin(double pMin);
+    bool SetPropertyMax(double pMax);
+    bool SetPropertyMinMax(double pMin, double pMax);
+
+    // ---- Generic value access
+    KString AsString();
+    bool SetString(char const* pText);
+
+    // ---- Enum texts
+    char const* GetValueAsString(int pValue);
+    KStringList* GetEnumStringList(bool pCreate);
+    void NotifyEnumStringListChanged();
+    void SetAsStringFunc(KPropertyInfo::AsStringFunction pFunction) { mInfo.SetAsStringFunc(pFunction); }
+
+    // ---- References
+    bool IsReferenceProperty() const { return mInfo.mType == kPropertyTypeReference; }
+    KProperty* GetRefProperty();
+    int GetReferencePropertyCount();
+    KProperty* GetReferenceProperty(int pIndex);
+
+protected:
+    // Reads the value into pValue when its size is pSize; false otherwise.
+    bool ReadValue(void* pValue, int pSize);
+    bool WriteValue(void* pValue, int pSize);
+
+    KPropertyInfo mInfo;
+    kPropertyFlag mPropertyFlags;
+
+private:
+    HdlKPlug mOwnerObjectHdl;  // tells whether the owner is still alive
+
+    KProperty(KProperty const&) = delete;
+    KProperty& operator=(KProperty const&) = delete;
+};
+
+// A property without a value that forwards callback registrations to a
+// register.
+class KPropertyEvent : public KProperty {
+public:
+    KPropertyEvent() : mRegister(nullptr), mEventId(0), mRegisterData(0) {}
+    ~KPropertyEvent() override;
+
+    void Init(IRegister* pRegister, int pEventId, int pRegisterData);
+    void Add(ICallback* pCallback, KCallbackFunction pFunction);
+    void Remove(ICallback* pCallback, KCallbackFunction pFunction);
+
+private:
+    IRegister* mRegister;
+    int mEventId;
+    int mRegisterData;
+};
+
+// Type codes of the value types, for compile-time selection.
+inline kPropertyType KPropertyGetType(int*) { return kPropertyTypeInt; }
+inline kPropertyType KPropertyGetType(bool*) { return kPropertyTypeBool; }
+inline kPropertyType KPropertyGetType(float*) { return kPropertyTypeFloat; }
+inline kPropertyType KPropertyGetType(double*) { return kPropertyTypeDouble; }
+inline kPropertyType KPropertyGetType(char**) { return kPropertyTypeCharPtr; }
+inline kPropertyType KPropertyGetType(char const**) { return kPropertyTypeCharPtr; }
+inline kPropertyType KPropertyGetType(KTime*) { return kPropertyTypeTime; }
+inline kPropertyType KPropertyGetType(KString*) { return kPropertyTypeString; }
+inline kPropertyType KPropertyGetType(KObject**) { return kPropertyTypeObject; }
+inline kPropertyType KPropertyGetType(KgeRGBAVector*) { return kPropertyTypeColorRGBA; }
+inline kPropertyType KPropertyGetType(KgeRGBVector*) { return kPropertyTypeColorRGB; }
+inline kPropertyType KPropertyGetType(KgeTVector*) { return kPropertyTypeVector3D; }
+inline kPropertyType KPropertyGetType(KProperty**) { return kPropertyTypeReference; }
+
+kPropertyType DataTypeToPropertyType(KDataType* pDataType);

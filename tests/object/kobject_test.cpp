@@ -1,0 +1,359 @@
+#include "object/kobject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "object/kpropertytemplate.h"
+
+namespace {
+
+// Records the state notifications an object passes to its handlers.
+class StateTrace : public KPlug {
+public:
+    bool PlugStateNotify(KPlugCallstack*, kPlugAction pAction, KPlug*, void* pData, void* pOldData, int) override {
+        std::string lEntry = std::to_string(pAction);
+        if (pData && pAction != kPlugSelected && pAction != kPlugUnselected && pAction != kPlugReselected)
+            lEntry += std::string(":") + static_cast<char const*>(pData);
+        if (pOldData && *static_cast<char const*>(pOldData)) lEntry += std::string("<") + static_cast<char const*>(pOldData);
+        mTrace.push_back(lEntry);
+        return true;
+    }
+    std::vector<std::string> mTrace;
+};
+
+// An object whose prefix parent is its first destination.
+class PrefixObject : public KObject {
+public:
+    int GetPrefixClassId() const override { return KPlug::ClassId; }
+};
+
+TEST(KObjectNames, NamingTable) {
+    struct Step {
+        char const* mOperation;  // "name", "prefix", "full", "unique", "uniqueprefix"
+        char const* mText;
+        char const* mFullName;
+        char const* mPrefix;
+        char const* mName;
+    };
+    Step const kSteps[] = {
+        {"name", "Cube", "Cube", "", "Cube"},
+        {"prefix", "A", "A:Cube", "A", "Cube"},
+        {"full", "A:B:Cube", "A:B:Cube", "A:B", "Cube"},
+        {"full", "G::P:N", "P:N", "P", "N"},
+        {"full", "E:::G::Q:M", "Q:M", "Q", "M"},
+        {"full", "Plain", "Plain", "", "Plain"},
+        {"name", "   ", "1", "", "1"},
+        {"name", "", "1", "", "1"},
+        {"unique", "U", "U", "", "U"},
+        {"uniqueprefix", "X:Y", "X:Y:U", "X:Y", "U"},
+        {"prefix", "", "U", "", "U"},
+    };
+    KObject* lObject = new KObject;
+    EXPECT_STREQ(lObject->GetObjectFullName(), "");
+    for (Step const& lStep : kSteps) {
+        std::string const lOp = lStep.mOperation;
+        if (lOp == "name") lObject->SetObjectName(lStep.mText);
+        if (lOp == "prefix") lObject->SetObjectPrefixName(lStep.mText);
+        if (lOp == "full") lObject->SetObjectFullName(lStep.mText);
+        if (lOp == "unique") lObject->SetObjectUniqueName(lStep.mText);
+        if (lOp == "uniqueprefix") lObject->SetObjectUniquePrefixName(lStep.mText);
+        EXPECT_TRUE(lObject->IsNameDirty()) << lOp << " " << lStep.mText;
+        EXPECT_STREQ(lObject->GetObjectFullName(), lStep.mFullName) << lOp << " " << lStep.mText;
+        EXPECT_FALSE(lObject->IsNameDirty());
+        EXPECT_STREQ(lObject->GetObjectPrefixName(), lStep.mPrefix) << lOp << " " << lStep.mText;
+        EXPECT_STREQ(lObject->GetObjectName(), lStep.mName) << lOp << " " << lStep.mText;
+    }
+    // The unique forms leave the original texts alone.
+    EXPECT_STREQ(lObject->GetObjectOriginalName(), "1");
+    lObject->Destroy(0);
+}
+
+TEST(KObjectNames, PrefixHelpers) {
+    struct Concat {
+        char const* mA;
+        char const* mB;
+        char const* mResult;
+    };
+    Concat const kConcat[] = {{"A", ":B", "A:B"}, {"A", "B", "A:B"}, {"", ":B", "B"},  {"A:", "", "A"},
+                              {"", "", ""},       {"A", "B:", "A:B"}, {"", "B", "B"},  {nullptr, "::B", ":B"}};
+    for (Concat const& lCase : kConcat)
+        EXPECT_STREQ(KObject::ConcatPrefixes(lCase.mA, lCase.mB), lCase.mResult)
+            << (lCase.mA ? lCase.mA : "null") << " + " << lCase.mB;
+
+    EXPECT_STREQ(KObject::MakeFullName("ignored", "G", "P", "N"), "G::P:N");
+    EXPECT_STREQ(KObject::MakeFullName("", "", "", "N"), "N");
+
+    struct Parts {
+        char const* mFull;
+        char const* mEntity;
+        char const* mGroup;
+        char const* mPrefix;
+        char const* mName;
+    };
+    Parts const kParts[] = {{"E:::G::P:N", "E", "G", "P", "N"}, {"A:B:C", "", "", "A:B", "C"},
+                            {"G::N", "", "G", "", "N"},        {"N", "", "", "", "N"},
+                            {"", "", "", "", ""},              {"G::A:B::C", "", "G::A:B", "", "C"}};
+    for (Parts const& lCase : kParts) {
+        KString lEntity, lGroup, lPrefix, lName;
+        EXPECT_TRUE(KObject::ExtractNameParts(lCase.mFull, lEntity, lGroup, lPrefix, lName));
+        EXPECT_STREQ(lEntity, lCase.mEntity) << lCase.mFull;
+        EXPECT_STREQ(lGroup, lCase.mGroup) << lCase.mFull;
+        EXPECT_STREQ(lPrefix, lCase.mPrefix) << lCase.mFull;
+        EXPECT_STREQ(lName, lCase.mName) << lCase.mFull;
+    }
+
+    struct Unique {
+        char const* mParent;
+        char const* mChild;
+        char const* mResult;
+    };
+    Unique const kUnique[] = {{"A:B", "B:C", "C"}, {"A:B", "A:B", ""},   {"A:B", "X:Y", "X:Y"},
+                              {"A:B", "B", ""},    {"AB", "B:C", "B:C"}, {"", "C", "C"}};
+    for (Unique const& lCase : kUnique) {
+        KString lResult;
+        KObject::ExtractUniqueChildPrefix(KString(lCase.mParent), KString(lCase.mChild), lResult);
+        EXPECT_STREQ(lResult, lCase.mResult) << lCase.mParent << " / " << lCase.mChild;
+    }
+}
+
+TEST(KObjectNames, PrefixHierarchySpreadsAndSurvivesCycles) {
+    PrefixObject* lParent = new PrefixObject;
+    PrefixObject* lChild = new PrefixObject;
+    lParent->SetObjectFullName("A:Root");
+    lChild->SetObjectFullName("C:Leaf");
+    ASSERT_TRUE(lParent->ConnectSrc(lChild));  // the parent is the child's first destination
+    EXPECT_EQ(lChild->GetPrefixParent(), lParent);
+    EXPECT_STREQ(lChild->GetObjectFullName(), "A:C:Leaf");
+    lParent->SetObjectPrefixName("B");
+    EXPECT_TRUE(lChild->IsNameDirty());
+    EXPECT_STREQ(lChild->GetObjectFullName(), "B:C:Leaf");
+    // A prefix starting with the parent's full prefix keeps only the rest.
+    lChild->SetObjectPrefixName("B::D");
+    EXPECT_STREQ(lChild->GetObjectPrefixName(), "D");
+    EXPECT_STREQ(lChild->GetObjectLabelName(true), "B:D:Leaf");
+    EXPECT_STREQ(lChild->GetObjectLabelName(false), "D:Leaf");
+
+    // A cycle of prefix parents: both walks end.
+    ASSERT_TRUE(lChild->ConnectSrc(lParent));
+    lParent->SetDirtyName(true);
+    EXPECT_TRUE(lChild->IsNameDirty());
+    EXPECT_STREQ(lParent->GetObjectFullPrefixName(), "D:B");
+    lChild->Destroy(0);
+    lParent->Destroy(0);
+}
+
+TEST(KObjectNames, RenameNotifications) {
+    KObject* lObject = new KObject;
+    StateTrace* lTrace = new StateTrace;
+    lObject->RegisterNotify(lTrace);
+    lObject->SetObjectName("Cube");
+    lObject->SetObjectName("Cube");  // unchanged: nothing
+    lObject->SetObjectName("Ball");
+    lObject->SetObjectPrefixName("P");
+    std::vector<std::string> const lExpected = {"25:Cube", "26:Cube", "25:Ball<Cube", "26:Ball<Cube", "27:P", "26:P"};
+    EXPECT_EQ(lTrace->mTrace, lExpected);
+    lObject->RemoveNotify(lTrace);
+    lObject->Destroy(0);
+    lTrace->Destroy(0);
+}
+
+TEST(KObjectState, SelectionAndFlags) {
+    KObject* lObject = new KObject;
+    StateTrace* lTrace = new StateTrace;
+    lObject->RegisterNotify(lTrace);
+    EXPECT_EQ(lObject->GetObjectFlags(), 0x391Fu);
+    EXPECT_TRUE(lObject->SetSelectFlag(1));
+    int const lOrder = lObject->GetSelectOrder();
+    EXPECT_FALSE(lObject->SetSelectFlag(1));  // the same flags: re-selection only
+    EXPECT_TRUE(lObject->SetSelectFlag(3));   // stays selected: new order
+    EXPECT_GT(lObject->GetSelectOrder(), lOrder);
+    EXPECT_TRUE(lObject->SetSelectFlag(0));
+    EXPECT_FALSE(lObject->SetSelectFlag(0));  // not selected: no notification
+    std::vector<std::string> const lExpected = {"22", "24", "24", "23"};
+    EXPECT_EQ(lTrace->mTrace, lExpected);
+
+    lObject->EnableObjectFlags(0x40000);
+    EXPECT_TRUE(lObject->HasAllObjectFlags(0x40001));
+    lObject->DisableObjectFlags(0x1);
+    EXPECT_FALSE(lObject->HasAllObjectFlags(0x40001));
+    EXPECT_TRUE(lObject->HasObjectFlags(0x40001));
+    EXPECT_FALSE(lObject->GetObjectStatusFlag(kObjectStatusDestructing));
+    EXPECT_FALSE(lObject->IsFocused());  // no entity
+    lObject->Focus();
+    lObject->SetSoftClassId(7, "Soft");
+    EXPECT_STREQ(lObject->GetSoftClassName(), "Soft");
+    EXPECT_EQ(KObject::GetComponentClassId(), 0);
+    lObject->RemoveNotify(lTrace);
+    lObject->Destroy(0);
+    lTrace->Destroy(0);
+}
+
+TEST(KObjectIdentity, QueryAndClass) {
+    KObject* lObject = new KObject;
+    EXPECT_EQ(lObject->IQuery(0x98ABD146ul, 0), static_cast<void*>(lObject));
+    EXPECT_EQ(lObject->IQuery(2, 0), lObject->KPlug::IQuery(2, 0));
+    EXPECT_EQ(lObject->IQuery(12345, 0), nullptr);
+    EXPECT_EQ(lObject->GetClassId(), 1);
+    EXPECT_STREQ(lObject->GetClassIdName(), "KObject");
+    EXPECT_TRUE(lObject->Is(KPlug::ClassId));
+    EXPECT_EQ(lObject->GetClassGroupId(), 1);
+    EXPECT_STREQ(lObject->GetClassGroupName(), "");
+    EXPECT_EQ(lObject->GetWorldIndex(), -2);
+    lObject->Destroy(0);
+}
+
+TEST(KObjectTree, ChildrenParentsAndFind) {
+    KObject* lRoot = new KObject;
+    KObject* lA = new KObject;
+    KObject* lB = new KObject;
+    lRoot->SetObjectName("Root");
+    lA->SetObjectFullName("P:A");
+    lB->SetObjectName("B");
+    lRoot->ConnectSrc(lA);
+    lA->ConnectSrc(lB);
+    EXPECT_EQ(lRoot->ObjectFindIndex(HdlKObject(lA)), 0);
+    EXPECT_EQ(lRoot->ObjectFindIndex(HdlKObject(lB)), -1);
+    EXPECT_EQ(lRoot->Find("A", kObjectSetFindName).Get(), lA);
+    EXPECT_EQ(lRoot->Find("P:A", kObjectSetFindFullName).Get(), lA);
+    EXPECT_TRUE(lRoot->Find("P:A", kObjectSetFindName).IsNull());
+    EXPECT_TRUE(lRoot->IsParentOf(HdlKObject(lA), KObject::kParentDirect, -1));
+    EXPECT_FALSE(lRoot->IsParentOf(HdlKObject(lB), KObject::kParentDirect, -1));
+    EXPECT_TRUE(lRoot->IsParentOf(HdlKObject(lB), KObject::kParentAll, -1));
+    // A cycle does not loop.
+    lB->ConnectSrc(lA);
+    KObject* lStranger = new KObject;
+    EXPECT_FALSE(lStranger->IsParentOf(HdlKObject(lB), KObject::kParentAll, -1));
+    EXPECT_TRUE(lRoot->IsOrphan());
+    EXPECT_FALSE(lA->IsOrphan());
+    EXPECT_TRUE(lA->HasConnection(KPlug::kDirectionSrc));
+    EXPECT_FALSE(lStranger->HasConnection(static_cast<KPlug::kDirection>(3)));
+    EXPECT_TRUE(lStranger->IsInState(kPlugStateDefault));
+    EXPECT_FALSE(lA->IsInState(kPlugStateDefault));
+
+    HdlKObject lHdlA(lA), lHdlB(lB);
+    lRoot->ObjectDestroyChildren();
+    EXPECT_FALSE(lHdlA.IsAlive());
+    EXPECT_TRUE(lHdlB.IsAlive());
+    EXPECT_EQ(lRoot->GetSrcCount(), 0);
+    lB->ObjectDetachParents();
+    EXPECT_EQ(lB->GetDstCount(), 0);
+    lB->Destroy(0);
+    lStranger->Destroy(0);
+    lRoot->Destroy(0);
+}
+
+class TreeListener : public ICallback {
+public:
+    void* IQuery(unsigned long, int) override { return nullptr; }
+    void Destroy(int) override {}
+    void OnEvent(IRegister*, KEventBase* pEvent) {
+        ASSERT_EQ(pEvent->GetTypeId(), static_cast<uint32_t>(KObjectTreeEvent::kTypeId));
+        KObjectTreeEvent* lEvent = static_cast<KObjectTreeEvent*>(pEvent);
+        mEvents.push_back(lEvent->mEvent);
+        mOthers.push_back(lEvent->mOther.HdlKPlug::Get());
+    }
+    std::vector<int> mEvents;
+    std::vector<KPlug*> mOthers;
+};
+
+TEST(KObjectTree, CallbacksSeeChildEvents) {
+    KObject* lRoot = new KObject;
+    KObject* lChild = new KObject;
+    TreeListener lListener;
+    KCallbackFunction const lFunction = static_cast<KCallbackFunction>(&TreeListener::OnEvent);
+    EXPECT_TRUE(lRoot->Register(&lListener, lFunction));
+    lRoot->ConnectSrc(lChild);
+    lRoot->DisconnectSrc(lChild);
+    std::vector<int> const lExpected = {kObjectListAddBegin, kObjectListAdded, kObjectListRemoveBegin,
+                                        kObjectListRemoved};
+    EXPECT_EQ(lListener.mEvents, lExpected);
+    EXPECT_EQ(lListener.mOthers[0], lChild);
+    EXPECT_TRUE(lRoot->Unregister(&lListener, lFunction));
+    EXPECT_EQ(lRoot->GetCallbackList(), nullptr);
+    lRoot->ConnectSrc(lChild);
+    EXPECT_EQ(lListener.mEvents.size(), 4u);
+    lChild->Destroy(0);
+    lRoot->Destroy(0);
+}
+
+TEST(KObjectLifetime, DestroyDestructsPropertiesAndConnections) {
+    KObject* lObject = new KObject;
+    KObject* lParent = new KObject;
+    lParent->ConnectSrc(lObject);
+    KProperty* lDynamic = lObject->CreatePropertyFromType("Size", kPropertyTypeDouble, nullptr, false, false, nullptr);
+    HdlKPlug lHdl(lObject), lPropertyHdl(lDynamic);
+    lObject->Destroy(0);
+    EXPECT_FALSE(lHdl.IsAlive());
+    EXPECT_FALSE(lPropertyHdl.IsAlive());
+    EXPECT_EQ(lParent->GetSrcCount(), 0);
+    lParent->Destroy(0);
+
+    // Deleted without Destruct: dynamic properties go with it.
+    KObject* lPlain = new KObject;
+    KProperty* lLeft = lPlain->CreatePropertyFromType("X", kPropertyTypeInt, nullptr, false, false, nullptr);
+    HdlKPlug lLeftHdl(lLeft);
+    delete lPlain;
+    EXPECT_FALSE(lLeftHdl.IsAlive());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string>* gEntityCalls = nullptr;
+HdlKObject gFocus;
+
+bool FakePlugNotify(KObject*, KPlugCallstack*, kPlugAction, KPlug*, int, KPlug*, kConnectionType, KPlug*) {
+    return true;
+}
+bool FakeDataNotify(KObject*, KPlugCallstack*, kPlugAction pAction, KPlug*, void*, void*, int) {
+    gEntityCalls->push_back("data " + std::to_string(pAction));
+    return true;
+}
+bool FakeStateNotify(KObject*, KPlugCallstack*, kPlugAction pAction, KPlug*, void*, void*, int) {
+    gEntityCalls->push_back("state " + std::to_string(pAction));
+    return true;
+}
+bool FakeEntityNotify(KObject*, HdlKObject, kEntityEventType pEvent, HdlKObject const&, char const* pText, int) {
+    gEntityCalls->push_back("entity " + std::to_string(pEvent) + (pText ? std::string(" ") + pText : ""));
+    return true;
+}
+void FakeSetFocus(KObject*, HdlKObject const& pObject) { gFocus = pObject; }
+HdlKObject FakeGetFocus(KObject*) { return gFocus; }
+
+TEST(KObjectEntity, CallsReachTheOwningEntity) {
+    KObjectEntityHooks const lHooks = {&FakePlugNotify, &FakeDataNotify,  &FakeStateNotify,
+                                       &FakeEntityNotify, &FakeSetFocus, &FakeGetFocus};
+    KObjectEntityHooks const* lPrevious = KObject_GetEntityHooks();
+    KObject_SetEntityHooks(&lHooks);
+    std::vector<std::string> lCalls;
+    gEntityCalls = &lCalls;
+
+    KObject* lEntity = new KObject;
+    KObject* lObject = new KObject;
+    lObject->EntitySet(HdlKEntity(HdlKPlug(lEntity)));
+    EXPECT_EQ(lObject->GetEntityObject(), lEntity);
+    EXPECT_TRUE(lObject->IsPartOfEntity(HdlKEntity(HdlKPlug(lEntity))));
+    KPropertyTemplate<double>* lProperty = new KPropertyTemplate<double>(lObject, "P");
+    lCalls.clear();
+    lProperty->Set(1.0);
+    lObject->SetObjectName("N");
+    EXPECT_FALSE(lObject->IsFocused());
+    lObject->Focus();
+    EXPECT_TRUE(lObject->IsFocused());
+    std::vector<std::string> const lExpected = {"data 18", "data 19", "entity 8 N", "state 25", "entity 12 N",
+                                                "state 26"};
+    EXPECT_EQ(lCalls, lExpected);
+    lCalls.clear();
+    lObject->Destroy(0);
+    ASSERT_GE(lCalls.size(), 2u);
+    EXPECT_EQ(lCalls[0], "state 21");
+    EXPECT_EQ(lCalls[1], "entity 1");
+    lEntity->Destroy(0);
+    gEntityCalls = nullptr;
+    KObject_SetEntityHooks(lPrevious);
+}
+
+}  // namespace
