@@ -110,6 +110,8 @@ int KLib_GetSerialDeviceCount() { return 2; }
 
 int KLib_GetSerialDevicePortNumber(int pIndex) { return pIndex == 0 ? 2 : 1; }
 
+KArrayTemplate<uint32_t> gsPortBoardDescription;
+
 kLocalTime::kLocalTime() : mYear(0), mMonth(0), mDay(0), mHour(0), mMinute(0), mSecond(0), mMillisecond(0) {}
 
 void KLib_GetCurrentLocalTime(kLocalTime& pTime) {

@@ -3,6 +3,9 @@
 // queries and the local time.
 #pragma once
 
+#include <cstdint>
+
+#include "kernel/karraytemplate.h"
 #include "kernel/kstring.h"
 
 // Counted start and stop. The first start runs the plug hook (the object
@@ -45,6 +48,9 @@ bool KLib_GetOSVersion(char* pBuffer, int pSize);
 int KLib_GetProcessorCount();
 int KLib_GetSerialDeviceCount();
 int KLib_GetSerialDevicePortNumber(int pIndex);
+// Serial port-board descriptions, one four-byte entry each; empty from load
+// to unload (nothing fills it).
+extern KArrayTemplate<uint32_t> gsPortBoardDescription;
 
 struct kLocalTime {
     kLocalTime();

@@ -397,14 +397,21 @@ bool KConfigFile::VirtualFileLoad(KCharPtrSet* pSections) {
                 lOk = false;
                 continue;
             }
-            pSections->Add(lName.c_str(), reinterpret_cast<uintptr_t>(lCurrent));
+            if (pSections->Add(lName.c_str(), reinterpret_cast<uintptr_t>(lCurrent)) == 0) {
+                delete lCurrent;  // not stored: nothing else would free it
+                lCurrent = nullptr;
+                lOk = false;
+            }
         } else if (lCurrent && SplitKeyLine(lLine, lKey, lValue)) {
             char* lCopy = CopyText(lValue.c_str());
             if (lCopy == nullptr) {
                 lOk = false;
                 continue;
             }
-            lCurrent->Add(lKey.c_str(), reinterpret_cast<uintptr_t>(lCopy));
+            if (lCurrent->Add(lKey.c_str(), reinterpret_cast<uintptr_t>(lCopy)) == 0) {
+                free(lCopy);
+                lOk = false;
+            }
         }
     }
     if (ferror(lFile)) lOk = false;
@@ -467,7 +474,10 @@ bool KConfigFile::VirtualFileSet(KCharPtrSet* pSections, char const* pSection, c
     if (lKeys == nullptr) {
         lKeys = new (std::nothrow) KCharPtrSet(kSetBlock);
         if (lKeys == nullptr) return false;
-        pSections->Add(pSection, reinterpret_cast<uintptr_t>(lKeys));
+        if (pSections->Add(pSection, reinterpret_cast<uintptr_t>(lKeys)) == 0) {
+            delete lKeys;
+            return false;
+        }
     }
     char* lCopy = CopyText(pValue);
     if (lCopy == nullptr) return false;
@@ -475,8 +485,9 @@ bool KConfigFile::VirtualFileSet(KCharPtrSet* pSections, char const* pSection, c
     if (lKeys->Get(pKey, &lIndex) != 0 && lIndex >= 0) {
         free(AsText((*lKeys)[lIndex]));
         (*lKeys)[lIndex] = reinterpret_cast<uintptr_t>(lCopy);
-    } else {
-        lKeys->Add(pKey, reinterpret_cast<uintptr_t>(lCopy));
+    } else if (lKeys->Add(pKey, reinterpret_cast<uintptr_t>(lCopy)) == 0) {
+        free(lCopy);
+        return false;
     }
     return true;
 }

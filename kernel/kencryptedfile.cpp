@@ -109,14 +109,17 @@ unsigned int KEncryptedFile::Write(void const* pBuffer, unsigned int pCount) {
 }
 
 void KEncryptedFile::Seek(kSeekPos pOrigin, long pOffset) {
+    long lBase = 0;
     if (pOrigin == kSeekCurrent) {
-        SetPosition(static_cast<long>(mPosition) + pOffset);
+        lBase = mPosition;
     } else if (pOrigin == kSeekEnd) {
         KChainedFile::Seek(kSeekEnd, 0);
-        SetPosition(KChainedFile::GetPosition() + pOffset);
-    } else {
-        SetPosition(pOffset);
+        lBase = KChainedFile::GetPosition();
     }
+    // A target that does not fit is refused by SetPosition, never wrapped.
+    long lTarget;
+    if (__builtin_add_overflow(lBase, pOffset, &lTarget)) lTarget = -1;
+    SetPosition(lTarget);
 }
 
 long KEncryptedFile::GetPosition() {

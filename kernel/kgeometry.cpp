@@ -325,6 +325,13 @@ void GetRToH(KgeRMatrix& r, KgeTVector const& p0, KgeTVector const& p1, double h
             lGoal.z = gz * lReach;
         }
         GetQuaternionFromPositionToPosition(q, d, lGoal);
+        if (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w == 0.0) {
+            // A vertical segment pointing away from the height: the turn onto
+            // the opposite direction has no shortest axis, and the zero
+            // quaternion would leave the end where it is.  A half turn about
+            // a horizontal axis takes it straight over.
+            q = {0.0, 0.0, 1.0, 0.0};
+        }
     }
     KmQtoR(r, q);
 }
@@ -334,10 +341,20 @@ void IKSolve(KgeTVector* pChain, int pCount, double pReach, KgeTVector const& pT
         return;
     }
     double lReach2 = pReach * pReach;
+    int lLast = pCount - 1;
     for (int lPass = 0; lPass < pPasses; ++lPass) {
+        // Joint j turns every point after it, so point i ends up moved by the
+        // joints i - 1 down to 0.  Rather than moving all later points at
+        // every joint (quadratic in the chain length), U accumulates the
+        // joints handled so far (the later ones first); each point is put
+        // through the inverse of U when its own joints begin, and through the
+        // final U once at the end.  Only the end point, which every joint
+        // aims with, is moved at each step.
+        double U[4][4];
+        SetIdentity4(U);
+        KgeTVector lEnd = pChain[lLast];
         for (int j = pCount - 2; j >= 0; --j) {
-            KgeTVector p = pChain[j];
-            KgeTVector const& lEnd = pChain[pCount - 1];
+            KgeTVector p = pChain[j];  // not yet moved in this pass
             KgeTVector e = {lEnd.x - p.x, lEnd.y - p.y, lEnd.z - p.z, 0.0};
             KgeTVector g = {pTarget.x - p.x, pTarget.y - p.y, pTarget.z - p.z, 0.0};
             KgeQuaternion q;
@@ -349,13 +366,36 @@ void IKSolve(KgeTVector* pChain, int pCount, double pReach, KgeTVector const& pT
             q.y *= lFactor;
             q.z *= lFactor;
             double R[4][4];
+            SetIdentity4(R);
             KmQtoR(R, q);
-            for (int i = j + 1; i < pCount; ++i) {
-                double dx = pChain[i].x - p.x, dy = pChain[i].y - p.y, dz = pChain[i].z - p.z;
-                pChain[i].x = p.x + dx * R[0][0] + dy * R[1][0] + dz * R[2][0];
-                pChain[i].y = p.y + dx * R[0][1] + dy * R[1][1] + dz * R[2][1];
-                pChain[i].z = p.z + dx * R[0][2] + dy * R[1][2] + dz * R[2][2];
+            if (j + 1 < lLast) {
+                double lInverse[4][4];
+                KmAi(lInverse, U);
+                KgeTVector& lPoint = pChain[j + 1];
+                double x = lPoint.x, y = lPoint.y, z = lPoint.z;
+                lPoint.x = x * lInverse[0][0] + y * lInverse[1][0] + z * lInverse[2][0] + lInverse[3][0];
+                lPoint.y = x * lInverse[0][1] + y * lInverse[1][1] + z * lInverse[2][1] + lInverse[3][1];
+                lPoint.z = x * lInverse[0][2] + y * lInverse[1][2] + z * lInverse[2][2] + lInverse[3][2];
             }
+            // The turn about p as an affine transform, appended to U.
+            for (int k = 0; k < 3; ++k) {
+                R[3][k] = p[k] - (p.x * R[0][k] + p.y * R[1][k] + p.z * R[2][k]);
+            }
+            KmAA(U, R, U);
+            double dx = e.x, dy = e.y, dz = e.z;
+            lEnd.x = p.x + dx * R[0][0] + dy * R[1][0] + dz * R[2][0];
+            lEnd.y = p.y + dx * R[0][1] + dy * R[1][1] + dz * R[2][1];
+            lEnd.z = p.z + dx * R[0][2] + dy * R[1][2] + dz * R[2][2];
         }
+        for (int i = 1; i < lLast; ++i) {
+            KgeTVector& lPoint = pChain[i];
+            double x = lPoint.x, y = lPoint.y, z = lPoint.z;
+            lPoint.x = x * U[0][0] + y * U[1][0] + z * U[2][0] + U[3][0];
+            lPoint.y = x * U[0][1] + y * U[1][1] + z * U[2][1] + U[3][1];
+            lPoint.z = x * U[0][2] + y * U[1][2] + z * U[2][2] + U[3][2];
+        }
+        pChain[lLast].x = lEnd.x;
+        pChain[lLast].y = lEnd.y;
+        pChain[lLast].z = lEnd.z;
     }
 }

@@ -94,12 +94,13 @@ unsigned int KMemoryFile::Write(void const* pSource, unsigned int pCount) {
 
 void KMemoryFile::Seek(kSeekPos pOrigin, long pOffset) {
     if (!mBuffer) return;
-    // 64-bit arithmetic so that no offset can wrap around.
+    // Offsets beyond the block saturate first, so no sum can overflow.
+    long long const lSize = mSize;
     long long lTarget;
     switch (pOrigin) {
         case kSeekBegin: lTarget = pOffset; break;
-        case kSeekCurrent: lTarget = static_cast<long long>(mPosition) + pOffset; break;
-        case kSeekEnd: lTarget = static_cast<long long>(mSize) - pOffset; break;
+        case kSeekCurrent: lTarget = pOffset > lSize ? lSize : static_cast<long long>(mPosition) + pOffset; break;
+        case kSeekEnd: lTarget = pOffset < -lSize ? lSize : lSize - pOffset; break;
         default: lTarget = 0; break;
     }
     if (lTarget < 0) lTarget = 0;

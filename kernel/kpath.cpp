@@ -107,7 +107,8 @@ std::string Drive(std::string const& pPath) {
         for (size_t i = 0; i < pPath.size(); ++i) {
             if (IsSep(pPath[i]) && ++lCount == 4) return pPath.substr(0, i);
         }
-        return pPath;  // server and share only
+        // Server and share only; a bare server name is no drive.
+        return lCount == 3 ? pPath : std::string();
     }
     return std::string();
 }

@@ -87,10 +87,16 @@ int KString::AllocBuffer(unsigned int pLen) {
 }
 
 int KString::AssignCopy(unsigned int pLen, char const* pBytes) {
+    // A source in the inline buffer would lose the byte that the allocation
+    // overwrites with the terminator: take it aside first.
+    char lAside[kInlineSize];
+    if (pLen > 0 && pBytes >= mInline && pBytes < mInline + kInlineSize && pLen <= kInlineSize) {
+        memcpy(lAside, pBytes, pLen);
+        pBytes = lAside;
+    }
     char* lOld;
     int lResult = AllocBuffer(pLen, lOld);
-    // The source may lie in the old block, which stays readable until here;
-    // or in the inline buffer itself, hence memmove.
+    // The source may lie in the old block, which stays readable until here.
     if (lResult == 0 && pLen > 0) memmove(mData, pBytes, pLen);
     delete[] lOld;
     return lResult;

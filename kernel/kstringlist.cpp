@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 template <class T>
 KStringListTemplate<T>::KStringListTemplate() : mItems(16) {}
@@ -23,7 +24,7 @@ bool KStringListTemplate<T>::SetStringAt(int pIndex, char const* pText) {
 
 template <class T>
 int KStringListTemplate<T>::InsertAt(int pIndex, char const* pText, KStringListReference pReference) {
-    return InsertItemAt(pIndex, new T(pText, pReference));
+    return InsertItemAt(pIndex, new (std::nothrow) T(pText, pReference));
 }
 
 template <class T>

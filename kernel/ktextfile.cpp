@@ -112,6 +112,8 @@ char const* KTextFile::SetStringDel(char const* pDelimiters) {
 bool KTextFile::FirstLine() {
     if (mFile == nullptr || fseek(mFile, 0, SEEK_SET) != 0) return false;
     clearerr(mFile);
+    // Back at the start: no longer at the end, unless the file has no content line.
+    mEof = false;
     return NextLine();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <string>
 #include <unordered_set>
@@ -255,7 +256,22 @@ KDataType::KDataType(char const* pName)
 KDataType::~KDataType() {
     if (mBuiltIn) sUnloading = true;
     if (!smDataTypeSet) return;
-    smDataTypeSet->Remove(mName ? mName : "");
+    // Of several entries under one name, take out this type's own (every one
+    // of them, should it have been added twice): removing another type's
+    // entry would leave the catalogue pointing at this deleted type.
+    char const* lName = mName ? mName : "";
+    int lFirst = -1;
+    smDataTypeSet->Get(lName, &lFirst);
+    for (int i = lFirst; i >= 0 && i < smDataTypeSet->GetCount();) {
+        char* lEntryName = nullptr;
+        uintptr_t lValue = smDataTypeSet->GetFromIndex(i, &lEntryName);
+        if (!lEntryName || strcasecmp(lEntryName, lName) != 0) break;
+        if (lValue == reinterpret_cast<uintptr_t>(this)) {
+            smDataTypeSet->RemoveFromIndex(i);
+        } else {
+            ++i;
+        }
+    }
     if (smDataTypeSet->GetCount() == 0) {
         delete smDataTypeSet;
         smDataTypeSet = nullptr;

@@ -86,6 +86,11 @@ public:
     void Remove(KWorldState* pChild);
 
     KWorld* GetWorld() const { return mWorld; }
+    // Used by a world that ends before the state: the state forgets it.
+    void DetachWorld() {
+        mWorld = nullptr;
+        mIndex = -1;
+    }
     int GetReferenceCount() const { return mReferenceCount; }
     int GetIndex() const { return mIndex; }
     void SetIndex(int pIndex) { mIndex = pIndex; }

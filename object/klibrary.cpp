@@ -98,15 +98,20 @@ int Object_LibraryFree(char const* pPath) {
     return 0;
 }
 
+KString Object_LibraryInitMessage(char const* pName) {
+    KString lMessage("Initialization... (");
+    lMessage += pName ? pName : "";
+    lMessage += ")";
+    return lMessage;
+}
+
 int Object_GetLoadedLibraryCount() { return LibraryCache().GetCount(); }
 
 int Object_LibrariesInit(char const* pDirectory, IError* pError) {
     bool lFailed = false;
     bool lOpened = ForEachLibraryFile(pDirectory, [&](char const* pName, KString const& pPath) {
-        KString lMessage("Initialization... (");
-        lMessage += pName;
-        lMessage += ")";
-        if (IProgress* lProgress = KGetGlobalProgress()) lProgress->SetProgressInfo(lMessage, "Please wait!", 0);
+        if (IProgress* lProgress = KGetGlobalProgress())
+            lProgress->SetProgressInfo(Object_LibraryInitMessage(pName), "Please wait!", 0);
         if (Object_LibraryInit(pPath, pError) == 1) lFailed = true;
         return true;
     });

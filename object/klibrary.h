@@ -8,6 +8,8 @@
 // success and 1 for failure.
 #pragma once
 
+#include "kernel/kstring.h"
+
 // Error object handed through to a library's "LIBRARY_INIT"; its members are
 // the library's business.
 class IError;
@@ -45,5 +47,8 @@ void* Object_LibraryGetProc(char const* pDirectory, char const* pLibrary, char c
 // True for a name that ends in ".so", or in ".so" followed by numeric version
 // parts (".so.1", ".so.1.2"), after at least one character.
 bool Object_IsLibraryFileName(char const* pName);
+// The progress text the scan reports for one library file:
+// "Initialization... (" name ")".
+KString Object_LibraryInitMessage(char const* pName);
 // Number of libraries the cache holds open.
 int Object_GetLoadedLibraryCount();

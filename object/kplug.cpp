@@ -1,7 +1,6 @@
 #include "object/kplug.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "object/khdlmanager.h"
 #include "object/kplugfilter.h"
@@ -14,8 +13,6 @@ int gGlobalPlugCount = 0;
 uint32_t gGlobalPlugId = 0;
 // Owner chains longer than this are taken for a cycle and refused.
 int const kMaxOwnerDepth = 1024;
-// Above this many comparisons the owner-position search uses a hash set.
-size_t const kLinearSearchLimit = 4096;
 
 int NextPlugId() {
     do {
@@ -24,12 +21,6 @@ int NextPlugId() {
     } while (gGlobalPlugId == 0 || gGlobalPlugId == static_cast<uint32_t>(GlobalPlugDeadId));
     return static_cast<int>(gGlobalPlugId);
 }
-
-struct HdlHash {
-    size_t operator()(HdlKPlug const& pHdl) const {
-        return std::hash<void*>()(pHdl.GetSlot()) ^ (static_cast<size_t>(static_cast<uint32_t>(pHdl.GetId())) * 0x9E3779B1u);
-    }
-};
 
 bool Send(KPlug* pPlug, kPlugAction pAction, int pIndex, KPlug* pOther, kConnectionType pType, KPlug* pThird) {
     return pPlug->PlugNotify(nullptr, pAction, pPlug, pIndex, pOther, pType, pThird);
@@ -271,29 +262,22 @@ bool KPlug::RequestValidDst(KPlug* pPlug, kConnectionType pType) {
 }
 
 // Position in a sub-plug's list that matches position pIndex of its owner's
-// list: the first sub-plug entry whose partner stands at or after pIndex.
+// list. The sub-plug's entries are the owner's accepted entries in the owner's
+// order, so walking the owner's entries before pIndex and matching the
+// sub-plug's entries in turn counts the sub-plug entries that stand before it.
+// Matching in turn (rather than "first sub-plug entry whose partner appears at
+// or after pIndex") keeps the order right when a partner is connected twice.
 int KPlug::FindIndexFromOwnerIndex(std::vector<KPlugConnection> const& pSubList,
                                    std::vector<KPlugConnection> const& pOwnerList, int pIndex) {
     if (pIndex < 0) return -1;
     int const lSubCount = static_cast<int>(pSubList.size());
     if (pIndex >= static_cast<int>(pOwnerList.size())) return lSubCount;
     if (lSubCount == 0) return 0;
-    size_t const lTail = pOwnerList.size() - static_cast<size_t>(pIndex);
-    if (lTail * pSubList.size() <= kLinearSearchLimit) {
-        for (int j = 0; j < lSubCount; ++j) {
-            for (size_t k = static_cast<size_t>(pIndex); k < pOwnerList.size(); ++k) {
-                if (pOwnerList[k].mHdl == pSubList[j].mHdl) return j;
-            }
-        }
-        return lSubCount;
+    int lMatched = 0;
+    for (int k = 0; k < pIndex && lMatched < lSubCount; ++k) {
+        if (pOwnerList[k].mHdl == pSubList[lMatched].mHdl) ++lMatched;
     }
-    std::unordered_set<HdlKPlug, HdlHash> lAfter;
-    lAfter.reserve(lTail);
-    for (size_t k = static_cast<size_t>(pIndex); k < pOwnerList.size(); ++k) lAfter.insert(pOwnerList[k].mHdl);
-    for (int j = 0; j < lSubCount; ++j) {
-        if (lAfter.count(pSubList[j].mHdl)) return j;
-    }
-    return lSubCount;
+    return lMatched;
 }
 
 int KPlug::FindSrcIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const {

@@ -50,7 +50,8 @@ KWorld* KWorld::Create() { return new KWorld(); }
 
 void KWorld::Destroy() { delete this; }
 
-KWorld::KWorld() : mMutex(new pthread_mutex_t), mFirstState(nullptr), mSecondState(nullptr), mObjects(16), mProperties(16) {
+KWorld::KWorld()
+    : mMutex(new pthread_mutex_t), mFirstState(nullptr), mSecondState(nullptr), mObjects(16), mStates(16), mProperties(16) {
     pthread_mutexattr_t lAttributes;
     pthread_mutexattr_init(&lAttributes);
     pthread_mutexattr_settype(&lAttributes, PTHREAD_MUTEX_RECURSIVE);
@@ -62,11 +63,21 @@ KWorld::KWorld() : mMutex(new pthread_mutex_t), mFirstState(nullptr), mSecondSta
 
 KWorld::~KWorld() {
     if (Global_CurrentWorld == this) Global_CurrentWorld = nullptr;
+    // Objects still registered would keep a dangling world pointer and reach
+    // this world again when they end: take them out.
+    for (int i = 0; i < mObjects.GetCount(); ++i) {
+        if (KObject* lObject = mObjects.GetAt(i)) UnregisterObject(lObject);
+    }
     mObjects.Clear();
     if (mFirstState) mFirstState->Release();
     if (mSecondState) mSecondState->Release();
     mFirstState = nullptr;
     mSecondState = nullptr;
+    // States still alive (held by clones or by callers) forget the world.
+    for (int i = 0; i < mStates.GetCount(); ++i) {
+        if (KWorldState* lState = mStates.GetAt(i)) lState->DetachWorld();
+    }
+    mStates.Clear();
     pthread_mutex_destroy(mMutex);
     delete mMutex;
     mMutex = nullptr;
@@ -77,19 +88,6 @@ int KWorld::LockWorld() { return pthread_mutex_lock(mMutex); }
 
 int KWorld::UnlockWorld() { return pthread_mutex_unlock(mMutex); }
 
-int KWorld::RegisterState(KWorldState* pState) {
-    if (!pState) return -1;
-    int lIndex = mStateIndexes.Allocate();
-    pState->SetIndex(lIndex);
-    return lIndex;
-}
-
-void KWorld::UnregisterState(KWorldState* pState) {
-    if (!pState) return;
-    mStateIndexes.Free(pState->GetIndex());
-    pState->SetIndex(-1);
-}
-
 namespace {
 template <class T>
 void StoreAt(KArrayTemplate<T*>& pArray, int pIndex, T* pItem) {
@@ -97,6 +95,22 @@ void StoreAt(KArrayTemplate<T*>& pArray, int pIndex, T* pItem) {
     pArray.SetAt(pIndex, pItem);
 }
 }  // namespace
+
+int KWorld::RegisterState(KWorldState* pState) {
+    if (!pState) return -1;
+    int lIndex = mStateIndexes.Allocate();
+    StoreAt(mStates, lIndex, pState);
+    pState->SetIndex(lIndex);
+    return lIndex;
+}
+
+void KWorld::UnregisterState(KWorldState* pState) {
+    if (!pState) return;
+    int lIndex = pState->GetIndex();
+    mStateIndexes.Free(lIndex);
+    if (lIndex >= 0 && lIndex < mStates.GetCount() && mStates.GetAt(lIndex) == pState) mStates.SetAt(lIndex, nullptr);
+    pState->SetIndex(-1);
+}
 
 int KWorld::RegisterObject(KObject* pObject) {
     if (!pObject) return -1;

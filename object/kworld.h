@@ -49,7 +49,9 @@ public:
     static KWorld* SetCurrent(KWorld* pWorld);
 
     static KWorld* Create();
-    // Deletes the world (every object of the world must be destructed first).
+    // Deletes the world. Objects and states still registered are taken out
+    // first (world pointer null, index -1), so their later end does not
+    // reach the deleted world.
     void Destroy();
     virtual ~KWorld();
 
@@ -99,6 +101,9 @@ private:
     KWorldIndexAllocator mStateIndexes;
     KWorldIndexAllocator mObjectIndexes;
     KArrayTemplate<KObject*> mObjects;
+    // Slot i holds the state of index i, so that states that outlive the
+    // world can be told it is gone.
+    KArrayTemplate<KWorldState*> mStates;
     KWorldIndexAllocator mPropertyIndexes;
     KArrayTemplate<KProperty*> mProperties;
 };

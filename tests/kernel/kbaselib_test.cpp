@@ -132,6 +132,8 @@ TEST(KBaseLibStateTest, Machine) {
     EXPECT_EQ(KLib_GetSerialDevicePortNumber(0), 2);
     EXPECT_EQ(KLib_GetSerialDevicePortNumber(1), 1);
     EXPECT_EQ(KLib_GetSerialDevicePortNumber(7), 1);
+    EXPECT_EQ(gsPortBoardDescription.GetCount(), 0);
+    EXPECT_EQ(gsPortBoardDescription.GetItemSize(), 4);
 }
 
 TEST(KBaseLibStateTest, LocalTime) {

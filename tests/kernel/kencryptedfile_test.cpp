@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -302,6 +303,17 @@ TEST_F(EncryptedFixture, OpenByNameAndSeek) {
     EXPECT_EQ(2, lLayer.GetPosition());
     lLayer.SetPosition(-5);  // refused
     EXPECT_EQ(2, lLayer.GetPosition());
+    // Offsets that leave the position range are refused, never wrapped.
+    struct SeekCase {
+        kSeekPos origin;
+        long offset;
+    };
+    const SeekCase kRefused[] = {{kSeekCurrent, LONG_MAX}, {kSeekCurrent, LONG_MIN}, {kSeekEnd, LONG_MAX},
+                                 {kSeekEnd, LONG_MIN},     {kSeekBegin, LONG_MIN},   {kSeekCurrent, -3}};
+    for (SeekCase const& c : kRefused) {
+        lLayer.Seek(c.origin, c.offset);
+        EXPECT_EQ(2, lLayer.GetPosition()) << c.origin << " " << c.offset;
+    }
     lLayer.Close();
     EXPECT_EQ(0, lLayer.GetPosition());
     EXPECT_FALSE(lLayer.Open(mDir.File("missing.bin").c_str(), "rb"));

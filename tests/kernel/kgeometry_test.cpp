@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -294,6 +295,9 @@ TEST(GetRToH, BringsTheEndToTheHeight) {
         {{1, 1, 1, 0}, {1, 1, 4, 0}, -1, -1},
         {{0, 0, 0, 0}, {0, 2, 0, 0}, 0.5, 0.5},  // vertical segment swings towards X
         {{0, 0, 0, 0}, {1, 0, 0, 0}, 5, 1},      // too short: points straight up
+        // Vertical and pointing away from a height out of reach: turned over.
+        {{0, 0, 0, 0}, {0, 1, 0, 0}, -5, -1},
+        {{2, 3, 4, 0}, {2, 1, 4, 0}, 9, 5},
     };
     for (auto const& c : kCases) {
         KgeRMatrix r = RotationXYZ(0, 0, 0);
@@ -345,4 +349,63 @@ TEST(IKSolve, NoPassesZeroReachAndShortChains) {
     // up with it.
     EXPECT_NEAR(lChain[2].x, 0.0, 1e-12);
     EXPECT_NEAR(lChain[2].y, std::hypot(1.0 - 1.0 / std::sqrt(5.0), 2.0 / std::sqrt(5.0)), 1e-12);
+}
+
+namespace {
+
+// Each joint from the one next to the end back to the root turns every
+// point after it, moving them one by one.
+void BendChainPointByPoint(KgeTVector* pChain, int n, double pReach, KgeTVector const& pTarget, int pPasses) {
+    for (int lPass = 0; lPass < pPasses; ++lPass) {
+        for (int j = n - 2; j >= 0; --j) {
+            KgeTVector p = pChain[j];
+            KgeTVector e = {pChain[n - 1].x - p.x, pChain[n - 1].y - p.y, pChain[n - 1].z - p.z, 0};
+            KgeTVector g = {pTarget.x - p.x, pTarget.y - p.y, pTarget.z - p.z, 0};
+            KgeQuaternion q;
+            GetQuaternionFromPositionToPosition(q, e, g);
+            double f = (e.x * e.x + e.y * e.y + e.z * e.z) / (pReach * pReach);
+            q.x *= f;
+            q.y *= f;
+            q.z *= f;
+            for (int i = j + 1; i < n; ++i) {
+                KgeTVector d = {pChain[i].x - p.x, pChain[i].y - p.y, pChain[i].z - p.z, 0};
+                KgeTVector r = Rotate(q, d);
+                pChain[i].x = p.x + r.x;
+                pChain[i].y = p.y + r.y;
+                pChain[i].z = p.z + r.z;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(IKSolve, LongChainsMatchTurningEveryLaterPoint) {
+    struct Case {
+        int n;
+        double reach;
+        int passes;
+        KgeTVector target;
+    } const kCases[] = {
+        {2, 1.0, 3, {0, 1, 0, 0}},
+        {3, 2.0, 1, {1, 1, 0, 0}},
+        {12, 8.0, 4, {3, 5, -2, 0}},
+        {60, 30.0, 2, {-10, 20, 5, 0}},
+    };
+    for (auto const& c : kCases) {
+        std::vector<KgeTVector> lChain(c.n), lWant(c.n);
+        for (int i = 0; i < c.n; ++i) {
+            // A wavy chain away from the origin, so the turns are not about it.
+            lChain[i] = {5.0 + i, 2.0 + std::sin(i * 0.7), -1.0 + std::cos(i * 0.3), 100.0 + i};
+        }
+        lWant = lChain;
+        IKSolve(lChain.data(), c.n, c.reach, c.target, c.passes);
+        BendChainPointByPoint(lWant.data(), c.n, c.reach, c.target, c.passes);
+        for (int i = 0; i < c.n; ++i) {
+            EXPECT_NEAR(lChain[i].x, lWant[i].x, 1e-9) << "n " << c.n << " point " << i;
+            EXPECT_NEAR(lChain[i].y, lWant[i].y, 1e-9) << "n " << c.n << " point " << i;
+            EXPECT_NEAR(lChain[i].z, lWant[i].z, 1e-9) << "n " << c.n << " point " << i;
+            EXPECT_EQ(lChain[i].w, 100.0 + i);
+        }
+    }
 }

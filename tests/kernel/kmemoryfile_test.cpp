@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -63,6 +64,12 @@ TEST_F(KMemoryFileTen, SeekTargetsAreClamped) {
         {kSeekCurrent, 2, 5, 7},
         {kSeekEnd, -4, 0, 10},
         {static_cast<kSeekPos>(9), 6, 3, 0},
+        // Extreme offsets saturate instead of overflowing.
+        {kSeekEnd, LONG_MIN, 4, 10},
+        {kSeekEnd, LONG_MAX, 4, 0},
+        {kSeekCurrent, LONG_MAX, 5, 10},
+        {kSeekCurrent, LONG_MIN, 5, 0},
+        {kSeekBegin, LONG_MIN, 5, 0},
     };
     for (Case const& c : kCases) {
         mFile.SetPosition(c.start);

@@ -154,7 +154,8 @@ TEST(KPathTest, ParentDirectoryAndDrive) {
 
     Case2 const lDrives[] = {
         {"C:\\a\\b", "C:"}, {"//srv/share/a/b", "//srv/share"}, {"\\\\srv\\share\\a", "\\\\srv\\share"},
-        {"//srv/share", "//srv/share"}, {"/a/b", ""}, {"a:b:c/d", "a:b:"},
+        {"//srv/share", "//srv/share"}, {"/a/b", ""}, {"a:b:c/d", "a:b:"}, {"//srv", ""}, {"\\\\", ""},
+        {"//srv/share/", "//srv/share"},
     };
     for (Case2 const& lCase : lDrives) EXPECT_STREQ(ExtractDrive(lCase.mIn).ToChars(), lCase.mOut) << lCase.mIn;
 

@@ -423,4 +423,35 @@ TEST(KStringTest, AssignmentForms) {
     EXPECT_STREQ("back0.500000", (lText + 0.5f).ToChars());
 }
 
+// Assigning a piece of the string's own text, inline or on the heap.
+TEST(KStringTest, AssignFromOwnText) {
+    std::string const kLong = std::string(100, 'x') + "yz";
+    struct Case {
+        char const* mWhat;
+        std::string mStart;
+        int mOffset;
+        int mCount;  // -1: assign the C text, else Copy that many
+        std::string mExpected;
+    };
+    const Case kCases[] = {
+        {"inline tail", "abc", 1, -1, "bc"},
+        {"inline whole", "abc", 0, -1, "abc"},
+        {"inline counted", "abcdef", 2, 3, "cde"},
+        {"heap tail", kLong, 90, -1, kLong.substr(90)},
+        {"heap to inline", kLong, 95, 4, kLong.substr(95, 4)},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(lCase.mWhat);
+        KString lAssigned(lCase.mStart.c_str());
+        char const* lFrom = lAssigned.ToChars() + lCase.mOffset;
+        if (lCase.mCount < 0) {
+            lAssigned = lFrom;
+        } else {
+            lAssigned.Copy(lCase.mCount, lFrom);
+        }
+        EXPECT_EQ(lCase.mExpected, Text(lAssigned));
+        EXPECT_TRUE(lAssigned.IsOK());
+    }
+}
+
 }  // namespace

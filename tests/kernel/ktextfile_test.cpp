@@ -61,6 +61,7 @@ TEST_F(KTextFileTest, SkipsDelimiterAndCommentLines) {
     ASSERT_TRUE(lFile.FirstLine());
     EXPECT_EQ('v', *lFile.GetCursor());
     EXPECT_EQ(11, lFile.GetLineCount());
+    EXPECT_FALSE(lFile.IsEof()) << "reading again after the end";
 
     EXPECT_EQ(0, lFile.Close());
     EXPECT_EQ(1, lFile.Close());

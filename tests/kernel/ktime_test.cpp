@@ -365,7 +365,7 @@ TEST_F(KTimeTest, FrameCountParsing) {
     // The global mode and protocol apply to 0 and 2.
     EXPECT_EQ(Parse("2", 0, 2), 2 * kF30);
     // Digit runs past 32 bits are clamped, not undefined.
-    EXPECT_EQ(Parse("(99999999999999)", 6, 1), (int64_t)(((__int128)INT_MAX * kF30 + 99) / 100));
+    EXPECT_EQ(Parse("(99999999999999)", 6, 1), (int64_t)(((int64_t)INT_MAX * kF30 + 99) / 100));
 }
 
 TEST_F(KTimeTest, TimeCodeParsing) {

@@ -406,6 +406,46 @@ TEST_F(DataTypeTest, RunTimeTypesJoinAndLeaveTheCatalogue) {
     EXPECT_EQ(KDataTypeGet("Test Extra"), nullptr);
 }
 
+// Whichever of two same-named types goes first, the catalogue keeps the
+// other one and never a deleted type.
+TEST_F(DataTypeTest, DeletingOneOfTwoSameNamedTypesKeepsTheOther) {
+    int lBefore = KDataTypeGetCount();
+    for (bool lFirstGoesFirst : {true, false}) {
+        SCOPED_TRACE(lFirstGoesFirst ? "older deleted first" : "newer deleted first");
+        KDataType* lOlder = new KDataTypeTestReal("Test Twin");
+        KDataType* lNewer = new KDataTypeTestReal("test twin");
+        KDataType* lGone = lFirstGoesFirst ? lOlder : lNewer;
+        KDataType* lKept = lFirstGoesFirst ? lNewer : lOlder;
+        delete lGone;
+        EXPECT_EQ(KDataTypeGetCount(), lBefore + 1);
+        EXPECT_EQ(KDataTypeGet("Test Twin"), lKept);
+        delete lKept;
+        EXPECT_EQ(KDataTypeGetCount(), lBefore);
+        EXPECT_EQ(KDataTypeGet("Test Twin"), nullptr);
+    }
+}
+
+TEST_F(DataTypeTest, AddReportsWhatTheNameFoundBefore) {
+    int lBefore = KDataTypeGetCount();
+    KDataType* lType = new KDataTypeTestReal("Test Added");
+    // A second entry under the same name: the lookup found the type itself.
+    EXPECT_EQ(KDataTypeAdd(lType), lType);
+    EXPECT_EQ(KDataTypeGetCount(), lBefore + 2);
+    // "Trigger" always finds the Action type, even once a type of that name
+    // is catalogued; other spellings find the new type.
+    KDataType* lTrigger = new KDataTypeTestReal("Trigger");
+    EXPECT_EQ(KDataTypeAdd(lTrigger), KDataTypeAction::DataType);
+    EXPECT_EQ(KDataTypeGet("Trigger"), KDataTypeAction::DataType);
+    EXPECT_EQ(KDataTypeGet("TRIGGER"), lTrigger);
+    EXPECT_EQ(KDataTypeAdd(nullptr), nullptr);
+    // A type's end takes every entry it had with it.
+    delete lTrigger;
+    delete lType;
+    EXPECT_EQ(KDataTypeGetCount(), lBefore);
+    EXPECT_EQ(KDataTypeGet("Test Added"), nullptr);
+    EXPECT_EQ(KDataTypeGet("TRIGGER"), nullptr);
+}
+
 // Last: it empties the catalogue for the rest of the process.
 TEST_F(DataTypeTest, ZZRemoveAllDeletesOnlyHeapTypes) {
     new KDataTypeTestReal("Heap One");

@@ -27,6 +27,11 @@ TEST(LibraryFileName, OnlyLibraryNamesQualify) {
         EXPECT_EQ(lCase.mIsLibrary, Object_IsLibraryFileName(lCase.mName)) << (lCase.mName ? lCase.mName : "null");
 }
 
+TEST(LibraryScan, ProgressTextNamesTheFile) {
+    EXPECT_STREQ("Initialization... (libx.so.1)", Object_LibraryInitMessage("libx.so.1").ToChars());
+    EXPECT_STREQ("Initialization... ()", Object_LibraryInitMessage(nullptr).ToChars());
+}
+
 TEST(LibraryScan, DirectoryThatCannotBeOpenedFails) {
     vyntest::TempDir lDir;
     EXPECT_EQ(1, Object_LibrariesInit(lDir.File("missing").c_str(), nullptr));

@@ -51,6 +51,26 @@ public:
     KPlug* mDestroyTarget = nullptr;
 };
 
+// Its sub-plugs made on demand are traced as "<owner>/sub".
+class TraceOwner : public TracePlug {
+public:
+    using TracePlug::TracePlug;
+    KPlug* SubPlugInstanciate(KPlugFilter*) override {
+        TracePlug* lSub = new TracePlug(NameOf(this) + "/sub");
+        lSub->Construct(nullptr);
+        return lSub;
+    }
+};
+
+// Accepts the traced plugs whose name starts with a prefix.
+class NameFilter : public KPlugFilter {
+public:
+    explicit NameFilter(std::string pPrefix) : mPrefix(std::move(pPrefix)) {}
+    bool Is(KPlug* pPlug) const override { return NameOf(pPlug).compare(0, mPrefix.size(), mPrefix) == 0; }
+    bool IsEqual(KPlugFilter* pOther) const override { return pOther == this; }
+    std::string mPrefix;
+};
+
 class PlugTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,6 +79,8 @@ protected:
     }
     void TearDown() override {
         for (KPlug* lPlug : mOwned) lPlug->Destroy(0);
+        // After the plugs: their sub-plugs test against these filters to the end.
+        for (KPlug* lFilter : mFilters) lFilter->Destroy(0);
         gTrace = nullptr;
         gNames = nullptr;
     }
@@ -67,6 +89,18 @@ protected:
         mOwned.push_back(lPlug);
         return lPlug;
     }
+    TraceOwner* MakeOwner(std::string const& pName) {
+        TraceOwner* lPlug = new TraceOwner(pName);
+        mOwned.push_back(lPlug);
+        return lPlug;
+    }
+    // A sub-plug of pOwner made on demand for the plugs named pPrefix...
+    KPlug* MakeSub(KPlug* pOwner, std::string const& pPrefix) {
+        NameFilter* lFilter = new NameFilter(pPrefix);
+        mFilters.push_back(lFilter);
+        return pOwner->SubPlugGetOrCreate(lFilter);
+    }
+    void Forget(KPlug* pPlug) { mOwned.erase(std::find(mOwned.begin(), mOwned.end(), pPlug)); }
     std::vector<std::string> Take() {
         std::vector<std::string> lTrace;
         lTrace.swap(mTrace);
@@ -86,6 +120,7 @@ protected:
     std::vector<std::string> mTrace;
     std::map<KPlug*, std::string> mNames;
     std::vector<KPlug*> mOwned;
+    std::vector<KPlug*> mFilters;
 };
 
 using Trace = std::vector<std::string>;
@@ -371,6 +406,207 @@ TEST_F(PlugTest, DestructNotifiesAndClears) {
     EXPECT_EQ(lSpy.mActions, (std::vector<int>{kPlugDestruct}));
     EXPECT_EQ(lB->GetSrcCount(), 0);
     EXPECT_EQ(lB->GetDstCount(), 0);
+}
+
+// Every code that a connect or disconnect sends, with the sub-plugs of both
+// sides taking part at their own positions.
+TEST_F(PlugTest, SubPlugsTraceOnConnectAndDisconnect) {
+    TraceOwner* lD = MakeOwner("D");
+    TraceOwner* lX1 = MakeOwner("X1");
+    TracePlug* lX2 = Make("X2");
+    TracePlug* lP = Make("P");
+    KPlug* lDSub = MakeSub(lD, "X");   // D's sources named X...
+    KPlug* lXSub = MakeSub(lX1, "D");  // X1's destinations named D...
+    ASSERT_NE(lDSub, nullptr);
+    ASSERT_NE(lXSub, nullptr);
+    EXPECT_TRUE(Take().empty());
+
+    ASSERT_TRUE(lD->ConnectSrc(lX1));
+    EXPECT_EQ(Take(), (Trace{"D:0:-1:X1", "X1:1:-1:D", "D:2:-1:X1", "X1:3:-1:D",    //
+                             "D/sub:0:-1:X1", "X1/sub:1:-1:D",                         //
+                             "D/sub:2:-1:X1", "X1/sub:3:-1:D",                         //
+                             "D:4:0:X1", "X1:5:0:D", "D/sub:4:0:X1", "X1/sub:5:0:D"}));
+    // A partner the filter refuses leaves the sub-plug out altogether.
+    ASSERT_TRUE(lD->ConnectSrc(lP));
+    EXPECT_EQ(Take(), (Trace{"D:0:-1:P", "P:1:-1:D", "D:2:-1:P", "P:3:-1:D", "D:4:1:P", "P:5:0:D"}));
+    // Before P, which follows the last X: the owner's index 1, the sub-plug's end.
+    ASSERT_TRUE(lD->ConnectSrcAt(1, lX2));
+    EXPECT_EQ(Take(), (Trace{"D:0:-1:X2", "X2:1:-1:D", "D:2:-1:X2", "X2:3:-1:D", "D/sub:0:-1:X2", "D/sub:2:-1:X2",
+                             "D:4:1:X2", "X2:5:0:D", "D/sub:4:1:X2"}));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lX1, lX2, lP}));
+    EXPECT_EQ(Sources(lDSub), (std::vector<KPlug*>{lX1, lX2}));
+    EXPECT_EQ(Destinations(lXSub), (std::vector<KPlug*>{lD}));
+
+    ASSERT_TRUE(lD->DisconnectSrc(lX1));
+    EXPECT_EQ(Take(), (Trace{"D:6:-1:X1", "X1:7:-1:D", "D/sub:6:-1:X1", "X1/sub:7:-1:D",  //
+                             "D:8:0:X1", "X1:9:0:D", "D/sub:8:0:X1", "X1/sub:9:0:D"}));
+    EXPECT_EQ(lXSub->GetDstCount(), 0);
+
+    // Named through the sub-plug, the disconnect acts on its owner.
+    ASSERT_TRUE(lDSub->DisconnectSrc(lX2));
+    EXPECT_EQ(Take(), (Trace{"D:6:-1:X2", "X2:7:-1:D", "D/sub:6:-1:X2", "D:8:0:X2", "X2:9:0:D", "D/sub:8:0:X2"}));
+    // So does the connect, once the sub-plug and its partner have agreed.
+    ASSERT_TRUE(lDSub->ConnectSrc(lX2));
+    EXPECT_EQ(Take(), (Trace{"D/sub:0:-1:X2", "X2:1:-1:D/sub", "D:0:-1:X2", "X2:1:-1:D",  //
+                             "D:2:-1:X2", "X2:3:-1:D", "D/sub:0:-1:X2", "D/sub:2:-1:X2",   //
+                             "D:4:1:X2", "X2:5:0:D", "D/sub:4:0:X2"}));
+    EXPECT_EQ(Sources(lD), (std::vector<KPlug*>{lP, lX2}));
+    EXPECT_FALSE(lDSub->ConnectSrc(lP));  // the sub-plug's filter refuses P
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PlugTest, OneWayConnectionLeavesSourceSubPlugsOut) {
+    TraceOwner* lD = MakeOwner("D");
+    TraceOwner* lS = MakeOwner("S1");
+    lD->SetPlugFlags(lD->GetPlugFlags() | KPlug::kFlagOneWaySrc);
+    KPlug* lDSub = MakeSub(lD, "S");
+    KPlug* lSSub = MakeSub(lS, "D");
+    ASSERT_TRUE(lD->ConnectSrc(lS));
+    EXPECT_EQ(Take(), (Trace{"D:0:-1:S1", "D:2:-1:S1", "D/sub:0:-1:S1", "D/sub:2:-1:S1", "D:4:0:S1", "D/sub:4:0:S1"}));
+    EXPECT_EQ(lDSub->GetSrcType(0), kConnectionOneWay);
+    EXPECT_EQ(lS->GetDstCount(), 0);
+    EXPECT_EQ(lSSub->GetDstCount(), 0);
+    // The source side held no entry: neither it nor its sub-plugs hear of the disconnect.
+    ASSERT_TRUE(lD->DisconnectSrc(lS));
+    EXPECT_EQ(Take(), (Trace{"D:6:-1:S1", "D/sub:6:-1:S1", "D:8:0:S1", "D/sub:8:0:S1"}));
+    EXPECT_EQ(lDSub->GetSrcCount(), 0);
+}
+
+TEST_F(PlugTest, ReplaceTraces) {
+    // Sub-plugs of both sides of the replaced connection hear their owner's code.
+    TraceOwner* lD = MakeOwner("D");
+    TraceOwner* lX1 = MakeOwner("X1");
+    TracePlug* lX2 = Make("X2");
+    KPlug* lDSub = MakeSub(lD, "X");
+    MakeSub(lX1, "D");
+    lD->ConnectSrc(lX1);
+    Take();
+    ASSERT_TRUE(lD->ReplaceInSrc(lX1, lX2, -1));
+    EXPECT_EQ(Take(), (Trace{"D:12:-1:X1:X2", "X1:10:-1:D:X2", "D/sub:12:-1:X1:X2", "X1/sub:10:-1:D:X2",  //
+                             "D:6:-1:X1", "X1:7:-1:D", "D/sub:6:-1:X1", "X1/sub:7:-1:D",                  //
+                             "D:8:0:X1", "X1:9:0:D", "D/sub:8:0:X1", "X1/sub:9:0:D",                      //
+                             "D:0:-1:X2", "X2:1:-1:D", "D:2:-1:X2", "X2:3:-1:D",                          //
+                             "D/sub:0:-1:X2", "D/sub:2:-1:X2", "D:4:0:X2", "X2:5:0:D", "D/sub:4:0:X2",    //
+                             "D:13:-1:X1:X2", "X1:11:-1:D:X2", "D/sub:13:-1:X1:X2", "X1/sub:11:-1:D:X2"}));
+    EXPECT_EQ(Sources(lDSub), (std::vector<KPlug*>{lX2}));
+
+    // Source side in full: the old destination gets 12/13, this plug 10/11.
+    TracePlug* lS = Make("S");
+    TracePlug* lA = Make("A");
+    TracePlug* lN = Make("N");
+    lS->ConnectDst(lA);
+    Take();
+    ASSERT_TRUE(lS->ReplaceInDst(lA, lN, -1));
+    EXPECT_EQ(Take(), (Trace{"A:12:-1:S:N", "S:10:-1:A:N",                                         //
+                             "A:6:-1:S", "S:7:-1:A", "A:8:0:S", "S:9:0:A",                          //
+                             "N:0:-1:S", "S:1:-1:N", "N:2:-1:S", "S:3:-1:N", "N:4:0:S", "S:5:0:N",  //
+                             "A:13:-1:S:N", "S:11:-1:A:N"}));
+
+    // A veto on the new connection: the old one is gone, the end is still sent, the result is false.
+    TracePlug* lB = Make("B");
+    TracePlug* lV = Make("V");
+    lS->ConnectDst(lB);
+    Take();
+    lV->mVetoCode = kPlugRequestSrc;
+    EXPECT_FALSE(lS->ReplaceInDst(lB, lV, -1));
+    EXPECT_EQ(Take(), (Trace{"B:12:-1:S:V", "S:10:-1:B:V", "B:6:-1:S", "S:7:-1:B", "B:8:0:S", "S:9:1:B",
+                             "V:0:-1:S", "B:13:-1:S:V", "S:11:-1:B:V"}));
+    EXPECT_EQ(Destinations(lS), (std::vector<KPlug*>{lN}));
+    // Replacing a plug that is not connected sends nothing.
+    EXPECT_FALSE(lS->ReplaceInDst(lB, lV, -1));
+    EXPECT_FALSE(lS->ReplaceDstAt(-1, lV));
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(PlugTest, DestructAndPostponedDestroyTraces) {
+    // A destroyed plug leaves its partners with the full disconnect sequence.
+    TracePlug* lA = Make("A");
+    TracePlug* lS = Make("S");
+    TracePlug* lT = Make("T");
+    lA->ConnectSrc(lS);
+    lA->ConnectDst(lT);
+    Take();
+    Forget(lA);
+    lA->Destroy(0);
+    EXPECT_EQ(Take(), (Trace{"A:6:-1:S", "S:7:-1:A", "A:8:0:S", "S:9:0:A",  //
+                             "T:6:-1:A", "A:7:-1:T", "T:8:0:A", "A:9:0:T"}));
+    EXPECT_EQ(lS->GetDstCount(), 0);
+    EXPECT_EQ(lT->GetSrcCount(), 0);
+
+    // A destination that destroys itself on 6 goes only once the source has had 9.
+    TracePlug* lB = Make("B");
+    lB->ConnectSrc(lS);
+    Take();
+    HdlKPlug lHdlB(lB);
+    Forget(lB);
+    lB->mDestroyOnCode = kPlugSrcDisconnectBegin;
+    lB->mDestroyTarget = lB;
+    ASSERT_TRUE(lB->DisconnectSrc(lS));
+    EXPECT_EQ(Take(), (Trace{"B:6:-1:S", "S:7:-1:B", "B:8:0:S", "S:9:0:B"}));
+    EXPECT_EQ(lHdlB.Get(), nullptr);
+    EXPECT_EQ(lS->GetDstCount(), 0);
+}
+
+// A partner connected twice keeps the sub-plug in the owner's order.
+TEST_F(PlugTest, SubPlugOrderWithDuplicatePartners) {
+    TraceOwner* lO = MakeOwner("O");
+    TracePlug* lX1 = Make("X1");
+    TracePlug* lX2 = Make("X2");
+    TracePlug* lP = Make("P");
+    KPlug* lSub = MakeSub(lO, "X");
+    lO->ConnectSrc(lX1);
+    lO->ConnectSrc(lP);
+    lO->ConnectSrc(lX1);
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX1, lX1}));
+    Take();
+    ASSERT_TRUE(lO->ConnectSrcAt(1, lX2));
+    EXPECT_EQ(Sources(lO), (std::vector<KPlug*>{lX1, lX2, lP, lX1}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX1, lX2, lX1}));
+    Trace lTrace = Take();
+    EXPECT_NE(std::find(lTrace.begin(), lTrace.end(), "O/sub:4:1:X2"), lTrace.end());
+
+    struct Case {
+        int mOwnerIndex;
+        int mSubIndex;
+    };
+    // Owner X1 X2 P X1, sub-plug X1 X2 X1.
+    for (Case const& lCase : {Case{-1, -1}, Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 3}, Case{9, 3}})
+        EXPECT_EQ(lSub->FindSrcIndexFromOwnerPlugIndex(lO, lCase.mOwnerIndex), lCase.mSubIndex) << lCase.mOwnerIndex;
+
+    // A move named on the sub-plug moves the owner's entries (X2 before the last X1).
+    EXPECT_TRUE(lSub->MoveSrc(lX2, lX1));
+    EXPECT_EQ(Sources(lO), (std::vector<KPlug*>{lX1, lP, lX2, lX1}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX1, lX2, lX1}));
+    EXPECT_TRUE(lO->MoveSrc(3, 0));
+    EXPECT_EQ(Sources(lO), (std::vector<KPlug*>{lX1, lX1, lP, lX2}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX1, lX1, lX2}));
+    // The later entry goes first, in the owner and in the sub-plug alike.
+    ASSERT_TRUE(lO->DisconnectSrc(lX1));
+    EXPECT_EQ(Sources(lO), (std::vector<KPlug*>{lX1, lP, lX2}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX1, lX2}));
+}
+
+TEST_F(PlugTest, DisconnectAllOfOneClassAndQuery) {
+    TracePlug* lO = Make("O");
+    TracePlug* lA = Make("A");
+    KDataPlug* lData1 = new KDataPlug;
+    KDataPlug* lData2 = new KDataPlug;
+    mOwned.push_back(lData1);
+    mOwned.push_back(lData2);
+    lO->ConnectSrc(lData1);
+    lO->ConnectSrc(lA);
+    lO->ConnectSrc(lData2);
+    lO->ConnectDst(lData1);
+    EXPECT_EQ(lO->DisconnectAllSrc(123456), 3);  // no such class: nothing goes
+    EXPECT_EQ(lO->DisconnectAllSrc(KDataPlug::StaticClassId()), 1);
+    EXPECT_EQ(Sources(lO), (std::vector<KPlug*>{lA}));
+    EXPECT_EQ(lO->GetDstCount(), 1);
+    EXPECT_EQ(lO->DisconnectAllDst(KDataPlug::StaticClassId()), 0);
+    EXPECT_EQ(lData1->GetDstCount(), 0);
+    EXPECT_EQ(lData1->GetSrcCount(), 0);
+
+    for (unsigned long lId : {0ul, 2ul, 0xDE1947F3ul}) EXPECT_EQ(lO->IQuery(lId, 0), static_cast<KPlug*>(lO)) << lId;
+    EXPECT_EQ(lO->IQuery(1, 0), nullptr);
 }
 
 TEST_F(PlugTest, NullFilterAcceptsAll) {

@@ -263,6 +263,36 @@ TEST(World, FlaggedPropertiesFollowTheirObject) {
     lWorld->Destroy();
 }
 
+// What outlives its world is taken out of it, so its own end does not reach
+// the deleted world (the address checker sees it otherwise).
+TEST(World, ObjectsAndStatesThatOutliveTheWorldForgetIt) {
+    KWorld* lWorld = KWorld::Create();
+    KObject* lObject = new KObject();
+    KProperty* lFlagged = new KProperty();
+    lFlagged->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagWorldRegistered, true);
+    lObject->PropertyAddToList(lFlagged);
+    lObject->Construct(lWorld);
+    ASSERT_EQ(lObject->GetWorld(), lWorld);
+    ASSERT_EQ(lFlagged->GetPropertyInfo()->GetWorldIndex(), 0);
+    // A clone keeps the first state alive past the world's own release.
+    KWorldState* lFirst = lWorld->GetFirstState();
+    KWorldState* lClone = lFirst->Clone();
+    KWorldState* lLoose = KWorldState::Create(lWorld, KWorldState::kTypePlain, nullptr);
+
+    lWorld->Destroy();
+    EXPECT_EQ(lObject->GetWorld(), nullptr);
+    EXPECT_EQ(lObject->GetWorldIndex(), -1);
+    EXPECT_EQ(lFlagged->GetPropertyInfo()->GetWorldIndex(), -1);
+    for (KWorldState* lState : {lFirst, lClone, lLoose}) {
+        EXPECT_EQ(lState->GetWorld(), nullptr);
+        EXPECT_EQ(lState->GetIndex(), -1);
+    }
+    EXPECT_EQ(lFirst->GetReferenceCount(), 1);
+    lClone->Release();  // ends the first state too
+    lLoose->Release();
+    lObject->Destroy(0);
+}
+
 TEST(World, RecursiveLock) {
     KWorld* lWorld = KWorld::Create();
     EXPECT_EQ(lWorld->LockWorld(), 0);
