@@ -361,7 +361,8 @@ bool KEntity::EntityNotify(HdlKObject pSource, kEntityEventType pEvent, HdlKObje
             lCall = true;
             if (lObjectOurs) {
                 int const lPrefixClassId = lObject->GetPrefixClassId();
-                KPlug* lPrefixPlug = lPrefixClassId != -1 ? lObject->GetClassPlug(lPrefixClassId) : nullptr;
+                KPlug* lPrefixPlug =
+                    lPrefixClassId != -1 ? KObjectSet::GetClassSelection(lObject, lPrefixClassId) : nullptr;
                 if (lPrefixClassId == -1 || (lPrefixPlug && lPrefixPlug->GetDstCount() > 0)) RemoveName(lObject);
             }
             break;
@@ -464,7 +465,7 @@ bool KEntity::AddName(KObject* pObject) {
         KString lContext;
         int const lPrefixClassId = pObject->GetPrefixClassId();
         if (lPrefixClassId != -1) {
-            KPlug* lPrefixPlug = pObject->GetClassPlug(lPrefixClassId);
+            KPlug* lPrefixPlug = KObjectSet::GetClassSelection(pObject, lPrefixClassId);
             if (KObject* lParent = AsObject(lPrefixPlug ? lPrefixPlug->GetDst(0) : nullptr))
                 lContext = lParent->GetObjectFullPrefixName();
         }
@@ -528,7 +529,7 @@ void KEntity::RenameTree(KObject* pObject, kEntityEventType pEvent) {
         KObject* lObject = lHdl.Get();
         if (!lObject || !lObject->Is(KObjectSet::StaticClassId())) continue;
         int const lPrefixClassId = lObject->GetPrefixClassId();
-        if (lPrefixClassId != -1) PushSources(lObject->GetClassPlug(lPrefixClassId), lStack);
+        if (lPrefixClassId != -1) PushSources(KObjectSet::GetClassSelection(lObject, lPrefixClassId), lStack);
     }
 }
 
@@ -576,18 +577,14 @@ bool KEntity::RebuildSelection() {
 int KEntity::ObjectGetSelectedCount(int pClassId) {
     RebuildSelection();
     if (!mSelection) return 0;
-    KPlug* lPlug = (pClassId == -1 || pClassId == KPlug::ClassId)
-                       ? mSelection
-                       : mSelection->SubPlugGetOrCreate(KPlug_GetFilter(pClassId));
+    KPlug* lPlug = KObjectSet::GetClassSelection(mSelection, pClassId);
     return lPlug ? lPlug->GetSrcCount() : 0;
 }
 
 HdlKObject KEntity::ObjectGetSelected(int pIndex, int pClassId) {
     RebuildSelection();
     if (!mSelection) return HdlKObject();
-    KPlug* lPlug = (pClassId == -1 || pClassId == KPlug::ClassId)
-                       ? mSelection
-                       : mSelection->SubPlugGetOrCreate(KPlug_GetFilter(pClassId));
+    KPlug* lPlug = KObjectSet::GetClassSelection(mSelection, pClassId);
     KObject* lObject = AsObject(lPlug ? lPlug->GetSrc(pIndex) : nullptr);
     return lObject ? HdlKObject(lObject) : HdlKObject();
 }

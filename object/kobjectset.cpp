@@ -10,8 +10,15 @@ KObjectSet::KObjectSet() {}
 
 KObjectSet::~KObjectSet() {}
 
+KPlug* KObjectSet::GetClassSelection(KPlug* pPlug, int pClassId) {
+    if (!pPlug) return nullptr;
+    if (pClassId == -1 || pClassId == KPlug::ClassId) return pPlug;
+    KPlugFilter* lFilter = KPlug_GetFilter(pClassId);
+    return lFilter ? pPlug->SubPlugGetOrCreate(lFilter) : nullptr;
+}
+
 void KObjectSet::RemoveMembers(int pClassId, bool pExact) {
-    KPlug* lPlug = GetClassPlug(pClassId);
+    KPlug* lPlug = GetClassSelection(this, pClassId);
     if (!lPlug) return;
     HdlKPlug const lPlugHdl(lPlug);
     int i = lPlug->GetSrcCount() - 1;
@@ -32,7 +39,7 @@ void KObjectSet::Remove(int pClassId) { RemoveMembers(pClassId, false); }
 void KObjectSet::RemoveExactClassId(int pClassId) { RemoveMembers(pClassId, true); }
 
 void KObjectSet::ListMembers(KObjectList& pList, int pClassId, bool pExact) {
-    KPlug* lPlug = GetClassPlug(pClassId);
+    KPlug* lPlug = GetClassSelection(this, pClassId);
     if (!lPlug) return;
     int const lCount = lPlug->GetSrcCount();
     for (int i = 0; i < lCount; ++i) {

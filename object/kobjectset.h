@@ -27,6 +27,11 @@ public:
     // Connects every live object of the list as a member; dead handles are skipped.
     void AddObjectList(KObjectList& pList);
 
+    // The plug whose connections are those of the class: the plug itself for
+    // -1 and KPlug's id, else the sub-plug of the class's filter. Null for an
+    // id without a class, so such an id selects nothing rather than everything.
+    static KPlug* GetClassSelection(KPlug* pPlug, int pClassId);
+
 private:
     void RemoveMembers(int pClassId, bool pExact);
     void ListMembers(KObjectList& pList, int pClassId, bool pExact);

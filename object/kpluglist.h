@@ -25,7 +25,9 @@ public:
     // the sub-plug that the class filter selects.
     T* Get(int pIndex, int pClassId) {
         if (pClassId == -1 || pClassId == KPlug::ClassId) return Get(pIndex);
-        KPlug* lSub = SubPlugGetOrCreate(KPlug_GetFilter(pClassId));
+        // An id without a class selects nothing.
+        KPlugFilter* lFilter = KPlug_GetFilter(pClassId);
+        KPlug* lSub = lFilter ? SubPlugGetOrCreate(lFilter) : nullptr;
         return lSub ? static_cast<T*>(EntryAt(lSub, pIndex)) : nullptr;
     }
 

@@ -29,8 +29,9 @@ public:
 
     // Same count and the same object pointer at every index (nulls included).
     static bool AreEqual(KPropertyObjectList_Abstract& pA, KPropertyObjectList_Abstract& pB);
-    // Destination first: the destination takes the source's content spec
-    // and objects, in the source's order, between BeginChange and EndChange.
+    // Destination first: the destination takes the source's content kind,
+    // accepted class id and objects, in the source's order, between
+    // BeginChange and EndChange.
     static bool CopyPropertyList(KPropertyObjectList_Abstract& pDst, KPropertyObjectList_Abstract& pSrc);
     static void CopyContentSpec(KPropertyObjectList_Abstract& pDst, KPropertyObjectList_Abstract& pSrc);
 };

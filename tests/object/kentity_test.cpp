@@ -173,6 +173,20 @@ TEST_F(EntityTest, SameNamedMembersGetUniqueNames) {
     ASSERT_TRUE(lEntity->ConnectSrc(lPrefixed));
     EXPECT_EQ(lEntity->FindObjectByName("Set:Cone"), lPrefixed);
     EXPECT_EQ(lEntity->FindObjectByName(":Set"), lPrefixed);
+    // A second object with that prefix and name gets a unique prefix; its
+    // name key is made of it.
+    KObject* lPrefixed2 = NewObject("Cone");
+    lPrefixed2->SetObjectPrefixName("Set");
+    ASSERT_TRUE(lEntity->ConnectSrc(lPrefixed2));
+    EXPECT_STREQ(lPrefixed2->GetObjectFullPrefixName().ToChars(), "Set 1");
+    EXPECT_STREQ(lPrefixed2->GetObjectName(), "Cone");
+    EXPECT_EQ(lEntity->FindObjectByName(":Set 1"), lPrefixed2);
+    EXPECT_EQ(lEntity->FindObjectByName("Set 1:Cone"), lPrefixed2);
+    // Leaving takes both keys out.
+    ASSERT_TRUE(lEntity->DisconnectSrc(lPrefixed2));
+    EXPECT_EQ(lEntity->FindObjectByName(":Set 1"), nullptr);
+    EXPECT_EQ(lEntity->FindObjectByName("Set 1:Cone"), nullptr);
+    EXPECT_EQ(lEntity->FindObjectByName(":Set"), lPrefixed);
 
     // A destroyed member is never handed out.
     lFirst->Destroy(0);
@@ -210,6 +224,142 @@ TEST_F(EntityTest, NestedEntitiesHearEventsFirst) {
     EXPECT_TRUE(lOuter->IsMember(lInner));
 }
 
+// Which entity events reach the listeners, by the source: a member, an
+// object of no entity, an object of another entity. Each row starts with a
+// fresh member; the trace lists the event numbers heard, in order.
+TEST_F(EntityTest, EventTableDecidesWhatListenersHear) {
+    KEntity* lEntity = NewEntity("E");
+    KEntity* lOther = NewEntity("F");
+    Recorder& lRec = NewRecorder("E");
+    Listen(lEntity, lRec);
+    KObject* lLoose = NewObject("loose");
+    KObject* lForeign = NewObject("foreign", lOther);
+    struct Row {
+        int mEvent;
+        char const* mMember;   // heard with a member as source
+        char const* mLoose;    // with an object of no entity
+        char const* mForeign;  // with an object of another entity
+    };
+    Row const lRows[] = {
+        {0, "", "", ""},
+        // A member's destruction event is replaced by its removal.
+        {1, "3", "", "1"},
+        {2, "2", "2", "2"},
+        {3, "3", "3", "3"},
+        {4, "4", "4", "4"},
+        {5, "5", "5", "5"},
+        {6, "6", "6", "6"},
+        {7, "7", "7", "7"},
+        // Name changes of members take their keys out and put them back first.
+        {8, "26,8", "8", "8"},
+        {9, "26,9", "9", "9"},
+        {10, "10", "10", "10"},
+        {11, "11", "", ""},
+        {12, "27,12", "12", "12"},
+        {13, "27,13", "13", "13"},
+        {14, "14", "14", "14"},
+        {15, "15", "", ""},
+        {16, "16", "", ""},
+        {17, "17", "", ""},
+        {18, "18", "", ""},
+        {19, "19", "", ""},
+        {20, "20", "", ""},
+        {21, "21", "", ""},
+        {22, "22", "", ""},
+        {23, "23", "23", "23"},
+        {24, "24", "24", "24"},
+        {25, "", "", ""},
+        {26, "26", "26", "26"},
+        {27, "27", "27", "27"},
+        {28, "28", "", ""},
+        {29, "29", "29", "29"},
+        {30, "30", "30", "30"},
+        {31, "31", "31", "31"},
+        {32, "32", "", ""},
+        {100, "100", "", ""},
+    };
+    auto Heard = [&](KObject* pSource, int pEvent) {
+        lEntity->EntityNotify(HdlKObject(pSource), pEvent, HdlNull, nullptr, -1);
+        std::string lText;
+        for (std::string const& lLine : Take()) {
+            std::string const lEvent = lLine.substr(2, lLine.find(':', 2) - 2);
+            lText += (lText.empty() ? "" : ",") + lEvent;
+        }
+        return lText;
+    };
+    for (Row const& lRow : lRows) {
+        KObject* lMember = NewObject("m", lEntity);
+        Take();
+        EXPECT_EQ(Heard(lMember, lRow.mEvent), lRow.mMember) << lRow.mEvent;
+        EXPECT_EQ(Heard(lLoose, lRow.mEvent), lRow.mLoose) << lRow.mEvent;
+        EXPECT_EQ(Heard(lForeign, lRow.mEvent), lRow.mForeign) << lRow.mEvent;
+        EXPECT_EQ(lEntity->IsMember(lMember), lRow.mEvent != 1) << lRow.mEvent;
+        EXPECT_TRUE(lOther->IsMember(lForeign)) << lRow.mEvent;
+        lEntity->DisconnectSrc(lMember);
+        Take();
+    }
+}
+
+// The plug records carry the notification's arguments; the value records
+// keep their value and both data pointers.
+TEST_F(EntityTest, PlugRecordsCarryTheirArguments) {
+    struct Capture : public ICallback {
+        void* IQuery(unsigned long, int) override { return nullptr; }
+        void Destroy(int) override {}
+        void On(IRegister*, KEventBase* pEvent) {
+            mTypes.push_back(pEvent->GetTypeId());
+            if (pEvent->GetTypeId() == KEntityPlugEvent::kTypeId) {
+                mPlug = *static_cast<KEntityPlugEvent*>(pEvent);
+            } else {
+                mValue = *static_cast<KEntityPlugValueEvent*>(pEvent);
+            }
+        }
+        std::vector<uint32_t> mTypes;
+        KEntityPlugEvent mPlug;
+        KEntityPlugValueEvent mValue{0};
+    };
+    KEntity* lEntity = NewEntity("E");
+    Capture lCapture;
+    KCallbackFunction const lOn = static_cast<KCallbackFunction>(&Capture::On);
+    ASSERT_TRUE(lEntity->EntityPlugNotifyRegister(&lCapture, lOn));
+    ASSERT_TRUE(lEntity->EntityPlugDataNotifyRegister(&lCapture, lOn));
+    ASSERT_TRUE(lEntity->EntityPlugStateNotifyRegister(&lCapture, lOn));
+    KObject* lA = NewObject("a");
+    KObject* lB = NewObject("b");
+    KObject* lC = NewObject("c");
+    int lNew = 1, lOld = 2;
+
+    EXPECT_TRUE(lEntity->EntityPlugNotify(nullptr, kPlugSrcConnected, lA, 7, lB, kConnectionOneWay, lC));
+    EXPECT_EQ(lCapture.mPlug.mAction, kPlugSrcConnected);
+    EXPECT_EQ(lCapture.mPlug.mPlug, lA);
+    EXPECT_EQ(lCapture.mPlug.mIndex, 7);
+    EXPECT_EQ(lCapture.mPlug.mOther, lB);
+    EXPECT_EQ(lCapture.mPlug.mType, kConnectionOneWay);
+    EXPECT_EQ(lCapture.mPlug.mThird, lC);
+    EXPECT_FALSE(lCapture.mPlug.IsHandled());
+
+    EXPECT_TRUE(lEntity->EntityPlugDataNotify(nullptr, kPlugDataChanged, lA, &lNew, &lOld, 5));
+    EXPECT_TRUE(lEntity->EntityPlugStateNotify(nullptr, kPlugNameChanged, lB, &lOld, &lNew, 6));
+    EXPECT_EQ(lCapture.mValue.GetTypeId(), static_cast<uint32_t>(KEntityPlugStateEvent::kTypeId));
+    EXPECT_EQ(lCapture.mValue.mAction, kPlugNameChanged);
+    EXPECT_EQ(lCapture.mValue.mPlug, lB);
+    EXPECT_EQ(lCapture.mValue.mValue, 6);
+    EXPECT_EQ(lCapture.mValue.mData, &lOld);
+    EXPECT_EQ(lCapture.mValue.mOldData, &lNew);
+
+    // Filtered actions reach no list, whatever its kind.
+    for (kPlugAction lAction : {kPlugRequestDst, kPlugDstConnected, kPlugDstDisconnected}) {
+        EXPECT_TRUE(lEntity->EntityPlugNotify(nullptr, lAction, lA, 0, lB, kConnectionNormal, nullptr));
+        EXPECT_TRUE(lEntity->EntityPlugDataNotify(nullptr, lAction, lA, nullptr, nullptr, 0));
+        EXPECT_TRUE(lEntity->EntityPlugStateNotify(nullptr, lAction, lA, nullptr, nullptr, 0));
+    }
+    EXPECT_EQ(lCapture.mTypes, (std::vector<uint32_t>{KEntityPlugEvent::kTypeId, KEntityPlugDataEvent::kTypeId,
+                                                       KEntityPlugStateEvent::kTypeId}));
+    lEntity->EntityPlugNotifyUnregister(&lCapture, lOn);
+    lEntity->EntityPlugDataNotifyUnregister(&lCapture, lOn);
+    lEntity->EntityPlugStateNotifyUnregister(&lCapture, lOn);
+}
+
 TEST_F(EntityTest, SelectionKeepsOrderUntilAnUnselection) {
     KEntity* lEntity = NewEntity("E");
     KObject* lA = NewObject("a", lEntity);
@@ -229,6 +379,7 @@ TEST_F(EntityTest, SelectionKeepsOrderUntilAnUnselection) {
     lA->SetSelectFlag(1);
     EXPECT_EQ(Selected(-1), "ca");
     EXPECT_EQ(Selected(EntityThing::StaticClassId()), "c");
+    EXPECT_EQ(Selected(123456), "");  // an id without a class selects nobody
     EXPECT_EQ(NameOf(lEntity->ObjectGetSelected(5, -1)), "-");
     EXPECT_EQ(NameOf(lEntity->ObjectGetSelected(-1, -1)), "-");
 

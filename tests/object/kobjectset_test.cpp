@@ -73,6 +73,9 @@ TEST_F(ObjectSetTest, ListsMembersByClass) {
         {SetShape::StaticClassId(), true, "shape"},
         {SetBox::StaticClassId(), false, "box"},
         {KObject::StaticClassId(), true, "plain"},
+        // An id no class was given selects nobody.
+        {123456, false, ""},
+        {123456, true, ""},
     };
     for (Case const& lCase : lCases) {
         KObjectList lList;
@@ -85,6 +88,9 @@ TEST_F(ObjectSetTest, ListsMembersByClass) {
 }
 
 TEST_F(ObjectSetTest, RemovesMembersByClass) {
+    mSet->Remove(123456);
+    mSet->RemoveExactClassId(123456);
+    EXPECT_EQ(Members(), "plain,shape,box");
     mSet->RemoveExactClassId(SetShape::StaticClassId());
     EXPECT_EQ(Members(), "plain,box");
     mSet->Remove(SetShape::StaticClassId());

@@ -210,6 +210,10 @@ TEST_F(PropertyObjectListTest, CreateSetsOnlyTheDirectionBits) {
     int lKind = 0, lClassId = 0;
     lList->GetContentSpec(lKind, lClassId);
     EXPECT_EQ(lKind, 1);
+    // A new content kind and class keep the filter type.
+    lList->SetContentSpec(15, ListedThing::StaticClassId());
+    EXPECT_EQ(lList->GetPlugFlags() & 0xFu, 0x8u | 0x1u);
+    EXPECT_EQ(lList->GetFilter(), KPlug_GetFilter(ListedThing::StaticClassId()));
 
     KPropertyObjectList* lOneWay = KPropertyObjectList::Create(mOwner, "OneWay", KPlug::kTypeNone, -1, 1,
                                                                static_cast<KPlug::kDirection>(5), kPropertyFlagNone);
@@ -243,7 +247,7 @@ TEST_F(PropertyObjectListTest, EqualityAndCopy) {
     lOther->RemoveAt(1);
     EXPECT_FALSE(KPropertyObjectList_Abstract::AreEqual(*mList, *lOther));
 
-    // The destination takes the source's content spec and order.
+    // The destination takes the source's content kind, class id and order.
     lOther->Add(mObjects[2]);
     EXPECT_TRUE(KPropertyObjectList_Abstract::CopyPropertyList(*lOther, *mList));
     EXPECT_TRUE(KPropertyObjectList_Abstract::AreEqual(*mList, *lOther));

@@ -89,6 +89,8 @@ TEST(KPlugListTest, ClassIdentityAndTypedGet) {
     EXPECT_EQ(lList->Get(0, -1), lSrc);
     // The sub-plug of the KPlugList class holds nothing of that class.
     EXPECT_EQ(lList->Get(0, KPlugList::StaticClassId()), nullptr);
+    // An id no class was given selects nothing, not every entry.
+    EXPECT_EQ(lList->Get(0, 123456), nullptr);
 
     lSrc->Destroy(0);
     EXPECT_EQ(lList->Get(1), nullptr);  // the destination moved to index 0
