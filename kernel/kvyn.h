@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -235,6 +236,30 @@ public:
     KVyn& operator=(KVyn const&) = delete;
 
 protected:
+    // Pending output bytes: an append is one copy into a block that grows
+    // by doubling (and, once grown, stays for the object's life).
+    class WriteBuffer {
+    public:
+        void clear() { mSize = 0; }
+        bool empty() const { return mSize == 0; }
+        size_t size() const { return mSize; }
+        uint8_t* data() { return mData.get(); }
+        uint8_t& operator[](size_t pIndex) { return mData[pIndex]; }
+        // False when the block cannot grow; nothing is appended then.
+        bool append(void const* pBytes, size_t pCount) {
+            if (pCount > mCapacity - mSize && !Grow(pCount)) return false;
+            memcpy(mData.get() + mSize, pBytes, pCount);
+            mSize += pCount;
+            return true;
+        }
+
+    private:
+        bool Grow(size_t pCount);
+        std::unique_ptr<uint8_t[]> mData;
+        size_t mSize = 0;
+        size_t mCapacity = 0;
+    };
+
     // ---- Write buffer: everything written goes through it, so records are
     // completed in memory and the file receives large sequential writes ----
     void WriteBytes(void const* pData, uint32_t pCount);
@@ -326,7 +351,7 @@ protected:
     uint32_t mRawRemaining;  // bytes it still expects
     KError mError;
 
-    std::vector<uint8_t> mWriteBuffer;
+    WriteBuffer mWriteBuffer;
     int64_t mWriteBase;
     bool mHeaderCorrupt;
     bool mShadowActive;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <random>
 
 #include "kernel/kchainedfile.h"
@@ -42,8 +43,20 @@ void KVyn::WriteBytes(void const* pData, uint32_t pCount) {
         if (lWritten != pCount || mTopFile->GetError()) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
         return;
     }
-    uint8_t const* lBytes = static_cast<uint8_t const*>(pData);
-    mWriteBuffer.insert(mWriteBuffer.end(), lBytes, lBytes + pCount);
+    if (!mWriteBuffer.append(pData, pCount)) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
+}
+
+bool KVyn::WriteBuffer::Grow(size_t pCount) {
+    if (pCount > SIZE_MAX / 4 - mSize) return false;
+    size_t lNeeded = mSize + pCount;
+    size_t lCapacity = mCapacity ? mCapacity : 4096;
+    while (lCapacity < lNeeded) lCapacity *= 2;
+    std::unique_ptr<uint8_t[]> lData(new (std::nothrow) uint8_t[lCapacity]);
+    if (!lData) return false;
+    if (mSize) memcpy(lData.get(), mData.get(), mSize);
+    mData = std::move(lData);
+    mCapacity = lCapacity;
+    return true;
 }
 
 void KVyn::WriteU32(uint32_t pValue) {

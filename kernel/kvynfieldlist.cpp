@@ -1,5 +1,7 @@
 #include "kernel/kvynfieldlist.h"
 
+#include <sys/mman.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cfloat>
@@ -55,6 +57,23 @@ std::string LowerName(char const* pName) {
 
 const int64_t kMaxPosition = INT32_MAX;
 
+// A list's own buffer. A large one is asked for in huge pages: filling
+// fresh memory page by page costs more than reading the file.
+const size_t kHugePage = size_t(2) << 20;
+
+char* AllocListBuffer(size_t pSize) {
+    if (pSize == 0) pSize = 1;
+    if (pSize < 2 * kHugePage) return static_cast<char*>(std::malloc(pSize));
+    size_t lRounded = (pSize + kHugePage - 1) & ~(kHugePage - 1);
+    void* lBlock = std::aligned_alloc(kHugePage, lRounded);
+#if defined(MADV_HUGEPAGE)
+    if (lBlock) madvise(lBlock, lRounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<char*>(lBlock);
+}
+
+void FreeListBuffer(char* pBuffer) { std::free(pBuffer); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -70,15 +89,17 @@ KVynFieldInstance::KVynFieldInstance()
       mValueLength(0),
       mValueCount(0),
       mValueOffsets(nullptr),
-      mValueSizes(nullptr) {}
+      mValueSizes(nullptr),
+      mStride(0),
+      mUniformType(0) {}
 
 KVynFieldInstance::~KVynFieldInstance() {
-    delete[] mValueOffsets;
+    if (mValueOffsets != mInlineIndex) delete[] mValueOffsets;
     if (mOwnsBuffer) delete[] mValueBuffer;
 }
 
 int KVynFieldInstance::GetValueCount() const {
-    return mBinary ? mValueCount : static_cast<int>(mTextOffsets.size());
+    return mBinary ? mValueCount : (mText ? static_cast<int>(mText->mOffsets.size()) : 0);
 }
 
 void KVynFieldInstance::AddValue(char const* pText) {
@@ -87,18 +108,25 @@ void KVynFieldInstance::AddValue(char const* pText) {
 
 void KVynFieldInstance::AddValue(char const* pText, int pLength) {
     if (mBinary || !pText || pLength < 0) return;
-    mTextOffsets.push_back(static_cast<int32_t>(mTextStore.size()));
-    mTextStore.insert(mTextStore.end(), pText, pText + pLength);
-    mTextStore.push_back(0);
+    if (!mText) mText.reset(new (std::nothrow) TextValues);
+    if (!mText) return;
+    mText->mOffsets.push_back(static_cast<int32_t>(mText->mStore.size()));
+    mText->mStore.insert(mText->mStore.end(), pText, pText + pLength);
+    mText->mStore.push_back(0);
 }
 
 char const* KVynFieldInstance::TextValue(int pIndex) const {
-    if (pIndex < 0 || pIndex >= static_cast<int>(mTextOffsets.size())) return nullptr;
-    return mTextStore.data() + mTextOffsets[static_cast<size_t>(pIndex)];
+    if (!mText || pIndex < 0 || pIndex >= static_cast<int>(mText->mOffsets.size())) return nullptr;
+    return mText->mStore.data() + mText->mOffsets[static_cast<size_t>(pIndex)];
 }
 
 bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
     if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return false;
+    if (mStride) {
+        pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + 1 + static_cast<int64_t>(pIndex) * mStride;
+        pSize = mStride - 1;
+        return true;
+    }
     pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + mValueOffsets[pIndex];
     pSize = mValueSizes[pIndex];
     return true;
@@ -106,48 +134,95 @@ bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pS
 
 char KVynFieldInstance::GetValueType(int pIndex) const {
     if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return 'S';
+    if (mStride) return mUniformType;
     return mValueBuffer[mValueOffsets[pIndex] - 1];
 }
 
+namespace {
+
+// Payload size of a fixed-size code; -1 for the texts and raw values (their
+// size is in their length word), 0 for an unknown code.
+inline int FixedPayloadSize(unsigned char pCode) {
+    switch (pCode) {
+        case 'C': return 1;
+        case 'I':
+        case 'F': return 4;
+        case 'D':
+        case 'L': return 8;
+        case 'S':
+        case 'R': return -1;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
 bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns) {
-    delete[] mValueOffsets;
+    if (mValueOffsets != mInlineIndex) delete[] mValueOffsets;
     mValueOffsets = nullptr;
     mValueSizes = nullptr;
+    mStride = 0;
+    mUniformType = 0;
     if (mOwnsBuffer && mValueBuffer != pBuffer) delete[] mValueBuffer;
     mBinary = true;
     mValueBuffer = pBuffer;
     mOwnsBuffer = pOwns;
     mValueLength = pLength;
     mValueCount = 0;
-    mTextOffsets.clear();
-    mTextStore.clear();
+    mText.reset();
     if (pCount <= 0) return true;
     // Every value takes at least two bytes: a larger count cannot lie inside
     // the record, and must not size an allocation.
     if (!pBuffer || pLength < 0 || pCount > pLength / 2) return false;
-    // Offsets and sizes share one allocation.
-    mValueOffsets = new (std::nothrow) int32_t[2 * static_cast<size_t>(pCount)];
-    if (!mValueOffsets) return false;
-    mValueSizes = mValueOffsets + pCount;
 
     unsigned char const* lBytes = reinterpret_cast<unsigned char const*>(pBuffer);
-    int64_t lOffset = 0;
-    for (int i = 0; i < pCount; ++i) {
+    // Values all of one fixed-size code are indexed by arithmetic alone.
+    unsigned char lFirst = lBytes[0];
+    int lFixed = FixedPayloadSize(lFirst);
+    int64_t lUniformEnd = 0;  // bytes the uniform run covers
+    int lUniform = 0;         // values of the run
+    if (lFixed > 0) {
+        int64_t lStride = lFixed + 1;
+        int64_t lFit = pLength / lStride;
+        int lLimit = lFit < pCount ? static_cast<int>(lFit) : pCount;
+        unsigned char const* lCode = lBytes;
+        while (lUniform < lLimit && *lCode == lFirst) {
+            ++lUniform;
+            lCode += lStride;
+        }
+        lUniformEnd = lUniform * lStride;
+        if (lUniform == pCount) {
+            mStride = static_cast<int32_t>(lStride);
+            mUniformType = static_cast<char>(lFirst);
+            mValueCount = pCount;
+            return true;
+        }
+    }
+
+    // Offsets and sizes share one allocation (or the inline one).
+    if (pCount <= kInlineValues) {
+        mValueOffsets = mInlineIndex;
+    } else {
+        mValueOffsets = new (std::nothrow) int32_t[2 * static_cast<size_t>(pCount)];
+        if (!mValueOffsets) return false;
+    }
+    mValueSizes = mValueOffsets + pCount;
+
+    // The uniform run found above is valid as it stands.
+    for (int i = 0; i < lUniform; ++i) {
+        mValueOffsets[i] = static_cast<int32_t>(1 + static_cast<int64_t>(i) * (lFixed + 1));
+        mValueSizes[i] = lFixed;
+    }
+    mValueCount = lUniform;
+    int64_t lOffset = lUniformEnd;
+    for (int i = lUniform; i < pCount; ++i) {
         if (lOffset >= pLength) return false;
         int64_t lPayload = lOffset + 1;
-        int64_t lSize;
-        switch (lBytes[lOffset]) {
-            case 'C': lSize = 1; break;
-            case 'I':
-            case 'F': lSize = 4; break;
-            case 'D':
-            case 'L': lSize = 8; break;
-            case 'S':
-            case 'R':
-                if (lPayload + 4 > pLength) return false;
-                lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
-                break;
-            default: return false;
+        int64_t lSize = FixedPayloadSize(lBytes[lOffset]);
+        if (lSize == 0) return false;  // unknown code: the walk stops on it
+        if (lSize < 0) {
+            if (lPayload + 4 > pLength) return false;
+            lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
         }
         if (lPayload + lSize > pLength) return false;
         mValueOffsets[i] = static_cast<int32_t>(lPayload);
@@ -198,8 +273,10 @@ char const* KVynFieldInstance::GetValueC(int pIndex, bool) {
             lResult.assign(lText, lBefore);
         }
     }
-    mTextResult = lResult.c_str();
-    return mTextResult.ToChars();
+    if (!mTextResult) mTextResult.reset(new (std::nothrow) KString);
+    if (!mTextResult) return gEmptyText;
+    *mTextResult = lResult.c_str();
+    return mTextResult->ToChars();
 }
 
 int KVynFieldInstance::GetValueI(int pIndex, bool pSwap) const {
@@ -278,19 +355,27 @@ void const* KVynFieldInstance::GetValueR(int pIndex, bool, int* pSize) const {
 // ---------------------------------------------------------------------------
 // KVynField
 
-KVynField::KVynField() : mInstances(16), mFillInstance(-1), mReadInstance(0) {}
+KVynField::KVynField() : mInstances(16), mFillInstance(-1), mReadInstance(0), mBlockSize(0), mBlockUsed(0) {}
 
 KVynField::~KVynField() {
-    for (int i = 0; i < mInstances.GetCount(); ++i) delete mInstances[i];
+    for (KVynFieldInstance* lBlock : mBlocks) delete[] lBlock;
 }
 
 int KVynField::AddInstance() {
-    KVynFieldInstance* lInstance = new KVynFieldInstance;
-    int lIndex = mInstances.Add(lInstance);
-    if (lIndex < 0) {
-        delete lInstance;
-        return -1;
+    if (mBlockUsed == mBlockSize) {
+        // Blocks double up to a bound: one instance costs one, many cost few
+        // allocations.
+        int32_t lSize = mBlockSize == 0 ? 1 : (mBlockSize < 1024 ? 2 * mBlockSize : 1024);
+        KVynFieldInstance* lBlock = new (std::nothrow) KVynFieldInstance[static_cast<size_t>(lSize)];
+        if (!lBlock) return -1;
+        mBlocks.push_back(lBlock);
+        mBlockSize = lSize;
+        mBlockUsed = 0;
     }
+    KVynFieldInstance* lInstance = mBlocks.back() + mBlockUsed;
+    int lIndex = mInstances.Add(lInstance);
+    if (lIndex < 0) return -1;
+    ++mBlockUsed;
     mFillInstance = lIndex;
     return lIndex;
 }
@@ -310,7 +395,10 @@ void KVynField::ResetPosition() {
 KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer,
                              int pOutsideSize)
     : mCurrentField(0),
+      mCurrentCacheIndex(kNoCache),
+      mCurrentCache(nullptr),
       mFields(20),
+      mLastField(nullptr),
       mFile(pFile),
       mStart(pStart),
       mBinary(pBinary),
@@ -342,13 +430,16 @@ KVynFieldList::~KVynFieldList() {
     delete mChild;
     mChild = nullptr;
     ClearFields();
-    if (mOwnsBuffer) delete[] mBuffer;
+    if (mOwnsBuffer) FreeListBuffer(mBuffer);
 }
 
 void KVynFieldList::ClearFields() {
     for (int i = 0; i < mFields.GetCount(); ++i) delete reinterpret_cast<KVynField*>(mFields.GetFromIndex(i));
     mFields.Clear();
     mFieldsByName.clear();
+    mLastField = nullptr;
+    mLastFieldName.clear();
+    mCurrentCacheIndex = kNoCache;
     mCurrentField = 0;
 }
 
@@ -376,6 +467,12 @@ KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
 
 KVynField* KVynFieldList::AddField(char const* pName) {
     if (!pName) pName = gEmptyText;
+    // Adding may re-sort the names, and so move the indices.
+    mCurrentCacheIndex = kNoCache;
+    if (mLastField && mLastFieldName == pName) {
+        mLastField->AddInstance();
+        return mLastField;
+    }
     std::string lKey = LowerName(pName);
     auto lFound = mFieldsByName.find(lKey);
     KVynField* lField;
@@ -387,6 +484,8 @@ KVynField* KVynFieldList::AddField(char const* pName) {
         mFieldsByName.emplace(std::move(lKey), lField);
     }
     lField->AddInstance();
+    mLastField = lField;
+    mLastFieldName = pName;
     return lField;
 }
 
@@ -439,12 +538,22 @@ KVynFieldList* KVynFieldList::DeleteChildFieldList() {
 bool KVynFieldList::FindNullRecord(int64_t& pNull) {
     int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
     int64_t lPos = mStart;
+    // The walk reads ahead through a window: small records are met in it
+    // with no seek or read of their own, a large one costs one seek.
+    const uint32_t kWindowSize = 65536;
+    std::vector<unsigned char> lWindow;
+    int64_t lWindowStart = 0;
+    uint32_t lWindowBytes = 0;
     for (;;) {
-        unsigned char lWord[4];
         if (lPos < 0 || lPos + kNullRecordSize > lLimit) return false;
-        mFile->SetPosition(static_cast<long>(lPos));
-        if (mFile->Read(lWord, 4) != 4) return false;
-        uint32_t lEnd = Word(lWord);
+        if (lPos < lWindowStart || lPos + 4 > lWindowStart + lWindowBytes) {
+            if (lWindow.empty()) lWindow.resize(kWindowSize);
+            mFile->SetPosition(static_cast<long>(lPos));
+            lWindowStart = lPos;
+            lWindowBytes = mFile->Read(lWindow.data(), kWindowSize);
+            if (lWindowBytes < 4) return false;
+        }
+        uint32_t lEnd = Word(lWindow.data() + (lPos - lWindowStart));
         if (lEnd == 0) {
             pNull = lPos;
             return true;
@@ -553,7 +662,7 @@ bool KVynFieldList::BinaryParse() {
         lOk = ParseMemory(reinterpret_cast<unsigned char const*>(mBuffer), mStart, mStart,
                           static_cast<int64_t>(mStart) + mCapacity);
     } else {
-        if (mOwnsBuffer) delete[] mBuffer;
+        if (mOwnsBuffer) FreeListBuffer(mBuffer);
         mBuffer = nullptr;
         mOwnsBuffer = false;
         mCapacity = 0;
@@ -562,7 +671,7 @@ bool KVynFieldList::BinaryParse() {
         lOk = FindNullRecord(lNull);
         if (lOk) {
             int64_t lSize = lNull + kNullRecordSize - mStart;
-            char* lBuffer = lSize <= mSharedBufferLimit ? new (std::nothrow) char[static_cast<size_t>(lSize)] : nullptr;
+            char* lBuffer = lSize <= mSharedBufferLimit ? AllocListBuffer(static_cast<size_t>(lSize)) : nullptr;
             if (lBuffer) {
                 // One read of the whole list; nested lists parse from it too.
                 mBuffer = lBuffer;

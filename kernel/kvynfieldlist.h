@@ -12,7 +12,9 @@
 // file.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -100,10 +102,23 @@ private:
     int32_t mValueCount;
     int32_t* mValueOffsets;   // payload offset (one past the code byte) per value
     int32_t* mValueSizes;     // payload size per value (inside mValueOffsets' block)
-    KString mTextResult;
-    // Text form: values back to back, each ended by a zero byte.
-    std::vector<char> mTextStore;
-    std::vector<int32_t> mTextOffsets;
+    // Values all of one fixed-size code (a long run of doubles, say) need no
+    // offsets: value i's payload is at 1 + i * stride.
+    int32_t mStride;          // code byte + payload size; 0 when the values differ
+    char mUniformType;
+    // Offsets and sizes of a few values live here rather than on the heap.
+    static const int kInlineValues = 4;
+    int32_t mInlineIndex[2 * kInlineValues];
+    // Made on the first binary text read: most instances never need it.
+    std::unique_ptr<KString> mTextResult;
+    // Text form: values back to back, each ended by a zero byte, and where
+    // each starts; made with the first text value, so binary instances stay
+    // small.
+    struct TextValues {
+        std::vector<char> mStore;
+        std::vector<int32_t> mOffsets;
+    };
+    std::unique_ptr<TextValues> mText;
 };
 
 // One field name of a list with its instances in file order.
@@ -139,6 +154,11 @@ private:
     KArrayTemplate<KVynFieldInstance*> mInstances;
     int32_t mFillInstance;
     int32_t mReadInstance;
+    // Instances are made in blocks of growing size (one allocation for many
+    // records of one name); the pointers above point into them.
+    std::vector<KVynFieldInstance*> mBlocks;
+    int32_t mBlockSize;
+    int32_t mBlockUsed;
 };
 
 // The parsed form of one block of the native file.
@@ -217,7 +237,15 @@ public:
     KVynField* AddField(char const* pName);
 
     void SetCurrentField(int pIndex) { mCurrentField = pIndex; }
-    KVynField* GetCurrentField() const { return GetField(mCurrentField); }
+    // Value reads ask for the current field once per value: the answer is
+    // kept until the index or the fields change.
+    KVynField* GetCurrentField() const {
+        if (mCurrentCacheIndex != mCurrentField || mCurrentCacheIndex == kNoCache) {
+            mCurrentCache = GetField(mCurrentField);
+            mCurrentCacheIndex = mCurrentField;
+        }
+        return mCurrentCache;
+    }
     int GetCurrentFieldIndex() const { return mCurrentField; }
 
     // Lists larger than this read record by record (children inherit it).
@@ -252,9 +280,16 @@ private:
     void SortFields() const { mFields.Sort(); }
 
     int32_t mCurrentField;
+    static constexpr int32_t kNoCache = INT32_MIN;
+    mutable int32_t mCurrentCacheIndex;
+    mutable KVynField* mCurrentCache;
     KCharPtrSet mFields;
     // Lower-cased name -> field, so adding records never re-sorts the set.
     std::unordered_map<std::string, KVynField*> mFieldsByName;
+    // The field the previous record went to, by its exact name: runs of one
+    // name skip the lookup.
+    KVynField* mLastField;
+    std::string mLastFieldName;
     KChainedFile* mFile;
     int32_t mStart;
     bool mBinary;

@@ -544,6 +544,101 @@ TEST(KVynFieldListBinary, SetBufferValuesWalk) {
     EXPECT_FALSE(lOwned.SetBufferValues(1, 2, lHeap, false, true));
 }
 
+// Values of one fixed-size code, a run that changes code part way, and runs
+// cut short by the length or by an unknown code: each value reads from its
+// own bytes, and a bad value fails the walk as anywhere else.
+TEST(KVynFieldListBinary, SetBufferValuesRunsOfOneCode) {
+    std::vector<char> lBytes;
+    auto lPut = [&](char pCode, void const* pData, size_t pSize) {
+        lBytes.push_back(pCode);
+        lBytes.insert(lBytes.end(), static_cast<char const*>(pData), static_cast<char const*>(pData) + pSize);
+    };
+    for (int i = 0; i < 6; ++i) {
+        double lValue = i + 0.5;
+        lPut('D', &lValue, 8);
+    }
+    KVynFieldInstance lDoubles;
+    ASSERT_TRUE(lDoubles.SetBufferValues(6, static_cast<int>(lBytes.size()), lBytes.data(), false, false));
+    EXPECT_EQ(6, lDoubles.GetValueCount());
+    EXPECT_EQ('D', lDoubles.GetValueType(5));
+    EXPECT_EQ('S', lDoubles.GetValueType(6));
+    EXPECT_DOUBLE_EQ(5.5, lDoubles.GetValueD(5, false));
+    EXPECT_EQ(0.0, lDoubles.GetValueD(6, false));
+    // One value short of the count: the length does not hold it.
+    KVynFieldInstance lCut;
+    EXPECT_FALSE(lCut.SetBufferValues(6, static_cast<int>(lBytes.size()) - 1, lBytes.data(), false, false));
+
+    int32_t lInt = -7;
+    lPut('I', &lInt, 4);
+    lPut('S', "\x02\0\0\0ab", 6);
+    KVynFieldInstance lMixed;
+    ASSERT_TRUE(lMixed.SetBufferValues(8, static_cast<int>(lBytes.size()), lBytes.data(), false, false));
+    EXPECT_DOUBLE_EQ(0.5, lMixed.GetValueD(0, false));
+    EXPECT_DOUBLE_EQ(4.5, lMixed.GetValueD(4, false));
+    EXPECT_EQ('I', lMixed.GetValueType(6));
+    EXPECT_EQ(-7, lMixed.GetValueI(6, false));
+    EXPECT_STREQ("ab", lMixed.GetValueC(7, false));
+
+    // A few values of different codes.
+    KVynFieldInstance lFew;
+    std::vector<char> lSmall(lBytes.end() - 12, lBytes.end());  // 'I' and 'S'
+    ASSERT_TRUE(lFew.SetBufferValues(2, 12, lSmall.data(), false, false));
+    EXPECT_EQ(-7, lFew.GetValueI(0, false));
+    EXPECT_STREQ("ab", lFew.GetValueC(1, false));
+
+    lBytes.push_back('Z');
+    lBytes.push_back(0);
+    KVynFieldInstance lUnknown;
+    EXPECT_FALSE(lUnknown.SetBufferValues(9, static_cast<int>(lBytes.size()), lBytes.data(), false, false));
+    KVynFieldInstance lUnknownAfterRun;
+    std::vector<char> lRun(lBytes.begin(), lBytes.begin() + 18);
+    lRun.push_back('Z');
+    lRun.push_back(0);
+    EXPECT_FALSE(lUnknownAfterRun.SetBufferValues(3, static_cast<int>(lRun.size()), lRun.data(), false, false));
+}
+
+// A list of many records, read from a file, is walked in pieces: every
+// record is found whichever piece its header falls in.
+TEST(KVynFieldListBinary, ManyRecordsFromAFile) {
+    RecordBuilder lBuilder;
+    const int kRecords = 20000;
+    for (int i = 0; i < kRecords; ++i) {
+        lBuilder.Begin(i % 3 ? "Key" : "Other").I(i).D(i * 0.5);
+        if (i % 1000 == 0) lBuilder.R(std::string(70000, 'r'));
+    }
+    std::vector<uint8_t> lBytes = lBuilder.Finish();
+    KChainedFile lFile(0, nullptr, KChainedFile::kRead, false);
+    ASSERT_TRUE(lFile.Open(lBytes.data(), static_cast<unsigned int>(lBytes.size())));
+    for (int lLimit : {KVynFieldList::kMaxSharedBufferSize, 64}) {
+        KVynFieldList lList(&lFile, 0, true, false);
+        lList.SetSharedBufferLimit(lLimit);
+        ASSERT_TRUE(lList.Parse());
+        EXPECT_EQ(static_cast<int>(lBytes.size()), lList.GetEndPosition());
+        KVynField* lKey = lList.FindField("key");
+        KVynField* lOther = lList.FindField("Other");
+        ASSERT_TRUE(lKey && lOther);
+        ASSERT_EQ(kRecords - (kRecords + 2) / 3, lKey->GetInstanceCount());
+        ASSERT_EQ((kRecords + 2) / 3, lOther->GetInstanceCount());
+        int lKeys = 0, lOthers = 0;
+        for (int i = 0; i < kRecords; ++i) {
+            KVynFieldInstance* lInstance = (i % 3 ? lKey : lOther)->GetInstance(i % 3 ? lKeys++ : lOthers++);
+            ASSERT_EQ(i, lInstance->GetValueI(0, false));
+            ASSERT_DOUBLE_EQ(i * 0.5, lInstance->GetValueD(1, false));
+            if (i % 1000 == 0) {
+                int lSize = 0;
+                ASSERT_NE(nullptr, lInstance->GetValueR(2, false, &lSize));
+                EXPECT_EQ(70000, lSize);
+            }
+        }
+    }
+    // Cut inside the last record: the walk runs out of bytes.
+    KChainedFile lShort(0, nullptr, KChainedFile::kRead, false);
+    ASSERT_TRUE(lShort.Open(lBytes.data(), static_cast<unsigned int>(lBytes.size() - 20)));
+    KVynFieldList lList(&lShort, 0, true, false);
+    EXPECT_FALSE(lList.Parse());
+    EXPECT_EQ(0, lList.GetFieldCount());
+}
+
 TEST(KVynFieldListBinary, SetPositionToFirstBlock) {
     // Header-extension layout: a record with a nested list, then a null
     // record ending the top list, then more.
