@@ -504,19 +504,30 @@ bool KObject::IsOrphan() const {
 bool KObject::IsParentOf(HdlKObject const& pChild, kParentType pType, int pClassId, KStackItem* pStack) {
     KObject* lChild = AsObject(pChild.HdlKPlug::Get());
     if (!lChild) return false;
-    for (KStackItem* lItem = pStack; lItem; lItem = lItem->mNext)
-        if (lItem->mObject == lChild) return false;
-    bool const lFilter = pClassId != -1 && !(pType & kParentNoSubPlug);
-    KStackItem lTop = {lChild, pStack};
-    for (int i = 0; i < lChild->GetDstCount(); ++i) {
-        KPlug* lDst = lChild->GetDst(i);
-        if (!lDst || (lFilter && !PassesClass(lDst, pClassId))) continue;
-        if ((pType & kParentDirect) && lDst == this && (pClassId == -1 || Is(pClassId))) return true;
-        if (pType & kParentRecursive) {
-            if (KObject* lParent = AsObject(lDst)) {
-                if (IsParentOf(HdlKObject(lParent), kParentAll, pClassId, &lTop)) return true;
+    // Objects already searched (or on the caller's stack) are not searched
+    // again: this ends cycles and keeps shared ancestors from being walked
+    // once per path. The first level uses the given type, every further
+    // level the full search (type 3).
+    std::unordered_set<KObject const*> lSeen;
+    for (KStackItem* lItem = pStack; lItem; lItem = lItem->mNext) lSeen.insert(lItem->mObject);
+    if (!lSeen.insert(lChild).second) return false;
+    std::vector<KObject*> lPending;
+    int lType = pType;
+    for (KObject* lCurrent = lChild; lCurrent;) {
+        bool const lFilter = pClassId != -1 && !(lType & kParentNoSubPlug);
+        for (int i = 0; i < lCurrent->GetDstCount(); ++i) {
+            KPlug* lDst = lCurrent->GetDst(i);
+            if (!lDst || (lFilter && !PassesClass(lDst, pClassId))) continue;
+            if ((lType & kParentDirect) && lDst == this && (pClassId == -1 || Is(pClassId))) return true;
+            if (lType & kParentRecursive) {
+                KObject* lParent = AsObject(lDst);
+                if (lParent && lSeen.insert(lParent).second) lPending.push_back(lParent);
             }
         }
+        lType = kParentAll;
+        if (lPending.empty()) break;
+        lCurrent = lPending.back();
+        lPending.pop_back();
     }
     return false;
 }
@@ -546,8 +557,12 @@ void KObject::DisconnectAll() {
     for (size_t i = mProperties.size(); i-- > 0;) {
         if (i >= mProperties.size()) continue;
         KProperty* lProperty = mProperties[i];
+        // A reference property dies when it loses a property destination;
+        // it must outlive its own disconnect loop.
+        lProperty->PostponedDestroyBegin();
         lProperty->DisconnectAllSrc();
         lProperty->DisconnectAllDst();
+        lProperty->PostponedDestroyEnd();
     }
     DisconnectAllSrc();
     for (int i = GetDstCount(); i-- > 0;) {

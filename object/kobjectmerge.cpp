@@ -61,13 +61,16 @@ bool KObject::MoveRelation(KPlug* pFrom, KPlug* pTo, bool pSources, KMergeInfo& 
     if (!pFrom || !pTo) return false;
     HdlKPlug const lFromHdl(pFrom), lToHdl(pTo);
     KObject* lFromOwner = TopOwnerObject(pFrom);
+    // Entities keep their members: destinations of that class stay. An
+    // unregistered class (id 0 would match every plug) skips nothing.
+    int const lEntityClassId = pSources ? 0 : KPlug_GetClassId("KEntity");
     int lCount = pSources ? pFrom->GetSrcCount() : pFrom->GetDstCount();
     for (int i = lCount; i-- > 0;) {
         if (!lFromHdl.IsAlive() || !lToHdl.IsAlive()) return false;
         if (i >= (pSources ? pFrom->GetSrcCount() : pFrom->GetDstCount())) continue;
         KPlug* lPartner = pSources ? pFrom->GetSrc(i) : pFrom->GetDst(i);
         if (!lPartner) continue;
-        if (!pSources && lPartner->Is(KPlug_GetClassId("KEntity"))) continue;
+        if (lEntityClassId > 0 && lPartner->Is(lEntityClassId)) continue;
         if (lFromOwner && !lFromOwner->IsMergeableSrc(lPartner)) continue;
         KObject* lPartnerOwner = TopOwnerObject(lPartner);
         bool const lAlready = pSources ? pTo->IsConnectedSrc(lPartner) : pTo->IsConnectedDst(lPartner);

@@ -20,6 +20,23 @@ namespace {
 
 char const kSharedEmptyName[] = "";
 
+// The vector texts of AsString, "{%f,%f,%f}" or "{%f,%f,%f,%f}"; sized for
+// any value (a huge double prints hundreds of digits with %f).
+KString FormatVector(int pCount, double const* pValues) {
+    char const* const kThree = "{%f,%f,%f}";
+    char const* const kFour = "{%f,%f,%f,%f}";
+    double const lD = pCount > 3 ? pValues[3] : 0.0;
+    int const lLen = pCount > 3 ? snprintf(nullptr, 0, kFour, pValues[0], pValues[1], pValues[2], lD)
+                                : snprintf(nullptr, 0, kThree, pValues[0], pValues[1], pValues[2]);
+    if (lLen < 0) return KString("?");
+    std::string lText(static_cast<size_t>(lLen) + 1, '\0');
+    if (pCount > 3)
+        snprintf(&lText[0], lText.size(), kFour, pValues[0], pValues[1], pValues[2], lD);
+    else
+        snprintf(&lText[0], lText.size(), kThree, pValues[0], pValues[1], pValues[2]);
+    return KString(lText.c_str());
+}
+
 char* HeapCopy(char const* pText) {
     size_t const lLen = pText ? strlen(pText) : 0;
     char* lCopy = new char[lLen + 1];
@@ -111,10 +128,10 @@ KProperty::~KProperty() {
         if (KObject* lObject = static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)))
             lObject->PropertyForget(this);
     }
-    if (IsUserProperty()) {
-        delete mInfo.mEnumList;
-        mInfo.mEnumList = nullptr;
-    }
+    // The list has its own field here, so whoever created it (user property
+    // or not) it is freed with the property.
+    delete mInfo.mEnumList;
+    mInfo.mEnumList = nullptr;
 }
 
 int KProperty::GetDataSize() const { return 0; }
@@ -356,7 +373,6 @@ bool KProperty::SetDouble(double pValue) {
 }
 
 KString KProperty::AsString() {
-    char lText[160];
     switch (mInfo.mType) {
         case kPropertyTypeInt: return KString(AsInteger());
         case kPropertyTypeBool:
@@ -390,21 +406,19 @@ KString KProperty::AsString() {
         case kPropertyTypeVector3D: {
             double lValue[3] = {0, 0, 0};
             if (!ReadValue(lValue, sizeof lValue)) return KString("?");
-            snprintf(lText, sizeof lText, "{%f,%f,%f}", lValue[0], lValue[1], lValue[2]);
-            return KString(lText);
+            return FormatVector(3, lValue);
         }
         case kPropertyTypeColorRGB: {
             double lValue[3] = {0, 0, 0};
             if (!ReadValue(lValue, sizeof lValue)) return KString("?");
-            snprintf(lText, sizeof lText, "{%f,%f,%f,%f}", lValue[0], lValue[1], lValue[2], 1.0);
-            return KString(lText);
+            double const lWithAlpha[4] = {lValue[0], lValue[1], lValue[2], 1.0};
+            return FormatVector(4, lWithAlpha);
         }
         case kPropertyTypeVector4D:
         case kPropertyTypeColorRGBA: {
             double lValue[4] = {0, 0, 0, 0};
             if (!ReadValue(lValue, sizeof lValue)) return KString("?");
-            snprintf(lText, sizeof lText, "{%f,%f,%f,%f}", lValue[0], lValue[1], lValue[2], lValue[3]);
-            return KString(lText);
+            return FormatVector(4, lValue);
         }
         default: return KString("?");
     }

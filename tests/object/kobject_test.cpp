@@ -302,6 +302,111 @@ TEST(KObjectLifetime, DestroyDestructsPropertiesAndConnections) {
 
 namespace {
 
+// Records, at each step of a replace of one of its sources, whether the
+// replaced pair counts as in progress.
+class ReplaceWatcher : public KObject {
+public:
+    bool ChildrenListNotify(kObjectListEvent pEvent, HdlKObject const& pChild, int pIndex) override {
+        if (mOld) mSeen.push_back(std::to_string(pEvent) + (IsInReplace(this, mOld) ? " in" : " out"));
+        return KObject::ChildrenListNotify(pEvent, pChild, pIndex);
+    }
+    KObject* mOld = nullptr;
+    std::vector<std::string> mSeen;
+};
+
+TEST(KObjectTree, ReplaceIsInProgressBetweenItsCodesOnly) {
+    ReplaceWatcher* lParent = new ReplaceWatcher;
+    KObject* lOld = new KObject;
+    KObject* lNew = new KObject;
+    lParent->ConnectSrc(lOld);
+    lParent->mOld = lOld;
+    EXPECT_FALSE(lParent->IsInReplace(lParent, lOld));
+    ASSERT_TRUE(lParent->ReplaceInSrc(lOld, lNew, -1));
+    // The old source leaves and the new one arrives inside the replace.
+    std::vector<std::string> const lExpected = {"2 in", "5 in", "1 in", "4 in"};
+    EXPECT_EQ(lParent->mSeen, lExpected);
+    EXPECT_FALSE(lParent->IsInReplace(lParent, lOld));
+    EXPECT_FALSE(lParent->IsInReplace(lOld, lParent));
+    EXPECT_EQ(lParent->GetReplaceCount(), 0);
+    EXPECT_EQ(lParent->GetSrc(0), lNew);
+    lParent->mOld = nullptr;
+    lNew->Destroy(0);
+    lOld->Destroy(0);
+    lParent->Destroy(0);
+}
+
+TEST(KObjectNames, NewObjectAndChildPrefixes) {
+    KObject* lFresh = new KObject;
+    EXPECT_TRUE(lFresh->IsNameDirty());
+    EXPECT_STREQ(lFresh->GetObjectFullName(), "");
+    lFresh->Destroy(0);
+
+    // A child joining a prefix parent keeps only the part of its original
+    // prefix that the parent chain does not already give.
+    struct Case {
+        char const* mParent;
+        char const* mChild;
+        char const* mStoredPrefix;
+        char const* mFullName;
+    };
+    Case const kCases[] = {{"A:Root", "A:C:Leaf", "C", "A:C:Leaf"},
+                           {"A:B:Root", "B:C:Leaf", "C", "A:B:C:Leaf"},
+                           {"A:Root", "A:Leaf", "", "A:Leaf"},
+                           {"A:Root", "X:Leaf", "X", "A:X:Leaf"},
+                           {"Root", "C:Leaf", "C", "C:Leaf"}};
+    for (Case const& lCase : kCases) {
+        PrefixObject* lParent = new PrefixObject;
+        PrefixObject* lChild = new PrefixObject;
+        lParent->SetObjectFullName(lCase.mParent);
+        lChild->SetObjectFullName(lCase.mChild);
+        lParent->ConnectSrc(lChild);
+        EXPECT_STREQ(lChild->GetObjectPrefixName(), lCase.mStoredPrefix) << lCase.mParent << " / " << lCase.mChild;
+        EXPECT_STREQ(lChild->GetObjectFullName(), lCase.mFullName) << lCase.mParent << " / " << lCase.mChild;
+        lChild->Destroy(0);
+        lParent->Destroy(0);
+    }
+}
+
+TEST(KObjectTree, ParentSearchOverSharedAncestors) {
+    // Forty layers of two objects, each the child of both objects of the
+    // layer above: 2^40 paths lead to the top, which must not matter.
+    std::vector<KObject*> lAll;
+    std::vector<KObject*> lAbove;
+    KObject* lTop = new KObject;
+    lAll.push_back(lTop);
+    lAbove.push_back(lTop);
+    for (int lLayer = 0; lLayer < 40; ++lLayer) {
+        std::vector<KObject*> lLayerObjects;
+        for (int i = 0; i < 2; ++i) {
+            KObject* lObject = new KObject;
+            for (KObject* lParent : lAbove) lParent->ConnectSrc(lObject);
+            lLayerObjects.push_back(lObject);
+            lAll.push_back(lObject);
+        }
+        lAbove = lLayerObjects;
+    }
+    KObject* lBottom = lAbove[0];
+    KObject* lStranger = new KObject;
+    lAll.push_back(lStranger);
+    EXPECT_TRUE(lTop->IsParentOf(HdlKObject(lBottom), KObject::kParentAll, -1));
+    EXPECT_FALSE(lTop->IsParentOf(HdlKObject(lBottom), KObject::kParentDirect, -1));
+    EXPECT_FALSE(lStranger->IsParentOf(HdlKObject(lBottom), KObject::kParentAll, -1));
+    EXPECT_FALSE(lBottom->IsParentOf(HdlKObject(lTop), KObject::kParentAll, -1));
+    // Only recursion, no direct test, on the first level still finds the top.
+    EXPECT_TRUE(lTop->IsParentOf(HdlKObject(lBottom), KObject::kParentRecursive, -1));
+    // A class the top is not of finds nothing; KObject's class finds it.
+    EXPECT_TRUE(lTop->IsParentOf(HdlKObject(lBottom), KObject::kParentAll, KObject::ClassId));
+    EXPECT_FALSE(lTop->IsParentOf(HdlKObject(lBottom), KObject::kParentAll, KProperty::StaticClassId()));
+    // A child already on the caller's stack is not searched.
+    KObject::KStackItem lItem = {lBottom, nullptr};
+    EXPECT_FALSE(lTop->IsParentOf(HdlKObject(lBottom), KObject::kParentAll, -1, &lItem));
+    for (size_t i = lAll.size(); i-- > 0;) lAll[i]->Destroy(0);
+}
+
+}  // namespace
+
+namespace {
+
 std::vector<std::string>* gEntityCalls = nullptr;
 HdlKObject gFocus;
 
@@ -346,6 +451,38 @@ TEST(KObjectEntity, CallsReachTheOwningEntity) {
     std::vector<std::string> const lExpected = {"data 18", "data 19", "entity 8 N", "state 25", "entity 12 N",
                                                 "state 26"};
     EXPECT_EQ(lCalls, lExpected);
+
+    // The other entity events, each with its state notifications.
+    struct Step {
+        char const* mOperation;
+        std::vector<std::string> mCalls;
+    };
+    Step const kSteps[] = {
+        {"active", {"entity 19"}},
+        {"active", {}},
+        {"inactive", {"entity 20"}},
+        {"hardselect", {"entity 6", "state 22", "entity 16", "entity 18"}},
+        {"unselect", {"entity 7", "state 23", "entity 17"}},
+        {"begin", {"entity 23"}},
+        {"end", {"entity 24"}},
+        {"unique", {"entity 10 U", "state 25", "entity 14 U", "state 26"}},
+        {"prefix", {"entity 9 P", "state 27", "entity 13 P", "state 26"}},
+        {"uniqueprefix", {"entity 11 Q", "state 27", "entity 15 Q", "state 26"}},
+    };
+    for (Step const& lStep : kSteps) {
+        lCalls.clear();
+        std::string const lOp = lStep.mOperation;
+        if (lOp == "active") lObject->SetObjectActive(true);
+        if (lOp == "inactive") lObject->SetObjectActive(false);
+        if (lOp == "hardselect") lObject->HardSelect();
+        if (lOp == "unselect") lObject->SetSelectFlag(0);
+        if (lOp == "begin") lObject->ObjectTransactionBegin();
+        if (lOp == "end") lObject->ObjectTransactionEnd();
+        if (lOp == "unique") lObject->SetObjectUniqueName("U");
+        if (lOp == "prefix") lObject->SetObjectPrefixName("P");
+        if (lOp == "uniqueprefix") lObject->SetObjectUniquePrefixName("Q");
+        EXPECT_EQ(lCalls, lStep.mCalls) << lOp;
+    }
     lCalls.clear();
     lObject->Destroy(0);
     ASSERT_GE(lCalls.size(), 2u);
@@ -354,6 +491,46 @@ TEST(KObjectEntity, CallsReachTheOwningEntity) {
     lEntity->Destroy(0);
     gEntityCalls = nullptr;
     KObject_SetEntityHooks(lPrevious);
+}
+
+}  // namespace
+
+namespace {
+
+// A set that records what its members report.
+class RecordingSet : public KObject {
+public:
+    bool ObjectSetNotify(kEntityEventType pEvent, HdlKObject const& pSource, HdlKObject const&,
+                         char const* pText) override {
+        mEvents.push_back(std::to_string(pEvent) + (pText ? std::string(" ") + pText : ""));
+        mSources.push_back(pSource.HdlKPlug::Get());
+        return true;
+    }
+    std::vector<std::string> mEvents;
+    std::vector<KPlug*> mSources;
+};
+
+TEST(KObjectEntity, DestinationSetsHearEntityEvents) {
+    KObject* lObject = new KObject;
+    RecordingSet* lFirst = new RecordingSet;
+    RecordingSet* lSecond = new RecordingSet;
+    lFirst->ConnectSrc(lObject);
+    lSecond->ConnectSrc(lObject);
+    lObject->SetObjectName("Cube");
+    lObject->SetObjectActive(true);
+    std::vector<std::string> const lExpected = {"8 Cube", "12 Cube", "19"};
+    EXPECT_EQ(lFirst->mEvents, lExpected);
+    EXPECT_EQ(lSecond->mEvents, lExpected);
+    ASSERT_FALSE(lFirst->mSources.empty());
+    EXPECT_EQ(lFirst->mSources[0], lObject);
+    // A set that is not a destination hears nothing.
+    RecordingSet* lOutside = new RecordingSet;
+    lObject->SetObjectName("Ball");
+    EXPECT_TRUE(lOutside->mEvents.empty());
+    lOutside->Destroy(0);
+    lObject->Destroy(0);
+    lSecond->Destroy(0);
+    lFirst->Destroy(0);
 }
 
 }  // namespace

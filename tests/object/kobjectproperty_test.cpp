@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "object/kdatatype.h"
+#include "object/kentity.h"
 #include "object/kevaluateinfo.h"
 #include "object/kmergeinfo.h"
 #include "object/kobject.h"
@@ -306,6 +307,275 @@ TEST(KObjectMerge, MergeOverPasses) {
     lChild->Destroy(0);
     lOld->Destroy(0);
     lNew->Destroy(0);
+}
+
+}  // namespace
+
+namespace {
+
+// An object that can refuse sources in a merge and counts its clean-ups.
+class MergeObject : public KObject {
+public:
+    bool IsMergeableSrc(KPlug* pPlug) override { return pPlug != mRefused; }
+    void MergeCleanup(IApplyManager& pApply) override {
+        ++mCleanups;
+        KObject::MergeCleanup(pApply);
+    }
+    KPlug* mRefused = nullptr;
+    int mCleanups = 0;
+};
+
+KPropertyTemplate<int>* AddInt(KObject* pObject, char const* pName) {
+    return static_cast<KPropertyTemplate<int>*>(
+        pObject->CreatePropertyFromType(pName, kPropertyTypeInt, nullptr, false, false, nullptr));
+}
+
+TEST(KObjectMerge, PassTable) {
+    struct Case {
+        int mPasses;
+        bool mResult;
+        bool mStatic;
+        bool mDestinations;
+        bool mSources;
+        bool mCleanup;
+    };
+    Case const kCases[] = {
+        {0x00, false, false, false, false, false}, {0x02, true, true, false, false, false},
+        {0x04, false, false, true, false, false},  {0x08, false, false, false, true, false},
+        {0x40, true, false, false, false, true},   {0x4E, true, true, true, true, true},
+        {0xB1, false, false, false, false, false},  // bits without a pass
+    };
+    for (Case const& lCase : kCases) {
+        MergeObject* lNew = new MergeObject;
+        MergeObject* lOld = new MergeObject;
+        lNew->SetObjectFullName("N:New");
+        lOld->SetObjectFullName("O:Old");
+        AddInt(lNew, "V")->Set(5);
+        KPropertyTemplate<int>* lOldValue = AddInt(lOld, "V");
+        KObject* lChild = new KObject;
+        KObject* lParent = new KObject;
+        lNew->ConnectSrc(lChild);
+        lParent->ConnectSrc(lNew);
+
+        KMergeInfo lInfo;
+        RecordingApply lApply;
+        std::string const lRow = std::to_string(lCase.mPasses);
+        EXPECT_EQ(lNew->MergeOver(*lOld, static_cast<KObject::kMergePasses>(lCase.mPasses), lApply, lInfo),
+                  lCase.mResult)
+            << lRow;
+        EXPECT_EQ(lOldValue->Get(), lCase.mStatic ? 5 : 0) << lRow;
+        EXPECT_EQ(lParent->GetSrc(0), lCase.mDestinations ? static_cast<KPlug*>(lOld) : lNew) << lRow;
+        EXPECT_EQ(lParent->GetSrcCount(), 1) << lRow;
+        EXPECT_EQ(lChild->GetDst(0), lCase.mSources ? static_cast<KPlug*>(lOld) : lNew) << lRow;
+        EXPECT_EQ(lChild->GetDstCount(), 1) << lRow;
+        EXPECT_EQ(lOld->mCleanups, lCase.mCleanup ? 1 : 0) << lRow;
+        EXPECT_EQ(lNew->mCleanups, 0) << lRow;
+        EXPECT_EQ(lApply.mCount, lCase.mCleanup ? 1 : -1) << lRow;
+        EXPECT_STREQ(lNew->GetObjectFullName(), lCase.mCleanup ? "O:Old" : "N:New") << lRow;
+        lParent->Destroy(0);
+        lChild->Destroy(0);
+        lOld->Destroy(0);
+        lNew->Destroy(0);
+    }
+}
+
+TEST(KObjectMerge, MovingSourcesOfObjectsAndProperties) {
+    MergeObject* lNew = new MergeObject;
+    MergeObject* lOld = new MergeObject;
+    struct Source {
+        char const* mName;
+        bool mListed;      // its full name is in one of the merge lists
+        bool mShared;      // the old object already has it
+        bool mRefused;     // the new object refuses to hand it over
+        bool mOnOld;       // expected: a source of the old object afterwards
+        bool mOnNew;       // expected: still a source of the new object
+    };
+    Source const kSources[] = {
+        {"Moved", false, false, false, true, false},   {"ListedNew", true, false, false, false, false},
+        {"ListedOld", true, false, false, false, false}, {"Shared", false, true, false, true, false},
+        {"Refused", false, false, true, false, true},  {"AlsoMoved", false, false, false, true, false},
+    };
+    KMergeInfo lInfo;
+    std::vector<KObject*> lObjects;
+    for (Source const& lSource : kSources) {
+        KObject* lObject = new KObject;
+        lObject->SetObjectName(lSource.mName);
+        lObjects.push_back(lObject);
+        lNew->ConnectSrc(lObject);
+        if (lSource.mShared) lOld->ConnectSrc(lObject);
+        if (lSource.mRefused) lNew->mRefused = lObject;
+    }
+    // Listed by full name: a different object of the same name counts.
+    KObject* lNamesake = new KObject;
+    lNamesake->SetObjectName("ListedNew");
+    lInfo.mNewObjects.Add(HdlKObject(lNamesake));
+    lInfo.mOldObjects.Add(HdlKObject(lObjects[2]));
+
+    EXPECT_TRUE(lNew->SubstituteRelation(KObject::kRelationSources, *lNew, *lOld, lInfo));
+    for (size_t i = 0; i < lObjects.size(); ++i) {
+        EXPECT_EQ(lOld->IsConnectedSrc(lObjects[i]), kSources[i].mOnOld) << kSources[i].mName;
+        EXPECT_EQ(lNew->IsConnectedSrc(lObjects[i]), kSources[i].mOnNew) << kSources[i].mName;
+        EXPECT_EQ(lObjects[i]->GetDstCount(), (kSources[i].mOnOld ? 1 : 0) + (kSources[i].mOnNew ? 1 : 0))
+            << kSources[i].mName;
+    }
+    EXPECT_EQ(lOld->GetSrcCount(), 3);  // Shared once, and the two moved
+
+    // Properties: the connections of a property move to the other object's
+    // property of the same name; one without a counterpart keeps them.
+    KObject* lFeeder = new KObject;
+    lFeeder->SetObjectName("Feeder");
+    KPropertyTemplate<int>* lFeed = AddInt(lFeeder, "Out");
+    KPropertyTemplate<int>* lFeed2 = AddInt(lFeeder, "Out2");
+    KObject* lListedFeeder = new KObject;
+    lListedFeeder->SetObjectName("ListedFeeder");
+    KPropertyTemplate<int>* lListedFeed = AddInt(lListedFeeder, "Out");
+    lInfo.mOldObjects.Add(HdlKObject(lListedFeeder));
+    KPropertyTemplate<int>* lNewIn = AddInt(lNew, "In");
+    KPropertyTemplate<int>* lNewLone = AddInt(lNew, "Lone");
+    KPropertyTemplate<int>* lOldIn = AddInt(lOld, "In");
+    lNewIn->ConnectSrc(lFeed);
+    lNewIn->ConnectSrc(lListedFeed);
+    lNewLone->ConnectSrc(lFeed2);
+    EXPECT_TRUE(lNew->SubstituteRelation(KObject::kRelationSources, *lNew, *lOld, lInfo));
+    EXPECT_EQ(lNewIn->GetSrcCount(), 0);
+    ASSERT_EQ(lOldIn->GetSrcCount(), 1);
+    EXPECT_EQ(lOldIn->GetSrc(0), lFeed);        // moved
+    EXPECT_EQ(lListedFeed->GetDstCount(), 0);  // its owner is listed: dropped
+    EXPECT_EQ(lNewLone->GetSrc(0), lFeed2);    // no counterpart: kept
+    EXPECT_TRUE(lNew->IsConnectedSrc(lObjects[4]));  // still refused
+
+    lFeeder->Destroy(0);
+    lListedFeeder->Destroy(0);
+    lNamesake->Destroy(0);
+    for (KObject* lObject : lObjects) lObject->Destroy(0);
+    lOld->Destroy(0);
+    lNew->Destroy(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KObjectMerge, MovingDestinations) {
+    KObject* lNew = new KObject;
+    KObject* lOld = new KObject;
+    KObject* lFirst = new KObject;
+    KObject* lListed = new KObject;
+    KObject* lLast = new KObject;
+    KEntity* lEntity = new KEntity;
+    lListed->SetObjectName("Listed");
+    KObject* lSibling = new KObject;
+    lFirst->ConnectSrc(lSibling);
+    lFirst->ConnectSrc(lNew);  // the new object is the second source of its parent
+    lListed->ConnectSrc(lNew);
+    lLast->ConnectSrc(lNew);
+    lEntity->ConnectSrc(lNew);
+    ASSERT_TRUE(lNew->GetEntity().IsAlive());
+    KMergeInfo lInfo;
+    lInfo.mNewObjects.Add(HdlKObject(lListed));
+
+    EXPECT_TRUE(lNew->SubstituteRelation(KObject::kRelationDestinations, *lNew, *lOld, lInfo));
+    // Moved in place: the parent keeps its order of sources.
+    ASSERT_EQ(lFirst->GetSrcCount(), 2);
+    EXPECT_EQ(lFirst->GetSrc(0), lSibling);
+    EXPECT_EQ(lFirst->GetSrc(1), lOld);
+    EXPECT_EQ(lLast->GetSrc(0), lOld);
+    EXPECT_EQ(lListed->GetSrcCount(), 0);  // listed: dropped, not moved
+    EXPECT_FALSE(lOld->IsConnectedDst(lListed));
+    // The entity keeps its member.
+    EXPECT_TRUE(lNew->IsConnectedDst(lEntity));
+    EXPECT_FALSE(lOld->IsConnectedDst(lEntity));
+    EXPECT_EQ(lNew->GetDstCount(), 1);
+    EXPECT_EQ(lOld->GetDstCount(), 2);
+
+    lNew->Destroy(0);
+    lOld->Destroy(0);
+    lSibling->Destroy(0);
+    lFirst->Destroy(0);
+    lListed->Destroy(0);
+    lLast->Destroy(0);
+    lEntity->Destroy(0);
+}
+
+TEST(KObjectMerge, ReferencesSurviveTheirOwnReplace) {
+    // A reference property that is the source of another property: losing
+    // that destination destroys it, unless the link is being replaced.
+    KObject* lHolder = new KObject;
+    KProperty* lTarget = lHolder->CreatePropertyFromType("T", kPropertyTypeDouble, nullptr, false, false, nullptr);
+    KProperty* lRef = lHolder->CreatePropertyFromType("Ref", kPropertyTypeReference, nullptr, false, true, lTarget);
+    KObject* lReader = new KObject;
+    KProperty* lIn = lReader->CreatePropertyFromType("In", kPropertyTypeDouble, nullptr, false, false, nullptr);
+    ASSERT_TRUE(lIn->ConnectSrc(lRef));
+    HdlKPlug const lRefHdl(lRef);
+    lIn->DisconnectSrc(lRef);
+    EXPECT_FALSE(lRefHdl.IsAlive());
+    EXPECT_EQ(lHolder->FindPropertyByName("Ref"), nullptr);
+    EXPECT_EQ(lHolder->GetPropertyCount(), 1);
+
+    // The same link moved by a merge of destinations.
+    KObject* lNew = new KObject;
+    KObject* lOld = new KObject;
+    KProperty* lNewRef = lNew->CreatePropertyFromType("Ref", kPropertyTypeReference, nullptr, false, true, lTarget);
+    KProperty* lOldRef = lOld->CreatePropertyFromType("Ref", kPropertyTypeReference, nullptr, false, true, lTarget);
+    ASSERT_TRUE(lIn->ConnectSrc(lNewRef));
+    HdlKPlug const lNewRefHdl(lNewRef);
+    KMergeInfo lInfo;
+    EXPECT_TRUE(lNew->SubstituteRelation(KObject::kRelationDestinations, *lNew, *lOld, lInfo));
+    EXPECT_TRUE(lNewRefHdl.IsAlive());
+    EXPECT_EQ(lNewRef->GetDstCount(), 0);
+    ASSERT_EQ(lIn->GetSrcCount(), 1);
+    EXPECT_EQ(lIn->GetSrc(0), lOldRef);
+    EXPECT_EQ(lNew->GetReplaceCount(), 0);
+    EXPECT_EQ(lOld->GetReplaceCount(), 0);
+
+    lNew->Destroy(0);
+    lOld->Destroy(0);
+    lReader->Destroy(0);
+    lHolder->Destroy(0);
+}
+
+TEST(KObjectMerge, OldToNewSetAndMergeability) {
+    KObject* lNew[2] = {new KObject, new KObject};
+    KObject* lOld[3] = {new KObject, new KObject, new KObject};
+    KMergeInfo lInfo;
+    for (KObject* lObject : lNew) lInfo.mNewObjects.Add(HdlKObject(lObject));
+    for (KObject* lObject : lOld) lInfo.mOldObjects.Add(HdlKObject(lObject));
+    lNew[0]->FillOldToNewSet(lInfo);
+    EXPECT_EQ(lInfo.mOldToNew.GetCount(), 2);  // the shorter list decides
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lInfo.mOldToNew.Get(reinterpret_cast<uintptr_t>(lOld[i])), reinterpret_cast<uintptr_t>(lNew[i]));
+    // A set that is already filled is left alone.
+    KMergeInfo lFilled;
+    lFilled.mOldToNew.Add(1, 2);
+    lFilled.mNewObjects.Add(HdlKObject(lNew[0]));
+    lFilled.mOldObjects.Add(HdlKObject(lOld[0]));
+    lNew[0]->FillOldToNewSet(lFilled);
+    EXPECT_EQ(lFilled.mOldToNew.GetCount(), 1);
+
+    // Mergeability: asked of every destination object, and of the owner of
+    // a destination that is a property.
+    struct Case {
+        bool mParentRefuses;
+        bool mPropertyOwnerRefuses;
+        bool mMergeable;
+    };
+    Case const kCases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (Case const& lCase : kCases) {
+        KObject* lObject = new KObject;
+        MergeObject* lParent = new MergeObject;
+        MergeObject* lOwner = new MergeObject;
+        KProperty* lInput = lOwner->CreatePropertyFromType("In", kPropertyTypeObject, nullptr, false, false, nullptr);
+        lParent->ConnectSrc(lObject);
+        lInput->ConnectSrc(lObject);
+        if (lCase.mParentRefuses) lParent->mRefused = lObject;
+        if (lCase.mPropertyOwnerRefuses) lOwner->mRefused = lObject;
+        EXPECT_EQ(lObject->IsMergeable(), lCase.mMergeable) << lCase.mParentRefuses << lCase.mPropertyOwnerRefuses;
+        lObject->Destroy(0);
+        lParent->Destroy(0);
+        lOwner->Destroy(0);
+    }
+    for (KObject* lObject : lNew) lObject->Destroy(0);
+    for (KObject* lObject : lOld) lObject->Destroy(0);
 }
 
 }  // namespace

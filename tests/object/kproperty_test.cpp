@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -307,6 +309,46 @@ TEST_F(KPropertyFixture, References) {
     EXPECT_EQ(lTarget->GetReferenceProperty(-1), nullptr);
     lRef->DisconnectSrc(lTarget);
     EXPECT_EQ(lRef->GetRefProperty(), nullptr);
+}
+
+TEST_F(KPropertyFixture, VectorTextsOfAnyLength) {
+    // %f prints every integer digit: the texts run to hundreds of characters.
+    struct Case {
+        kPropertyType mType;
+        double mValues[4];
+        char const* mFormat;
+        int mCount;
+    };
+    Case const kCases[] = {
+        {kPropertyTypeVector3D, {1e300, -1e300, 0.5, 0}, "{%f,%f,%f}", 3},
+        {kPropertyTypeColorRGB, {1e300, 1e299, -2.0, 0}, "{%f,%f,%f,%f}", 3},
+        {kPropertyTypeColorRGBA, {-1e308, 1e308, 1e307, -1e306}, "{%f,%f,%f,%f}", 4},
+    };
+    for (Case const& lCase : kCases) {
+        KProperty* lProperty = mOwner->CreatePropertyFromType("V", lCase.mType, nullptr, false, false, nullptr);
+        ASSERT_NE(lProperty, nullptr);
+        double lBuffer[4] = {lCase.mValues[0], lCase.mValues[1], lCase.mValues[2], lCase.mValues[3]};
+        lProperty->SetData(lBuffer, 0, nullptr, nullptr);
+        double const lFourth = lCase.mType == kPropertyTypeColorRGB ? 1.0 : lCase.mValues[3];
+        char lExpected[2048];
+        if (lCase.mCount == 3 && lCase.mType == kPropertyTypeVector3D)
+            snprintf(lExpected, sizeof lExpected, "{%f,%f,%f}", lBuffer[0], lBuffer[1], lBuffer[2]);
+        else
+            snprintf(lExpected, sizeof lExpected, "{%f,%f,%f,%f}", lBuffer[0], lBuffer[1], lBuffer[2], lFourth);
+        EXPECT_GT(strlen(lExpected), 600u);
+        EXPECT_STREQ(lProperty->AsString(), lExpected) << lCase.mType;
+    }
+}
+
+TEST_F(KPropertyFixture, EnumListOfAnyPropertyIsFreed) {
+    // A list made on a property that is not a user property goes with it
+    // (the leak checker of the sanitised build sees it otherwise).
+    KPropertyTemplate<int>* lMember = new KPropertyTemplate<int>(mOwner, "M");
+    lMember->SetPropertyType(kPropertyTypeEnum);
+    lMember->GetEnumStringList(true)->Add("Zero");
+    EXPECT_STREQ(lMember->GetValueAsString(0), "Zero");
+    EXPECT_FALSE(mOwner->PropertyDestroy(lMember));
+    EXPECT_EQ(mOwner->GetPropertyCount(), 0);
 }
 
 TEST(KPropertyInfoTest, NamesAndLabels) {
