@@ -446,8 +446,9 @@ void KObject::SetDirtyName(bool pRecurse) {
 
 KPlug* KObject::GetClassPlug(int pClassId) {
     if (pClassId == -1 || pClassId == KPlug::ClassId) return this;
-    KPlug* lSub = SubPlugGetOrCreate(KPlug_GetFilter(pClassId));
-    return lSub ? lSub : this;
+    // An id of no class selects nothing, never the whole object.
+    KPlugFilter* lFilter = KPlug_GetFilter(pClassId);
+    return lFilter ? SubPlugGetOrCreate(lFilter) : nullptr;
 }
 
 void KObject::ClearChildren() {

@@ -491,6 +491,9 @@ bool KPlug::DisconnectDstAt(int pIndex) {
 
 int KPlug::DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter) {
     std::vector<KPlugConnection>& lList = pSrcSide ? mSrc : mDst;
+    // A partner's notification may destroy this plug (a reference property
+    // losing its target): hold that off until the walk over our own list ends.
+    PostponedDestroyBegin();
     int i = static_cast<int>(lList.size()) - 1;
     while (i >= 0) {
         KPlug* lPartner = lList[i].mHdl.Get();
@@ -503,7 +506,9 @@ int KPlug::DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter) {
         }
         i = std::min(i - 1, static_cast<int>(lList.size()) - 1);
     }
-    return static_cast<int>(lList.size());
+    int lLeft = static_cast<int>(lList.size());
+    PostponedDestroyEnd();  // may delete this plug
+    return lLeft;
 }
 
 int KPlug::DisconnectAllSrc() { return DisconnectAll(true, nullptr, false); }

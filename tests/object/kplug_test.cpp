@@ -547,6 +547,26 @@ TEST_F(PlugTest, DestructAndPostponedDestroyTraces) {
     EXPECT_EQ(lS->GetDstCount(), 0);
 }
 
+// A partner that destroys the plug during its disconnect-all walk: the walk
+// ends over the whole list, and only then does the plug go.
+TEST_F(PlugTest, DestroyedDuringDisconnectAllFinishesTheWalk) {
+    TracePlug* lB = Make("B");
+    TracePlug* lS1 = Make("S1");
+    TracePlug* lS2 = Make("S2");
+    TracePlug* lS3 = Make("S3");
+    lB->ConnectSrc(lS1);
+    lB->ConnectSrc(lS2);
+    lB->ConnectSrc(lS3);
+    HdlKPlug lHdlB(lB);
+    Forget(lB);
+    lS2->mDestroyOnCode = kPlugDstDisconnected;
+    lS2->mDestroyTarget = lB;
+    Take();
+    lB->DisconnectAllSrc();
+    EXPECT_EQ(lHdlB.Get(), nullptr);
+    for (TracePlug* lS : {lS1, lS2, lS3}) EXPECT_EQ(lS->GetDstCount(), 0) << NameOf(lS);
+}
+
 // A partner connected twice keeps the sub-plug in the owner's order.
 TEST_F(PlugTest, SubPlugOrderWithDuplicatePartners) {
     TraceOwner* lO = MakeOwner("O");
