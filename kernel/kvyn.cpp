@@ -156,6 +156,7 @@ void KVyn::ProjectClear() {
     mSectionVersions.clear();
     mEmbeddedNames.clear();
     mExtractedFiles.clear();
+    mUnusedNumbers.clear();
     mWriteBuffer.clear();
     mWriteBase = 0;
     mHeaderCorrupt = false;

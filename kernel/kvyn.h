@@ -336,6 +336,10 @@ protected:
     // each stored name extracted, the file it went to.
     std::unordered_set<std::string> mEmbeddedNames;
     std::unordered_map<std::string, std::string> mExtractedFiles;
+    // Per directory and name, the last number found taken by
+    // GetUnusedEmbeddedName: names are only ever added, so the search goes on
+    // from there and many clashes of one name stay linear.
+    std::unordered_map<std::string, int> mUnusedNumbers;
     KVynFieldList* mRootList;
     KVynFieldList* mCurrentList;
     bool mMainListCached;

@@ -678,10 +678,14 @@ bool KVyn::FieldWriteEmbeddedFile(KString pPath, KString pAlternativePath) {
 void KVyn::GetUnusedEmbeddedName(KString const& pDirectory, KString const& pName, KString& pResult, bool pCreate) {
     pResult = pDirectory + pName;
     if (!IsEmbeddedName(pResult)) return;
-    for (int n = 1;; ++n) {
+    int& lLastTaken = mUnusedNumbers[LowerName(pResult)];
+    for (int n = lLastTaken + 1; n > 0; ++n) {
         KString lDirectory = pDirectory + KString(n) + "/";
         KString lCandidate = lDirectory + pName;
-        if (IsEmbeddedName(lCandidate)) continue;
+        if (IsEmbeddedName(lCandidate)) {
+            lLastTaken = n;
+            continue;
+        }
         if (pCreate && !KDirectoryExist(lDirectory)) mkdir(lDirectory, 0700);
         pResult = lCandidate;
         return;

@@ -683,3 +683,54 @@ TEST(KVyn, EmbeddedExtractionNeverFollowsLinks) {
     else
         unsetenv("TMPDIR");
 }
+
+// Many media of one name extracted into one directory take the numbered
+// directories in order, and asking twice without taking a name gives it again.
+TEST(KVyn, ManyEmbeddedFilesOfOneName) {
+    vyntest::TempDir lDir;
+    const int kCount = 40;
+    std::vector<std::string> lSources;
+    for (int i = 0; i < kCount; ++i) {
+        std::string lSub = lDir.File("src" + std::to_string(i));
+        mkdir(lSub.c_str(), 0700);
+        lSources.push_back(lSub + "/tex.png");
+        ASSERT_TRUE(vyntest::WriteText(lSources.back(), "DATA-" + std::to_string(i)));
+    }
+    std::string lPath = lDir.File("many");
+    {
+        KVyn lVyn;
+        ASSERT_TRUE(lVyn.ProjectCreate(lPath.c_str(), true, false, nullptr));
+        for (std::string const& lSource : lSources) {
+            lVyn.FieldWriteBegin("Media");
+            lVyn.FieldWriteC(lSource.c_str());
+            EXPECT_TRUE(lVyn.FieldWriteEmbeddedFile(lSource.c_str(), ""));
+            lVyn.FieldWriteEnd();
+        }
+        lVyn.ProjectClose();
+        ASSERT_EQ(-1, lVyn.GetLastErrorID());
+    }
+    KVyn lRead;
+    ASSERT_TRUE(lRead.ProjectOpen(lPath.c_str()));
+    std::string lOut = lDir.File("out");
+    KString lOutDir((lOut + "/").c_str());
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        std::string lExpected = i == 0 ? lOut + "/tex.png" : lOut + "/" + std::to_string(i) + "/tex.png";
+        if (i > 0) {
+            KString lAsked;
+            for (int lTwice = 0; lTwice < 2; ++lTwice) {
+                lRead.GetUnusedEmbeddedName(lOutDir, KString("tex.png"), lAsked, false);
+                EXPECT_EQ(lExpected, std::string(lAsked.ToChars()));
+            }
+        }
+        ASSERT_TRUE(lRead.FieldReadBegin("Media"));
+        KString lName = lRead.FieldReadC();
+        KString lRelative = lName;
+        bool lCreated = false;
+        EXPECT_TRUE(lRead.FieldReadEmbeddedFile(lName, lRelative, lOut.c_str(), &lCreated));
+        EXPECT_TRUE(lCreated);
+        EXPECT_EQ(lExpected, std::string(lName.ToChars()));
+        EXPECT_EQ("DATA-" + std::to_string(i), vyntest::ReadText(lName.ToChars()));
+        lRead.FieldReadEnd();
+    }
+}
