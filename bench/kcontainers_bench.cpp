@@ -55,14 +55,21 @@ static void BM_NameSetInterleaved(benchmark::State& pState) {
 }
 BENCHMARK(BM_NameSetInterleaved)->Range(1 << 8, 1 << 14)->Complexity();
 
+// "name" + (i * 7919 mod n) for i below n: distinct names in a scrambled order
+// (7919 is a prime that divides none of the sizes run).
+static std::vector<std::string> ScrambledNames(int pCount) {
+    std::vector<std::string> lNames;
+    lNames.reserve(static_cast<size_t>(pCount));
+    for (int i = 0; i < pCount; ++i) lNames.push_back("name" + std::to_string((static_cast<int64_t>(i) * 7919) % pCount));
+    return lNames;
+}
+
 // n adds, each followed by a lookup of the name just added (with its index),
 // so every lookup finds fresh entries to fold into the sorted order. The
 // per-size times show the growth rate: n·log n would be ~10x per 10x size.
 static void BM_NameSetInterleavedAddGet(benchmark::State& pState) {
     int lCount = static_cast<int>(pState.range(0));
-    std::vector<std::string> lNames;
-    lNames.reserve(static_cast<size_t>(lCount));
-    for (int i = 0; i < lCount; ++i) lNames.push_back("name" + std::to_string((static_cast<int64_t>(i) * 7919) % lCount));
+    std::vector<std::string> lNames = ScrambledNames(lCount);
     for (auto lUnused : pState) {
         KCharPtrSet lSet(16);
         for (int i = 0; i < lCount; ++i) {
@@ -93,9 +100,7 @@ BENCHMARK(BM_SetInterleavedAddGet)->Arg(16000)->Arg(160000)->Arg(1000000)->Unit(
 // The same adds with all lookups after them: one sort.
 static void BM_NameSetAddThenGet(benchmark::State& pState) {
     int lCount = static_cast<int>(pState.range(0));
-    std::vector<std::string> lNames;
-    lNames.reserve(static_cast<size_t>(lCount));
-    for (int i = 0; i < lCount; ++i) lNames.push_back("name" + std::to_string((static_cast<int64_t>(i) * 7919) % lCount));
+    std::vector<std::string> lNames = ScrambledNames(lCount);
     for (auto lUnused : pState) {
         KCharPtrSet lSet(16);
         for (int i = 0; i < lCount; ++i) lSet.Add(lNames[static_cast<size_t>(i)].c_str(), 1);

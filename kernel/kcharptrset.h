@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+
+#include "kernel/ksortedruns.h"
 
 struct KCharPtrSetEntry {
     char* mName;        // the set's own copy
@@ -19,7 +22,7 @@ public:
 
     // Meant to be called before anything is added; a later change re-sorts.
     void SetCaseSensitive(bool pCaseSensitive);
-    bool IsCaseSensitive() const { return mCaseSensitive; }
+    bool IsCaseSensitive() const { return mRuns.GetOrder().mCaseSensitive; }
 
     void Clear();
     // Appends a copy of the name; no duplicate check. Returns the value.
@@ -38,45 +41,25 @@ public:
     // Binary search over the entries as they stand (no sorting first).
     KCharPtrSetEntry* FindEqual(char const* pName) const;
 
-    int GetCount() const { return mCount; }
-    int GetBlockCount() const { return mBlockCount; }
-    int GetEntriesPerBlock() const { return mEntriesPerBlock; }
-    int GetCapacity() const { return mBlockCount * mEntriesPerBlock; }
-    bool NeedsSorting() const { return mNeedsSorting; }
+    int GetCount() const { return mRuns.GetCount(); }
+    int GetBlockCount() const { return mRuns.GetBlockCount(); }
+    int GetEntriesPerBlock() const { return mRuns.GetEntriesPerBlock(); }
+    int GetCapacity() const { return mRuns.GetCapacity(); }
+    bool NeedsSorting() const { return mRuns.NeedsSorting(); }
 
 private:
     KCharPtrSet(KCharPtrSet const&) = delete;
     KCharPtrSet& operator=(KCharPtrSet const&) = delete;
 
-    int CompareNames(char const* pA, char const* pB) const;
-    int MainLowerBound(char const* pName) const;
-    int MainUpperBound(char const* pName, int pEnd) const;
-    int SideLowerBound(char const* pName) const;
-    int TailCount() const { return mCount - mSortedCount - mSideCount; }
-    int SideBound() const;
-    bool GrowSide(int pCount) const;
-    void FlattenSide() const;
-    bool FindFirst(char const* pName, bool* pInSide, int* pPos, int* pRank) const;
-    KCharPtrSetEntry* Locate(int pIndex, bool* pInSide, int* pPos) const;
-    void RemoveAt(bool pInSide, int pPos);
+    struct Order {
+        using Entry = KCharPtrSetEntry;
+        using Key = char const*;
+        bool mCaseSensitive = false;
+        static Key KeyOf(Entry const& pEntry) { return pEntry.mName; }
+        int Compare(Key pA, Key pB) const;
+        static void Release(Entry& pEntry) { free(pEntry.mName); }
+    };
 
-    // Layout: mEntries holds the sorted main run [0, mSortedCount) followed by
-    // the entries added since the last sort, in the order added. mSide holds a
-    // short sorted run that, merged with the main run (main first among equal
-    // names), makes the order of the last sort. The side run keeps interleaved
-    // adds and lookups from moving the whole main run on every add.
-    mutable KCharPtrSetEntry* mEntries;
-    int32_t mCount;
-    int32_t mBlockCount;
-    int32_t mEntriesPerBlock;
-    mutable bool mNeedsSorting;
-    bool mCaseSensitive;
-    mutable int32_t mSortedCount;
-    int32_t mPhysicalCount;   // entries the storage holds (>= the reported capacity)
-    mutable KCharPtrSetEntry* mSide;
-    mutable int32_t mSideCount;
-    mutable int32_t mSideCapacity;
-    // Index lookups since the side run last changed; many of them make
-    // folding it into the main run worth its cost.
-    mutable int32_t mIndexProbes;
+    using Runs = KSortedRuns<Order>;
+    Runs mRuns;
 };

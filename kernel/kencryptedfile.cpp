@@ -54,23 +54,29 @@ void KEncryptedFile::Close() {
     KChainedFile::Close();
 }
 
-unsigned int KEncryptedFile::Read(void* pBuffer, unsigned int pCount) {
+template <typename Byte>
+unsigned int KEncryptedFile::Transfer(Byte* pBuffer, unsigned int pCount,
+                                      bool (KEncryptedFile::*pMove)(int, int, int, Byte*)) {
+    // Nothing lies before the enciphered region.
     if (!pBuffer || pCount == 0 || mPosition < mStartOffset) return 0;
     // Positions are 32-bit: never run past the largest one.
     unsigned int lRoom = static_cast<unsigned int>(INT32_MAX - mPosition);
     if (pCount > lRoom) pCount = lRoom;
-    char* lOut = static_cast<char*>(pBuffer);
     unsigned int lDone = 0;
     while (lDone < pCount) {
         int lBlock = GetNearestBlockIndex(mPosition);
         int lOffset = GetOffsetInBlock(mPosition);
         unsigned int lPiece = static_cast<unsigned int>(kBlockSize - lOffset);
         if (lPiece > pCount - lDone) lPiece = pCount - lDone;
-        if (!ReadBlock(lBlock, lOffset, static_cast<int>(lPiece), lOut + lDone)) return lDone;
+        if (!(this->*pMove)(lBlock, lOffset, static_cast<int>(lPiece), pBuffer + lDone)) return lDone;
         mPosition += static_cast<int32_t>(lPiece);
         lDone += lPiece;
     }
     return lDone;
+}
+
+unsigned int KEncryptedFile::Read(void* pBuffer, unsigned int pCount) {
+    return Transfer(static_cast<char*>(pBuffer), pCount, &KEncryptedFile::ReadBlock);
 }
 
 char* KEncryptedFile::ReadString(char* pBuffer, int pSize) {
@@ -90,22 +96,7 @@ char* KEncryptedFile::ReadString(char* pBuffer, int pSize) {
 }
 
 unsigned int KEncryptedFile::Write(void const* pBuffer, unsigned int pCount) {
-    // Nothing can be written before the enciphered region.
-    if (!pBuffer || pCount == 0 || mPosition < mStartOffset) return 0;
-    unsigned int lRoom = static_cast<unsigned int>(INT32_MAX - mPosition);
-    if (pCount > lRoom) pCount = lRoom;
-    char const* lIn = static_cast<char const*>(pBuffer);
-    unsigned int lDone = 0;
-    while (lDone < pCount) {
-        int lBlock = GetNearestBlockIndex(mPosition);
-        int lOffset = GetOffsetInBlock(mPosition);
-        unsigned int lPiece = static_cast<unsigned int>(kBlockSize - lOffset);
-        if (lPiece > pCount - lDone) lPiece = pCount - lDone;
-        if (!WriteBlock(lBlock, lOffset, static_cast<int>(lPiece), lIn + lDone)) return lDone;
-        mPosition += static_cast<int32_t>(lPiece);
-        lDone += lPiece;
-    }
-    return lDone;
+    return Transfer(static_cast<char const*>(pBuffer), pCount, &KEncryptedFile::WriteBlock);
 }
 
 void KEncryptedFile::Seek(kSeekPos pOrigin, long pOffset) {

@@ -65,6 +65,10 @@ private:
     enum { kDirectionNone = 0, kDirectionRead = 1, kDirectionWrite = 2 };
 
     void ResetBlockState();
+    // Moves pCount bytes at the position block by block through pMove
+    // (ReadBlock or WriteBlock); returns the bytes moved.
+    template <typename Byte>
+    unsigned int Transfer(Byte* pBuffer, unsigned int pCount, bool (KEncryptedFile::*pMove)(int, int, int, Byte*));
 
     int32_t mLastDirection;
     int32_t mPosition;

@@ -93,29 +93,20 @@ bool KFile::ReadExact(void* pValue, unsigned int pCount) {
     return true;
 }
 
-int KFile::ReadInt32(int* pValue, bool pSwap) {
-    if (!ReadExact(pValue, 4)) return 0;
+template <typename T>
+T KFile::ReadSwapped(T* pValue, bool pSwap) {
+    if (!ReadExact(pValue, sizeof(T))) return 0;
     if (pSwap) *pValue = kSwab(*pValue);
     return *pValue;
 }
 
-unsigned int KFile::ReadUInt32(unsigned int* pValue, bool pSwap) {
-    if (!ReadExact(pValue, 4)) return 0;
-    if (pSwap) *pValue = kSwab(*pValue);
-    return *pValue;
-}
+int KFile::ReadInt32(int* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
 
-int KFile::ReadInt16(short* pValue, bool pSwap) {
-    if (!ReadExact(pValue, 2)) return 0;
-    if (pSwap) *pValue = kSwab(*pValue);
-    return *pValue;
-}
+unsigned int KFile::ReadUInt32(unsigned int* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
 
-unsigned int KFile::ReadUInt16(unsigned short* pValue, bool pSwap) {
-    if (!ReadExact(pValue, 2)) return 0;
-    if (pSwap) *pValue = kSwab(*pValue);
-    return *pValue;
-}
+int KFile::ReadInt16(short* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
+
+unsigned int KFile::ReadUInt16(unsigned short* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
 
 int KFile::ReadChar(char* pValue) {
     if (!ReadExact(pValue, 1)) return 0;

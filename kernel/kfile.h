@@ -100,6 +100,10 @@ protected:
     bool ReadExact(void* pValue, unsigned int pCount);
 
 private:
+    // The integer reads: sizeof(T) bytes, swapped when asked.
+    template <typename T>
+    T ReadSwapped(T* pValue, bool pSwap);
+
     KFileStream* mStream;
     KString mFullFileName;
 };

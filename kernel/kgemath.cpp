@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "kernel/kgerow3.h"
+
 namespace {
 
 // Both rotation-order kernels read the sources before any place is written,
@@ -17,23 +19,9 @@ void Copy3x3(double pOut[3][3], KgeRow4 const* pIn) {
 
 bool IsEulerCode(int pCode) { return pCode >= 0 && pCode < 12; }
 
-double Length3(double const* v) {
-    double lSum = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    return lSum == 0.0 ? 0.0 : std::sqrt(lSum);
-}
-
-void Cross3(double* pOut, double const* a, double const* b) {
-    double lX = a[1] * b[2] - a[2] * b[1];
-    double lY = a[2] * b[0] - a[0] * b[2];
-    double lZ = a[0] * b[1] - a[1] * b[0];
-    pOut[0] = lX;
-    pOut[1] = lY;
-    pOut[2] = lZ;
-}
-
 // Scales v to unit length; false (v unchanged) when its length is 0.
 bool Unit3(double* v) {
-    double lLength = Length3(v);
+    double lLength = KgeLength3(v[0], v[1], v[2]);
     if (lLength == 0.0) {
         return false;
     }
@@ -62,11 +50,22 @@ void CompleteFromOne(double u[3][3], int pKept) {
     }
     Unit3(b);
     double c[3];
-    Cross3(c, a, b);
+    KgeCross3(c, a, b);
     int lNext = (pKept + 1) % 3;
     int lLast = (pKept + 2) % 3;
     std::memcpy(u[lNext], b, sizeof(b));
     std::memcpy(u[lLast], c, sizeof(c));
+}
+
+// Writes the first three columns of the rows a kernel built in a local, so
+// that its result may be one of its arguments.
+template <int kRows>
+void Store3(KgeRow4* c, double const (&pRows)[kRows][3]) {
+    for (int i = 0; i < kRows; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            c[i][j] = pRows[i][j];
+        }
+    }
 }
 
 }  // namespace
@@ -265,11 +264,7 @@ KgeRow4* KmAA(KgeRow4* c, KgeRow4 const* a, KgeRow4 const* b) {
     for (int j = 0; j < 3; ++j) {
         lOut[3][j] += a[3][j];
     }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c[i][j] = lOut[i][j];
-        }
-    }
+    Store3(c, lOut);
     return c;
 }
 
@@ -285,11 +280,7 @@ KgeRow4* KmAi(KgeRow4* c, KgeRow4 const* a) {
     for (int j = 0; j < 3; ++j) {
         lOut[3][j] = -(a[3][0] * lOut[0][j] + a[3][1] * lOut[1][j] + a[3][2] * lOut[2][j]);
     }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c[i][j] = lOut[i][j];
-        }
-    }
+    Store3(c, lOut);
     return c;
 }
 
@@ -317,11 +308,7 @@ KgeRow4* KmRR(KgeRow4* c, KgeRow4 const* a, KgeRow4 const* b) {
             lOut[i][j] = b[i][0] * a[0][j] + b[i][1] * a[1][j] + b[i][2] * a[2][j];
         }
     }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c[i][j] = lOut[i][j];
-        }
-    }
+    Store3(c, lOut);
     return c;
 }
 
@@ -350,7 +337,7 @@ KgeRow4* KmRSi(KgeRow4* c, KgeRow4 const* a, double const* s) {
         int lMissing = !lHave[0] ? 0 : (!lHave[1] ? 1 : 2);
         double const* lA = u[(lMissing + 1) % 3];
         double const* lB = u[(lMissing + 2) % 3];
-        Cross3(u[lMissing], lA, lB);
+        KgeCross3(u[lMissing], lA, lB);
         if (!Unit3(u[lMissing])) {
             // The two remaining rows are parallel: keep the first of them only.
             lHave[(lMissing + 2) % 3] = false;
@@ -372,11 +359,7 @@ KgeRow4* KmRSi(KgeRow4* c, KgeRow4 const* a, double const* s) {
             }
         }
     }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c[i][j] = u[i][j];
-        }
-    }
+    Store3(c, u);
     return c;
 }
 

@@ -14,30 +14,31 @@
 
 typedef double KgeRow4[4];
 
-// Affine transform, 4x4 row-major.  Converts to the bare row pointer the Km
-// routines take, so one can be handed to them directly.
+// Row access of the 4x4 records (double m[4][4]).  They convert to the bare
+// row pointer the Km routines take, so one can be handed to them directly.
+#define KGE_ROW_ACCESS()                                                                \
+    operator KgeRow4*() { return m; }                                                   \
+    operator KgeRow4 const*() const { return m; }                                       \
+    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>      \
+    double* operator[](I pRow) { return m[pRow]; }                                      \
+    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>      \
+    double const* operator[](I pRow) const { return m[pRow]; }
+
+// Affine transform, 4x4 row-major.
 struct KgeAMatrix {
     double m[4][4];
 
-    operator KgeRow4*() { return m; }
-    operator KgeRow4 const*() const { return m; }
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double* operator[](I pRow) { return m[pRow]; }
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double const* operator[](I pRow) const { return m[pRow]; }
+    KGE_ROW_ACCESS()
 };
 
 // Rotation held in the 3x3 part of a 4x4 row-major array.
 struct KgeRMatrix {
     double m[4][4];
 
-    operator KgeRow4*() { return m; }
-    operator KgeRow4 const*() const { return m; }
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double* operator[](I pRow) { return m[pRow]; }
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double const* operator[](I pRow) const { return m[pRow]; }
+    KGE_ROW_ACCESS()
 };
+
+#undef KGE_ROW_ACCESS
 
 // Translation or point; routines use x, y, z.  Arrays of it have a stride of
 // four doubles.

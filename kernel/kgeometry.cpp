@@ -3,36 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernel/kgerow3.h"
+
 namespace {
-
-double Length3(double x, double y, double z) {
-    double lSum = x * x + y * y + z * z;
-    return lSum == 0.0 ? 0.0 : std::sqrt(lSum);
-}
-
-double RowLength(KgeRow4 const* a, int i) { return Length3(a[i][0], a[i][1], a[i][2]); }
-
-double Determinant3(KgeRow4 const* a) {
-    double lX = a[0][1] * a[1][2] - a[0][2] * a[1][1];
-    double lY = a[0][2] * a[1][0] - a[0][0] * a[1][2];
-    double lZ = a[0][0] * a[1][1] - a[0][1] * a[1][0];
-    return lX * a[2][0] + lY * a[2][1] + lZ * a[2][2];
-}
-
-// Row pOut = a x b over the first three elements; pOut may be a or b.
-void CrossRows(double* pOut, double const* a, double const* b) {
-    double lX = a[1] * b[2] - a[2] * b[1];
-    double lY = a[2] * b[0] - a[0] * b[2];
-    double lZ = a[0] * b[1] - a[1] * b[0];
-    pOut[0] = lX;
-    pOut[1] = lY;
-    pOut[2] = lZ;
-}
 
 // Scales the first three elements to unit length, or sets them to 0 when
 // the length is 0; returns the old length.
 double UnitOrZero(double* v) {
-    double lLength = Length3(v[0], v[1], v[2]);
+    double lLength = KgeLength3(v[0], v[1], v[2]);
     double lInv = lLength == 0.0 ? 0.0 : 1.0 / lLength;
     v[0] *= lInv;
     v[1] *= lInv;
@@ -52,13 +30,12 @@ void QuaternionFromTo(KgeQuaternion& q, double ax, double ay, double az, double 
     q.x = ay * bz - az * by;
     q.y = az * bx - ax * bz;
     q.z = ax * by - ay * bx;
-    q.w = ax * bx + ay * by + az * bz + Length3(ax, ay, az) * Length3(bx, by, bz);
+    q.w = ax * bx + ay * by + az * bz + KgeLength3(ax, ay, az) * KgeLength3(bx, by, bz);
 }
 
-}  // namespace
-
-void KgeSetTRMS(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, KgeAMatrix const& a) {
-    double lS[3] = {RowLength(a, 0), RowLength(a, 1), RowLength(a, 2)};
+// Translation, rotation and the row lengths times pSign as the scaling.
+void SplitTRS(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, KgeAMatrix const& a, double pSign) {
+    double lS[3] = {pSign * KgeRowLength3(a, 0), pSign * KgeRowLength3(a, 1), pSign * KgeRowLength3(a, 2)};
     KmRSi(r, a, lS);
     s.x = lS[0];
     s.y = lS[1];
@@ -66,6 +43,29 @@ void KgeSetTRMS(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, KgeAMatrix const& a
     t.x = a[3][0];
     t.y = a[3][1];
     t.z = a[3][2];
+}
+
+// Rows 0 to 2 of r's 3x3 part.
+void SetRows3(KgeRow4* r, double const* pRow0, double const* pRow1, double const* pRow2) {
+    for (int j = 0; j < 3; ++j) {
+        r[0][j] = pRow0[j];
+        r[1][j] = pRow1[j];
+        r[2][j] = pRow2[j];
+    }
+}
+
+// p = p * m for a point (row vector, translation included).
+void TransformPoint(KgeTVector& p, KgeRow4 const* m) {
+    double x = p.x, y = p.y, z = p.z;
+    p.x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+    p.y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+    p.z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+}
+
+}  // namespace
+
+void KgeSetTRMS(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, KgeAMatrix const& a) {
+    SplitTRS(t, r, s, a, 1.0);
 }
 
 void KgeSetTRMS(KgeAMatrix& a, KgeTVector const& t, KgeRMatrix const& r, KgeSVector const& s) {
@@ -77,51 +77,39 @@ void KgeSetTRMS(KgeAMatrix& a, KgeTVector const& t, KgeRMatrix const& r, KgeSVec
 }
 
 void KgeSetRightHandTRMS(KgeTVector& t, KgeRMatrix& r, KgeSVector& s, KgeAMatrix const& a) {
-    double lSign = IsLeftHand(a) ? -1.0 : 1.0;
-    double lS[3] = {lSign * RowLength(a, 0), lSign * RowLength(a, 1), lSign * RowLength(a, 2)};
-    KmRSi(r, a, lS);
-    s.x = lS[0];
-    s.y = lS[1];
-    s.z = lS[2];
-    t.x = a[3][0];
-    t.y = a[3][1];
-    t.z = a[3][2];
+    SplitTRS(t, r, s, a, IsLeftHand(a) ? -1.0 : 1.0);
 }
 
-bool IsLeftHand(KgeAMatrix const& a) { return Determinant3(a) < 0.0; }
+bool IsLeftHand(KgeAMatrix const& a) { return KgeDeterminant3(a) < 0.0; }
 
 void KgeSetRM(KgeRMatrix& r, KgeAMatrix const& a) {
-    double lS[3] = {RowLength(a, 0), RowLength(a, 1), RowLength(a, 2)};
+    double lS[3] = {KgeRowLength3(a, 0), KgeRowLength3(a, 1), KgeRowLength3(a, 2)};
     KmRSi(r, a, lS);
 }
 
 void KgeSetRM(KgeAMatrix& a, KgeRMatrix const& r) {
-    double lS[3] = {RowLength(a, 0), RowLength(a, 1), RowLength(a, 2)};
+    double lS[3] = {KgeRowLength3(a, 0), KgeRowLength3(a, 1), KgeRowLength3(a, 2)};
     KmRS(a, r, lS);
 }
 
 void Orthogonalize(KgeRMatrix& r) {
     UnitOrZero(r[0]);
-    CrossRows(r[2], r[0], r[1]);
+    KgeCross3(r[2], r[0], r[1]);
     UnitOrZero(r[2]);
-    CrossRows(r[1], r[2], r[0]);
+    KgeCross3(r[1], r[2], r[0]);
 }
 
 double ComputeAxisRM(KgeRMatrix& r, KgeTVector const& a, KgeTVector const& b) {
-    double lLength = Length3(a.x, a.y, a.z);
+    double lLength = KgeLength3(a.x, a.y, a.z);
     if (lLength > 0.0) {
         double lRow0[3] = {a.x / lLength, a.y / lLength, a.z / lLength};
         double lB[3] = {b.x, b.y, b.z};
         double lRow1[3];
-        CrossRows(lRow1, lB, lRow0);
+        KgeCross3(lRow1, lB, lRow0);
         if (UnitOrZero(lRow1) > 0.0) {
             double lRow2[3];
-            CrossRows(lRow2, lRow0, lRow1);
-            for (int j = 0; j < 3; ++j) {
-                r[0][j] = lRow0[j];
-                r[1][j] = lRow1[j];
-                r[2][j] = lRow2[j];
-            }
+            KgeCross3(lRow2, lRow0, lRow1);
+            SetRows3(r, lRow0, lRow1, lRow2);
             return lLength;
         }
     }
@@ -146,10 +134,10 @@ void KgeRotateScaleAprox(KgeSVector& pOut, KgeRMatrix const& r, KgeSVector const
     SetIdentity4(lProduct);
     KmAA(lProduct, lScale, lRotation);  // r first, then the scaling
     KmAiA(lProduct, lRotation, lProduct);  // then the inverse of r
-    double lSign = Determinant3(lProduct) < 0.0 ? -1.0 : 1.0;
-    pOut.x = lSign * RowLength(lProduct, 0);
-    pOut.y = lSign * RowLength(lProduct, 1);
-    pOut.z = lSign * RowLength(lProduct, 2);
+    double lSign = KgeDeterminant3(lProduct) < 0.0 ? -1.0 : 1.0;
+    pOut.x = lSign * KgeRowLength3(lProduct, 0);
+    pOut.y = lSign * KgeRowLength3(lProduct, 1);
+    pOut.z = lSign * KgeRowLength3(lProduct, 2);
 }
 
 void KgeLinearInterpolation(KgeTVector& pOut, KgeTVector const& a, KgeTVector const& b, double t) {
@@ -268,8 +256,8 @@ void ThreePointsTransform(KgeAMatrix& m, double& pArea2, double& pSine, KgeTVect
     double e1[3] = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
     double e2[3] = {p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
     double n[3];
-    CrossRows(n, e1, e2);
-    double L = Length3(n[0], n[1], n[2]);
+    KgeCross3(n, e1, e2);
+    double L = KgeLength3(n[0], n[1], n[2]);
     pArea2 = L;
     if (!(L > 0.0)) {
         pSine = 0.0;
@@ -280,19 +268,15 @@ void ThreePointsTransform(KgeAMatrix& m, double& pArea2, double& pSine, KgeTVect
         }
         return;
     }
-    pSine = (L / Length3(e1[0], e1[1], e1[2])) / Length3(e2[0], e2[1], e2[2]);
+    pSine = (L / KgeLength3(e1[0], e1[1], e1[2])) / KgeLength3(e2[0], e2[1], e2[2]);
     double lRow0[3] = {n[0] / L, n[1] / L, n[2] / L};
     double lMedian[3] = {e1[0] + e2[0], e1[1] + e2[1], e1[2] + e2[2]};
     double lRow2[3];
-    CrossRows(lRow2, lRow0, lMedian);
+    KgeCross3(lRow2, lRow0, lMedian);
     UnitOrZero(lRow2);
     double lRow1[3];
-    CrossRows(lRow1, lRow2, lRow0);
-    for (int j = 0; j < 3; ++j) {
-        m[0][j] = lRow0[j];
-        m[1][j] = lRow1[j];
-        m[2][j] = lRow2[j];
-    }
+    KgeCross3(lRow1, lRow2, lRow0);
+    SetRows3(m, lRow0, lRow1, lRow2);
 }
 
 double TriangleBaseAngle(double a, double b, double c) {
@@ -310,7 +294,7 @@ void GetRToH(KgeRMatrix& r, KgeTVector const& p0, KgeTVector const& p1, double h
     KgeTVector d = {p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, 0.0};
     double D = d.x * d.x + d.y * d.y + d.z * d.z;
     if (D > 0.0) {
-        double lHorizontal = Length3(d.x, 0.0, d.z);
+        double lHorizontal = KgeLength3(d.x, 0.0, d.z);
         double gx = 1.0, gz = 0.0;
         if (lHorizontal != 0.0) {
             gx = d.x / lHorizontal;
@@ -371,11 +355,7 @@ void IKSolve(KgeTVector* pChain, int pCount, double pReach, KgeTVector const& pT
             if (j + 1 < lLast) {
                 double lInverse[4][4];
                 KmAi(lInverse, U);
-                KgeTVector& lPoint = pChain[j + 1];
-                double x = lPoint.x, y = lPoint.y, z = lPoint.z;
-                lPoint.x = x * lInverse[0][0] + y * lInverse[1][0] + z * lInverse[2][0] + lInverse[3][0];
-                lPoint.y = x * lInverse[0][1] + y * lInverse[1][1] + z * lInverse[2][1] + lInverse[3][1];
-                lPoint.z = x * lInverse[0][2] + y * lInverse[1][2] + z * lInverse[2][2] + lInverse[3][2];
+                TransformPoint(pChain[j + 1], lInverse);
             }
             // The turn about p as an affine transform, appended to U.
             for (int k = 0; k < 3; ++k) {
@@ -387,13 +367,7 @@ void IKSolve(KgeTVector* pChain, int pCount, double pReach, KgeTVector const& pT
             lEnd.y = p.y + dx * R[0][1] + dy * R[1][1] + dz * R[2][1];
             lEnd.z = p.z + dx * R[0][2] + dy * R[1][2] + dz * R[2][2];
         }
-        for (int i = 1; i < lLast; ++i) {
-            KgeTVector& lPoint = pChain[i];
-            double x = lPoint.x, y = lPoint.y, z = lPoint.z;
-            lPoint.x = x * U[0][0] + y * U[1][0] + z * U[2][0] + U[3][0];
-            lPoint.y = x * U[0][1] + y * U[1][1] + z * U[2][1] + U[3][1];
-            lPoint.z = x * U[0][2] + y * U[1][2] + z * U[2][2] + U[3][2];
-        }
+        for (int i = 1; i < lLast; ++i) TransformPoint(pChain[i], U);
         pChain[lLast].x = lEnd.x;
         pChain[lLast].y = lEnd.y;
         pChain[lLast].z = lEnd.z;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "kernel/kgerow3.h"
+
 void KVNNormalize(double* pOut, double const* pIn, int pCount) {
     if (!pOut || !pIn || pCount <= 0) {
         return;
@@ -19,30 +21,27 @@ void KVNNormalize(double* pOut, double const* pIn, int pCount) {
     }
 }
 
-void KVNRot44MultRot44(KgeRow4* c, KgeRow4 const* a, KgeRow4 const* b) {
-    double lOut[3][3];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            lOut[i][j] = b[i][0] * a[0][j] + b[i][1] * a[1][j] + b[i][2] * a[2][j];
-        }
-    }
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            c[i][j] = lOut[i][j];
-        }
-        c[i][3] = 0.0;
-        c[3][i] = 0.0;
-    }
-    c[3][3] = 1.0;
-}
+namespace {
 
-void KVNSetXYZRotation(KgeRow4* m, double const* pAngles) {
-    KmXYZtoR(m, pAngles[0], pAngles[1], pAngles[2]);
+// Clears row 3 and column 3 around a 3x3 rotation, 1 on the corner.
+void ClearAffinePart(KgeRow4* m) {
     for (int i = 0; i < 3; ++i) {
         m[i][3] = 0.0;
         m[3][i] = 0.0;
     }
     m[3][3] = 1.0;
+}
+
+}  // namespace
+
+void KVNRot44MultRot44(KgeRow4* c, KgeRow4 const* a, KgeRow4 const* b) {
+    KmRR(c, a, b);
+    ClearAffinePart(c);
+}
+
+void KVNSetXYZRotation(KgeRow4* m, double const* pAngles) {
+    KmXYZtoR(m, pAngles[0], pAngles[1], pAngles[2]);
+    ClearAffinePart(m);
 }
 
 void KVNGetXYZRotation(double* pAngles, KgeRow4 const* m) { KmRtoVXYZ(pAngles, m); }
@@ -51,9 +50,12 @@ void KLookAtRoll2Transformation(KgeAMatrix& m, KgeTVector const& pEye, KgeTVecto
                                 KgeTVector const& pUp) {
     double d[3] = {pTarget.x - pEye.x, pTarget.y - pEye.y, pTarget.z - pEye.z};
     KVNNormalize(d, d, 3);
-    double s[3] = {d[1] * pUp.z - d[2] * pUp.y, d[2] * pUp.x - d[0] * pUp.z, d[0] * pUp.y - d[1] * pUp.x};
+    double lUp[3] = {pUp.x, pUp.y, pUp.z};
+    double s[3];
+    KgeCross3(s, d, lUp);
     KVNNormalize(s, s, 3);
-    double u[3] = {s[1] * d[2] - s[2] * d[1], s[2] * d[0] - s[0] * d[2], s[0] * d[1] - s[1] * d[0]};
+    double u[3];
+    KgeCross3(u, s, d);
     double lFrame[4][4] = {{d[0], d[1], d[2], 0.0}, {u[0], u[1], u[2], 0.0}, {s[0], s[1], s[2], 0.0}, {0, 0, 0, 1}};
     double lRoll[4][4];
     double lAngles[3] = {pRoll, 0.0, 0.0};

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "kernel/ksortedruns.h"
+
 struct KSetEntry {
     uintptr_t mKey;
     uintptr_t mValue;
@@ -40,41 +42,23 @@ public:
     // Binary search over the entries as they stand (no sorting first).
     KSetEntry* FindEqual(uintptr_t pKey) const;
 
-    int GetCount() const { return mCount; }
-    int GetBlockCount() const { return mBlockCount; }
-    int GetEntriesPerBlock() const { return mEntriesPerBlock; }
-    int GetCapacity() const { return mBlockCount * mEntriesPerBlock; }
-    bool NeedsSorting() const { return mNeedsSorting; }
+    int GetCount() const { return mRuns.GetCount(); }
+    int GetBlockCount() const { return mRuns.GetBlockCount(); }
+    int GetEntriesPerBlock() const { return mRuns.GetEntriesPerBlock(); }
+    int GetCapacity() const { return mRuns.GetCapacity(); }
+    bool NeedsSorting() const { return mRuns.NeedsSorting(); }
 
 private:
-    void CopyFrom(KSet const& pOther);
-    int MainLowerBound(uintptr_t pKey) const;
-    int MainUpperBound(uintptr_t pKey, int pEnd) const;
-    int SideLowerBound(uintptr_t pKey) const;
-    int TailCount() const { return mCount - mSortedCount - mSideCount; }
-    int SideBound() const;
-    bool GrowSide(int pCount) const;
-    void FlattenSide() const;
-    KSetEntry* FindFirst(uintptr_t pKey, bool* pInSide, int* pPos) const;
-    KSetEntry* Locate(int pIndex, bool* pInSide, int* pPos) const;
-    void RemoveAt(bool pInSide, int pPos);
+    struct Order {
+        using Entry = KSetEntry;
+        using Key = uintptr_t;
+        static Key KeyOf(Entry const& pEntry) { return pEntry.mKey; }
+        int Compare(Key pA, Key pB) const { return pA < pB ? -1 : (pB < pA ? 1 : 0); }
+        static void Release(Entry&) {}
+    };
 
-    // Layout: mEntries holds the sorted main run [0, mSortedCount) followed by
-    // the entries added since the last sort, in the order added. mSide holds a
-    // short sorted run that, merged with the main run (main first among equal
-    // keys), makes the order of the last sort. The side run keeps interleaved
-    // adds and lookups from moving the whole main run on every add.
-    mutable KSetEntry* mEntries;
-    int32_t mCount;
-    int32_t mBlockCount;
-    int32_t mEntriesPerBlock;
-    mutable bool mNeedsSorting;
-    mutable int32_t mSortedCount;
-    int32_t mPhysicalCount;   // entries the storage holds (>= the reported capacity)
-    mutable KSetEntry* mSide;
-    mutable int32_t mSideCount;
-    mutable int32_t mSideCapacity;
-    // Index lookups since the side run last changed; many of them make
-    // folding it into the main run worth its cost.
-    mutable int32_t mIndexProbes;
+    void CopyFrom(KSet const& pOther);
+
+    using Runs = KSortedRuns<Order>;
+    Runs mRuns;
 };

@@ -1,7 +1,8 @@
 #include "kernel/kvynmatrix.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "kernel/kvyncomponentwise.h"
 
 KVynMatrix::KVynMatrix() { SetIdentity(); }
 
@@ -111,12 +112,5 @@ KVynMatrix KVynMatrix::Transpose() const {
 }
 
 bool KVynMatrix::operator==(KVynMatrix const& b) const {
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            if (!(std::fabs(mData[i][j] - b.mData[i][j]) <= 1e-6)) {
-                return false;
-            }
-        }
-    }
-    return true;
+    return KVynComponentsNear(&mData[0][0], &b.mData[0][0], 16);
 }

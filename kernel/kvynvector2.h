@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cmath>
-#include <type_traits>
+
+#include "kernel/kvyncomponentwise.h"
 
 class KVynVector2 {
 public:
@@ -14,38 +15,13 @@ public:
     ~KVynVector2() {}
 
     // No bounds check: the caller keeps the index at 0 or 1.
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double& operator[](I pIndex) { return mData[pIndex]; }
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double const& operator[](I pIndex) const { return mData[pIndex]; }
-    double GetAt(int pIndex) const { return mData[pIndex]; }
-    void SetAt(int pIndex, double pValue) { mData[pIndex] = pValue; }
+    KVYN_COMPONENT_ACCESS()
     void Set(double pX, double pY) {
         mData[0] = pX;
         mData[1] = pY;
     }
 
-    operator double*() { return mData; }
-    operator double const*() const { return mData; }
-
-    KVynVector2 operator+(double s) const { return KVynVector2(mData[0] + s, mData[1] + s); }
-    KVynVector2 operator-(double s) const { return KVynVector2(mData[0] - s, mData[1] - s); }
-    KVynVector2 operator*(double s) const { return KVynVector2(mData[0] * s, mData[1] * s); }
-    KVynVector2 operator/(double s) const { return KVynVector2(mData[0] / s, mData[1] / s); }
-    KVynVector2& operator+=(double s) { mData[0] += s; mData[1] += s; return *this; }
-    KVynVector2& operator-=(double s) { mData[0] -= s; mData[1] -= s; return *this; }
-    KVynVector2& operator*=(double s) { mData[0] *= s; mData[1] *= s; return *this; }
-    KVynVector2& operator/=(double s) { mData[0] /= s; mData[1] /= s; return *this; }
-    KVynVector2 operator-() const { return KVynVector2(-mData[0], -mData[1]); }
-
-    KVynVector2 operator+(KVynVector2 const& o) const { return KVynVector2(mData[0] + o.mData[0], mData[1] + o.mData[1]); }
-    KVynVector2 operator-(KVynVector2 const& o) const { return KVynVector2(mData[0] - o.mData[0], mData[1] - o.mData[1]); }
-    KVynVector2 operator*(KVynVector2 const& o) const { return KVynVector2(mData[0] * o.mData[0], mData[1] * o.mData[1]); }
-    KVynVector2 operator/(KVynVector2 const& o) const { return KVynVector2(mData[0] / o.mData[0], mData[1] / o.mData[1]); }
-    KVynVector2& operator+=(KVynVector2 const& o) { mData[0] += o.mData[0]; mData[1] += o.mData[1]; return *this; }
-    KVynVector2& operator-=(KVynVector2 const& o) { mData[0] -= o.mData[0]; mData[1] -= o.mData[1]; return *this; }
-    KVynVector2& operator*=(KVynVector2 const& o) { mData[0] *= o.mData[0]; mData[1] *= o.mData[1]; return *this; }
-    KVynVector2& operator/=(KVynVector2 const& o) { mData[0] /= o.mData[0]; mData[1] /= o.mData[1]; return *this; }
+    KVYN_COMPONENTWISE_ARITHMETIC(KVynVector2)
 
     double DotProduct(KVynVector2 const& o) const { return mData[0] * o.mData[0] + mData[1] * o.mData[1]; }
     double SquareLength() const { return mData[0] * mData[0] + mData[1] * mData[1]; }

@@ -5,7 +5,8 @@
 #pragma once
 
 #include <cmath>
-#include <type_traits>
+
+#include "kernel/kvyncomponentwise.h"
 
 class KVynVector4 {
 public:
@@ -24,12 +25,7 @@ public:
     ~KVynVector4() {}
 
     // No bounds check: the caller keeps the index within 0..3.
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double& operator[](I pIndex) { return mData[pIndex]; }
-    template <typename I, typename = std::enable_if_t<std::is_integral<I>::value>>
-    double const& operator[](I pIndex) const { return mData[pIndex]; }
-    double GetAt(int pIndex) const { return mData[pIndex]; }
-    void SetAt(int pIndex, double pValue) { mData[pIndex] = pValue; }
+    KVYN_COMPONENT_ACCESS()
     void Set(double pX, double pY, double pZ, double pW) {
         mData[0] = pX;
         mData[1] = pY;
@@ -37,39 +33,7 @@ public:
         mData[3] = pW;
     }
 
-    operator double*() { return mData; }
-    operator double const*() const { return mData; }
-
-#define KVYNVECTOR4_BINARY_OP(OP)                                                                  \
-    KVynVector4 operator OP(double s) const {                                                      \
-        return KVynVector4(mData[0] OP s, mData[1] OP s, mData[2] OP s, mData[3] OP s);            \
-    }                                                                                              \
-    KVynVector4 operator OP(KVynVector4 const& o) const {                                          \
-        return KVynVector4(mData[0] OP o.mData[0], mData[1] OP o.mData[1], mData[2] OP o.mData[2], \
-                           mData[3] OP o.mData[3]);                                                \
-    }
-    KVYNVECTOR4_BINARY_OP(+)
-    KVYNVECTOR4_BINARY_OP(-)
-    KVYNVECTOR4_BINARY_OP(*)
-    KVYNVECTOR4_BINARY_OP(/)
-#undef KVYNVECTOR4_BINARY_OP
-
-#define KVYNVECTOR4_ASSIGN_OP(OP)                              \
-    KVynVector4& operator OP(double s) {                       \
-        for (double& lValue : mData) lValue OP s;              \
-        return *this;                                          \
-    }                                                          \
-    KVynVector4& operator OP(KVynVector4 const& o) {           \
-        for (int i = 0; i < 4; ++i) mData[i] OP o.mData[i];    \
-        return *this;                                          \
-    }
-    KVYNVECTOR4_ASSIGN_OP(+=)
-    KVYNVECTOR4_ASSIGN_OP(-=)
-    KVYNVECTOR4_ASSIGN_OP(*=)
-    KVYNVECTOR4_ASSIGN_OP(/=)
-#undef KVYNVECTOR4_ASSIGN_OP
-
-    KVynVector4 operator-() const { return KVynVector4(-mData[0], -mData[1], -mData[2], -mData[3]); }
+    KVYN_COMPONENTWISE_ARITHMETIC(KVynVector4)
 
     double DotProduct(KVynVector4 const& o) const {
         return mData[0] * o.mData[0] + mData[1] * o.mData[1] + mData[2] * o.mData[2];
@@ -95,14 +59,7 @@ public:
     }
 
     // Equal when x, y and z each differ by at most 1e-6; w takes no part.
-    bool operator==(KVynVector4 const& o) const {
-        for (int i = 0; i < 3; ++i) {
-            if (!(std::fabs(mData[i] - o.mData[i]) <= 1e-6)) {
-                return false;
-            }
-        }
-        return true;
-    }
+    bool operator==(KVynVector4 const& o) const { return KVynComponentsNear(mData, o.mData, 3); }
     bool operator!=(KVynVector4 const& o) const { return !(*this == o); }
 
     // pOut (x, y, z) = XYZ Euler angles in degrees of the rotation turning

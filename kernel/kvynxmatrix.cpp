@@ -1,7 +1,9 @@
 #include "kernel/kvynxmatrix.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "kernel/kgerow3.h"
+#include "kernel/kvyncomponentwise.h"
 
 namespace {
 
@@ -13,23 +15,23 @@ void Copy12(KgeRow4* pTo, KgeRow4 const* pFrom) {
     }
 }
 
-double RowLength(KgeRow4 const* a, int i) {
-    double lSum = a[i][0] * a[i][0] + a[i][1] * a[i][1] + a[i][2] * a[i][2];
-    return lSum == 0.0 ? 0.0 : std::sqrt(lSum);
-}
-
 // Signed scaling and XYZ Euler angles of the 3x3 part of a.
 void Decompose(KgeRow4 const* a, double* pScale, double* pEuler) {
-    double lDet = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * a[2][0] +
-                  (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * a[2][1] +
-                  (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * a[2][2];
-    double lSign = lDet < 0.0 ? -1.0 : 1.0;
+    double lSign = KgeDeterminant3(a) < 0.0 ? -1.0 : 1.0;
     for (int i = 0; i < 3; ++i) {
-        pScale[i] = lSign * RowLength(a, i);
+        pScale[i] = lSign * KgeRowLength3(a, i);
     }
     double lRotation[4][4];
     KmRSi(lRotation, a, pScale);
     KmRtoVXYZ(pEuler, lRotation);
+}
+
+// Decompose of the affine product of a and b.
+void DecomposeProduct(KgeRow4 const* a, KgeRow4 const* b, double* pScale, double* pEuler) {
+    double lProduct[4][4];
+    std::memcpy(lProduct, KmIdentity, sizeof(lProduct));
+    KmAA(lProduct, a, b);
+    Decompose(lProduct, pScale, pEuler);
 }
 
 }  // namespace
@@ -155,11 +157,8 @@ KVynVector4 KVynXMatrix::MultR(KVynVector4 const& pR) const {
     double lRotation[4][4];
     std::memcpy(lRotation, KmIdentity, sizeof(lRotation));
     KmXYZtoR(lRotation, pR[0], pR[1], pR[2]);
-    double lProduct[4][4];
-    std::memcpy(lProduct, KmIdentity, sizeof(lProduct));
-    KmAA(lProduct, mData, lRotation);
     double lScale[3], lEuler[3];
-    Decompose(lProduct, lScale, lEuler);
+    DecomposeProduct(mData, lRotation, lScale, lEuler);
     return KVynVector4(lEuler[0], lEuler[1], lEuler[2], 0.0);
 }
 
@@ -177,11 +176,8 @@ KVynVector4 KVynXMatrix::MultS(KVynVector4 const& pS) const {
     lDiagonal[0][0] = pS[0];
     lDiagonal[1][1] = pS[1];
     lDiagonal[2][2] = pS[2];
-    double lProduct[4][4];
-    std::memcpy(lProduct, KmIdentity, sizeof(lProduct));
-    KmAA(lProduct, mData, lDiagonal);
     double lScale[3], lEuler[3];
-    Decompose(lProduct, lScale, lEuler);
+    DecomposeProduct(mData, lDiagonal, lScale, lEuler);
     return KVynVector4(lScale[0], lScale[1], lScale[2], 0.0);
 }
 
@@ -243,10 +239,8 @@ KVynXMatrix KVynXMatrix::Transpose() const {
 
 bool KVynXMatrix::operator==(KVynXMatrix const& b) const {
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            if (!(std::fabs(mData[i][j] - b.mData[i][j]) <= 1e-6)) {
-                return false;
-            }
+        if (!KVynComponentsNear(mData[i], b.mData[i], 3)) {
+            return false;
         }
     }
     return true;

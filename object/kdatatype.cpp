@@ -244,6 +244,11 @@ bool ClearValue(void* pValue, int pSize) {
     return true;
 }
 
+// Member name pIndex of a fixed list; "?" outside it.
+char const* NameAt(char const* const* pNames, int pCount, int pIndex) {
+    return (pIndex >= 0 && pIndex < pCount) ? pNames[pIndex] : "?";
+}
+
 }  // namespace
 
 // ---- KDataType ----
@@ -477,7 +482,7 @@ bool KDataTypeVector::Get(char* pBuffer, int pBufferSize, void const* pValue) {
 
 char const* KDataTypeVector::GetMemberName(int pIndex) {
     static char const* const kNames[] = {"x", "y", "z"};
-    return (pIndex >= 0 && pIndex < 3) ? kNames[pIndex] : "?";
+    return NameAt(kNames, 3, pIndex);
 }
 
 // ---- Vector4 ----
@@ -495,7 +500,7 @@ bool KDataTypeVector4::Get(char* pBuffer, int pBufferSize, void const* pValue) {
 
 char const* KDataTypeVector4::GetMemberName(int pIndex) {
     static char const* const kNames[] = {"x", "y", "z", "w"};
-    return (pIndex >= 0 && pIndex < 4) ? kNames[pIndex] : "?";
+    return NameAt(kNames, 4, pIndex);
 }
 
 // ---- Matrix ----
@@ -514,12 +519,6 @@ bool KDataTypeMatrix::Get(char* pBuffer, int pBufferSize, void const* pValue) {
 char const* KDataTypeMatrix::GetMemberName(int) { return nullptr; }
 
 // ---- named types with member names of their own ----
-
-namespace {
-char const* NameAt(char const* const* pNames, int pCount, int pIndex) {
-    return (pIndex >= 0 && pIndex < pCount) ? pNames[pIndex] : "?";
-}
-}  // namespace
 
 char const* KDataTypeColor::GetMemberName(int pIndex) {
     static char const* const kNames[] = {"r", "g", "b"};
