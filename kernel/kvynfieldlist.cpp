@@ -587,6 +587,22 @@ bool KVynFieldList::AddRecord(char const* pName, uint32_t pCount, uint32_t pLeng
     return true;
 }
 
+// One record's header words (end offset, value count, value-list length,
+// name length) checked against the list's limit: the end must move past
+// the header and stay inside the limit, and the name and values inside the
+// record. A record without values has its block right after its name.
+bool KVynFieldList::CheckRecordHeader(unsigned char const* pHeader, int64_t pPos, int64_t pLimit,
+                                      RecordLayout& pOut) const {
+    uint32_t lEnd = Word(pHeader);
+    if (lEnd < pPos + kNullRecordSize || lEnd > pLimit) return false;
+    pOut.mCount = Word(pHeader + 4);
+    pOut.mLength = Word(pHeader + 8);
+    pOut.mNameLength = pHeader[12];
+    pOut.mValuesStart = pPos + kNullRecordSize + pOut.mNameLength;
+    pOut.mValuesEnd = pOut.mValuesStart + (pOut.mCount ? static_cast<int64_t>(pOut.mLength) : 0);
+    return pOut.mValuesStart <= lEnd && pOut.mValuesEnd <= lEnd;
+}
+
 bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit) {
     int64_t lPos = pStart;
     char lName[256];
@@ -599,14 +615,13 @@ bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int6
             mEndPosition = static_cast<int32_t>(lPos + kNullRecordSize);
             return true;
         }
-        if (lEnd < lPos + kNullRecordSize || lEnd > pLimit) return false;
-        uint32_t lCount = Word(lRecord + 4);
-        uint32_t lLength = Word(lRecord + 8);
-        uint32_t lNameLength = lRecord[12];
-        int64_t lValuesStart = lPos + kNullRecordSize + lNameLength;
-        // A record without values has its block right after its name.
-        int64_t lValuesEnd = lValuesStart + (lCount ? static_cast<int64_t>(lLength) : 0);
-        if (lValuesStart > lEnd || lValuesEnd > lEnd) return false;
+        RecordLayout lRec;
+        if (!CheckRecordHeader(lRecord, lPos, pLimit, lRec)) return false;
+        uint32_t lCount = lRec.mCount;
+        uint32_t lLength = lRec.mLength;
+        uint32_t lNameLength = lRec.mNameLength;
+        int64_t lValuesStart = lRec.mValuesStart;
+        int64_t lValuesEnd = lRec.mValuesEnd;
         std::memcpy(lName, lRecord + kNullRecordSize, lNameLength);
         lName[lNameLength] = 0;
         char* lValues = const_cast<char*>(reinterpret_cast<char const*>(pBytes + (lValuesStart - pBase)));
@@ -629,13 +644,12 @@ bool KVynFieldList::ParseFileRecords() {
             mEndPosition = static_cast<int32_t>(lPos + kNullRecordSize);
             return true;
         }
-        if (lEnd < lPos + kNullRecordSize || lEnd > lLimit) return false;
-        uint32_t lCount = Word(lHeader + 4);
-        uint32_t lLength = Word(lHeader + 8);
-        uint32_t lNameLength = lHeader[12];
-        int64_t lValuesStart = lPos + kNullRecordSize + lNameLength;
-        int64_t lValuesEnd = lValuesStart + (lCount ? static_cast<int64_t>(lLength) : 0);
-        if (lValuesStart > lEnd || lValuesEnd > lEnd) return false;
+        RecordLayout lRec;
+        if (!CheckRecordHeader(lHeader, lPos, lLimit, lRec)) return false;
+        uint32_t lCount = lRec.mCount;
+        uint32_t lLength = lRec.mLength;
+        uint32_t lNameLength = lRec.mNameLength;
+        int64_t lValuesEnd = lRec.mValuesEnd;
         if (mFile->Read(lName, lNameLength) != lNameLength) return false;
         lName[lNameLength] = 0;
         char* lValues = nullptr;

@@ -266,6 +266,14 @@ public:
 private:
     void ClearFields();
     uint32_t Word(unsigned char const* pBytes) const;
+    struct RecordLayout {
+        uint32_t mCount = 0;
+        uint32_t mLength = 0;
+        uint32_t mNameLength = 0;
+        int64_t mValuesStart = 0;
+        int64_t mValuesEnd = 0;
+    };
+    bool CheckRecordHeader(unsigned char const* pHeader, int64_t pPos, int64_t pLimit, RecordLayout& pOut) const;
     // Walks the end offsets in the file from the start; the null record's
     // position through pNull.
     bool FindNullRecord(int64_t& pNull);

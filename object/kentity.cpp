@@ -280,29 +280,34 @@ bool KEntity::EntityPlugNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlu
     return true;
 }
 
-bool KEntity::EntityPlugDataNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlug, void* pData, void* pOldData,
-                                   int pParam) {
-    if (IsPlugEventFiltered(pAction) || mPlugDataListeners.GetCount() == 0) return true;
-    KEntityPlugDataEvent lEvent;
+namespace {
+
+// Data and state events carry the same fields under different type ids.
+template <class TEvent>
+void CallPlugValueListeners(RegisterEntryList& pListeners, kPlugAction pAction, KPlug* pPlug, void* pData,
+                            void* pOldData, int pParam) {
+    TEvent lEvent;
     lEvent.mAction = pAction;
     lEvent.mPlug = pPlug;
     lEvent.mValue = pParam;
     lEvent.mData = pData;
     lEvent.mOldData = pOldData;
-    mPlugDataListeners.Call(nullptr, &lEvent);
+    pListeners.Call(nullptr, &lEvent);
+}
+
+}  // namespace
+
+bool KEntity::EntityPlugDataNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlug, void* pData, void* pOldData,
+                                   int pParam) {
+    if (IsPlugEventFiltered(pAction) || mPlugDataListeners.GetCount() == 0) return true;
+    CallPlugValueListeners<KEntityPlugDataEvent>(mPlugDataListeners, pAction, pPlug, pData, pOldData, pParam);
     return true;
 }
 
 bool KEntity::EntityPlugStateNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlug, void* pData, void* pOldData,
                                     int pParam) {
     if (IsPlugEventFiltered(pAction) || mPlugStateListeners.GetCount() == 0) return true;
-    KEntityPlugStateEvent lEvent;
-    lEvent.mAction = pAction;
-    lEvent.mPlug = pPlug;
-    lEvent.mValue = pParam;
-    lEvent.mData = pData;
-    lEvent.mOldData = pOldData;
-    mPlugStateListeners.Call(nullptr, &lEvent);
+    CallPlugValueListeners<KEntityPlugStateEvent>(mPlugStateListeners, pAction, pPlug, pData, pOldData, pParam);
     return true;
 }
 
