@@ -245,6 +245,12 @@ protected:
         size_t size() const { return mSize; }
         uint8_t* data() { return mData.get(); }
         uint8_t& operator[](size_t pIndex) { return mData[pIndex]; }
+        // Room for pCount more bytes without growing.
+        bool fits(size_t pCount) const { return pCount <= mCapacity - mSize; }
+        void appendFitting(void const* pBytes, size_t pCount) {
+            memcpy(mData.get() + mSize, pBytes, pCount);
+            mSize += pCount;
+        }
         // False when the block cannot grow; nothing is appended then.
         bool append(void const* pBytes, size_t pCount) {
             if (pCount > mCapacity - mSize && !Grow(pCount)) return false;
@@ -262,7 +268,17 @@ protected:
 
     // ---- Write buffer: everything written goes through it, so records are
     // completed in memory and the file receives large sequential writes ----
-    void WriteBytes(void const* pData, uint32_t pCount);
+    // Pending bytes are handed to the file in pieces of about this size.
+    static const uint32_t kWriteFlushSize = 1u << 20;
+    void WriteBytes(void const* pData, uint32_t pCount) {
+        // The common case, a small piece that fits: one copy.
+        if (pData && pCount && mWriteBuffer.size() + pCount < kWriteFlushSize && mWriteBuffer.fits(pCount)) {
+            mWriteBuffer.appendFitting(pData, pCount);
+            return;
+        }
+        WriteBytesSlow(pData, pCount);
+    }
+    void WriteBytesSlow(void const* pData, uint32_t pCount);
     void WriteU32(uint32_t pValue);
     void WriteU8(uint8_t pValue) { WriteBytes(&pValue, 1); }
     void WriteText(char const* pText) { WriteBytes(pText, static_cast<uint32_t>(strlen(pText))); }

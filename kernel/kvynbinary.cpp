@@ -15,9 +15,6 @@
 
 namespace {
 
-// Pending bytes are handed to the file in pieces of about this size.
-const size_t kFlushSize = 1u << 20;
-
 char const* kMagic = "Tolvane VYN Binary  ";
 
 void PutU32(uint8_t* pOut, uint32_t pValue, bool pBigEndian) {
@@ -32,10 +29,10 @@ void PutU32(uint8_t* pOut, uint32_t pValue, bool pBigEndian) {
 // ---------------------------------------------------------------------------
 // Write buffer
 
-void KVyn::WriteBytes(void const* pData, uint32_t pCount) {
+void KVyn::WriteBytesSlow(void const* pData, uint32_t pCount) {
     if (pCount == 0 || !pData) return;
-    if (!mWriteBuffer.empty() && mWriteBuffer.size() + pCount > kFlushSize) FlushWrite();
-    if (pCount >= kFlushSize && mWriteBuffer.empty()) {
+    if (!mWriteBuffer.empty() && mWriteBuffer.size() + pCount > kWriteFlushSize) FlushWrite();
+    if (pCount >= kWriteFlushSize && mWriteBuffer.empty()) {
         // Large pieces go straight to the file.
         if (!mTopFile) return;
         unsigned int lWritten = mTopFile->Write(pData, pCount);
@@ -87,7 +84,9 @@ void KVyn::PatchBytes(int64_t pPosition, void const* pData, uint32_t pCount) {
     uint8_t const* lBytes = static_cast<uint8_t const*>(pData);
     int64_t lEnd = pPosition + pCount;
     // The part still in the buffer.
-    if (lEnd > mWriteBase) {
+    if (pPosition >= mWriteBase && lEnd <= WritePosition()) {
+        memcpy(mWriteBuffer.data() + (pPosition - mWriteBase), lBytes, pCount);
+    } else if (lEnd > mWriteBase) {
         int64_t lFrom = pPosition > mWriteBase ? pPosition : mWriteBase;
         for (int64_t p = lFrom; p < lEnd; ++p) {
             size_t lIndex = static_cast<size_t>(p - mWriteBase);

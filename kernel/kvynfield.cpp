@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -450,7 +451,7 @@ void KVyn::FieldWriteI(int pValue) {
         BinaryAddValue(5);
     } else {
         char lText[32];
-        int lLength = snprintf(lText, sizeof(lText), "%d", pValue);
+        int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
         WriteTextValueToken(lText, lLength);
     }
     ++mOpenFieldCounter;
@@ -466,7 +467,7 @@ void KVyn::FieldWriteLL(long long pValue) {
         BinaryAddValue(9);
     } else {
         char lText[32];
-        int lLength = snprintf(lText, sizeof(lText), "%lld", pValue);
+        int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
         WriteTextValueToken(lText, lLength);
     }
     ++mOpenFieldCounter;

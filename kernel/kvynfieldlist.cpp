@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -41,10 +42,36 @@ float NarrowToFloat(double pValue) {
     return static_cast<float>(pValue);
 }
 
+// End of a text made of digits, signs, points and exponent letters only, or
+// null when it holds anything else.
+char const* PlainNumberEnd(char const* pText, bool pDecimal) {
+    for (;; ++pText) {
+        char lChar = *pText;
+        if (lChar == 0) return pText;
+        bool lPlain = (lChar >= '0' && lChar <= '9') || lChar == '-' ||
+                      (pDecimal && (lChar == '.' || lChar == 'e' || lChar == 'E' || lChar == '+'));
+        if (!lPlain) return nullptr;
+    }
+}
+
 // Text to number as the C library reads it, without its undefined cases.
-double TextToDouble(char const* pText) { return std::strtod(pText, nullptr); }
+// A plain number read whole by the locale-free conversion reads the same
+// (both round correctly); anything else goes to the C library.
+double TextToDouble(char const* pText) {
+    if (char const* lEnd = PlainNumberEnd(pText, true)) {
+        double lValue = 0;
+        std::from_chars_result lRead = std::from_chars(pText, lEnd, lValue);
+        if (lRead.ec == std::errc() && lRead.ptr == lEnd && lEnd != pText) return lValue;
+    }
+    return std::strtod(pText, nullptr);
+}
 
 long long TextToLongLong(char const* pText) {
+    if (char const* lEnd = PlainNumberEnd(pText, false)) {
+        long long lValue = 0;
+        std::from_chars_result lRead = std::from_chars(pText, lEnd, lValue);
+        if (lRead.ec == std::errc() && lRead.ptr == lEnd && lEnd != pText) return lValue;
+    }
     errno = 0;
     return std::strtoll(pText, nullptr, 10);
 }
@@ -85,22 +112,45 @@ KVynFieldInstance::KVynFieldInstance()
       mValueCursor(0),
       mBinary(false),
       mOwnsBuffer(false),
+      mTextStore(false),
       mValueBuffer(nullptr),
       mValueLength(0),
       mValueCount(0),
-      mValueOffsets(nullptr),
-      mValueSizes(nullptr),
+      mValueIndex(nullptr),
       mStride(0),
       mUniformType(0) {}
 
 KVynFieldInstance::~KVynFieldInstance() {
-    if (mValueOffsets != mInlineIndex) delete[] mValueOffsets;
-    if (mOwnsBuffer) delete[] mValueBuffer;
+    if (mValueIndex != mInlineIndex) delete[] mValueIndex;
+    ReleaseValueBuffer();
+}
+
+void KVynFieldInstance::ReleaseValueBuffer() {
+    if (mTextStore)
+        FreeListBuffer(mValueBuffer);
+    else if (mOwnsBuffer)
+        delete[] mValueBuffer;
+    mValueBuffer = nullptr;
+    mOwnsBuffer = false;
+    mTextStore = false;
 }
 
 int KVynFieldInstance::GetValueCount() const {
-    return mBinary ? mValueCount : (mText ? static_cast<int>(mText->mOffsets.size()) : 0);
+    return mValueCount;
 }
+
+namespace {
+
+// Capacity of a text instance's growing blocks as a function of the bytes or
+// entries in use: a power of two from a floor. Every growth allocates exactly
+// this, so the capacity needs no field of its own.
+inline size_t TextCapacity(size_t pUsed, size_t pFloor) {
+    size_t lCapacity = pFloor;
+    while (lCapacity < pUsed) lCapacity *= 2;
+    return lCapacity;
+}
+
+}  // namespace
 
 void KVynFieldInstance::AddValue(char const* pText) {
     if (pText) AddValue(pText, static_cast<int>(strlen(pText)));
@@ -108,16 +158,44 @@ void KVynFieldInstance::AddValue(char const* pText) {
 
 void KVynFieldInstance::AddValue(char const* pText, int pLength) {
     if (mBinary || !pText || pLength < 0) return;
-    if (!mText) mText.reset(new (std::nothrow) TextValues);
-    if (!mText) return;
-    mText->mOffsets.push_back(static_cast<int32_t>(mText->mStore.size()));
-    mText->mStore.insert(mText->mStore.end(), pText, pText + pLength);
-    mText->mStore.push_back(0);
+    // A text instance keeps its values back to back, each ended by a zero
+    // byte, in mValueBuffer (mValueLength bytes used), and where each starts
+    // in mValueIndex (the inline block for the first few).
+    size_t lUsed = static_cast<size_t>(mValueLength);
+    size_t lNeeded = lUsed + static_cast<size_t>(pLength) + 1;
+    if (lNeeded > static_cast<size_t>(INT32_MAX) || mValueCount == INT32_MAX) return;
+    size_t lCapacity = mValueBuffer ? TextCapacity(lUsed, kTextStoreFloor) : 0;
+    if (lNeeded > lCapacity) {
+        size_t lGrown = TextCapacity(lNeeded, kTextStoreFloor);
+        // Large stores come in huge pages, like list buffers.
+        char* lStore = AllocListBuffer(lGrown);
+        if (!lStore) return;
+        if (lUsed) memcpy(lStore, mValueBuffer, lUsed);
+        ReleaseValueBuffer();
+        mValueBuffer = lStore;
+        mTextStore = true;
+    }
+    size_t lCount = static_cast<size_t>(mValueCount);
+    if (!mValueIndex) {
+        mValueIndex = mInlineIndex;
+    } else if (lCount >= 2 * kInlineValues && lCount == TextCapacity(lCount, 2 * kInlineValues)) {
+        // Full (the inline block holds 2 * kInlineValues offsets).
+        int32_t* lIndex = new (std::nothrow) int32_t[2 * lCount];
+        if (!lIndex) return;
+        memcpy(lIndex, mValueIndex, lCount * sizeof(int32_t));
+        if (mValueIndex != mInlineIndex) delete[] mValueIndex;
+        mValueIndex = lIndex;
+    }
+    mValueIndex[lCount] = static_cast<int32_t>(lUsed);
+    if (pLength) memcpy(mValueBuffer + lUsed, pText, static_cast<size_t>(pLength));
+    mValueBuffer[lNeeded - 1] = 0;
+    mValueLength = static_cast<int32_t>(lNeeded);
+    mValueCount = static_cast<int32_t>(lCount + 1);
 }
 
 char const* KVynFieldInstance::TextValue(int pIndex) const {
-    if (!mText || pIndex < 0 || pIndex >= static_cast<int>(mText->mOffsets.size())) return nullptr;
-    return mText->mStore.data() + mText->mOffsets[static_cast<size_t>(pIndex)];
+    if (mBinary || pIndex < 0 || pIndex >= mValueCount) return nullptr;
+    return mValueBuffer + mValueIndex[pIndex];
 }
 
 bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
@@ -127,15 +205,16 @@ bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pS
         pSize = mStride - 1;
         return true;
     }
-    pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + mValueOffsets[pIndex];
-    pSize = mValueSizes[pIndex];
+    int32_t const* lEntry = mValueIndex + 2 * static_cast<size_t>(pIndex);
+    pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + lEntry[0];
+    pSize = lEntry[1];
     return true;
 }
 
 char KVynFieldInstance::GetValueType(int pIndex) const {
     if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return 'S';
     if (mStride) return mUniformType;
-    return mValueBuffer[mValueOffsets[pIndex] - 1];
+    return mValueBuffer[mValueIndex[2 * static_cast<size_t>(pIndex)] - 1];
 }
 
 namespace {
@@ -158,18 +237,17 @@ inline int FixedPayloadSize(unsigned char pCode) {
 }  // namespace
 
 bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns) {
-    if (mValueOffsets != mInlineIndex) delete[] mValueOffsets;
-    mValueOffsets = nullptr;
-    mValueSizes = nullptr;
+    if (mValueIndex != mInlineIndex) delete[] mValueIndex;
+    mValueIndex = nullptr;
     mStride = 0;
     mUniformType = 0;
-    if (mOwnsBuffer && mValueBuffer != pBuffer) delete[] mValueBuffer;
+    if ((mOwnsBuffer || mTextStore) && mValueBuffer != pBuffer) ReleaseValueBuffer();
+    mTextStore = false;
     mBinary = true;
     mValueBuffer = pBuffer;
     mOwnsBuffer = pOwns;
     mValueLength = pLength;
     mValueCount = 0;
-    mText.reset();
     if (pCount <= 0) return true;
     // Every value takes at least two bytes: a larger count cannot lie inside
     // the record, and must not size an allocation.
@@ -201,17 +279,16 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
 
     // Offsets and sizes share one allocation (or the inline one).
     if (pCount <= kInlineValues) {
-        mValueOffsets = mInlineIndex;
+        mValueIndex = mInlineIndex;
     } else {
-        mValueOffsets = new (std::nothrow) int32_t[2 * static_cast<size_t>(pCount)];
-        if (!mValueOffsets) return false;
+        mValueIndex = new (std::nothrow) int32_t[2 * static_cast<size_t>(pCount)];
+        if (!mValueIndex) return false;
     }
-    mValueSizes = mValueOffsets + pCount;
 
     // The uniform run found above is valid as it stands.
     for (int i = 0; i < lUniform; ++i) {
-        mValueOffsets[i] = static_cast<int32_t>(1 + static_cast<int64_t>(i) * (lFixed + 1));
-        mValueSizes[i] = lFixed;
+        mValueIndex[2 * i] = static_cast<int32_t>(1 + static_cast<int64_t>(i) * (lFixed + 1));
+        mValueIndex[2 * i + 1] = lFixed;
     }
     mValueCount = lUniform;
     int64_t lOffset = lUniformEnd;
@@ -225,8 +302,8 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
             lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
         }
         if (lPayload + lSize > pLength) return false;
-        mValueOffsets[i] = static_cast<int32_t>(lPayload);
-        mValueSizes[i] = static_cast<int32_t>(lSize);
+        mValueIndex[2 * i] = static_cast<int32_t>(lPayload);
+        mValueIndex[2 * i + 1] = static_cast<int32_t>(lSize);
         mValueCount = i + 1;
         lOffset = lPayload + lSize;
     }
@@ -355,33 +432,51 @@ void const* KVynFieldInstance::GetValueR(int pIndex, bool, int* pSize) const {
 // ---------------------------------------------------------------------------
 // KVynField
 
-KVynField::KVynField() : mInstances(16), mFillInstance(-1), mReadInstance(0), mBlockSize(0), mBlockUsed(0) {}
+KVynField::KVynField() : mCount(0), mFillInstance(-1), mReadInstance(0), mBlockSize(0), mBlockUsed(0) {}
 
 KVynField::~KVynField() {
-    for (KVynFieldInstance* lBlock : mBlocks) delete[] lBlock;
+    for (int i = 0; i < mCount; ++i) GetInstance(i)->~KVynFieldInstance();
+    for (void* lBlock : mBlocks) FreeListBuffer(static_cast<char*>(lBlock));
 }
 
 int KVynField::AddInstance() {
+    if (mCount == INT32_MAX) return -1;
     if (mBlockUsed == mBlockSize) {
-        // Blocks double up to a bound: one instance costs one, many cost few
-        // allocations.
-        int32_t lSize = mBlockSize == 0 ? 1 : (mBlockSize < 1024 ? 2 * mBlockSize : 1024);
-        KVynFieldInstance* lBlock = new (std::nothrow) KVynFieldInstance[static_cast<size_t>(lSize)];
+        // Large blocks come in huge pages, which fresh memory faults in far
+        // more cheaply. Space not yet used is never touched.
+        int32_t lSize = mBlockSize == 0 ? 1 : (mBlockSize < kMaxBlockInstances ? 2 * mBlockSize : kMaxBlockInstances);
+        void* lBlock = AllocListBuffer(static_cast<size_t>(lSize) * sizeof(KVynFieldInstance));
         if (!lBlock) return -1;
         mBlocks.push_back(lBlock);
         mBlockSize = lSize;
         mBlockUsed = 0;
     }
-    KVynFieldInstance* lInstance = mBlocks.back() + mBlockUsed;
-    int lIndex = mInstances.Add(lInstance);
-    if (lIndex < 0) return -1;
+    new (static_cast<KVynFieldInstance*>(mBlocks.back()) + mBlockUsed) KVynFieldInstance;
     ++mBlockUsed;
-    mFillInstance = lIndex;
-    return lIndex;
+    mFillInstance = mCount++;
+    return mFillInstance;
 }
 
 KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
-    return mInstances.ValidateIndex(pIndex) ? mInstances[pIndex] : nullptr;
+    if (pIndex < 0 || pIndex >= mCount) return nullptr;
+    uint32_t lSlot = static_cast<uint32_t>(pIndex) + 1;
+    size_t lBlock;
+    uint32_t lOffset;
+    if (lSlot < 2u * kMaxBlockInstances) {
+        // The doubling blocks: block b holds slots 2^b .. 2^(b+1) - 1.
+#if defined(__GNUC__)
+        lBlock = static_cast<size_t>(31 - __builtin_clz(lSlot));
+#else
+        lBlock = 0;
+        while ((lSlot >> (lBlock + 1)) != 0) ++lBlock;
+#endif
+        lOffset = lSlot - (1u << lBlock);
+    } else {
+        uint32_t lRest = lSlot - 2u * kMaxBlockInstances;
+        lBlock = static_cast<size_t>(kMaxBlockLog + 1) + lRest / kMaxBlockInstances;
+        lOffset = lRest % kMaxBlockInstances;
+    }
+    return static_cast<KVynFieldInstance*>(mBlocks[lBlock]) + lOffset;
 }
 
 void KVynField::ResetPosition() {

@@ -90,18 +90,24 @@ private:
     // Payload of value i and its size in bytes; false when out of range.
     bool Payload(int pIndex, unsigned char const*& pData, int& pSize) const;
     char const* TextValue(int pIndex) const;
+    // Frees the value bytes the instance owns.
+    void ReleaseValueBuffer();
 
     int32_t mBlockPosition;
     int32_t mBlockEnd;
     int32_t mValueCursor;
     bool mBinary;
     bool mOwnsBuffer;
-    // Binary form.
+    bool mTextStore;  // mValueBuffer is a text store (freed as a list buffer)
+    // Binary form: the record's value bytes. Text form: the values back to
+    // back, each ended by a zero byte (mValueLength bytes in use), with where
+    // each starts in mValueIndex.
     char* mValueBuffer;
     int32_t mValueLength;
     int32_t mValueCount;
-    int32_t* mValueOffsets;   // payload offset (one past the code byte) per value
-    int32_t* mValueSizes;     // payload size per value (inside mValueOffsets' block)
+    // Per value, its payload offset (one past the code byte) and payload
+    // size side by side: one line of cache serves both.
+    int32_t* mValueIndex;
     // Values all of one fixed-size code (a long run of doubles, say) need no
     // offsets: value i's payload is at 1 + i * stride.
     int32_t mStride;          // code byte + payload size; 0 when the values differ
@@ -111,14 +117,8 @@ private:
     int32_t mInlineIndex[2 * kInlineValues];
     // Made on the first binary text read: most instances never need it.
     std::unique_ptr<KString> mTextResult;
-    // Text form: values back to back, each ended by a zero byte, and where
-    // each starts; made with the first text value, so binary instances stay
-    // small.
-    struct TextValues {
-        std::vector<char> mStore;
-        std::vector<int32_t> mOffsets;
-    };
-    std::unique_ptr<TextValues> mText;
+    // Smallest text store of a text instance.
+    static const size_t kTextStoreFloor = 32;
 };
 
 // One field name of a list with its instances in file order.
@@ -127,7 +127,7 @@ public:
     KVynField();
     ~KVynField();
 
-    int GetInstanceCount() const { return mInstances.GetCount(); }
+    int GetInstanceCount() const { return mCount; }
     // Appends a new instance and makes it the fill instance; its index.
     int AddInstance();
     // Instance i; null when out of range.
@@ -151,12 +151,16 @@ public:
     KVynField& operator=(KVynField const&) = delete;
 
 private:
-    KArrayTemplate<KVynFieldInstance*> mInstances;
+    // Instances live in blocks of 1, 2, 4 ... kMaxBlockInstances, then
+    // kMaxBlockInstances each (one allocation for many records of one name),
+    // each made in place only when added: instance i's place follows from i
+    // alone.
+    static const int32_t kMaxBlockLog = 16;
+    static const int32_t kMaxBlockInstances = 1 << kMaxBlockLog;
+    int32_t mCount;
     int32_t mFillInstance;
     int32_t mReadInstance;
-    // Instances are made in blocks of growing size (one allocation for many
-    // records of one name); the pointers above point into them.
-    std::vector<KVynFieldInstance*> mBlocks;
+    std::vector<void*> mBlocks;
     int32_t mBlockSize;
     int32_t mBlockUsed;
 };

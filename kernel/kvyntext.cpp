@@ -1,5 +1,7 @@
 // KVyn: the text form's header lines, indentation, comments, field names and
 // value layout (separators and line wrapping).
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,16 @@
 namespace {
 
 const int kWrapColumn = 120;
+
+// Reads back a number text the way strtof/strtod do (both round correctly),
+// without their locale and setup costs for the usual case.
+template <typename T>
+T ReadBack(char const* pText, char const* pEnd) {
+    T lValue = 0;
+    std::from_chars_result lRead = std::from_chars(pText, pEnd, lValue);
+    if (lRead.ec == std::errc() && lRead.ptr == pEnd) return lValue;
+    return sizeof(T) == sizeof(float) ? static_cast<T>(strtof(pText, nullptr)) : static_cast<T>(strtod(pText, nullptr));
+}
 
 }  // namespace
 
@@ -101,6 +113,25 @@ void KVyn::WriteTextValueToken(char const* pToken, int pLength) {
 // form keeps every value the binary form keeps.
 
 int KVyn::FormatFloatText(float pValue, char* pOut, size_t pSize) {
+    // Finite values: the same texts as the printf forms below (which the
+    // conversions are defined to equal), written and read back much faster.
+    if (std::isfinite(pValue) && pOut && pSize >= 64) {
+        char* lEnd = pOut + pSize - 1;
+        std::to_chars_result lPut = std::to_chars(pOut, lEnd, static_cast<double>(pValue), std::chars_format::fixed, 6);
+        if (lPut.ec == std::errc()) {
+            char* lLast = lPut.ptr;
+            while (lLast > pOut && lLast[-1] == '0') --lLast;
+            if (lLast > pOut && lLast[-1] == '.') --lLast;
+            *lLast = 0;
+            if (ReadBack<float>(pOut, lLast) == pValue) return static_cast<int>(lLast - pOut);
+            for (int lDigits = 6; lDigits <= 9; ++lDigits) {
+                lPut = std::to_chars(pOut, lEnd, static_cast<double>(pValue), std::chars_format::general, lDigits);
+                if (lPut.ec != std::errc()) break;
+                *lPut.ptr = 0;
+                if (lDigits == 9 || ReadBack<float>(pOut, lPut.ptr) == pValue) return static_cast<int>(lPut.ptr - pOut);
+            }
+        }
+    }
     int lLength = snprintf(pOut, pSize, "%f", static_cast<double>(pValue));
     if (strchr(pOut, '.')) {
         while (lLength > 0 && pOut[lLength - 1] == '0') pOut[--lLength] = 0;
@@ -116,6 +147,15 @@ int KVyn::FormatFloatText(float pValue, char* pOut, size_t pSize) {
 }
 
 int KVyn::FormatDoubleText(double pValue, char* pOut, size_t pSize) {
+    if (std::isfinite(pValue) && pOut && pSize >= 32) {
+        char* lEnd = pOut + pSize - 1;
+        for (int lDigits = 15; lDigits <= 17; ++lDigits) {
+            std::to_chars_result lPut = std::to_chars(pOut, lEnd, pValue, std::chars_format::general, lDigits);
+            if (lPut.ec != std::errc()) break;
+            *lPut.ptr = 0;
+            if (lDigits == 17 || ReadBack<double>(pOut, lPut.ptr) == pValue) return static_cast<int>(lPut.ptr - pOut);
+        }
+    }
     int lLength = 0;
     for (int lDigits = 15; lDigits <= 17; ++lDigits) {
         lLength = snprintf(pOut, pSize, "%.*g", lDigits, pValue);

@@ -523,6 +523,55 @@ TEST(KVynFieldListBinary, TextInstanceCoercions) {
     EXPECT_EQ(1, lBinary.GetValueCount());
 }
 
+// Values of every length, many more than the inline offsets hold, each read
+// back whole; the instance then takes binary values in their place.
+TEST(KVynFieldListBinary, TextInstanceWithManyValues) {
+    KVynFieldInstance lInstance;
+    std::vector<std::string> lTexts;
+    for (int i = 0; i < 1000; ++i) {
+        std::string lText(static_cast<size_t>((i * 37) % 300), static_cast<char>('a' + i % 26));
+        if (i % 97 == 0) lText.assign(5000 + i, 'L');
+        lText += std::to_string(i);
+        if (i % 50 == 7) lText.clear();
+        lTexts.push_back(lText);
+        lInstance.AddValue(lText.c_str(), static_cast<int>(lText.size()));
+        ASSERT_EQ(i + 1, lInstance.GetValueCount());
+        // Earlier values stay intact while the store grows.
+        ASSERT_EQ(lTexts[static_cast<size_t>(i / 2)], lInstance.GetValueC(i / 2, false));
+    }
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(lTexts[static_cast<size_t>(i)], lInstance.GetValueC(i, false)) << i;
+    EXPECT_EQ(0, lInstance.GetValueI(1000, false));
+    EXPECT_EQ(nullptr, lInstance.GetValueR(3, false, nullptr));
+    char lBytes[] = {'I', 7, 0, 0, 0};
+    ASSERT_TRUE(lInstance.SetBufferValues(1, 5, lBytes, false, false));
+    EXPECT_EQ(1, lInstance.GetValueCount());
+    EXPECT_EQ(7, lInstance.GetValueI(0, false));
+}
+
+// Instances well past the blocks that double in size: each index finds its
+// own instance, and no two share one.
+TEST(KVynFieldListBinary, InstancesPastTheDoublingBlocks) {
+    KVynField lField;
+    const int kCount = 300000;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(i, lField.AddInstance());
+        ASSERT_EQ(i, lField.GetCurrentIndex());
+        lField.GetCurrent()->SetExtensionPosition(i);
+    }
+    EXPECT_EQ(kCount, lField.GetInstanceCount());
+    KVynFieldInstance* lPrevious = nullptr;
+    for (int i = 0; i < kCount; ++i) {
+        KVynFieldInstance* lInstance = lField.GetInstance(i);
+        ASSERT_NE(nullptr, lInstance);
+        ASSERT_NE(lPrevious, lInstance);
+        ASSERT_EQ(i, lInstance->GetExtensionPosition()) << i;
+        lPrevious = lInstance;
+    }
+    EXPECT_EQ(nullptr, lField.GetInstance(-1));
+    EXPECT_EQ(nullptr, lField.GetInstance(kCount));
+    EXPECT_EQ(nullptr, KVynField().GetInstance(0));
+}
+
 TEST(KVynFieldListBinary, SetBufferValuesWalk) {
     char lBytes[] = {'C', 'q', 'S', 2, 0, 0, 0, 'o', 'k', 'Z', 0};
     KVynFieldInstance lInstance;
