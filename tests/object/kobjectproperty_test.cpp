@@ -102,7 +102,7 @@ TEST(KObjectProperties, UserAndReferenceProperties) {
     EXPECT_FALSE(lRef->IsNoAutomaticRename());
     EXPECT_EQ(lRef->GetPropertyMin(), 1.0);
     EXPECT_EQ(lRef->GetPropertyMax(), 5.0);
-    KProperty* lNamed = lOther->AddUserReferenceProperty(lSize, "Alias");
+    KProperty* lNamed = lOther->AddUserReferenceProperty(lSize, "Link");
     EXPECT_TRUE(lNamed->IsNoAutomaticRename());
     EXPECT_EQ(lOther->AddUserReferenceProperty(nullptr, "X"), nullptr);
     KProperty* lObjectValued = lCube->CreatePropertyFromType("Obj", kPropertyTypeObject, nullptr, false, false, nullptr);

@@ -240,21 +240,21 @@ TEST_F(RegistryTest, EntryFieldsAreCopies) {
 TEST_F(RegistryTest, BorrowedCreators) {
     Add("Readers", "obj", "own", CreatePlain);
     Add("Readers", "obj", "later", CreateNothing);
-    ASSERT_EQ(0, Object_Register("Alias", "wavefront", "borrowed", "Readers", "obj", "", HdlKObject()));
-    ASSERT_EQ(0, Object_Register("Alias", "none", "borrowed", "Readers", "missing", "", HdlKObject()));
-    ASSERT_EQ(0, Object_Register("Alias", "void", "borrowed", "Nowhere", "obj", "", HdlKObject()));
-    int lAlias = Object_GetGroupIndex("Alias");
-    int lWavefront = Object_GetEntryIndex(lAlias, "wavefront");
-    EXPECT_EQ(&CreatePlain, Object_GetEntryCreatorFunction(lAlias, lWavefront, 0)) << "the chain's first";
-    EXPECT_FALSE(Object_GetMultiplicity(lAlias, lWavefront, 0));
+    ASSERT_EQ(0, Object_Register("Borrowing", "meshreader", "borrowed", "Readers", "obj", "", HdlKObject()));
+    ASSERT_EQ(0, Object_Register("Borrowing", "none", "borrowed", "Readers", "missing", "", HdlKObject()));
+    ASSERT_EQ(0, Object_Register("Borrowing", "void", "borrowed", "Nowhere", "obj", "", HdlKObject()));
+    int lBorrowing = Object_GetGroupIndex("Borrowing");
+    int lMeshReader = Object_GetEntryIndex(lBorrowing, "meshreader");
+    EXPECT_EQ(&CreatePlain, Object_GetEntryCreatorFunction(lBorrowing, lMeshReader, 0)) << "the chain's first";
+    EXPECT_FALSE(Object_GetMultiplicity(lBorrowing, lMeshReader, 0));
 
-    IKObject* lMade = Object_Create("Alias", "wavefront", nullptr, "n", nullptr, 0);
+    IKObject* lMade = Object_Create("Borrowing", "meshreader", nullptr, "n", nullptr, 0);
     ASSERT_NE(nullptr, lMade);
     lMade->Destroy(0);
     EXPECT_EQ(1, mLog.mCalls);
     // Entries without a creator make nothing.
-    EXPECT_EQ(nullptr, Object_Create("Alias", "none", nullptr, "n", nullptr, 0));
-    EXPECT_EQ(nullptr, Object_Create("Alias", "void", nullptr, "n", nullptr, 0));
+    EXPECT_EQ(nullptr, Object_Create("Borrowing", "none", nullptr, "n", nullptr, 0));
+    EXPECT_EQ(nullptr, Object_Create("Borrowing", "void", nullptr, "n", nullptr, 0));
     EXPECT_EQ(1, mLog.mCalls);
 }
 
