@@ -320,8 +320,7 @@ bool KVyn::BinaryReadHeader() {
     if (!mTopFile) return false;
     mTopFile->SetPosition(0);
     char lMagic[21];
-    static char const sMagic[21] = "Tolvane VYN Binary  ";
-    if (mTopFile->Read(lMagic, 21) != 21 || strncasecmp(lMagic, sMagic, 20) != 0 || lMagic[20] != 0) {
+    if (mTopFile->Read(lMagic, 21) != 21 || strncasecmp(lMagic, KVynConstants::BinaryMagic(), 20) != 0 || lMagic[20] != 0) {
         mTopFile->SetPosition(0);
         return false;
     }

@@ -303,6 +303,8 @@ protected:
     void BinaryAddValue(uint32_t pCountedBytes);
     void TextBeginValue(bool pIsText);
     void TextAddColumn(int pWritten);
+    // pCount spaces, written in pieces.
+    void WriteBlanks(int pCount);
     void WriteTextValueToken(char const* pToken, int pLength);
 
     // ---- Reading helpers ----

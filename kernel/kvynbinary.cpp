@@ -15,8 +15,6 @@
 
 namespace {
 
-char const* kMagic = "Tolvane VYN Binary  ";
-
 void PutU32(uint8_t* pOut, uint32_t pValue, bool pBigEndian) {
     for (int i = 0; i < 4; ++i) {
         int lShift = pBigEndian ? 8 * (3 - i) : 8 * i;
@@ -197,7 +195,7 @@ void KVyn::BinaryCloseFieldList() {
 
 bool KVyn::BinaryWriteHeader() {
     uint8_t lHeader[kHeaderSize];
-    memcpy(lHeader, kMagic, 20);
+    memcpy(lHeader, KVynConstants::BinaryMagic(), 20);
     lHeader[20] = 0x00;
     lHeader[21] = 0x1A;
     lHeader[22] = mByteSwap ? 1 : 0;

@@ -31,6 +31,9 @@ inline uint8_t const* ExtensionCode() {
     return sBytes;
 }
 
+// The 20 characters opening every binary file.
+inline char const* BinaryMagic() { return "Tolvane VYN Binary  "; }
+
 // Start value of the running byte of the 16-byte block scrambling.
 const uint8_t kScrambleSeed = 0x5C;
 

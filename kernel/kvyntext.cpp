@@ -38,12 +38,15 @@ bool KVyn::ASCIIWriteHeader() {
 
 void KVyn::ASCIIWriteIndent() {
     if (mBinary || !CanWrite()) return;
+    WriteBlanks(4 * mIndentLevel);
+}
+
+void KVyn::WriteBlanks(int pCount) {
     static const char sBlanks[] = "                                                                ";
-    int lCount = 4 * mIndentLevel;
-    while (lCount > 0) {
-        int lPiece = lCount < 64 ? lCount : 64;
+    while (pCount > 0) {
+        int lPiece = pCount < 64 ? pCount : 64;
         WriteBytes(sBlanks, static_cast<uint32_t>(lPiece));
-        lCount -= lPiece;
+        pCount -= lPiece;
     }
 }
 
@@ -91,13 +94,7 @@ void KVyn::TextAddColumn(int pWritten) {
     mColumn += pWritten;
     if (mColumn > kWrapColumn) {
         WriteText("\n");
-        static const char sBlanks[] = "                                                                ";
-        int lCount = mWrapIndent;
-        while (lCount > 0) {
-            int lPiece = lCount < 64 ? lCount : 64;
-            WriteBytes(sBlanks, static_cast<uint32_t>(lPiece));
-            lCount -= lPiece;
-        }
+        WriteBlanks(mWrapIndent);
         mColumn = mWrapIndent;
     }
 }
