@@ -108,8 +108,10 @@ void KPropertyInfo::CopyPropertyNameFiltred(char const* pName) {
 }
 
 void KPropertyInfo::SetAllocatedLabel(char const* pLabel) {
+    // Copy before freeing: the new label may be the current one.
+    char* lCopy = (pLabel && *pLabel) ? HeapCopy(pLabel) : nullptr;
     delete[] mLabel;
-    mLabel = (pLabel && *pLabel) ? HeapCopy(pLabel) : nullptr;
+    mLabel = lCopy;
 }
 
 void KPropertyInfo::SetAsStringFunc(AsStringFunction pFunction) {

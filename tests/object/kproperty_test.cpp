@@ -369,3 +369,14 @@ TEST(KPropertyInfoTest, NamesAndLabels) {
 }
 
 }  // namespace
+
+// Setting a label from its own text keeps it (the old text is freed last).
+TEST(KPropertyBasics, LabelSetFromItself) {
+    KPropertyInfo lInfo;
+    lInfo.SetAllocatedLabel("Radius");
+    lInfo.SetAllocatedLabel(lInfo.GetLabel());
+    ASSERT_NE(lInfo.GetLabel(), nullptr);
+    EXPECT_STREQ(lInfo.GetLabel(), "Radius");
+    lInfo.SetAllocatedLabel(nullptr);
+    EXPECT_EQ(lInfo.GetLabel(), nullptr);
+}
