@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/kchainedfile.h"
-#include "kernel/kcrcfile.h"
-#include "kernel/kencryptedfile.h"
-#include "kernel/ktwofish.h"
+#include "kernel/io/kchainedfile.h"
+#include "kernel/io/kcrcfile.h"
+#include "kernel/io/kencryptedfile.h"
+#include "kernel/io/ktwofish.h"
 
 namespace {
 

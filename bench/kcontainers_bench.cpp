@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/karraytemplate.h"
-#include "kernel/kcharptrset.h"
-#include "kernel/kset.h"
-#include "kernel/kstring.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/containers/kset.h"
+#include "kernel/strings/kstring.h"
 
 static void BM_ArrayAdd(benchmark::State& pState) {
     for (auto lUnused : pState) {

@@ -1,8 +1,8 @@
 // Reuse from a free list should cost one array access and one unlink.
 #include <benchmark/benchmark.h>
 
-#include "kernel/kmemoryreusepool.h"
-#include "kernel/ktime.h"
+#include "kernel/containers/kmemoryreusepool.h"
+#include "kernel/time/ktime.h"
 
 static void BM_ReusePoolAllocFree(benchmark::State& pState) {
     KMemoryReusePool lPool(131072, 2, 0, 0);

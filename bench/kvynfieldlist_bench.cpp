@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/kchainedfile.h"
-#include "kernel/kvynfieldlist.h"
+#include "kernel/io/kchainedfile.h"
+#include "kernel/vyn/kvynfieldlist.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/krenamingstrategy.h"
-#include "kernel/kuniquenameobjectlist.h"
+#include "kernel/strings/krenamingstrategy.h"
+#include "kernel/strings/kuniquenameobjectlist.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/kvyn.h"
+#include "kernel/vyn/kvyn.h"
 
 namespace {
 

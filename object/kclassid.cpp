@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kernel/kbaselib.h"
+#include "kernel/base/kbaselib.h"
 #include "object/kclassidfilter.h"
 #include "object/kplug.h"
 

@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "kernel/kcharptrset.h"
-#include "kernel/kconfigfile.h"
-#include "kernel/ktime.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/io/kconfigfile.h"
+#include "kernel/time/ktime.h"
 
 KCharPtrSet* KDataType::smDataTypeSet = nullptr;
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/kuniquenameobjectlist.h"
+#include "kernel/strings/kuniquenameobjectlist.h"
 #include "object/kpluglist.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "kernel/kcharptrset.h"
+#include "kernel/containers/kcharptrset.h"
 
 namespace {
 

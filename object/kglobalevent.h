@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "kernel/kstring.h"
+#include "kernel/strings/kstring.h"
 #include "object/iregister.h"
 
 // Queues a KGlobalEvent {data, value} for the listener; the data pointer is

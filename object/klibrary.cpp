@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kernel/kcharptrset.h"
-#include "kernel/kstring.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/strings/kstring.h"
 #include "object/kprogress.h"
 
 namespace {

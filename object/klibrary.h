@@ -8,7 +8,7 @@
 // success and 1 for failure.
 #pragma once
 
-#include "kernel/kstring.h"
+#include "kernel/strings/kstring.h"
 
 // Error object handed through to a library's "LIBRARY_INIT"; its members are
 // the library's business.

@@ -3,7 +3,7 @@
 // operations call.
 #pragma once
 
-#include "kernel/kset.h"
+#include "kernel/containers/kset.h"
 #include "object/kobject.h"
 #include "object/kobjectlist.h"
 

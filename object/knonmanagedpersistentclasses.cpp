@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/kset.h"
-#include "kernel/kstring.h"
+#include "kernel/containers/kset.h"
+#include "kernel/strings/kstring.h"
 #include "object/kclassid.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/kstring.h"
+#include "kernel/strings/kstring.h"
 #include "object/hdlkplug.h"
 #include "object/iregister.h"
 #include "object/kplug.h"

@@ -5,7 +5,7 @@
 // removals and clears.
 #pragma once
 
-#include "kernel/karraytemplate.h"
+#include "kernel/containers/karraytemplate.h"
 #include "object/kobject.h"
 
 class KGenericObjectList : public KObject {

@@ -13,8 +13,8 @@
 // failure. A registry that does not exist yet behaves as an empty one.
 #pragma once
 
-#include "kernel/kcharptrset.h"
-#include "kernel/kstring.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/strings/kstring.h"
 #include "object/kobject.h"
 
 typedef IKObject* (*kObjectCreateFunction)(IKObject* pParent, char const* pName, void* pData);

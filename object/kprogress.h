@@ -3,7 +3,7 @@
 // step and section call pass, so reporting costs one virtual call.
 #pragma once
 
-#include "kernel/kstring.h"
+#include "kernel/strings/kstring.h"
 #include "object/iregister.h"
 
 class IProgress : public IKObject {

@@ -7,8 +7,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "kernel/kgemath.h"
-#include "kernel/ktime.h"
+#include "kernel/math/kgemath.h"
+#include "kernel/time/ktime.h"
 #include "object/kdatatype.h"
 
 char const* const kPropertyTypeNames[kPropertyTypeCount + 1] = {

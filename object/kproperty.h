@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "kernel/kstring.h"
-#include "kernel/kstringlist.h"
+#include "kernel/strings/kstring.h"
+#include "kernel/strings/kstringlist.h"
 #include "object/kgecolor.h"
 #include "object/kobject.h"
 #include "object/kplug.h"

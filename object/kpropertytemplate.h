@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <type_traits>
 
-#include "kernel/kgemath.h"
-#include "kernel/kstring.h"
-#include "kernel/ktime.h"
+#include "kernel/math/kgemath.h"
+#include "kernel/strings/kstring.h"
+#include "kernel/time/ktime.h"
 #include "object/kgecolor.h"
 #include "object/kobject.h"
 #include "object/kproperty.h"

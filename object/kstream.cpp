@@ -1,7 +1,7 @@
 #include "object/kstream.h"
 
-#include "kernel/kbaselib.h"
-#include "kernel/kpath.h"
+#include "kernel/base/kbaselib.h"
+#include "kernel/io/kpath.h"
 #include "object/kobjectregistry.h"
 
 KCLASSID_IMPLEMENT(KStream, KObject, "KStream", -1)

@@ -7,7 +7,7 @@
 // subclass overrides it.
 #pragma once
 
-#include "kernel/kstring.h"
+#include "kernel/strings/kstring.h"
 #include "object/kobject.h"
 #include "object/kstreamoptions.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "kernel/kbitset.h"
+#include "kernel/containers/kbitset.h"
 #include "object/kobject.h"
 #include "object/kproperty.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <set>
 
-#include "kernel/karraytemplate.h"
+#include "kernel/containers/karraytemplate.h"
 #include "object/kevaluateinfo.h"
 
 class KBitSet;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "kernel/kbaselib.h"
+#include "kernel/base/kbaselib.h"
 #include "object/kclassidfilter.h"
 #include "object/kdataplug.h"
 #include "object/khdlmanager.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <strings.h>
 
-#include "kernel/kbaselib.h"
-#include "kernel/kcharptrset.h"
-#include "kernel/ktime.h"
+#include "kernel/base/kbaselib.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/time/ktime.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kernel/kbaselib.h"
+#include "kernel/base/kbaselib.h"
 #include "object/kobjectregistry.h"
 #include "tests/support/testsupport.h"
 

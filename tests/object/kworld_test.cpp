@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/kbitset.h"
+#include "kernel/containers/kbitset.h"
 #include "object/kevaluateinfo.h"
 #include "object/kobject.h"
 #include "object/kproperty.h"

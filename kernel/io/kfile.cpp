@@ -1,0 +1,187 @@
+#include "kernel/io/kfile.h"
+
+#include <cstdlib>
+#include <new>
+#include <unistd.h>
+
+struct KFileStream {
+    FILE* mHandle = nullptr;
+    bool mOpened = false;
+};
+
+bool WideCharFileOpen(FILE** pStream, char const* pPath, char const* pModeText) {
+    if (!pStream) return false;
+    *pStream = (pPath && pModeText) ? std::fopen(pPath, pModeText) : nullptr;
+    return *pStream != nullptr;
+}
+
+KFormatBuffer::KFormatBuffer(char const* pFormat, va_list pArgs) : mHeap(nullptr), mLength(0) {
+    mWork[0] = 0;
+    if (!pFormat) return;
+    va_list lCopy;
+    va_copy(lCopy, pArgs);
+    int lNeeded = std::vsnprintf(mWork, sizeof(mWork), pFormat, pArgs);
+    if (lNeeded < 0) {
+        mWork[0] = 0;
+    } else if (static_cast<unsigned int>(lNeeded) < sizeof(mWork)) {
+        mLength = static_cast<unsigned int>(lNeeded);
+    } else {
+        mHeap = new (std::nothrow) char[static_cast<size_t>(lNeeded) + 1];
+        if (mHeap && std::vsnprintf(mHeap, static_cast<size_t>(lNeeded) + 1, pFormat, lCopy) == lNeeded) {
+            mLength = static_cast<unsigned int>(lNeeded);
+        } else {
+            // No memory for the long form: keep what the work buffer holds.
+            delete[] mHeap;
+            mHeap = nullptr;
+            mLength = sizeof(mWork) - 1;
+        }
+    }
+    va_end(lCopy);
+}
+
+KFormatBuffer::~KFormatBuffer() { delete[] mHeap; }
+
+KFile::KFile() : mStream(new KFileStream) {}
+
+KFile::~KFile() {
+    KFile::Close();
+    delete mStream;
+}
+
+bool KFile::Open(KString const& pPath, kFileMode pMode, bool pText) {
+    static char const* const sModeTexts[] = {"r", "w", "w+", "a"};
+    if (pMode < kFileRead || pMode > kFileAppend) {
+        // No mode text exists for other values.
+        mFullFileName = pPath;
+        return false;
+    }
+    KString lModeText(sModeTexts[pMode]);
+    lModeText += pText ? "t" : "b";
+    return Open(pPath, lModeText);
+}
+
+bool KFile::Open(KString const& pPath, KString const& pModeText) {
+    // Never leak a stream when a caller reopens without closing.
+    KFile::Close();
+    mStream->mOpened = WideCharFileOpen(&mStream->mHandle, pPath.ToChars(), pModeText.ToChars());
+    mFullFileName = pPath;
+    return mStream->mOpened;
+}
+
+void KFile::Close() {
+    if (!mStream->mOpened) return;
+    mStream->mOpened = false;
+    std::fclose(mStream->mHandle);
+    mStream->mHandle = nullptr;
+}
+
+unsigned int KFile::Read(void* pBuffer, unsigned int pCount) {
+    if (!mStream->mOpened || !pBuffer) return 0;
+    return static_cast<unsigned int>(std::fread(pBuffer, 1, pCount, mStream->mHandle));
+}
+
+char* KFile::ReadString(char* pBuffer, int pSize) {
+    if (!mStream->mOpened || !pBuffer || pSize < 1) return nullptr;
+    return std::fgets(pBuffer, pSize, mStream->mHandle);
+}
+
+bool KFile::ReadExact(void* pValue, unsigned int pCount) {
+    if (!pValue) return false;
+    unsigned char lBytes[8];
+    if (pCount > sizeof(lBytes) || Read(lBytes, pCount) != pCount) return false;
+    std::memcpy(pValue, lBytes, pCount);
+    return true;
+}
+
+template <typename T>
+T KFile::ReadSwapped(T* pValue, bool pSwap) {
+    if (!ReadExact(pValue, sizeof(T))) return 0;
+    if (pSwap) *pValue = kSwab(*pValue);
+    return *pValue;
+}
+
+int KFile::ReadInt32(int* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
+
+unsigned int KFile::ReadUInt32(unsigned int* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
+
+int KFile::ReadInt16(short* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
+
+unsigned int KFile::ReadUInt16(unsigned short* pValue, bool pSwap) { return ReadSwapped(pValue, pSwap); }
+
+int KFile::ReadChar(char* pValue) {
+    if (!ReadExact(pValue, 1)) return 0;
+    return static_cast<signed char>(*pValue);
+}
+
+unsigned int KFile::ReadUChar(unsigned char* pValue) {
+    if (!ReadExact(pValue, 1)) return 0;
+    return *pValue;
+}
+
+unsigned int KFile::Write(void const* pData, unsigned int pCount) {
+    if (!mStream->mOpened || !pData) return 0;
+    return static_cast<unsigned int>(std::fwrite(pData, 1, pCount, mStream->mHandle));
+}
+
+void KFile::Seek(kSeekPos pOrigin, long pOffset) {
+    if (!mStream->mOpened) return;
+    int lWhence = pOrigin == kSeekCurrent ? SEEK_CUR : pOrigin == kSeekEnd ? SEEK_END : SEEK_SET;
+    std::fseek(mStream->mHandle, pOffset, lWhence);
+}
+
+long KFile::GetPosition() {
+    if (!mStream->mOpened) return 0;
+    return std::ftell(mStream->mHandle);
+}
+
+void KFile::SetPosition(long pPosition) {
+    if (!mStream->mOpened) return;
+    std::fseek(mStream->mHandle, pPosition, SEEK_SET);
+}
+
+bool KFile::IsOpened() { return mStream->mOpened; }
+
+KString& KFile::GetFullFileName() { return mFullFileName; }
+
+int KFile::GetError() {
+    if (!mStream->mOpened) return 0;
+    return std::ferror(mStream->mHandle) != 0 ? 1 : 0;
+}
+
+void KFile::ClearError() {
+    if (!mStream->mOpened) return;
+    std::clearerr(mStream->mHandle);
+}
+
+bool KFile::EndOfFile() {
+    if (!mStream->mOpened) return false;
+    return std::feof(mStream->mHandle) != 0;
+}
+
+void KFile::Format(char const* pFormat, ...) {
+    if (!mStream->mOpened) return;
+    va_list lArgs;
+    va_start(lArgs, pFormat);
+    KFormatBuffer lText(pFormat, lArgs);
+    va_end(lArgs);
+    Write(lText.Text(), lText.Length());
+}
+
+int KFile::Truncate(unsigned int pLength) {
+    if (!mStream->mOpened) return -1;
+    if (std::fflush(mStream->mHandle) != 0) return -1;
+    return ::ftruncate(fileno(mStream->mHandle), static_cast<off_t>(pLength)) == 0 ? 0 : -1;
+}
+
+int KFile::Remove(KString const& pPath) { return std::remove(pPath.ToChars()) == 0 ? 0 : 1; }
+
+int KFile::Rename(KString const& pFrom, KString const& pTo) {
+    return std::rename(pFrom.ToChars(), pTo.ToChars()) == 0 ? 0 : 1;
+}
+
+bool KPathUtilities::ConvertFromHFSToPOSIX(char const*, KString&) { return false; }
+bool KPathUtilities::ConvertFromHFSToWindows(char const*, KString&) { return false; }
+bool KPathUtilities::ConvertFromPOSIXToHFS(char const*, KString&) { return false; }
+bool KPathUtilities::ConvertFromPOSIXToWindows(char const*, KString&) { return false; }
+bool KPathUtilities::ConvertFromWindowsToHFS(char const*, KString&) { return false; }
+bool KPathUtilities::ConvertFromWindowsToPOSIX(char const*, KString&) { return false; }

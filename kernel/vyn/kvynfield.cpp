@@ -1,0 +1,809 @@
+// KVyn: the field interface (reading, writing, blocks, objects, raw values)
+// and embedded media files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kernel/io/kchainedfile.h"
+#include "kernel/io/kpath.h"
+#include "kernel/vyn/kvyn.h"
+#include "kernel/vyn/kvynfieldlist.h"
+
+namespace {
+
+void PutBytes(uint8_t* pOut, uint64_t pValue, int pCount, bool pBigEndian) {
+    for (int i = 0; i < pCount; ++i) {
+        int lShift = pBigEndian ? 8 * (pCount - 1 - i) : 8 * i;
+        pOut[i] = static_cast<uint8_t>(pValue >> lShift);
+    }
+}
+
+std::string LowerName(char const* pName) {
+    std::string lName(pName ? pName : "");
+    for (char& c : lName) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return lName;
+}
+
+bool EndsWithSeparator(KString const& pText) {
+    unsigned int lLength = pText.GetLen();
+    return lLength > 0 && (pText[lLength - 1] == '/' || pText[lLength - 1] == '\\');
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading: fields and blocks
+
+void KVyn::FieldReadResetPosition() {
+    if (mCurrentList) mCurrentList->ResetPosition();
+}
+
+int KVyn::FieldGetCount() { return mCurrentList ? mCurrentList->GetFieldCount() : 0; }
+
+int KVyn::FieldGetInstanceCount(char const* pFieldName) {
+    if (!mCurrentList || !pFieldName) return 0;
+    KVynField* lField = mCurrentList->FindField(pFieldName);
+    return lField ? lField->GetInstanceCount() : 0;
+}
+
+char const* KVyn::FieldGetName(int pIndex) { return mCurrentList ? mCurrentList->GetFieldName(pIndex) : ""; }
+
+bool KVyn::FieldReadBegin(char const* pFieldName) {
+    if (!mCurrentList || !pFieldName) return false;
+    int lIndex = -1;
+    KVynField* lField = mCurrentList->FindField(pFieldName, &lIndex);
+    // An absent field leaves no field current, so value reads give empty
+    // values instead of another field's.
+    mCurrentList->SetCurrentField(lIndex);
+    if (!lField) return false;
+    KVynFieldInstance* lInstance = lField->GetReadCurrent();
+    if (!lInstance) return false;
+    lInstance->SetValueCursor(0);
+    return true;
+}
+
+bool KVyn::FieldReadBegin(char const* pFieldName, int pInstance) {
+    if (!mCurrentList || !pFieldName) return false;
+    int lIndex = -1;
+    KVynField* lField = mCurrentList->FindField(pFieldName, &lIndex);
+    mCurrentList->SetCurrentField(lIndex);
+    if (!lField || pInstance < 0 || pInstance >= lField->GetInstanceCount()) return false;
+    lField->SetReadCurrent(pInstance);
+    lField->GetReadCurrent()->SetValueCursor(0);
+    return true;
+}
+
+bool KVyn::FieldReadBegin(int pFieldIndex, int pInstance) {
+    if (!mCurrentList) return false;
+    KVynField* lField = mCurrentList->GetField(pFieldIndex);
+    if (!lField) return false;
+    mCurrentList->SetCurrentField(pFieldIndex);
+    if (pInstance < 0 || pInstance >= lField->GetInstanceCount()) return false;
+    lField->SetReadCurrent(pInstance);
+    lField->GetReadCurrent()->SetValueCursor(0);
+    return true;
+}
+
+void KVyn::FieldReadEnd() {
+    if (!mCurrentList) return;
+    KVynField* lField = mCurrentList->GetCurrentField();
+    if (lField && lField->GetReadCurrentIndex() < lField->GetInstanceCount()) lField->IncReadCurrent();
+}
+
+KVynFieldInstance* KVyn::ReadInstance() {
+    if (!mCurrentList) return nullptr;
+    KVynField* lField = mCurrentList->GetCurrentField();
+    return lField ? lField->GetReadCurrent() : nullptr;
+}
+
+bool KVyn::FieldReadIsBlock() {
+    KVynFieldInstance* lInstance = ReadInstance();
+    return lInstance && lInstance->GetExtensionPosition() != 0;
+}
+
+bool KVyn::FieldReadBlockBegin() {
+    KVynFieldInstance* lInstance = ReadInstance();
+    if (!lInstance || lInstance->GetExtensionPosition() == 0) return false;
+    KVynFieldList* lChild = mCurrentList->CreateChildFieldList(lInstance->GetExtensionPosition());
+    if (!lChild) return false;
+    mCurrentList = lChild;
+    ++mReadBlockLevel;
+    // A block that is too deep or cannot be parsed is entered as an empty
+    // one: the caller's block end still matches, and nothing of the broken
+    // block is read.
+    if (mReadBlockLevel >= kRecordStackSize || !lChild->Parse()) {
+        mError.SetLastErrorID(eFileCorrupted);
+        return false;
+    }
+    return true;
+}
+
+KVynFieldList* KVyn::FieldReadBlockEnd() {
+    if (!mCurrentList) return nullptr;
+    KVynFieldList* lParent = mCurrentList->GetParentFieldList();
+    if (!lParent) return nullptr;
+    lParent->DeleteChildFieldList();
+    mCurrentList = lParent;
+    if (mReadBlockLevel > 0) --mReadBlockLevel;
+    return lParent;
+}
+
+int KVyn::FieldReadGetCount() {
+    KVynFieldInstance* lInstance = ReadInstance();
+    return lInstance ? lInstance->GetValueCount() : 0;
+}
+
+int KVyn::FieldReadGetRemain() {
+    KVynFieldInstance* lInstance = ReadInstance();
+    if (!lInstance) return 0;
+    int lRemain = lInstance->GetValueCount() - lInstance->GetValueCursor();
+    return lRemain > 0 ? lRemain : 0;
+}
+
+char KVyn::FieldReadGetType() {
+    KVynFieldInstance* lInstance = ReadInstance();
+    if (!lInstance || !mBinary) return 'S';
+    return lInstance->GetValueType(lInstance->GetValueCursor());
+}
+
+// ---------------------------------------------------------------------------
+// Reading: values
+
+bool KVyn::ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex) {
+    pInstance = ReadInstance();
+    if (!pInstance) return false;
+    pIndex = pInstance->GetValueCursor();
+    if (pIndex >= pInstance->GetValueCount()) return false;
+    pInstance->IncValueCursor();
+    return true;
+}
+
+char KVyn::FieldReadCH() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueCH(lIndex, mByteSwap) : 0;
+}
+
+char const* KVyn::FieldReadC() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    if (!ReadValueIndex(lInstance, lIndex)) return "";
+    char const* lText = lInstance->GetValueC(lIndex, mByteSwap);
+    return lText ? lText : "";
+}
+
+int KVyn::FieldReadI() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueI(lIndex, mByteSwap) : 0;
+}
+
+long long KVyn::FieldReadLL() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueLL(lIndex, mByteSwap) : 0;
+}
+
+float KVyn::FieldReadF() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueF(lIndex, mByteSwap) : 0.0f;
+}
+
+double KVyn::FieldReadD() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueD(lIndex, mByteSwap) : 0.0;
+}
+
+void const* KVyn::FieldReadR(int* pSize) {
+    if (pSize) *pSize = 0;
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    if (!mBinary || !ReadValueIndex(lInstance, lIndex)) return nullptr;
+    int lSize = 0;
+    void const* lBytes = lInstance->GetValueR(lIndex, mByteSwap, &lSize);
+    if (!lBytes || lSize <= 0) return nullptr;
+    if (pSize) *pSize = lSize;
+    return lBytes;
+}
+
+KTime KVyn::FieldReadT() {
+    KVynFieldInstance* lInstance;
+    int lIndex;
+    if (!ReadValueIndex(lInstance, lIndex)) return KTime();
+    bool lTicks = mBinary ? lInstance->GetValueType(lIndex) == 'L' : ProjectGetSectionVersion(mCurrentSection) > 2000;
+    if (lTicks) return KTime(lInstance->GetValueLL(lIndex, mByteSwap));
+    KTime lTime;
+    lTime.SetSecondDouble(lInstance->GetValueD(lIndex, mByteSwap));
+    return lTime;
+}
+
+KTimeSpan KVyn::FieldReadTS() {
+    KTime lStart = FieldReadT();
+    KTime lStop = FieldReadT();
+    return KTimeSpan(lStart, lStop);
+}
+
+char KVyn::FieldReadCH(char const* pFieldName, char pDefault) {
+    if (!FieldReadBegin(pFieldName)) return pDefault;
+    char lValue = FieldReadCH();
+    FieldReadEnd();
+    return lValue;
+}
+
+char const* KVyn::FieldReadC(char const* pFieldName, char const* pDefault) {
+    if (!FieldReadBegin(pFieldName)) return pDefault;
+    char const* lValue = FieldReadC();
+    FieldReadEnd();
+    return lValue;
+}
+
+int KVyn::FieldReadI(char const* pFieldName, int pDefault) {
+    if (!FieldReadBegin(pFieldName)) return pDefault;
+    int lValue = FieldReadI();
+    FieldReadEnd();
+    return lValue;
+}
+
+long long KVyn::FieldReadLL(char const* pFieldName, long long pDefault) {
+    if (!FieldReadBegin(pFieldName)) return pDefault;
+    long long lValue = FieldReadLL();
+    FieldReadEnd();
+    return lValue;
+}
+
+float KVyn::FieldReadF(char const* pFieldName, float pDefault) {
+    if (!FieldReadBegin(pFieldName)) return pDefault;
+    float lValue = FieldReadF();
+    FieldReadEnd();
+    return lValue;
+}
+
+double KVyn::FieldReadD(char const* pFieldName, double pDefault) {
+    if (!FieldReadBegin(pFieldName)) return pDefault;
+    double lValue = FieldReadD();
+    FieldReadEnd();
+    return lValue;
+}
+
+KTime KVyn::FieldReadT(char const* pFieldName) {
+    if (!FieldReadBegin(pFieldName)) return KTime();
+    KTime lValue = FieldReadT();
+    FieldReadEnd();
+    return lValue;
+}
+
+KTimeSpan KVyn::FieldReadTS(char const* pFieldName) {
+    if (!FieldReadBegin(pFieldName)) return KTimeSpan();
+    KTimeSpan lValue = FieldReadTS();
+    FieldReadEnd();
+    return lValue;
+}
+
+void const* KVyn::FieldReadR(char const* pFieldName, int* pSize) {
+    if (pSize) *pSize = 0;
+    if (!FieldReadBegin(pFieldName)) return nullptr;
+    void const* lValue = FieldReadR(pSize);
+    FieldReadEnd();
+    return lValue;
+}
+
+void KVyn::FieldReadFn(char const* pFieldName, float* pValues, float const* pDefaults, unsigned int pCount) {
+    if (!pValues) return;
+    if (FieldReadBegin(pFieldName)) {
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = FieldReadF();
+        FieldReadEnd();
+    } else {
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = pDefaults ? pDefaults[i] : 0.0f;
+    }
+}
+
+void KVyn::FieldReadDn(char const* pFieldName, double* pValues, double const* pDefaults, unsigned int pCount) {
+    if (!pValues) return;
+    if (FieldReadBegin(pFieldName)) {
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = FieldReadD();
+        FieldReadEnd();
+    } else {
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = pDefaults ? pDefaults[i] : 0.0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool KVyn::CanWrite() {
+    return mError.GetLastErrorID() == -1 && mWriting == 1 && mTopFile && mTopFile->IsOpened() && !mMemoryBlock;
+}
+
+bool KVyn::CanWriteValue() {
+    if (!CanWrite()) return false;
+    if (mOpenFieldCounter == 0) {
+        mError.SetLastError(eInvalidData, "Write field error : Field not opened");
+        return false;
+    }
+    FinishRawValue();
+    return mError.GetLastErrorID() == -1;
+}
+
+void KVyn::FinishRawValue() {
+    if (!mRawOpen) return;
+    mRawOpen = false;
+    if (mRawRemaining > 0) {
+        // Keep the record walkable, but the value is wrong: say so.
+        std::vector<uint8_t> lZeros(mRawRemaining < 65536 ? mRawRemaining : 65536, 0);
+        while (mRawRemaining > 0) {
+            uint32_t lPiece = mRawRemaining < lZeros.size() ? mRawRemaining : static_cast<uint32_t>(lZeros.size());
+            WriteBytes(lZeros.data(), lPiece);
+            mRawRemaining -= lPiece;
+        }
+        mError.SetLastError(eInvalidData, "Write field error : raw value shorter than its size");
+    }
+}
+
+void KVyn::FieldWriteBegin(char const* pFieldName) {
+    if (!CanWrite()) return;
+    FinishRawValue();
+    if (mOpenFieldCounter != 0) {
+        mError.SetLastError(eInvalidData, "Begin Field error last field not closed");
+        mOpenFieldCounter = 1;
+        return;
+    }
+    if (!pFieldName) {
+        mError.SetLastError(eInvalidData, "Write field error : K_NULL value");
+        return;
+    }
+    if (mBinary) {
+        size_t lLength = strlen(pFieldName);
+        if (lLength >= 2 && pFieldName[0] == '"') lLength -= 2;
+        if (lLength > 255) {
+            mError.SetLastError(eInvalidData, "Write field error : field name longer than 255 bytes");
+            return;
+        }
+        BinaryBeginRecord(pFieldName);
+    } else {
+        ASCIIWriteIndent();
+        KString lName = SetToValidFieldName(pFieldName);
+        WriteBytes(lName.ToChars(), lName.GetLen());
+        WriteText(": ");
+    }
+    mOpenFieldCounter = 1;
+    mWrapIndent = mColumn = mIndentLevel * mIndentLevel + 4;
+}
+
+void KVyn::FieldWriteCH(char pValue) {
+    if (!CanWriteValue()) return;
+    if (mBinary) {
+        uint8_t lBytes[2] = {'C', static_cast<uint8_t>(pValue)};
+        WriteBytes(lBytes, 2);
+        BinaryAddValue(2);
+    } else {
+        // Unquoted in the text form: a delimiter would not read back.
+        if (pValue == 0 || strchr(",:{}\" \t\r\n;", pValue)) {
+            mError.SetLastError(eInvalidData, "Write field error : character cannot be written in the text form");
+            return;
+        }
+        WriteTextValueToken(&pValue, 1);
+    }
+    ++mOpenFieldCounter;
+}
+
+void KVyn::FieldWriteC(char const* pValue) {
+    if (!CanWrite()) return;
+    if (!pValue) {
+        mError.SetLastError(eInvalidData, "Write field error : K_NULL value");
+        return;
+    }
+    if (!CanWriteValue()) return;
+    size_t lLength = strlen(pValue);
+    if (mBinary) {
+        if (lLength > 0xFFFFFFF0u) {
+            mError.SetLastError(eInvalidData, "Write field error : text too long");
+            return;
+        }
+        char const* lSplit = strstr(pValue, "::");
+        uint8_t lHead[5];
+        lHead[0] = 'S';
+        PutBytes(lHead + 1, lLength, 4, mByteSwap);
+        WriteBytes(lHead, 5);
+        if (lSplit) {
+            // Stored as the part after "::", 0x00, 0x01, the part before.
+            size_t lBefore = static_cast<size_t>(lSplit - pValue);
+            WriteBytes(lSplit + 2, static_cast<uint32_t>(lLength - lBefore - 2));
+            uint8_t lMark[2] = {0x00, 0x01};
+            WriteBytes(lMark, 2);
+            WriteBytes(pValue, static_cast<uint32_t>(lBefore));
+        } else {
+            WriteBytes(pValue, static_cast<uint32_t>(lLength));
+        }
+        BinaryAddValue(static_cast<uint32_t>(lLength) + 5);
+    } else {
+        // Texts are written between quotes without escapes: a quote or a line
+        // end inside one would not read back.
+        if (strpbrk(pValue, "\"\r\n")) {
+            mError.SetLastError(eInvalidData,
+                                "Write field error : text holds a double quote or a line end (not in the text form)");
+            return;
+        }
+        bool lFirst = mOpenFieldCounter <= 1;
+        TextBeginValue(true);
+        WriteText("\"");
+        WriteBytes(pValue, static_cast<uint32_t>(lLength));
+        WriteText("\"");
+        TextAddColumn((lFirst ? 1 : 3) + static_cast<int>(lLength) + 1);
+    }
+    ++mOpenFieldCounter;
+}
+
+void KVyn::FieldWriteI(int pValue) {
+    if (!CanWriteValue()) return;
+    if (mBinary) {
+        uint8_t lBytes[5];
+        lBytes[0] = 'I';
+        PutBytes(lBytes + 1, static_cast<uint32_t>(pValue), 4, mByteSwap);
+        WriteBytes(lBytes, 5);
+        BinaryAddValue(5);
+    } else {
+        char lText[32];
+        int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
+        WriteTextValueToken(lText, lLength);
+    }
+    ++mOpenFieldCounter;
+}
+
+void KVyn::FieldWriteLL(long long pValue) {
+    if (!CanWriteValue()) return;
+    if (mBinary) {
+        uint8_t lBytes[9];
+        lBytes[0] = 'L';
+        PutBytes(lBytes + 1, static_cast<uint64_t>(pValue), 8, mByteSwap);
+        WriteBytes(lBytes, 9);
+        BinaryAddValue(9);
+    } else {
+        char lText[32];
+        int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
+        WriteTextValueToken(lText, lLength);
+    }
+    ++mOpenFieldCounter;
+}
+
+void KVyn::FieldWriteF(float pValue) {
+    if (!CanWriteValue()) return;
+    if (mBinary) {
+        uint32_t lBits;
+        memcpy(&lBits, &pValue, 4);
+        uint8_t lBytes[5];
+        lBytes[0] = 'F';
+        PutBytes(lBytes + 1, lBits, 4, mByteSwap);
+        WriteBytes(lBytes, 5);
+        BinaryAddValue(5);
+    } else {
+        char lText[512];
+        int lLength = FormatFloatText(pValue, lText, sizeof(lText));
+        WriteTextValueToken(lText, lLength);
+    }
+    ++mOpenFieldCounter;
+}
+
+void KVyn::FieldWriteD(double pValue) {
+    if (!CanWriteValue()) return;
+    if (mBinary) {
+        uint64_t lBits;
+        memcpy(&lBits, &pValue, 8);
+        uint8_t lBytes[9];
+        lBytes[0] = 'D';
+        PutBytes(lBytes + 1, lBits, 8, mByteSwap);
+        WriteBytes(lBytes, 9);
+        BinaryAddValue(9);
+    } else {
+        char lText[64];
+        int lLength = FormatDoubleText(pValue, lText, sizeof(lText));
+        WriteTextValueToken(lText, lLength);
+    }
+    ++mOpenFieldCounter;
+}
+
+void KVyn::FieldWriteT(KTime pTime) {
+    int lVersion = mCurrentSection >= 0 ? ProjectGetSectionVersion(mCurrentSection) : mVersion;
+    if (lVersion > 2000)
+        FieldWriteLL(pTime.Get());
+    else
+        FieldWriteD(pTime.GetSecondDouble());
+}
+
+void KVyn::FieldWriteTS(KTimeSpan pSpan) {
+    FieldWriteT(pSpan.GetStart());
+    FieldWriteT(pSpan.GetStop());
+}
+
+bool KVyn::FieldWriteR(void const* pData, int pSize) {
+    if (!mBinary) return false;
+    if (!BinaryWriteRawSize(pSize)) return false;
+    return BinaryWriteRawBlock(pData, pSize);
+}
+
+bool KVyn::BinaryWriteRawSize(int pSize) {
+    if (!CanWrite()) return false;
+    if (mOpenFieldCounter == 0) {
+        mError.SetLastError(eInvalidData, "Write field error : Field not opened");
+        return false;
+    }
+    FinishRawValue();
+    if (pSize < 0) {
+        mError.SetLastError(eInvalidData, "Write field error : negative raw size");
+        return false;
+    }
+    if (mBinary) {
+        uint8_t lHead[5];
+        lHead[0] = 'R';
+        PutBytes(lHead + 1, static_cast<uint32_t>(pSize), 4, mByteSwap);
+        WriteBytes(lHead, 5);
+        BinaryAddValue(static_cast<uint32_t>(pSize) + 5);
+        mRawOpen = pSize > 0;
+        mRawRemaining = static_cast<uint32_t>(pSize);
+    }
+    ++mOpenFieldCounter;
+    return true;
+}
+
+bool KVyn::BinaryWriteRawBlock(void const* pData, int pSize) {
+    if (!CanWrite()) return false;
+    if (!pData) {
+        mError.SetLastError(eInvalidData, "Write field error : K_NULL value");
+        return false;
+    }
+    if (!mBinary || pSize == 0) return true;
+    if (pSize < 0 || static_cast<uint32_t>(pSize) > mRawRemaining || !mRawOpen) {
+        mError.SetLastError(eInvalidData, "Write field error : raw value longer than its size");
+        return false;
+    }
+    WriteBytes(pData, static_cast<uint32_t>(pSize));
+    mRawRemaining -= static_cast<uint32_t>(pSize);
+    if (mRawRemaining == 0) mRawOpen = false;
+    return true;
+}
+
+void KVyn::FieldWriteEnd() {
+    if (!CanWrite()) return;
+    FinishRawValue();
+    if (!mBinary) WriteText("\n");
+    mOpenFieldCounter = 0;
+}
+
+void KVyn::FieldWriteBlockBegin() {
+    if (!CanWrite()) return;
+    if (mOpenFieldCounter == 0) {
+        mError.SetLastError(eInvalidData, "Write field error : Field not opened");
+        return;
+    }
+    // The record stack holds the top level and 199 nested blocks.
+    if (mIndentLevel + 1 >= kRecordStackSize) {
+        mError.SetLastError(eInvalidData, "Write field error : blocks nested too deep");
+        return;
+    }
+    FinishRawValue();
+    if (mBinary) {
+        ++mBlockLevel;
+        mRecordStack[mBlockLevel][0] = 0;
+    } else {
+        WriteText(" {\n");
+    }
+    ++mIndentLevel;
+    mOpenFieldCounter = 0;
+}
+
+void KVyn::FieldWriteBlockBegin(char const*) {}
+
+void KVyn::FieldWriteBlockEnd() {
+    if (!CanWrite()) return;
+    if (mIndentLevel == 0) {
+        mError.SetLastError(eInvalidData, "Write field error : no block opened");
+        return;
+    }
+    FinishRawValue();
+    --mIndentLevel;
+    if (mBinary) {
+        BinaryCloseFieldList();
+        --mBlockLevel;
+    } else {
+        ASCIIWriteIndent();
+        WriteText("}");
+    }
+    mOpenFieldCounter = 0;
+}
+
+void KVyn::FieldWriteObjectBegin(char const* pFieldName, char const* pObjectName, char const* pType) {
+    FieldWriteBegin(pFieldName);
+    FieldWriteC(pObjectName);
+    FieldWriteBlockBegin();
+    if (pType) {
+        FieldWriteBegin("Type");
+        FieldWriteC(pType);
+        FieldWriteEnd();
+    }
+}
+
+void KVyn::FieldWriteObjectEnd() {
+    FieldWriteBlockEnd();
+    FieldWriteEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Embedded files
+
+bool KVyn::IsEmbeddedName(char const* pName) const { return mEmbeddedNames.count(LowerName(pName)) != 0; }
+
+void KVyn::AddEmbeddedName(char const* pName) { mEmbeddedNames.insert(LowerName(pName)); }
+
+bool KVyn::FieldWriteEmbeddedFile(KString pPath, KString pAlternativePath) {
+    if (!mBinary || !CanWrite()) return false;
+    FILE* lFile = fopen(pPath, "rb");
+    if (!lFile && !pAlternativePath.IsEmpty()) lFile = fopen(pAlternativePath, "rb");
+    if (!lFile) return false;
+    if (IsEmbeddedName(pPath)) {
+        fclose(lFile);
+        return true;
+    }
+    struct stat lStat;
+    if (fstat(fileno(lFile), &lStat) != 0 || !S_ISREG(lStat.st_mode) || lStat.st_size > 0x7FFFFFF0) {
+        fclose(lFile);
+        return false;
+    }
+    AddEmbeddedName(pPath);
+    int lSize = static_cast<int>(lStat.st_size);
+    if (!BinaryWriteRawSize(lSize)) {
+        fclose(lFile);
+        return false;
+    }
+    std::vector<char> lPiece(kEmbeddedCopySize);
+    int lLeft = lSize;
+    while (lLeft > 0) {
+        size_t lWant = lLeft < kEmbeddedCopySize ? static_cast<size_t>(lLeft) : static_cast<size_t>(kEmbeddedCopySize);
+        size_t lGot = fread(lPiece.data(), 1, lWant, lFile);
+        if (lGot == 0) break;
+        BinaryWriteRawBlock(lPiece.data(), static_cast<int>(lGot));
+        lLeft -= static_cast<int>(lGot);
+    }
+    fclose(lFile);
+    // A file that shrank while being copied leaves its value short.
+    FinishRawValue();
+    return mError.GetLastErrorID() == -1;
+}
+
+void KVyn::GetUnusedEmbeddedName(KString const& pDirectory, KString const& pName, KString& pResult, bool pCreate) {
+    pResult = pDirectory + pName;
+    if (!IsEmbeddedName(pResult)) return;
+    int& lLastTaken = mUnusedNumbers[LowerName(pResult)];
+    for (int n = lLastTaken + 1; n > 0; ++n) {
+        KString lDirectory = pDirectory + KString(n) + "/";
+        KString lCandidate = lDirectory + pName;
+        if (IsEmbeddedName(lCandidate)) {
+            lLastTaken = n;
+            continue;
+        }
+        if (pCreate && !KDirectoryExist(lDirectory)) mkdir(lDirectory, 0700);
+        pResult = lCandidate;
+        return;
+    }
+}
+
+int KVyn::CreateMediaFile(KString const& pPath, bool& pExisted) {
+    pExisted = false;
+    int lFd = open(pPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lFd >= 0) return lFd;
+    struct stat lStat;
+    // Only a regular file (never a link) already there is taken.
+    pExisted = lstat(pPath, &lStat) == 0 && S_ISREG(lStat.st_mode);
+    return -1;
+}
+
+KString KVyn::PrivateTempDirectory() {
+    if (!mPrivateTempDirectory.IsEmpty() && KDirectoryExist(mPrivateTempDirectory)) return mPrivateTempDirectory;
+    char lTemp[4096];
+    if (GetTempPath(sizeof(lTemp), lTemp) == 0) snprintf(lTemp, sizeof(lTemp), "/tmp/");
+    std::string lTemplate = std::string(lTemp) + "vynmedia-XXXXXX";
+    std::vector<char> lName(lTemplate.begin(), lTemplate.end());
+    lName.push_back(0);
+    if (!mkdtemp(lName.data())) return KString();
+    mPrivateTempDirectory = KString(lName.data()) + "/";
+    return mPrivateTempDirectory;
+}
+
+bool KVyn::FieldReadEmbeddedFile(KString& pFileName, KString& pRelativeFileName, char const* pMediaDirectory,
+                                 bool* pCreated) {
+    if (pCreated) *pCreated = false;
+    KVynFieldInstance* lInstance = ReadInstance();
+    if (!lInstance) return false;
+    // The name comes from the file: only its last part is used, and never
+    // one that names a directory.
+    KString lPart;
+    {
+        char const* lName = pFileName.ToChars();
+        char const* lLast = lName;
+        for (char const* p = lName; *p; ++p)
+            if (*p == '/' || *p == '\\') lLast = p + 1;
+        lPart = lLast;
+    }
+    if (lPart.IsEmpty() || lPart == "." || lPart == "..") return false;
+
+    int lErrorBefore = mError.GetLastErrorID();
+    KString lDirectory;
+    if (pMediaDirectory && *pMediaDirectory) {
+        lDirectory = pMediaDirectory;
+        if (!EndsWithSeparator(lDirectory)) lDirectory += "/";
+        if (!KDirectoryExist(lDirectory)) KEnsureDirectoryExistance(lDirectory);
+    } else if (!mFileName.IsEmpty()) {
+        lDirectory = GetMediaDirectory(true);
+    } else {
+        lDirectory = PrivateTempDirectory();
+    }
+
+    bool lFound = false, lCreated = false;
+    int lFd = -1;
+    KString lTarget;
+    auto lKnown = mExtractedFiles.find(LowerName(pFileName));
+    if (lKnown != mExtractedFiles.end()) {
+        // Extracted before: the same file, wherever it went.
+        lTarget = lKnown->second.c_str();
+        lFound = true;
+    } else {
+        auto lTry = [&](KString const& pDirectory) {
+            if (pDirectory.IsEmpty()) return;
+            lTarget = pDirectory + lPart;
+            if (IsEmbeddedName(lTarget)) GetUnusedEmbeddedName(pDirectory, lPart, lTarget, true);
+            bool lExisted = false;
+            lFd = CreateMediaFile(lTarget, lExisted);
+            if (lFd >= 0)
+                lFound = lCreated = true;
+            else if (lExisted)
+                lFound = true;
+        };
+        lTry(lDirectory);
+        if (!lFound) lTry(PrivateTempDirectory());
+        if (!lFound && FileExist(pFileName)) {
+            lTarget = pFileName;
+            lFound = true;
+        }
+        if (!lFound) {
+            KString lRelative = MakeFullPath(KGetCurrentDirectory(), pRelativeFileName);
+            if (!pRelativeFileName.IsEmpty() && FileExist(lRelative)) {
+                lTarget = lRelative;
+                lFound = true;
+            }
+        }
+    }
+    // Errors met on the way (a media directory that could not be made) are
+    // not the file's fault.
+    if (lErrorBefore == -1 && mError.GetLastErrorID() != -1) mError.ClearLastError();
+    if (!lFound) return false;
+
+    if (lCreated) {
+        AddEmbeddedName(pFileName);
+        AddEmbeddedName(lTarget);
+        int lSize = 0;
+        void const* lBytes = FieldReadR(&lSize);
+        bool lWritten = lBytes && lSize > 0;
+        size_t lDone = 0;
+        while (lWritten && lDone < static_cast<size_t>(lSize)) {
+            ssize_t lNow = write(lFd, static_cast<char const*>(lBytes) + lDone, static_cast<size_t>(lSize) - lDone);
+            if (lNow <= 0) lWritten = false;
+            else lDone += static_cast<size_t>(lNow);
+        }
+        if (close(lFd) != 0) lWritten = false;
+        if (!lWritten) {
+            unlink(lTarget);
+            return false;
+        }
+        mExtractedFiles[LowerName(pFileName)] = lTarget.ToChars();
+    }
+    pFileName = lTarget;
+    pRelativeFileName = GetRelativeFilePath(lTarget);
+    if (pCreated) *pCreated = lCreated;
+    return true;
+}

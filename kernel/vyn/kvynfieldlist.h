@@ -1,0 +1,330 @@
+// Parsed field lists of the native file: one list per block (a section's top
+// level or a nested block), its fields by name and each field's instances
+// with their values. Both forms are read by the same classes: binary records
+// and text lines.
+//
+// Field indices are positions in the name set, sorted without regard to case:
+// index order is name order, not file order. Nested blocks are not parsed with
+// their parent; a child list is created and parsed when a reader enters one.
+//
+// Bad input never makes a list read outside its bytes: Parse() answers false
+// and leaves the list empty (no fields), which callers report as a corrupted
+// file.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/strings/kstring.h"
+
+class KChainedFile;
+
+// One instance of a field: its values and the position of its nested block.
+// Binary values are kept as their stored bytes (code byte and payload each);
+// text values as owned texts.
+class KVynFieldInstance {
+public:
+    KVynFieldInstance();
+    ~KVynFieldInstance();
+
+    // File position of the nested block, 0 when there is none.
+    void SetExtensionPosition(int pPosition) { mBlockPosition = pPosition; }
+    int GetExtensionPosition() const { return mBlockPosition; }
+    // Binary: position of the first byte after the record (the block's end);
+    // 0 when unknown (text form).
+    void SetExtensionEnd(int pEnd) { mBlockEnd = pEnd; }
+    int GetExtensionEnd() const { return mBlockEnd; }
+
+    // The value cursor: index of the next value to read. The getters below
+    // never move it; the reader does.
+    int GetValueCursor() const { return mValueCursor; }
+    void SetValueCursor(int pIndex) { mValueCursor = pIndex; }
+    void IncValueCursor() { ++mValueCursor; }
+
+    bool IsBinary() const { return mBinary; }
+    // Binary: the value count; text: the number of text values.
+    int GetValueCount() const;
+    // Text form: appends a copy of the text; nothing for a binary instance.
+    void AddValue(char const* pText);
+    void AddValue(char const* pText, int pLength);
+
+    // Code byte of value i; 'S' for a text instance or an index out of range.
+    char GetValueType(int pIndex) const;
+
+    // Typed getters. pSwap asks for byte swapping of binary numbers. An index
+    // out of range gives the empty value (0, "" or null). Binary reads never
+    // look past the value's own payload.
+    //  CH: binary 'C' value, else 0; text: first character.
+    char GetValueCH(int pIndex, bool pSwap) const;
+    //  C: binary 'S' text ("::" split joined again), else ""; text: the value.
+    //  The binary result lives in the instance until the next GetValueC.
+    char const* GetValueC(int pIndex, bool pSwap);
+    //  I / LL: binary: the first 4 / 8 payload bytes whatever the type (bytes
+    //  a short payload lacks read as 0); text: the text as a decimal number.
+    int GetValueI(int pIndex, bool pSwap) const;
+    long long GetValueLL(int pIndex, bool pSwap) const;
+    //  F / D: binary 'F' or 'D' converted, else 0; text: the text as a number,
+    //  0 when it would be below the normal range of the type.
+    float GetValueF(int pIndex, bool pSwap) const;
+    double GetValueD(int pIndex, bool pSwap) const;
+    //  R: binary 'R' or 'S': the bytes after the length word and their count;
+    //  null and 0 for other types, an empty value, the text form.
+    void const* GetValueR(int pIndex, bool pSwap, int* pSize) const;
+
+    // Takes the binary values of a record: count, value-list length, bytes,
+    // byte swap, whether the bytes are freed with the instance (allocated with
+    // new[]). False when a value is of an unknown code or does not lie inside
+    // the length. Without ownership the bytes must outlive the instance.
+    bool SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns);
+
+    KVynFieldInstance(KVynFieldInstance const&) = delete;
+    KVynFieldInstance& operator=(KVynFieldInstance const&) = delete;
+
+private:
+    // Payload of value i and its size in bytes; false when out of range.
+    bool Payload(int pIndex, unsigned char const*& pData, int& pSize) const;
+    char const* TextValue(int pIndex) const;
+    // Frees the value bytes the instance owns.
+    void ReleaseValueBuffer();
+
+    int32_t mBlockPosition;
+    int32_t mBlockEnd;
+    int32_t mValueCursor;
+    bool mBinary;
+    bool mOwnsBuffer;
+    bool mTextStore;  // mValueBuffer is a text store (freed as a list buffer)
+    // Binary form: the record's value bytes. Text form: the values back to
+    // back, each ended by a zero byte (mValueLength bytes in use), with where
+    // each starts in mValueIndex.
+    char* mValueBuffer;
+    int32_t mValueLength;
+    int32_t mValueCount;
+    // Per value, its payload offset (one past the code byte) and payload
+    // size side by side: one line of cache serves both.
+    int32_t* mValueIndex;
+    // Values all of one fixed-size code (a long run of doubles, say) need no
+    // offsets: value i's payload is at 1 + i * stride.
+    int32_t mStride;          // code byte + payload size; 0 when the values differ
+    char mUniformType;
+    // Offsets and sizes of a few values live here rather than on the heap.
+    static const int kInlineValues = 4;
+    int32_t mInlineIndex[2 * kInlineValues];
+    // Made on the first binary text read: most instances never need it.
+    std::unique_ptr<KString> mTextResult;
+    // Smallest text store of a text instance.
+    static const size_t kTextStoreFloor = 32;
+};
+
+// One field name of a list with its instances in file order.
+class KVynField {
+public:
+    KVynField();
+    ~KVynField();
+
+    int GetInstanceCount() const { return mCount; }
+    // Appends a new instance and makes it the fill instance; its index.
+    int AddInstance();
+    // Instance i; null when out of range.
+    KVynFieldInstance* GetInstance(int pIndex) const;
+
+    // The fill instance (the one parsing adds values to).
+    void SetCurrent(int pIndex) { mFillInstance = pIndex; }
+    KVynFieldInstance* GetCurrent() const { return GetInstance(mFillInstance); }
+    int GetCurrentIndex() const { return mFillInstance; }
+
+    // The read instance (the next one to read).
+    void SetReadCurrent(int pIndex) { mReadInstance = pIndex; }
+    void IncReadCurrent() { ++mReadInstance; }
+    KVynFieldInstance* GetReadCurrent() const { return GetInstance(mReadInstance); }
+    int GetReadCurrentIndex() const { return mReadInstance; }
+
+    // Fill and read instance 0.
+    void ResetPosition();
+
+    KVynField(KVynField const&) = delete;
+    KVynField& operator=(KVynField const&) = delete;
+
+private:
+    // Instances live in blocks of 1, 2, 4 ... kMaxBlockInstances, then
+    // kMaxBlockInstances each (one allocation for many records of one name),
+    // each made in place only when added: instance i's place follows from i
+    // alone.
+    static const int32_t kMaxBlockLog = 16;
+    static const int32_t kMaxBlockInstances = 1 << kMaxBlockLog;
+    int32_t mCount;
+    int32_t mFillInstance;
+    int32_t mReadInstance;
+    std::vector<void*> mBlocks;
+    int32_t mBlockSize;
+    int32_t mBlockUsed;
+};
+
+// The parsed form of one block of the native file.
+class KVynFieldList {
+public:
+    // Largest list whose bytes are read with one allocation; larger lists read
+    // each record's bytes on their own.
+    static constexpr int32_t kMaxSharedBufferSize = 262144000;
+    static constexpr int32_t kNullRecordSize = 13;
+    static constexpr int32_t kTextLineSize = 4096;
+
+    // File (not owned), start position, form, byte order. pOutsideBuffer,
+    // when given, holds the list's bytes from pStart on (pOutsideSize of them,
+    // binary form only): the list parses them without reading the file and
+    // does not own them.
+    KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer = nullptr,
+                  int pOutsideSize = 0);
+    ~KVynFieldList();
+
+    // BinaryParse or AsciiParse by the form. Parsing again starts afresh.
+    // False on bad input; the list is then empty.
+    bool Parse();
+    // True without reading when there is neither an open file nor an outside
+    // buffer. False on corrupted records (see the header comment).
+    bool BinaryParse();
+    // False on unbalanced braces: a nested block never closed, or a list
+    // opened as a nested block that ends without its closing brace.
+    bool AsciiParse();
+
+    // Text form: appends the kept text of the next line of the block; false
+    // when nothing is left (block closed or end of file).
+    bool FillBuffer();
+
+    // Text form, one token of the kept text pText (zero-terminated): token
+    // start and end (the span of its text; quotes excluded when the token is
+    // quoted as a whole), its delimiter (':', ',', ' ', '\n', the block marker
+    // kBlockMarker, or 0 at the end of the text) and whether it is a quoted
+    // empty text. Result: index of the delimiter.
+    static int ParseLine(char const* pText, int* pStart, int* pEnd, char* pDelimiter, bool* pEmptyQuoted);
+    // Text form: from the character after index i, the index of a ':' reached
+    // before a double quote, ',', line end, block marker or the end, else -1.
+    static int PeakFieldName(char const* pText, int pIndex);
+    static constexpr char kBlockMarker = '\x01';
+
+    // True when the first field of the list is named pName (exact comparison)
+    // and has a nested block; the list's start then moves to that block, so a
+    // later Parse() reads it. Binary: pPosition receives the record's end
+    // offset, or the position after the null record following it.
+    bool SetPositionToFirstBlock(char const* pName, int& pPosition);
+    bool BinarySetPositionToFirstBlock(char const* pName, int& pPosition);
+    bool AsciiSetPositionToFirstBlock(char const* pName);
+
+    // The list of the nested block at pPosition over the same file and form;
+    // it becomes this list's child (a previous child is destroyed first). A
+    // binary child parses from this list's bytes when they cover the block.
+    // The child is not parsed yet.
+    KVynFieldList* CreateChildFieldList(int pPosition);
+    KVynFieldList* DeleteChildFieldList();
+    KVynFieldList* GetChildFieldList() const { return mChild; }
+    KVynFieldList* GetParentFieldList() const { return mParent; }
+    void SetParentFieldList(KVynFieldList* pParent) { mParent = pParent; }
+
+    // Destroys the child; current field 0; every field's fill and read
+    // instance 0. Returns the number of fields.
+    int ResetPosition();
+
+    int GetFieldCount() const { return mFields.GetCount(); }
+    // Field i in index order; null out of range.
+    KVynField* GetField(int pIndex) const;
+    // Name of field i; "" out of range.
+    char const* GetFieldName(int pIndex) const;
+    // The field of that name (without regard to case) and its index; null and
+    // -1 when absent.
+    KVynField* FindField(char const* pName, int* pIndex = nullptr) const;
+    // The field of that name, created when absent, with one more instance.
+    KVynField* AddField(char const* pName);
+
+    void SetCurrentField(int pIndex) { mCurrentField = pIndex; }
+    // Value reads ask for the current field once per value: the answer is
+    // kept until the index or the fields change.
+    KVynField* GetCurrentField() const {
+        if (mCurrentCacheIndex != mCurrentField || mCurrentCacheIndex == kNoCache) {
+            mCurrentCache = GetField(mCurrentField);
+            mCurrentCacheIndex = mCurrentField;
+        }
+        return mCurrentCache;
+    }
+    int GetCurrentFieldIndex() const { return mCurrentField; }
+
+    // Lists larger than this read record by record (children inherit it).
+    void SetSharedBufferLimit(int32_t pBytes) { mSharedBufferLimit = pBytes; }
+    int32_t GetSharedBufferLimit() const { return mSharedBufferLimit; }
+
+    int GetStart() const { return mStart; }
+    bool IsBinary() const { return mBinary; }
+    bool IsByteSwapped() const { return mSwap; }
+    // Binary: position after the list's null record once parsed (where a
+    // section's footer starts; a parse from the file leaves the file there);
+    // 0 before.
+    int GetEndPosition() const { return mEndPosition; }
+
+    KVynFieldList(KVynFieldList const&) = delete;
+    KVynFieldList& operator=(KVynFieldList const&) = delete;
+
+private:
+    void ClearFields();
+    uint32_t Word(unsigned char const* pBytes) const;
+    struct RecordLayout {
+        uint32_t mCount = 0;
+        uint32_t mLength = 0;
+        uint32_t mNameLength = 0;
+        int64_t mValuesStart = 0;
+        int64_t mValuesEnd = 0;
+    };
+    bool CheckRecordHeader(unsigned char const* pHeader, int64_t pPos, int64_t pLimit, RecordLayout& pOut) const;
+    // Walks the end offsets in the file from the start; the null record's
+    // position through pNull.
+    bool FindNullRecord(int64_t& pNull);
+    // Parses the records in [pStart, pLimit) of bytes whose first byte is at
+    // file position pBase.
+    bool ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit);
+    // Parses record by record from the file (lists too large for one buffer).
+    bool ParseFileRecords();
+    bool AddRecord(char const* pName, uint32_t pCount, uint32_t pLength, char* pValues, bool pOwnsValues,
+                   int64_t pValuesEnd, int64_t pEnd);
+    void BuildFromText();
+    void SortFields() const { mFields.Sort(); }
+
+    int32_t mCurrentField;
+    static constexpr int32_t kNoCache = INT32_MIN;
+    mutable int32_t mCurrentCacheIndex;
+    mutable KVynField* mCurrentCache;
+    KCharPtrSet mFields;
+    // Lower-cased name -> field, so adding records never re-sorts the set.
+    std::unordered_map<std::string, KVynField*> mFieldsByName;
+    // The field the previous record went to, by its exact name: runs of one
+    // name skip the lookup.
+    KVynField* mLastField;
+    std::string mLastFieldName;
+    KChainedFile* mFile;
+    int32_t mStart;
+    bool mBinary;
+    bool mSwap;
+    // Binary: the list's bytes, from mStart on.
+    char* mBuffer;
+    bool mOwnsBuffer;
+    int32_t mCapacity;
+    int32_t mEndPosition;
+    int32_t mSharedBufferLimit;
+    // Binary: limit of the list's records (the end of the record owning the
+    // block, or of the file); 0 when unknown.
+    int64_t mLimit;
+    // Text: the kept text, its read state and the block markers in it.
+    std::vector<char> mText;
+    std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText
+    std::vector<int32_t> mMarkerPositions;  // file position each marker carries
+    int64_t mTextPosition;                  // next file position to read
+    int32_t mDepth;                         // nested blocks being skipped
+    bool mEnd;                              // closing brace met or file ended
+    bool mClosed;                           // closing brace met
+    bool mExpectsClose;                     // opened as a nested block
+    bool mTextStarted;
+    KVynFieldList* mChild;
+    KVynFieldList* mParent;
+};

@@ -1,0 +1,135 @@
+#include "kernel/vyn/kvyntokenizer.h"
+
+#include <algorithm>
+
+KVynTokenizer::KVynTokenizer(char const* pText, int pLength, int32_t const* pMarkerOffsets, int pMarkerCount)
+    : mText(pText ? pText : ""),
+      mLength(pText && pLength > 0 ? pLength : 0),
+      mMarkerOffsets(pMarkerOffsets),
+      mMarkerCount(pMarkerOffsets ? pMarkerCount : -1),
+      mPos(0),
+      mKind(kEnd),
+      mQuoted(false),
+      mStart(0),
+      mEnd(0),
+      mDelimiterIndex(0),
+      mDelimiter(0),
+      mMarkerIndex(-1),
+      mMarkersSeen(0) {}
+
+int KVynTokenizer::MarkerIndexAt(int pIndex) const {
+    if (mMarkerCount < 0) return mMarkersSeen;
+    int32_t const* lEnd = mMarkerOffsets + mMarkerCount;
+    int32_t const* lFound = std::lower_bound(mMarkerOffsets, lEnd, pIndex);
+    return (lFound != lEnd && *lFound == pIndex) ? static_cast<int>(lFound - mMarkerOffsets) : -1;
+}
+
+bool KVynTokenizer::IsMarker(int pIndex) const {
+    if (mText[pIndex] != kMarkerByte) return false;
+    // A marker byte that came from the file itself is ordinary text.
+    return mMarkerCount < 0 || MarkerIndexAt(pIndex) >= 0;
+}
+
+int KVynTokenizer::PeakFieldName(int pIndex) const {
+    for (int i = pIndex + 1; i < mLength; ++i) {
+        char lChar = mText[i];
+        if (lChar == ':') return i;
+        if (lChar == '"' || lChar == ',' || lChar == '\n' || lChar == '\r' || IsMarker(i)) return -1;
+    }
+    return -1;
+}
+
+KVynTokenizer::EKind KVynTokenizer::Next() {
+    mToken.clear();
+    mQuoted = false;
+    mMarkerIndex = -1;
+    while (mPos < mLength) {
+        char lChar = mText[mPos];
+        if (lChar != ' ' && lChar != '\t' && lChar != '\n' && lChar != '\r') break;
+        ++mPos;
+    }
+    mStart = mEnd = mDelimiterIndex = mPos;
+    mDelimiter = 0;
+    if (mPos >= mLength) return mKind = kEnd;
+
+    if (IsMarker(mPos)) {
+        mMarkerIndex = MarkerIndexAt(mPos);
+        ++mMarkersSeen;
+        mDelimiter = kMarkerByte;
+        ++mPos;
+        return mKind = kMarker;
+    }
+
+    bool lInQuote = false;
+    bool lWhollyQuoted = mText[mPos] == '"';
+    int lQuoteClose = -1;
+    int i = mPos;
+    mKind = kValue;
+    for (;;) {
+        if (i >= mLength) {
+            mDelimiterIndex = i;
+            mDelimiter = 0;
+            mPos = i;
+            break;
+        }
+        char lChar = mText[i];
+        if (lInQuote) {
+            if (lChar == '"') {
+                lInQuote = false;
+                lQuoteClose = i;
+            } else {
+                mToken += lChar;
+            }
+            ++i;
+            continue;
+        }
+        if (lChar == '"') {
+            if (mQuoted) lWhollyQuoted = false;  // a second quoted part
+            lInQuote = true;
+            mQuoted = true;
+            ++i;
+            continue;
+        }
+        if (IsMarker(i)) {
+            // The marker is the next token.
+            mDelimiterIndex = i;
+            mDelimiter = kMarkerByte;
+            mPos = i;
+            break;
+        }
+        if (lChar == ',' || lChar == ':' || lChar == '\n' || lChar == '\r') {
+            if (lChar == ':') mKind = kName;
+            mDelimiterIndex = i;
+            mDelimiter = lChar;
+            mPos = i + 1;
+            break;
+        }
+        if (lChar == ' ' || lChar == '\t') {
+            // Unquoted words up to a ':' on the same line form one name.
+            int lColon = mQuoted ? -1 : PeakFieldName(i);
+            if (lColon >= 0) {
+                mToken.append(mText + i, static_cast<size_t>(lColon - i));
+                mKind = kName;
+                i = lColon;
+                mDelimiterIndex = i;
+                mDelimiter = ':';
+                mPos = i + 1;
+                break;
+            }
+            mDelimiterIndex = i;
+            mDelimiter = lChar;
+            mPos = i + 1;
+            break;
+        }
+        if (lQuoteClose >= 0) lWhollyQuoted = false;  // text after the closing quote
+        mToken += lChar;
+        ++i;
+    }
+    if (lWhollyQuoted && mQuoted) {
+        mStart = mStart + 1;
+        mEnd = lQuoteClose >= 0 ? lQuoteClose : mDelimiterIndex;
+    } else {
+        mEnd = mDelimiterIndex;
+    }
+    return mKind;
+}

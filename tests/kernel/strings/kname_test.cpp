@@ -1,0 +1,83 @@
+#include "kernel/strings/kname.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(KName, InitialAndCurrentNames) {
+    KName lName("Head");
+    EXPECT_FALSE(lName.IsRenamed());
+    lName.SetCurrentName("Head1");
+    EXPECT_STREQ("Head", lName.GetInitialName());
+    EXPECT_STREQ("Head1", lName.GetCurrentName());
+    EXPECT_TRUE(lName.IsRenamed());
+
+    KName lCopy(lName);
+    EXPECT_STREQ("Head", lCopy.GetInitialName());
+    EXPECT_STREQ("Head1", lCopy.GetCurrentName());
+
+    lName.SetInitialName("Neck");
+    EXPECT_STREQ("Neck", lName.GetInitialName());
+    EXPECT_STREQ("Neck", lName.GetCurrentName());
+    lCopy = lName;
+    EXPECT_STREQ("Neck", lCopy.GetCurrentName());
+    EXPECT_FALSE(lCopy.IsRenamed());
+}
+
+TEST(KNameDigits, TrimAndFindNumberStart) {
+    struct Case {
+        char const* name;
+        char const* result;
+        unsigned int numberStart;
+    };
+    const Case lCases[] = {
+        {"  Arm12 ", "Arm12", 3},
+        {"ab1", "ab1", 2},
+        {"song.mp3", "song.mp3", 8},
+        {"clip.mpg45", "clip.mpg45", 9},
+        {"take.sd7", "take.sd7", 8},
+        {"Cube", "Cube", 4},
+        {"Part007", "Part007", 4},
+        {"   ", "Default", 7},
+        {"", "Default", 7},
+        {"42", "42", 0},
+        {"\tTab ", "\tTab", 4},  // only the space character is trimmed
+    };
+    for (Case const& lCase : lCases) {
+        KString lResult;
+        unsigned int lStart = 99;
+        unsigned int lLength = UnSpaceBeginEndStringAndFindDigit(lCase.name, lResult, lStart);
+        EXPECT_STREQ(lCase.result, lResult) << lCase.name;
+        EXPECT_EQ(std::string(lCase.result).size(), lLength) << lCase.name;
+        EXPECT_EQ(lCase.numberStart, lStart) << lCase.name;
+
+        char lBuffer[16];
+        lStart = 99;
+        EXPECT_EQ(lLength, UnSpaceBeginEndStringAndFindDigit(lCase.name, lBuffer, sizeof(lBuffer), lStart));
+        EXPECT_STREQ(lCase.result, lBuffer);
+        EXPECT_EQ(lCase.numberStart, lStart);
+    }
+}
+
+TEST(KNameDigits, SmallBufferIsNeverOverrun) {
+    char lBuffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    unsigned int lStart = 99;
+    EXPECT_EQ(7u, UnSpaceBeginEndStringAndFindDigit(" Arm123 ", lBuffer, 6, lStart));
+    EXPECT_STREQ("", lBuffer);
+    EXPECT_EQ('x', lBuffer[1]);
+    EXPECT_EQ(0u, lStart);
+    EXPECT_EQ(5u, UnSpaceBeginEndStringAndFindDigit("Arm12", lBuffer, 6, lStart));
+    EXPECT_STREQ("Arm12", lBuffer);
+}
+
+TEST(KNameDigits, PutEndDigitString) {
+    char lText[32] = "Cube ";
+    EXPECT_EQ(2u, PutEndDigitString(lText, 5, 12));
+    EXPECT_STREQ("Cube 12", lText);
+    EXPECT_EQ(2u, PutEndDigitString(lText, 0, 0xFFFFFFFFu));  // printed as a signed int
+    EXPECT_STREQ("-1", lText);
+}
+
+}  // namespace

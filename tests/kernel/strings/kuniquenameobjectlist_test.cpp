@@ -1,0 +1,176 @@
+#include "kernel/strings/kuniquenameobjectlist.h"
+
+#include <gtest/gtest.h>
+
+#include <strings.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+int gObjects[16];
+
+void const* Obj(int pIndex) {
+    return &gObjects[pIndex];
+}
+
+std::vector<std::string> AddAll(KUniqueNameObjectList& pList, std::vector<std::string> const& pNames) {
+    std::vector<std::string> lStored;
+    int lIndex = 0;
+    for (std::string const& lName : pNames) {
+        char const* lResult = pList.AddObject(lName.c_str(), Obj(lIndex++ % 16));
+        lStored.push_back(lResult ? lResult : "<null>");
+    }
+    return lStored;
+}
+
+TEST(KUniqueNameObjectList, AddMakesNamesUnique) {
+    struct Case {
+        std::vector<std::string> in;
+        std::vector<std::string> out;
+    };
+    const Case lCases[] = {
+        {{"Cube", "Cube", "Cube", "Cube"}, {"Cube", "Cube 1", "Cube 2", "Cube 3"}},
+        {{"Cube5", "Cube5"}, {"Cube5", "Cube6"}},
+        {{"Cube 5", "Cube 5"}, {"Cube 5", "Cube 6"}},
+        {{"Part007", "Part007"}, {"Part007", "Part8"}},
+        {{"Cube", "cube"}, {"Cube", "cube 1"}},
+        {{"clip.mp3", "clip.mp3"}, {"clip.mp3", "clip.mp3 1"}},
+        {{"clip.mpg45", "clip.mpg45"}, {"clip.mpg45", "clip.mpg46"}},
+        {{"   "}, {"Default"}},
+        {{"  Arm  ", "Arm"}, {"Arm", "Arm 1"}},
+        {{""}, {"<null>"}},
+        // Counting skips variants that are taken, whoever took them.
+        {{"Cube 1", "Cube", "Cube"}, {"Cube 1", "Cube", "Cube 2"}},
+        {{"Cube6", "Cube5", "Cube5"}, {"Cube6", "Cube5", "Cube7"}},
+        {{"A1", "A", "A 1", "A", "A1"}, {"A1", "A", "A 1", "A 2", "A2"}},
+        // A name that is a variant of a base ending in a digit.
+        {{"clip.mpg007", "clip.mpg08", "clip.mpg007"}, {"clip.mpg007", "clip.mpg08", "clip.mpg09"}},
+    };
+    for (Case const& lCase : lCases) {
+        KUniqueNameObjectList lList(10, 64);
+        EXPECT_EQ(lCase.out, AddAll(lList, lCase.in)) << lCase.in[0];
+    }
+}
+
+TEST(KUniqueNameObjectList, LookupsIgnoreCase) {
+    for (unsigned int lBits : {0u, 10u}) {
+        KUniqueNameObjectList lList(lBits, 4);
+        EXPECT_EQ(lBits == 0 ? 1u : 1023u, lList.GetHashMask());
+        AddAll(lList, {"Cube", "Cube", "Cube", "Sphere"});
+        EXPECT_EQ(Obj(2), lList.GetObjectByName("cube 2"));
+        EXPECT_EQ(Obj(3), lList.GetObjectByName("SPHERE"));
+        EXPECT_EQ(nullptr, lList.GetObjectByName(" Sphere"));  // not trimmed
+        EXPECT_EQ(nullptr, lList.GetObjectByName(""));
+        EXPECT_EQ(nullptr, lList.GetObjectByName(nullptr));
+        EXPECT_STREQ("Cube 1", lList.GetNameByObject(Obj(1)));
+        EXPECT_EQ(nullptr, lList.GetNameByObject(Obj(9)));
+        EXPECT_EQ(nullptr, lList.GetNameByObject(nullptr));
+    }
+}
+
+TEST(KUniqueNameObjectList, NameByObjectIsTheHighestSlot) {
+    KUniqueNameObjectList lList(10, 64);
+    lList.AddObject("First", Obj(0));
+    lList.AddObject("Second", Obj(0));
+    EXPECT_STREQ("Second", lList.GetNameByObject(Obj(0)));
+}
+
+TEST(KUniqueNameObjectList, RemoveFreesNameAndLowestSlot) {
+    KUniqueNameObjectList lList(10, 64);
+    AddAll(lList, {"Cube", "Cube", "Cube"});
+    EXPECT_EQ(3, lList.GetSlotCount());
+    lList.RemoveObject("cube 1", Obj(1));
+    EXPECT_EQ(nullptr, lList.GetObjectByName("Cube 1"));
+    EXPECT_EQ(3, lList.GetSlotCount());
+    EXPECT_STREQ("Cube 1", lList.AddObject("Cube", Obj(5)));
+    EXPECT_EQ(Obj(5), lList.GetObjectByName("Cube 1"));
+    EXPECT_STREQ("Cube 3", lList.AddObject("Cube", Obj(6)));
+    EXPECT_EQ(4, lList.GetSlotCount());  // slot 1 was reused
+
+    // Removing the highest slots shrinks the slot count past freed ones.
+    lList.RemoveObject("Cube 2", Obj(2));
+    lList.RemoveObject("Cube 3", Obj(6));
+    EXPECT_EQ(2, lList.GetSlotCount());
+    lList.RemoveObject("Nothing", Obj(0));
+    EXPECT_EQ(2, lList.GetEntryCount());
+
+    lList.ClearObject();
+    EXPECT_EQ(0, lList.GetSlotCount());
+    EXPECT_EQ(nullptr, lList.GetObjectByName("Cube"));
+    EXPECT_STREQ("Cube", lList.AddObject("Cube", Obj(0)));
+}
+
+TEST(KUniqueNameObjectList, RemoveTakesTheGivenObjectsEntry) {
+    KUniqueNameObjectList lList(10, 64);
+    AddAll(lList, {"Cube", "Cube", "Other"});  // Obj(1) holds "Cube 1"
+    // Asked by its first name, the second object loses its own entry only.
+    lList.RemoveObject("Cube", Obj(1));
+    EXPECT_EQ(Obj(0), lList.GetObjectByName("Cube"));
+    EXPECT_EQ(nullptr, lList.GetObjectByName("Cube 1"));
+    // A name held by another object, with no variant of it for this one.
+    lList.RemoveObject("Cube", Obj(2));
+    EXPECT_EQ(Obj(0), lList.GetObjectByName("Cube"));
+    EXPECT_EQ(Obj(2), lList.GetObjectByName("Other"));
+}
+
+TEST(KUniqueNameObjectList, LongNamesAndHugeNumbers) {
+    KUniqueNameObjectList lList(10, 64);
+    std::string lLong(5000, 'n');
+    lLong += "12";
+    EXPECT_EQ(lLong, lList.AddObject(("  " + lLong + "  ").c_str(), Obj(0)));
+    EXPECT_EQ(lLong.substr(0, 5000) + "13", lList.AddObject(lLong.c_str(), Obj(1)));
+
+    // A trailing number too large to count on is part of the name.
+    std::string lHuge = "Big" + std::string(40, '9');
+    EXPECT_EQ(lHuge, lList.AddObject(lHuge.c_str(), Obj(2)));
+    EXPECT_EQ(lHuge + " 1", lList.AddObject(lHuge.c_str(), Obj(3)));
+    std::string lLimit = "Lim99999999999999999";  // 17 digits: the largest counted number
+    EXPECT_EQ(lLimit, lList.AddObject(lLimit.c_str(), Obj(4)));
+    EXPECT_EQ("Lim100000000000000000", std::string(lList.AddObject(lLimit.c_str(), Obj(5))));
+    std::string lOver = "Top100000000000000000";  // 10^17
+    EXPECT_EQ(lOver, lList.AddObject(lOver.c_str(), Obj(6)));
+    EXPECT_EQ(lOver + " 1", lList.AddObject(lOver.c_str(), Obj(7)));
+}
+
+TEST(KUniqueNameObjectList, ManyClashesMatchPlainProbing) {
+    // Adds and removes a mix of clashing names and compares with a direct
+    // reading of the rule (probe k, k + 1, ... until free).
+    KUniqueNameObjectList lList(4, 8);
+    std::vector<std::pair<std::string, void const*>> lModel;  // stored name, object
+    auto lTaken = [&](std::string const& pName) {
+        for (auto const& lEntry : lModel) {
+            if (lEntry.first.size() == pName.size() && strcasecmp(lEntry.first.c_str(), pName.c_str()) == 0) return true;
+        }
+        return false;
+    };
+    const char* lNames[] = {"Cube", "cube 2", "Cube1", "Cube 1", "Cube", "Cube10", "Cube9", "Cube 1", "CUBE"};
+    unsigned int lSeed = 7;
+    for (int lStep = 0; lStep < 400; ++lStep) {
+        lSeed = lSeed * 1103515245u + 12345u;
+        std::string lName = lNames[(lSeed >> 8) % 9];
+        if ((lSeed >> 20) % 4 == 0 && !lModel.empty()) {
+            size_t lPick = (lSeed >> 4) % lModel.size();
+            lList.RemoveObject(lModel[lPick].first.c_str(), lModel[lPick].second);
+            lModel.erase(lModel.begin() + static_cast<long>(lPick));
+            continue;
+        }
+        std::string lExpected = lName;
+        if (lTaken(lName)) {
+            size_t lDigits = lName.size();
+            while (lDigits > 0 && isdigit(static_cast<unsigned char>(lName[lDigits - 1]))) --lDigits;
+            std::string lBase = lDigits < lName.size() ? lName.substr(0, lDigits) : lName + " ";
+            unsigned long lK = lDigits < lName.size() ? std::stoul(lName.substr(lDigits)) + 1 : 1;
+            while (lTaken(lBase + std::to_string(lK))) ++lK;
+            lExpected = lBase + std::to_string(lK);
+        }
+        void const* lObject = Obj(lStep % 16);
+        ASSERT_STREQ(lExpected.c_str(), lList.AddObject(lName.c_str(), lObject)) << lStep;
+        lModel.emplace_back(lExpected, lObject);
+    }
+    EXPECT_EQ(static_cast<int>(lModel.size()), lList.GetEntryCount());
+}
+
+}  // namespace
