@@ -115,7 +115,10 @@ void* KObject::IQuery(unsigned long pInterfaceId, int pParam) {
     return KPlug::IQuery(pInterfaceId, pParam);
 }
 
+// Carried out at once unless a walk over this object's lists holds it (a
+// partner destroying it from a disconnect notification): then when the walk ends.
 void KObject::Destroy(int) {
+    if (!StartDestroy()) return;
     Destruct();
     delete this;
 }
@@ -555,6 +558,8 @@ bool KObject::HasConnection(KPlug::kDirection pDirection) {
 }
 
 void KObject::DisconnectAll() {
+    // A partner may destroy this object on the way: not before the walks end.
+    PostponedDestroyBegin();
     for (size_t i = mProperties.size(); i-- > 0;) {
         if (i >= mProperties.size()) continue;
         KProperty* lProperty = mProperties[i];
@@ -571,6 +576,7 @@ void KObject::DisconnectAll() {
         if (!mEntity.IsNull() && GetDstHdl(i) == static_cast<HdlKPlug const&>(mEntity)) continue;
         DisconnectDstAt(i);
     }
+    PostponedDestroyEnd();  // may delete this object
 }
 
 // ---- Notifications -------------------------------------------------------------

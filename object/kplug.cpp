@@ -38,6 +38,21 @@ HdlKPlug LiveHdl(std::vector<KPlugConnection> const& pList, int pIndex) {
     return pList[pIndex].mHdl.IsAlive() ? pList[pIndex].mHdl : HdlKPlug();
 }
 
+// Position in the owner's list of entry pIndex of a sub-plug's list; the
+// sub-plug's entries are the owner's accepted ones in the owner's order, so
+// they are matched in turn. -1 when there is none.
+int OwnerIndexOf(std::vector<KPlugConnection> const& pSubList, std::vector<KPlugConnection> const& pOwnerList,
+                 int pIndex) {
+    if (pIndex < 0 || pIndex >= static_cast<int>(pSubList.size())) return -1;
+    int lMatched = 0;
+    for (size_t i = 0; i < pOwnerList.size(); ++i) {
+        if (pOwnerList[i].mHdl != pSubList[lMatched].mHdl) continue;
+        if (lMatched == pIndex) return static_cast<int>(i);
+        ++lMatched;
+    }
+    return -1;
+}
+
 void InsertAt(std::vector<KPlugConnection>& pList, int pIndex, KPlugConnection const& pEntry) {
     if (pIndex < 0 || pIndex >= static_cast<int>(pList.size())) {
         pList.push_back(pEntry);
@@ -81,7 +96,8 @@ KPlug::KPlug()
 KPlug::~KPlug() {
     InternalClear();
     // A sub-plug destroyed on its own leaves its owner's list.
-    if ((mFlags & kFlagOwned) && mOwner && mOwnerHdl.Get() == mOwner) mOwner->SubPlugRemove(this);
+    if (mFlags & kFlagOwned)
+        if (KPlug* lOwner = LiveOwner()) lOwner->SubPlugRemove(this);
     mOwner = nullptr;
     while (mHandlers) {
         KPlugNotifyHandler* lNext = mHandlers->mNext;
@@ -99,12 +115,17 @@ void* KPlug::IQuery(unsigned long pInterfaceId, int) {
     return nullptr;
 }
 
-void KPlug::Destroy(int) {
+bool KPlug::StartDestroy() {
     if (mPostponedDestroyCount != 0) {
         mFlags |= kFlagDestroyPending;
-        return;
+        return false;
     }
     mPostponedDestroyCount = 1;
+    return true;
+}
+
+void KPlug::Destroy(int) {
+    if (!StartDestroy()) return;
     Destruct();
     delete this;
 }
@@ -140,39 +161,50 @@ KPlug* KPlug::SubPlugInstanciate(KPlugFilter*) {
     return lPlug;
 }
 
-bool KPlug::IsInReplace(KPlug* pPlug, KPlug* pOther) { return mOwner ? mOwner->IsInReplace(pPlug, pOther) : false; }
+bool KPlug::IsInReplace(KPlug* pPlug, KPlug* pOther) {
+    KPlug* lOwner = LiveOwner();
+    return lOwner ? lOwner->IsInReplace(pPlug, pOther) : false;
+}
 
-bool KPlug::IsInState(kPlugState) { return mOwner != nullptr; }
+bool KPlug::IsInState(kPlugState) { return LiveOwner() != nullptr; }
 
 // Notification routing: to the owner unless this plug was created on demand
 // by it; otherwise to the registered handlers.
 bool KPlug::PlugDataNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData,
                            void* pOldData, int pParam) {
-    if (mOwner && !(mFlags & kFlagCreatedByOwner))
-        return mOwner->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    KPlug* lOwner = LiveOwner();
+    if (lOwner && !(mFlags & kFlagCreatedByOwner))
+        return lOwner->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
     PlugDataNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pData, pOldData, pParam);
     return true;
 }
 
 bool KPlug::PlugStateNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData,
                             void* pOldData, int pParam) {
-    if (mOwner && !(mFlags & kFlagCreatedByOwner))
-        return mOwner->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    KPlug* lOwner = LiveOwner();
+    if (lOwner && !(mFlags & kFlagCreatedByOwner))
+        return lOwner->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
     PlugStateNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pData, pOldData, pParam);
     return true;
 }
 
 bool KPlug::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
                        kConnectionType pType, KPlug* pThird) {
-    if (mOwner && !(mFlags & kFlagCreatedByOwner)) {
+    KPlug* lOwner = LiveOwner();
+    if (lOwner && !(mFlags & kFlagCreatedByOwner)) {
         KPlugCallstack lStack = {pCallstack, this};
-        return mOwner->PlugNotify(&lStack, pAction, pPlug, pIndex, pOther, pType, pThird);
+        return lOwner->PlugNotify(&lStack, pAction, pPlug, pIndex, pOther, pType, pThird);
     }
     PlugNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
     return true;
 }
 
 bool KPlug::SetOwnerPlug(KPlug* pOwner) {
+    // An owner that is gone is forgotten first.
+    if (!LiveOwner()) {
+        mOwner = nullptr;
+        mOwnerHdl = HdlKPlug();
+    }
     if (pOwner == mOwner) return false;
     if (pOwner) {
         SetOwnerPlug(nullptr);
@@ -191,13 +223,13 @@ int KPlug::GetOwnedPlugCount() { return 0; }
 KPlug* KPlug::GetOwnedPlug(int) { return nullptr; }
 
 bool KPlug::ConnectOwnedPlug(KPlug* pPlug) {
-    if (!pPlug || pPlug->mOwner == this) return false;
+    if (!pPlug || pPlug->LiveOwner() == this) return false;
     pPlug->SetOwnerPlug(this);
     return true;
 }
 
 bool KPlug::DisconnectOwnedPlug(KPlug* pPlug) {
-    if (!pPlug || pPlug->mOwner != this) return false;
+    if (!pPlug || pPlug->LiveOwner() != this) return false;
     pPlug->SetOwnerPlug(nullptr);
     return true;
 }
@@ -319,8 +351,8 @@ bool KPlug::UserConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst, Hdl
         if (!(pType & kConnectionOneWay) && !pSrc->RequestValidDst(pDst, kConnectionNormal)) return false;
         if (!pSrc->IsOwnedSubPlug() && !pDst->IsOwnedSubPlug())
             return InternalConnectBefore(pSrc, pSrcAnchor, pDst, pDstAnchor, pType);
-        if (pSrc->IsOwnedSubPlug()) pSrc = pSrc->mOwner;
-        if (pDst->IsOwnedSubPlug()) pDst = pDst->mOwner;
+        if (pSrc->IsOwnedSubPlug()) pSrc = pSrc->LiveOwner();
+        if (pDst->IsOwnedSubPlug()) pDst = pDst->LiveOwner();
     }
     return false;
 }
@@ -394,8 +426,8 @@ bool KPlug::InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst,
 // ---- Disconnect ------------------------------------------------------------
 
 bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
-    for (int lDepth = 0; lDepth < kMaxOwnerDepth && pSrc && pSrc->IsOwnedSubPlug(); ++lDepth) pSrc = pSrc->mOwner;
-    for (int lDepth = 0; lDepth < kMaxOwnerDepth && pDst && pDst->IsOwnedSubPlug(); ++lDepth) pDst = pDst->mOwner;
+    for (int lDepth = 0; lDepth < kMaxOwnerDepth && pSrc && pSrc->IsOwnedSubPlug(); ++lDepth) pSrc = pSrc->LiveOwner();
+    for (int lDepth = 0; lDepth < kMaxOwnerDepth && pDst && pDst->IsOwnedSubPlug(); ++lDepth) pDst = pDst->LiveOwner();
     if (!pSrc || !pDst) return false;
     if (!pDst->IsValidSrc(pSrc, kConnectionNormal) || !pSrc->IsValidDst(pDst, kConnectionNormal)) return false;
 
@@ -611,13 +643,13 @@ bool KPlug::MoveEntry(std::vector<KPlugConnection>& pList, int pFrom, int pTo) {
 
 bool KPlug::MoveSrc(int pFrom, int pTo) {
     if (pFrom == pTo) return false;
-    if (IsOwnedSubPlug()) return mOwner->MoveSrc(GetSrc(pFrom), GetSrc(pTo));
+    if (IsOwnedSubPlug()) return LiveOwner()->MoveSrc(GetSrc(pFrom), GetSrc(pTo));
     return InternalMoveSrc(pFrom, pTo);
 }
 
 bool KPlug::MoveSrc(KPlug* pWhich, KPlug* pBefore) {
     if (pWhich == pBefore) return false;
-    if (IsOwnedSubPlug()) return mOwner->MoveSrc(pWhich, pBefore);
+    if (IsOwnedSubPlug()) return LiveOwner()->MoveSrc(pWhich, pBefore);
     int const lFrom = FindSrcFromEnd(pWhich);
     if (lFrom < 0) return false;
     int lTo = pBefore ? FindSrcFromEnd(pBefore) : -1;
@@ -650,10 +682,21 @@ bool KPlug::InternalMoveSrc(int pFrom, int pTo) {
 }
 
 bool KPlug::SwapSrc(int pA, int pB) {
+    int const lCount = GetSrcCount();
+    if (pA < 0 || pB < 0 || pA >= lCount || pB >= lCount) return false;
+    if (pA == pB) return true;
     int const lLo = std::min(pA, pB);
     int const lHi = std::max(pA, pB);
+    // On a sub-plug the two entries are swapped where they live, in the owner,
+    // so the owner's other entries keep their places.
+    if (IsOwnedSubPlug()) {
+        KPlug* lOwner = LiveOwner();
+        return lOwner->SwapSrc(OwnerIndexOf(mSrc, lOwner->mSrc, lLo), OwnerIndexOf(mSrc, lOwner->mSrc, lHi));
+    }
+    // The entry at hi goes before the one at lo, which then stands at lo + 1
+    // and goes to where hi stood: before the entry now at hi + 1.
     MoveSrc(lHi, lLo);
-    MoveSrc(lLo + 1, lHi);
+    if (lHi > lLo + 1) MoveSrc(lLo + 1, lHi + 1);
     return true;
 }
 
@@ -703,7 +746,13 @@ void KPlug::SubPlugRemoveAll() {
     while (!mSubPlugs.empty()) {
         KPlug* lSub = mSubPlugs.back();
         mSubPlugs.pop_back();
-        if (lSub->mFlags & kFlagCreatedByOwner) lSub->Destroy(0);
+        if (lSub->mFlags & kFlagCreatedByOwner) {
+            lSub->Destroy(0);
+        } else if (lSub->LiveOwner() == this) {
+            // Off the list it no longer mirrors this plug, and must not reach it.
+            lSub->mOwner = nullptr;
+            lSub->mOwnerHdl = HdlKPlug();
+        }
     }
 }
 
@@ -712,7 +761,8 @@ void KPlug::SetFilter(KPlugFilter* pFilter, kType pType) {
     uint32_t const lType = static_cast<uint32_t>(pType);
     if (lType != (mFlags & kFlagOwned)) {
         mFlags = (mFlags & ~static_cast<uint32_t>(kFlagOwned)) | lType;
-        if ((lType & kFlagOwned) && mOwner) mOwner->SubPlugAdd(this);
+        if (lType & kFlagOwned)
+            if (KPlug* lOwner = LiveOwner()) lOwner->SubPlugAdd(this);
     }
 }
 
@@ -736,38 +786,40 @@ void KPlug::RemoveNotify(KPlug* pTarget) {
 
 namespace {
 
-// The targets from pHandler to the end of the list, oldest registration
-// first, as handles: a handler may remove records or destroy targets.
-std::vector<HdlKPlug> HandlerTargets(KPlugNotifyHandler* pHandler) {
+// Calls pCall on each live target from pHandler to the end of the list,
+// oldest registration first. The targets are taken as handles beforehand: a
+// handler may remove records or destroy targets.
+template <class Call>
+void CallHandlers(KPlugNotifyHandler* pHandler, Call pCall) {
     std::vector<HdlKPlug> lTargets;
     for (; pHandler; pHandler = pHandler->mNext) lTargets.push_back(HdlKPlug(pHandler->mTarget));
-    std::reverse(lTargets.begin(), lTargets.end());
-    return lTargets;
+    for (size_t i = lTargets.size(); i-- > 0;)
+        if (KPlug* lTarget = lTargets[i].Get()) pCall(lTarget);
 }
 
 }  // namespace
 
 bool KPlug::PlugDataNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
                                   KPlug* pPlug, void* pData, void* pOldData, int pParam) {
-    if (!pHandler) return true;
-    for (HdlKPlug const& lHdl : HandlerTargets(pHandler))
-        if (KPlug* lTarget = lHdl.Get()) lTarget->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    CallHandlers(pHandler, [&](KPlug* pTarget) {
+        pTarget->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    });
     return true;
 }
 
 bool KPlug::PlugStateNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
                                    KPlug* pPlug, void* pData, void* pOldData, int pParam) {
-    if (!pHandler) return true;
-    for (HdlKPlug const& lHdl : HandlerTargets(pHandler))
-        if (KPlug* lTarget = lHdl.Get()) lTarget->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    CallHandlers(pHandler, [&](KPlug* pTarget) {
+        pTarget->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    });
     return true;
 }
 
 bool KPlug::PlugNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,
                               KPlug* pPlug, int pIndex, KPlug* pOther, kConnectionType pType, KPlug* pThird) {
-    if (!pHandler) return true;
-    for (HdlKPlug const& lHdl : HandlerTargets(pHandler))
-        if (KPlug* lTarget = lHdl.Get()) lTarget->PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    CallHandlers(pHandler, [&](KPlug* pTarget) {
+        pTarget->PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    });
     return true;
 }
 

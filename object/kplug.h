@@ -222,7 +222,8 @@ public:
     KPlug* GetSubPlug(int pIndex) const;
     void SetFilter(KPlugFilter* pFilter, kType pType);
     KPlugFilter* GetFilter() const { return mFilter; }
-    KPlug* GetOwnerPlug() const { return mOwner; }
+    // Null once the owner is gone.
+    KPlug* GetOwnerPlug() const { return LiveOwner(); }
 
     // Flag word.
     uint32_t GetPlugFlags() const { return mFlags; }
@@ -251,6 +252,10 @@ public:
 
 protected:
     std::vector<KPlugConnection>& SrcList() { return mSrc; }
+    // Start of a Destroy: false when a walk over this plug holds it (the
+    // destroy is then carried out when the walk ends). Otherwise the count is
+    // raised for good, so nothing the teardown calls destroys the plug twice.
+    bool StartDestroy();
     std::vector<KPlugConnection>& DstList() { return mDst; }
 
 private:
@@ -267,7 +272,8 @@ private:
                                        std::vector<KPlugConnection> const& pOwnerList, int pIndex);
     static bool MoveEntry(std::vector<KPlugConnection>& pList, int pFrom, int pTo);
     int DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter);
-    bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && mOwner; }
+    bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && LiveOwner(); }
+    KPlug* LiveOwner() const { return mOwner && mOwnerHdl.Get() == mOwner ? mOwner : nullptr; }
 
     KHdlSlot* mHdlSlot;
     KPlug* mOwner;

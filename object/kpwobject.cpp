@@ -16,4 +16,7 @@ void* KPWObject::IQuery(unsigned long pInterfaceId, int pParam) {
     return KObject::IQuery(pInterfaceId, pParam);
 }
 
-void KPWObject::Destroy(int) { delete this; }
+// Held off, as an object's is, while a walk over its lists is under way.
+void KPWObject::Destroy(int) {
+    if (StartDestroy()) delete this;
+}

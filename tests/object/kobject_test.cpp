@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "object/kpropertytemplate.h"
+#include "object/kpwobject.h"
 
 namespace {
 
@@ -296,6 +297,57 @@ TEST(KObjectLifetime, DestroyDestructsPropertiesAndConnections) {
     HdlKPlug lLeftHdl(lLeft);
     delete lPlain;
     EXPECT_FALSE(lLeftHdl.IsAlive());
+}
+
+// An object that destroys a target object when it hears one plug code
+// about that target.
+class DestroyingObject : public KObject {
+public:
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override {
+        bool const lResult = KObject::PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+        if (pAction == mCode && mTarget && pOther == mTarget) {
+            KObject* lTarget = mTarget;
+            mTarget = nullptr;
+            lTarget->Destroy(0);
+        }
+        return lResult;
+    }
+    int mCode = -1;
+    KObject* mTarget = nullptr;
+};
+
+// An object destroyed by a partner in the middle of one of its own
+// disconnect walks goes once the walk is over, and the walk reaches every
+// partner.
+TEST(KObjectLifetime, DestroyedDuringItsOwnDisconnectWalk) {
+    // The last: an object whose Destroy skips Destruct.
+    enum Walk { kSourcesWalk, kObjectWalk, kDestroyWalk, kPWObjectWalk };
+    for (Walk lWalk : {kSourcesWalk, kObjectWalk, kDestroyWalk, kPWObjectWalk}) {
+        KObject* lObject = lWalk == kPWObjectWalk ? new KPWObject : new KObject;
+        std::vector<DestroyingObject*> lPartners;
+        for (int i = 0; i < 3; ++i) {
+            DestroyingObject* lPartner = new DestroyingObject;
+            if (lWalk == kObjectWalk)
+                lPartner->ConnectSrc(lObject);  // the walk over the parents
+            else
+                lObject->ConnectSrc(lPartner);
+            lPartners.push_back(lPartner);
+        }
+        // The middle partner destroys the object on its "disconnected".
+        lPartners[1]->mCode = lWalk == kObjectWalk ? kPlugSrcDisconnected : kPlugDstDisconnected;
+        lPartners[1]->mTarget = lObject;
+        HdlKPlug const lHdl(lObject);
+        if (lWalk == kSourcesWalk || lWalk == kPWObjectWalk) lObject->DisconnectAllSrc();
+        if (lWalk == kObjectWalk) lObject->DisconnectAll();
+        if (lWalk == kDestroyWalk) lObject->Destroy(0);
+        EXPECT_FALSE(lHdl.IsAlive()) << lWalk;
+        for (DestroyingObject* lPartner : lPartners) {
+            EXPECT_EQ(lPartner->GetSrcCount(), 0) << lWalk;
+            EXPECT_EQ(lPartner->GetDstCount(), 0) << lWalk;
+            lPartner->Destroy(0);
+        }
+    }
 }
 
 }  // namespace

@@ -606,6 +606,102 @@ TEST_F(PlugTest, SubPlugOrderWithDuplicatePartners) {
     EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX1, lX2}));
 }
 
+// An owner destroyed before the plugs it owns: neither a plain owned plug nor
+// a sub-plug the owner did not create may reach it afterwards.
+TEST_F(PlugTest, OwnerDestroyedBeforeItsOwnedPlugs) {
+    TracePlug* lOwner = Make("O");
+    TracePlug* lChild = Make("C");
+    TracePlug* lSub = Make("S");
+    TracePlug* lX = Make("X");
+    ASSERT_TRUE(lOwner->ConnectOwnedPlug(lChild));
+    ASSERT_TRUE(lOwner->ConnectOwnedPlug(lSub));
+    lSub->SetFilter(KPlug_GetFilter(-1), KPlug::kTypeOwned);
+    ASSERT_EQ(lOwner->GetSubPlugCount(), 1);
+    Forget(lOwner);
+    lOwner->Destroy(0);
+    EXPECT_EQ(lChild->GetOwnerPlug(), nullptr);
+    EXPECT_EQ(lSub->GetOwnerPlug(), nullptr);
+    EXPECT_FALSE(lChild->IsInState(kPlugStateDefault));
+    Take();
+    // Notifications go to the plug's own handlers now.
+    lChild->mRecord = false;
+    TracePlug* lHandler = Make("H");
+    lChild->RegisterNotify(lHandler);
+    lChild->BeginChange();
+    EXPECT_EQ(Take(), (Trace{"C:14:-1:-"}));
+    lChild->RemoveNotify(lHandler);
+    // The former sub-plug connects on its own behalf.
+    lSub->mRecord = false;
+    lX->mRecord = false;
+    ASSERT_TRUE(lSub->ConnectSrc(lX));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lX}));
+    EXPECT_TRUE(lSub->SwapSrc(0, 0));
+    ASSERT_TRUE(lSub->DisconnectSrc(lX));
+    EXPECT_EQ(lX->GetDstCount(), 0);
+    // A new owner is taken as usual.
+    TracePlug* lOwner2 = Make("O2");
+    EXPECT_TRUE(lOwner2->ConnectOwnedPlug(lChild));
+    EXPECT_EQ(lChild->GetOwnerPlug(), lOwner2);
+    EXPECT_TRUE(lOwner2->DisconnectOwnedPlug(lChild));
+}
+
+// Swapping two sources exchanges exactly those two, in the owner and in a
+// sub-plug alike; equal indexes change nothing; outside the list is refused.
+TEST_F(PlugTest, SwapSrcTable) {
+    struct Case {
+        char const* mBefore;
+        int mA;
+        int mB;
+        bool mResult;
+        char const* mAfter;
+    };
+    Case const kCases[] = {
+        {"abc", 0, 1, true, "bac"},   {"abc", 1, 0, true, "bac"},   {"abc", 0, 2, true, "cba"},
+        {"abc", 2, 0, true, "cba"},   {"abc", 1, 2, true, "acb"},   {"abc", 0, 0, true, "abc"},
+        {"abc", 1, 1, true, "abc"},   {"abc", 2, 2, true, "abc"},   {"abc", 0, 3, false, "abc"},
+        {"abc", 3, 1, false, "abc"},  {"abc", -1, 1, false, "abc"}, {"abc", 1, -1, false, "abc"},
+        {"abcd", 0, 3, true, "dbca"}, {"abcd", 3, 0, true, "dbca"}, {"abcd", 1, 3, true, "adcb"},
+        {"abcd", 0, 2, true, "cbad"}, {"abcd", 1, 2, true, "acbd"}, {"abcd", 2, 3, true, "abdc"},
+        {"abcd", 3, 3, true, "abcd"}, {"abcd", 0, 4, false, "abcd"}, {"abcd", 4, 4, false, "abcd"},
+    };
+    for (Case const& lCase : kCases) {
+        TracePlug* lD = Make("D");
+        lD->mRecord = false;
+        std::map<char, KPlug*> lByName;
+        for (char const* lName = lCase.mBefore; *lName; ++lName) {
+            TracePlug* lSrc = Make(std::string(1, *lName));
+            lSrc->mRecord = false;
+            lByName[*lName] = lSrc;
+            lD->ConnectSrc(lSrc);
+        }
+        std::string const lLabel = std::string(lCase.mBefore) + " " + std::to_string(lCase.mA) + "," +
+                                   std::to_string(lCase.mB);
+        EXPECT_EQ(lD->SwapSrc(lCase.mA, lCase.mB), lCase.mResult) << lLabel;
+        std::string lAfter;
+        for (KPlug* lSrc : Sources(lD)) lAfter += NameOf(lSrc);
+        EXPECT_EQ(lAfter, lCase.mAfter) << lLabel;
+    }
+
+    // Named on a sub-plug, the swap exchanges the owner's two entries and
+    // leaves the ones the sub-plug does not hold where they were.
+    TraceOwner* lO = MakeOwner("O");
+    lO->mRecord = false;
+    KPlug* lSub = MakeSub(lO, "x");
+    std::vector<KPlug*> lPlugs;
+    for (char const* lName : {"x1", "p1", "x2", "x3", "p2"}) {
+        TracePlug* lSrc = Make(lName);
+        lSrc->mRecord = false;
+        lPlugs.push_back(lSrc);
+        lO->ConnectSrc(lSrc);
+    }
+    ASSERT_EQ(Sources(lSub), (std::vector<KPlug*>{lPlugs[0], lPlugs[2], lPlugs[3]}));
+    EXPECT_TRUE(lSub->SwapSrc(2, 0));
+    EXPECT_EQ(Sources(lO), (std::vector<KPlug*>{lPlugs[3], lPlugs[1], lPlugs[2], lPlugs[0], lPlugs[4]}));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lPlugs[3], lPlugs[2], lPlugs[0]}));
+    EXPECT_FALSE(lSub->SwapSrc(0, 3));
+    EXPECT_EQ(Sources(lSub), (std::vector<KPlug*>{lPlugs[3], lPlugs[2], lPlugs[0]}));
+}
+
 TEST_F(PlugTest, DisconnectAllOfOneClassAndQuery) {
     TracePlug* lO = Make("O");
     TracePlug* lA = Make("A");
