@@ -1,12 +1,12 @@
 #include "object/kclassid.h"
 
-#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "kernel/base/kbaselib.h"
+#include "kernel/strings/klowercase.h"
 #include "object/kclassidfilter.h"
 #include "object/kplug.h"
 
@@ -31,12 +31,6 @@ int gGlobalClassId = 3;
 int gGlobalGroupId = 3;
 bool gHooksInstalled = false;
 
-std::string LowerName(char const* pName) {
-    std::string lName = pName ? pName : "";
-    for (char& c : lName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lName;
-}
-
 std::unordered_map<std::string, int>& ClassTable() {
     if (!gClassTable) gClassTable = new std::unordered_map<std::string, int>;
     return *gClassTable;
@@ -60,7 +54,7 @@ int KPlug_RegisterClassId(KClassDefinition* pDefinition, int pClassId) {
     if (pClassId == -1) pClassId = gGlobalClassId++;
     if (!pDefinition || pClassId <= 0 || pClassId > kMaxTableClassId) return pClassId;
 
-    ClassTable()[LowerName(pDefinition->mName)] = pClassId;
+    ClassTable()[KLowerCase(pDefinition->mName)] = pClassId;
 
     if (!gClassDefinitions) {
         gClassDefinitions = new std::vector<KClassDefinition*>;
@@ -84,7 +78,7 @@ int KPlug_RegisterClassId(KClassDefinition* pDefinition, int pClassId) {
 
 int KPlug_RegisterSDKClassId(char const* pName) {
     int const lId = gGlobalClassId++;
-    ClassTable()[LowerName(pName)] = lId;
+    ClassTable()[KLowerCase(pName)] = lId;
     return lId;
 }
 
@@ -96,7 +90,7 @@ int KPlug_RegisterClassGroupId(char const*, int pGroupId) {
 int KPlug_GetClassId(char const* pName) {
     if (!pName) return 0;
     auto& lTable = ClassTable();
-    auto lIt = lTable.find(LowerName(pName));
+    auto lIt = lTable.find(KLowerCase(pName));
     return lIt == lTable.end() ? 0 : lIt->second;
 }
 

@@ -370,27 +370,14 @@ void KObject::SetObjectName(char const* pName) {
     char const* lText = pName ? pName : "";
     if (strcmp(lText, GetObjectName()) == 0) return;
     KString lNew(IsBlankOrEmpty(lText) ? "1" : lText);
-    KString lOld(GetObjectName());
-    EntityNotify(kEntityEventNameBegin, HdlNull, lNew, -1);
-    PlugStateNotify(nullptr, kPlugNameAboutToChange, this, lNew.Buffer(), lOld.Buffer(), 0);
-    SetText(mName, lNew);
-    SetText(mOriginalName, lNew);
-    SetDirtyName(false);
-    EntityNotify(kEntityEventNameEnd, HdlNull, GetObjectName(), -1);
-    PlugStateNotify(nullptr, kPlugNameChanged, this, const_cast<char*>(GetObjectName()), lOld.Buffer(), 0);
+    ChangeNameText(false, true, kEntityEventNameBegin, kEntityEventNameEnd, lNew, lNew, true);
 }
 
 void KObject::SetObjectUniqueName(char const* pName) {
     char const* lText = pName ? pName : "";
     if (mName && strcmp(lText, mName->ToChars()) == 0) return;
     KString lNew(lText);
-    KString lOld(GetObjectName());
-    EntityNotify(kEntityEventUniqueNameBegin, HdlNull, lNew, -1);
-    PlugStateNotify(nullptr, kPlugNameAboutToChange, this, lNew.Buffer(), lOld.Buffer(), 0);
-    SetText(mName, lNew);
-    SetDirtyName(false);
-    EntityNotify(kEntityEventUniqueNameEnd, HdlNull, lNew, -1);
-    PlugStateNotify(nullptr, kPlugNameChanged, this, const_cast<char*>(GetObjectName()), nullptr, 0);
+    ChangeNameText(false, false, kEntityEventUniqueNameBegin, kEntityEventUniqueNameEnd, lNew, lNew, false);
 }
 
 void KObject::SetObjectPrefixName(char const* pPrefix) {
@@ -406,25 +393,29 @@ void KObject::SetObjectPrefixName(char const* pPrefix) {
             lStored = lRest;
         }
     }
-    KString lOld(GetObjectPrefixName());
-    EntityNotify(kEntityEventPrefixBegin, HdlNull, lText, -1);
-    PlugStateNotify(nullptr, kPlugPrefixAboutToChange, this, lStored.Buffer(), lOld.Buffer(), 0);
-    SetText(mPrefix, lStored);
-    SetText(mOriginalPrefix, lStored);
-    SetDirtyName(true);
-    EntityNotify(kEntityEventPrefixEnd, HdlNull, lText, -1);
-    PlugStateNotify(nullptr, kPlugNameChanged, this, const_cast<char*>(GetObjectPrefixName()), nullptr, 0);
+    // The entity hears the prefix as given, the plug the part that is stored.
+    ChangeNameText(true, true, kEntityEventPrefixBegin, kEntityEventPrefixEnd, lText, lStored, false);
 }
 
 void KObject::SetObjectUniquePrefixName(char const* pPrefix) {
     KString lNew(pPrefix ? pPrefix : "");
-    KString lOld(GetObjectPrefixName());
-    EntityNotify(kEntityEventUniquePrefixBegin, HdlNull, lNew, -1);
-    PlugStateNotify(nullptr, kPlugPrefixAboutToChange, this, lNew.Buffer(), lOld.Buffer(), 0);
-    SetText(mPrefix, lNew);
-    SetDirtyName(true);
-    EntityNotify(kEntityEventUniquePrefixEnd, HdlNull, lNew, -1);
-    PlugStateNotify(nullptr, kPlugNameChanged, this, const_cast<char*>(GetObjectPrefixName()), nullptr, 0);
+    ChangeNameText(true, false, kEntityEventUniquePrefixBegin, kEntityEventUniquePrefixEnd, lNew, lNew, false);
+}
+
+void KObject::ChangeNameText(bool pPrefix, bool pOriginal, kEntityEventType pBegin, kEntityEventType pEnd,
+                             char const* pEventText, KString& pNew, bool pOldInChanged) {
+    KString*& lField = pPrefix ? mPrefix : mName;
+    KString lOld(pPrefix ? GetObjectPrefixName() : GetObjectName());
+    EntityNotify(pBegin, HdlNull, pEventText, -1);
+    PlugStateNotify(nullptr, pPrefix ? kPlugPrefixAboutToChange : kPlugNameAboutToChange, this, pNew.Buffer(),
+                    lOld.Buffer(), 0);
+    SetText(lField, pNew);
+    if (pOriginal) SetText(pPrefix ? mOriginalPrefix : mOriginalName, pNew);
+    SetDirtyName(pPrefix);
+    EntityNotify(pEnd, HdlNull, pEventText, -1);
+    PlugStateNotify(nullptr, kPlugNameChanged, this,
+                    const_cast<char*>(pPrefix ? GetObjectPrefixName() : GetObjectName()),
+                    pOldInChanged ? lOld.Buffer() : nullptr, 0);
 }
 
 void KObject::SetDirtyName(bool pRecurse) {

@@ -381,6 +381,11 @@ private:
     void InitMembers();
     static void SetText(KString*& pField, char const* pText);
     static char const* TextOf(KString const* pField) { return pField ? pField->ToChars() : ""; }
+    // One change of the name or the prefix, shared by the four setters: the
+    // entity and plug announcements before and after, the stored text (and
+    // the original text with pOriginal), the dirty mark.
+    void ChangeNameText(bool pPrefix, bool pOriginal, kEntityEventType pBegin, kEntityEventType pEnd,
+                        char const* pEventText, KString& pNew, bool pOldInChanged);
     KEvaluationState* NewState() const;
     bool MoveRelation(KPlug* pFrom, KPlug* pTo, bool pSources, KMergeInfo& pInfo);
     HdlKObject SelfHdl() const { return HdlKObject(HdlKPlug(GetHdl())); }

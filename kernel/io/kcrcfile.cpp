@@ -39,9 +39,9 @@ KCrcFile::KCrcFile(int pStartOffset, KChainedFile* pInner, KChainedFile::EMode p
 
 KCrcFile::~KCrcFile() {}
 
-void KCrcFile::MakeCrcTable() {
-    for (uint32_t i = 0; i < 256; ++i) mCrcTable[i] = TableEntry(i);
-}
+void KCrcFile::MakeCrcTable() { (void)Slices(); }
+
+uint32_t KCrcFile::GetTableEntry(int pIndex) { return Slices().t[0][pIndex & 0xFF]; }
 
 uint32_t KCrcFile::Update(uint32_t pCrc, void const* pData, size_t pSize) {
     if (!pData) return pCrc;

@@ -22,7 +22,8 @@ public:
     // closes as a plain layer does.
     void Close() override;
 
-    void MakeCrcTable();
+    // Makes sure the tables, shared by every layer, are built.
+    static void MakeCrcTable();
     // CRC of every byte of the underlying file, from position 0, without the
     // final complement. The inner position is restored.
     uint32_t ReadCrc();
@@ -34,8 +35,6 @@ public:
     // The complemented CRC of a block, as appended to a file.
     static uint32_t Compute(void const* pData, size_t pSize) { return ~Update(0xFFFFFFFFu, pData, pSize); }
 
-    uint32_t GetTableEntry(int pIndex) const { return mCrcTable[pIndex & 0xFF]; }
-
-private:
-    uint32_t mCrcTable[256];
+    // Entry of the byte-wise table.
+    static uint32_t GetTableEntry(int pIndex);
 };

@@ -662,7 +662,7 @@ bool KVyn::ProjectWriteExtendedHeader(KVynFileHeaderInfo* pInfo) {
     FieldWriteBlockEnd();
     FieldWriteEnd();
     FieldWriteBegin("Creator");
-    FieldWriteC("VYN SDK/VYN Plugins build 20041027");
+    FieldWriteC(KVynConstants::CreatorText());
     FieldWriteEnd();
     FieldWriteBlockEnd();
     FieldWriteEnd();

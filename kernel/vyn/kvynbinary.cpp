@@ -218,7 +218,7 @@ bool KVyn::ProjectWriteSectionHeader() {
     FieldWriteC(GetCreationTime().ToChars());
     FieldWriteEnd();
     FieldWriteBegin("Creator");
-    FieldWriteC("VYN SDK/VYN Plugins build 20041027");
+    FieldWriteC(KVynConstants::CreatorText());
     FieldWriteEnd();
     return mError.GetLastErrorID() == -1;
 }

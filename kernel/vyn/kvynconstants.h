@@ -34,6 +34,9 @@ inline uint8_t const* ExtensionCode() {
 // The 20 characters opening every binary file.
 inline char const* BinaryMagic() { return "Tolvane VYN Binary  "; }
 
+// The "Creator" text of the file header and of every section header.
+inline char const* CreatorText() { return "VYN SDK/VYN Plugins build 20041027"; }
+
 // Start value of the running byte of the 16-byte block scrambling.
 const uint8_t kScrambleSeed = 0x5C;
 

@@ -12,6 +12,7 @@
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kpath.h"
+#include "kernel/strings/klowercase.h"
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynfieldlist.h"
 
@@ -24,11 +25,7 @@ void PutBytes(uint8_t* pOut, uint64_t pValue, int pCount, bool pBigEndian) {
     }
 }
 
-std::string LowerName(char const* pName) {
-    std::string lName(pName ? pName : "");
-    for (char& c : lName) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return lName;
-}
+std::string LowerName(char const* pName) { return KLowerCase(pName); }
 
 bool EndsWithSeparator(KString const& pText) {
     unsigned int lLength = pText.GetLen();

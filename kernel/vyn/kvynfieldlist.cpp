@@ -14,6 +14,7 @@
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kfile.h"
+#include "kernel/strings/klowercase.h"
 #include "kernel/vyn/kvyntokenizer.h"
 
 namespace {
@@ -76,11 +77,7 @@ long long TextToLongLong(char const* pText) {
     return std::strtoll(pText, nullptr, 10);
 }
 
-std::string LowerName(char const* pName) {
-    std::string lKey(pName);
-    for (char& lChar : lKey) lChar = static_cast<char>(std::tolower(static_cast<unsigned char>(lChar)));
-    return lKey;
-}
+std::string LowerName(char const* pName) { return KLowerCase(pName); }
 
 const int64_t kMaxPosition = INT32_MAX;
 
