@@ -118,7 +118,8 @@ KVynFieldInstance::KVynFieldInstance()
       mValueCount(0),
       mValueIndex(nullptr),
       mStride(0),
-      mUniformType(0) {}
+      mUniformType(0),
+      mInlineIndex() {}
 
 KVynFieldInstance::~KVynFieldInstance() {
     if (mValueIndex != mInlineIndex) delete[] mValueIndex;
