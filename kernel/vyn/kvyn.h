@@ -310,6 +310,18 @@ protected:
     // ---- Reading helpers ----
     KVynFieldInstance* ReadInstance();
     bool ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex);
+    // The getters and reads are template arguments, so each use is a direct
+    // call. The value at the read cursor through one of the instance's getters
+    // (the cursor moves on); T() when no value is left.
+    template <class T, T (KVynFieldInstance::*Get)(int, bool) const>
+    T ReadCursorValue();
+    // One value of the named field through a cursor read; pDefault when the
+    // field is absent.
+    template <class T, T (KVyn::*Read)()>
+    T ReadNamedValue(char const* pFieldName, T pDefault);
+    // pCount values of the named field, or the defaults (0 without them).
+    template <class T, T (KVyn::*Read)()>
+    void ReadNamedValues(char const* pFieldName, T* pValues, T const* pDefaults, unsigned int pCount);
     int64_t FileSize();
     bool OpenBottomFile(char const* pPath);
     bool UpgradeMainSection();

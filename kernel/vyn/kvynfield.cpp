@@ -161,11 +161,14 @@ bool KVyn::ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex) {
     return true;
 }
 
-char KVyn::FieldReadCH() {
+template <class T, T (KVynFieldInstance::*Get)(int, bool) const>
+T KVyn::ReadCursorValue() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueCH(lIndex, mByteSwap) : 0;
+    return ReadValueIndex(lInstance, lIndex) ? (lInstance->*Get)(lIndex, mByteSwap) : T();
 }
+
+char KVyn::FieldReadCH() { return ReadCursorValue<char, &KVynFieldInstance::GetValueCH>(); }
 
 char const* KVyn::FieldReadC() {
     KVynFieldInstance* lInstance;
@@ -175,29 +178,13 @@ char const* KVyn::FieldReadC() {
     return lText ? lText : "";
 }
 
-int KVyn::FieldReadI() {
-    KVynFieldInstance* lInstance;
-    int lIndex;
-    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueI(lIndex, mByteSwap) : 0;
-}
+int KVyn::FieldReadI() { return ReadCursorValue<int, &KVynFieldInstance::GetValueI>(); }
 
-long long KVyn::FieldReadLL() {
-    KVynFieldInstance* lInstance;
-    int lIndex;
-    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueLL(lIndex, mByteSwap) : 0;
-}
+long long KVyn::FieldReadLL() { return ReadCursorValue<long long, &KVynFieldInstance::GetValueLL>(); }
 
-float KVyn::FieldReadF() {
-    KVynFieldInstance* lInstance;
-    int lIndex;
-    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueF(lIndex, mByteSwap) : 0.0f;
-}
+float KVyn::FieldReadF() { return ReadCursorValue<float, &KVynFieldInstance::GetValueF>(); }
 
-double KVyn::FieldReadD() {
-    KVynFieldInstance* lInstance;
-    int lIndex;
-    return ReadValueIndex(lInstance, lIndex) ? lInstance->GetValueD(lIndex, mByteSwap) : 0.0;
-}
+double KVyn::FieldReadD() { return ReadCursorValue<double, &KVynFieldInstance::GetValueD>(); }
 
 void const* KVyn::FieldReadR(int* pSize) {
     if (pSize) *pSize = 0;
@@ -228,60 +215,44 @@ KTimeSpan KVyn::FieldReadTS() {
     return KTimeSpan(lStart, lStop);
 }
 
-char KVyn::FieldReadCH(char const* pFieldName, char pDefault) {
+template <class T, T (KVyn::*Read)()>
+T KVyn::ReadNamedValue(char const* pFieldName, T pDefault) {
     if (!FieldReadBegin(pFieldName)) return pDefault;
-    char lValue = FieldReadCH();
+    T lValue = (this->*Read)();
     FieldReadEnd();
     return lValue;
+}
+
+char KVyn::FieldReadCH(char const* pFieldName, char pDefault) {
+    return ReadNamedValue<char, &KVyn::FieldReadCH>(pFieldName, pDefault);
 }
 
 char const* KVyn::FieldReadC(char const* pFieldName, char const* pDefault) {
-    if (!FieldReadBegin(pFieldName)) return pDefault;
-    char const* lValue = FieldReadC();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<char const*, &KVyn::FieldReadC>(pFieldName, pDefault);
 }
 
 int KVyn::FieldReadI(char const* pFieldName, int pDefault) {
-    if (!FieldReadBegin(pFieldName)) return pDefault;
-    int lValue = FieldReadI();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<int, &KVyn::FieldReadI>(pFieldName, pDefault);
 }
 
 long long KVyn::FieldReadLL(char const* pFieldName, long long pDefault) {
-    if (!FieldReadBegin(pFieldName)) return pDefault;
-    long long lValue = FieldReadLL();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<long long, &KVyn::FieldReadLL>(pFieldName, pDefault);
 }
 
 float KVyn::FieldReadF(char const* pFieldName, float pDefault) {
-    if (!FieldReadBegin(pFieldName)) return pDefault;
-    float lValue = FieldReadF();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<float, &KVyn::FieldReadF>(pFieldName, pDefault);
 }
 
 double KVyn::FieldReadD(char const* pFieldName, double pDefault) {
-    if (!FieldReadBegin(pFieldName)) return pDefault;
-    double lValue = FieldReadD();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<double, &KVyn::FieldReadD>(pFieldName, pDefault);
 }
 
 KTime KVyn::FieldReadT(char const* pFieldName) {
-    if (!FieldReadBegin(pFieldName)) return KTime();
-    KTime lValue = FieldReadT();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<KTime, &KVyn::FieldReadT>(pFieldName, KTime());
 }
 
 KTimeSpan KVyn::FieldReadTS(char const* pFieldName) {
-    if (!FieldReadBegin(pFieldName)) return KTimeSpan();
-    KTimeSpan lValue = FieldReadTS();
-    FieldReadEnd();
-    return lValue;
+    return ReadNamedValue<KTimeSpan, &KVyn::FieldReadTS>(pFieldName, KTimeSpan());
 }
 
 void const* KVyn::FieldReadR(char const* pFieldName, int* pSize) {
@@ -292,24 +263,23 @@ void const* KVyn::FieldReadR(char const* pFieldName, int* pSize) {
     return lValue;
 }
 
-void KVyn::FieldReadFn(char const* pFieldName, float* pValues, float const* pDefaults, unsigned int pCount) {
+template <class T, T (KVyn::*Read)()>
+void KVyn::ReadNamedValues(char const* pFieldName, T* pValues, T const* pDefaults, unsigned int pCount) {
     if (!pValues) return;
     if (FieldReadBegin(pFieldName)) {
-        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = FieldReadF();
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = (this->*Read)();
         FieldReadEnd();
     } else {
-        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = pDefaults ? pDefaults[i] : 0.0f;
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = pDefaults ? pDefaults[i] : T();
     }
 }
 
+void KVyn::FieldReadFn(char const* pFieldName, float* pValues, float const* pDefaults, unsigned int pCount) {
+    ReadNamedValues<float, &KVyn::FieldReadF>(pFieldName, pValues, pDefaults, pCount);
+}
+
 void KVyn::FieldReadDn(char const* pFieldName, double* pValues, double const* pDefaults, unsigned int pCount) {
-    if (!pValues) return;
-    if (FieldReadBegin(pFieldName)) {
-        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = FieldReadD();
-        FieldReadEnd();
-    } else {
-        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = pDefaults ? pDefaults[i] : 0.0;
-    }
+    ReadNamedValues<double, &KVyn::FieldReadD>(pFieldName, pValues, pDefaults, pCount);
 }
 
 // ---------------------------------------------------------------------------

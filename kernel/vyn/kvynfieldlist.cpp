@@ -115,7 +115,8 @@ KVynFieldInstance::KVynFieldInstance()
       mValueCount(0),
       mValueIndex(nullptr),
       mStride(0),
-      mUniformType(0) {}
+      mUniformType(0),
+      mInlineIndex() {}
 
 KVynFieldInstance::~KVynFieldInstance() {
     if (mValueIndex != mInlineIndex) delete[] mValueIndex;
@@ -858,27 +859,42 @@ bool KVynFieldList::FillBuffer() {
         mTextStarted = true;
         mFile->SetPosition(static_cast<long>(mTextPosition));
     }
-    char lLine[kTextLineSize];
+    char lPiece[kTextLineSize];
     for (;;) {
+        // One whole line, read in pieces: a piece that fills the buffer
+        // without a line end is joined to the next, so a long line reads as
+        // it was written (no blank put in, no token or quote cut in two).
         int64_t lLineStart = mTextPosition;
-        if (!mFile->ReadString(lLine, kTextLineSize)) {
+        mLine.clear();
+        bool lGotPiece = false;
+        for (;;) {
+            if (!mFile->ReadString(lPiece, kTextLineSize)) break;
+            lGotPiece = true;
+            int lPieceLength = static_cast<int>(strlen(lPiece));
+            bool lGoesOn = lPieceLength == kTextLineSize - 1 && lPiece[lPieceLength - 1] != '\n';
+            if (lPieceLength == 0 || (lPiece[lPieceLength - 1] != '\n' && !lGoesOn)) {
+                // A zero byte inside the line, or the last line: ask the file.
+                // The line ends there.
+                mTextPosition = mFile->GetPosition();
+            } else {
+                mTextPosition += lPieceLength;
+            }
+            mLine.insert(mLine.end(), lPiece, lPiece + lPieceLength);
+            if (!lGoesOn) break;
+        }
+        if (!lGotPiece) {
             mEnd = true;
             return false;
         }
-        int lLength = static_cast<int>(strlen(lLine));
-        if (lLength == 0 || (lLine[lLength - 1] != '\n' && lLength < kTextLineSize - 1)) {
-            // A zero byte inside the line, or the last line: ask the file.
-            mTextPosition = mFile->GetPosition();
-        } else {
-            mTextPosition += lLength;
-        }
-        if (lLength == 0) {
+        if (mLine.empty()) {
             if (mTextPosition <= lLineStart || mFile->EndOfFile()) {
                 mEnd = true;
                 return false;
             }
             continue;
         }
+        int lLength = static_cast<int>(mLine.size());
+        char const* lLine = mLine.data();
         int lPos = 0;
         while (lPos < lLength && (lLine[lPos] == ' ' || lLine[lPos] == '\t' || lLine[lPos] == '\n')) ++lPos;
         if (lPos >= lLength || lLine[lPos] == ';') continue;  // comment or empty line
@@ -995,6 +1011,8 @@ bool KVynFieldList::AsciiParse() {
     }
     mText.clear();
     mText.shrink_to_fit();
+    mLine.clear();
+    mLine.shrink_to_fit();
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
     return lOk;
@@ -1026,7 +1044,7 @@ bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
             if (lTokens.GetText().empty() && !lTokens.IsQuoted()) continue;
             if (!lNamed) break;  // the first field has an empty name
         } else {
-            if (lNamed && lTokens.GetMarkerIndex() == 0) {
+            if (lNamed && lTokens.GetMarkerIndex() == 0 && !mMarkerPositions.empty()) {
                 lFound = true;
                 lPosition = mMarkerPositions[0];
             }

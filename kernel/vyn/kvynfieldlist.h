@@ -319,6 +319,7 @@ private:
     std::vector<char> mText;
     std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText
     std::vector<int32_t> mMarkerPositions;  // file position each marker carries
+    std::vector<char> mLine;                // the line being read
     int64_t mTextPosition;                  // next file position to read
     int32_t mDepth;                         // nested blocks being skipped
     bool mEnd;                              // closing brace met or file ended

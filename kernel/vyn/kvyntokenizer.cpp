@@ -6,7 +6,9 @@ KVynTokenizer::KVynTokenizer(char const* pText, int pLength, int32_t const* pMar
     : mText(pText ? pText : ""),
       mLength(pText && pLength > 0 ? pLength : 0),
       mMarkerOffsets(pMarkerOffsets),
-      mMarkerCount(pMarkerOffsets ? pMarkerCount : -1),
+      // An empty list (whose data may well be null) still means "no marker":
+      // a marker byte the file itself holds is text then.
+      mMarkerCount(pMarkerCount < 0 ? -1 : (pMarkerOffsets ? pMarkerCount : 0)),
       mPos(0),
       mKind(kEnd),
       mQuoted(false),
@@ -15,7 +17,10 @@ KVynTokenizer::KVynTokenizer(char const* pText, int pLength, int32_t const* pMar
       mDelimiterIndex(0),
       mDelimiter(0),
       mMarkerIndex(-1),
-      mMarkersSeen(0) {}
+      mMarkersSeen(0),
+      mPeakFrom(-1),
+      mPeakStop(-1),
+      mPeakFound(-1) {}
 
 int KVynTokenizer::MarkerIndexAt(int pIndex) const {
     if (mMarkerCount < 0) return mMarkersSeen;
@@ -37,6 +42,19 @@ int KVynTokenizer::PeakFieldName(int pIndex) const {
         if (lChar == '"' || lChar == ',' || lChar == '\n' || lChar == '\r' || IsMarker(i)) return -1;
     }
     return -1;
+}
+
+int KVynTokenizer::PeakFieldNameCached(int pIndex) {
+    if (pIndex >= mPeakFrom && pIndex < mPeakStop) return mPeakFound;
+    int i = pIndex + 1;
+    for (; i < mLength; ++i) {
+        char lChar = mText[i];
+        if (lChar == ':' || lChar == '"' || lChar == ',' || lChar == '\n' || lChar == '\r' || IsMarker(i)) break;
+    }
+    mPeakFrom = pIndex;
+    mPeakStop = i;
+    mPeakFound = (i < mLength && mText[i] == ':') ? i : -1;
+    return mPeakFound;
 }
 
 KVynTokenizer::EKind KVynTokenizer::Next() {
@@ -106,7 +124,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
         }
         if (lChar == ' ' || lChar == '\t') {
             // Unquoted words up to a ':' on the same line form one name.
-            int lColon = mQuoted ? -1 : PeakFieldName(i);
+            int lColon = mQuoted ? -1 : PeakFieldNameCached(i);
             if (lColon >= 0) {
                 mToken.append(mText + i, static_cast<size_t>(lColon - i));
                 mKind = kName;

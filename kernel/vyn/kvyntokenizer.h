@@ -18,7 +18,8 @@ public:
     static constexpr char kMarkerByte = '\x01';
 
     // pText holds pLength bytes. Marker bytes are those at the sorted offsets
-    // pMarkerOffsets; with pMarkerCount < 0 every marker byte is one.
+    // pMarkerOffsets (pMarkerCount of them; none when the count is 0, whatever
+    // the pointer); with pMarkerCount < 0 every marker byte is one.
     KVynTokenizer(char const* pText, int pLength, int32_t const* pMarkerOffsets = nullptr, int pMarkerCount = -1);
 
     // The next token; kEnd when the text is used up.
@@ -49,6 +50,10 @@ public:
 private:
     bool IsMarker(int pIndex) const;
     int MarkerIndexAt(int pIndex) const;
+    // PeakFieldName for the tokenizer's own scans: every index before the
+    // character that ended the last scan has the same answer, so a run of
+    // blank-separated words is scanned once, not once per word.
+    int PeakFieldNameCached(int pIndex);
 
     char const* mText;
     int mLength;
@@ -64,4 +69,7 @@ private:
     char mDelimiter;
     int mMarkerIndex;
     int mMarkersSeen;
+    int mPeakFrom;   // the last scan covered (mPeakFrom, mPeakStop]
+    int mPeakStop;   // where it stopped: its ':' or the character that ended it
+    int mPeakFound;  // its answer
 };

@@ -173,6 +173,94 @@ TEST(KVyn, InstancesAndNamesAreReadByName) {
     EXPECT_EQ(-1, lRead.GetLastErrorID());
 }
 
+// Every read by name gives the first value of the field's next instance, or
+// the default once the instances are used up or when the field is absent.
+TEST(KVyn, NamedReadsGiveTheNextInstanceOrTheDefault) {
+    vyntest::TempDir lDir;
+    for (bool lBinary : {true, false}) {
+        SCOPED_TRACE(lBinary);
+        std::string lPath = lDir.File(lBinary ? "named_b" : "named_t");
+        KVyn lVyn;
+        ASSERT_TRUE(lVyn.ProjectCreate(lPath.c_str(), lBinary, false, nullptr));
+        for (int i = 0; i < 2; ++i) {
+            lVyn.FieldWriteBegin("CH");
+            lVyn.FieldWriteCH(static_cast<char>('a' + i));
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("C");
+            lVyn.FieldWriteC(i ? "two" : "one");
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("I");
+            lVyn.FieldWriteI(10 + i);
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("LL");
+            lVyn.FieldWriteLL((1LL << 40) + i);
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("F");
+            lVyn.FieldWriteF(1.5f + static_cast<float>(i));
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("D");
+            lVyn.FieldWriteD(2.25 + i);
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("T");
+            lVyn.FieldWriteT(KTime(1000 + i));
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("TS");
+            lVyn.FieldWriteTS(KTimeSpan(KTime(5 + i), KTime(9 + i)));
+            lVyn.FieldWriteEnd();
+            lVyn.FieldWriteBegin("N");
+            for (int k = 0; k < 3; ++k) lVyn.FieldWriteD(0.5 * k + i);
+            lVyn.FieldWriteEnd();
+        }
+        ASSERT_EQ(-1, lVyn.GetLastErrorID());
+        lVyn.ProjectClose();
+
+        KVyn lRead;
+        ASSERT_TRUE(lRead.ProjectOpen(lPath.c_str())) << lRead.GetLastErrorString();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ('a' + i, lRead.FieldReadCH("CH", '?'));
+            EXPECT_STREQ(i ? "two" : "one", lRead.FieldReadC("C", "?"));
+            EXPECT_EQ(10 + i, lRead.FieldReadI("I", -1));
+            EXPECT_EQ((1LL << 40) + i, lRead.FieldReadLL("LL", -1));
+            EXPECT_EQ(1.5f + static_cast<float>(i), lRead.FieldReadF("F", -1.0f));
+            EXPECT_EQ(2.25 + i, lRead.FieldReadD("D", -1.0));
+            EXPECT_EQ(1000 + i, lRead.FieldReadT("T").Get());
+            KTimeSpan lSpan = lRead.FieldReadTS("TS");
+            EXPECT_EQ(5 + i, lSpan.GetStart().Get());
+            EXPECT_EQ(9 + i, lSpan.GetStop().Get());
+            // Both array forms read the same instance of "N" in turn.
+            float lSingles[3] = {-1, -1, -1};
+            double lDoubles[3] = {-1, -1, -1};
+            if (i == 0) {
+                lRead.FieldReadFn("N", lSingles, nullptr, 3);
+                EXPECT_EQ(1.0f, lSingles[2]);
+            } else {
+                lRead.FieldReadDn("N", lDoubles, nullptr, 3);
+                EXPECT_EQ(2.0, lDoubles[2]);
+            }
+        }
+        for (char const* lName : {"None", "CH"}) {
+            SCOPED_TRACE(lName);
+            char const* lDefault = "dflt";
+            EXPECT_EQ('?', lRead.FieldReadCH(lName, '?'));
+            EXPECT_EQ(lDefault, lRead.FieldReadC(lName, lDefault));
+            EXPECT_EQ(-3, lRead.FieldReadI(lName, -3));
+            EXPECT_EQ(-4, lRead.FieldReadLL(lName, -4));
+            EXPECT_EQ(-5.0f, lRead.FieldReadF(lName, -5.0f));
+            EXPECT_EQ(-6.0, lRead.FieldReadD(lName, -6.0));
+            EXPECT_EQ(0, lRead.FieldReadT(lName).Get());
+            EXPECT_EQ(0, lRead.FieldReadTS(lName).GetStop().Get());
+            float lSingles[2] = {-1, -1};
+            float const lDefaults[2] = {7, 8};
+            lRead.FieldReadFn(lName, lSingles, lDefaults, 2);
+            EXPECT_EQ(8.0f, lSingles[1]);
+            double lDoubles[2] = {-1, -1};
+            lRead.FieldReadDn(lName, lDoubles, nullptr, 2);
+            EXPECT_EQ(0.0, lDoubles[1]);
+        }
+        EXPECT_EQ(-1, lRead.GetLastErrorID());
+    }
+}
+
 // Binary coercions read the stored bytes; text coercions convert the text.
 TEST(KVyn, CoercionTable) {
     vyntest::TempDir lDir;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -846,26 +847,60 @@ TEST(KVynFieldListBinary, ParsingAgainStartsAfresh) {
 }
 
 // Random and mutated bytes: parsing (and entering every block, recursively)
-// ends without a crash or a read outside the bytes.
-void ParseAll(KVynFieldList* pList, int pDepth) {
-    if (!pList->Parse() || pDepth > 50) return;
+// ends without a crash or a read outside the bytes. A failed parse leaves no
+// field; every value read lies inside the file's bytes, and reading one past
+// the last value gives the empty value.
+void ParseAll(KVynFieldList* pList, std::vector<uint8_t> const& pFile, int pDepth) {
+    if (!pList->Parse()) {
+        EXPECT_EQ(0, pList->GetFieldCount());
+        EXPECT_EQ(nullptr, pList->GetField(0));
+        return;
+    }
+    if (pDepth > 50) return;
     for (int i = 0; i < pList->GetFieldCount(); ++i) {
         KVynField* lField = pList->GetField(i);
         pList->SetCurrentField(i);
         for (int j = 0; j < lField->GetInstanceCount(); ++j) {
             KVynFieldInstance* lInstance = lField->GetInstance(j);
-            for (int v = 0; v <= lInstance->GetValueCount(); ++v) {
-                int lSize;
+            int lCount = lInstance->GetValueCount();
+            for (int v = 0; v < lCount; ++v) {
+                int lSize = -1;
+                uint8_t const* lRaw = static_cast<uint8_t const*>(lInstance->GetValueR(v, false, &lSize));
+                if (lRaw) {
+                    ASSERT_GT(lSize, 0);
+                    ASSERT_LE(static_cast<size_t>(lSize), pFile.size());
+                    EXPECT_NE(pFile.end(), std::search(pFile.begin(), pFile.end(), lRaw, lRaw + lSize));
+                    // A text joined again at its split keeps its bytes' count.
+                    if (lInstance->GetValueType(v) == 'S') {
+                        EXPECT_LE(strlen(lInstance->GetValueC(v, false)), static_cast<size_t>(lSize));
+                    }
+                } else {
+                    EXPECT_EQ(0, lSize);
+                }
                 lInstance->GetValueC(v, false);
+                lInstance->GetValueCH(v, false);
                 lInstance->GetValueI(v, false);
                 lInstance->GetValueLL(v, false);
                 lInstance->GetValueD(v, false);
                 lInstance->GetValueF(v, false);
-                lInstance->GetValueR(v, false, &lSize);
+            }
+            for (int v : {-1, lCount}) {
+                int lSize = -1;
+                EXPECT_EQ(nullptr, lInstance->GetValueR(v, false, &lSize));
+                EXPECT_EQ(0, lSize);
+                EXPECT_STREQ("", lInstance->GetValueC(v, false));
+                EXPECT_EQ(0, lInstance->GetValueCH(v, false));
+                EXPECT_EQ(0, lInstance->GetValueI(v, false));
+                EXPECT_EQ(0, lInstance->GetValueLL(v, false));
+                EXPECT_EQ(0.0, lInstance->GetValueD(v, false));
+                EXPECT_EQ(0.0f, lInstance->GetValueF(v, false));
+                EXPECT_EQ('S', lInstance->GetValueType(v));
             }
             if (lInstance->GetExtensionPosition() != 0) {
+                EXPECT_GT(lInstance->GetExtensionPosition(), pList->GetStart());
+                EXPECT_LE(static_cast<size_t>(lInstance->GetExtensionPosition()), pFile.size());
                 lField->SetReadCurrent(j);
-                ParseAll(pList->CreateChildFieldList(lInstance->GetExtensionPosition()), pDepth + 1);
+                ParseAll(pList->CreateChildFieldList(lInstance->GetExtensionPosition()), pFile, pDepth + 1);
                 pList->DeleteChildFieldList();
             }
         }
@@ -901,7 +936,7 @@ TEST(KVynFieldListBinary, FuzzMutatedAndRandomBytes) {
             MemoryInput lInput(lBytes);
             KVynFieldList lList(&lInput.mFile, 27, true, (lRound & 1) != 0);
             lList.SetSharedBufferLimit(lLimit);
-            ParseAll(&lList, 0);
+            ParseAll(&lList, lInput.mBytes, 0);
         }
     }
     for (int lRound = 0; lRound < 500; ++lRound) {
@@ -909,7 +944,7 @@ TEST(KVynFieldListBinary, FuzzMutatedAndRandomBytes) {
         for (uint8_t& lByte : lBytes) lByte = static_cast<uint8_t>(lRandom() % 3 == 0 ? lRandom() % 40 : lRandom());
         MemoryInput lInput(lBytes);
         KVynFieldList lList(&lInput.mFile, 0, true, false);
-        ParseAll(&lList, 0);
+        ParseAll(&lList, lInput.mBytes, 0);
     }
 }
 

@@ -2,7 +2,9 @@
 // out of bounds (run under the sanitizer build too).
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
+#include <random>
 
 #include "kernel/vyn/kvyn.h"
 #include "tests/kernel/vyn/kvyntestbytes.h"
@@ -313,4 +315,51 @@ TEST(KVynHostile, NestingDeeperThanTheRecordStack) {
     // What was written before stays a walkable file.
     KVyn lCheck;
     EXPECT_TRUE(lCheck.ProjectOpen(lDir.File("deepw").c_str()));
+}
+
+// An enciphered file whose key block is sound but whose body is garbage: the
+// deciphered bytes are refused as a corrupted file, never read out of bounds.
+TEST(KVynHostile, GarbageAfterAValidKeyBlock) {
+    vyntest::TempDir lDir;
+    std::string lPath = lDir.File("enc.vyn");
+    {
+        KVyn lVyn;
+        ASSERT_TRUE(lVyn.ProjectCreate(lPath.c_str(), true, true, nullptr));
+        lVyn.FieldWriteBegin("Secret");
+        lVyn.FieldWriteC("text");
+        lVyn.FieldWriteEnd();
+        lVyn.ProjectClose();
+    }
+    std::vector<uint8_t> const lValid = vyntest::ReadBytes(lPath);
+    // Header extension, its null record, then the key block.
+    size_t const lBody = vyntest::Le32(lValid, 27) + 13 + 160;
+    ASSERT_LT(lBody, lValid.size());
+
+    std::mt19937 lRandom(4711u);
+    std::vector<std::vector<uint8_t>> lBodies = {{}, {1, 2, 3, 4, 5}, std::vector<uint8_t>(4096, 0xFF),
+                                                 std::vector<uint8_t>(lValid.size() - lBody, 0)};
+    for (size_t lSize : {size_t(13), size_t(16), size_t(200), size_t(5000), lValid.size() - lBody}) {
+        for (int lSeed = 0; lSeed < 4; ++lSeed) {
+            std::vector<uint8_t> lGarbage(lSize);
+            for (uint8_t& lByte : lGarbage) lByte = static_cast<uint8_t>(lRandom());
+            lBodies.push_back(lGarbage);
+        }
+    }
+    for (size_t i = 0; i < lBodies.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<uint8_t> lBytes(lValid.begin(), lValid.begin() + static_cast<std::ptrdiff_t>(lBody));
+        lBytes.insert(lBytes.end(), lBodies[i].begin(), lBodies[i].end());
+        ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
+        KVyn lVyn;
+        EXPECT_FALSE(lVyn.ProjectOpen(lPath.c_str(), false, true, nullptr));
+        EXPECT_EQ(KVyn::eFileCorrupted, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();
+        EXPECT_EQ(-1, lVyn.ProjectGetCurrentSection());
+        lVyn.ProjectClose();
+        KVyn lMemory;
+        std::vector<uint8_t> lBlock = lBytes;
+        EXPECT_FALSE(lMemory.ProjectOpen(lBlock.data(), static_cast<unsigned int>(lBlock.size()), false, true,
+                                         nullptr));
+        EXPECT_EQ(KVyn::eFileCorrupted, lMemory.GetLastErrorID());
+        EXPECT_EQ(lBytes, lBlock);
+    }
 }

@@ -24,6 +24,12 @@ std::string WriteTextFile(std::string const& pPath, F pBody, int* pError = nullp
     return ReadText(pPath);
 }
 
+// Empty when equal; else where two long texts first differ.
+std::string Difference(std::string const& pExpected, std::string const& pActual) {
+    return vyntest::DescribeDifference(std::vector<uint8_t>(pExpected.begin(), pExpected.end()),
+                                       std::vector<uint8_t>(pActual.begin(), pActual.end()));
+}
+
 // The text after the fixed header and header extension.
 std::string Body(std::string const& pText) {
     size_t lAt = pText.find("CreationTime: ");
@@ -91,6 +97,19 @@ TEST(KVynText, HeaderExtensionGivesTheVersion) {
     EXPECT_EQ(5800, lVyn.GetVersion());
     // It stays an ordinary field of the main section.
     EXPECT_EQ(1, lVyn.FieldGetInstanceCount("VYNHeaderExtension"));
+}
+
+// A raw 0x01 byte after the header extension's name is text, not a block:
+// the file opens with the header line's version.
+TEST(KVynText, StrayMarkerByteAfterTheHeaderExtension) {
+    vyntest::TempDir lDir;
+    std::string lPath = lDir.File("m.vyn");
+    ASSERT_TRUE(WriteText(lPath, std::string("; VYN 6.0.0 project file\nVYNHeaderExtension: \x01\nMain: 7\n")));
+    KVyn lVyn;
+    ASSERT_TRUE(lVyn.ProjectOpen(lPath.c_str())) << lVyn.GetLastErrorString();
+    EXPECT_EQ(6000, lVyn.GetVersion());
+    EXPECT_STREQ("\x01", lVyn.FieldReadC("VYNHeaderExtension", ""));
+    EXPECT_EQ(7, lVyn.FieldReadI("Main", 0));
 }
 
 TEST(KVynText, GoldenTextOfASmallTree) {
@@ -186,6 +205,68 @@ TEST(KVynText, LongFieldsWrapAfterColumn120) {
     ASSERT_TRUE(lRead.FieldReadBegin("Values"));
     ASSERT_EQ(60, lRead.FieldReadGetCount());
     for (int i = 0; i < 60; ++i) EXPECT_EQ(1000 + i, lRead.FieldReadI());
+}
+
+// Lines longer than the reader's pieces: long texts, a long text before a
+// block opener, and a long quoted name, all as the writer lays them out.
+TEST(KVynText, LongLinesReadBackExactly) {
+    vyntest::TempDir lDir;
+    for (size_t lLength : {size_t(5000), size_t(8190), size_t(100000)}) {
+        SCOPED_TRACE(lLength);
+        std::string lValue(lLength, 'v');
+        for (size_t i = 0; i < lLength; i += 11) lValue[i] = static_cast<char>('0' + i % 10);
+        std::string lName = "Name " + std::string(lLength, 'n');
+        std::string lPath = lDir.File("long.vyn");
+        WriteTextFile(lPath, [&](KVyn& v) {
+            v.FieldWriteBegin("T");
+            v.FieldWriteC(lValue.c_str());
+            v.FieldWriteI(123456);
+            v.FieldWriteEnd();
+            v.FieldWriteBegin("Obj");
+            v.FieldWriteC(lValue.c_str());
+            v.FieldWriteBlockBegin();
+            v.FieldWriteBegin("Inner");
+            v.FieldWriteI(1);
+            v.FieldWriteEnd();
+            v.FieldWriteBlockEnd();
+            v.FieldWriteEnd();
+            v.FieldWriteBegin(lName.c_str());
+            v.FieldWriteI(2);
+            v.FieldWriteBlockBegin();
+            v.FieldWriteBegin("Deep");
+            v.FieldWriteI(3);
+            v.FieldWriteEnd();
+            v.FieldWriteBlockEnd();
+            v.FieldWriteEnd();
+            v.FieldWriteBegin("After");
+            v.FieldWriteI(4);
+            v.FieldWriteEnd();
+        });
+        KVyn lRead;
+        ASSERT_TRUE(lRead.ProjectOpen(lPath.c_str())) << lRead.GetLastErrorString();
+        ASSERT_TRUE(lRead.FieldReadBegin("T"));
+        ASSERT_EQ(2, lRead.FieldReadGetCount());
+        EXPECT_EQ("", Difference(lValue, lRead.FieldReadC()));
+        EXPECT_EQ(123456, lRead.FieldReadI());
+        lRead.FieldReadEnd();
+        ASSERT_TRUE(lRead.FieldReadBegin("Obj"));
+        EXPECT_EQ("", Difference(lValue, lRead.FieldReadC()));
+        ASSERT_TRUE(lRead.FieldReadBlockBegin());
+        EXPECT_EQ(1, lRead.FieldReadI("Inner", 0));
+        EXPECT_EQ(0, lRead.FieldGetInstanceCount("After"));
+        lRead.FieldReadBlockEnd();
+        lRead.FieldReadEnd();
+        ASSERT_TRUE(lRead.FieldReadBegin(lName.c_str()));
+        EXPECT_EQ(2, lRead.FieldReadI());
+        ASSERT_TRUE(lRead.FieldReadBlockBegin());
+        EXPECT_EQ(3, lRead.FieldReadI("Deep", 0));
+        lRead.FieldReadBlockEnd();
+        lRead.FieldReadEnd();
+        EXPECT_EQ(4, lRead.FieldReadI("After", 0));
+        // Nothing of a block leaks into the main section.
+        EXPECT_EQ(0, lRead.FieldGetInstanceCount("Inner"));
+        EXPECT_EQ(0, lRead.FieldGetInstanceCount("Deep"));
+    }
 }
 
 TEST(KVynText, NumbersReadBackExactly) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/vyn/kvynfieldlist.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -32,6 +35,12 @@ std::vector<Token> Tokens(std::string const& pText) {
         lResult.push_back({lTokens.GetKind(), lTokens.GetText()});
     }
     return lResult;
+}
+
+// Empty when equal; else where two long texts first differ.
+std::string Difference(std::string const& pExpected, std::string const& pActual) {
+    return vyntest::DescribeDifference(std::vector<uint8_t>(pExpected.begin(), pExpected.end()),
+                                       std::vector<uint8_t>(pActual.begin(), pActual.end()));
 }
 
 const KVynTokenizer::EKind N = KVynTokenizer::kName;
@@ -85,6 +94,14 @@ TEST(KVynTokenizer, MarkerTableAndPositions) {
     ASSERT_EQ(KVynTokenizer::kValue, lTokens.Next());
     EXPECT_EQ("x\x01y", lTokens.GetText());
     EXPECT_EQ(KVynTokenizer::kEnd, lTokens.Next());
+    // An empty table (a list without blocks hands over null data) means no
+    // marker at all, not "every marker byte".
+    std::vector<int32_t> lNone;
+    KVynTokenizer lNoMarkers(lText.data(), static_cast<int>(lText.size()), lNone.data(), 0);
+    std::vector<Token> lSeen;
+    while (lNoMarkers.Next() != KVynTokenizer::kEnd) lSeen.push_back({lNoMarkers.GetKind(), lNoMarkers.GetText()});
+    // The byte is an ordinary word, so "\x01 B" is one name.
+    EXPECT_EQ((std::vector<Token>{{N, "A"}, {N, "\x01 B"}, {V, "x\x01y"}}), lSeen);
 
     // Spans and delimiters, and the list's own entry points.
     int lStart, lEnd;
@@ -205,23 +222,51 @@ TEST(KVynFieldListText, IndexOrderAndTypes) {
     EXPECT_EQ('x', lAlpha->GetValueCH(0, false));
 }
 
-TEST(KVynFieldListText, LongLinesComeInPieces) {
-    std::string lLong = "L: ";
-    for (int i = 0; i < 3000; ++i) lLong += std::to_string(i % 10) + ",";
-    lLong += "7\nNext: 1\n";
-    TextInput lInput(lLong);
-    KVynFieldList lList(&lInput.mFile, 0, false, false);
-    ASSERT_TRUE(lList.Parse());
-    KVynField* lL = lList.FindField("L");
-    ASSERT_NE(nullptr, lL);
-    // Cut at 4095 characters, the pieces are read as lines of their own; no
-    // value is lost.
-    int lValues = 0;
-    for (int j = 0; j < lL->GetInstanceCount(); ++j) lValues += lL->GetInstance(j)->GetValueCount();
-    EXPECT_EQ(3001, lValues);
-    EXPECT_EQ(1, lL->GetInstanceCount());
-    EXPECT_GT(lLong.find('\n'), 4095u);
-    EXPECT_NE(nullptr, lList.FindField("Next"));
+// Lines are read in pieces of at most 4095 bytes; a line of any length must
+// read back as written: no blank put in where a piece starts, no number cut in
+// two, no quote state lost (a brace after a long quoted name still opens its
+// block).
+TEST(KVynFieldListText, LongLinesReadBackExactly) {
+    const int kPiece = KVynFieldList::kTextLineSize - 1;
+    int const lLengths[] = {kPiece - 1, kPiece, kPiece + 1, kPiece + 2, 2 * kPiece + 1, 2 * kPiece + 2,
+                            2 * kPiece + 3, 100000};
+    for (int lLength : lLengths) {
+        SCOPED_TRACE(lLength);
+        // A text value filling the whole line (line end included).
+        {
+            std::string lValue(static_cast<size_t>(lLength) - 6, 'x');
+            for (size_t i = 0; i < lValue.size(); i += 7) lValue[i] = static_cast<char>('a' + i % 26);
+            bool lOk = false;
+            EXPECT_EQ("", Difference("T=" + lValue + ";Z=1", ParseText("T: \"" + lValue + "\"\nZ: 1\n", &lOk)));
+            EXPECT_TRUE(lOk);
+        }
+        // Runs of 9-digit numbers, shifted so that every position of a
+        // number (and its comma) meets a piece's end once.
+        for (int lShift = 0; lShift < 10; ++lShift) {
+            std::string lLine = std::string(static_cast<size_t>(lShift), ' ') + "N: ";
+            std::string lExpected = "N=";
+            for (int i = 0; lLine.size() + 10 < static_cast<size_t>(lLength); ++i) {
+                std::string lNumber = std::to_string(123456789 + i);
+                if (i) lLine += ",", lExpected += "|";
+                lLine += lNumber;
+                lExpected += lNumber;
+            }
+            lLine.append(static_cast<size_t>(lLength) - 1 - lLine.size(), ' ');
+            lLine += "\n";
+            ASSERT_EQ(static_cast<size_t>(lLength), lLine.size());
+            EXPECT_EQ("", Difference(lExpected + ";Z=1", ParseText(lLine + "Z: 1\n"))) << "shift " << lShift;
+        }
+        // A quoted name running across the cut, its block opened at the
+        // line's end: for the lengths around a piece the "{" is the last
+        // byte of one piece or the first of the next.
+        {
+            std::string lName(static_cast<size_t>(lLength) - 6, 'n');
+            bool lOk = false;
+            std::string lText = "\"" + lName + "\": {\n    In: 1\n}\nZ: 2\n";
+            EXPECT_EQ("", Difference(lName + "={In=1};Z=2", ParseText(lText, &lOk)));
+            EXPECT_TRUE(lOk);
+        }
+    }
 }
 
 TEST(KVynFieldListText, SetPositionToFirstBlock) {
@@ -246,6 +291,31 @@ TEST(KVynFieldListText, SetPositionToFirstBlock) {
         TextInput lInput("VYNHeaderExtension: 1\nB: {\n}\n");
         KVynFieldList lList(&lInput.mFile, 0, false, false);
         EXPECT_FALSE(lList.AsciiSetPositionToFirstBlock("VYNHeaderExtension"));
+    }
+    // A raw 0x01 byte after the name is text, not a block.
+    for (char const* lStray : {"VYNHeaderExtension: \x01\nMain: 1\n", "VYNHeaderExtension:\x01", "\x01"}) {
+        TextInput lInput(lStray);
+        KVynFieldList lList(&lInput.mFile, 0, false, false);
+        EXPECT_FALSE(lList.AsciiSetPositionToFirstBlock("VYNHeaderExtension"));
+        EXPECT_EQ(0, lList.GetStart());
+    }
+}
+
+// Control bytes of the file are ordinary text: only a brace opens a block.
+TEST(KVynFieldListText, StrayMarkerBytesAreText) {
+    struct Case {
+        char const* mText;
+        char const* mFields;
+    } const lCases[] = {
+        {"A: x\x01y\n", "A=x\x01y"},
+        {"A: \x01\nB: 2\n", "A=\x01;B=2"},
+        {"\x01\x01: 1\n", "\x01\x01=1"},
+        {"A: {\n\x01\n}\nB: \x01 {\n C: 3\n}\n", "A={=\x01};B=\x01{C=3}"},
+    };
+    for (Case const& lCase : lCases) {
+        bool lOk = false;
+        EXPECT_EQ(lCase.mFields, ParseText(lCase.mText, &lOk)) << lCase.mText;
+        EXPECT_TRUE(lOk);
     }
 }
 
@@ -276,13 +346,60 @@ TEST(KVynFieldListText, UnbalancedBracesAreCorrupted) {
     EXPECT_EQ(0, lChild->GetFieldCount());
 }
 
+// A parse of random text, entering every block: a failed parse leaves no
+// field, every value and block lies inside the text, and reading one past
+// the last value gives the empty value.
+void CheckParse(KVynFieldList& pList, std::string const& pText, int pDepth) {
+    if (!pList.Parse()) {
+        EXPECT_EQ(0, pList.GetFieldCount());
+        return;
+    }
+    if (pDepth > 20) return;
+    for (int i = 0; i < pList.GetFieldCount(); ++i) {
+        KVynField* lField = pList.GetField(i);
+        pList.SetCurrentField(i);
+        for (int j = 0; j < lField->GetInstanceCount(); ++j) {
+            KVynFieldInstance* lInstance = lField->GetInstance(j);
+            int lCount = lInstance->GetValueCount();
+            size_t lTotal = 0;
+            for (int v = 0; v < lCount; ++v) lTotal += strlen(lInstance->GetValueC(v, false));
+            // Each line kept is preceded by one blank, which a quoted part
+            // running across lines holds.
+            EXPECT_LE(lTotal, pText.size() + static_cast<size_t>(std::count(pText.begin(), pText.end(), '\n')) + 1);
+            EXPECT_STREQ("", lInstance->GetValueC(lCount, false));
+            EXPECT_EQ(0, lInstance->GetValueCH(lCount, false));
+            EXPECT_EQ(0, lInstance->GetValueI(lCount, false));
+            EXPECT_EQ(0.0, lInstance->GetValueD(lCount, false));
+            int lPosition = lInstance->GetExtensionPosition();
+            if (lPosition != 0) {
+                // Just after a '{' of the text.
+                ASSERT_GT(lPosition, 0);
+                ASSERT_LE(static_cast<size_t>(lPosition), pText.size());
+                EXPECT_EQ('{', pText[static_cast<size_t>(lPosition) - 1]);
+                lField->SetReadCurrent(j);
+                CheckParse(*pList.CreateChildFieldList(lPosition), pText, pDepth + 1);
+                pList.DeleteChildFieldList();
+            }
+        }
+    }
+}
+
 TEST(KVynFieldListText, FuzzRandomText) {
     std::mt19937 lRandom(77u);
     char const lAlphabet[] = "ab :,\"{}\n;\t\r1.\x01";
+    // Long rounds have few line ends, so their lines run across pieces.
+    char const lLongAlphabet[] = "ab :,\"{}\t1.\x01";
     for (int lRound = 0; lRound < 3000; ++lRound) {
-        std::string lText(lRandom() % 200, ' ');
-        for (char& lChar : lText) lChar = lAlphabet[lRandom() % (sizeof(lAlphabet) - 1)];
-        ParseText(lText);
+        bool lLong = lRound % 50 == 0;
+        std::string lText(lLong ? 4000 + lRandom() % 9000 : lRandom() % 200, ' ');
+        for (char& lChar : lText) {
+            lChar = lLong ? lLongAlphabet[lRandom() % (sizeof(lLongAlphabet) - 1)]
+                          : lAlphabet[lRandom() % (sizeof(lAlphabet) - 1)];
+        }
+        if (lLong) lText[lRandom() % lText.size()] = '\n';
+        TextInput lInput(lText);
+        KVynFieldList lList(&lInput.mFile, 0, false, false);
+        CheckParse(lList, lText, 0);
     }
 }
 
