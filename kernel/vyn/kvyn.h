@@ -9,6 +9,7 @@
 // does nothing until a caller clears it through GetError().
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     static const int kNullRecordSize = 13;
     static const int kTrailerSize = 128;
     static const int kEmbeddedCopySize = 524288;
+    // Positions are 32-bit in the binary form and read as signed: no binary
+    // file may grow past this many bytes.
+    static constexpr int64_t kMaxBinaryFileSize = INT32_MAX;
 
     KVyn();
     virtual ~KVyn();
@@ -236,6 +240,10 @@ public:
     KVyn& operator=(KVyn const&) = delete;
 
 protected:
+    // The file layer every open or create starts from (tests put a layer of
+    // their own here).
+    virtual KChainedFile* NewBottomFile();
+
     // Pending output bytes: an append is one copy into a block that grows
     // by doubling (and, once grown, stays for the object's life).
     class WriteBuffer {
@@ -279,7 +287,6 @@ protected:
         WriteBytesSlow(pData, pCount);
     }
     void WriteBytesSlow(void const* pData, uint32_t pCount);
-    void WriteU32(uint32_t pValue);
     void WriteU8(uint8_t pValue) { WriteBytes(&pValue, 1); }
     void WriteText(char const* pText) { WriteBytes(pText, static_cast<uint32_t>(strlen(pText))); }
     void WriteFormat(char const* pFormat, ...)
@@ -290,12 +297,16 @@ protected:
     // Overwrites bytes already written (in the buffer, or on disk when they
     // were flushed already).
     void PatchBytes(int64_t pPosition, void const* pData, uint32_t pCount);
-    // Hands pending bytes to the top file; sets error 11 when it fails.
+    // Hands pending bytes to the top file; sets error 11 when it fails or
+    // when a binary file would grow past kMaxBinaryFileSize (nothing of the
+    // pending bytes is written then).
     bool FlushWrite();
+    // False, with error 11, when a binary file would end past
+    // kMaxBinaryFileSize.
+    bool FitsBinaryFile(int64_t pEnd);
     int64_t WritePosition() const { return mWriteBase + static_cast<int64_t>(mWriteBuffer.size()); }
     // Drops pending bytes and places the write base at the top file's position.
     void SyncWritePosition();
-    uint32_t ToFile(uint32_t pValue) const;
     bool CheckTopFileError();
     bool CanWrite();
     bool CanWriteValue();

@@ -13,16 +13,10 @@
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvyn.h"
+#include "kernel/vyn/kvynbyteorder.h"
 #include "kernel/vyn/kvynfieldlist.h"
 
 namespace {
-
-void PutBytes(uint8_t* pOut, uint64_t pValue, int pCount, bool pBigEndian) {
-    for (int i = 0; i < pCount; ++i) {
-        int lShift = pBigEndian ? 8 * (pCount - 1 - i) : 8 * i;
-        pOut[i] = static_cast<uint8_t>(pValue >> lShift);
-    }
-}
 
 std::string LowerName(char const* pName) {
     std::string lName(pName ? pName : "");
@@ -410,7 +404,7 @@ void KVyn::FieldWriteC(char const* pValue) {
         char const* lSplit = strstr(pValue, "::");
         uint8_t lHead[5];
         lHead[0] = 'S';
-        PutBytes(lHead + 1, lLength, 4, mByteSwap);
+        KVynByteOrder::PutU32(lHead + 1, static_cast<uint32_t>(lLength), mByteSwap);
         WriteBytes(lHead, 5);
         if (lSplit) {
             // Stored as the part after "::", 0x00, 0x01, the part before.
@@ -446,7 +440,7 @@ void KVyn::FieldWriteI(int pValue) {
     if (mBinary) {
         uint8_t lBytes[5];
         lBytes[0] = 'I';
-        PutBytes(lBytes + 1, static_cast<uint32_t>(pValue), 4, mByteSwap);
+        KVynByteOrder::PutU32(lBytes + 1, static_cast<uint32_t>(pValue), mByteSwap);
         WriteBytes(lBytes, 5);
         BinaryAddValue(5);
     } else {
@@ -462,7 +456,7 @@ void KVyn::FieldWriteLL(long long pValue) {
     if (mBinary) {
         uint8_t lBytes[9];
         lBytes[0] = 'L';
-        PutBytes(lBytes + 1, static_cast<uint64_t>(pValue), 8, mByteSwap);
+        KVynByteOrder::PutU64(lBytes + 1, static_cast<uint64_t>(pValue), mByteSwap);
         WriteBytes(lBytes, 9);
         BinaryAddValue(9);
     } else {
@@ -480,7 +474,7 @@ void KVyn::FieldWriteF(float pValue) {
         memcpy(&lBits, &pValue, 4);
         uint8_t lBytes[5];
         lBytes[0] = 'F';
-        PutBytes(lBytes + 1, lBits, 4, mByteSwap);
+        KVynByteOrder::PutU32(lBytes + 1, lBits, mByteSwap);
         WriteBytes(lBytes, 5);
         BinaryAddValue(5);
     } else {
@@ -498,7 +492,7 @@ void KVyn::FieldWriteD(double pValue) {
         memcpy(&lBits, &pValue, 8);
         uint8_t lBytes[9];
         lBytes[0] = 'D';
-        PutBytes(lBytes + 1, lBits, 8, mByteSwap);
+        KVynByteOrder::PutU64(lBytes + 1, lBits, mByteSwap);
         WriteBytes(lBytes, 9);
         BinaryAddValue(9);
     } else {
@@ -542,7 +536,7 @@ bool KVyn::BinaryWriteRawSize(int pSize) {
     if (mBinary) {
         uint8_t lHead[5];
         lHead[0] = 'R';
-        PutBytes(lHead + 1, static_cast<uint32_t>(pSize), 4, mByteSwap);
+        KVynByteOrder::PutU32(lHead + 1, static_cast<uint32_t>(pSize), mByteSwap);
         WriteBytes(lHead, 5);
         BinaryAddValue(static_cast<uint32_t>(pSize) + 5);
         mRawOpen = pSize > 0;
