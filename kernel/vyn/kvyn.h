@@ -259,6 +259,12 @@ protected:
             memcpy(mData.get() + mSize, pBytes, pCount);
             mSize += pCount;
         }
+        // pCount bytes taken at the end, to be filled in place.
+        uint8_t* reserveFitting(size_t pCount) {
+            uint8_t* lAt = mData.get() + mSize;
+            mSize += pCount;
+            return lAt;
+        }
         // False when the block cannot grow; nothing is appended then.
         bool append(void const* pBytes, size_t pCount) {
             if (pCount > mCapacity - mSize && !Grow(pCount)) return false;
@@ -287,6 +293,16 @@ protected:
         WriteBytesSlow(pData, pCount);
     }
     void WriteBytesSlow(void const* pData, uint32_t pCount);
+    // Room for pCount bytes at the end of the pending ones, filled in place by
+    // the caller; null when they do not fit without a flush or growth.
+    uint8_t* ReserveBytes(uint32_t pCount) {
+        if (mWriteBuffer.size() + pCount < kWriteFlushSize && mWriteBuffer.fits(pCount))
+            return mWriteBuffer.reserveFitting(pCount);
+        return nullptr;
+    }
+    // A number value of the binary form: code byte, then pSize (4 or 8)
+    // bytes of pBits in the file's order; counted in the open record.
+    void BinaryWriteNumber(uint8_t pCode, uint64_t pBits, uint32_t pSize);
     void WriteU8(uint8_t pValue) { WriteBytes(&pValue, 1); }
     void WriteText(char const* pText) { WriteBytes(pText, static_cast<uint32_t>(strlen(pText))); }
     void WriteFormat(char const* pFormat, ...)
@@ -311,7 +327,11 @@ protected:
     bool CanWrite();
     bool CanWriteValue();
     void BinaryBeginRecord(char const* pName);
-    void BinaryAddValue(uint32_t pCountedBytes);
+    void BinaryAddValue(uint32_t pCountedBytes) {
+        int32_t* lEntry = mRecordStack[mBlockLevel];
+        lEntry[2] += 1;
+        lEntry[3] = static_cast<int32_t>(static_cast<uint32_t>(lEntry[3]) + pCountedBytes);
+    }
     void TextBeginValue(bool pIsText);
     void TextAddColumn(int pWritten);
     // pCount spaces, written in pieces.

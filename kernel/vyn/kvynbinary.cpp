@@ -147,12 +147,6 @@ void KVyn::BinaryBeginRecord(char const* pName) {
     WriteBytes(pName, static_cast<uint32_t>(lLength));
 }
 
-void KVyn::BinaryAddValue(uint32_t pCountedBytes) {
-    int32_t* lEntry = mRecordStack[mBlockLevel];
-    lEntry[2] += 1;
-    lEntry[3] = static_cast<int32_t>(static_cast<uint32_t>(lEntry[3]) + pCountedBytes);
-}
-
 void KVyn::BinaryCompleteLastField(int pEndOffset) {
     if (!mBinary) return;
     int32_t* lEntry = mRecordStack[mBlockLevel];

@@ -317,6 +317,8 @@ bool KVyn::CanWrite() {
 }
 
 bool KVyn::CanWriteValue() {
+    // The common case: a field open and no raw value being filled.
+    if (mOpenFieldCounter != 0 && !mRawOpen) return CanWrite();
     if (!CanWrite()) return false;
     if (mOpenFieldCounter == 0) {
         mError.SetLastError(eInvalidData, "Write field error : Field not opened");
@@ -339,6 +341,20 @@ void KVyn::FinishRawValue() {
         }
         mError.SetLastError(eInvalidData, "Write field error : raw value shorter than its size");
     }
+}
+
+void KVyn::BinaryWriteNumber(uint8_t pCode, uint64_t pBits, uint32_t pSize) {
+    uint32_t lCount = pSize + 1;
+    uint8_t lPiece[9];
+    uint8_t* lOut = ReserveBytes(lCount);
+    uint8_t* lAt = lOut ? lOut : lPiece;
+    lAt[0] = pCode;
+    if (pSize == 8)
+        KVynByteOrder::PutU64(lAt + 1, pBits, mByteSwap);
+    else
+        KVynByteOrder::PutU32(lAt + 1, static_cast<uint32_t>(pBits), mByteSwap);
+    if (!lOut) WriteBytes(lPiece, lCount);
+    BinaryAddValue(lCount);
 }
 
 void KVyn::FieldWriteBegin(char const* pFieldName) {
@@ -438,11 +454,7 @@ void KVyn::FieldWriteC(char const* pValue) {
 void KVyn::FieldWriteI(int pValue) {
     if (!CanWriteValue()) return;
     if (mBinary) {
-        uint8_t lBytes[5];
-        lBytes[0] = 'I';
-        KVynByteOrder::PutU32(lBytes + 1, static_cast<uint32_t>(pValue), mByteSwap);
-        WriteBytes(lBytes, 5);
-        BinaryAddValue(5);
+        BinaryWriteNumber('I', static_cast<uint32_t>(pValue), 4);
     } else {
         char lText[32];
         int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
@@ -454,11 +466,7 @@ void KVyn::FieldWriteI(int pValue) {
 void KVyn::FieldWriteLL(long long pValue) {
     if (!CanWriteValue()) return;
     if (mBinary) {
-        uint8_t lBytes[9];
-        lBytes[0] = 'L';
-        KVynByteOrder::PutU64(lBytes + 1, static_cast<uint64_t>(pValue), mByteSwap);
-        WriteBytes(lBytes, 9);
-        BinaryAddValue(9);
+        BinaryWriteNumber('L', static_cast<uint64_t>(pValue), 8);
     } else {
         char lText[32];
         int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
@@ -472,11 +480,7 @@ void KVyn::FieldWriteF(float pValue) {
     if (mBinary) {
         uint32_t lBits;
         memcpy(&lBits, &pValue, 4);
-        uint8_t lBytes[5];
-        lBytes[0] = 'F';
-        KVynByteOrder::PutU32(lBytes + 1, lBits, mByteSwap);
-        WriteBytes(lBytes, 5);
-        BinaryAddValue(5);
+        BinaryWriteNumber('F', lBits, 4);
     } else {
         char lText[512];
         int lLength = FormatFloatText(pValue, lText, sizeof(lText));
@@ -490,11 +494,7 @@ void KVyn::FieldWriteD(double pValue) {
     if (mBinary) {
         uint64_t lBits;
         memcpy(&lBits, &pValue, 8);
-        uint8_t lBytes[9];
-        lBytes[0] = 'D';
-        KVynByteOrder::PutU64(lBytes + 1, lBits, mByteSwap);
-        WriteBytes(lBytes, 9);
-        BinaryAddValue(9);
+        BinaryWriteNumber('D', lBits, 8);
     } else {
         char lText[64];
         int lLength = FormatDoubleText(pValue, lText, sizeof(lText));
