@@ -326,7 +326,8 @@ protected:
     bool CheckTopFileError();
     bool CanWrite();
     bool CanWriteValue();
-    void BinaryBeginRecord(char const* pName);
+    // The name as stored: a quoted name without its quotes.
+    void BinaryBeginRecord(char const* pName, size_t pLength);
     void BinaryAddValue(uint32_t pCountedBytes) {
         int32_t* lEntry = mRecordStack[mBlockLevel];
         lEntry[2] += 1;

@@ -124,7 +124,7 @@ bool KVyn::CheckTopFileError() {
 // ---------------------------------------------------------------------------
 // Record stack
 
-void KVyn::BinaryBeginRecord(char const* pName) {
+void KVyn::BinaryBeginRecord(char const* pName, size_t pLength) {
     int64_t lPosition = WritePosition();
     // The record's header alone must fit; its end is checked when it is
     // completed.
@@ -135,16 +135,10 @@ void KVyn::BinaryBeginRecord(char const* pName) {
     lEntry[1] = 0;
     lEntry[2] = 0;
     lEntry[3] = 0;
-    size_t lLength = strlen(pName);
-    // A quoted name is stored without its quotes.
-    if (lLength >= 2 && pName[0] == '"') {
-        ++pName;
-        lLength -= 2;
-    }
     uint8_t lHead[13] = {};
-    lHead[12] = static_cast<uint8_t>(lLength);
+    lHead[12] = static_cast<uint8_t>(pLength);
     WriteBytes(lHead, 13);
-    WriteBytes(pName, static_cast<uint32_t>(lLength));
+    WriteBytes(pName, static_cast<uint32_t>(pLength));
 }
 
 void KVyn::BinaryCompleteLastField(int pEndOffset) {

@@ -317,8 +317,10 @@ bool KVyn::CanWrite() {
 }
 
 bool KVyn::CanWriteValue() {
-    // The common case: a field open and no raw value being filled.
-    if (mOpenFieldCounter != 0 && !mRawOpen) return CanWrite();
+    // The common case: a field open and no raw value being filled. The file
+    // was found open and writable when the field began, and only a section
+    // or project change (which closes the field) changes that.
+    if (mOpenFieldCounter != 0 && !mRawOpen) return mError.GetLastErrorID() == -1 && mWriting == 1;
     if (!CanWrite()) return false;
     if (mOpenFieldCounter == 0) {
         mError.SetLastError(eInvalidData, "Write field error : Field not opened");
@@ -371,12 +373,17 @@ void KVyn::FieldWriteBegin(char const* pFieldName) {
     }
     if (mBinary) {
         size_t lLength = strlen(pFieldName);
-        if (lLength >= 2 && pFieldName[0] == '"') lLength -= 2;
+        char const* lName = pFieldName;
+        // A quoted name is stored without its quotes.
+        if (lLength >= 2 && pFieldName[0] == '"') {
+            ++lName;
+            lLength -= 2;
+        }
         if (lLength > 255) {
             mError.SetLastError(eInvalidData, "Write field error : field name longer than 255 bytes");
             return;
         }
-        BinaryBeginRecord(pFieldName);
+        BinaryBeginRecord(lName, lLength);
     } else {
         ASCIIWriteIndent();
         KString lName = SetToValidFieldName(pFieldName);

@@ -29,10 +29,14 @@ uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) {
 // The first sizeof(T) payload bytes; bytes the payload lacks read as 0.
 template <class T>
 T LoadPrefix(unsigned char const* pData, int pSize, bool pSwap) {
-    unsigned char lBytes[sizeof(T)] = {};
-    std::memcpy(lBytes, pData, static_cast<size_t>(pSize < static_cast<int>(sizeof(T)) ? pSize : sizeof(T)));
     T lValue;
-    std::memcpy(&lValue, lBytes, sizeof(T));
+    if (pSize >= static_cast<int>(sizeof(T))) {
+        std::memcpy(&lValue, pData, sizeof(T));
+    } else {
+        unsigned char lBytes[sizeof(T)] = {};
+        std::memcpy(lBytes, pData, static_cast<size_t>(pSize));
+        std::memcpy(&lValue, lBytes, sizeof(T));
+    }
     return pSwap ? kSwab(lValue) : lValue;
 }
 
@@ -457,28 +461,6 @@ int KVynField::AddInstance() {
     return mFillInstance;
 }
 
-KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
-    if (pIndex < 0 || pIndex >= mCount) return nullptr;
-    uint32_t lSlot = static_cast<uint32_t>(pIndex) + 1;
-    size_t lBlock;
-    uint32_t lOffset;
-    if (lSlot < 2u * kMaxBlockInstances) {
-        // The doubling blocks: block b holds slots 2^b .. 2^(b+1) - 1.
-#if defined(__GNUC__)
-        lBlock = static_cast<size_t>(31 - __builtin_clz(lSlot));
-#else
-        lBlock = 0;
-        while ((lSlot >> (lBlock + 1)) != 0) ++lBlock;
-#endif
-        lOffset = lSlot - (1u << lBlock);
-    } else {
-        uint32_t lRest = lSlot - 2u * kMaxBlockInstances;
-        lBlock = static_cast<size_t>(kMaxBlockLog + 1) + lRest / kMaxBlockInstances;
-        lOffset = lRest % kMaxBlockInstances;
-    }
-    return static_cast<KVynFieldInstance*>(mBlocks[lBlock]) + lOffset;
-}
-
 void KVynField::ResetPosition() {
     mFillInstance = 0;
     mReadInstance = 0;
@@ -494,6 +476,8 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mCurrentCache(nullptr),
       mFields(20),
       mLastField(nullptr),
+      mFoundField(nullptr),
+      mFoundIndex(-1),
       mFile(pFile),
       mStart(pStart),
       mBinary(pBinary),
@@ -534,6 +518,7 @@ void KVynFieldList::ClearFields() {
     mFieldsByName.clear();
     mLastField = nullptr;
     mLastFieldName.clear();
+    mFoundField = nullptr;
     mCurrentCacheIndex = kNoCache;
     mCurrentField = 0;
 }
@@ -557,13 +542,26 @@ char const* KVynFieldList::GetFieldName(int pIndex) const {
 KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
     if (pIndex) *pIndex = -1;
     if (!pName) return nullptr;
-    return reinterpret_cast<KVynField*>(mFields.Get(pName, pIndex));
+    if (mFoundField && mFoundName == pName) {
+        if (pIndex) *pIndex = mFoundIndex;
+        return mFoundField;
+    }
+    int lIndex = -1;
+    KVynField* lField = reinterpret_cast<KVynField*>(mFields.Get(pName, &lIndex));
+    if (pIndex) *pIndex = lIndex;
+    if (lField) {
+        mFoundName = pName;
+        mFoundField = lField;
+        mFoundIndex = lIndex;
+    }
+    return lField;
 }
 
 KVynField* KVynFieldList::AddField(char const* pName) {
     if (!pName) pName = gEmptyText;
     // Adding may re-sort the names, and so move the indices.
     mCurrentCacheIndex = kNoCache;
+    mFoundField = nullptr;
     if (mLastField && mLastFieldName == pName) {
         mLastField->AddInstance();
         return mLastField;

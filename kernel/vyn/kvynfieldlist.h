@@ -130,7 +130,7 @@ public:
     int GetInstanceCount() const { return mCount; }
     // Appends a new instance and makes it the fill instance; its index.
     int AddInstance();
-    // Instance i; null when out of range.
+    // Instance i; null when out of range. Inline: every value read asks.
     KVynFieldInstance* GetInstance(int pIndex) const;
 
     // The fill instance (the one parsing adds values to).
@@ -164,6 +164,28 @@ private:
     int32_t mBlockSize;
     int32_t mBlockUsed;
 };
+
+inline KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
+    if (pIndex < 0 || pIndex >= mCount) return nullptr;
+    uint32_t lSlot = static_cast<uint32_t>(pIndex) + 1;
+    size_t lBlock;
+    uint32_t lOffset;
+    if (lSlot < 2u * kMaxBlockInstances) {
+        // The doubling blocks: block b holds slots 2^b .. 2^(b+1) - 1.
+#if defined(__GNUC__)
+        lBlock = static_cast<size_t>(31 - __builtin_clz(lSlot));
+#else
+        lBlock = 0;
+        while ((lSlot >> (lBlock + 1)) != 0) ++lBlock;
+#endif
+        lOffset = lSlot - (1u << lBlock);
+    } else {
+        uint32_t lRest = lSlot - 2u * kMaxBlockInstances;
+        lBlock = static_cast<size_t>(kMaxBlockLog + 1) + lRest / kMaxBlockInstances;
+        lOffset = lRest % kMaxBlockInstances;
+    }
+    return static_cast<KVynFieldInstance*>(mBlocks[lBlock]) + lOffset;
+}
 
 // The parsed form of one block of the native file.
 class KVynFieldList {
@@ -302,6 +324,11 @@ private:
     // name skip the lookup.
     KVynField* mLastField;
     std::string mLastFieldName;
+    // The last field found by its exact name: readers ask for one name
+    // record after record. Forgotten when the fields change.
+    mutable std::string mFoundName;
+    mutable KVynField* mFoundField;
+    mutable int32_t mFoundIndex;
     KChainedFile* mFile;
     int32_t mStart;
     bool mBinary;
