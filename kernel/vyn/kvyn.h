@@ -9,7 +9,6 @@
 // does nothing until a caller clears it through GetError().
 #pragma once
 
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>

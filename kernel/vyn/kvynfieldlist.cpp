@@ -139,10 +139,6 @@ void KVynFieldInstance::ReleaseValueBuffer() {
     mTextStore = false;
 }
 
-int KVynFieldInstance::GetValueCount() const {
-    return mValueCount;
-}
-
 namespace {
 
 // Capacity of a text instance's growing blocks as a function of the bytes or

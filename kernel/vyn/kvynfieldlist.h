@@ -49,7 +49,7 @@ public:
 
     bool IsBinary() const { return mBinary; }
     // Binary: the value count; text: the number of text values.
-    int GetValueCount() const;
+    int GetValueCount() const { return mValueCount; }
     // Text form: appends a copy of the text; nothing for a binary instance.
     void AddValue(char const* pText);
     void AddValue(char const* pText, int pLength);
