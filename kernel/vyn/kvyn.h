@@ -324,6 +324,12 @@ protected:
     void SyncWritePosition();
     bool CheckTopFileError();
     bool CanWrite();
+    // CanWrite() for an open field without asking the file again: it was
+    // found open and writable when the field began, and only a section or
+    // project change (which closes the field) changes that.
+    bool FieldStaysWritable() const {
+        return mOpenFieldCounter != 0 && mError.GetLastErrorID() == -1 && mWriting == 1;
+    }
     bool CanWriteValue();
     // The name as stored: a quoted name without its quotes.
     void BinaryBeginRecord(char const* pName, size_t pLength);

@@ -317,10 +317,8 @@ bool KVyn::CanWrite() {
 }
 
 bool KVyn::CanWriteValue() {
-    // The common case: a field open and no raw value being filled. The file
-    // was found open and writable when the field began, and only a section
-    // or project change (which closes the field) changes that.
-    if (mOpenFieldCounter != 0 && !mRawOpen) return mError.GetLastErrorID() == -1 && mWriting == 1;
+    // The common case: a field open and no raw value being filled.
+    if (mOpenFieldCounter != 0 && !mRawOpen) return FieldStaysWritable();
     if (!CanWrite()) return false;
     if (mOpenFieldCounter == 0) {
         mError.SetLastError(eInvalidData, "Write field error : Field not opened");
@@ -571,7 +569,7 @@ bool KVyn::BinaryWriteRawBlock(void const* pData, int pSize) {
 }
 
 void KVyn::FieldWriteEnd() {
-    if (!CanWrite()) return;
+    if (!FieldStaysWritable() && !CanWrite()) return;
     FinishRawValue();
     if (!mBinary) WriteText("\n");
     mOpenFieldCounter = 0;

@@ -538,7 +538,7 @@ char const* KVynFieldList::GetFieldName(int pIndex) const {
 KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
     if (pIndex) *pIndex = -1;
     if (!pName) return nullptr;
-    if (mFoundField && mFoundName == pName) {
+    if (mFoundField && std::strcmp(mFoundName.c_str(), pName) == 0) {
         if (pIndex) *pIndex = mFoundIndex;
         return mFoundField;
     }
@@ -558,7 +558,7 @@ KVynField* KVynFieldList::AddField(char const* pName) {
     // Adding may re-sort the names, and so move the indices.
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
-    if (mLastField && mLastFieldName == pName) {
+    if (mLastField && std::strcmp(mLastFieldName.c_str(), pName) == 0) {
         mLastField->AddInstance();
         return mLastField;
     }
