@@ -407,6 +407,12 @@ double KVynFieldInstance::GetValueD(int pIndex, bool pSwap) const {
         if (lValue != 0.0 && std::logb(lValue) < -1021.0) return 0.0;
         return lValue;
     }
+    if (mUniformType == 'D' && pIndex >= 0 && pIndex < mValueCount) {
+        // A run of doubles: the value is at its place by arithmetic alone.
+        double lValue;
+        std::memcpy(&lValue, mValueBuffer + 1 + static_cast<int64_t>(pIndex) * mStride, sizeof(lValue));
+        return pSwap ? kSwab(lValue) : lValue;
+    }
     unsigned char const* lData;
     int lSize;
     if (!Payload(pIndex, lData, lSize)) return 0.0;
@@ -432,7 +438,14 @@ void const* KVynFieldInstance::GetValueR(int pIndex, bool, int* pSize) const {
 // ---------------------------------------------------------------------------
 // KVynField
 
-KVynField::KVynField() : mCount(0), mFillInstance(-1), mReadInstance(0), mBlockSize(0), mBlockUsed(0) {}
+KVynField::KVynField()
+    : mCount(0),
+      mFillInstance(-1),
+      mReadInstance(0),
+      mReadCacheIndex(0),
+      mReadCache(nullptr),
+      mBlockSize(0),
+      mBlockUsed(0) {}
 
 KVynField::~KVynField() {
     for (int i = 0; i < mCount; ++i) GetInstance(i)->~KVynFieldInstance();

@@ -130,7 +130,7 @@ public:
     int GetInstanceCount() const { return mCount; }
     // Appends a new instance and makes it the fill instance; its index.
     int AddInstance();
-    // Instance i; null when out of range. Inline: every value read asks.
+    // Instance i; null when out of range.
     KVynFieldInstance* GetInstance(int pIndex) const;
 
     // The fill instance (the one parsing adds values to).
@@ -141,7 +141,17 @@ public:
     // The read instance (the next one to read).
     void SetReadCurrent(int pIndex) { mReadInstance = pIndex; }
     void IncReadCurrent() { ++mReadInstance; }
-    KVynFieldInstance* GetReadCurrent() const { return GetInstance(mReadInstance); }
+    // Every value read asks for it: the last one found is kept (an instance
+    // stays where it is for the field's life).
+    KVynFieldInstance* GetReadCurrent() const {
+        if (mReadCache && mReadCacheIndex == mReadInstance) return mReadCache;
+        KVynFieldInstance* lInstance = GetInstance(mReadInstance);
+        if (lInstance) {
+            mReadCache = lInstance;
+            mReadCacheIndex = mReadInstance;
+        }
+        return lInstance;
+    }
     int GetReadCurrentIndex() const { return mReadInstance; }
 
     // Fill and read instance 0.
@@ -160,6 +170,8 @@ private:
     int32_t mCount;
     int32_t mFillInstance;
     int32_t mReadInstance;
+    mutable int32_t mReadCacheIndex;
+    mutable KVynFieldInstance* mReadCache;
     std::vector<void*> mBlocks;
     int32_t mBlockSize;
     int32_t mBlockUsed;
