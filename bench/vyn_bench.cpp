@@ -1,6 +1,6 @@
-// Token file throughput: one field of 10M doubles and 1M small records,
-// written and read back in the binary and the text form, beside a plain
-// fwrite/fread of the same number of bytes.
+// Token file throughput: one field of doubles and many small records (each at
+// two sizes), written and read back in the binary and the text form, beside a
+// plain fwrite/fread of as many bytes as the binary file.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -15,9 +15,6 @@
 
 namespace {
 
-const int kDoubleCount = 10000000;
-const int kRecordCount = 1000000;
-
 std::string BenchPath(char const* pName) {
     char const* lTmp = getenv("TMPDIR");
     return std::string(lTmp && *lTmp ? lTmp : "/tmp") + "/vynbench-" + std::to_string(getpid()) + "-" + pName;
@@ -28,11 +25,11 @@ long FileBytes(std::string const& pPath) {
     return stat(pPath.c_str(), &lStat) == 0 ? static_cast<long>(lStat.st_size) : 0;
 }
 
-void WriteDoubles(std::string const& pPath, bool pBinary) {
+void WriteDoubles(std::string const& pPath, bool pBinary, int pCount) {
     KVyn lVyn;
     lVyn.ProjectCreateDirect(pPath.c_str(), pBinary, false, nullptr);
     lVyn.FieldWriteBegin("Values");
-    for (int i = 0; i < kDoubleCount; ++i) lVyn.FieldWriteD(i * 0.25);
+    for (int i = 0; i < pCount; ++i) lVyn.FieldWriteD(i * 0.25);
     lVyn.FieldWriteEnd();
     lVyn.ProjectClose();
 }
@@ -48,10 +45,10 @@ double ReadDoubles(std::string const& pPath) {
     return lSum;
 }
 
-void WriteRecords(std::string const& pPath, bool pBinary) {
+void WriteRecords(std::string const& pPath, bool pBinary, int pCount) {
     KVyn lVyn;
     lVyn.ProjectCreateDirect(pPath.c_str(), pBinary, false, nullptr);
-    for (int i = 0; i < kRecordCount; ++i) {
+    for (int i = 0; i < pCount; ++i) {
         lVyn.FieldWriteBegin("Key");
         lVyn.FieldWriteI(i);
         lVyn.FieldWriteD(i * 0.5);
@@ -90,7 +87,7 @@ void BM_Doubles(benchmark::State& pState) {
     std::string lPath = BenchPath(kBinary ? "d.bin" : "d.txt");
     long lBytes = 0;
     for (auto _ : pState) {
-        WriteDoubles(lPath, kBinary);
+        WriteDoubles(lPath, kBinary, static_cast<int>(pState.range(0)));
         benchmark::DoNotOptimize(ReadDoubles(lPath));
         lBytes = FileBytes(lPath);
         pState.SetBytesProcessed(pState.bytes_processed() + 2 * lBytes);
@@ -104,7 +101,7 @@ void BM_Records(benchmark::State& pState) {
     std::string lPath = BenchPath(kBinary ? "r.bin" : "r.txt");
     long lBytes = 0;
     for (auto _ : pState) {
-        WriteRecords(lPath, kBinary);
+        WriteRecords(lPath, kBinary, static_cast<int>(pState.range(0)));
         benchmark::DoNotOptimize(ReadRecords(lPath));
         lBytes = FileBytes(lPath);
         pState.SetBytesProcessed(pState.bytes_processed() + 2 * lBytes);
@@ -116,23 +113,23 @@ void BM_Records(benchmark::State& pState) {
 // The plain copy of as many bytes as the binary file of each case.
 void BM_PlainCopyDoubles(benchmark::State& pState) {
     std::string lPath = BenchPath("plain-d");
-    long lBytes = 9L * kDoubleCount + 1024;
+    long lBytes = 9L * pState.range(0) + 1024;
     for (auto _ : pState) PlainCopy(lPath, lBytes, pState);
     unlink(lPath.c_str());
 }
 
 void BM_PlainCopyRecords(benchmark::State& pState) {
     std::string lPath = BenchPath("plain-r");
-    long lBytes = 35L * kRecordCount + 1024;
+    long lBytes = 35L * pState.range(0) + 1024;
     for (auto _ : pState) PlainCopy(lPath, lBytes, pState);
     unlink(lPath.c_str());
 }
 
 }  // namespace
 
-BENCHMARK(BM_PlainCopyDoubles)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Doubles<true>)->Name("BM_BinaryDoubles")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Doubles<false>)->Name("BM_TextDoubles")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainCopyRecords)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Records<true>)->Name("BM_BinaryRecords")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Records<false>)->Name("BM_TextRecords")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainCopyDoubles)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Doubles<true>)->Name("BM_BinaryDoubles")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Doubles<false>)->Name("BM_TextDoubles")->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainCopyRecords)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Records<true>)->Name("BM_BinaryRecords")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Records<false>)->Name("BM_TextRecords")->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -17,6 +17,7 @@
 #include "kernel/io/kencryptedfile.h"
 #include "kernel/io/kfile.h"
 #include "kernel/io/kpath.h"
+#include "kernel/vyn/kvynbyteorder.h"
 #include "kernel/vyn/kvynconstants.h"
 #include "kernel/vyn/kvynfieldlist.h"
 
@@ -44,6 +45,10 @@ KString Formatted(char const* pFormat, char const* pArgument) {
     std::vector<char> lText(strlen(pFormat) + strlen(pArgument) + 1);
     snprintf(lText.data(), lText.size(), pFormat, pArgument);
     return KString(lText.data());
+}
+
+void SetFileCorrupted(KError& pError, KString const& pPath) {
+    pError.SetLastError(KVyn::eFileCorrupted, Formatted("File is corrupted %s", pPath).ToChars());
 }
 
 bool HasExtension(char const* pName, char const* pExtension) {
@@ -175,9 +180,11 @@ bool KVyn::ProjectClose() {
 
 void KVyn::ProjectReset() {
     ProjectClose();
-    mBottomFile = new KChainedFile(0, nullptr, KChainedFile::kClosed, false);
+    mBottomFile = NewBottomFile();
     mTopFile = mBottomFile;
 }
+
+KChainedFile* KVyn::NewBottomFile() { return new KChainedFile(0, nullptr, KChainedFile::kClosed, false); }
 
 bool KVyn::OpenBottomFile(char const* pPath) {
     mFullPath = pPath;
@@ -331,9 +338,7 @@ bool KVyn::BinaryReadHeader() {
         return false;
     }
     mByteSwap = lRest[1] != 0;
-    uint32_t lVersion = 0;
-    for (int i = 0; i < 4; ++i) lVersion |= static_cast<uint32_t>(lRest[2 + i]) << (mByteSwap ? 8 * (3 - i) : 8 * i);
-    mVersion = static_cast<int32_t>(lVersion);
+    mVersion = static_cast<int32_t>(KVynByteOrder::GetU32(lRest + 2, mByteSwap));
     mBinary = true;
     return true;
 }
@@ -389,13 +394,13 @@ bool KVyn::ProjectReadHeader(bool pStrict, bool pCheckCRC, bool pOpenMainSection
     if (BinaryReadHeader()) {
         lPosition = kHeaderSize;
     } else if (mHeaderCorrupt) {
-        mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+        SetFileCorrupted(mError, mFullPath);
         return false;
     } else {
         mBinary = false;
         if (!ASCIIReadHeader()) {
             if (pStrict) {
-                mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+                SetFileCorrupted(mError, mFullPath);
                 return false;
             }
             mVersion = 1000;
@@ -423,7 +428,7 @@ bool KVyn::ProjectReadHeader(bool pStrict, bool pCheckCRC, bool pOpenMainSection
         if (pCheckCRC && !CheckCRC()) return false;
         mTopFile->SetPosition(lPosition);
         if (FileSize() < static_cast<int64_t>(lPosition) + KVynConstants::kKeyBlockSize) {
-            mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+            SetFileCorrupted(mError, mFullPath);
             return false;
         }
         char lKey[16];
@@ -450,14 +455,14 @@ bool KVyn::ProjectReadExtendedHeader(int& pPosition, KVynFileHeaderInfo* pInfo) 
         delete lList;
         if (mBinary && pPosition >= lSize) {
             // Nothing after the header at all.
-            mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+            SetFileCorrupted(mError, mFullPath);
             return false;
         }
         return true;
     }
     if ((mBinary && (lMainStart <= pPosition || lMainStart > lSize)) || !lList->Parse()) {
         delete lList;
-        mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+        SetFileCorrupted(mError, mFullPath);
         return false;
     }
     KVynFieldList* lSavedRoot = mRootList;
@@ -517,7 +522,7 @@ bool KVyn::ProjectReadExtendedHeader(int& pPosition, KVynFileHeaderInfo* pInfo) 
     delete lList;
     if (!lOk) return false;
     if (mError.GetLastErrorID() == eFileCorrupted) {
-        mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+        SetFileCorrupted(mError, mFullPath);
         return false;
     }
     // The text form's main section starts at the first byte; the header
@@ -539,7 +544,7 @@ bool KVyn::BinaryReadSectionPosition() {
             break;
         }
         if (lStart == 0xFFFFFFFFu || static_cast<int64_t>(lStart) < lMainStart) {
-            mError.SetLastError(eFileCorrupted, Formatted("File is corrupted %s", mFullPath).ToChars());
+            SetFileCorrupted(mError, mFullPath);
             return false;
         }
         if (static_cast<int64_t>(lStart) >= lEnd) break;
@@ -576,8 +581,7 @@ bool KVyn::ProjectWriteHeader(KVynFileHeaderInfo* pInfo) {
         mError.SetLastError(eFileNotCreated, Formatted("Unable to create file %s", mFullPath).ToChars());
         return false;
     }
-    mWriteBuffer.clear();
-    mWriteBase = 0;
+    SyncWritePosition();
     mBlockLevel = 0;
     mRecordStack[0][0] = 0;
     if (mBinary)
@@ -873,7 +877,9 @@ bool KVyn::ProjectCreateExtensionSection(bool pReplaceLast) {
     } else {
         return false;
     }
+    int32_t lTakenVersion = 0;
     if (lTaken >= 0) {
+        lTakenVersion = mSectionVersions[lTaken];
         mSectionVersions[lTaken] = mVersion;
         mCurrentSection = lTaken;
     } else {
@@ -886,8 +892,14 @@ bool KVyn::ProjectCreateExtensionSection(bool pReplaceLast) {
     mBlockLevel = 0;
     mRecordStack[0][0] = 0;
     if (!ProjectWriteSectionHeader()) {
-        mSectionStarts.pop_back();
-        mSectionVersions.pop_back();
+        // Only an entry added here is dropped: a replaced section is still
+        // in the file, which the aborted copy leaves as it was.
+        if (lTaken >= 0) {
+            mSectionVersions[lTaken] = lTakenVersion;
+        } else {
+            mSectionStarts.pop_back();
+            mSectionVersions.pop_back();
+        }
         mCurrentSection = -1;
         mWriting = 0;
         mWriteBuffer.clear();
@@ -953,8 +965,8 @@ bool KVyn::BeginShadowCopy() {
 bool KVyn::CommitShadowCopy() {
     if (!mShadowActive) return false;
     mShadowActive = false;
-    FlushWrite();
-    bool lOk = !mBottomFile->GetError();
+    // A refused write leaves the copy short: it never replaces the original.
+    bool lOk = FlushWrite() && !mBottomFile->GetError() && mError.GetLastErrorID() != eNoSpaceLeftOnDevice;
     long lPosition = mBottomFile->GetPosition();
     mBottomFile->Close();
     int lFd = open(mShadowPath, O_RDWR | O_CLOEXEC);

@@ -55,6 +55,9 @@ public:
     static const int kNullRecordSize = 13;
     static const int kTrailerSize = 128;
     static const int kEmbeddedCopySize = 524288;
+    // Positions are 32-bit in the binary form and read as signed: no binary
+    // file may grow past this many bytes.
+    static constexpr int64_t kMaxBinaryFileSize = INT32_MAX;
 
     KVyn();
     virtual ~KVyn();
@@ -236,6 +239,10 @@ public:
     KVyn& operator=(KVyn const&) = delete;
 
 protected:
+    // The file layer every open or create starts from (tests put a layer of
+    // their own here).
+    virtual KChainedFile* NewBottomFile();
+
     // Pending output bytes: an append is one copy into a block that grows
     // by doubling (and, once grown, stays for the object's life).
     class WriteBuffer {
@@ -250,6 +257,12 @@ protected:
         void appendFitting(void const* pBytes, size_t pCount) {
             memcpy(mData.get() + mSize, pBytes, pCount);
             mSize += pCount;
+        }
+        // pCount bytes taken at the end, to be filled in place.
+        uint8_t* reserveFitting(size_t pCount) {
+            uint8_t* lAt = mData.get() + mSize;
+            mSize += pCount;
+            return lAt;
         }
         // False when the block cannot grow; nothing is appended then.
         bool append(void const* pBytes, size_t pCount) {
@@ -279,7 +292,16 @@ protected:
         WriteBytesSlow(pData, pCount);
     }
     void WriteBytesSlow(void const* pData, uint32_t pCount);
-    void WriteU32(uint32_t pValue);
+    // Room for pCount bytes at the end of the pending ones, filled in place by
+    // the caller; null when they do not fit without a flush or growth.
+    uint8_t* ReserveBytes(uint32_t pCount) {
+        if (mWriteBuffer.size() + pCount < kWriteFlushSize && mWriteBuffer.fits(pCount))
+            return mWriteBuffer.reserveFitting(pCount);
+        return nullptr;
+    }
+    // A number value of the binary form: code byte, then pSize (4 or 8)
+    // bytes of pBits in the file's order; counted in the open record.
+    void BinaryWriteNumber(uint8_t pCode, uint64_t pBits, uint32_t pSize);
     void WriteU8(uint8_t pValue) { WriteBytes(&pValue, 1); }
     void WriteText(char const* pText) { WriteBytes(pText, static_cast<uint32_t>(strlen(pText))); }
     void WriteFormat(char const* pFormat, ...)
@@ -290,17 +312,32 @@ protected:
     // Overwrites bytes already written (in the buffer, or on disk when they
     // were flushed already).
     void PatchBytes(int64_t pPosition, void const* pData, uint32_t pCount);
-    // Hands pending bytes to the top file; sets error 11 when it fails.
+    // Hands pending bytes to the top file; sets error 11 when it fails or
+    // when a binary file would grow past kMaxBinaryFileSize (nothing of the
+    // pending bytes is written then).
     bool FlushWrite();
+    // False, with error 11, when a binary file would end past
+    // kMaxBinaryFileSize.
+    bool FitsBinaryFile(int64_t pEnd);
     int64_t WritePosition() const { return mWriteBase + static_cast<int64_t>(mWriteBuffer.size()); }
     // Drops pending bytes and places the write base at the top file's position.
     void SyncWritePosition();
-    uint32_t ToFile(uint32_t pValue) const;
     bool CheckTopFileError();
     bool CanWrite();
+    // CanWrite() for an open field without asking the file again: it was
+    // found open and writable when the field began, and only a section or
+    // project change (which closes the field) changes that.
+    bool FieldStaysWritable() const {
+        return mOpenFieldCounter != 0 && mError.GetLastErrorID() == -1 && mWriting == 1;
+    }
     bool CanWriteValue();
-    void BinaryBeginRecord(char const* pName);
-    void BinaryAddValue(uint32_t pCountedBytes);
+    // The name as stored: a quoted name without its quotes.
+    void BinaryBeginRecord(char const* pName, size_t pLength);
+    void BinaryAddValue(uint32_t pCountedBytes) {
+        int32_t* lEntry = mRecordStack[mBlockLevel];
+        lEntry[2] += 1;
+        lEntry[3] = static_cast<int32_t>(static_cast<uint32_t>(lEntry[3]) + pCountedBytes);
+    }
     void TextBeginValue(bool pIsText);
     void TextAddColumn(int pWritten);
     // pCount spaces, written in pieces.

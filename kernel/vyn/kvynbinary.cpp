@@ -11,18 +11,10 @@
 #include "kernel/io/kencryptedfile.h"
 #include "kernel/io/kfile.h"
 #include "kernel/vyn/kvyn.h"
+#include "kernel/vyn/kvynbyteorder.h"
 #include "kernel/vyn/kvynconstants.h"
 
-namespace {
-
-void PutU32(uint8_t* pOut, uint32_t pValue, bool pBigEndian) {
-    for (int i = 0; i < 4; ++i) {
-        int lShift = pBigEndian ? 8 * (3 - i) : 8 * i;
-        pOut[i] = static_cast<uint8_t>(pValue >> lShift);
-    }
-}
-
-}  // namespace
+using KVynByteOrder::PutU32;
 
 // ---------------------------------------------------------------------------
 // Write buffer
@@ -33,7 +25,8 @@ void KVyn::WriteBytesSlow(void const* pData, uint32_t pCount) {
     if (pCount >= kWriteFlushSize && mWriteBuffer.empty()) {
         // Large pieces go straight to the file.
         if (!mTopFile) return;
-        unsigned int lWritten = mTopFile->Write(pData, pCount);
+        bool lFits = FitsBinaryFile(mWriteBase + pCount);
+        unsigned int lWritten = lFits ? mTopFile->Write(pData, pCount) : 0;
         mWriteBase += pCount;
         if (lWritten != pCount || mTopFile->GetError()) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
         return;
@@ -52,12 +45,6 @@ bool KVyn::WriteBuffer::Grow(size_t pCount) {
     mData = std::move(lData);
     mCapacity = lCapacity;
     return true;
-}
-
-void KVyn::WriteU32(uint32_t pValue) {
-    uint8_t lBytes[4];
-    PutU32(lBytes, pValue, mByteSwap);
-    WriteBytes(lBytes, 4);
 }
 
 void KVyn::WriteFormat(char const* pFormat, ...) {
@@ -102,10 +89,16 @@ void KVyn::PatchBytes(int64_t pPosition, void const* pData, uint32_t pCount) {
     }
 }
 
+bool KVyn::FitsBinaryFile(int64_t pEnd) {
+    if (!mBinary || pEnd <= kMaxBinaryFileSize) return true;
+    mError.SetLastErrorID(eNoSpaceLeftOnDevice);
+    return false;
+}
+
 bool KVyn::FlushWrite() {
     if (mWriteBuffer.empty()) return true;
     bool lOk = false;
-    if (mTopFile) {
+    if (mTopFile && FitsBinaryFile(WritePosition())) {
         unsigned int lCount = static_cast<unsigned int>(mWriteBuffer.size());
         lOk = mTopFile->Write(mWriteBuffer.data(), lCount) == lCount && !mTopFile->GetError();
     }
@@ -120,14 +113,6 @@ void KVyn::SyncWritePosition() {
     mWriteBase = mTopFile ? mTopFile->GetPosition() : 0;
 }
 
-uint32_t KVyn::ToFile(uint32_t pValue) const {
-    uint8_t lBytes[4];
-    PutU32(lBytes, pValue, mByteSwap);
-    uint32_t lResult;
-    memcpy(&lResult, lBytes, 4);
-    return lResult;
-}
-
 bool KVyn::CheckTopFileError() {
     if (mTopFile && mTopFile->GetError()) {
         mError.SetLastErrorID(eNoSpaceLeftOnDevice);
@@ -139,34 +124,21 @@ bool KVyn::CheckTopFileError() {
 // ---------------------------------------------------------------------------
 // Record stack
 
-void KVyn::BinaryBeginRecord(char const* pName) {
+void KVyn::BinaryBeginRecord(char const* pName, size_t pLength) {
     int64_t lPosition = WritePosition();
-    if (lPosition > static_cast<int64_t>(INT32_MAX)) {
-        mError.SetLastError(eInvalidData, "Write field error : file too large");
-        return;
-    }
+    // The record's header alone must fit; its end is checked when it is
+    // completed.
+    if (!FitsBinaryFile(lPosition + kNullRecordSize)) return;
     BinaryCompleteLastField(static_cast<int>(lPosition));
     int32_t* lEntry = mRecordStack[mBlockLevel];
     lEntry[0] = static_cast<int32_t>(lPosition);
     lEntry[1] = 0;
     lEntry[2] = 0;
     lEntry[3] = 0;
-    size_t lLength = strlen(pName);
-    // A quoted name is stored without its quotes.
-    if (lLength >= 2 && pName[0] == '"') {
-        ++pName;
-        lLength -= 2;
-    }
     uint8_t lHead[13] = {};
-    lHead[12] = static_cast<uint8_t>(lLength);
+    lHead[12] = static_cast<uint8_t>(pLength);
     WriteBytes(lHead, 13);
-    WriteBytes(pName, static_cast<uint32_t>(lLength));
-}
-
-void KVyn::BinaryAddValue(uint32_t pCountedBytes) {
-    int32_t* lEntry = mRecordStack[mBlockLevel];
-    lEntry[2] += 1;
-    lEntry[3] = static_cast<int32_t>(static_cast<uint32_t>(lEntry[3]) + pCountedBytes);
+    WriteBytes(pName, static_cast<uint32_t>(pLength));
 }
 
 void KVyn::BinaryCompleteLastField(int pEndOffset) {
@@ -183,7 +155,10 @@ void KVyn::BinaryCompleteLastField(int pEndOffset) {
 
 void KVyn::BinaryCloseFieldList() {
     if (!mBinary) return;
-    BinaryCompleteLastField(static_cast<int>(WritePosition()));
+    int64_t lPosition = WritePosition();
+    // An end offset that does not fit is never stored.
+    if (!FitsBinaryFile(lPosition)) return;
+    BinaryCompleteLastField(static_cast<int>(lPosition));
     // The null record is never completed: forget the last record of the level.
     mRecordStack[mBlockLevel][0] = 0;
     uint8_t lNull[kNullRecordSize] = {};
@@ -269,12 +244,8 @@ bool KVyn::BinaryReadExtensionCode(unsigned int pEnd, unsigned int& pStart, unsi
     unsigned int lGot = mTopFile->Read(lBlock, sizeof(lBlock));
     mTopFile->SetPosition(lRemembered);
     if (lGot != sizeof(lBlock) || memcmp(lBlock + kTrailerSize, KVynConstants::ExtensionCode(), 16) != 0) return false;
-    uint32_t lDistance = 0, lVersion = 0;
-    for (int i = 0; i < 4; ++i) {
-        int lShift = mByteSwap ? 8 * (3 - i) : 8 * i;
-        lDistance |= static_cast<uint32_t>(lBlock[i]) << lShift;
-        lVersion |= static_cast<uint32_t>(lBlock[4 + i]) << lShift;
-    }
+    uint32_t lDistance = KVynByteOrder::GetU32(lBlock, mByteSwap);
+    uint32_t lVersion = KVynByteOrder::GetU32(lBlock + 4, mByteSwap);
     // The start itself is checked by the caller: a distance past the file
     // start gives a start of 0xFFFFFFFF, never a wrapped small number.
     pStart = lDistance == 0 ? 0 : (lDistance > lTrailer ? 0xFFFFFFFFu : static_cast<unsigned int>(lTrailer - lDistance));

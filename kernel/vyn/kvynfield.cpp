@@ -14,16 +14,10 @@
 #include "kernel/io/kpath.h"
 #include "kernel/strings/klowercase.h"
 #include "kernel/vyn/kvyn.h"
+#include "kernel/vyn/kvynbyteorder.h"
 #include "kernel/vyn/kvynfieldlist.h"
 
 namespace {
-
-void PutBytes(uint8_t* pOut, uint64_t pValue, int pCount, bool pBigEndian) {
-    for (int i = 0; i < pCount; ++i) {
-        int lShift = pBigEndian ? 8 * (pCount - 1 - i) : 8 * i;
-        pOut[i] = static_cast<uint8_t>(pValue >> lShift);
-    }
-}
 
 std::string LowerName(char const* pName) { return KLowerCase(pName); }
 
@@ -290,6 +284,8 @@ bool KVyn::CanWrite() {
 }
 
 bool KVyn::CanWriteValue() {
+    // The common case: a field open and no raw value being filled.
+    if (mOpenFieldCounter != 0 && !mRawOpen) return FieldStaysWritable();
     if (!CanWrite()) return false;
     if (mOpenFieldCounter == 0) {
         mError.SetLastError(eInvalidData, "Write field error : Field not opened");
@@ -314,6 +310,20 @@ void KVyn::FinishRawValue() {
     }
 }
 
+void KVyn::BinaryWriteNumber(uint8_t pCode, uint64_t pBits, uint32_t pSize) {
+    uint32_t lCount = pSize + 1;
+    uint8_t lPiece[9];
+    uint8_t* lOut = ReserveBytes(lCount);
+    uint8_t* lAt = lOut ? lOut : lPiece;
+    lAt[0] = pCode;
+    if (pSize == 8)
+        KVynByteOrder::PutU64(lAt + 1, pBits, mByteSwap);
+    else
+        KVynByteOrder::PutU32(lAt + 1, static_cast<uint32_t>(pBits), mByteSwap);
+    if (!lOut) WriteBytes(lPiece, lCount);
+    BinaryAddValue(lCount);
+}
+
 void KVyn::FieldWriteBegin(char const* pFieldName) {
     if (!CanWrite()) return;
     FinishRawValue();
@@ -328,12 +338,17 @@ void KVyn::FieldWriteBegin(char const* pFieldName) {
     }
     if (mBinary) {
         size_t lLength = strlen(pFieldName);
-        if (lLength >= 2 && pFieldName[0] == '"') lLength -= 2;
+        char const* lName = pFieldName;
+        // A quoted name is stored without its quotes.
+        if (lLength >= 2 && pFieldName[0] == '"') {
+            ++lName;
+            lLength -= 2;
+        }
         if (lLength > 255) {
             mError.SetLastError(eInvalidData, "Write field error : field name longer than 255 bytes");
             return;
         }
-        BinaryBeginRecord(pFieldName);
+        BinaryBeginRecord(lName, lLength);
     } else {
         ASCIIWriteIndent();
         KString lName = SetToValidFieldName(pFieldName);
@@ -377,7 +392,7 @@ void KVyn::FieldWriteC(char const* pValue) {
         char const* lSplit = strstr(pValue, "::");
         uint8_t lHead[5];
         lHead[0] = 'S';
-        PutBytes(lHead + 1, lLength, 4, mByteSwap);
+        KVynByteOrder::PutU32(lHead + 1, static_cast<uint32_t>(lLength), mByteSwap);
         WriteBytes(lHead, 5);
         if (lSplit) {
             // Stored as the part after "::", 0x00, 0x01, the part before.
@@ -411,11 +426,7 @@ void KVyn::FieldWriteC(char const* pValue) {
 void KVyn::FieldWriteI(int pValue) {
     if (!CanWriteValue()) return;
     if (mBinary) {
-        uint8_t lBytes[5];
-        lBytes[0] = 'I';
-        PutBytes(lBytes + 1, static_cast<uint32_t>(pValue), 4, mByteSwap);
-        WriteBytes(lBytes, 5);
-        BinaryAddValue(5);
+        BinaryWriteNumber('I', static_cast<uint32_t>(pValue), 4);
     } else {
         char lText[32];
         int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
@@ -427,11 +438,7 @@ void KVyn::FieldWriteI(int pValue) {
 void KVyn::FieldWriteLL(long long pValue) {
     if (!CanWriteValue()) return;
     if (mBinary) {
-        uint8_t lBytes[9];
-        lBytes[0] = 'L';
-        PutBytes(lBytes + 1, static_cast<uint64_t>(pValue), 8, mByteSwap);
-        WriteBytes(lBytes, 9);
-        BinaryAddValue(9);
+        BinaryWriteNumber('L', static_cast<uint64_t>(pValue), 8);
     } else {
         char lText[32];
         int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValue).ptr - lText);
@@ -445,11 +452,7 @@ void KVyn::FieldWriteF(float pValue) {
     if (mBinary) {
         uint32_t lBits;
         memcpy(&lBits, &pValue, 4);
-        uint8_t lBytes[5];
-        lBytes[0] = 'F';
-        PutBytes(lBytes + 1, lBits, 4, mByteSwap);
-        WriteBytes(lBytes, 5);
-        BinaryAddValue(5);
+        BinaryWriteNumber('F', lBits, 4);
     } else {
         char lText[512];
         int lLength = FormatFloatText(pValue, lText, sizeof(lText));
@@ -463,11 +466,7 @@ void KVyn::FieldWriteD(double pValue) {
     if (mBinary) {
         uint64_t lBits;
         memcpy(&lBits, &pValue, 8);
-        uint8_t lBytes[9];
-        lBytes[0] = 'D';
-        PutBytes(lBytes + 1, lBits, 8, mByteSwap);
-        WriteBytes(lBytes, 9);
-        BinaryAddValue(9);
+        BinaryWriteNumber('D', lBits, 8);
     } else {
         char lText[64];
         int lLength = FormatDoubleText(pValue, lText, sizeof(lText));
@@ -509,7 +508,7 @@ bool KVyn::BinaryWriteRawSize(int pSize) {
     if (mBinary) {
         uint8_t lHead[5];
         lHead[0] = 'R';
-        PutBytes(lHead + 1, static_cast<uint32_t>(pSize), 4, mByteSwap);
+        KVynByteOrder::PutU32(lHead + 1, static_cast<uint32_t>(pSize), mByteSwap);
         WriteBytes(lHead, 5);
         BinaryAddValue(static_cast<uint32_t>(pSize) + 5);
         mRawOpen = pSize > 0;
@@ -537,7 +536,7 @@ bool KVyn::BinaryWriteRawBlock(void const* pData, int pSize) {
 }
 
 void KVyn::FieldWriteEnd() {
-    if (!CanWrite()) return;
+    if (!FieldStaysWritable() && !CanWrite()) return;
     FinishRawValue();
     if (!mBinary) WriteText("\n");
     mOpenFieldCounter = 0;

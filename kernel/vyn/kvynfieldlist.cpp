@@ -30,10 +30,14 @@ uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) {
 // The first sizeof(T) payload bytes; bytes the payload lacks read as 0.
 template <class T>
 T LoadPrefix(unsigned char const* pData, int pSize, bool pSwap) {
-    unsigned char lBytes[sizeof(T)] = {};
-    std::memcpy(lBytes, pData, static_cast<size_t>(pSize < static_cast<int>(sizeof(T)) ? pSize : sizeof(T)));
     T lValue;
-    std::memcpy(&lValue, lBytes, sizeof(T));
+    if (pSize >= static_cast<int>(sizeof(T))) {
+        std::memcpy(&lValue, pData, sizeof(T));
+    } else {
+        unsigned char lBytes[sizeof(T)] = {};
+        std::memcpy(lBytes, pData, static_cast<size_t>(pSize));
+        std::memcpy(&lValue, lBytes, sizeof(T));
+    }
     return pSwap ? kSwab(lValue) : lValue;
 }
 
@@ -131,10 +135,6 @@ void KVynFieldInstance::ReleaseValueBuffer() {
     mValueBuffer = nullptr;
     mOwnsBuffer = false;
     mTextStore = false;
-}
-
-int KVynFieldInstance::GetValueCount() const {
-    return mValueCount;
 }
 
 namespace {
@@ -405,6 +405,12 @@ double KVynFieldInstance::GetValueD(int pIndex, bool pSwap) const {
         if (lValue != 0.0 && std::logb(lValue) < -1021.0) return 0.0;
         return lValue;
     }
+    if (mUniformType == 'D' && pIndex >= 0 && pIndex < mValueCount) {
+        // A run of doubles: the value is at its place by arithmetic alone.
+        double lValue;
+        std::memcpy(&lValue, mValueBuffer + 1 + static_cast<int64_t>(pIndex) * mStride, sizeof(lValue));
+        return pSwap ? kSwab(lValue) : lValue;
+    }
     unsigned char const* lData;
     int lSize;
     if (!Payload(pIndex, lData, lSize)) return 0.0;
@@ -430,7 +436,14 @@ void const* KVynFieldInstance::GetValueR(int pIndex, bool, int* pSize) const {
 // ---------------------------------------------------------------------------
 // KVynField
 
-KVynField::KVynField() : mCount(0), mFillInstance(-1), mReadInstance(0), mBlockSize(0), mBlockUsed(0) {}
+KVynField::KVynField()
+    : mCount(0),
+      mFillInstance(-1),
+      mReadInstance(0),
+      mReadCacheIndex(0),
+      mReadCache(nullptr),
+      mBlockSize(0),
+      mBlockUsed(0) {}
 
 KVynField::~KVynField() {
     for (int i = 0; i < mCount; ++i) GetInstance(i)->~KVynFieldInstance();
@@ -455,28 +468,6 @@ int KVynField::AddInstance() {
     return mFillInstance;
 }
 
-KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
-    if (pIndex < 0 || pIndex >= mCount) return nullptr;
-    uint32_t lSlot = static_cast<uint32_t>(pIndex) + 1;
-    size_t lBlock;
-    uint32_t lOffset;
-    if (lSlot < 2u * kMaxBlockInstances) {
-        // The doubling blocks: block b holds slots 2^b .. 2^(b+1) - 1.
-#if defined(__GNUC__)
-        lBlock = static_cast<size_t>(31 - __builtin_clz(lSlot));
-#else
-        lBlock = 0;
-        while ((lSlot >> (lBlock + 1)) != 0) ++lBlock;
-#endif
-        lOffset = lSlot - (1u << lBlock);
-    } else {
-        uint32_t lRest = lSlot - 2u * kMaxBlockInstances;
-        lBlock = static_cast<size_t>(kMaxBlockLog + 1) + lRest / kMaxBlockInstances;
-        lOffset = lRest % kMaxBlockInstances;
-    }
-    return static_cast<KVynFieldInstance*>(mBlocks[lBlock]) + lOffset;
-}
-
 void KVynField::ResetPosition() {
     mFillInstance = 0;
     mReadInstance = 0;
@@ -492,6 +483,8 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mCurrentCache(nullptr),
       mFields(20),
       mLastField(nullptr),
+      mFoundField(nullptr),
+      mFoundIndex(-1),
       mFile(pFile),
       mStart(pStart),
       mBinary(pBinary),
@@ -532,6 +525,7 @@ void KVynFieldList::ClearFields() {
     mFieldsByName.clear();
     mLastField = nullptr;
     mLastFieldName.clear();
+    mFoundField = nullptr;
     mCurrentCacheIndex = kNoCache;
     mCurrentField = 0;
 }
@@ -555,14 +549,27 @@ char const* KVynFieldList::GetFieldName(int pIndex) const {
 KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
     if (pIndex) *pIndex = -1;
     if (!pName) return nullptr;
-    return reinterpret_cast<KVynField*>(mFields.Get(pName, pIndex));
+    if (mFoundField && std::strcmp(mFoundName.c_str(), pName) == 0) {
+        if (pIndex) *pIndex = mFoundIndex;
+        return mFoundField;
+    }
+    int lIndex = -1;
+    KVynField* lField = reinterpret_cast<KVynField*>(mFields.Get(pName, &lIndex));
+    if (pIndex) *pIndex = lIndex;
+    if (lField) {
+        mFoundName = pName;
+        mFoundField = lField;
+        mFoundIndex = lIndex;
+    }
+    return lField;
 }
 
 KVynField* KVynFieldList::AddField(char const* pName) {
     if (!pName) pName = gEmptyText;
     // Adding may re-sort the names, and so move the indices.
     mCurrentCacheIndex = kNoCache;
-    if (mLastField && mLastFieldName == pName) {
+    mFoundField = nullptr;
+    if (mLastField && std::strcmp(mLastFieldName.c_str(), pName) == 0) {
         mLastField->AddInstance();
         return mLastField;
     }

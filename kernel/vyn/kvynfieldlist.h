@@ -49,7 +49,7 @@ public:
 
     bool IsBinary() const { return mBinary; }
     // Binary: the value count; text: the number of text values.
-    int GetValueCount() const;
+    int GetValueCount() const { return mValueCount; }
     // Text form: appends a copy of the text; nothing for a binary instance.
     void AddValue(char const* pText);
     void AddValue(char const* pText, int pLength);
@@ -141,7 +141,17 @@ public:
     // The read instance (the next one to read).
     void SetReadCurrent(int pIndex) { mReadInstance = pIndex; }
     void IncReadCurrent() { ++mReadInstance; }
-    KVynFieldInstance* GetReadCurrent() const { return GetInstance(mReadInstance); }
+    // Every value read asks for it: the last one found is kept (an instance
+    // stays where it is for the field's life).
+    KVynFieldInstance* GetReadCurrent() const {
+        if (mReadCache && mReadCacheIndex == mReadInstance) return mReadCache;
+        KVynFieldInstance* lInstance = GetInstance(mReadInstance);
+        if (lInstance) {
+            mReadCache = lInstance;
+            mReadCacheIndex = mReadInstance;
+        }
+        return lInstance;
+    }
     int GetReadCurrentIndex() const { return mReadInstance; }
 
     // Fill and read instance 0.
@@ -160,10 +170,34 @@ private:
     int32_t mCount;
     int32_t mFillInstance;
     int32_t mReadInstance;
+    mutable int32_t mReadCacheIndex;
+    mutable KVynFieldInstance* mReadCache;
     std::vector<void*> mBlocks;
     int32_t mBlockSize;
     int32_t mBlockUsed;
 };
+
+inline KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
+    if (pIndex < 0 || pIndex >= mCount) return nullptr;
+    uint32_t lSlot = static_cast<uint32_t>(pIndex) + 1;
+    size_t lBlock;
+    uint32_t lOffset;
+    if (lSlot < 2u * kMaxBlockInstances) {
+        // The doubling blocks: block b holds slots 2^b .. 2^(b+1) - 1.
+#if defined(__GNUC__)
+        lBlock = static_cast<size_t>(31 - __builtin_clz(lSlot));
+#else
+        lBlock = 0;
+        while ((lSlot >> (lBlock + 1)) != 0) ++lBlock;
+#endif
+        lOffset = lSlot - (1u << lBlock);
+    } else {
+        uint32_t lRest = lSlot - 2u * kMaxBlockInstances;
+        lBlock = static_cast<size_t>(kMaxBlockLog + 1) + lRest / kMaxBlockInstances;
+        lOffset = lRest % kMaxBlockInstances;
+    }
+    return static_cast<KVynFieldInstance*>(mBlocks[lBlock]) + lOffset;
+}
 
 // The parsed form of one block of the native file.
 class KVynFieldList {
@@ -302,6 +336,11 @@ private:
     // name skip the lookup.
     KVynField* mLastField;
     std::string mLastFieldName;
+    // The last field found by its exact name: readers ask for one name
+    // record after record. Forgotten when the fields change.
+    mutable std::string mFoundName;
+    mutable KVynField* mFoundField;
+    mutable int32_t mFoundIndex;
     KChainedFile* mFile;
     int32_t mStart;
     bool mBinary;

@@ -11,6 +11,7 @@
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvyn.h"
 #include "tests/kernel/vyn/kvyntestbytes.h"
+#include "tests/kernel/vyn/kvyntestfiles.h"
 #include "tests/support/testsupport.h"
 
 using vyntest::ReadBytes;
@@ -599,12 +600,61 @@ TEST(KVyn, ExtensionSectionsOnAnExistingFile) {
     EXPECT_EQ(1, lEntries);
 }
 
-// When the update cannot be made beside the file, the original stays as it was.
-TEST(KVyn, UpgradeThatCannotCompleteLeavesTheOriginal) {
-    if (geteuid() == 0) GTEST_SKIP() << "directory permissions do not bind the superuser";
+// A failed extension section changes neither the file nor the sections the
+// object knows, whether it was to be added or to replace the last one.
+TEST(KVyn, FailedExtensionSectionKeepsTheSections) {
     vyntest::TempDir lDir;
-    std::string lSub = lDir.File("locked");
-    mkdir(lSub.c_str(), 0700);
+    std::string lPath = lDir.File("f.vyn");
+    for (int i = 0; i < 3; ++i) {
+        KVyn lVyn;
+        ASSERT_TRUE(i == 0 ? lVyn.ProjectCreate(lPath.c_str(), true, false, nullptr)
+                           : lVyn.ProjectOpen(lPath.c_str(), false, false, nullptr));
+        if (i > 0) {
+            ASSERT_TRUE(lVyn.ProjectCreateExtensionSection(false));
+        }
+        lVyn.FieldWriteBegin("N");
+        lVyn.FieldWriteI(i);
+        lVyn.FieldWriteEnd();
+        lVyn.ProjectClose();
+    }
+    std::vector<uint8_t> lOriginal = ReadBytes(lPath);
+    for (bool lReplace : {false, true}) {
+        SCOPED_TRACE(lReplace ? "replace" : "append");
+        KVyn lVyn;
+        ASSERT_TRUE(lVyn.ProjectOpen(lPath.c_str(), false, false, nullptr));
+        ASSERT_EQ(2, lVyn.ProjectGetExtensionSectionCount());
+        // An error left set makes the section header fail.
+        lVyn.GetError().SetLastErrorID(KVyn::eInvalidData);
+        EXPECT_FALSE(lVyn.ProjectCreateExtensionSection(lReplace));
+        EXPECT_EQ(-1, lVyn.ProjectGetCurrentSection());
+        EXPECT_EQ(2, lVyn.ProjectGetExtensionSectionCount());
+        EXPECT_EQ(lOriginal, ReadBytes(lPath));
+        // The object still knows the file: the last section opens, and a
+        // retry replaces or adds the right one.
+        lVyn.GetError().ClearLastError();
+        ASSERT_TRUE(lVyn.ProjectOpenExtensionSection(1));
+        EXPECT_EQ(2, lVyn.FieldReadI("N", -1));
+        lVyn.ProjectCloseSection();
+        ASSERT_TRUE(lVyn.ProjectCreateExtensionSection(lReplace));
+        lVyn.FieldWriteBegin("N");
+        lVyn.FieldWriteI(9);
+        lVyn.FieldWriteEnd();
+        lVyn.ProjectClose();
+        EXPECT_EQ(-1, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();
+        KVyn lRead;
+        ASSERT_TRUE(lRead.ProjectOpen(lPath.c_str(), false, false, nullptr));
+        ASSERT_EQ(lReplace ? 2 : 3, lRead.ProjectGetExtensionSectionCount());
+        ASSERT_TRUE(lRead.ProjectOpenExtensionSection(lRead.ProjectGetExtensionSectionCount() - 1));
+        EXPECT_EQ(9, lRead.FieldReadI("N", -1));
+        lRead.ProjectClose();
+        ASSERT_TRUE(WriteBytes(lPath, lOriginal));
+    }
+}
+
+// When the update cannot be written, the original stays as it was and no
+// copy is left beside it.
+TEST(KVyn, UpgradeThatCannotCompleteLeavesTheOriginal) {
+    vyntest::TempDir lDir;
     vyntest::VynBytes lB;
     lB.Header(6000);
     lB.Extension(6000);
@@ -612,16 +662,30 @@ TEST(KVyn, UpgradeThatCannotCompleteLeavesTheOriginal) {
     lB.I(r, 1);
     lB.End(r);
     lB.Null();
-    std::string lPath = lSub + "/old.vyn";
+    std::string lPath = lDir.File("old.vyn");
     ASSERT_TRUE(WriteBytes(lPath, lB.mBytes));
-    chmod(lSub.c_str(), 0500);
+    {
+        vyntest::LayeredVyn lVyn([] { return new vyntest::FailingWriteFile; });
+        ASSERT_TRUE(lVyn.ProjectOpen(lPath.c_str()));
+        EXPECT_EQ(1, lVyn.FieldReadI("V", 0));
+        lVyn.ProjectClose();
+        EXPECT_EQ(-1, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();
+    }
+    EXPECT_EQ(lB.mBytes, ReadBytes(lPath));
+    int lEntries = 0;
+    if (DIR* lList = opendir(lDir.Path().c_str())) {
+        while (dirent* lEntry = readdir(lList))
+            if (lEntry->d_name[0] != '.') ++lEntries;
+        closedir(lList);
+    }
+    EXPECT_EQ(1, lEntries);
+    // The same file through a working layer is upgraded.
     {
         KVyn lVyn;
         ASSERT_TRUE(lVyn.ProjectOpen(lPath.c_str()));
         lVyn.ProjectClose();
     }
-    chmod(lSub.c_str(), 0700);
-    EXPECT_EQ(lB.mBytes, ReadBytes(lPath));
+    EXPECT_GT(ReadBytes(lPath).size(), lB.mBytes.size());
 }
 
 TEST(KVyn, SwapFromTemporaryFile) {

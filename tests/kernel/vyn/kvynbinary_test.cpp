@@ -9,6 +9,7 @@
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynconstants.h"
 #include "tests/kernel/vyn/kvyntestbytes.h"
+#include "tests/kernel/vyn/kvyntestfiles.h"
 #include "tests/support/testsupport.h"
 
 using vyntest::FixedTime;
@@ -386,4 +387,60 @@ TEST(KVynBinary, TwoEncipheredFilesGetDifferentKeyBlocks) {
         lKeys[i].assign(lBytes.begin() + lKeyAt, lBytes.begin() + lKeyAt + 160);
     }
     EXPECT_NE(lKeys[0], lKeys[1]);
+}
+
+// Positions are 32-bit: the writer refuses, with error 11, the bytes that
+// would take a binary file past them, whichever way they go to the file, and
+// never stores an offset that does not fit. The file layer reports the
+// file's byte 0 at 1 MB below the limit.
+TEST(KVynBinary, FileNeverGrowsPastThirtyTwoBitPositions) {
+    const int64_t kRoom = 1 << 20;
+    const int64_t kShift = KVyn::kMaxBinaryFileSize - kRoom;
+    struct Case {
+        char const* mName;
+        int mDoubles;  // in one field
+        int mRecords;  // of one value each
+        int mRaw;      // bytes of one raw value (large ones go straight to the file)
+        bool mFits;
+    } const kCases[] = {
+        {"small file", 1000, 10, 1000, true},
+        {"one field crossing the limit", 200000, 0, 0, false},
+        {"many records crossing the limit", 0, 100000, 0, false},
+        {"one large raw value crossing the limit", 0, 0, 3 << 20, false},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(lCase.mName);
+        vyntest::TempDir lDir;
+        std::string lPath = lDir.File("big.vyn");
+        vyntest::LayeredVyn lVyn([kShift] { return new vyntest::ShiftedFile(kShift); });
+        ASSERT_TRUE(lVyn.ProjectCreateDirect(lPath.c_str(), true, false, nullptr));
+        lVyn.FieldWriteBegin("Values");
+        for (int i = 0; i < lCase.mDoubles; ++i) lVyn.FieldWriteD(i);
+        lVyn.FieldWriteEnd();
+        for (int i = 0; i < lCase.mRecords; ++i) {
+            lVyn.FieldWriteBegin("R");
+            lVyn.FieldWriteI(i);
+            lVyn.FieldWriteEnd();
+        }
+        std::vector<char> lRaw(static_cast<size_t>(lCase.mRaw), 'r');
+        lVyn.FieldWriteBegin("Raw");
+        lVyn.FieldWriteR(lRaw.data(), lCase.mRaw);
+        lVyn.FieldWriteEnd();
+        lVyn.ProjectClose();
+        std::vector<uint8_t> lBytes = ReadBytes(lPath);
+        EXPECT_LE(kShift + static_cast<int64_t>(lBytes.size()), KVyn::kMaxBinaryFileSize);
+        if (!lCase.mFits) {
+            EXPECT_EQ(KVyn::eNoSpaceLeftOnDevice, lVyn.GetLastErrorID());
+            continue;
+        }
+        EXPECT_EQ(-1, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();
+        // The offsets are the reported positions, and walk to the null record.
+        int64_t lPos = static_cast<int64_t>(Le32(lBytes, 27)) - kShift;
+        int lRecords = 0;
+        while (lPos > 0 && lPos + 4 <= static_cast<int64_t>(lBytes.size()) && Le32(lBytes, static_cast<size_t>(lPos)) != 0) {
+            lPos = static_cast<int64_t>(Le32(lBytes, static_cast<size_t>(lPos))) - kShift;
+            ++lRecords;
+        }
+        EXPECT_EQ(3 + 1 + lCase.mRecords + 1, lRecords);  // section header, Values, R..., Raw
+    }
 }
