@@ -61,8 +61,7 @@ KFCurve* KFCurveCreate() { return new KFCurve; }
 
 void KFCurve::SetValue(float pValue) {
     mValue = pValue;
-    CallbackAddEvent(KFCURVEEVENT_VALUE, -1);
-    ++mUpdateId;
+    if (ReportEvent(KFCURVEEVENT_VALUE, -1)) ++mUpdateId;
 }
 
 void KFCurve::SetColor(float const* pColor) {
@@ -432,11 +431,13 @@ int KFCurve::CallbackEnable(bool pEnable) {
     return 0;
 }
 
-void KFCurve::CallbackAddEvent(int pWhat, int pIndex) {
-    if (!mEventRecording) return;
+void KFCurve::CallbackAddEvent(int pWhat, int pIndex) { ReportEvent(pWhat, pIndex); }
+
+bool KFCurve::ReportEvent(int pWhat, int pIndex) {
+    if (!mEventRecording) return true;
     mEvent.Add(pWhat, pIndex);
     mUpdateId += pWhat == KFCURVEEVENT_SELECTION ? 0x10000u : 1u;
-    if (mCallbackEnable) Deliver();
+    return mCallbackEnable ? Deliver() : true;
 }
 
 bool KFCurve::IsRegistered(uint32_t pSerial) const {
@@ -445,12 +446,12 @@ bool KFCurve::IsRegistered(uint32_t pSerial) const {
     return false;
 }
 
-void KFCurve::Deliver() {
+bool KFCurve::Deliver() {
     // The pending record is taken first: events raised by a callback start a
     // record of their own instead of being cleared unseen.
     KFCurveEvent lEvent = mEvent;
     mEvent.Clear();
-    if (mCallbacks.empty()) return;
+    if (mCallbacks.empty()) return true;
 
     // Callbacks run over a snapshot of the registrations: one may register,
     // unregister or destroy the curve while it runs.
@@ -472,7 +473,8 @@ void KFCurve::Deliver() {
     for (size_t i = 0; i < lCount; ++i) {
         if (lChanges != mRegistrationChanges && !IsRegistered(lList[i].mSerial)) continue;
         lList[i].mFunction(this, &lEvent, lList[i].mObject);
-        if (!lDelivery.mAlive) return;  // the curve is gone
+        if (!lDelivery.mAlive) return false;  // the curve is gone
     }
     mDelivery = lDelivery.mOuter;
+    return true;
 }

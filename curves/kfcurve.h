@@ -243,7 +243,10 @@ private:
         bool mAlive;
         Delivery* mOuter;
     };
-    void Deliver();
+    // Both false once a callback has destroyed the curve: the caller must
+    // not touch it any more.
+    bool Deliver();
+    bool ReportEvent(int pWhat, int pIndex);
     bool IsRegistered(uint32_t pSerial) const;
     // False (nothing changed) when out of memory.
     bool ReplaceTable(int pSlots, int pCopySlots);
