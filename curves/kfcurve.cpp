@@ -306,8 +306,12 @@ namespace {
 // over: a hint from a nearby call finds its key within it.
 constexpr int kLinearSteps = 4;
 
+// In [0, 1] on any ordered curve; keys written out of order through the bulk
+// protocol (equal times give 0 / 0) must not push the index off its segment.
 double Fraction(KTime pTime, KTime pBefore, KTime pAfter) {
-    return (pTime - pBefore).GetSecondDouble() / (pAfter - pBefore).GetSecondDouble();
+    double lFraction = (pTime - pBefore).GetSecondDouble() / (pAfter - pBefore).GetSecondDouble();
+    if (!(lFraction >= 0.0)) return 0.0;
+    return lFraction > 1.0 ? 1.0 : lFraction;
 }
 
 }  // namespace

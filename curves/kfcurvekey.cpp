@@ -4,12 +4,14 @@
 #include <cstring>
 
 int16_t KFCurveKey::ToFixedPoint(float pValue) {
-    long double lProduct = (long double)pValue * (long double)KFCURVE_FIXED_POINT_SCALE;
+    // A float times 9999 needs at most 38 significant bits: the double
+    // product is exact, as in any wider precision.
+    double lProduct = (double)pValue * (double)KFCURVE_FIXED_POINT_SCALE;
     // Out-of-range and NaN products have no 16-bit form: clamp rather than
     // convert undefinedly.
     if (!(lProduct == lProduct)) return 0;
-    if (lProduct > 32767.0L) return 32767;
-    if (lProduct < -32768.0L) return -32768;
+    if (lProduct > 32767.0) return 32767;
+    if (lProduct < -32768.0) return -32768;
     return (int16_t)(int)lProduct;
 }
 

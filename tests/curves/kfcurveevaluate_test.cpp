@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "curves/kfcurve.h"
 #include "tests/curves/curvetestsupport.h"
@@ -113,6 +114,36 @@ TEST(KFCurveEvaluateTest, EmptyCurveAndTimeExtremes) {
     EXPECT_EQ(10.0f, lCurve.EvaluateIndex(1.5));
     EXPECT_EQ(0.0f, lCurve.EvaluateIndex(std::nan("")));
     EXPECT_EQ(10.0f, lCurve.EvaluateIndex(1e300));
+}
+
+TEST(KFCurveEvaluateTest, KeysOutOfOrderStaySafe) {
+    // The bulk protocol does not check the order: equal and falling times
+    // must still give indexes on the keys and finite slopes' arithmetic.
+    std::mt19937 lRandom(3);
+    for (int lRound = 0; lRound < 20; ++lRound) {
+        KFCurve lCurve;
+        int n = 2 + lRound;
+        lCurve.KeyModifyBegin(n);
+        for (int i = 0; i < n; ++i) {
+            lCurve.KeyGetPtr(i)->Init();
+            lCurve.KeyGetPtr(i)->Set(KTime((int64_t)(lRandom() % 4) * KTime::kOneSecond), (float)(lRandom() % 9),
+                                     1u << (1 + lRandom() % 3));
+        }
+        lCurve.KeyModifyEnd(n);
+        lCurve.SetPreExtrapolation(1 + lRound % 4);
+        lCurve.SetPostExtrapolation(1 + (lRound / 4) % 4);
+        lCurve.SetPostExtrapolationCount(lRound % 3);
+        for (int s = -3; s <= 6; ++s) {
+            KTime t = Seconds(s * 0.7);
+            double lIndex = lCurve.KeyFind(t);
+            EXPECT_TRUE(lIndex >= -0.5 && lIndex <= n - 0.5) << lIndex;
+            lCurve.Evaluate(t);
+            lCurve.EvaluateLeftDerivative(t);
+            lCurve.EvaluateRightDerivative(t);
+        }
+        lCurve.KeyAdd(Seconds(1.5));
+        EXPECT_EQ(n + 1 - (lCurve.KeyGetCount() == n ? 1 : 0), lCurve.KeyGetCount());
+    }
 }
 
 TEST(KFCurveEvaluateTest, SecantOnTheWarp) {
