@@ -1,7 +1,6 @@
 #include "curves/kfcurve.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -92,11 +91,6 @@ void KFCurve::SetPostExtrapolationCount(unsigned int pCount) {
 }
 
 // ---------------------------------------------------------------- storage
-
-KFCurveKey* KFCurve::KeyGetPtr(int pIndex) const {
-    assert(pIndex >= 0 && mBlocks && pIndex / kKeysPerBlock < TableSlots() && mBlocks[pIndex / kKeysPerBlock]);
-    return mBlocks[pIndex / kKeysPerBlock] + pIndex % kKeysPerBlock;
-}
 
 bool KFCurve::ReplaceTable(int pSlots, int pCopySlots) {
     KFCurveKey** lTable = (KFCurveKey**)WatchMalloc((unsigned int)pSlots * sizeof(KFCurveKey*));

@@ -7,6 +7,7 @@
 // record that is delivered when callbacks come back on.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
@@ -67,7 +68,10 @@ public:
     int KeyGetCount() const { return mKeyCount; }
     // Unchecked: valid below the count, or below the reserved size inside a
     // bulk edit.
-    KFCurveKey* KeyGetPtr(int pIndex) const;
+    KFCurveKey* KeyGetPtr(int pIndex) const {
+        assert(pIndex >= 0 && mBlocks && pIndex / kKeysPerBlock < TableSlots() && mBlocks[pIndex / kKeysPerBlock]);
+        return mBlocks[pIndex / kKeysPerBlock] + pIndex % kKeysPerBlock;
+    }
     KFCurveKey* KeyGetRaw(int pIndex) const { return KeyGetPtr(pIndex); }
     KFCurveKey KeyGet(int pIndex) const { return *KeyGetPtr(pIndex); }
     // Makes room for n keys without changing the count.
