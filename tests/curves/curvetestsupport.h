@@ -15,7 +15,7 @@ inline KTime Seconds(double pSeconds) {
 
 inline KTime Frames(int pFrames) { return KTime(KTime::kOneSecond / 30 * pFrames); }
 
-struct KeySpec {
+struct KeyRow {
     double mSeconds;
     float mValue;
     unsigned mInterpolation = KFCURVE_INTERPOLATION_CUBIC;
@@ -25,15 +25,15 @@ struct KeySpec {
 };
 
 // Keys written through the bulk protocol, the way readers fill curves.
-inline void Fill(KFCurve& pCurve, std::initializer_list<KeySpec> pKeys) {
+inline void Fill(KFCurve& pCurve, std::initializer_list<KeyRow> pKeys) {
     int n = (int)pKeys.size();
     pCurve.KeyModifyBegin(n);
     int i = 0;
-    for (KeySpec const& lSpec : pKeys) {
+    for (KeyRow const& lRow : pKeys) {
         KFCurveKey* lKey = pCurve.KeyGetPtr(i++);
         lKey->Init();
-        lKey->Set(Seconds(lSpec.mSeconds), lSpec.mValue, lSpec.mInterpolation, lSpec.mMode, lSpec.mData0,
-                  lSpec.mData1);
+        lKey->Set(Seconds(lRow.mSeconds), lRow.mValue, lRow.mInterpolation, lRow.mMode, lRow.mData0,
+                  lRow.mData1);
     }
     pCurve.KeyModifyEnd(n);
 }
