@@ -1,0 +1,267 @@
+// Animated scalar channel: a default value, a colour, pre- and
+// post-extrapolation, and a time-ordered run of keys kept in blocks of 32.
+//
+// Key i is slot i % 32 of block i / 32; the block table grows 64 pointers
+// (2048 keys) at a time and growing never moves a key. Every change is
+// recorded as an event; with callbacks off, events merge into one pending
+// record that is delivered when callbacks come back on.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+#include "curves/kfcurveevent.h"
+#include "curves/kfcurvekey.h"
+#include "curves/kfcurvetangeantinfo.h"
+#include "kernel/time/ktime.h"
+
+class KFCurve;
+
+typedef void (*kFCurveCallback)(KFCurve* pCurve, KFCurveEvent* pEvent, void* pObject);
+
+// Extrapolation modes.
+enum {
+    KFCURVE_EXTRAPOLATION_CONST = 1,
+    KFCURVE_EXTRAPOLATION_REPETITION = 2,
+    KFCURVE_EXTRAPOLATION_MIRROR_REPETITION = 3,
+    KFCURVE_EXTRAPOLATION_KEEP_SLOPE = 4
+};
+
+class KFCurve {
+public:
+    static constexpr int kKeysPerBlock = 32;
+    static constexpr int kBlocksPerGroup = 64;
+    static constexpr int kKeysPerGroup = kKeysPerBlock * kBlocksPerGroup;  // 2048
+
+    KFCurve();
+    virtual ~KFCurve();
+    KFCurve(KFCurve const&) = delete;
+    KFCurve& operator=(KFCurve const&) = delete;
+
+    // Deletes the curve; the argument is ignored.
+    void Destroy(int pLocal = 0);
+
+    // ------------------------------------------------------------ attributes
+    float GetValue() const { return mValue; }
+    // Reports event 1 (whole curve) and then counts one more update.
+    void SetValue(float pValue);
+    float* GetColor() { return mColor; }
+    // Copies three floats; null is ignored.
+    void SetColor(float const* pColor);
+    void SetPreExtrapolation(unsigned int pMode);
+    unsigned int GetPreExtrapolation() const { return mPreExtrapolation; }
+    void SetPreExtrapolationCount(unsigned int pCount);
+    unsigned int GetPreExtrapolationCount() const { return mPreExtrapolationCount; }
+    void SetPostExtrapolation(unsigned int pMode);
+    unsigned int GetPostExtrapolation() const { return mPostExtrapolation; }
+    void SetPostExtrapolationCount(unsigned int pCount);
+    unsigned int GetPostExtrapolationCount() const { return mPostExtrapolationCount; }
+    void SetWasData(int pWasData) { mWasData = pWasData; }
+    int GetWasData() const { return mWasData; }
+    bool GetSelected() const { return mSelected; }
+    // Low 16 bits: value and key changes; high 16 bits: selection changes.
+    int GetUpdateId() const { return (int)mUpdateId; }
+    int GetValuesUpdateId() const { return (int)(mUpdateId & 0xFFFF); }
+
+    // ------------------------------------------------ key storage and bulk
+    int KeyGetCount() const { return mKeyCount; }
+    // Unchecked: valid below the count, or below the reserved size inside a
+    // bulk edit.
+    KFCurveKey* KeyGetPtr(int pIndex) const {
+        assert(pIndex >= 0 && mBlocks && pIndex / kKeysPerBlock < TableSlots() && mBlocks[pIndex / kKeysPerBlock]);
+        return mBlocks[pIndex / kKeysPerBlock] + pIndex % kKeysPerBlock;
+    }
+    KFCurveKey* KeyGetRaw(int pIndex) const { return KeyGetPtr(pIndex); }
+    KFCurveKey KeyGet(int pIndex) const { return *KeyGetPtr(pIndex); }
+    // Makes room for n keys without changing the count.
+    void InitBuffers(int pKeyCount);
+    void KeyModifyBegin();
+    void KeyModifyBegin(int pKeyCount);
+    void KeyModifyEnd();
+    // Sets the count to n (storage for n keys is made when missing).
+    void KeyModifyEnd(int pKeyCount);
+    // Frees storage beyond the keys in use.
+    void KeyShrink();
+    void KeyClear();
+    // True when the storage invariants hold.
+    bool CheckCurve() const;
+
+    // ------------------------------------------------------------ one key
+    // Copies the key into place; 1 (refused) when it would break the time order.
+    int KeySet(int pIndex, KFCurveKey& pKey);
+    // Replaces the key at that time or inserts a new one; returns its index.
+    int KeyAdd(KTime pTime, KFCurveKey& pKey, int* pLast = nullptr);
+    // Adds a key at the curve's own value there (cubic, auto).
+    int KeyAdd(KTime pTime, int* pLast = nullptr);
+    // Appends without order checks or events; returns the new index.
+    int KeyAppendFast(KTime pTime, float pValue);
+    // Fractional key index of a time: -1 without keys, -0.5 before the first
+    // key, count - 0.5 after the last, i + fraction between keys i and i + 1.
+    double KeyFind(KTime pTime, int* pLast = nullptr);
+    // Removes a key keeping the incoming tangent of the one after it; 1 when
+    // the index is outside the keys.
+    int KeyRemove(int pIndex);
+
+    // ------------------------------------------------------------ selection
+    int KeyGetSelectionCount() const;
+    void KeySelectAll();
+    void KeyUnselectAll();
+
+    // ------------------------------------------------- callbacks and events
+    void CallbackRegister(kFCurveCallback pCallback, void* pObject);
+    // Removes the most recent matching registration.
+    void CallbackUnregister(kFCurveCallback pCallback, void* pObject);
+    int CallbackEnable(bool pEnable);
+    bool CallbackIsEnable() const { return mCallbackEnable; }
+    void CallbackClear() { mEvent.Clear(); }
+    void CallbackAddEvent(int pWhat, int pIndex);
+
+    // ------------------------------------------------------------ tangents
+    float KeyGetLeftDerivative(int pIndex);
+    float KeyGetRightDerivative(int pIndex);
+    void KeySetLeftDerivative(int pIndex, float pValue);
+    void KeySetRightDerivative(int pIndex, float pValue);
+    float KeyGetLeftAuto(int pIndex);
+    float KeyGetRightAuto(int pIndex);
+    void KeySetLeftAuto(int pIndex, float pValue);
+    void KeySetRightAuto(int pIndex, float pValue);
+    void KeyIncLeftDerivative(int pIndex, float pInc);
+    void KeyIncRightDerivative(int pIndex, float pInc);
+    void KeyMultDerivative(int pIndex, float pMultValue);
+    KFCurveTangeantInfo KeyGetLeftDerivativeInfo(int pIndex);
+    KFCurveTangeantInfo KeyGetRightDerivativeInfo(int pIndex);
+    void KeySetLeftDerivativeInfo(int pIndex, KFCurveTangeantInfo pValue);
+    void KeySetRightDerivativeInfo(int pIndex, KFCurveTangeantInfo pValue);
+
+    bool KeyIsLeftTangeantWeighted(int pIndex) const;
+    bool KeyIsRightTangeantWeighted(int pIndex) const;
+    float KeyGetLeftTangeantWeight(int pIndex) const;
+    float KeyGetRightTangeantWeight(int pIndex) const;
+    void KeySetLeftTangeantWeight(int pIndex, float pWeight);
+    void KeySetRightTangeantWeight(int pIndex, float pWeight);
+    void KeySetLeftTangeantWeightedMode(int pIndex, bool pWeighted);
+    void KeySetRightTangeantWeightedMode(int pIndex, bool pWeighted);
+
+    bool KeyIsLeftTangeantVelocity(int pIndex) const;
+    bool KeyIsRightTangeantVelocity(int pIndex) const;
+    float KeyGetLeftTangeantVelocity(int pIndex) const;
+    float KeyGetRightTangeantVelocity(int pIndex) const;
+    void KeySetLeftTangeantVelocity(int pIndex, float pVelocity);
+    void KeySetRightTangeantVelocity(int pIndex, float pVelocity);
+    void KeySetLeftTangeantVelocityMode(int pIndex, bool pVelocity);
+    void KeySetRightTangeantVelocityMode(int pIndex, bool pVelocity);
+
+    // Value coordinate of the inner Bezier control points of a segment.
+    float KeyGetLeftBezierTangeant(int pIndex);
+    float KeyGetRightBezierTangeant(int pIndex);
+    void KeySetLeftBezierTangeant(int pIndex, float pValue);
+    void KeySetRightBezierTangeant(int pIndex, float pValue);
+
+    // ------------------------------------------------------------ evaluation
+    float Evaluate(KTime pTime, int* pLast = nullptr);
+    float EvaluateIndex(double pIndex);
+    float EvaluateLeftDerivative(KTime pTime, int* pLast = nullptr);
+    float EvaluateRightDerivative(KTime pTime, int* pLast = nullptr);
+    // Fractional index among the real keys of the point a time maps to
+    // under the extrapolation.
+    double KeyFindAll(KTime pTime, int* pLast = nullptr);
+    // The keys seen with their extrapolated copies.
+    int KeyGetCountAll() const;
+    // pWhere: 0 negative, 1 copy before, 2 the keys, 3 copy after, 4 beyond.
+    int MapIndexAll(int pIndex, int& pWhere) const;
+    // Null without keys.
+    KFCurveKey* KeyGetRawAll(int pIndex) const;
+    KTime KeyGetTimeAll(int pIndex) const;
+    KTime KeyGetAverageRate(bool* pEven = nullptr, KTime* pLastEven = nullptr, KTime* pLargest = nullptr) const;
+    // 2 sampled data, 1 sampled at irregular times, 0 edited.
+    int GuessWasData(KTime* pFirstTime = nullptr, KTime* pFirstInterval = nullptr) const;
+
+    // Time warp of a weighted segment: the time Bezier 0, wr, 1 - wl, 1 at
+    // 1 - s, minus u.
+    static float CubicWarp(float pS, float pU, float pWr, float pWl);
+    // Secant root finder on [x1, x2]: at most 15 steps, stops on a zero
+    // denominator and keeps its estimate inside the interval.
+    static float rtsec(float (*pFunc)(float, float, float, float), float pX1, float pX2, float pU, float pWr,
+                       float pWl);
+
+    // ------------------------------------------------------------ process-wide
+    // The shared time epsilon: 0.00001 s, set by every construction.
+    static KTime GetTimeEpsilon() { return sTimeEpsilon; }
+    // Bytes held in key blocks and tables of all curves.
+    static int64_t GetRecordingMemory() { return sRecordingMemory; }
+    // Zero-filled memory counted by the recording counter.
+    static void* WatchMalloc(unsigned int pSize);
+    static void WatchFree(void* pBlock, unsigned int pSize);
+
+protected:
+    // Key storage helpers for the editing code.
+    void InvalidateCandidate() { mCandidateTime = KTime(KTime::kInfinite); }
+    void AllocateBlocks(int pUpToBlock);
+    // Moves keys [pIndex, count) up or down one place across blocks.
+    void ShiftKeysUp(int pIndex);
+    void ShiftKeysDown(int pIndex);
+    int TableSlots() const { return mCapacity / kKeysPerBlock; }
+    // Value-per-second chords of key i (0 where a neighbour is missing).
+    float SlopeToPrevious(int pIndex) const;
+    float SlopeToNext(int pIndex) const;
+    float TCBIncoming(int pIndex, KFCurveKey const& pTcb) const;
+    float TCBOutgoing(int pIndex, KFCurveKey const& pTcb) const;
+    float LeftAutoToDerivative(int pIndex, float pAuto);
+    float RightAutoToDerivative(int pIndex, float pAuto);
+    float LeftDerivativeToAuto(int pIndex, float pDerivative);
+    float RightDerivativeToAuto(int pIndex, float pDerivative);
+    float SegmentSlope(int pFirst, double pFraction);
+    double KeyFindForward(KTime pTime, int pStart, int* pHint);
+    double KeyFindBackward(KTime pTime, int pStart, int* pHint);
+
+    float mColor[3];
+    float mValue;
+    uint32_t mUpdateId;
+    bool mCallbackEnable;
+    bool mEventRecording;
+    KFCurveKey** mBlocks;
+    int32_t mKeyCount;
+    int32_t mCapacity;  // keys the table can address, a multiple of 2048
+    int32_t mLastBlock;
+    int32_t mTableAllocated;  // block pointers actually allocated, at least capacity / 32
+    uint32_t mPreExtrapolation;
+    uint32_t mPreExtrapolationCount;
+    uint32_t mPostExtrapolation;
+    uint32_t mPostExtrapolationCount;
+    int32_t mWasData;
+    bool mSelected;
+    int32_t mLastFound;
+    KTime mCandidateTime;
+    float mCandidateValue;
+    KFCurveEvent mEvent;
+
+private:
+    struct Registration {
+        kFCurveCallback mFunction;
+        void* mObject;
+        uint32_t mSerial;
+    };
+    // One delivery in progress; the destructor marks every open one dead.
+    struct Delivery {
+        bool mAlive;
+        Delivery* mOuter;
+    };
+    // Both false once a callback has destroyed the curve: the caller must
+    // not touch it any more.
+    bool Deliver();
+    bool ReportEvent(int pWhat, int pIndex);
+    bool IsRegistered(uint32_t pSerial) const;
+    // False (nothing changed) when out of memory.
+    bool ReplaceTable(int pSlots, int pCopySlots);
+
+    std::vector<Registration> mCallbacks;
+    uint32_t mNextSerial;
+    uint32_t mRegistrationChanges;
+    Delivery* mDelivery;
+
+    static KTime sTimeEpsilon;
+    static int64_t sRecordingMemory;
+};
+
+KFCurve* KFCurveCreate();
