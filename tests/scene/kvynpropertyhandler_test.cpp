@@ -8,7 +8,7 @@
 #include "object/kproperty.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvynuserproperty.h"
-#include "tests/scene/scenetesthandler.h"
+#include "tests/scene/countinghandler.h"
 
 using scenetest::CountingHandler;
 using vynsdk_400::KVynPropertyHandler;

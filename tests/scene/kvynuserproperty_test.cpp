@@ -9,7 +9,7 @@
 #include "object/kproperty.h"
 #include "scene/kvynobject.h"
 #include "scene/kvynsdkmanager.h"
-#include "tests/scene/scenetesthandler.h"
+#include "tests/scene/countinghandler.h"
 
 using scenetest::CountingHandler;
 using vynsdk_400::GetPropertyTypeFromName;
