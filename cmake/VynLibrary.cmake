@@ -1,12 +1,21 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# One library per layer folder: every source below the folder, headers
-# installed with their folder path under include/vyn, exported as vyn::<name>.
-# Usage: vyn_add_library(<name> <folder> [DEPS <targets>...])
-function(vyn_add_library name folder)
+# One library per layer: every source below its folders, headers installed
+# with their folder paths under include/vyn, exported as vyn::<name>. A layer
+# whose subsystems depend on one another names one folder per subsystem.
+# Usage: vyn_add_library(<name> <folder> [<folder>...] [DEPS <targets>...])
+function(vyn_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  set(folders ${ARG_UNPARSED_ARGUMENTS})
+  if(NOT folders)
+    message(FATAL_ERROR "vyn_add_library(${name}): no folder given")
+  endif()
+  set(sources)
+  foreach(folder ${folders})
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${folder_sources})
+  endforeach()
   set(target vyn_${name})
   add_library(${target} STATIC ${sources})
   add_library(vyn::${name} ALIAS ${target})
@@ -20,9 +29,11 @@ function(vyn_add_library name folder)
   install(TARGETS ${target} EXPORT vynTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vyn/${folder}
-    FILES_MATCHING PATTERN "*.h")
+  foreach(folder ${folders})
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
+      DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vyn/${folder}
+      FILES_MATCHING PATTERN "*.h")
+  endforeach()
 endfunction()
 
 # The package files; call once after every layer is added.

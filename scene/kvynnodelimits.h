@@ -1,0 +1,61 @@
+// KVynNodeLimits: a node's translation, rotation and scaling limits, with
+// one limit-active flag per kind (inactive means automatic). The rotation
+// default, axis and type live in the node's source pivot set and are reached
+// through the node.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/math/kvynvector4.h"
+#include "scene/kvynlimits.h"
+
+namespace vynsdk_400 {
+
+class KVynNode;
+
+class KVynNodeLimits {
+public:
+    // Operations taking a type ignore any other value.
+    enum ELimitType : int32_t { kTranslation = 0, kRotation = 1, kScaling = 2 };
+
+    explicit KVynNodeLimits(KVynNode* pNode);
+
+    void SetTranslationLimitActive(bool pActive) { mTranslationLimitActive = pActive; }
+    bool GetTranslationLimitActive() const { return mTranslationLimitActive; }
+    void SetRotationLimitActive(bool pActive) { mRotationLimitActive = pActive; }
+    bool GetRotationLimitActive() const { return mRotationLimitActive; }
+    void SetScalingLimitActive(bool pActive) { mScalingLimitActive = pActive; }
+    bool GetScalingLimitActive() const { return mScalingLimitActive; }
+
+    // The negation of the type's limit-active flag; true for other types.
+    bool GetAuto(ELimitType pType) const;
+    // Sets all six active flags of the type to pEnable unless the type's
+    // GetLimitSomethingActive() already equals it.
+    void SetEnable(ELimitType pType, bool pEnable);
+    bool GetEnable(ELimitType pType) const;
+    void SetMin(ELimitType pType, KVynVector4 pMin);
+    void SetMax(ELimitType pType, KVynVector4 pMax);
+    // (0, 0, 0, 0) for other types.
+    KVynVector4 GetMin(ELimitType pType) const;
+    KVynVector4 GetMax(ELimitType pType) const;
+    void SetAxisLength(double pLength) { mAxisLength = pLength; }
+    double GetAxisLength() const { return mAxisLength; }
+
+    KVynNode* GetNode() const { return mNode; }
+
+    KVynLimits mTranslationLimits;
+    KVynLimits mRotationLimits;  // degrees
+    KVynLimits mScalingLimits;
+
+private:
+    KVynLimits* LimitsOf(ELimitType pType);
+    KVynLimits const* LimitsOf(ELimitType pType) const;
+
+    KVynNode* mNode;
+    bool mTranslationLimitActive;
+    bool mRotationLimitActive;
+    bool mScalingLimitActive;
+    double mAxisLength;
+};
+
+}  // namespace vynsdk_400

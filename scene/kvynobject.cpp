@@ -1,0 +1,101 @@
+#include "scene/kvynobject.h"
+
+#include <cstring>
+
+#include "scene/kvynsdkmanager.h"
+
+namespace vynsdk_400 {
+
+KVynObject::KVynObject(KVynSdkManager& pManager, char const* pName)
+    : mName(pName ? pName : ""), mManager(pManager) {}
+
+KVynObject::~KVynObject() {}
+
+void KVynObject::SetName(char const* pName) {
+    KString const lPrefix = GetNameSpacePrefix();
+    mName.SetCurrentName(KVynSdkManager::PrefixName(lPrefix.ToChars(), pName).ToChars());
+}
+
+void KVynObject::SetInitialName(char const* pName) { mName.SetInitialName(pName ? pName : ""); }
+
+KString KVynObject::GetNameSpacePrefix() const { return GetDefaultNameSpacePrefix(GetNameSpace()); }
+
+KString KVynObject::GetDefaultNameSpacePrefix(ENameSpace pNameSpace) {
+    switch (pNameSpace) {
+        case kNameSpaceModel: return KString("Model::");
+        case kNameSpaceTexture: return KString("Texture::");
+        case kNameSpaceMaterial: return KString("Material::");
+        case kNameSpaceVideo:
+        case kNameSpaceVideoOther: return KString("Video::");
+        case kNameSpaceActor:
+        case kNameSpaceCharacter: return KString("Constraint::");
+        case kNameSpaceMarkerSet: return KString("MarkerSet::");
+        case kNameSpaceCharacterPose:
+        case kNameSpacePose: return KString("Pose::");
+        case kNameSpaceControlSetPlug: return KString("ControlSetPlug::");
+        default: return KString();
+    }
+}
+
+KString KVynObject::GetNameWithoutNameSpacePrefix() const {
+    KString const lName(GetName());
+    KString const lPrefix = GetNameSpacePrefix();
+    unsigned int const lPrefixLen = lPrefix.GetLen();
+    if (std::strncmp(lName.ToChars(), lPrefix.ToChars(), lPrefixLen) == 0) return lName.Mid(lPrefixLen);
+    int const lCut = lName.Find("::");
+    if (lCut >= 0) return lName.Mid(static_cast<unsigned int>(lCut) + 2);
+    return lName;
+}
+
+KString KVynObject::RemovePrefix(char const* pName) {
+    KString const lName(pName ? pName : "");
+    int const lColon = lName.ReverseFind(':');
+    return lColon < 0 ? lName : lName.Mid(static_cast<unsigned int>(lColon) + 1);
+}
+
+KVynObject& KVynObject::operator=(KVynObject const& pOther) {
+    if (this != &pOther && GetNameSpace() == pOther.GetNameSpace()) mName = pOther.mName;
+    return *this;
+}
+
+void KVynObject::AddProperty(KVynUserProperty* pProperty) {
+    if (!pProperty || mUserPropertySet.count(pProperty)) return;
+    if (mUserProperties.Add(pProperty) < 0) return;
+    mUserPropertySet.insert(pProperty);
+    PropertyAdded(pProperty);
+}
+
+void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
+    if (!pProperty || !mUserPropertySet.count(pProperty)) return;
+    int const lIndex = mUserProperties.Find(pProperty);
+    if (lIndex >= 0) mUserProperties.RemoveAt(lIndex);
+    mUserPropertySet.erase(pProperty);
+    PropertyRemoved(pProperty);
+}
+
+int KVynObject::GetPropertyCount(KVynUserProperty::EFlags pFlag) const {
+    int lCount = 0;
+    for (int i = 0; i < mUserProperties.GetCount(); ++i)
+        if (mUserProperties[i]->GetFlag(pFlag)) ++lCount;
+    return lCount;
+}
+
+KVynUserProperty* KVynObject::GetProperty(int pIndex) const {
+    return mUserProperties.ValidateIndex(pIndex) ? mUserProperties[pIndex] : nullptr;
+}
+
+KVynUserProperty* KVynObject::GetProperty(KProperty* pProperty) const {
+    if (!pProperty) return nullptr;
+    for (int i = 0; i < mUserProperties.GetCount(); ++i)
+        if (*mUserProperties[i] == pProperty) return mUserProperties[i];
+    return nullptr;
+}
+
+KVynUserProperty* KVynObject::FindPropertyByName(char const* pName) const {
+    if (!pName) return nullptr;
+    for (int i = 0; i < mUserProperties.GetCount(); ++i)
+        if (mUserProperties[i]->GetName() == pName) return mUserProperties[i];
+    return nullptr;
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,101 @@
+// KVynObject: a named scene object. Its name carries the prefix of its
+// namespace kind ("Model::", "Material::" ...), an initial name is kept
+// beside the current one, and it lists the user properties attached to it
+// (the manager owns them; the list only points to them).
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/strings/kname.h"
+#include "kernel/strings/kstring.h"
+#include "kernel/strings/kstringlist.h"
+#include "scene/kvynplug.h"
+#include "scene/kvynuserproperty.h"
+
+class KProperty;
+
+namespace vynsdk_400 {
+
+class KVynSdkManager;
+class KVynPropertyHandler;
+
+class KVynObject : public KVynPlug {
+public:
+    // The prefix of each value is GetDefaultNameSpacePrefix's; several
+    // values share one prefix, so the prefix alone does not tell the kind.
+    enum ENameSpace : int32_t {
+        kNameSpaceNone = 0,
+        kNameSpaceModel = 1,           // nodes: "Model::"
+        kNameSpaceTexture = 2,         // "Texture::"
+        kNameSpaceMaterial = 3,        // "Material::"
+        kNameSpaceVideo = 4,           // gobos: "Video::"
+        kNameSpaceVideoOther = 5,      // no kind reports it: "Video::"
+        kNameSpaceActor = 6,           // "Constraint::"
+        kNameSpaceMarkerSet = 7,       // "MarkerSet::"
+        kNameSpaceCharacter = 8,       // "Constraint::"
+        kNameSpaceCharacterPose = 9,   // "Pose::"
+        kNameSpaceUnprefixed = 10,     // deformers and generic nodes: no prefix
+        kNameSpacePose = 11,           // "Pose::"
+        kNameSpaceControlSetPlug = 12  // "ControlSetPlug::"
+    };
+
+    // The name is stored as given: creators pass an already prefixed name.
+    KVynObject(KVynSdkManager& pManager, char const* pName);
+    ~KVynObject() override;
+
+    // ---- Virtual operations, after the plug hooks
+    virtual ENameSpace GetNameSpace() const = 0;
+    virtual KVynPropertyHandler* GetPropertyHandler() { return nullptr; }
+    virtual void FillPropertyList(void*) {}
+    virtual KString GetTypeName() { return KString(); }
+    virtual KStringList GetTypeFlags() { return KStringList(); }
+    // Called after a user property joined or left the list.
+    virtual void PropertyAdded(KVynUserProperty*) {}
+    virtual void PropertyRemoved(KVynUserProperty*) {}
+
+    // ---- Names
+    // The current name only, through the manager's name rule with this
+    // kind's prefix.
+    void SetName(char const* pName);
+    char const* GetName() const { return mName.GetCurrentName(); }
+    // Both names, unchanged (no prefix).
+    void SetInitialName(char const* pName);
+    char const* GetInitialName() const { return mName.GetInitialName(); }
+    KString GetNameSpacePrefix() const;
+    KString GetNameWithoutNameSpacePrefix() const;
+    static KString GetDefaultNameSpacePrefix(ENameSpace pNameSpace);
+    // The text after the last ':'; the whole name when it has none.
+    static KString RemovePrefix(char const* pName);
+    // The name record, for renaming strategies.
+    KName& GetNameRecord() { return mName; }
+
+    // Copies both names from an object of the same namespace; anything else
+    // is left as it is. The user property list is never copied.
+    KVynObject& operator=(KVynObject const& pOther);
+
+    // ---- User property list (in the order added; not owned)
+    void AddProperty(KVynUserProperty* pProperty);
+    void RemoveProperty(KVynUserProperty* pProperty);
+    int GetPropertyCount() const { return mUserProperties.GetCount(); }
+    int GetPropertyCount(KVynUserProperty::EFlags pFlag) const;
+    KVynUserProperty* GetProperty(int pIndex) const;
+    // The first entry wrapping exactly that kernel property.
+    KVynUserProperty* GetProperty(KProperty* pProperty) const;
+    // The first entry of exactly that name (case counts).
+    KVynUserProperty* FindPropertyByName(char const* pName) const;
+
+    KVynSdkManager& GetSdkManager() const { return mManager; }
+
+private:
+    KVynObject(KVynObject const&) = delete;
+
+    KName mName;
+    KArrayTemplate<KVynUserProperty*> mUserProperties;
+    // Membership of the list, so adding many properties stays linear.
+    std::unordered_set<KVynUserProperty*> mUserPropertySet;
+    KVynSdkManager& mManager;
+};
+
+}  // namespace vynsdk_400

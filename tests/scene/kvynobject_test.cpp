@@ -1,0 +1,200 @@
+#include "scene/kvynobject.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "object/kdatatype.h"
+#include "object/kproperty.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvynuserproperty.h"
+
+using vynsdk_400::KVynObject;
+using vynsdk_400::KVynSdkManager;
+using vynsdk_400::KVynUserProperty;
+
+namespace {
+
+// A scene object of any namespace that records the list hooks.
+class TestObject : public KVynObject {
+public:
+    TestObject(KVynSdkManager& pManager, char const* pName, ENameSpace pNameSpace)
+        : KVynObject(pManager, pName), mNameSpace(pNameSpace) {}
+    ENameSpace GetNameSpace() const override { return mNameSpace; }
+    void PropertyAdded(KVynUserProperty* pProperty) override { mEvents.push_back("+" + Name(pProperty)); }
+    void PropertyRemoved(KVynUserProperty* pProperty) override { mEvents.push_back("-" + Name(pProperty)); }
+
+    std::vector<std::string> mEvents;
+
+private:
+    static std::string Name(KVynUserProperty* pProperty) { return pProperty->GetName().ToChars(); }
+    ENameSpace mNameSpace;
+};
+
+class KVynObjectFixture : public ::testing::Test {
+protected:
+    KVynSdkManager mManager;
+};
+
+TEST_F(KVynObjectFixture, ConstructionKeepsTheNameAsGiven) {
+    TestObject lNode(mManager, "Cube", KVynObject::kNameSpaceModel);
+    EXPECT_STREQ(lNode.GetName(), "Cube");
+    EXPECT_STREQ(lNode.GetInitialName(), "Cube");
+    EXPECT_EQ(&lNode.GetSdkManager(), &mManager);
+    EXPECT_EQ(lNode.GetPropertyCount(), 0);
+    EXPECT_EQ(lNode.GetPropertyHandler(), nullptr);
+    EXPECT_TRUE(lNode.GetTypeName().IsEmpty());
+    EXPECT_EQ(lNode.GetTypeFlags().GetCount(), 0);
+}
+
+struct SetNameCase {
+    KVynObject::ENameSpace mNameSpace;
+    char const* mName;
+    char const* mExpected;
+};
+
+TEST_F(KVynObjectFixture, SetNameAppliesTheKindsPrefixToTheCurrentNameOnly) {
+    SetNameCase const lCases[] = {
+        {KVynObject::kNameSpaceModel, "", "Model::Name"},
+        {KVynObject::kNameSpaceModel, "Material::Red", "Model::Red"},
+        {KVynObject::kNameSpaceModel, "a::b::c", "Model::b::c"},
+        {KVynObject::kNameSpaceModel, "Cube", "Model::Cube"},
+        {KVynObject::kNameSpaceUnprefixed, "SubDeformer::Cluster 1", "Cluster 1"},
+        {KVynObject::kNameSpaceMaterial, "Red", "Material::Red"},
+        {KVynObject::kNameSpaceVideo, "Clip", "Video::Clip"},
+        {KVynObject::kNameSpaceCharacter, "Hero", "Constraint::Hero"},
+    };
+    for (SetNameCase const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        TestObject lObject(mManager, "Initial", lCase.mNameSpace);
+        lObject.SetName(lCase.mName);
+        EXPECT_STREQ(lObject.GetName(), lCase.mExpected);
+        EXPECT_STREQ(lObject.GetInitialName(), "Initial");
+    }
+}
+
+TEST_F(KVynObjectFixture, SetInitialNameSetsBothNamesUnprefixed) {
+    TestObject lNode(mManager, "Model::A", KVynObject::kNameSpaceModel);
+    lNode.SetName("Y");
+    lNode.SetInitialName("X");
+    EXPECT_STREQ(lNode.GetName(), "X");
+    EXPECT_STREQ(lNode.GetInitialName(), "X");
+}
+
+struct StripCase {
+    KVynObject::ENameSpace mNameSpace;
+    char const* mName;
+    char const* mExpected;
+};
+
+TEST_F(KVynObjectFixture, GetNameWithoutNameSpacePrefix) {
+    StripCase const lCases[] = {
+        {KVynObject::kNameSpaceModel, "Model::Cube", "Cube"},
+        {KVynObject::kNameSpaceModel, "Texture::Wood", "Wood"},
+        {KVynObject::kNameSpaceModel, "Cube", "Cube"},
+        {KVynObject::kNameSpaceModel, "::x", "x"},
+        {KVynObject::kNameSpaceModel, "Model:Cube", "Model:Cube"},
+        {KVynObject::kNameSpaceModel, "a::b::c", "b::c"},
+        {KVynObject::kNameSpaceModel, "Model::", ""},
+        {KVynObject::kNameSpaceUnprefixed, "SubDeformer::Cluster", "SubDeformer::Cluster"},
+        {KVynObject::kNameSpacePose, "Pose::Bind", "Bind"},
+        {KVynObject::kNameSpaceCharacterPose, "Constraint::Hero", "Hero"},
+    };
+    for (StripCase const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        TestObject lObject(mManager, lCase.mName, lCase.mNameSpace);
+        EXPECT_STREQ(lObject.GetNameWithoutNameSpacePrefix().ToChars(), lCase.mExpected);
+    }
+}
+
+TEST_F(KVynObjectFixture, NameSpacePrefixTable) {
+    char const* const lExpected[] = {"",           "Model::",     "Texture::", "Material::", "Video::",
+                                     "Video::",    "Constraint::", "MarkerSet::", "Constraint::", "Pose::",
+                                     "",           "Pose::",      "ControlSetPlug::", ""};
+    for (int i = 0; i < static_cast<int>(sizeof lExpected / sizeof lExpected[0]); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_STREQ(KVynObject::GetDefaultNameSpacePrefix(static_cast<KVynObject::ENameSpace>(i)).ToChars(),
+                     lExpected[i]);
+    }
+    EXPECT_STREQ(KVynObject::GetDefaultNameSpacePrefix(static_cast<KVynObject::ENameSpace>(-1)).ToChars(), "");
+    TestObject lMaterial(mManager, "m", KVynObject::kNameSpaceMaterial);
+    EXPECT_STREQ(lMaterial.GetNameSpacePrefix().ToChars(), "Material::");
+}
+
+TEST(KVynObjectRemovePrefix, KeepsTheTextAfterTheLastColon) {
+    EXPECT_STREQ(KVynObject::RemovePrefix("a:b:c").ToChars(), "c");
+    EXPECT_STREQ(KVynObject::RemovePrefix("Model::Cube").ToChars(), "Cube");
+    EXPECT_STREQ(KVynObject::RemovePrefix("abc").ToChars(), "abc");
+    EXPECT_STREQ(KVynObject::RemovePrefix("abc:").ToChars(), "");
+    EXPECT_STREQ(KVynObject::RemovePrefix(nullptr).ToChars(), "");
+}
+
+TEST_F(KVynObjectFixture, AssignmentCopiesNamesOnlyWithinOneNameSpace) {
+    TestObject lNode(mManager, "Model::A", KVynObject::kNameSpaceModel);
+    TestObject lOther(mManager, "Model::B", KVynObject::kNameSpaceModel);
+    lOther.SetName("C");
+    TestObject lMaterial(mManager, "Material::Red", KVynObject::kNameSpaceMaterial);
+    KVynUserProperty lProperty(mManager, "p", "Real", "");
+    lOther.AddProperty(&lProperty);
+
+    KVynObject& lBase = lNode;
+    lBase = lMaterial;
+    EXPECT_STREQ(lNode.GetName(), "Model::A");
+    lBase = lOther;
+    EXPECT_STREQ(lNode.GetName(), "Model::C");
+    EXPECT_STREQ(lNode.GetInitialName(), "Model::B");
+    EXPECT_EQ(lNode.GetPropertyCount(), 0);
+}
+
+TEST_F(KVynObjectFixture, PropertyListIgnoresNullDuplicatesAndAbsentEntries) {
+    TestObject lNode(mManager, "Model::A", KVynObject::kNameSpaceModel);
+    KVynUserProperty lA(mManager, "A", "Real", "");
+    KVynUserProperty lB(mManager, "B", KVynUserProperty::kBool, "", KVynUserProperty::kAnimatable);
+    KVynUserProperty lAbsent(mManager, "Z", "Real", "");
+
+    lNode.AddProperty(nullptr);
+    lNode.AddProperty(&lA);
+    lNode.AddProperty(&lA);
+    lNode.AddProperty(&lB);
+    lNode.RemoveProperty(&lAbsent);
+    lNode.RemoveProperty(nullptr);
+    EXPECT_EQ(lNode.mEvents, (std::vector<std::string>{"+A", "+B"}));
+    ASSERT_EQ(lNode.GetPropertyCount(), 2);
+    EXPECT_EQ(lNode.GetProperty(0), &lA);
+    EXPECT_EQ(lNode.GetProperty(1), &lB);
+    EXPECT_EQ(lNode.GetProperty(2), nullptr);
+    EXPECT_EQ(lNode.GetProperty(-1), nullptr);
+    EXPECT_EQ(lNode.GetPropertyCount(KVynUserProperty::kAnimatable), 1);
+
+    EXPECT_EQ(lNode.FindPropertyByName("B"), &lB);
+    EXPECT_EQ(lNode.FindPropertyByName("b"), nullptr);
+    EXPECT_EQ(lNode.FindPropertyByName(nullptr), nullptr);
+
+    lNode.RemoveProperty(&lA);
+    EXPECT_EQ(lNode.mEvents.back(), "-A");
+    ASSERT_EQ(lNode.GetPropertyCount(), 1);
+    EXPECT_EQ(lNode.GetProperty(0), &lB);
+    // Once removed it may join again.
+    lNode.AddProperty(&lA);
+    EXPECT_EQ(lNode.GetProperty(1), &lA);
+}
+
+TEST_F(KVynObjectFixture, GetPropertyByKernelPropertyFindsTheWrapper) {
+    TestObject lNode(mManager, "Model::A", KVynObject::kNameSpaceModel);
+    KObject* lHolder = new KObject;
+    KProperty* lKernel = lHolder->CreatePropertyFromType("k", kPropertyTypeDouble, KDataTypeReal::DataType, false,
+                                                         false, nullptr);
+    KProperty* lOtherKernel = lHolder->CreatePropertyFromType("o", kPropertyTypeDouble, KDataTypeReal::DataType,
+                                                              false, false, nullptr);
+    KVynUserProperty lDetached(mManager, "k", "Real", "");
+    KVynUserProperty lWrapper(mManager, lKernel);
+    lNode.AddProperty(&lDetached);
+    lNode.AddProperty(&lWrapper);
+    EXPECT_EQ(lNode.GetProperty(lKernel), &lWrapper);
+    EXPECT_EQ(lNode.GetProperty(lOtherKernel), nullptr);
+    EXPECT_EQ(lNode.GetProperty(static_cast<KProperty*>(nullptr)), nullptr);
+    lHolder->Destroy(0);
+}
+
+}  // namespace
