@@ -660,9 +660,13 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, bool, std::unordered_ma
     auto lFound = pByName.find(pName);
     if (lFound != pByName.end()) lProperty = lFound->second;
     if (!lProperty && pOwner) {
-        lProperty = pOwner->CreatePropertyFromType(pName, lCode, lDataType, lAnimatable, lUser, nullptr);
+        // An enum record makes an enum-typed property, so that its item list
+        // is read (and written again) as items rather than as a range.
+        KDataType* lCreateType = lDataType;
+        if (!lCreateType && lCode == kPropertyTypeEnum) lCreateType = KDataTypeEnum::DataType;
+        lProperty = pOwner->CreatePropertyFromType(pName, lCode, lCreateType, lAnimatable, lUser, nullptr);
         if (!lProperty && lAnimatable)
-            lProperty = pOwner->CreatePropertyFromType(pName, lCode, lDataType, false, lUser, nullptr);
+            lProperty = pOwner->CreatePropertyFromType(pName, lCode, lCreateType, false, lUser, nullptr);
         if (lProperty) {
             if (!lProperty->IsUserProperty())
                 lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagTemporary, true);
