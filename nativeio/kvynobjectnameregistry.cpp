@@ -4,33 +4,57 @@
 
 namespace vynsdk_400 {
 
+template <class T>
+size_t KVynObjectNameRegistry::List<T>::RemoveAll(T pItem) {
+    size_t lRemoved = 0;
+    size_t const lBefore = mRest.size();
+    mRest.erase(std::remove(mRest.begin(), mRest.end(), pItem), mRest.end());
+    lRemoved += lBefore - mRest.size();
+    while (mFirst && mFirst == pItem) {
+        PopFront();
+        ++lRemoved;
+    }
+    return lRemoved;
+}
+
+template <class T>
+void KVynObjectNameRegistry::List<T>::RemoveOne(T pItem) {
+    if (mFirst == pItem) {
+        PopFront();
+        return;
+    }
+    auto lFound = std::find(mRest.begin(), mRest.end(), pItem);
+    if (lFound != mRest.end()) mRest.erase(lFound);
+}
+
 void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
     if (!pName) return;
-    std::string lName(pName);
-    mByName[lName].push_back(pObject);
-    mByObject[pObject].push_back(std::move(lName));
+    // Null objects are not kept: a look-up could not tell them from absence.
+    if (!pObject) return;
+    auto lNode = mByName.try_emplace(pName).first;
+    lNode->second.Add(pObject);
+    mByObject[pObject].Add(&lNode->first);
     ++mCount;
 }
 
 IKObject* KVynObjectNameRegistry::Get(char const* pName) const {
     if (!pName) return nullptr;
     auto lFound = mByName.find(pName);
-    return lFound == mByName.end() || lFound->second.empty() ? nullptr : lFound->second.front();
+    return lFound == mByName.end() ? nullptr : lFound->second.Front();
 }
 
 bool KVynObjectNameRegistry::Remove(char const* pName) {
     if (!pName) return false;
     auto lFound = mByName.find(pName);
-    if (lFound == mByName.end() || lFound->second.empty()) return false;
-    IKObject* lObject = lFound->second.front();
-    lFound->second.erase(lFound->second.begin());
-    if (lFound->second.empty()) mByName.erase(lFound);
+    if (lFound == mByName.end()) return false;
+    IKObject* lObject = lFound->second.Front();
+    lFound->second.PopFront();
     auto lNames = mByObject.find(lObject);
     if (lNames != mByObject.end()) {
-        auto lName = std::find(lNames->second.begin(), lNames->second.end(), std::string(pName));
-        if (lName != lNames->second.end()) lNames->second.erase(lName);
-        if (lNames->second.empty()) mByObject.erase(lNames);
+        lNames->second.RemoveOne(&lFound->first);
+        if (lNames->second.Empty()) mByObject.erase(lNames);
     }
+    if (lFound->second.Empty()) mByName.erase(lFound);
     --mCount;
     return true;
 }
@@ -38,24 +62,27 @@ bool KVynObjectNameRegistry::Remove(char const* pName) {
 int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
     auto lNames = mByObject.find(pObject);
     if (lNames == mByObject.end()) return 0;
-    int lRemoved = 0;
-    for (std::string const& lName : lNames->second) {
-        auto lFound = mByName.find(lName);
-        if (lFound == mByName.end()) continue;
-        std::vector<IKObject*>& lObjects = lFound->second;
-        size_t lBefore = lObjects.size();
-        lObjects.erase(std::remove(lObjects.begin(), lObjects.end(), pObject), lObjects.end());
-        lRemoved += static_cast<int>(lBefore - lObjects.size());
-        if (lObjects.empty()) mByName.erase(lFound);
-    }
+    std::vector<std::string const*> lKeys;
+    lKeys.push_back(lNames->second.mFirst);
+    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
     mByObject.erase(lNames);
-    mCount -= static_cast<size_t>(lRemoved);
-    return lRemoved;
+    // An object registered twice under one name has that key twice.
+    std::sort(lKeys.begin(), lKeys.end());
+    lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
+    size_t lRemoved = 0;
+    for (std::string const* lKey : lKeys) {
+        auto lFound = mByName.find(*lKey);
+        if (lFound == mByName.end()) continue;
+        lRemoved += lFound->second.RemoveAll(pObject);
+        if (lFound->second.Empty()) mByName.erase(lFound);
+    }
+    mCount -= lRemoved;
+    return static_cast<int>(lRemoved);
 }
 
 void KVynObjectNameRegistry::Clear() {
-    mByName.clear();
     mByObject.clear();
+    mByName.clear();
     mCount = 0;
 }
 

@@ -18,7 +18,7 @@ class KVynObjectNameRegistry {
 public:
     KVynObjectNameRegistry() : mCount(0) {}
 
-    // Appends an entry; no duplicate check. A null name is ignored.
+    // Appends an entry; no duplicate check. A null name or object is ignored.
     void Add(char const* pName, IKObject* pObject);
     // The object of the name's first entry; null when absent.
     IKObject* Get(char const* pName) const;
@@ -31,10 +31,38 @@ public:
     int GetCount() const { return static_cast<int>(mCount); }
 
 private:
+    // A short list whose first item needs no allocation (most names and
+    // objects have exactly one entry).
+    template <class T>
+    struct List {
+        T mFirst{};
+        std::vector<T> mRest;
+        bool Empty() const { return !mFirst; }
+        void Add(T pItem) {
+            if (!mFirst)
+                mFirst = pItem;
+            else
+                mRest.push_back(pItem);
+        }
+        T Front() const { return mFirst; }
+        void PopFront() {
+            if (mRest.empty()) {
+                mFirst = T{};
+                return;
+            }
+            mFirst = mRest.front();
+            mRest.erase(mRest.begin());
+        }
+        // Removes every occurrence; the number removed.
+        size_t RemoveAll(T pItem);
+        // Removes the first occurrence.
+        void RemoveOne(T pItem);
+    };
+    using Names = std::unordered_map<std::string, List<IKObject*>>;
     // Per name, its objects in registration order; per object, the names it
-    // is registered under (once per entry).
-    std::unordered_map<std::string, std::vector<IKObject*>> mByName;
-    std::unordered_map<IKObject*, std::vector<std::string>> mByObject;
+    // is registered under (the name keys, which stay put), once per entry.
+    Names mByName;
+    std::unordered_map<IKObject*, List<std::string const*>> mByObject;
     size_t mCount;
 };
 
