@@ -2,6 +2,9 @@
 // both layouts, generic storable objects and extracted media.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -685,6 +688,56 @@ TEST_F(Layer, ExtractedMediaGoToTheTemporaryFileManager) {
     lManager->CleanAllFile();
     lManager->SetKeepAllFileOverride(true);
     EXPECT_FALSE(FileExist(lExtracted.c_str()));
+    EXPECT_TRUE(FileExist(lMedia.c_str()));
+}
+
+TEST_F(Layer, MediaWithoutADirectoryGoToAPrivateOneAndLeaveWithIt) {
+    std::string lMedia = mDir.File("img.tif");
+    ASSERT_TRUE(vyntest::WriteText(lMedia, "TIFFDATA"));
+    Write(true, false, [&](IVynObject& pWriter) {
+        pWriter.FieldWriteBegin("Media");
+        pWriter.FieldWriteC("img.tif");
+        EXPECT_TRUE(pWriter.FieldWriteEmbeddedFile(lMedia.c_str(), ""));
+        pWriter.FieldWriteEnd();
+    });
+    std::vector<uint8_t> lBytes = vyntest::ReadBytes(mPath);
+    size_t const lSize = lBytes.size();
+    lBytes.push_back(0);
+    std::string const lTemp = mDir.File("tmp");
+    mkdir(lTemp.c_str(), 0700);
+    char const* lOldTemp = getenv("TMPDIR");
+    std::string const lSaved = lOldTemp ? lOldTemp : "";
+    setenv("TMPDIR", lTemp.c_str(), 1);
+    KTemporaryFileManager* lManager = GetTempFileManager();
+    lManager->CleanAllFile();
+    {
+        // Read from memory: no file of its own, so no media directory beside it.
+        IVynObject lReader;
+        ASSERT_TRUE(lReader.ProjectOpen(lBytes.data(), static_cast<unsigned int>(lSize), false, true, nullptr));
+        ASSERT_TRUE(lReader.FieldReadBegin("Media"));
+        KString lName = lReader.FieldReadC();
+        KString lRelative = lName;
+        bool lWritten = false;
+        ASSERT_TRUE(lReader.FieldReadEmbeddedFile(lName, lRelative, nullptr, &lWritten));
+        EXPECT_TRUE(lWritten);
+        std::string lPath(lName.ToChars());
+        EXPECT_EQ(0u, lPath.find(lTemp + "/"));
+        struct stat lInfo;
+        ASSERT_EQ(0, stat(lPath.substr(0, lPath.rfind('/')).c_str(), &lInfo));
+        EXPECT_EQ(0700u, lInfo.st_mode & 0777u);
+        EXPECT_EQ("TIFFDATA", vyntest::ReadText(lPath));
+        ASSERT_EQ(1, lManager->GetFileCount());
+        EXPECT_TRUE(lManager->GetFileDelete(0));
+        lManager->SetKeepAllFileOverride(false);
+        lManager->CleanAllFile();
+        lManager->SetKeepAllFileOverride(true);
+        EXPECT_FALSE(FileExist(lPath.c_str()));
+        EXPECT_FALSE(KDirectoryExist(lPath.substr(0, lPath.rfind('/')).c_str()));
+    }
+    if (lOldTemp)
+        setenv("TMPDIR", lSaved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
     EXPECT_TRUE(FileExist(lMedia.c_str()));
 }
 
