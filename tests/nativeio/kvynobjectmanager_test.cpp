@@ -149,8 +149,9 @@ TEST(KVynObjectManager, GetTempFileManagerIsOneListeningObject) {
     EXPECT_EQ(0, lManager->GetFileCount());
 }
 
-// Last: once destroyed, no manager is made again.
-TEST(KVynObjectManager, ZZDestroyedManagerIsNeverRemade) {
+// A suite of its own, defined last, so it runs after every other: once
+// destroyed, no manager is made again.
+TEST(KVynObjectManagerEnd, DestroyedManagerIsNeverRemade) {
     Listener lListener;
     KVynObject_GetManager();
     DestroyKVynObjectManager();
