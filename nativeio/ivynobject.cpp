@@ -627,7 +627,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
         for (int i = 0; i < lCount; ++i) {
             if (!FieldReadBegin(kProperty, i)) continue;
             KString lName(FieldReadC());
-            ReadPropertyRecordV6(lName, false, lByName, pOwner);
+            ReadPropertyRecordV6(lName, lByName, pOwner);
             FieldReadEnd();
         }
     } else {
@@ -637,7 +637,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
         for (int i = 0; i < lNames; ++i) {
             KString lName(TextOrEmpty(FieldGetName(i)));
             if (!FieldReadBegin(i, 0)) continue;
-            ReadPropertyRecordV6(lName, true, lByName, pOwner);
+            ReadPropertyRecordV6(lName, lByName, pOwner);
             FieldReadEnd();
         }
     }
@@ -645,7 +645,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
     FieldReadEnd();
 }
 
-void IVynObject::ReadPropertyRecordV6(char const* pName, bool, std::unordered_map<std::string, KProperty*>& pByName,
+void IVynObject::ReadPropertyRecordV6(char const* pName, std::unordered_map<std::string, KProperty*>& pByName,
                                       KObject* pOwner) {
     KString lTypeName(FieldReadC());
     KString lFlags(FieldReadC());

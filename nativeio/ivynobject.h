@@ -25,7 +25,9 @@ namespace vynsdk_400 {
 class IVynObject;
 
 // Kinds of embedded media whose warning can be silenced.
-enum kVynEmbedType { kVynEmbedTexture = 0, kVynEmbedVideo = 1, kVynEmbedAudio = 2, kVynEmbedOther = 3 };
+// A fixed underlying type: callers may pass any int, and values above 3 are
+// ignored rather than undefined.
+enum kVynEmbedType : int { kVynEmbedTexture = 0, kVynEmbedVideo = 1, kVynEmbedAudio = 2, kVynEmbedOther = 3 };
 
 // What an object offers to be written and created generically (IQuery 1001).
 class IVynStorable : public IKObject {
@@ -134,8 +136,9 @@ private:
     void WritePropertyV6(KProperty* pProperty);
     void WritePropertiesV5(KArrayTemplate<KProperty*>& pList);
     void ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner);
-    void ReadPropertyRecordV6(char const* pName, bool pOlderForm,
-                              std::unordered_map<std::string, KProperty*>& pByName, KObject* pOwner);
+    // The rest of one record, after its name.
+    void ReadPropertyRecordV6(char const* pName, std::unordered_map<std::string, KProperty*>& pByName,
+                              KObject* pOwner);
     void ReadPropertiesV5(KArrayTemplate<KProperty*>& pList);
     // Creates a storable object of a file's type in the group of the field;
     // null for names the group cannot hold.
