@@ -1,0 +1,830 @@
+#include "nativeio/ivynobject.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "kernel/strings/kstringlist.h"
+#include "nativeio/ktemporaryfilemanager.h"
+#include "object/kdatatype.h"
+#include "object/kobjectlist.h"
+#include "object/kobjectregistry.h"
+#include "object/kobjectset.h"
+#include "object/kproperty.h"
+
+namespace vynsdk_400 {
+
+char const* const kVynStorableGroup = "VynStorable/";
+
+namespace {
+
+char const* const kProperties60 = "Properties60";
+char const* const kProperties = "Properties";
+char const* const kProperty = "Property";
+int const kPropertiesVersion = 100;
+// Longest type or field name that names a storable creator.
+size_t const kMaxStorableNameLength = 256;
+
+// Registered names ending in "&xyz&" are kept without those five characters.
+bool HasAmpersandSuffix(char const* pName, size_t pLength) {
+    return pLength > 4 && pName[pLength - 1] == '&' && pName[pLength - 5] == '&';
+}
+
+IVynStorable* StorableOf(IKObject* pObject) {
+    return static_cast<IVynStorable*>(IQUERYFNC(pObject, IVynStorable::kInterfaceId, 0));
+}
+
+KObject* KObjectOf(IKObject* pObject) {
+    return static_cast<KObject*>(IQUERYFNC(pObject, KObject::kInterfaceId, 0));
+}
+
+char const* TextOrEmpty(char const* pText) { return pText ? pText : ""; }
+
+// Truncation toward zero that saturates instead of overflowing.
+int TruncateToInt(double pValue) {
+    double lTrunc = std::trunc(pValue);
+    if (std::isnan(lTrunc)) return 0;
+    if (lTrunc >= 2147483647.0) return 2147483647;
+    if (lTrunc <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(lTrunc);
+}
+
+// One property value as the records carry it: up to four numbers, a time
+// or a text.
+struct Value {
+    double mD[4] = {0.0, 0.0, 0.0, 0.0};
+    KTime mTime;
+    KString mText;
+};
+
+// The property's current value, read through a buffer of exactly the size
+// its storage moves, so a property of any kind is never read into the wrong
+// shape. False when the storage is of none of the record kinds.
+bool GetValue(KProperty* pProperty, Value& pValue) {
+    int const lSize = pProperty->GetDataSize();
+    switch (pProperty->GetPropertyType()) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: {
+            int lInt = 0;
+            if (lSize != static_cast<int>(sizeof lInt)) return false;
+            pProperty->GetData(&lInt, 0, nullptr, nullptr);
+            pValue.mD[0] = lInt;
+            return true;
+        }
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: {
+            bool lBool = false;
+            if (lSize != static_cast<int>(sizeof lBool)) return false;
+            pProperty->GetData(&lBool, 0, nullptr, nullptr);
+            pValue.mD[0] = lBool ? 1.0 : 0.0;
+            return true;
+        }
+        case kPropertyTypeFloat: {
+            float lFloat = 0.0f;
+            if (lSize != static_cast<int>(sizeof lFloat)) return false;
+            pProperty->GetData(&lFloat, 0, nullptr, nullptr);
+            pValue.mD[0] = lFloat;
+            return true;
+        }
+        case kPropertyTypeDouble: {
+            if (lSize != static_cast<int>(sizeof(double))) return false;
+            pProperty->GetData(&pValue.mD[0], 0, nullptr, nullptr);
+            return true;
+        }
+        case kPropertyTypeTime: {
+            if (lSize != static_cast<int>(sizeof(KTime))) return false;
+            pProperty->GetData(&pValue.mTime, 0, nullptr, nullptr);
+            pValue.mD[0] = static_cast<double>(pValue.mTime.Get());
+            return true;
+        }
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA: {
+            if (lSize != static_cast<int>(3 * sizeof(double)) && lSize != static_cast<int>(4 * sizeof(double)))
+                return false;
+            pProperty->GetData(pValue.mD, 0, nullptr, nullptr);
+            return true;
+        }
+        case kPropertyTypeCharPtr:
+        case kPropertyTypeString: pValue.mText = pProperty->AsString(); return true;
+        default: return false;
+    }
+}
+
+// Sets the property from a record's value, converted to its storage.
+void SetValue(KProperty* pProperty, Value const& pValue) {
+    int const lSize = pProperty->GetDataSize();
+    switch (pProperty->GetPropertyType()) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: {
+            int lInt = TruncateToInt(pValue.mD[0]);
+            if (lSize == static_cast<int>(sizeof lInt)) pProperty->SetData(&lInt, 0, nullptr, nullptr);
+            return;
+        }
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: {
+            bool lBool = pValue.mD[0] != 0.0;
+            if (lSize == static_cast<int>(sizeof lBool)) pProperty->SetData(&lBool, 0, nullptr, nullptr);
+            return;
+        }
+        case kPropertyTypeFloat: {
+            float lFloat = static_cast<float>(pValue.mD[0]);
+            if (lSize == static_cast<int>(sizeof lFloat)) pProperty->SetData(&lFloat, 0, nullptr, nullptr);
+            return;
+        }
+        case kPropertyTypeDouble: {
+            double lDouble = pValue.mD[0];
+            if (lSize == static_cast<int>(sizeof lDouble)) pProperty->SetData(&lDouble, 0, nullptr, nullptr);
+            return;
+        }
+        case kPropertyTypeTime: {
+            KTime lTime = pValue.mTime;
+            if (lSize == static_cast<int>(sizeof lTime)) pProperty->SetData(&lTime, 0, nullptr, nullptr);
+            return;
+        }
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA: {
+            double lValues[4] = {pValue.mD[0], pValue.mD[1], pValue.mD[2], pValue.mD[3]};
+            if (lSize == static_cast<int>(3 * sizeof(double)) || lSize == static_cast<int>(4 * sizeof(double)))
+                pProperty->SetData(lValues, 0, nullptr, nullptr);
+            return;
+        }
+        case kPropertyTypeCharPtr:
+        case kPropertyTypeString: pProperty->SetString(pValue.mText); return;
+        default: return;
+    }
+}
+
+bool IsStored(KProperty* pProperty) { return pProperty && !pProperty->GetPropertyFlag(kPropertyFlagNotSavable); }
+
+// The type code a record of the property is written with.
+kPropertyType RecordCode(KProperty* pProperty) {
+    return pProperty->IsAnimatable() ? DataTypeToPropertyType(pProperty->GetPropertyDataType())
+                                     : pProperty->GetPropertyType();
+}
+
+bool IsEnumDataType(KProperty* pProperty) { return pProperty->GetPropertyDataType() == KDataTypeEnum::DataType; }
+
+// A name the storable group may hold: not empty, bounded, one level only.
+bool IsStorableName(char const* pName) {
+    if (!pName || !*pName) return false;
+    size_t lLength = strnlen(pName, kMaxStorableNameLength + 1);
+    if (lLength > kMaxStorableNameLength) return false;
+    for (size_t i = 0; i < lLength; ++i) {
+        unsigned char lChar = static_cast<unsigned char>(pName[i]);
+        if (lChar == '/' || lChar == '\\' || lChar < 0x20) return false;
+    }
+    return true;
+}
+
+void CopyBounded(char* pOut, int pOutSize, char const* pText) {
+    if (!pOut || pOutSize < 1) return;
+    size_t lRoom = static_cast<size_t>(pOutSize) - 1;
+    size_t lLength = strnlen(pText, lRoom);
+    memcpy(pOut, pText, lLength);
+    pOut[lLength] = 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life cycle and interfaces
+
+IVynObject::IVynObject()
+    : mPersistOnlyThese(false),
+      mBeforeVersion6(false),
+      mConvertImageToTiff(false),
+      mSaveAs(false),
+      mCleanup(nullptr),
+      mSkipEmbedWarning{false, false, false, false} {}
+
+IVynObject::~IVynObject() {
+    mPersisted.clear();
+    mPersistSelection.clear();
+    mRegistry.Clear();
+    delete mCleanup;
+    mCleanup = nullptr;
+    ProjectClose();
+}
+
+IVynObject* KVynObjectCreate() { return new IVynObject; }
+
+void* IVynObject::IQuery(unsigned long pInterfaceId, int) {
+    switch (pInterfaceId) {
+        case IPWObjectHolder::kInterfaceId: return static_cast<IPWObjectHolder*>(this);
+        case 0:
+        case kInterfaceId: return this;
+        default: return nullptr;
+    }
+}
+
+void IVynObject::Destroy(int) { delete this; }
+
+bool IVynObject::FieldReadEmbeddedFile(KString& pFileName, KString& pRelativeFileName, char const* pMediaDirectory,
+                                       bool* pWritten) {
+    bool lWritten = false;
+    bool lResult = KVyn::FieldReadEmbeddedFile(pFileName, pRelativeFileName, pMediaDirectory, &lWritten);
+    if (lResult) GetTempFileManager()->AddFile(pFileName, lWritten);
+    if (pWritten) *pWritten = lWritten;
+    return lResult;
+}
+
+void IVynObject::SetSkipEmbedWarningMessage(kVynEmbedType pType, bool pValue) {
+    if (pType >= 0 && pType <= 3) mSkipEmbedWarning[pType] = pValue;
+}
+
+bool IVynObject::GetSkipEmbedWarningMessage(kVynEmbedType pType) const {
+    return pType >= 0 && pType <= 3 && mSkipEmbedWarning[pType];
+}
+
+// ---------------------------------------------------------------------------
+// Name registry
+
+void IVynObject::ObjectRegister(char const* pName, IKObject* pObject) {
+    if (!pName) return;
+    if (!strstr(pName, "::")) {
+        mRegistry.Add(pName, pObject);
+        return;
+    }
+    size_t lLength = strlen(pName);
+    bool lCut = HasAmpersandSuffix(pName, lLength);
+    if (lCut) mRegistry.Add(std::string(pName, lLength - 5).c_str(), pObject);
+    if (KObject* lObject = KObjectOf(pObject)) {
+        KString lLabel = lObject->GetObjectLabelName(true);
+        if (!lLabel.IsEmpty() && lLabel.GetLen() < lLength && !mRegistry.Get(lLabel)) mRegistry.Add(lLabel, pObject);
+    }
+    if (!lCut) mRegistry.Add(pName, pObject);
+}
+
+void IVynObject::ObjectNameUnregister(char const* pName) { mRegistry.Remove(pName); }
+
+void IVynObject::ObjectUnregister(IKObject* pObject) { mRegistry.RemoveObject(pObject); }
+
+IKObject* IVynObject::ObjectFetch(char const* pName) const {
+    if (!pName) return nullptr;
+    size_t lLength = strlen(pName);
+    if (strstr(pName, "::") && HasAmpersandSuffix(pName, lLength))
+        return mRegistry.Get(std::string(pName, lLength - 5).c_str());
+    return mRegistry.Get(pName);
+}
+
+// ---------------------------------------------------------------------------
+// References
+
+void IVynObject::FieldWriteObjectReference(char const* pFieldName, IKObject* pObject) {
+    FieldWriteBegin(pFieldName);
+    FieldWriteObjectReference(pObject);
+    FieldWriteEnd();
+}
+
+void IVynObject::FieldWriteObjectReference(IKObject* pObject) {
+    if (KObject* lObject = KObjectOf(pObject)) {
+        FieldWriteC(lObject->GetObjectReferenceName());
+    } else if (IVynStorable* lStorable = StorableOf(pObject)) {
+        FieldWriteC(TextOrEmpty(lStorable->GetStorableObjectName()));
+    }
+}
+
+IKObject* IVynObject::FieldReadObjectReference() { return ObjectFetch(FieldReadC()); }
+
+IKObject* IVynObject::FieldReadObjectReference(char const* pFieldName) {
+    if (!FieldReadBegin(pFieldName)) return nullptr;
+    IKObject* lObject = FieldReadObjectReference();
+    FieldReadEnd();
+    return lObject;
+}
+
+IKObject* IVynObject::FieldReadObjectReferenceAppend(char const* pSuffix) {
+    KString lName(FieldReadC());
+    lName += TextOrEmpty(pSuffix);
+    return ObjectFetch(lName);
+}
+
+IKObject* IVynObject::FieldReadObjectReferenceAppend(char const* pFieldName, char const* pSuffix) {
+    if (!FieldReadBegin(pFieldName)) return nullptr;
+    IKObject* lObject = FieldReadObjectReferenceAppend(pSuffix);
+    FieldReadEnd();
+    return lObject;
+}
+
+// ---------------------------------------------------------------------------
+// Generic objects
+
+bool IVynObject::FieldWriteObjectBegin(IKObject* pObject) {
+    IVynStorable* lStorable = StorableOf(pObject);
+    if (!lStorable) return false;
+    KObject* lObject = KObjectOf(pObject);
+    KString lName = lObject ? lObject->GetObjectReferenceName() : KString(TextOrEmpty(lStorable->GetStorableObjectName()));
+    KVyn::FieldWriteObjectBegin(TextOrEmpty(lStorable->GetStorableFieldName()), lName,
+                                lStorable->GetStorableTypeName());
+    return true;
+}
+
+bool IVynObject::FieldWriteObject(IKObject* pObject) {
+    if (!FieldWriteObjectBegin(pObject)) return false;
+    bool lResult = StorableOf(pObject)->Store(this, kStageStore);
+    FieldWriteObjectEnd();
+    return lResult;
+}
+
+IKObject* IVynObject::CreateStorable(char const* pFieldName, char const* pType, char const* pObjectName) {
+    // The file chooses only an entry inside the storable group, never
+    // another group, so no other creator is reachable from file content.
+    if (!IsStorableName(pFieldName) || !IsStorableName(pType)) return nullptr;
+    KString lGroup = KString(kVynStorableGroup) + pFieldName;
+    return Object_Create(lGroup, pType, nullptr, pObjectName, nullptr, 0);
+}
+
+bool IVynObject::FieldReadBeginObject(IKObject* pObject, char const* pFieldName, int pStage) {
+    if (!FieldReadBegin(pFieldName)) return false;
+    if (!FieldReadBlockBegin()) {
+        FieldReadEnd();
+        return false;
+    }
+    if (IVynStorable* lStorable = StorableOf(pObject)) {
+        if (lStorable->Retrieve(this, pStage)) MarkObjectAsPersisted(lStorable->GetStorableObjectName(), pObject);
+    }
+    return true;
+}
+
+IKObject* IVynObject::FieldReadBeginObject(char const* pFieldName, int pStage) {
+    return FieldReadBeginObjectAppend("", pFieldName, nullptr, 0, pStage, nullptr);
+}
+
+IKObject* IVynObject::FieldReadBeginObject(char const* pFieldName, int pStage, bool* pFound) {
+    return FieldReadBeginObjectAppend("", pFieldName, nullptr, 0, pStage, pFound);
+}
+
+IKObject* IVynObject::FieldReadBeginObject(char const* pFieldName, char* pNameOut, int pNameOutSize, int pStage,
+                                           bool* pFound) {
+    return FieldReadBeginObjectAppend("", pFieldName, pNameOut, pNameOutSize, pStage, pFound);
+}
+
+IKObject* IVynObject::FieldReadBeginObjectAppend(char const* pSuffix, char const* pFieldName, int pStage,
+                                                 bool* pFound) {
+    return FieldReadBeginObjectAppend(pSuffix, pFieldName, nullptr, 0, pStage, pFound);
+}
+
+IKObject* IVynObject::FieldReadBeginObjectAppend(char const* pSuffix, char const* pFieldName, char* pNameOut,
+                                                 int pNameOutSize, int pStage, bool* pFound) {
+    if (pFound) *pFound = false;
+    if (!FieldReadBegin(pFieldName)) return nullptr;
+    std::string lName(FieldReadC());
+    std::string const lSuffix(TextOrEmpty(pSuffix));
+    if (!lSuffix.empty()) {
+        while (lName.size() >= lSuffix.size() &&
+               lName.compare(lName.size() - lSuffix.size(), lSuffix.size(), lSuffix) == 0)
+            lName.resize(lName.size() - lSuffix.size());
+    }
+    std::string const lKey = lName + lSuffix;
+    IKObject* lKnown = pFound ? mRegistry.Get(lKey.c_str()) : nullptr;
+    if (!FieldReadBlockBegin()) {
+        FieldReadEnd();
+        return nullptr;
+    }
+    if (lKnown) {
+        *pFound = true;
+        return lKnown;
+    }
+    KString lType(FieldReadC("Type", "Default"));
+    if (lType.IsEmpty()) lType = "Default";
+    IKObject* lObject = CreateStorable(pFieldName, lType, lName.c_str());
+    IVynStorable* lStorable = StorableOf(lObject);
+    if (!lObject || !lStorable || !lStorable->Retrieve(this, pStage)) {
+        if (lObject) lObject->Destroy(0);
+        FieldReadEndObject();
+        return nullptr;
+    }
+    CopyBounded(pNameOut, pNameOutSize, lName.c_str());
+    mRegistry.Add(lKey.c_str(), lObject);
+    MarkObjectAsPersisted(lName.c_str(), lObject);
+    return lObject;
+}
+
+IKObject* IVynObject::FieldReadBeginObjectWithDuplicate(char const* pFieldName, int pStage, IKObject** pDuplicate) {
+    if (pDuplicate) *pDuplicate = nullptr;
+    if (!FieldReadBegin(pFieldName)) return nullptr;
+    KString lName(FieldReadC());
+    if (!FieldReadBlockBegin()) {
+        FieldReadEnd();
+        return nullptr;
+    }
+    KString lType(FieldReadC("Type", "Default"));
+    if (lType.IsEmpty()) lType = "Default";
+    IKObject* lObject = CreateStorable(pFieldName, lType, lName);
+    IVynStorable* lStorable = StorableOf(lObject);
+    if (lStorable && (lType == "BindPose" || lType == "RestPose")) lName = TextOrEmpty(lStorable->GetStorableObjectName());
+    if (pDuplicate) {
+        *pDuplicate = mRegistry.Get(lName);
+        if (*pDuplicate) mRegistry.Remove(lName);
+    }
+    if (lStorable && lStorable->Retrieve(this, pStage)) {
+        mRegistry.Add(lName, lObject);
+        MarkObjectAsPersisted(lName, lObject);
+        return lObject;
+    }
+    if (lObject) lObject->Destroy(0);
+    if (KString(TextOrEmpty(pFieldName)).CompareNoCase("Model") == 0) {
+        if (IKObject* lNull = CreateStorable(pFieldName, "Null", lName)) {
+            mRegistry.Add(lName, lNull);
+            return lNull;
+        }
+    }
+    FieldReadEndObject();
+    return nullptr;
+}
+
+void IVynObject::FieldReadEndObject() {
+    FieldReadBlockEnd();
+    FieldReadEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Property lists: writing
+
+void IVynObject::FieldWritePropertiesList(KArrayTemplate<KProperty*>& pList) {
+    if (mBeforeVersion6)
+        WritePropertiesV5(pList);
+    else
+        WritePropertiesV6(pList);
+}
+
+void IVynObject::FieldWritePropertiesObject(IKObject* pObject) {
+    KObject* lObject = KObjectOf(pObject);
+    if (!lObject) return;
+    KArrayTemplate<KProperty*> lList;
+    for (int i = 0; i < lObject->GetPropertyCount(); ++i) lList.Add(lObject->GetProperty(i));
+    FieldWritePropertiesList(lList);
+}
+
+void IVynObject::WritePropertiesV6(KArrayTemplate<KProperty*>& pList) {
+    FieldWriteBegin(kProperties60);
+    FieldWriteBlockBegin();
+    for (int i = 0; i < pList.GetCount(); ++i) {
+        if (IsStored(pList[i])) WritePropertyV6(pList[i]);
+    }
+    FieldWriteBlockEnd();
+    FieldWriteEnd();
+}
+
+void IVynObject::WritePropertyV6(KProperty* pProperty) {
+    bool const lAnimatable = pProperty->IsAnimatable();
+    kPropertyType const lCode = RecordCode(pProperty);
+    char const* lTypeName = nullptr;
+    if (lAnimatable) {
+        KDataType* lDataType = pProperty->GetPropertyDataType();
+        lTypeName = lDataType ? lDataType->GetName() : nullptr;
+    }
+    if (!lTypeName) lTypeName = pProperty->GetPropertyTypeName();
+    char lFlags[4];
+    int lFlagCount = 0;
+    if (lAnimatable) {
+        lFlags[lFlagCount++] = 'A';
+        if (pProperty->IsAnimated()) lFlags[lFlagCount++] = '+';
+    }
+    if (pProperty->IsUserProperty()) lFlags[lFlagCount++] = 'U';
+    lFlags[lFlagCount] = 0;
+
+    FieldWriteBegin(kProperty);
+    FieldWriteC(TextOrEmpty(pProperty->GetPropertyName()));
+    FieldWriteC(TextOrEmpty(lTypeName));
+    FieldWriteC(lFlags);
+
+    Value lValue;
+    if (lAnimatable) {
+        GetValue(pProperty, lValue);
+    } else {
+        switch (lCode) {
+            case kPropertyTypeInt:
+            case kPropertyTypeBool:
+            case kPropertyTypeDouble:
+            case kPropertyTypeEnum:
+            case kPropertyTypeAction: lValue.mD[0] = pProperty->AsDouble(); break;
+            case kPropertyTypeCharPtr:
+            case kPropertyTypeString: lValue.mText = pProperty->AsString(); break;
+            default: GetValue(pProperty, lValue); break;
+        }
+    }
+    switch (lCode) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: FieldWriteI(TruncateToInt(lValue.mD[0])); break;
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: FieldWriteI(lValue.mD[0] != 0.0 ? 1 : 0); break;
+        case kPropertyTypeDouble: FieldWriteD(lValue.mD[0]); break;
+        case kPropertyTypeCharPtr:
+        case kPropertyTypeString: FieldWriteC(lValue.mText); break;
+        case kPropertyTypeTime: FieldWriteT(lValue.mTime); break;
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA:
+            for (int i = 0; i < 4; ++i) FieldWriteD(lValue.mD[i]);
+            break;
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+            for (int i = 0; i < 3; ++i) FieldWriteD(lValue.mD[i]);
+            break;
+        default: break;
+    }
+    if (pProperty->IsUserProperty()) {
+        if (IsEnumDataType(pProperty)) {
+            if (KStringList* lItems = pProperty->GetEnumStringList(false)) {
+                KString lText;
+                lItems->GetText(lText);
+                FieldWriteC(lText);
+            }
+        } else {
+            FieldWriteD(pProperty->GetPropertyMin());
+            FieldWriteD(pProperty->GetPropertyMax());
+        }
+    }
+    FieldWriteEnd();
+}
+
+void IVynObject::WritePropertiesV5(KArrayTemplate<KProperty*>& pList) {
+    FieldWriteBegin(kProperties);
+    FieldWriteBlockBegin();
+    FieldWriteBegin("Version");
+    FieldWriteI(kPropertiesVersion);
+    FieldWriteEnd();
+    for (int i = 0; i < pList.GetCount(); ++i) {
+        if (IsStored(pList[i])) FieldWriteProperty(pList[i]);
+    }
+    FieldWriteBlockEnd();
+    FieldWriteEnd();
+}
+
+bool IVynObject::FieldWriteProperty(KProperty* pProperty) {
+    if (!IsStored(pProperty) || pProperty->IsAnimatable()) return false;
+    FieldWriteBegin(TextOrEmpty(pProperty->GetPropertyName()));
+    bool lResult = true;
+    Value lValue;
+    switch (pProperty->GetPropertyType()) {
+        case kPropertyTypeInt:
+        case kPropertyTypeBool:
+        case kPropertyTypeEnum: FieldWriteI(pProperty->AsInteger()); break;
+        case kPropertyTypeDouble: FieldWriteD(pProperty->AsDouble()); break;
+        case kPropertyTypeTime:
+            GetValue(pProperty, lValue);
+            FieldWriteT(lValue.mTime);
+            break;
+        case kPropertyTypeString: FieldWriteC(pProperty->AsString()); break;
+        case kPropertyTypeVector4D:
+        case kPropertyTypeVector3D:
+            lValue.mD[3] = 1.0;
+            GetValue(pProperty, lValue);
+            for (int i = 0; i < (pProperty->GetPropertyType() == kPropertyTypeVector4D ? 4 : 3); ++i)
+                FieldWriteD(lValue.mD[i]);
+            break;
+        case kPropertyTypeColorRGB:
+        case kPropertyTypeColorRGBA:
+            GetValue(pProperty, lValue);
+            for (int i = 0; i < (pProperty->GetPropertyType() == kPropertyTypeColorRGBA ? 4 : 3); ++i)
+                FieldWriteD(lValue.mD[i]);
+            break;
+        case kPropertyTypeObject:
+        case kPropertyTypeReference: break;
+        default: lResult = false; break;
+    }
+    FieldWriteEnd();
+    return lResult;
+}
+
+// ---------------------------------------------------------------------------
+// Property lists: reading
+
+bool IVynObject::FieldReadPropertiesList(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
+    if (mBeforeVersion6)
+        ReadPropertiesV5(pList);
+    else
+        ReadPropertiesV6(pList, pOwner);
+    return true;
+}
+
+bool IVynObject::FieldReadPropertiesObject(IKObject* pObject) {
+    KObject* lObject = KObjectOf(pObject);
+    if (!lObject) return true;
+    KArrayTemplate<KProperty*> lList;
+    for (int i = 0; i < lObject->GetPropertyCount(); ++i) lList.Add(lObject->GetProperty(i));
+    return FieldReadPropertiesList(lList, lObject);
+}
+
+void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
+    if (!FieldReadBegin(kProperties60)) return;
+    if (!FieldReadBlockBegin()) {
+        FieldReadEnd();
+        return;
+    }
+    // Records find their property through one map per list, first of a name
+    // winning, so a list is matched in time linear in its length.
+    std::unordered_map<std::string, KProperty*> lByName;
+    lByName.reserve(static_cast<size_t>(pList.GetCount()));
+    for (int i = 0; i < pList.GetCount(); ++i) {
+        if (pList[i] && pList[i]->GetPropertyName()) lByName.emplace(pList[i]->GetPropertyName(), pList[i]);
+    }
+    int const lCount = FieldGetInstanceCount(kProperty);
+    if (lCount > 0) {
+        for (int i = 0; i < lCount; ++i) {
+            if (!FieldReadBegin(kProperty, i)) continue;
+            KString lName(FieldReadC());
+            ReadPropertyRecordV6(lName, lByName, pOwner);
+            FieldReadEnd();
+        }
+    } else {
+        // The older form: each field name of the block is a property name
+        // and its first instance the record.
+        int const lNames = FieldGetCount();
+        for (int i = 0; i < lNames; ++i) {
+            KString lName(TextOrEmpty(FieldGetName(i)));
+            if (!FieldReadBegin(i, 0)) continue;
+            ReadPropertyRecordV6(lName, lByName, pOwner);
+            FieldReadEnd();
+        }
+    }
+    FieldReadBlockEnd();
+    FieldReadEnd();
+}
+
+void IVynObject::ReadPropertyRecordV6(char const* pName, std::unordered_map<std::string, KProperty*>& pByName,
+                                      KObject* pOwner) {
+    KString lTypeName(FieldReadC());
+    KString lFlags(FieldReadC());
+    bool const lAnimatable = lFlags.Find('A') >= 0;
+    bool const lUser = lFlags.Find('U') >= 0;
+    bool const lAnimated = lFlags.Find('+') >= 0;
+    KDataType* lDataType = lAnimatable ? KDataTypeGet(lTypeName) : nullptr;
+    kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType)
+                                            : KProperty::GetPropertyTypeFromTypeName(lTypeName);
+
+    KProperty* lProperty = nullptr;
+    auto lFound = pByName.find(pName);
+    if (lFound != pByName.end()) lProperty = lFound->second;
+    if (!lProperty && pOwner) {
+        // An enum record makes an enum-typed property, so that its item list
+        // is read (and written again) as items rather than as a range.
+        KDataType* lCreateType = lDataType;
+        if (!lCreateType && lCode == kPropertyTypeEnum) lCreateType = KDataTypeEnum::DataType;
+        lProperty = pOwner->CreatePropertyFromType(pName, lCode, lCreateType, lAnimatable, lUser, nullptr);
+        if (!lProperty && lAnimatable)
+            lProperty = pOwner->CreatePropertyFromType(pName, lCode, lCreateType, false, lUser, nullptr);
+        if (lProperty) {
+            if (!lProperty->IsUserProperty())
+                lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagTemporary, true);
+            if (lProperty->GetPropertyName()) pByName.emplace(lProperty->GetPropertyName(), lProperty);
+        }
+    }
+    if (!lProperty) return;
+    if (lAnimated) lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+
+    Value lValue;
+    bool lHasValue = true;
+    switch (lCode) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: lValue.mD[0] = FieldReadI(); break;
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: lValue.mD[0] = FieldReadI() != 0 ? 1.0 : 0.0; break;
+        case kPropertyTypeDouble: lValue.mD[0] = FieldReadD(); break;
+        case kPropertyTypeCharPtr:
+        case kPropertyTypeString:
+            lProperty->SetString(FieldReadC());
+            lHasValue = false;
+            break;
+        case kPropertyTypeTime: lValue.mTime = FieldReadT(); break;
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA:
+            for (int i = 0; i < 4; ++i) lValue.mD[i] = FieldReadD();
+            break;
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+            for (int i = 0; i < 3; ++i) lValue.mD[i] = FieldReadD();
+            break;
+        default: lHasValue = false; break;
+    }
+    if (lHasValue) {
+        if (lAnimatable || lProperty->IsAnimatable()) {
+            SetValue(lProperty, lValue);
+        } else if (lCode == kPropertyTypeTime || (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA)) {
+            SetValue(lProperty, lValue);
+        } else {
+            lProperty->SetDouble(lValue.mD[0]);
+        }
+    }
+    if (lUser) {
+        if (IsEnumDataType(lProperty)) {
+            KString lItems(FieldReadC());
+            lProperty->GetEnumStringList(true)->SetText(lItems);
+        } else {
+            double lMin = FieldReadD();
+            double lMax = FieldReadD();
+            lProperty->SetPropertyMinMax(lMin, lMax);
+        }
+    }
+}
+
+void IVynObject::ReadPropertiesV5(KArrayTemplate<KProperty*>& pList) {
+    if (!FieldReadBegin(kProperties)) return;
+    if (!FieldReadBlockBegin()) {
+        FieldReadEnd();
+        return;
+    }
+    if (FieldReadI("Version", 0) >= kPropertiesVersion) {
+        for (int i = 0; i < pList.GetCount(); ++i) {
+            if (IsStored(pList[i])) FieldReadProperty(pList[i]);
+        }
+    }
+    FieldReadBlockEnd();
+    FieldReadEnd();
+}
+
+bool IVynObject::FieldReadProperty(KProperty* pProperty) {
+    if (!IsStored(pProperty) || pProperty->IsAnimatable()) return false;
+    if (!FieldReadBegin(TextOrEmpty(pProperty->GetPropertyName()))) return false;
+    bool lResult = true;
+    Value lValue;
+    switch (pProperty->GetPropertyType()) {
+        case kPropertyTypeInt:
+        case kPropertyTypeBool:
+        case kPropertyTypeEnum:
+            pProperty->SetInteger(FieldReadGetRemain() > 0 ? FieldReadI() : pProperty->AsInteger());
+            break;
+        case kPropertyTypeDouble:
+            pProperty->SetDouble(FieldReadGetRemain() > 0 ? FieldReadD() : pProperty->AsDouble());
+            break;
+        case kPropertyTypeTime:
+            GetValue(pProperty, lValue);
+            if (FieldReadGetRemain() > 0) lValue.mTime = FieldReadT();
+            SetValue(pProperty, lValue);
+            break;
+        case kPropertyTypeString:
+            lValue.mText = pProperty->AsString();
+            if (FieldReadGetRemain() > 0) lValue.mText = FieldReadC();
+            SetValue(pProperty, lValue);
+            break;
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA:
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB: {
+            kPropertyType const lType = pProperty->GetPropertyType();
+            int const lCount = (lType == kPropertyTypeVector4D || lType == kPropertyTypeColorRGBA) ? 4 : 3;
+            GetValue(pProperty, lValue);
+            for (int i = 0; i < lCount; ++i)
+                if (FieldReadGetRemain() > 0) lValue.mD[i] = FieldReadD();
+            SetValue(pProperty, lValue);
+            break;
+        }
+        case kPropertyTypeObject:
+        case kPropertyTypeReference: break;
+        default: lResult = false; break;
+    }
+    FieldReadEnd();
+    return lResult;
+}
+
+// ---------------------------------------------------------------------------
+// Persistence and clean-up
+
+void IVynObject::MarkObjectAsPersisted(char const* pName, IKObject* pObject) {
+    if (!pName || mPersisted.count(pName)) return;
+    KObject* lObject = KObjectOf(pObject);
+    mPersisted.emplace(pName, lObject ? HdlKObject(lObject) : HdlKObject());
+}
+
+HdlKObject const* IVynObject::GetPersisted(char const* pName) const {
+    if (!pName) return nullptr;
+    auto lFound = mPersisted.find(pName);
+    return lFound == mPersisted.end() ? nullptr : &lFound->second;
+}
+
+void IVynObject::SpecifyObjectsToPersist(KObjectSet* pSet, bool pOnlyThese) {
+    mPersistSet = pSet ? HdlKObject(static_cast<KObject*>(pSet)) : HdlKObject();
+    mPersistOnlyThese = pOnlyThese;
+    mPersistSelection.clear();
+    if (!pOnlyThese || !pSet) return;
+    KObjectList lMembers;
+    pSet->ListObjects(lMembers, -1);
+    for (int i = 0; i < lMembers.GetCount(); ++i) {
+        KObject* lObject = lMembers.InternalGet(i).Get();
+        if (lObject) mPersistSelection.insert(static_cast<IKObject*>(lObject->IQuery(0, 0)));
+    }
+}
+
+bool IVynObject::MustPersist(IKObject* pObject) const {
+    if (!mPersistOnlyThese) return true;
+    if (!pObject) return false;
+    return mPersistSelection.count(static_cast<IKObject*>(pObject->IQuery(0, 0))) != 0;
+}
+
+void IVynObject::AddToCleanupCallback(KObject* pObject) {
+    if (!mBeforeVersion6 || !pObject) return;
+    if (!mCleanup) mCleanup = new KArrayTemplate<KObject*>;
+    mCleanup->Add(pObject);
+}
+
+void IVynObject::DoCleanupCallback() {
+    if (!mCleanup) return;
+    for (int i = 0; i < mCleanup->GetCount(); ++i) {
+        if (IVynStorable* lStorable = StorableOf((*mCleanup)[i])) lStorable->Retrieve(this, kStageCleanup);
+    }
+}
+
+}  // namespace vynsdk_400

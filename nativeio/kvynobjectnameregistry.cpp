@@ -1,0 +1,89 @@
+#include "nativeio/kvynobjectnameregistry.h"
+
+#include <algorithm>
+
+namespace vynsdk_400 {
+
+template <class T>
+size_t KVynObjectNameRegistry::List<T>::RemoveAll(T pItem) {
+    size_t lRemoved = 0;
+    size_t const lBefore = mRest.size();
+    mRest.erase(std::remove(mRest.begin(), mRest.end(), pItem), mRest.end());
+    lRemoved += lBefore - mRest.size();
+    while (mFirst && mFirst == pItem) {
+        PopFront();
+        ++lRemoved;
+    }
+    return lRemoved;
+}
+
+template <class T>
+void KVynObjectNameRegistry::List<T>::RemoveOne(T pItem) {
+    if (mFirst == pItem) {
+        PopFront();
+        return;
+    }
+    auto lFound = std::find(mRest.begin(), mRest.end(), pItem);
+    if (lFound != mRest.end()) mRest.erase(lFound);
+}
+
+void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
+    if (!pName) return;
+    // Null objects are not kept: a look-up could not tell them from absence.
+    if (!pObject) return;
+    auto lNode = mByName.try_emplace(pName).first;
+    lNode->second.Add(pObject);
+    mByObject[pObject].Add(&lNode->first);
+    ++mCount;
+}
+
+IKObject* KVynObjectNameRegistry::Get(char const* pName) const {
+    if (!pName) return nullptr;
+    auto lFound = mByName.find(pName);
+    return lFound == mByName.end() ? nullptr : lFound->second.Front();
+}
+
+bool KVynObjectNameRegistry::Remove(char const* pName) {
+    if (!pName) return false;
+    auto lFound = mByName.find(pName);
+    if (lFound == mByName.end()) return false;
+    IKObject* lObject = lFound->second.Front();
+    lFound->second.PopFront();
+    auto lNames = mByObject.find(lObject);
+    if (lNames != mByObject.end()) {
+        lNames->second.RemoveOne(&lFound->first);
+        if (lNames->second.Empty()) mByObject.erase(lNames);
+    }
+    if (lFound->second.Empty()) mByName.erase(lFound);
+    --mCount;
+    return true;
+}
+
+int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
+    auto lNames = mByObject.find(pObject);
+    if (lNames == mByObject.end()) return 0;
+    std::vector<std::string const*> lKeys;
+    lKeys.push_back(lNames->second.mFirst);
+    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
+    mByObject.erase(lNames);
+    // An object registered twice under one name has that key twice.
+    std::sort(lKeys.begin(), lKeys.end());
+    lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
+    size_t lRemoved = 0;
+    for (std::string const* lKey : lKeys) {
+        auto lFound = mByName.find(*lKey);
+        if (lFound == mByName.end()) continue;
+        lRemoved += lFound->second.RemoveAll(pObject);
+        if (lFound->second.Empty()) mByName.erase(lFound);
+    }
+    mCount -= lRemoved;
+    return static_cast<int>(lRemoved);
+}
+
+void KVynObjectNameRegistry::Clear() {
+    mByObject.clear();
+    mByName.clear();
+    mCount = 0;
+}
+
+}  // namespace vynsdk_400
