@@ -3,8 +3,9 @@
 // Entries are appended unsorted; Sort() orders them. The sorted entries
 // live either flat at the front of mEntries or, once adds, lookups and
 // removals interleave, in a counted tree (a treap keyed by entry order, each
-// node knowing its subtree size), so that inserting, removing and finding by
-// key or by index stay logarithmic. The entries added since the last sort
+// node knowing its subtree size and its parent), so that inserting, removing
+// and finding by index stay logarithmic; a hash of the tree's keys finds a
+// key without comparing along a path. The entries added since the last sort
 // follow in mEntries, in the order added. Among equal keys, entries already
 // sorted come before those sorted in later.
 //
@@ -14,6 +15,7 @@
 //   static Key KeyOf(Entry const&);
 //   int Compare(Key, Key) const;      // <0, 0, >0
 //   static void Release(Entry&);      // an entry leaves the table
+//   uint32_t Hash(Key) const;         // equal for keys that compare equal
 // The policy is held by value, so it may carry state the comparison reads.
 #pragma once
 
@@ -43,7 +45,10 @@ public:
           mFreeNode(kNil),
           mRoot(kNil),
           mSeed(0x9E3779B9u),
-          mTreeProbes(0) {}
+          mTreeProbes(0),
+          mHashSlots(nullptr),
+          mHashCapacity(0),
+          mHashUsed(0) {}
     ~KSortedRuns() { Clear(); }
     KSortedRuns(KSortedRuns const&) = delete;
     KSortedRuns& operator=(KSortedRuns const&) = delete;
@@ -65,6 +70,7 @@ public:
         ReleaseTree(mRoot);
         free(mEntries);
         free(mNodes);
+        DropHash();
         mEntries = nullptr;
         mNodes = nullptr;
         mNodeCapacity = 0;
@@ -119,9 +125,8 @@ public:
                 mTreeProbes = 0;
                 for (int i = 0; i < lTail; ++i) {
                     int32_t lNode = NewNode(lTailBegin[i]);
-                    int32_t lLeft, lRight;
-                    Split(mRoot, UpperRank(Order::KeyOf(lTailBegin[i])), lLeft, lRight);
-                    mRoot = Merge(Merge(lLeft, lNode), lRight);
+                    InsertNode(lNode);
+                    HashInsert(lNode);
                 }
             } else {
                 FlattenSide();
@@ -144,6 +149,7 @@ public:
         if (lTail > 0) memmove(mEntries + lTree, mEntries, static_cast<size_t>(lTail) * sizeof(Entry));
         int lOut = 0;
         WriteInOrder(mRoot, lOut);
+        DropHash();
         mRoot = kNil;
         mNodeUsed = 0;
         mFreeNode = kNil;
@@ -163,8 +169,8 @@ public:
         mNeedsSorting = true;
     }
 
-    // Where an entry stands: in the tree (mPos its rank there) or in
-    // mEntries (mPos its position).
+    // Where an entry stands: in the tree (mPos its rank there, -1 when not
+    // asked for) or in mEntries (mPos its position).
     struct Place {
         Entry* mEntry;
         bool mInTree;
@@ -172,12 +178,25 @@ public:
     };
 
     // Sorts, then finds the first entry of the key (mEntry null when there
-    // is none); the key's sorted index through pRank, found or not.
+    // is none); its sorted index through pRank when found.
     Place Find(Key pKey, int* pRank = nullptr) const {
         Sort();
         SettleTree();
         if (mRoot != kNil) {
-            int32_t lNode = kNil;
+            int32_t lNode = HashFind(pKey);
+            if (lNode != kNil) {
+                // The first of equal keys is wanted: any other has an equal one before it.
+                int32_t lBefore = Predecessor(lNode);
+                if (lBefore == kNil || mOrder.Compare(Order::KeyOf(mNodes[lBefore].mEntry), pKey) != 0) {
+                    int lRank = pRank ? RankOf(lNode) : -1;
+                    if (pRank) *pRank = lRank;
+                    return Place{&mNodes[lNode].mEntry, true, lRank};
+                }
+            } else if (mHashSlots) {
+                // Not in the tree; the rank of a missing key goes unused.
+                if (pRank) *pRank = -1;
+                return Place{nullptr, false, 0};
+            }
             int lRank = LowerRank(pKey, &lNode);
             if (pRank) *pRank = lRank;
             if (lNode != kNil && mOrder.Compare(Order::KeyOf(mNodes[lNode].mEntry), pKey) == 0) {
@@ -212,7 +231,8 @@ public:
             // Removals from a long flat run would each move the rest of it.
             RemoveFromTree(lPos);
         } else if (pPlace.mInTree) {
-            RemoveFromTree(lPos);
+            // The entry is the first field of its node.
+            EraseNode(static_cast<int32_t>(reinterpret_cast<Node*>(pPlace.mEntry) - mNodes));
         } else {
             int lStored = StoredCount();
             if (lPos + 1 < lStored) {
@@ -273,8 +293,10 @@ private:
         Entry mEntry;
         int32_t mLeft;
         int32_t mRight;
+        int32_t mParent;
         int32_t mSize;
         uint32_t mPriority;
+        uint32_t mHash;
     };
 
     auto Less() const {
@@ -287,7 +309,110 @@ private:
     int TailCount() const { return mCount - SortedCount(); }
 
     int32_t Size(int32_t pNode) const { return pNode == kNil ? 0 : mNodes[pNode].mSize; }
-    void Update(int32_t pNode) const { mNodes[pNode].mSize = 1 + Size(mNodes[pNode].mLeft) + Size(mNodes[pNode].mRight); }
+    // After a change of children: the size, and the children's parent.
+    void Update(int32_t pNode) const {
+        Node& lNode = mNodes[pNode];
+        lNode.mSize = 1 + Size(lNode.mLeft) + Size(lNode.mRight);
+        if (lNode.mLeft != kNil) mNodes[lNode.mLeft].mParent = pNode;
+        if (lNode.mRight != kNil) mNodes[lNode.mRight].mParent = pNode;
+    }
+
+    void SetRoot(int32_t pRoot) const {
+        mRoot = pRoot;
+        if (pRoot != kNil) mNodes[pRoot].mParent = kNil;
+    }
+
+    // The node before this one in the order, or kNil.
+    int32_t Predecessor(int32_t pNode) const {
+        if (mNodes[pNode].mLeft != kNil) {
+            int32_t lNode = mNodes[pNode].mLeft;
+            while (mNodes[lNode].mRight != kNil) lNode = mNodes[lNode].mRight;
+            return lNode;
+        }
+        int32_t lParent = mNodes[pNode].mParent;
+        while (lParent != kNil && mNodes[lParent].mLeft == pNode) {
+            pNode = lParent;
+            lParent = mNodes[pNode].mParent;
+        }
+        return lParent;
+    }
+
+    // The node's index in the order, from the sizes on its way to the root.
+    int RankOf(int32_t pNode) const {
+        int lRank = Size(mNodes[pNode].mLeft);
+        for (int32_t lParent = mNodes[pNode].mParent; lParent != kNil; pNode = lParent, lParent = mNodes[pNode].mParent) {
+            if (mNodes[lParent].mRight == pNode) lRank += Size(mNodes[lParent].mLeft) + 1;
+        }
+        return lRank;
+    }
+
+    // ---- Hash of the tree's keys: open addressing over node numbers. Without
+    // it (no memory) lookups compare along a path instead.
+    static constexpr int32_t kHashFree = -1;
+    static constexpr int32_t kHashGone = -2;
+
+    void DropHash() const {
+        free(mHashSlots);
+        mHashSlots = nullptr;
+        mHashCapacity = 0;
+        mHashUsed = 0;
+    }
+
+    void HashPlace(int32_t pNode) const {
+        size_t lMask = static_cast<size_t>(mHashCapacity) - 1;
+        size_t i = mNodes[pNode].mHash & lMask;
+        while (mHashSlots[i] >= 0) i = (i + 1) & lMask;
+        if (mHashSlots[i] == kHashFree) ++mHashUsed;
+        mHashSlots[i] = pNode;
+    }
+
+    // Every node of the tree, into a table with room for pNodes of them.
+    void HashRebuild(int pNodes) const {
+        DropHash();
+        int64_t lCapacity = 16;
+        while (lCapacity < static_cast<int64_t>(pNodes) * 2 + 2) lCapacity *= 2;
+        if (lCapacity > INT32_MAX) return;
+        mHashSlots = static_cast<int32_t*>(malloc(static_cast<size_t>(lCapacity) * sizeof(int32_t)));
+        if (!mHashSlots) return;
+        mHashCapacity = static_cast<int32_t>(lCapacity);
+        for (int32_t i = 0; i < mHashCapacity; ++i) mHashSlots[i] = kHashFree;
+        ForEachInOrder(mRoot, [this](Node& pNode) { HashPlace(static_cast<int32_t>(&pNode - mNodes)); });
+    }
+
+    void HashInsert(int32_t pNode) const {
+        mNodes[pNode].mHash = mOrder.Hash(Order::KeyOf(mNodes[pNode].mEntry));
+        if (!mHashSlots) return;  // none since memory ran short: paths are walked
+        if ((static_cast<int64_t>(mHashUsed) + 1) * 2 > mHashCapacity) {
+            HashRebuild(Size(mRoot));
+            return;
+        }
+        HashPlace(pNode);
+    }
+
+    void HashErase(int32_t pNode) const {
+        if (!mHashSlots) return;
+        size_t lMask = static_cast<size_t>(mHashCapacity) - 1;
+        for (size_t i = mNodes[pNode].mHash & lMask; mHashSlots[i] != kHashFree; i = (i + 1) & lMask) {
+            if (mHashSlots[i] == pNode) {
+                mHashSlots[i] = kHashGone;
+                return;
+            }
+        }
+    }
+
+    // A node of the key, or kNil (also when there is no hash).
+    int32_t HashFind(Key pKey) const {
+        if (!mHashSlots) return kNil;
+        uint32_t lHash = mOrder.Hash(pKey);
+        size_t lMask = static_cast<size_t>(mHashCapacity) - 1;
+        for (size_t i = lHash & lMask; mHashSlots[i] != kHashFree; i = (i + 1) & lMask) {
+            int32_t lNode = mHashSlots[i];
+            if (lNode >= 0 && mNodes[lNode].mHash == lHash && mOrder.Compare(Order::KeyOf(mNodes[lNode].mEntry), pKey) == 0) {
+                return lNode;
+            }
+        }
+        return kNil;
+    }
 
     uint32_t NextPriority() const {
         // xorshift: a fixed seed keeps runs reproducible.
@@ -321,7 +446,9 @@ private:
         lNew.mEntry = pEntry;
         lNew.mLeft = kNil;
         lNew.mRight = kNil;
+        lNew.mParent = kNil;
         lNew.mSize = 1;
+        lNew.mHash = 0;
         lNew.mPriority = NextPriority();
         return lNode;
     }
@@ -349,8 +476,10 @@ private:
             lSpine[lDepth++] = lNode;
         }
         while (lDepth > 0) Update(lSpine[--lDepth]);
-        mRoot = lSpine[0];
+        SetRoot(lSpine[0]);
         free(lSpine);
+        for (int32_t i = 0; i < mNodeUsed; ++i) mNodes[i].mHash = mOrder.Hash(Order::KeyOf(mNodes[i].mEntry));
+        HashRebuild(mNodeUsed);
         // The tail moves to the front of mEntries.
         int lTail = mCount - mFlatCount;
         if (lTail > 0) memmove(mEntries, mEntries + mFlatCount, static_cast<size_t>(lTail) * sizeof(Entry));
@@ -360,24 +489,6 @@ private:
 
     void SettleTree() const {
         if (mRoot != kNil && ++mTreeProbes > mCount) FlattenSide();
-    }
-
-    // Splits off the first pRank entries of the tree pNode.
-    void Split(int32_t pNode, int pRank, int32_t& pLeft, int32_t& pRight) const {
-        if (pNode == kNil) {
-            pLeft = pRight = kNil;
-            return;
-        }
-        Node& lNode = mNodes[pNode];
-        int lLeftSize = Size(lNode.mLeft);
-        if (pRank <= lLeftSize) {
-            Split(lNode.mLeft, pRank, pLeft, lNode.mLeft);
-            pRight = pNode;
-        } else {
-            Split(lNode.mRight, pRank - lLeftSize - 1, lNode.mRight, pRight);
-            pLeft = pNode;
-        }
-        Update(pNode);
     }
 
     // Every entry of pLeft comes before every entry of pRight.
@@ -394,21 +505,70 @@ private:
         return pRight;
     }
 
-    void RemoveFromTree(int pRank) {
-        mTreeProbes = 0;
-        int32_t lLeft, lMiddle, lRight;
-        Split(mRoot, pRank, lLeft, lRight);
-        Split(lRight, 1, lMiddle, lRight);
-        if (lMiddle != kNil) {
-            mNodes[lMiddle].mLeft = mFreeNode;
-            mFreeNode = lMiddle;
+    // Puts the node where its key goes, behind the entries equal to it: down
+    // from the root while the nodes passed have higher priorities, then the
+    // subtree met is split by the key under the new node.
+    void InsertNode(int32_t pNode) const {
+        Key lKey = Order::KeyOf(mNodes[pNode].mEntry);
+        uint32_t lPriority = mNodes[pNode].mPriority;
+        int32_t lParent = kNil;
+        int32_t* lLink = &mRoot;
+        while (*lLink != kNil && mNodes[*lLink].mPriority > lPriority) {
+            Node& lAt = mNodes[*lLink];
+            ++lAt.mSize;
+            lParent = *lLink;
+            lLink = mOrder.Compare(lKey, Order::KeyOf(lAt.mEntry)) < 0 ? &lAt.mLeft : &lAt.mRight;
         }
-        mRoot = Merge(lLeft, lRight);
+        SplitByKey(*lLink, lKey, mNodes[pNode].mLeft, mNodes[pNode].mRight);
+        Update(pNode);
+        *lLink = pNode;
+        mNodes[pNode].mParent = lParent;
+    }
+
+    // Entries not after the key to pLeft, the others to pRight.
+    void SplitByKey(int32_t pNode, Key pKey, int32_t& pLeft, int32_t& pRight) const {
+        if (pNode == kNil) {
+            pLeft = pRight = kNil;
+            return;
+        }
+        Node& lNode = mNodes[pNode];
+        if (mOrder.Compare(pKey, Order::KeyOf(lNode.mEntry)) < 0) {
+            SplitByKey(lNode.mLeft, pKey, pLeft, lNode.mLeft);
+            pRight = pNode;
+        } else {
+            SplitByKey(lNode.mRight, pKey, lNode.mRight, pRight);
+            pLeft = pNode;
+        }
+        Update(pNode);
+    }
+
+    // Takes the node out: its two subtrees merge in its place, and the sizes
+    // on the way up shrink by one.
+    void EraseNode(int32_t pNode) {
+        mTreeProbes = 0;
+        HashErase(pNode);
+        int32_t lParent = mNodes[pNode].mParent;
+        int32_t lRest = Merge(mNodes[pNode].mLeft, mNodes[pNode].mRight);
+        if (lParent == kNil) {
+            SetRoot(lRest);
+        } else {
+            if (mNodes[lParent].mLeft == pNode) {
+                mNodes[lParent].mLeft = lRest;
+            } else {
+                mNodes[lParent].mRight = lRest;
+            }
+            if (lRest != kNil) mNodes[lRest].mParent = lParent;
+            for (int32_t lUp = lParent; lUp != kNil; lUp = mNodes[lUp].mParent) --mNodes[lUp].mSize;
+        }
+        mNodes[pNode].mLeft = mFreeNode;
+        mFreeNode = pNode;
         if (mRoot == kNil) {
             mNodeUsed = 0;
             mFreeNode = kNil;
         }
     }
+
+    void RemoveFromTree(int pRank) { EraseNode(Select(pRank)); }
 
     // Entries before the key; the first entry not before it through pNode.
     int LowerRank(Key pKey, int32_t* pNode) const {
@@ -425,21 +585,6 @@ private:
             }
         }
         if (pNode) *pNode = lFound;
-        return lRank;
-    }
-
-    // Entries not after the key.
-    int UpperRank(Key pKey) const {
-        int lRank = 0;
-        for (int32_t lNode = mRoot; lNode != kNil;) {
-            Node const& lAt = mNodes[lNode];
-            if (mOrder.Compare(pKey, Order::KeyOf(lAt.mEntry)) < 0) {
-                lNode = lAt.mLeft;
-            } else {
-                lRank += Size(lAt.mLeft) + 1;
-                lNode = lAt.mRight;
-            }
-        }
         return lRank;
     }
 
@@ -507,4 +652,7 @@ private:
     // Lookups in the tree since it last changed; when they outnumber the
     // entries, the table is laid out flat again, where lookups are cheaper.
     mutable int32_t mTreeProbes;
+    mutable int32_t* mHashSlots;    // node numbers, kHashFree or kHashGone
+    mutable int32_t mHashCapacity;  // a power of two; 0 without a table
+    mutable int32_t mHashUsed;      // places not free (nodes and gone marks)
 };
