@@ -225,15 +225,18 @@ public:
 
     // Releases and removes the entry Find or Locate placed.
     void RemoveAt(Place const& pPlace) {
-        int lPos = pPlace.mPos;
-        Order::Release(*pPlace.mEntry);
-        if (!pPlace.mInTree && lPos < mFlatCount && mFlatCount > kFlatRemoveLimit && BuildTree()) {
+        Place lPlace = pPlace;
+        if (!lPlace.mInTree && lPlace.mPos < mFlatCount && mFlatCount > kFlatRemoveLimit && BuildTree()) {
             // Removals from a long flat run would each move the rest of it.
-            RemoveFromTree(lPos);
-        } else if (pPlace.mInTree) {
+            // (The tree is built while the entry's key is still alive.)
+            lPlace = Place{&mNodes[Select(lPlace.mPos)].mEntry, true, lPlace.mPos};
+        }
+        Order::Release(*lPlace.mEntry);
+        if (lPlace.mInTree) {
             // The entry is the first field of its node.
-            EraseNode(static_cast<int32_t>(reinterpret_cast<Node*>(pPlace.mEntry) - mNodes));
+            EraseNode(static_cast<int32_t>(reinterpret_cast<Node*>(lPlace.mEntry) - mNodes));
         } else {
+            int lPos = lPlace.mPos;
             int lStored = StoredCount();
             if (lPos + 1 < lStored) {
                 memmove(mEntries + lPos, mEntries + lPos + 1, static_cast<size_t>(lStored - lPos - 1) * sizeof(Entry));
@@ -567,8 +570,6 @@ private:
             mFreeNode = kNil;
         }
     }
-
-    void RemoveFromTree(int pRank) { EraseNode(Select(pRank)); }
 
     // Entries before the key; the first entry not before it through pNode.
     int LowerRank(Key pKey, int32_t* pNode) const {
