@@ -1,6 +1,8 @@
 #include "kernel/strings/kuniquenameobjectlist.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "kernel/strings/kname.h"
@@ -232,12 +234,21 @@ void KUniqueNameObjectList::MarkNumbered(std::string const& pFolded, bool pTaken
 
 char const* KUniqueNameObjectList::Store(std::string const& pText, void const* pObject) {
     int32_t lSlot;
-    if (mFreeSlots.empty()) {
+    // The lowest free slot. The heap may still hold slots that were cut
+    // off the end or taken again since; those are passed over here.
+    lSlot = -1;
+    while (!mFreeSlots.empty()) {
+        std::pop_heap(mFreeSlots.begin(), mFreeSlots.end(), std::greater<int32_t>());
+        int32_t lFree = mFreeSlots.back();
+        mFreeSlots.pop_back();
+        if (lFree < static_cast<int32_t>(mSlots.size()) && !mSlots[lFree].mName) {
+            lSlot = lFree;
+            break;
+        }
+    }
+    if (lSlot < 0) {
         lSlot = static_cast<int32_t>(mSlots.size());
         mSlots.emplace_back();
-    } else {
-        lSlot = *mFreeSlots.begin();
-        mFreeSlots.erase(mFreeSlots.begin());
     }
     Slot& lEntry = mSlots[lSlot];
     lEntry.mObject = pObject;
@@ -293,12 +304,10 @@ void KUniqueNameObjectList::RemoveSlot(int pSlot) {
 
     if (pSlot + 1 == static_cast<int>(mSlots.size())) {
         mSlots.pop_back();
-        while (!mSlots.empty() && !mSlots.back().mName) {
-            mFreeSlots.erase(static_cast<int32_t>(mSlots.size() - 1));
-            mSlots.pop_back();
-        }
+        while (!mSlots.empty() && !mSlots.back().mName) mSlots.pop_back();
     } else {
-        mFreeSlots.insert(pSlot);
+        mFreeSlots.push_back(pSlot);
+        std::push_heap(mFreeSlots.begin(), mFreeSlots.end(), std::greater<int32_t>());
     }
 }
 

@@ -65,7 +65,7 @@ private:
     uint32_t mHashMask;
     uint32_t mGrowthStep;
     std::vector<Slot> mSlots;
-    std::set<int32_t> mFreeSlots;  // free slots below the slot count
+    std::vector<int32_t> mFreeSlots;  // min-heap of freed slots (some may be stale)
     // Folded name -> slot: open addressing over slot numbers, compared with
     // the names the slots hold, so a name is stored once.
     struct NamePlace {
