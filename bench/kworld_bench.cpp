@@ -53,6 +53,6 @@ void BM_IndexFillAndEmpty(benchmark::State& pState) {
     }
     pState.SetItemsProcessed(pState.iterations() * lCount);
 }
-BENCHMARK(BM_IndexFillAndEmpty)->Arg(1 << 10)->Arg(1 << 16);
+BENCHMARK(BM_IndexFillAndEmpty)->Arg(1 << 10)->Arg(10 << 10)->Arg(1 << 16);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "object/kworld.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "kernel/containers/kbitset.h"
 #include "object/kobject.h"
@@ -20,8 +22,9 @@ int KWorldIndexAllocator::Allocate() {
     // is dense and mEnd is the last set bit + 1.
     int lIndex;
     if (!mFree.empty()) {
-        lIndex = *mFree.begin();
-        mFree.erase(mFree.begin());
+        std::pop_heap(mFree.begin(), mFree.end(), std::greater<int32_t>());
+        lIndex = mFree.back();
+        mFree.pop_back();
     } else {
         lIndex = mEnd++;
     }
@@ -32,7 +35,9 @@ int KWorldIndexAllocator::Allocate() {
 void KWorldIndexAllocator::Free(int pIndex) {
     if (pIndex < 0 || pIndex >= mEnd || !mBits->IsBitSet(pIndex)) return;
     mBits->UnsetBit(pIndex);
-    mFree.insert(pIndex);
+    // The bit was set, so the index is not in the heap yet.
+    mFree.push_back(pIndex);
+    std::push_heap(mFree.begin(), mFree.end(), std::greater<int32_t>());
 }
 
 bool KWorldIndexAllocator::IsUsed(int pIndex) const { return pIndex >= 0 && mBits->IsBitSet(pIndex); }

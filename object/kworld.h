@@ -7,7 +7,7 @@
 #include <pthread.h>
 
 #include <cstdint>
-#include <set>
+#include <vector>
 
 #include "kernel/containers/karraytemplate.h"
 #include "object/kevaluateinfo.h"
@@ -18,8 +18,8 @@ class KProperty;
 class KPropertyInfo;
 
 // Lowest-free index allocation over a bit set (bit i set while index i is in
-// use). Freed indexes are kept apart so the lowest one is found without a
-// scan of the bits.
+// use). Freed indexes are kept apart, in a heap, so the lowest one is found
+// without a scan of the bits.
 class KWorldIndexAllocator {
 public:
     KWorldIndexAllocator();
@@ -39,8 +39,8 @@ private:
     KWorldIndexAllocator& operator=(KWorldIndexAllocator const&) = delete;
 
     KBitSet* mBits;
-    std::set<int> mFree;  // clear indexes below mEnd
-    int mEnd;             // every index at or past it is clear
+    std::vector<int32_t> mFree;  // clear indexes below mEnd, as a min-heap
+    int mEnd;                    // every index at or past it is clear
 };
 
 class KWorld {

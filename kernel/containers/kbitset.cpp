@@ -120,7 +120,21 @@ uint32_t const* KBitSet::KBitSegment::GetUnits() const {
 
 int KBitSet::KBitSegment::Resize(KXRange const& pRange, bool pFill) {
     if (pRange.mCount <= 0 || pRange.mFirst < 0 || pRange.mCount > kMaxUnits - pRange.mFirst) return 0;
-    KSegmentBlock* lNew = static_cast<KSegmentBlock*>(AllocBlock(SegmentBytes(pRange.mCount)));
+    bool lGrowsAtEnd = mBlock && mBlock->mRefs == 1 && pRange.mFirst == mBlock->mFirst && pRange.mCount > mBlock->mCount;
+    if (lGrowsAtEnd && SegmentBytes(pRange.mCount) <= KMemoryReusePool::GetUsableSize(mBlock)) {
+        // Room left behind the units: the segment grows where it is.
+        uint32_t* lUnits = mBlock->Units() + mBlock->mCount;
+        std::memset(lUnits, pFill ? 0xFF : 0, static_cast<size_t>(pRange.mCount - mBlock->mCount) * sizeof(uint32_t));
+        mBlock->mCount = pRange.mCount;
+        return mBlock->mCount;
+    }
+    // A segment that grows at its end (a run of indexes handed out in turn)
+    // gets room for as many units again, so that the next growth steps do
+    // not copy it each time.
+    int64_t lRoom = pRange.mCount;
+    if (lGrowsAtEnd) lRoom = std::min<int64_t>(std::max<int64_t>(lRoom, int64_t(mBlock->mCount) * 2), kMaxUnits - pRange.mFirst);
+    KSegmentBlock* lNew = static_cast<KSegmentBlock*>(AllocBlock(SegmentBytes(static_cast<int32_t>(lRoom))));
+    if (!lNew && lRoom > pRange.mCount) lNew = static_cast<KSegmentBlock*>(AllocBlock(SegmentBytes(pRange.mCount)));
     if (!lNew) return 0;
     lNew->mFirst = pRange.mFirst;
     lNew->mCount = pRange.mCount;

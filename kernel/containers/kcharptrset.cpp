@@ -1,5 +1,6 @@
 #include "kernel/containers/kcharptrset.h"
 
+#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -20,6 +21,16 @@ void KCharPtrSet::SetCaseSensitive(bool pCaseSensitive) {
 
 int KCharPtrSet::Order::Compare(char const* pA, char const* pB) const {
     return mCaseSensitive ? strcmp(pA, pB) : strcasecmp(pA, pB);
+}
+
+uint32_t KCharPtrSet::Order::Hash(char const* pKey) const {
+    // Folded as the comparison folds, so names it finds equal hash alike.
+    uint32_t lHash = 2166136261u;
+    for (unsigned char const* lChar = reinterpret_cast<unsigned char const*>(pKey); *lChar; ++lChar) {
+        lHash ^= mCaseSensitive ? *lChar : static_cast<unsigned char>(tolower(*lChar));
+        lHash *= 16777619u;
+    }
+    return lHash;
 }
 
 void KCharPtrSet::Clear() {

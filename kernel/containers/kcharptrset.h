@@ -57,6 +57,7 @@ private:
         bool mCaseSensitive = false;
         static Key KeyOf(Entry const& pEntry) { return pEntry.mName; }
         int Compare(Key pA, Key pB) const;
+        uint32_t Hash(Key pKey) const;
         static void Release(Entry& pEntry) { free(pEntry.mName); }
     };
 

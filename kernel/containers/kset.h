@@ -54,6 +54,10 @@ private:
         using Key = uintptr_t;
         static Key KeyOf(Entry const& pEntry) { return pEntry.mKey; }
         int Compare(Key pA, Key pB) const { return pA < pB ? -1 : (pB < pA ? 1 : 0); }
+        uint32_t Hash(Key pKey) const {
+            uint64_t lMixed = static_cast<uint64_t>(pKey) * 0x9E3779B97F4A7C15ull;
+            return static_cast<uint32_t>(lMixed >> 32);
+        }
         static void Release(Entry&) {}
     };
 

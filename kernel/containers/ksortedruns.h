@@ -1,11 +1,13 @@
 // Storage and ordering shared by the sort-on-demand lookup tables.
 //
-// Entries are appended unsorted; Sort() orders them. Layout: mEntries holds
-// the sorted main run [0, mSortedCount) followed by the entries added since
-// the last sort, in the order added. mSide holds a short sorted run that,
-// merged with the main run (main first among equal keys), makes the order of
-// the last sort. The side run keeps interleaved adds and lookups from moving
-// the whole main run on every add.
+// Entries are appended unsorted; Sort() orders them. The sorted entries
+// live either flat at the front of mEntries or, once adds, lookups and
+// removals interleave, in a counted tree (a treap keyed by entry order, each
+// node knowing its subtree size and its parent), so that inserting, removing
+// and finding by index stay logarithmic; a hash of the tree's keys finds a
+// key without comparing along a path. The entries added since the last sort
+// follow in mEntries, in the order added. Among equal keys, entries already
+// sorted come before those sorted in later.
 //
 // The order policy supplies the entry type and how entries are keyed,
 // compared and released:
@@ -13,6 +15,7 @@
 //   static Key KeyOf(Entry const&);
 //   int Compare(Key, Key) const;      // <0, 0, >0
 //   static void Release(Entry&);      // an entry leaves the table
+//   uint32_t Hash(Key) const;         // equal for keys that compare equal
 // The policy is held by value, so it may carry state the comparison reads.
 #pragma once
 
@@ -34,12 +37,18 @@ public:
           mBlockCount(0),
           mEntriesPerBlock(pEntriesPerBlock < 1 ? 1 : pEntriesPerBlock),
           mNeedsSorting(false),
-          mSortedCount(0),
+          mFlatCount(0),
           mPhysicalCount(0),
-          mSide(nullptr),
-          mSideCount(0),
-          mSideCapacity(0),
-          mIndexProbes(0) {}
+          mNodes(nullptr),
+          mNodeCapacity(0),
+          mNodeUsed(0),
+          mFreeNode(kNil),
+          mRoot(kNil),
+          mSeed(0x9E3779B9u),
+          mTreeProbes(0),
+          mHashSlots(nullptr),
+          mHashCapacity(0),
+          mHashUsed(0) {}
     ~KSortedRuns() { Clear(); }
     KSortedRuns(KSortedRuns const&) = delete;
     KSortedRuns& operator=(KSortedRuns const&) = delete;
@@ -56,21 +65,23 @@ public:
 
     // Releases every entry and frees the storage.
     void Clear() {
-        int lStored = mCount - mSideCount;
+        int lStored = StoredCount();
         for (int i = 0; i < lStored; ++i) Order::Release(mEntries[i]);
-        for (int i = 0; i < mSideCount; ++i) Order::Release(mSide[i]);
+        ReleaseTree(mRoot);
         free(mEntries);
-        free(mSide);
+        free(mNodes);
+        DropHash();
         mEntries = nullptr;
-        mSide = nullptr;
+        mNodes = nullptr;
+        mNodeCapacity = 0;
+        mNodeUsed = 0;
+        mFreeNode = kNil;
+        mRoot = kNil;
         mCount = 0;
         mBlockCount = 0;
         mNeedsSorting = false;
-        mSortedCount = 0;
+        mFlatCount = 0;
         mPhysicalCount = 0;
-        mSideCount = 0;
-        mSideCapacity = 0;
-        mIndexProbes = 0;
     }
 
     // Makes room for one more entry; false when it cannot.
@@ -79,7 +90,8 @@ public:
         if (static_cast<int64_t>(mBlockCount + 1) * mEntriesPerBlock > INT32_MAX) return false;
         int lNewCapacity = (mBlockCount + 1) * mEntriesPerBlock;
         if (lNewCapacity > mPhysicalCount) {
-            // Storage grows geometrically behind the block figures.
+            // Storage grows geometrically behind the block figures. It has
+            // room for every entry, so the tree can always be laid out flat.
             int64_t lPhysical = std::max<int64_t>(lNewCapacity, static_cast<int64_t>(mPhysicalCount) * 3 / 2);
             if (lPhysical > INT32_MAX) lPhysical = lNewCapacity;
             void* lNew = realloc(mEntries, static_cast<size_t>(lPhysical) * sizeof(Entry));
@@ -93,108 +105,110 @@ public:
 
     // Appends behind the unsorted tail; Reserve() must have succeeded.
     void Append(Entry const& pEntry) {
-        // The side run lives apart, so the next free slot is behind main and tail.
-        mEntries[mCount - mSideCount] = pEntry;
+        mEntries[StoredCount()] = pEntry;
         ++mCount;
         mNeedsSorting = true;
     }
 
     void Sort() const {
         if (!mNeedsSorting) return;
-        auto lLess = [this](Entry const& pA, Entry const& pB) {
-            return mOrder.Compare(Order::KeyOf(pA), Order::KeyOf(pB)) < 0;
-        };
         int lTail = TailCount();
-        Entry* lTailBegin = mEntries + mSortedCount;
-        if (lTail > 0) std::sort(lTailBegin, lTailBegin + lTail, lLess);
-        if (lTail > 0 && mSortedCount + mSideCount > 0) {
-            if (GrowSide(mSideCount + lTail)) {
-                // Merge the new entries into the side run from the back.
-                int i = mSideCount - 1;
-                int j = lTail - 1;
-                int k = mSideCount + lTail - 1;
-                while (j >= 0) {
-                    if (i >= 0 && mOrder.Compare(Order::KeyOf(mSide[i]), Order::KeyOf(lTailBegin[j])) > 0) {
-                        mSide[k--] = mSide[i--];
-                    } else {
-                        mSide[k--] = lTailBegin[j--];
-                    }
+        Entry* lTailBegin = mEntries + mFlatCount;
+        if (lTail > 0) std::sort(lTailBegin, lTailBegin + lTail, Less());
+        int lSorted = SortedCount();
+        if (lTail > 0 && lSorted > 0) {
+            // Few new entries go into the tree one by one; many are merged flat.
+            bool lInTree = static_cast<int64_t>(lTail) * 8 < lSorted && (mRoot != kNil || BuildTree());
+            // Building the tree moved the tail to the front of mEntries.
+            lTailBegin = mEntries + mFlatCount;
+            if (lInTree && GrowNodes(mNodeUsed + lTail)) {
+                mTreeProbes = 0;
+                for (int i = 0; i < lTail; ++i) {
+                    int32_t lNode = NewNode(lTailBegin[i]);
+                    InsertNode(lNode);
+                    HashInsert(lNode);
                 }
-                mSideCount += lTail;
-                if (mSideCount > SideBound()) FlattenSide();
             } else {
-                // No room for a side run: merge in place.
                 FlattenSide();
-                lTailBegin = mEntries + mSortedCount;
-                std::inplace_merge(mEntries, lTailBegin, lTailBegin + lTail, lLess);
-                mSortedCount += lTail;
+                lTailBegin = mEntries + mFlatCount;
+                std::inplace_merge(mEntries, lTailBegin, lTailBegin + lTail, Less());
+                mFlatCount += lTail;
             }
         } else {
-            mSortedCount += lTail;
+            mFlatCount += lTail;
         }
         mNeedsSorting = false;
     }
 
-    // Folds the side run into the main run; afterwards the entries in the
-    // order of the last sort, then those added since, lie at Entries().
+    // Lays the sorted entries out flat at Entries(), in the order of the
+    // last sort, followed by those added since.
     void FlattenSide() const {
-        mIndexProbes = 0;
-        if (mSideCount <= 0) return;
+        if (mRoot == kNil) return;
+        int lTree = Size(mRoot);
         int lTail = TailCount();
-        if (lTail > 0) {
-            memmove(mEntries + mSortedCount + mSideCount, mEntries + mSortedCount, static_cast<size_t>(lTail) * sizeof(Entry));
-        }
-        // From the back: each side entry goes behind the main entries equal to it;
-        // every main entry moves once.
-        int lEnd = mSortedCount;
-        for (int j = mSideCount - 1; j >= 0; --j) {
-            int lPos = MainUpperBound(Order::KeyOf(mSide[j]), lEnd);
-            if (lEnd > lPos) {
-                memmove(mEntries + lPos + j + 1, mEntries + lPos, static_cast<size_t>(lEnd - lPos) * sizeof(Entry));
-            }
-            mEntries[lPos + j] = mSide[j];
-            lEnd = lPos;
-        }
-        mSortedCount += mSideCount;
-        mSideCount = 0;
-        if (mSideCapacity > 4 * SideBound()) {
-            // A bulk sort borrowed a large side buffer; give it back.
-            free(mSide);
-            mSide = nullptr;
-            mSideCapacity = 0;
-        }
+        if (lTail > 0) memmove(mEntries + lTree, mEntries, static_cast<size_t>(lTail) * sizeof(Entry));
+        int lOut = 0;
+        WriteInOrder(mRoot, lOut);
+        DropHash();
+        mRoot = kNil;
+        mNodeUsed = 0;
+        mFreeNode = kNil;
+        mFlatCount = lTree;
+        mTreeProbes = 0;
     }
 
     // Every entry, flat; meaningful only right after FlattenSide().
     Entry* Entries() const { return mEntries; }
 
-    // After the keys or the comparison changed (side run flattened first):
-    // the whole table sorts again on the next Sort().
+    // After the keys or the comparison changed: the whole table sorts again
+    // on the next Sort().
     void MarkUnsorted() const {
         if (mCount <= 0) return;
-        mSortedCount = 0;
+        FlattenSide();
+        mFlatCount = 0;
         mNeedsSorting = true;
     }
 
-    // Where an entry stands: in the side run or in mEntries, at mPos.
+    // Where an entry stands: in the tree (mPos its rank there, -1 when not
+    // asked for) or in mEntries (mPos its position).
     struct Place {
         Entry* mEntry;
-        bool mInSide;
+        bool mInTree;
         int32_t mPos;
     };
 
     // Sorts, then finds the first entry of the key (mEntry null when there
-    // is none); the key's sorted index through pRank, found or not.
+    // is none); its sorted index through pRank when found.
     Place Find(Key pKey, int* pRank = nullptr) const {
         Sort();
-        int lMain = MainLowerBound(pKey);
-        int lSide = SideLowerBound(pKey);
-        if (pRank) *pRank = lMain + lSide;
-        if (lMain < mSortedCount && mOrder.Compare(Order::KeyOf(mEntries[lMain]), pKey) == 0) {
-            return Place{mEntries + lMain, false, lMain};
+        SettleTree();
+        if (mRoot != kNil) {
+            int32_t lNode = HashFind(pKey);
+            if (lNode != kNil) {
+                // The first of equal keys is wanted: any other has an equal one before it.
+                int32_t lBefore = Predecessor(lNode);
+                if (lBefore == kNil || mOrder.Compare(Order::KeyOf(mNodes[lBefore].mEntry), pKey) != 0) {
+                    int lRank = pRank ? RankOf(lNode) : -1;
+                    if (pRank) *pRank = lRank;
+                    return Place{&mNodes[lNode].mEntry, true, lRank};
+                }
+            } else if (mHashSlots) {
+                // Not in the tree; the rank of a missing key goes unused.
+                if (pRank) *pRank = -1;
+                return Place{nullptr, false, 0};
+            }
+            int lRank = LowerRank(pKey, &lNode);
+            if (pRank) *pRank = lRank;
+            if (lNode != kNil && mOrder.Compare(Order::KeyOf(mNodes[lNode].mEntry), pKey) == 0) {
+                return Place{&mNodes[lNode].mEntry, true, lRank};
+            }
+            return Place{nullptr, false, 0};
         }
-        if (lSide < mSideCount && mOrder.Compare(Order::KeyOf(mSide[lSide]), pKey) == 0) {
-            return Place{mSide + lSide, true, lSide};
+        auto lBefore = [this](Entry const& pEntry, Key pProbe) { return mOrder.Compare(Order::KeyOf(pEntry), pProbe) < 0; };
+        int lMain = static_cast<int>(std::lower_bound(mEntries, mEntries + mFlatCount, pKey, lBefore) - mEntries);
+        if (pRank) *pRank = lMain;
+        if (lMain < mFlatCount && mOrder.Compare(Order::KeyOf(mEntries[lMain]), pKey) == 0) {
+            return Place{mEntries + lMain, false, lMain};
         }
         return Place{nullptr, false, 0};
     }
@@ -202,48 +216,33 @@ public:
     // The entry at an index in the order of the last sort (those added since
     // follow it), without sorting first; pIndex must be in [0, GetCount()).
     Place Locate(int pIndex) const {
-        int lMerged = mSortedCount + mSideCount;
-        if (pIndex >= lMerged) {
-            // An entry added since the last sort, behind the main run.
-            return Place{mEntries + pIndex - mSideCount, false, pIndex - mSideCount};
-        }
-        if (mSideCount > 0 && ++mIndexProbes > mCount / 256) FlattenSide();
-        if (mSideCount == 0) {
-            return Place{mEntries + pIndex, false, pIndex};
-        }
-        // The first side entry whose merged position is not before pIndex.
-        int lLow = 0;
-        int lHigh = mSideCount;
-        while (lLow < lHigh) {
-            int lMid = lLow + (lHigh - lLow) / 2;
-            if (lMid + MainUpperBound(Order::KeyOf(mSide[lMid]), mSortedCount) < pIndex) {
-                lLow = lMid + 1;
-            } else {
-                lHigh = lMid;
-            }
-        }
-        if (lLow < mSideCount && lLow + MainUpperBound(Order::KeyOf(mSide[lLow]), mSortedCount) == pIndex) {
-            return Place{mSide + lLow, true, lLow};
-        }
-        return Place{mEntries + pIndex - lLow, false, pIndex - lLow};
+        SettleTree();
+        if (mRoot == kNil) return Place{mEntries + pIndex, false, pIndex};
+        int lTree = Size(mRoot);
+        if (pIndex >= lTree) return Place{mEntries + pIndex - lTree, false, pIndex - lTree};
+        return Place{&mNodes[Select(pIndex)].mEntry, true, pIndex};
     }
 
     // Releases and removes the entry Find or Locate placed.
     void RemoveAt(Place const& pPlace) {
-        int lPos = pPlace.mPos;
-        Order::Release(*pPlace.mEntry);
-        if (pPlace.mInSide) {
-            if (lPos + 1 < mSideCount) {
-                memmove(mSide + lPos, mSide + lPos + 1, static_cast<size_t>(mSideCount - lPos - 1) * sizeof(Entry));
-            }
-            --mSideCount;
+        Place lPlace = pPlace;
+        if (!lPlace.mInTree && lPlace.mPos < mFlatCount && mFlatCount > kFlatRemoveLimit && BuildTree()) {
+            // Removals from a long flat run would each move the rest of it.
+            // (The tree is built while the entry's key is still alive.)
+            lPlace = Place{&mNodes[Select(lPlace.mPos)].mEntry, true, lPlace.mPos};
+        }
+        Order::Release(*lPlace.mEntry);
+        if (lPlace.mInTree) {
+            // The entry is the first field of its node.
+            EraseNode(static_cast<int32_t>(reinterpret_cast<Node*>(lPlace.mEntry) - mNodes));
         } else {
-            int lStored = mCount - mSideCount;
+            int lPos = lPlace.mPos;
+            int lStored = StoredCount();
             if (lPos + 1 < lStored) {
                 memmove(mEntries + lPos, mEntries + lPos + 1, static_cast<size_t>(lStored - lPos - 1) * sizeof(Entry));
             }
             // Removing from the sorted run keeps it sorted; the unsorted tail moves down.
-            if (lPos < mSortedCount) --mSortedCount;
+            if (lPos < mFlatCount) --mFlatCount;
         }
         --mCount;
     }
@@ -264,7 +263,7 @@ public:
         }
         bool lRemoved = lKept != mCount;
         mCount = lKept;
-        mSortedCount = lKept;
+        mFlatCount = lKept;
         return lRemoved;
     }
 
@@ -289,36 +288,352 @@ public:
     }
 
 private:
-    int TailCount() const { return mCount - mSortedCount - mSideCount; }
+    static constexpr int32_t kNil = -1;
+    // A flat run longer than this moves into the tree before a removal.
+    static constexpr int kFlatRemoveLimit = 64;
 
-    int SideBound() const {
-        // About sqrt(2n): side inserts cost the side's length, folds cost n.
-        int lBound = static_cast<int>(std::sqrt(2.0 * static_cast<double>(mCount)));
-        return lBound < 32 ? 32 : lBound;
+    struct Node {
+        Entry mEntry;
+        int32_t mLeft;
+        int32_t mRight;
+        int32_t mParent;
+        int32_t mSize;
+        uint32_t mPriority;
+        uint32_t mHash;
+    };
+
+    auto Less() const {
+        return [this](Entry const& pA, Entry const& pB) { return mOrder.Compare(Order::KeyOf(pA), Order::KeyOf(pB)) < 0; };
     }
 
-    bool GrowSide(int pCount) const {
-        if (pCount <= mSideCapacity) return true;
-        int64_t lCapacity = std::max<int64_t>(pCount, static_cast<int64_t>(mSideCapacity) * 2);
+    int SortedCount() const { return mRoot == kNil ? mFlatCount : Size(mRoot); }
+    // Entries held in mEntries: a flat sorted run (without a tree) and the tail.
+    int StoredCount() const { return mCount - (mRoot == kNil ? 0 : Size(mRoot)); }
+    int TailCount() const { return mCount - SortedCount(); }
+
+    int32_t Size(int32_t pNode) const { return pNode == kNil ? 0 : mNodes[pNode].mSize; }
+    // After a change of children: the size, and the children's parent.
+    void Update(int32_t pNode) const {
+        Node& lNode = mNodes[pNode];
+        lNode.mSize = 1 + Size(lNode.mLeft) + Size(lNode.mRight);
+        if (lNode.mLeft != kNil) mNodes[lNode.mLeft].mParent = pNode;
+        if (lNode.mRight != kNil) mNodes[lNode.mRight].mParent = pNode;
+    }
+
+    void SetRoot(int32_t pRoot) const {
+        mRoot = pRoot;
+        if (pRoot != kNil) mNodes[pRoot].mParent = kNil;
+    }
+
+    // The node before this one in the order, or kNil.
+    int32_t Predecessor(int32_t pNode) const {
+        if (mNodes[pNode].mLeft != kNil) {
+            int32_t lNode = mNodes[pNode].mLeft;
+            while (mNodes[lNode].mRight != kNil) lNode = mNodes[lNode].mRight;
+            return lNode;
+        }
+        int32_t lParent = mNodes[pNode].mParent;
+        while (lParent != kNil && mNodes[lParent].mLeft == pNode) {
+            pNode = lParent;
+            lParent = mNodes[pNode].mParent;
+        }
+        return lParent;
+    }
+
+    // The node's index in the order, from the sizes on its way to the root.
+    int RankOf(int32_t pNode) const {
+        int lRank = Size(mNodes[pNode].mLeft);
+        for (int32_t lParent = mNodes[pNode].mParent; lParent != kNil; pNode = lParent, lParent = mNodes[pNode].mParent) {
+            if (mNodes[lParent].mRight == pNode) lRank += Size(mNodes[lParent].mLeft) + 1;
+        }
+        return lRank;
+    }
+
+    // ---- Hash of the tree's keys: open addressing over node numbers. Without
+    // it (no memory) lookups compare along a path instead.
+    static constexpr int32_t kHashFree = -1;
+    static constexpr int32_t kHashGone = -2;
+
+    void DropHash() const {
+        free(mHashSlots);
+        mHashSlots = nullptr;
+        mHashCapacity = 0;
+        mHashUsed = 0;
+    }
+
+    void HashPlace(int32_t pNode) const {
+        size_t lMask = static_cast<size_t>(mHashCapacity) - 1;
+        size_t i = mNodes[pNode].mHash & lMask;
+        while (mHashSlots[i] >= 0) i = (i + 1) & lMask;
+        if (mHashSlots[i] == kHashFree) ++mHashUsed;
+        mHashSlots[i] = pNode;
+    }
+
+    // Every node of the tree, into a table with room for pNodes of them.
+    void HashRebuild(int pNodes) const {
+        DropHash();
+        int64_t lCapacity = 16;
+        while (lCapacity < static_cast<int64_t>(pNodes) * 2 + 2) lCapacity *= 2;
+        if (lCapacity > INT32_MAX) return;
+        mHashSlots = static_cast<int32_t*>(malloc(static_cast<size_t>(lCapacity) * sizeof(int32_t)));
+        if (!mHashSlots) return;
+        mHashCapacity = static_cast<int32_t>(lCapacity);
+        for (int32_t i = 0; i < mHashCapacity; ++i) mHashSlots[i] = kHashFree;
+        ForEachInOrder(mRoot, [this](Node& pNode) { HashPlace(static_cast<int32_t>(&pNode - mNodes)); });
+    }
+
+    void HashInsert(int32_t pNode) const {
+        mNodes[pNode].mHash = mOrder.Hash(Order::KeyOf(mNodes[pNode].mEntry));
+        if (!mHashSlots) return;  // none since memory ran short: paths are walked
+        if ((static_cast<int64_t>(mHashUsed) + 1) * 2 > mHashCapacity) {
+            HashRebuild(Size(mRoot));
+            return;
+        }
+        HashPlace(pNode);
+    }
+
+    void HashErase(int32_t pNode) const {
+        if (!mHashSlots) return;
+        size_t lMask = static_cast<size_t>(mHashCapacity) - 1;
+        for (size_t i = mNodes[pNode].mHash & lMask; mHashSlots[i] != kHashFree; i = (i + 1) & lMask) {
+            if (mHashSlots[i] == pNode) {
+                mHashSlots[i] = kHashGone;
+                return;
+            }
+        }
+    }
+
+    // A node of the key, or kNil (also when there is no hash).
+    int32_t HashFind(Key pKey) const {
+        if (!mHashSlots) return kNil;
+        uint32_t lHash = mOrder.Hash(pKey);
+        size_t lMask = static_cast<size_t>(mHashCapacity) - 1;
+        for (size_t i = lHash & lMask; mHashSlots[i] != kHashFree; i = (i + 1) & lMask) {
+            int32_t lNode = mHashSlots[i];
+            if (lNode >= 0 && mNodes[lNode].mHash == lHash && mOrder.Compare(Order::KeyOf(mNodes[lNode].mEntry), pKey) == 0) {
+                return lNode;
+            }
+        }
+        return kNil;
+    }
+
+    uint32_t NextPriority() const {
+        // xorshift: a fixed seed keeps runs reproducible.
+        mSeed ^= mSeed << 13;
+        mSeed ^= mSeed >> 17;
+        mSeed ^= mSeed << 5;
+        return mSeed;
+    }
+
+    bool GrowNodes(int pCount) const {
+        if (pCount <= mNodeCapacity) return true;
+        int64_t lCapacity = std::max<int64_t>(pCount, static_cast<int64_t>(mNodeCapacity) * 2);
         if (lCapacity > INT32_MAX) lCapacity = pCount;
-        void* lNew = realloc(mSide, static_cast<size_t>(lCapacity) * sizeof(Entry));
+        void* lNew = realloc(mNodes, static_cast<size_t>(lCapacity) * sizeof(Node));
         if (!lNew) return false;
-        mSide = static_cast<Entry*>(lNew);
-        mSideCapacity = static_cast<int32_t>(lCapacity);
+        mNodes = static_cast<Node*>(lNew);
+        mNodeCapacity = static_cast<int32_t>(lCapacity);
         return true;
     }
 
-    int MainLowerBound(Key pKey) const { return LowerBound(mEntries, mSortedCount, pKey); }
-    int SideLowerBound(Key pKey) const { return LowerBound(mSide, mSideCount, pKey); }
-
-    int LowerBound(Entry const* pRun, int pEnd, Key pKey) const {
-        auto lBefore = [this](Entry const& pEntry, Key pProbe) { return mOrder.Compare(Order::KeyOf(pEntry), pProbe) < 0; };
-        return static_cast<int>(std::lower_bound(pRun, pRun + pEnd, pKey, lBefore) - pRun);
+    // GrowNodes must have made room.
+    int32_t NewNode(Entry const& pEntry) const {
+        int32_t lNode;
+        if (mFreeNode != kNil) {
+            lNode = mFreeNode;
+            mFreeNode = mNodes[lNode].mLeft;
+        } else {
+            lNode = mNodeUsed++;
+        }
+        Node& lNew = mNodes[lNode];
+        lNew.mEntry = pEntry;
+        lNew.mLeft = kNil;
+        lNew.mRight = kNil;
+        lNew.mParent = kNil;
+        lNew.mSize = 1;
+        lNew.mHash = 0;
+        lNew.mPriority = NextPriority();
+        return lNode;
     }
 
-    int MainUpperBound(Key pKey, int pEnd) const {
-        auto lAfter = [this](Key pProbe, Entry const& pEntry) { return mOrder.Compare(pProbe, Order::KeyOf(pEntry)) < 0; };
-        return static_cast<int>(std::upper_bound(mEntries, mEntries + pEnd, pKey, lAfter) - mEntries);
+    // Moves the flat sorted run into a tree (a Cartesian tree over random
+    // priorities, built left to right with a stack of the right spine).
+    bool BuildTree() const {
+        if (mRoot != kNil) return true;
+        if (mFlatCount <= 0) return false;
+        mNodeUsed = 0;
+        mFreeNode = kNil;
+        if (!GrowNodes(mFlatCount)) return false;
+        int32_t* lSpine = static_cast<int32_t*>(malloc(static_cast<size_t>(mFlatCount) * sizeof(int32_t)));
+        if (!lSpine) return false;
+        int lDepth = 0;
+        for (int i = 0; i < mFlatCount; ++i) {
+            int32_t lNode = NewNode(mEntries[i]);
+            int32_t lLast = kNil;
+            while (lDepth > 0 && mNodes[lSpine[lDepth - 1]].mPriority < mNodes[lNode].mPriority) {
+                lLast = lSpine[--lDepth];
+                Update(lLast);
+            }
+            mNodes[lNode].mLeft = lLast;
+            if (lDepth > 0) mNodes[lSpine[lDepth - 1]].mRight = lNode;
+            lSpine[lDepth++] = lNode;
+        }
+        while (lDepth > 0) Update(lSpine[--lDepth]);
+        SetRoot(lSpine[0]);
+        free(lSpine);
+        for (int32_t i = 0; i < mNodeUsed; ++i) mNodes[i].mHash = mOrder.Hash(Order::KeyOf(mNodes[i].mEntry));
+        HashRebuild(mNodeUsed);
+        // The tail moves to the front of mEntries.
+        int lTail = mCount - mFlatCount;
+        if (lTail > 0) memmove(mEntries, mEntries + mFlatCount, static_cast<size_t>(lTail) * sizeof(Entry));
+        mFlatCount = 0;
+        return true;
+    }
+
+    void SettleTree() const {
+        if (mRoot != kNil && ++mTreeProbes > mCount) FlattenSide();
+    }
+
+    // Every entry of pLeft comes before every entry of pRight.
+    int32_t Merge(int32_t pLeft, int32_t pRight) const {
+        if (pLeft == kNil) return pRight;
+        if (pRight == kNil) return pLeft;
+        if (mNodes[pLeft].mPriority > mNodes[pRight].mPriority) {
+            mNodes[pLeft].mRight = Merge(mNodes[pLeft].mRight, pRight);
+            Update(pLeft);
+            return pLeft;
+        }
+        mNodes[pRight].mLeft = Merge(pLeft, mNodes[pRight].mLeft);
+        Update(pRight);
+        return pRight;
+    }
+
+    // Puts the node where its key goes, behind the entries equal to it: down
+    // from the root while the nodes passed have higher priorities, then the
+    // subtree met is split by the key under the new node.
+    void InsertNode(int32_t pNode) const {
+        Key lKey = Order::KeyOf(mNodes[pNode].mEntry);
+        uint32_t lPriority = mNodes[pNode].mPriority;
+        int32_t lParent = kNil;
+        int32_t* lLink = &mRoot;
+        while (*lLink != kNil && mNodes[*lLink].mPriority > lPriority) {
+            Node& lAt = mNodes[*lLink];
+            ++lAt.mSize;
+            lParent = *lLink;
+            lLink = mOrder.Compare(lKey, Order::KeyOf(lAt.mEntry)) < 0 ? &lAt.mLeft : &lAt.mRight;
+        }
+        SplitByKey(*lLink, lKey, mNodes[pNode].mLeft, mNodes[pNode].mRight);
+        Update(pNode);
+        *lLink = pNode;
+        mNodes[pNode].mParent = lParent;
+    }
+
+    // Entries not after the key to pLeft, the others to pRight.
+    void SplitByKey(int32_t pNode, Key pKey, int32_t& pLeft, int32_t& pRight) const {
+        if (pNode == kNil) {
+            pLeft = pRight = kNil;
+            return;
+        }
+        Node& lNode = mNodes[pNode];
+        if (mOrder.Compare(pKey, Order::KeyOf(lNode.mEntry)) < 0) {
+            SplitByKey(lNode.mLeft, pKey, pLeft, lNode.mLeft);
+            pRight = pNode;
+        } else {
+            SplitByKey(lNode.mRight, pKey, lNode.mRight, pRight);
+            pLeft = pNode;
+        }
+        Update(pNode);
+    }
+
+    // Takes the node out: its two subtrees merge in its place, and the sizes
+    // on the way up shrink by one.
+    void EraseNode(int32_t pNode) {
+        mTreeProbes = 0;
+        HashErase(pNode);
+        int32_t lParent = mNodes[pNode].mParent;
+        int32_t lRest = Merge(mNodes[pNode].mLeft, mNodes[pNode].mRight);
+        if (lParent == kNil) {
+            SetRoot(lRest);
+        } else {
+            if (mNodes[lParent].mLeft == pNode) {
+                mNodes[lParent].mLeft = lRest;
+            } else {
+                mNodes[lParent].mRight = lRest;
+            }
+            if (lRest != kNil) mNodes[lRest].mParent = lParent;
+            for (int32_t lUp = lParent; lUp != kNil; lUp = mNodes[lUp].mParent) --mNodes[lUp].mSize;
+        }
+        mNodes[pNode].mLeft = mFreeNode;
+        mFreeNode = pNode;
+        if (mRoot == kNil) {
+            mNodeUsed = 0;
+            mFreeNode = kNil;
+        }
+    }
+
+    // Entries before the key; the first entry not before it through pNode.
+    int LowerRank(Key pKey, int32_t* pNode) const {
+        int lRank = 0;
+        int32_t lFound = kNil;
+        for (int32_t lNode = mRoot; lNode != kNil;) {
+            Node const& lAt = mNodes[lNode];
+            if (mOrder.Compare(Order::KeyOf(lAt.mEntry), pKey) < 0) {
+                lRank += Size(lAt.mLeft) + 1;
+                lNode = lAt.mRight;
+            } else {
+                lFound = lNode;
+                lNode = lAt.mLeft;
+            }
+        }
+        if (pNode) *pNode = lFound;
+        return lRank;
+    }
+
+    int32_t Select(int pRank) const {
+        int32_t lNode = mRoot;
+        for (;;) {
+            int lLeftSize = Size(mNodes[lNode].mLeft);
+            if (pRank < lLeftSize) {
+                lNode = mNodes[lNode].mLeft;
+            } else if (pRank == lLeftSize) {
+                return lNode;
+            } else {
+                pRank -= lLeftSize + 1;
+                lNode = mNodes[lNode].mRight;
+            }
+        }
+    }
+
+    // In order, without recursion (the tree may be deep by bad luck).
+    template <typename Visit>
+    void ForEachInOrder(int32_t pRoot, Visit pVisit) const {
+        int32_t lNode = pRoot;
+        // Threads the right-most node of each left subtree back to its parent.
+        while (lNode != kNil) {
+            if (mNodes[lNode].mLeft == kNil) {
+                pVisit(mNodes[lNode]);
+                lNode = mNodes[lNode].mRight;
+                continue;
+            }
+            int32_t lPrev = mNodes[lNode].mLeft;
+            while (mNodes[lPrev].mRight != kNil && mNodes[lPrev].mRight != lNode) lPrev = mNodes[lPrev].mRight;
+            if (mNodes[lPrev].mRight == kNil) {
+                mNodes[lPrev].mRight = lNode;
+                lNode = mNodes[lNode].mLeft;
+            } else {
+                mNodes[lPrev].mRight = kNil;
+                pVisit(mNodes[lNode]);
+                lNode = mNodes[lNode].mRight;
+            }
+        }
+    }
+
+    void WriteInOrder(int32_t pRoot, int& pOut) const {
+        ForEachInOrder(pRoot, [this, &pOut](Node const& pNode) { mEntries[pOut++] = pNode.mEntry; });
+    }
+
+    void ReleaseTree(int32_t pRoot) const {
+        ForEachInOrder(pRoot, [](Node& pNode) { Order::Release(pNode.mEntry); });
     }
 
     Order mOrder;
@@ -327,12 +642,18 @@ private:
     int32_t mBlockCount;
     int32_t mEntriesPerBlock;
     mutable bool mNeedsSorting;
-    mutable int32_t mSortedCount;
-    int32_t mPhysicalCount;   // entries the storage holds (>= the reported capacity)
-    mutable Entry* mSide;
-    mutable int32_t mSideCount;
-    mutable int32_t mSideCapacity;
-    // Index lookups since the side run last changed; many of them make
-    // folding it into the main run worth its cost.
-    mutable int32_t mIndexProbes;
+    mutable int32_t mFlatCount;  // sorted entries at the front of mEntries (0 while there is a tree)
+    int32_t mPhysicalCount;      // entries the storage holds (>= the reported capacity)
+    mutable Node* mNodes;
+    mutable int32_t mNodeCapacity;
+    mutable int32_t mNodeUsed;   // nodes handed out (free ones included)
+    mutable int32_t mFreeNode;   // chain of freed nodes through mLeft
+    mutable int32_t mRoot;
+    mutable uint32_t mSeed;
+    // Lookups in the tree since it last changed; when they outnumber the
+    // entries, the table is laid out flat again, where lookups are cheaper.
+    mutable int32_t mTreeProbes;
+    mutable int32_t* mHashSlots;    // node numbers, kHashFree or kHashGone
+    mutable int32_t mHashCapacity;  // a power of two; 0 without a table
+    mutable int32_t mHashUsed;      // places not free (nodes and gone marks)
 };

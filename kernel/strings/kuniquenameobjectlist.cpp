@@ -1,6 +1,8 @@
 #include "kernel/strings/kuniquenameobjectlist.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include "kernel/strings/kname.h"
@@ -31,7 +33,9 @@ uint64_t ParseCounter(char const* pDigits, size_t pCount) {
 
 KUniqueNameObjectList::KUniqueNameObjectList(unsigned int pHashBits, unsigned int pGrowthStep)
     : mHashMask(pHashBits == 0 ? 1u : (pHashBits >= 32 ? 0xFFFFFFFFu : (1u << pHashBits) - 1u)),
-      mGrowthStep(pGrowthStep == 0 ? 1u : pGrowthStep) {}
+      mGrowthStep(pGrowthStep == 0 ? 1u : pGrowthStep),
+      mNameCount(0),
+      mNameRemoved(0) {}
 
 KUniqueNameObjectList::~KUniqueNameObjectList() {
     ClearObject();
@@ -41,8 +45,12 @@ void KUniqueNameObjectList::ClearObject() {
     mSlots.clear();
     mSlots.shrink_to_fit();
     mFreeSlots.clear();
-    mByName.clear();
-    mByObject.clear();
+    mNameIndex.clear();
+    mNameIndex.shrink_to_fit();
+    mNameCount = 0;
+    mNameRemoved = 0;
+    mObjectSlot.clear();
+    mObjectSlots.clear();
     mNumbered.clear();
 }
 
@@ -54,9 +62,112 @@ std::string KUniqueNameObjectList::Fold(char const* pText, size_t pLength) {
     return lFolded;
 }
 
-int KUniqueNameObjectList::FindSlot(std::string const& pFolded) const {
-    auto lFound = mByName.find(pFolded);
-    return lFound == mByName.end() ? -1 : lFound->second;
+namespace {
+
+const int32_t kNoSlot = -1;
+const int32_t kRemovedSlot = -2;
+
+char FoldChar(char pChar) {
+    return (pChar >= 'A' && pChar <= 'Z') ? static_cast<char>(pChar - 'A' + 'a') : pChar;
+}
+
+}  // namespace
+
+uint32_t KUniqueNameObjectList::HashFolded(char const* pText, size_t pLength) {
+    uint32_t lHash = 2166136261u;
+    for (size_t i = 0; i < pLength; ++i) {
+        lHash ^= static_cast<unsigned char>(FoldChar(pText[i]));
+        lHash *= 16777619u;
+    }
+    return lHash;
+}
+
+int KUniqueNameObjectList::FindSlot(char const* pText, size_t pLength) const {
+    if (mNameIndex.empty()) return -1;
+    uint32_t lHash = HashFolded(pText, pLength);
+    size_t lMask = mNameIndex.size() - 1;
+    for (size_t i = lHash & lMask;; i = (i + 1) & lMask) {
+        int32_t lSlot = mNameIndex[i].mSlot;
+        if (lSlot == kNoSlot) return -1;
+        if (lSlot < 0 || mNameIndex[i].mHash != lHash) continue;
+        Slot const& lEntry = mSlots[lSlot];
+        if (lEntry.mLength != pLength) continue;
+        size_t j = 0;
+        while (j < pLength && FoldChar(lEntry.mName[j]) == FoldChar(pText[j])) ++j;
+        if (j == pLength) return lSlot;
+    }
+}
+
+void KUniqueNameObjectList::RebuildNameIndex(size_t pCapacity) {
+    mNameIndex.assign(pCapacity, NamePlace{kNoSlot, 0});
+    mNameRemoved = 0;
+    size_t lMask = pCapacity - 1;
+    for (size_t lSlot = 0; lSlot < mSlots.size(); ++lSlot) {
+        if (!mSlots[lSlot].mName) continue;
+        uint32_t lHash = mSlots[lSlot].mHash;
+        size_t i = lHash & lMask;
+        while (mNameIndex[i].mSlot != kNoSlot) i = (i + 1) & lMask;
+        mNameIndex[i] = NamePlace{static_cast<int32_t>(lSlot), lHash};
+    }
+}
+
+// The slot holds its name already (and no other slot the same folded name).
+void KUniqueNameObjectList::IndexName(int32_t pSlot) {
+    // At most half the places taken, removed marks included.
+    size_t lNeeded = static_cast<size_t>(mNameCount) + static_cast<size_t>(mNameRemoved) + 1;
+    if (lNeeded * 2 > mNameIndex.size()) {
+        size_t lCapacity = 16;
+        while (lCapacity < (static_cast<size_t>(mNameCount) + 1) * 4) lCapacity *= 2;
+        // The rebuild takes in every named slot, this one too.
+        ++mNameCount;
+        RebuildNameIndex(lCapacity);
+        return;
+    }
+    ++mNameCount;
+    size_t lMask = mNameIndex.size() - 1;
+    uint32_t lHash = mSlots[pSlot].mHash;
+    size_t i = lHash & lMask;
+    while (mNameIndex[i].mSlot >= 0) i = (i + 1) & lMask;
+    if (mNameIndex[i].mSlot == kRemovedSlot) --mNameRemoved;
+    mNameIndex[i] = NamePlace{pSlot, lHash};
+}
+
+void KUniqueNameObjectList::UnindexName(int32_t pSlot) {
+    if (mNameIndex.empty()) return;
+    size_t lMask = mNameIndex.size() - 1;
+    for (size_t i = mSlots[pSlot].mHash & lMask; mNameIndex[i].mSlot != kNoSlot; i = (i + 1) & lMask) {
+        if (mNameIndex[i].mSlot != pSlot) continue;
+        mNameIndex[i].mSlot = kRemovedSlot;
+        ++mNameRemoved;
+        --mNameCount;
+        return;
+    }
+}
+
+void KUniqueNameObjectList::AddObjectSlot(void const* pObject, int32_t pSlot) {
+    auto lInsert = mObjectSlot.emplace(pObject, pSlot);
+    if (lInsert.second) return;
+    int32_t& lOnly = lInsert.first->second;
+    std::set<int32_t>& lSlots = mObjectSlots[pObject];
+    if (lOnly >= 0) lSlots.insert(lOnly);
+    lSlots.insert(pSlot);
+    lOnly = -1;
+}
+
+void KUniqueNameObjectList::RemoveObjectSlot(void const* pObject, int32_t pSlot) {
+    auto lObject = mObjectSlot.find(pObject);
+    if (lObject == mObjectSlot.end()) return;
+    if (lObject->second >= 0) {
+        if (lObject->second == pSlot) mObjectSlot.erase(lObject);
+        return;
+    }
+    auto lSlots = mObjectSlots.find(pObject);
+    if (lSlots == mObjectSlots.end()) return;
+    lSlots->second.erase(pSlot);
+    if (lSlots->second.size() == 1) {
+        lObject->second = *lSlots->second.begin();
+        mObjectSlots.erase(lSlots);
+    }
 }
 
 uint64_t KUniqueNameObjectList::FirstFreeCounter(std::string const& pFoldedBase, uint64_t pFrom) const {
@@ -123,12 +234,21 @@ void KUniqueNameObjectList::MarkNumbered(std::string const& pFolded, bool pTaken
 
 char const* KUniqueNameObjectList::Store(std::string const& pText, void const* pObject) {
     int32_t lSlot;
-    if (mFreeSlots.empty()) {
+    // The lowest free slot. The heap may still hold slots that were cut
+    // off the end or taken again since; those are passed over here.
+    lSlot = -1;
+    while (!mFreeSlots.empty()) {
+        std::pop_heap(mFreeSlots.begin(), mFreeSlots.end(), std::greater<int32_t>());
+        int32_t lFree = mFreeSlots.back();
+        mFreeSlots.pop_back();
+        if (lFree < static_cast<int32_t>(mSlots.size()) && !mSlots[lFree].mName) {
+            lSlot = lFree;
+            break;
+        }
+    }
+    if (lSlot < 0) {
         lSlot = static_cast<int32_t>(mSlots.size());
         mSlots.emplace_back();
-    } else {
-        lSlot = *mFreeSlots.begin();
-        mFreeSlots.erase(mFreeSlots.begin());
     }
     Slot& lEntry = mSlots[lSlot];
     lEntry.mObject = pObject;
@@ -136,10 +256,10 @@ char const* KUniqueNameObjectList::Store(std::string const& pText, void const* p
     lEntry.mName.reset(new char[pText.size() + 1]);
     std::memcpy(lEntry.mName.get(), pText.c_str(), pText.size() + 1);
 
-    std::string lFolded = Fold(pText.data(), pText.size());
-    mByName[lFolded] = lSlot;
-    mByObject[pObject].insert(lSlot);
-    MarkNumbered(lFolded, true);
+    lEntry.mHash = HashFolded(pText.data(), pText.size());
+    IndexName(lSlot);
+    AddObjectSlot(pObject, lSlot);
+    MarkNumbered(Fold(pText.data(), pText.size()), true);
     return lEntry.mName.get();
 }
 
@@ -149,7 +269,7 @@ char const* KUniqueNameObjectList::AddObject(char const* pName, void const* pObj
     unsigned int lNumberStart = 0;
     unsigned int lLength = UnSpaceBeginEndStringAndFindDigit(pName, lTrimmed, lNumberStart);
     std::string lText(lTrimmed.ToChars(), lLength);
-    if (FindSlot(Fold(lText.data(), lText.size())) < 0) return Store(lText, pObject);
+    if (FindSlot(lText.data(), lText.size()) < 0) return Store(lText, pObject);
 
     // Taken: count on from the trailing number, or append " 1", " 2" ...
     std::string lBase;
@@ -167,7 +287,7 @@ char const* KUniqueNameObjectList::AddObject(char const* pName, void const* pObj
     for (;;) {
         lCounter = FirstFreeCounter(lFoldedBase, lCounter);
         lCandidate = lBase + std::to_string(lCounter);
-        if (FindSlot(Fold(lCandidate.data(), lCandidate.size())) < 0) break;
+        if (FindSlot(lCandidate.data(), lCandidate.size()) < 0) break;
         ++lCounter;
     }
     return Store(lCandidate, pObject);
@@ -175,40 +295,33 @@ char const* KUniqueNameObjectList::AddObject(char const* pName, void const* pObj
 
 void KUniqueNameObjectList::RemoveSlot(int pSlot) {
     Slot& lEntry = mSlots[pSlot];
-    std::string lFolded = Fold(lEntry.mName.get(), lEntry.mLength);
-    mByName.erase(lFolded);
-    MarkNumbered(lFolded, false);
-    auto lObject = mByObject.find(lEntry.mObject);
-    if (lObject != mByObject.end()) {
-        lObject->second.erase(pSlot);
-        if (lObject->second.empty()) mByObject.erase(lObject);
-    }
+    UnindexName(pSlot);
+    MarkNumbered(Fold(lEntry.mName.get(), lEntry.mLength), false);
+    RemoveObjectSlot(lEntry.mObject, pSlot);
     lEntry.mObject = nullptr;
     lEntry.mName.reset();
     lEntry.mLength = 0;
 
     if (pSlot + 1 == static_cast<int>(mSlots.size())) {
         mSlots.pop_back();
-        while (!mSlots.empty() && !mSlots.back().mName) {
-            mFreeSlots.erase(static_cast<int32_t>(mSlots.size() - 1));
-            mSlots.pop_back();
-        }
+        while (!mSlots.empty() && !mSlots.back().mName) mSlots.pop_back();
     } else {
-        mFreeSlots.insert(pSlot);
+        mFreeSlots.push_back(pSlot);
+        std::push_heap(mFreeSlots.begin(), mFreeSlots.end(), std::greater<int32_t>());
     }
 }
 
 void KUniqueNameObjectList::RemoveObject(char const* pName, void const* pObject) {
     if (!pName || !*pName) return;
-    int lSlot = FindSlot(Fold(pName, std::strlen(pName)));
+    int lSlot = FindSlot(pName, std::strlen(pName));
     if (lSlot >= 0 && mSlots[lSlot].mObject == pObject) {
         RemoveSlot(lSlot);
         return;
     }
     // The name may be held by another object while this object got a
     // numbered variant of it: remove that variant, never the other's entry.
-    auto lObject = mByObject.find(pObject);
-    if (lObject == mByObject.end()) return;
+    auto lObject = mObjectSlot.find(pObject);
+    if (lObject == mObjectSlot.end()) return;
     KString lTrimmed;
     unsigned int lNumberStart = 0;
     unsigned int lLength = UnSpaceBeginEndStringAndFindDigit(pName, lTrimmed, lNumberStart);
@@ -217,7 +330,15 @@ void KUniqueNameObjectList::RemoveObject(char const* pName, void const* pObject)
     bool lHasNumber = lNumberStart < lLength &&
                       ParseCounter(lText.data() + lNumberStart, lLength - lNumberStart) < kNumberLimit;
     std::string lNumberedBase = lHasNumber ? lText.substr(0, lNumberStart) : lSpacedBase;
-    for (auto lIt = lObject->second.rbegin(); lIt != lObject->second.rend(); ++lIt) {
+    // The object's slots, highest first.
+    std::vector<int32_t> lSlots;
+    if (lObject->second >= 0) {
+        lSlots.push_back(lObject->second);
+    } else {
+        auto lMany = mObjectSlots.find(pObject);
+        if (lMany != mObjectSlots.end()) lSlots.assign(lMany->second.rbegin(), lMany->second.rend());
+    }
+    for (auto lIt = lSlots.begin(); lIt != lSlots.end(); ++lIt) {
         Slot const& lEntry = mSlots[*lIt];
         std::string lStored = Fold(lEntry.mName.get(), lEntry.mLength);
         bool lMatch = lStored == lText;
@@ -238,13 +359,16 @@ void KUniqueNameObjectList::RemoveObject(char const* pName, void const* pObject)
 
 void const* KUniqueNameObjectList::GetObjectByName(char const* pName) const {
     if (!pName || !*pName) return nullptr;
-    int lSlot = FindSlot(Fold(pName, std::strlen(pName)));
+    int lSlot = FindSlot(pName, std::strlen(pName));
     return lSlot < 0 ? nullptr : mSlots[lSlot].mObject;
 }
 
 char const* KUniqueNameObjectList::GetNameByObject(void const* pObject) const {
     if (!pObject) return nullptr;
-    auto lObject = mByObject.find(pObject);
-    if (lObject == mByObject.end() || lObject->second.empty()) return nullptr;
-    return mSlots[*lObject->second.rbegin()].mName.get();
+    auto lObject = mObjectSlot.find(pObject);
+    if (lObject == mObjectSlot.end()) return nullptr;
+    if (lObject->second >= 0) return mSlots[lObject->second].mName.get();
+    auto lMany = mObjectSlots.find(pObject);
+    if (lMany == mObjectSlots.end() || lMany->second.empty()) return nullptr;
+    return mSlots[*lMany->second.rbegin()].mName.get();
 }

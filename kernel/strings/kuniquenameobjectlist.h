@@ -37,19 +37,26 @@ public:
     unsigned int GetGrowthStep() const { return mGrowthStep; }
     // One more than the highest slot in use.
     int GetSlotCount() const { return static_cast<int>(mSlots.size()); }
-    int GetEntryCount() const { return static_cast<int>(mByName.size()); }
+    int GetEntryCount() const { return mNameCount; }
 
 private:
     struct Slot {
         void const* mObject = nullptr;
         std::unique_ptr<char[]> mName;  // null for a free slot
         uint32_t mLength = 0;
+        uint32_t mHash = 0;  // of the folded name
     };
     // Counters k already taken under one base text, as disjoint runs first -> last.
     typedef std::map<uint64_t, uint64_t> KRuns;
 
     static std::string Fold(char const* pText, size_t pLength);
-    int FindSlot(std::string const& pFolded) const;
+    static uint32_t HashFolded(char const* pText, size_t pLength);
+    int FindSlot(char const* pText, size_t pLength) const;
+    void IndexName(int32_t pSlot);
+    void UnindexName(int32_t pSlot);
+    void RebuildNameIndex(size_t pCapacity);
+    void AddObjectSlot(void const* pObject, int32_t pSlot);
+    void RemoveObjectSlot(void const* pObject, int32_t pSlot);
     uint64_t FirstFreeCounter(std::string const& pFoldedBase, uint64_t pFrom) const;
     void MarkNumbered(std::string const& pFolded, bool pTaken);
     char const* Store(std::string const& pText, void const* pObject);
@@ -58,9 +65,20 @@ private:
     uint32_t mHashMask;
     uint32_t mGrowthStep;
     std::vector<Slot> mSlots;
-    std::set<int32_t> mFreeSlots;  // free slots below the slot count
-    std::unordered_map<std::string, int32_t> mByName;  // folded name -> slot
-    std::unordered_map<void const*, std::set<int32_t>> mByObject;
+    std::vector<int32_t> mFreeSlots;  // min-heap of freed slots (some may be stale)
+    // Folded name -> slot: open addressing over slot numbers, compared with
+    // the names the slots hold, so a name is stored once.
+    struct NamePlace {
+        int32_t mSlot;
+        uint32_t mHash;  // the slot's, so a probe reads the slot only on a likely match
+    };
+    std::vector<NamePlace> mNameIndex;
+    int32_t mNameCount;
+    int32_t mNameRemoved;  // removed marks in mNameIndex
+    // Object -> its slot; an object with several slots maps to -1 and has
+    // them in mObjectSlots.
+    std::unordered_map<void const*, int32_t> mObjectSlot;
+    std::unordered_map<void const*, std::set<int32_t>> mObjectSlots;
     // Stored names read as a base text followed by a counter: the base
     // (folded) -> the counters taken, so the next free one is found at once.
     std::unordered_map<std::string, KRuns> mNumbered;

@@ -225,6 +225,34 @@ TEST(World, IndexAllocatorMatchesTheBitSetRule) {
     EXPECT_FALSE(lAllocator.IsUsed(101));
 }
 
+TEST(World, IndexAllocatorStaysInStepWithItsBitsUnderChurn) {
+    // The freed indexes are kept apart from the bits; every allocation must
+    // still be the lowest clear bit.
+    KWorldIndexAllocator lAllocator;
+    std::vector<int> lUsed;
+    unsigned int lSeed = 7;
+    auto lRand = [&lSeed](unsigned int pMod) {
+        lSeed = lSeed * 1103515245u + 12345u;
+        return (lSeed >> 8) % pMod;
+    };
+    for (int lStep = 0; lStep < 5000; ++lStep) {
+        if (lUsed.empty() || lRand(5) < 3) {
+            int lExpected = lAllocator.GetBitSet()->GetNextFreeIndex();
+            int lIndex = lAllocator.Allocate();
+            ASSERT_EQ(lExpected, lIndex) << "step " << lStep;
+            lUsed.push_back(lIndex);
+        } else {
+            size_t lAt = lRand(static_cast<unsigned int>(lUsed.size()));
+            lAllocator.Free(lUsed[lAt]);
+            lAllocator.Free(lUsed[lAt]);  // a second free does nothing
+            ASSERT_FALSE(lAllocator.IsUsed(lUsed[lAt]));
+            lUsed[lAt] = lUsed.back();
+            lUsed.pop_back();
+        }
+    }
+    EXPECT_EQ(static_cast<int>(lUsed.size()), lAllocator.GetBitSet()->GetCountOfSetBits());
+}
+
 TEST(World, FlaggedPropertiesFollowTheirObject) {
     KWorld* lWorld = KWorld::Create();
     KObject* lObject = new KObject();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,48 @@ TEST(KBitSet, SegmentsGrowAndMergeAsBitsArrive) {
     EXPECT_EQ((std::set<int>{0, 100, 700, 800, 1000}), Bits(lSet));
     EXPECT_TRUE(lSet.IsBitSet(1000));
     EXPECT_FALSE(lSet.IsBitSet(999));
+}
+
+// A segment that keeps growing at its end (indexes handed out in turn) may
+// keep room ahead, but its figures stay those of the units it covers, and
+// units it grows over read as clear.
+TEST(KBitSet, SegmentGrowingAtItsEndKeepsItsFigures) {
+    KBitSet lSet;
+    for (int i = 0; i < 5000; ++i) {
+        lSet.SetBit(i);
+        ASSERT_EQ((std::vector<std::pair<int, int>>{{0, i >> 5}}), Segments(lSet)) << i;
+    }
+    EXPECT_EQ(5000, lSet.GetCountOfSetBits());
+    // Widening by more than one unit: the units in between are clear.
+    lSet.SetBit(5000 + 32 * 8);
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{0, (5000 + 32 * 8) >> 5}}), Segments(lSet));
+    for (int i = 5000; i < 5000 + 32 * 8; ++i) ASSERT_FALSE(lSet.IsBitSet(i)) << i;
+    int const lUnits = ((5000 + 32 * 8) >> 5) + 1;
+    KString lText;
+    lSet.PrintStatistics(lText);
+    char lLine[128];
+    std::snprintf(lLine, sizeof(lLine), "this:%p, SegmentsCount:1, BitsCount:5001, MemUsage:%d bytes",
+                  static_cast<void const*>(&lSet), 8 + (1 + 3) * 4 + lUnits * 4 + 12);
+    EXPECT_STREQ(lLine, lText);
+
+    // A copy shares the grown block; growing either side leaves the other alone.
+    KBitSet lCopy(lSet);
+    lCopy.SetBit(lUnits * 32 + 3);
+    lSet.SetBit(lUnits * 32 + 5);
+    EXPECT_TRUE(lCopy.IsBitSet(lUnits * 32 + 3));
+    EXPECT_FALSE(lCopy.IsBitSet(lUnits * 32 + 5));
+    EXPECT_TRUE(lSet.IsBitSet(lUnits * 32 + 5));
+    EXPECT_FALSE(lSet.IsBitSet(lUnits * 32 + 3));
+    EXPECT_EQ(5002, lCopy.GetCountOfSetBits());
+    EXPECT_EQ(5002, lSet.GetCountOfSetBits());
+    EXPECT_EQ(Segments(lSet), Segments(lCopy));
+
+    // Cleared bits and growth again: the room ahead never shows old bits.
+    for (int i = 0; i < 6000; ++i) lSet.UnsetBit(i);
+    for (int i = 6000; i < 9000; i += 3) lSet.SetBit(i);
+    std::set<int> lExpected;
+    for (int i = 6000; i < 9000; i += 3) lExpected.insert(i);
+    EXPECT_EQ(lExpected, Bits(lSet));
 }
 
 TEST(KBitSet, CountsAndSingleBits) {

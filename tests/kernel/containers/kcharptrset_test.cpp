@@ -177,6 +177,76 @@ TEST(KCharPtrSetTest, DuplicatesKeepIndexesConsistent) {
     }
 }
 
+// The sorted entries change layout as the use changes (one flat run after a
+// bulk load, a counted tree while adds, lookups and removals interleave,
+// flat again after many lookups); names, values and indexes must read the
+// same through every change.
+TEST(KCharPtrSetTest, IndexesHoldThroughEveryLayout) {
+    KCharPtrSet lSet(20);
+    std::map<std::string, uintptr_t, bool (*)(std::string const&, std::string const&)> lModel(
+        [](std::string const& pA, std::string const& pB) { return strcasecmp(pA.c_str(), pB.c_str()) < 0; });
+    auto lCheckAll = [&](char const* pPhase) {
+        SCOPED_TRACE(pPhase);
+        ASSERT_EQ(static_cast<int>(lModel.size()), lSet.GetCount());
+        int lIndex = 0;
+        for (auto const& lEntry : lModel) {
+            char* lText = nullptr;
+            ASSERT_EQ(lEntry.second, lSet.GetFromIndex(lIndex, &lText));
+            ASSERT_STREQ(lEntry.first.c_str(), lText);
+            int lFound = -1;
+            ASSERT_EQ(lEntry.second, lSet.Get(lEntry.first.c_str(), &lFound));
+            ASSERT_EQ(lIndex, lFound);
+            ++lIndex;
+        }
+    };
+    auto lName = [](int pKey) { return "e" + std::to_string(pKey); };
+    // Bulk load, one sort.
+    for (int i = 0; i < 3000; ++i) {
+        int lKey = (i * 7919) % 6000;
+        lSet.Add(lName(lKey).c_str(), static_cast<uintptr_t>(lKey + 1));
+        lModel[lName(lKey)] = static_cast<uintptr_t>(lKey + 1);
+    }
+    lCheckAll("bulk");
+    // Removals from the long flat run, then adds and removals between lookups.
+    for (int i = 0; i < 3000; ++i) {
+        int lKey = (i * 4111) % 6000;
+        std::string lText = lName(lKey);
+        if (lModel.count(lText)) {
+            ASSERT_TRUE(lSet.Remove(lText.c_str()));
+            lModel.erase(lText);
+        } else {
+            lSet.Add(lText.c_str(), static_cast<uintptr_t>(lKey + 1));
+            lModel[lText] = static_cast<uintptr_t>(lKey + 1);
+        }
+        int lIndex = -1;
+        uintptr_t lValue = lSet.Get(lText.c_str(), &lIndex);
+        auto lAt = lModel.find(lText);
+        if (lAt == lModel.end()) {
+            ASSERT_EQ(0u, lValue);
+            ASSERT_EQ(-1, lIndex);
+        } else {
+            ASSERT_EQ(lAt->second, lValue);
+            ASSERT_EQ(std::distance(lModel.begin(), lAt), lIndex);
+        }
+        if (i % 500 == 0) lCheckAll("interleaved");
+    }
+    lCheckAll("after churn");
+    // Removal by index and a search that does not sort, on pending adds.
+    lSet.RemoveFromIndex(0);
+    lModel.erase(lModel.begin());
+    lSet.Add("zzz", 1);
+    lModel["zzz"] = 1;
+    ASSERT_NE(nullptr, lSet.FindEqual(lModel.begin()->first.c_str()));
+    lCheckAll("by index");
+    // A switch of the comparison sorts everything again.
+    lSet.SetCaseSensitive(true);
+    lSet.Add("E1", 77);
+    int lIndex = -1;
+    EXPECT_EQ(77u, lSet.Get("E1", &lIndex));
+    EXPECT_EQ(0, lIndex);  // upper case sorts first under strcmp
+    EXPECT_EQ(0u, lSet.Get("E2"));
+}
+
 // Reference: the entries of the last sort in a map under the same case rule,
 // and the entries added since in the order added. Names are kept unique under
 // the rule, so every index and every binary search has one right answer.

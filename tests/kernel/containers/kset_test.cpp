@@ -37,6 +37,41 @@ TEST(KSetTest, GetAndSwap) {
     EXPECT_EQ(-1, lIndex);
 }
 
+TEST(KSetTest, SwapAndRemoveItemAfterInterleavedEdits) {
+    // Adds, lookups and removals in turn keep the sorted keys in a tree;
+    // the whole-table operations must see every entry once, in order.
+    KSet lSet(16);
+    std::map<uintptr_t, uintptr_t> lModel;
+    for (uintptr_t i = 0; i < 4000; ++i) {
+        uintptr_t lKey = (i * 7919) % 5000;
+        lSet.Add(lKey, lKey + 100000);
+        lModel[lKey] = lKey + 100000;
+        int lIndex = -1;
+        ASSERT_EQ(lKey + 100000, lSet.Get(lKey, &lIndex));
+        ASSERT_EQ(std::distance(lModel.begin(), lModel.find(lKey)), lIndex);
+        if (i % 3 == 0) {
+            uintptr_t lGone = lModel.begin()->first;
+            ASSERT_EQ(0, lSet.Remove(lGone));
+            lModel.erase(lGone);
+        }
+    }
+    lSet.Add(1, 7);
+    lSet.Add(2, 7);
+    lModel[1] = 7;
+    lModel[2] = 7;
+    EXPECT_EQ(0, lSet.RemoveItem(7));
+    lModel.erase(1);
+    lModel.erase(2);
+    EXPECT_EQ(0, lSet.Swap());
+    ASSERT_EQ(static_cast<int>(lModel.size()), lSet.GetCount());
+    int lIndex = 0;
+    for (auto const& lEntry : lModel) {
+        uintptr_t lKey = 0;
+        ASSERT_EQ(lEntry.first, lSet.GetFromIndex(lIndex++, &lKey));
+        ASSERT_EQ(lEntry.second, lKey);
+    }
+}
+
 TEST(KSetTest, RemoveItem) {
     KSet lSet(2);
     lSet.Add(3, 6);

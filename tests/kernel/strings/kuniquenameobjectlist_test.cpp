@@ -173,4 +173,61 @@ TEST(KUniqueNameObjectList, ManyClashesMatchPlainProbing) {
     EXPECT_EQ(static_cast<int>(lModel.size()), lList.GetEntryCount());
 }
 
+TEST(KUniqueNameObjectList, LookupsStayInStepThroughChurn) {
+    // Names by object and objects by name are kept apart from the slots;
+    // both must follow every add and removal, with slots reused lowest first.
+    KUniqueNameObjectList lList(10, 64);
+    std::vector<std::pair<std::string, int>> lSlots;  // stored name ("" free), object
+    int lTargets[40];
+    auto lObject = [&lTargets](int pIndex) -> void const* { return &lTargets[pIndex]; };
+    auto lCheck = [&](int pStep) {
+        int lEntries = 0;
+        for (auto const& lSlot : lSlots) {
+            if (lSlot.first.empty()) continue;
+            ++lEntries;
+            ASSERT_EQ(lObject(lSlot.second), lList.GetObjectByName(lSlot.first.c_str())) << pStep;
+        }
+        ASSERT_EQ(lEntries, lList.GetEntryCount()) << pStep;
+        for (int lWho = 0; lWho < 40; ++lWho) {
+            char const* lHighest = nullptr;
+            for (auto const& lSlot : lSlots) {
+                if (!lSlot.first.empty() && lSlot.second == lWho) lHighest = lSlot.first.c_str();
+            }
+            char const* lName = lList.GetNameByObject(lObject(lWho));
+            if (!lHighest) {
+                ASSERT_EQ(nullptr, lName) << pStep;
+            } else {
+                ASSERT_STREQ(lHighest, lName) << pStep;
+            }
+        }
+    };
+    unsigned int lSeed = 99;
+    auto lRand = [&lSeed](unsigned int pMod) {
+        lSeed = lSeed * 1103515245u + 12345u;
+        return (lSeed >> 8) % pMod;
+    };
+    for (int lStep = 0; lStep < 6000; ++lStep) {
+        bool lRemove = lRand(3) == 0;
+        if (lRemove) {
+            size_t lAt = lRand(static_cast<unsigned int>(lSlots.size() + 1));
+            if (lAt >= lSlots.size() || lSlots[lAt].first.empty()) continue;
+            lList.RemoveObject(lSlots[lAt].first.c_str(), lObject(lSlots[lAt].second));
+            lSlots[lAt].first.clear();
+            while (!lSlots.empty() && lSlots.back().first.empty()) lSlots.pop_back();
+        } else {
+            int lWho = static_cast<int>(lRand(40));
+            std::string lName = "Node" + std::to_string(lRand(3000));
+            char const* lStored = lList.AddObject(lName.c_str(), lObject(lWho));
+            ASSERT_NE(nullptr, lStored);
+            size_t lFree = 0;
+            while (lFree < lSlots.size() && !lSlots[lFree].first.empty()) ++lFree;
+            if (lFree == lSlots.size()) lSlots.emplace_back();
+            lSlots[lFree] = {lStored, lWho};
+        }
+        ASSERT_EQ(static_cast<int>(lSlots.size()), lList.GetSlotCount()) << lStep;
+        if (lStep % 500 == 0) lCheck(lStep);
+    }
+    lCheck(-1);
+}
+
 }  // namespace
