@@ -23,7 +23,6 @@
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/strings/kstring.h"
-#include "kernel/vyn/kvynbyteorder.h"
 
 class KChainedFile;
 
@@ -48,14 +47,6 @@ public:
     int GetValueCursor() const { return mValueCursor; }
     void SetValueCursor(int pIndex) { mValueCursor = pIndex; }
     void IncValueCursor() { ++mValueCursor; }
-    // The index at the cursor, the cursor moved on; false when no value is
-    // left.
-    bool TakeCursor(int& pIndex) {
-        if (mValueCursor < 0 || mValueCursor >= mValueCount) return false;
-        pIndex = mValueCursor++;
-        return true;
-    }
-
     bool IsBinary() const { return (mFlags & kBinary) != 0; }
     // Binary: the value count; text: the number of text values.
     int GetValueCount() const { return mValueCount; }
@@ -82,21 +73,6 @@ public:
     //  0 when it would be below the normal range of the type.
     float GetValueF(int pIndex, bool pSwap) const;
     double GetValueD(int pIndex, bool pSwap) const;
-    // GetValueD with a run of doubles read in place, without a call.
-    double GetValueDFast(int pIndex, bool pSwap) const {
-        if (mUniformType == 'D' && pIndex >= 0 && pIndex < mValueCount) {
-            double lValue;
-            std::memcpy(&lValue, mValueBuffer + 1 + static_cast<int64_t>(pIndex) * mStride, sizeof(lValue));
-            if (pSwap) {
-                uint64_t lBits;
-                std::memcpy(&lBits, &lValue, sizeof(lBits));
-                lBits = KVynByteOrder::Swap64(lBits);
-                std::memcpy(&lValue, &lBits, sizeof(lBits));
-            }
-            return lValue;
-        }
-        return GetValueD(pIndex, pSwap);
-    }
     //  R: binary 'R' or 'S': the bytes after the length word and their count;
     //  null and 0 for other types, an empty value, the text form.
     void const* GetValueR(int pIndex, bool pSwap, int* pSize) const;
