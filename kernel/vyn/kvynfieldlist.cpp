@@ -108,33 +108,43 @@ void FreeListBuffer(char* pBuffer) { std::free(pBuffer); }
 // KVynFieldInstance
 
 KVynFieldInstance::KVynFieldInstance()
-    : mBlockPosition(0),
+    : mValueBuffer(nullptr),
+      mSmall(),
+      mBlockPosition(0),
       mBlockEnd(0),
       mValueCursor(0),
-      mBinary(false),
-      mOwnsBuffer(false),
-      mTextStore(false),
-      mValueBuffer(nullptr),
-      mValueLength(0),
       mValueCount(0),
-      mValueIndex(nullptr),
+      mValueLength(0),
       mStride(0),
       mUniformType(0),
-      mInlineIndex() {}
+      mFlags(0) {}
 
 KVynFieldInstance::~KVynFieldInstance() {
-    if (mValueIndex != mInlineIndex) delete[] mValueIndex;
+    ReleaseIndex();
     ReleaseValueBuffer();
 }
 
 void KVynFieldInstance::ReleaseValueBuffer() {
-    if (mTextStore)
+    if (mFlags & kTextStore)
         FreeListBuffer(mValueBuffer);
-    else if (mOwnsBuffer)
+    else if (mFlags & kOwnsBuffer)
         delete[] mValueBuffer;
     mValueBuffer = nullptr;
-    mOwnsBuffer = false;
-    mTextStore = false;
+    mFlags = static_cast<uint8_t>(mFlags & ~(kOwnsBuffer | kTextStore));
+}
+
+void KVynFieldInstance::ReleaseIndex() {
+    if (mFlags & kHeapIndex) {
+        if (mFlags & kBinary) {
+            delete[] mExtra->mOffsets;
+            delete mExtra->mText;
+            delete mExtra;
+        } else {
+            delete[] mTextIndex;
+        }
+    }
+    std::memset(mSmall, 0, sizeof(mSmall));
+    mFlags = static_cast<uint8_t>(mFlags & ~(kHeapIndex | kSmallIndex));
 }
 
 namespace {
@@ -155,14 +165,30 @@ void KVynFieldInstance::AddValue(char const* pText) {
 }
 
 void KVynFieldInstance::AddValue(char const* pText, int pLength) {
-    if (mBinary || !pText || pLength < 0) return;
+    if ((mFlags & kBinary) || !pText || pLength < 0) return;
     // A text instance keeps its values back to back, each ended by a zero
     // byte, in mValueBuffer (mValueLength bytes used), and where each starts
-    // in mValueIndex (the inline block for the first few).
+    // in mInline for the first few, then in mTextIndex.
     size_t lUsed = static_cast<size_t>(mValueLength);
     size_t lNeeded = lUsed + static_cast<size_t>(pLength) + 1;
     if (lNeeded > static_cast<size_t>(INT32_MAX) || mValueCount == INT32_MAX) return;
     size_t lCapacity = mValueBuffer ? TextCapacity(lUsed, kTextStoreFloor) : 0;
+    size_t lCount = static_cast<size_t>(mValueCount);
+    // The offsets first: a failure leaves the instance as it was.
+    const size_t kFirstHeap = 2 * kInlineTexts;
+    if (lCount == static_cast<size_t>(kInlineTexts) && !(mFlags & kHeapIndex)) {
+        int32_t* lIndex = new (std::nothrow) int32_t[kFirstHeap];
+        if (!lIndex) return;
+        memcpy(lIndex, mInline, sizeof(mInline));
+        mTextIndex = lIndex;
+        mFlags |= kHeapIndex;
+    } else if (lCount >= kFirstHeap && lCount == TextCapacity(lCount, kFirstHeap)) {
+        int32_t* lIndex = new (std::nothrow) int32_t[2 * lCount];
+        if (!lIndex) return;
+        memcpy(lIndex, mTextIndex, lCount * sizeof(int32_t));
+        delete[] mTextIndex;
+        mTextIndex = lIndex;
+    }
     if (lNeeded > lCapacity) {
         size_t lGrown = TextCapacity(lNeeded, kTextStoreFloor);
         // Large stores come in huge pages, like list buffers.
@@ -171,20 +197,10 @@ void KVynFieldInstance::AddValue(char const* pText, int pLength) {
         if (lUsed) memcpy(lStore, mValueBuffer, lUsed);
         ReleaseValueBuffer();
         mValueBuffer = lStore;
-        mTextStore = true;
+        mFlags |= kTextStore;
     }
-    size_t lCount = static_cast<size_t>(mValueCount);
-    if (!mValueIndex) {
-        mValueIndex = mInlineIndex;
-    } else if (lCount >= 2 * kInlineValues && lCount == TextCapacity(lCount, 2 * kInlineValues)) {
-        // Full (the inline block holds 2 * kInlineValues offsets).
-        int32_t* lIndex = new (std::nothrow) int32_t[2 * lCount];
-        if (!lIndex) return;
-        memcpy(lIndex, mValueIndex, lCount * sizeof(int32_t));
-        if (mValueIndex != mInlineIndex) delete[] mValueIndex;
-        mValueIndex = lIndex;
-    }
-    mValueIndex[lCount] = static_cast<int32_t>(lUsed);
+    int32_t* lIndex = (mFlags & kHeapIndex) ? mTextIndex : mInline;
+    lIndex[lCount] = static_cast<int32_t>(lUsed);
     if (pLength) memcpy(mValueBuffer + lUsed, pText, static_cast<size_t>(pLength));
     mValueBuffer[lNeeded - 1] = 0;
     mValueLength = static_cast<int32_t>(lNeeded);
@@ -192,27 +208,9 @@ void KVynFieldInstance::AddValue(char const* pText, int pLength) {
 }
 
 char const* KVynFieldInstance::TextValue(int pIndex) const {
-    if (mBinary || pIndex < 0 || pIndex >= mValueCount) return nullptr;
-    return mValueBuffer + mValueIndex[pIndex];
-}
-
-bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
-    if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return false;
-    if (mStride) {
-        pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + 1 + static_cast<int64_t>(pIndex) * mStride;
-        pSize = mStride - 1;
-        return true;
-    }
-    int32_t const* lEntry = mValueIndex + 2 * static_cast<size_t>(pIndex);
-    pData = reinterpret_cast<unsigned char const*>(mValueBuffer) + lEntry[0];
-    pSize = lEntry[1];
-    return true;
-}
-
-char KVynFieldInstance::GetValueType(int pIndex) const {
-    if (!mBinary || pIndex < 0 || pIndex >= mValueCount) return 'S';
-    if (mStride) return mUniformType;
-    return mValueBuffer[mValueIndex[2 * static_cast<size_t>(pIndex)] - 1];
+    if ((mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return nullptr;
+    int32_t const* lIndex = (mFlags & kHeapIndex) ? mTextIndex : mInline;
+    return mValueBuffer + lIndex[pIndex];
 }
 
 namespace {
@@ -234,16 +232,56 @@ inline int FixedPayloadSize(unsigned char pCode) {
 
 }  // namespace
 
-bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns) {
-    if (mValueIndex != mInlineIndex) delete[] mValueIndex;
-    mValueIndex = nullptr;
+inline int32_t KVynFieldInstance::PayloadOffset(int pIndex) const {
+    if (mStride) return 1 + pIndex * static_cast<int32_t>(mStride);
+    if (mFlags & kSmallIndex) return pIndex == 0 ? 1 : mSmall[pIndex - 1];
+    return mExtra->mOffsets[pIndex];
+}
+
+bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
+    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return false;
+    int32_t lOffset = PayloadOffset(pIndex);
+    unsigned char const* lData = reinterpret_cast<unsigned char const*>(mValueBuffer) + lOffset;
+    pData = lData;
+    // Every size was checked against the record when the values were indexed.
+    int lFixed = mStride ? mStride - 1 : FixedPayloadSize(lData[-1]);
+    pSize = lFixed > 0 ? lFixed : 4 + static_cast<int>(LoadU32(lData, (mFlags & kSwap) != 0));
+    return true;
+}
+
+char KVynFieldInstance::GetValueType(int pIndex) const {
+    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return 'S';
+    if (mStride) return mUniformType;
+    return mValueBuffer[PayloadOffset(pIndex) - 1];
+}
+
+bool KVynFieldInstance::MakeHeapIndex() {
+    if (mFlags & kHeapIndex) return true;
+    Extra* lExtra = new (std::nothrow) Extra{nullptr, nullptr};
+    if (!lExtra) return false;
+    if (mValueCount > 0) {
+        lExtra->mOffsets = new (std::nothrow) int32_t[static_cast<size_t>(mValueCount)];
+        if (!lExtra->mOffsets) {
+            delete lExtra;
+            return false;
+        }
+        for (int i = 0; i < mValueCount; ++i) lExtra->mOffsets[i] = PayloadOffset(i);
+    }
+    std::memset(mSmall, 0, sizeof(mSmall));
+    mExtra = lExtra;
     mStride = 0;
     mUniformType = 0;
-    if ((mOwnsBuffer || mTextStore) && mValueBuffer != pBuffer) ReleaseValueBuffer();
-    mTextStore = false;
-    mBinary = true;
+    mFlags = static_cast<uint8_t>((mFlags & ~kSmallIndex) | kHeapIndex);
+    return true;
+}
+
+bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns) {
+    if ((mFlags & (kOwnsBuffer | kTextStore)) && mValueBuffer != pBuffer) ReleaseValueBuffer();
+    ReleaseIndex();
+    mStride = 0;
+    mUniformType = 0;
+    mFlags = static_cast<uint8_t>(kBinary | (pOwns ? kOwnsBuffer : 0) | (pSwap ? kSwap : 0));
     mValueBuffer = pBuffer;
-    mOwnsBuffer = pOwns;
     mValueLength = pLength;
     mValueCount = 0;
     if (pCount <= 0) return true;
@@ -255,42 +293,39 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
     // Values all of one fixed-size code are indexed by arithmetic alone.
     unsigned char lFirst = lBytes[0];
     int lFixed = FixedPayloadSize(lFirst);
-    int64_t lUniformEnd = 0;  // bytes the uniform run covers
-    int lUniform = 0;         // values of the run
-    if (lFixed > 0) {
+    if (lFixed > 0 && static_cast<int64_t>(pCount) * (lFixed + 1) <= pLength) {
         int64_t lStride = lFixed + 1;
-        int64_t lFit = pLength / lStride;
-        int lLimit = lFit < pCount ? static_cast<int>(lFit) : pCount;
         unsigned char const* lCode = lBytes;
-        while (lUniform < lLimit && *lCode == lFirst) {
-            ++lUniform;
-            lCode += lStride;
-        }
-        lUniformEnd = lUniform * lStride;
-        if (lUniform == pCount) {
-            mStride = static_cast<int32_t>(lStride);
+        unsigned char const* lStop = lBytes + static_cast<int64_t>(pCount) * lStride;
+        while (lCode < lStop && *lCode == lFirst) lCode += lStride;
+        if (lCode == lStop) {
+            mStride = static_cast<uint8_t>(lStride);
             mUniformType = static_cast<char>(lFirst);
             mValueCount = pCount;
             return true;
         }
     }
 
-    // Offsets and sizes share one allocation (or the inline one).
-    if (pCount <= kInlineValues) {
-        mValueIndex = mInlineIndex;
+    // Small records keep their offsets as bytes in the instance; others on
+    // the heap.
+    bool lSmall = pCount <= kSmallValues && pLength <= 256;
+    int32_t* lOffsets = nullptr;
+    if (!lSmall) {
+        Extra* lExtra = new (std::nothrow) Extra{nullptr, nullptr};
+        if (!lExtra) return false;
+        lExtra->mOffsets = new (std::nothrow) int32_t[static_cast<size_t>(pCount)];
+        if (!lExtra->mOffsets) {
+            delete lExtra;
+            return false;
+        }
+        mExtra = lExtra;
+        mFlags |= kHeapIndex;
+        lOffsets = lExtra->mOffsets;
     } else {
-        mValueIndex = new (std::nothrow) int32_t[2 * static_cast<size_t>(pCount)];
-        if (!mValueIndex) return false;
+        mFlags |= kSmallIndex;
     }
-
-    // The uniform run found above is valid as it stands.
-    for (int i = 0; i < lUniform; ++i) {
-        mValueIndex[2 * i] = static_cast<int32_t>(1 + static_cast<int64_t>(i) * (lFixed + 1));
-        mValueIndex[2 * i + 1] = lFixed;
-    }
-    mValueCount = lUniform;
-    int64_t lOffset = lUniformEnd;
-    for (int i = lUniform; i < pCount; ++i) {
+    int64_t lOffset = 0;
+    for (int i = 0; i < pCount; ++i) {
         if (lOffset >= pLength) return false;
         int64_t lPayload = lOffset + 1;
         int64_t lSize = FixedPayloadSize(lBytes[lOffset]);
@@ -300,8 +335,10 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
             lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
         }
         if (lPayload + lSize > pLength) return false;
-        mValueIndex[2 * i] = static_cast<int32_t>(lPayload);
-        mValueIndex[2 * i + 1] = static_cast<int32_t>(lSize);
+        if (lOffsets)
+            lOffsets[i] = static_cast<int32_t>(lPayload);
+        else if (i > 0)
+            mSmall[i - 1] = static_cast<uint8_t>(lPayload);  // below 256: inside the record
         mValueCount = i + 1;
         lOffset = lPayload + lSize;
     }
@@ -309,7 +346,7 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
 }
 
 char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
-    if (!mBinary) {
+    if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         return lText ? lText[0] : 0;
     }
@@ -320,7 +357,7 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 }
 
 char const* KVynFieldInstance::GetValueC(int pIndex, bool) {
-    if (!mBinary) {
+    if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         return lText ? lText : gEmptyText;
     }
@@ -348,14 +385,16 @@ char const* KVynFieldInstance::GetValueC(int pIndex, bool) {
             lResult.assign(lText, lBefore);
         }
     }
-    if (!mTextResult) mTextResult.reset(new (std::nothrow) KString);
-    if (!mTextResult) return gEmptyText;
-    *mTextResult = lResult.c_str();
-    return mTextResult->ToChars();
+    // The result lives with the offsets, on the heap.
+    if (!MakeHeapIndex()) return gEmptyText;
+    if (!mExtra->mText) mExtra->mText = new (std::nothrow) KString;
+    if (!mExtra->mText) return gEmptyText;
+    *mExtra->mText = lResult.c_str();
+    return mExtra->mText->ToChars();
 }
 
 int KVynFieldInstance::GetValueI(int pIndex, bool pSwap) const {
-    if (!mBinary) {
+    if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         if (!lText) return 0;
         long long lValue = TextToLongLong(lText);
@@ -370,7 +409,7 @@ int KVynFieldInstance::GetValueI(int pIndex, bool pSwap) const {
 }
 
 long long KVynFieldInstance::GetValueLL(int pIndex, bool pSwap) const {
-    if (!mBinary) {
+    if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         return lText ? TextToLongLong(lText) : 0;
     }
@@ -381,7 +420,7 @@ long long KVynFieldInstance::GetValueLL(int pIndex, bool pSwap) const {
 }
 
 float KVynFieldInstance::GetValueF(int pIndex, bool pSwap) const {
-    if (!mBinary) {
+    if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         if (!lText) return 0.0f;
         double lValue = TextToDouble(lText);
@@ -398,7 +437,7 @@ float KVynFieldInstance::GetValueF(int pIndex, bool pSwap) const {
 }
 
 double KVynFieldInstance::GetValueD(int pIndex, bool pSwap) const {
-    if (!mBinary) {
+    if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         if (!lText) return 0.0;
         double lValue = TextToDouble(lText);
@@ -1069,3 +1108,6 @@ bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
     mExpectsClose = true;
     return true;
 }
+
+// A million records parse into as many instances: each stays small.
+static_assert(sizeof(KVynFieldInstance) <= 40, "field instances grew");

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,8 +47,7 @@ public:
     int GetValueCursor() const { return mValueCursor; }
     void SetValueCursor(int pIndex) { mValueCursor = pIndex; }
     void IncValueCursor() { ++mValueCursor; }
-
-    bool IsBinary() const { return mBinary; }
+    bool IsBinary() const { return (mFlags & kBinary) != 0; }
     // Binary: the value count; text: the number of text values.
     int GetValueCount() const { return mValueCount; }
     // Text form: appends a copy of the text; nothing for a binary instance.
@@ -89,34 +89,56 @@ public:
 private:
     // Payload of value i and its size in bytes; false when out of range.
     bool Payload(int pIndex, unsigned char const*& pData, int& pSize) const;
+    // Payload offset of value i (in range, binary form).
+    int32_t PayloadOffset(int pIndex) const;
     char const* TextValue(int pIndex) const;
     // Frees the value bytes the instance owns.
     void ReleaseValueBuffer();
+    // Frees the value offsets (and a binary text result).
+    void ReleaseIndex();
+    // Binary: moves small offsets to the heap form (a text result needs its
+    // place); false when out of memory.
+    bool MakeHeapIndex();
 
+    enum EFlags : uint8_t {
+        kBinary = 1,
+        kOwnsBuffer = 2,
+        kTextStore = 4,   // mValueBuffer is a text store (freed as a list buffer)
+        kSwap = 8,        // binary length words are byte-swapped
+        kSmallIndex = 16, // binary offsets in mSmall
+        kHeapIndex = 32,  // binary offsets and text result in mExtra; text offsets in mTextIndex
+    };
+    // Binary offsets past the small form, and the text result.
+    struct Extra {
+        int32_t* mOffsets;
+        KString* mText;
+    };
+
+    // Binary form: the record's value bytes. Text form: the values back to
+    // back, each ended by a zero byte (mValueLength bytes in use).
+    char* mValueBuffer;
+    // Where each value starts. Binary: its payload offset (one past the code
+    // byte; the size follows from the code and the length word). Records of
+    // up to kSmallValues values within 255 bytes keep them as bytes here;
+    // runs of one fixed-size code keep none (value i's payload is at
+    // 1 + i * stride). Text: the first kInlineTexts offsets here, then all of
+    // them on the heap.
+    union {
+        uint8_t mSmall[8];  // offsets of values 1.. (value 0's payload is at 1)
+        int32_t mInline[2];
+        int32_t* mTextIndex;
+        Extra* mExtra;
+    };
     int32_t mBlockPosition;
     int32_t mBlockEnd;
     int32_t mValueCursor;
-    bool mBinary;
-    bool mOwnsBuffer;
-    bool mTextStore;  // mValueBuffer is a text store (freed as a list buffer)
-    // Binary form: the record's value bytes. Text form: the values back to
-    // back, each ended by a zero byte (mValueLength bytes in use), with where
-    // each starts in mValueIndex.
-    char* mValueBuffer;
-    int32_t mValueLength;
     int32_t mValueCount;
-    // Per value, its payload offset (one past the code byte) and payload
-    // size side by side: one line of cache serves both.
-    int32_t* mValueIndex;
-    // Values all of one fixed-size code (a long run of doubles, say) need no
-    // offsets: value i's payload is at 1 + i * stride.
-    int32_t mStride;          // code byte + payload size; 0 when the values differ
+    int32_t mValueLength;
+    uint8_t mStride;  // code byte + payload size of a uniform run; 0 when the values differ
     char mUniformType;
-    // Offsets and sizes of a few values live here rather than on the heap.
-    static const int kInlineValues = 4;
-    int32_t mInlineIndex[2 * kInlineValues];
-    // Made on the first binary text read: most instances never need it.
-    std::unique_ptr<KString> mTextResult;
+    uint8_t mFlags;
+    static const int kSmallValues = 9;
+    static const int kInlineTexts = 2;
     // Smallest text store of a text instance.
     static const size_t kTextStoreFloor = 32;
 };
