@@ -87,7 +87,9 @@ void ReadWeights(KVyn* pVyn, KFCurveKey* pKey) {
     if (lMode & KFCURVE_WEIGHTED_NEXT_LEFT) SetStoredWeight(pKey, KFCURVEKEY_NEXT_LEFT_WEIGHT, pVyn->FieldReadD());
 }
 
+// A TCB key keeps its bias where the weights would be.
 void DropNextLeftWeight(KFCurveKey* pPrev) {
+    if (IsCubicMode(pPrev, KFCURVE_TANGEANT_TCB)) return;
     pPrev->SetTangeantWeightMode(0, KFCURVE_WEIGHTED_NEXT_LEFT);
     pPrev->SetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT, KFCURVE_DEFAULT_WEIGHT);
 }
@@ -215,6 +217,7 @@ int KFCurve::VynInternalRetrieve(KVyn* pVyn, bool pOnlyDefault, bool pColor) {
             KeyModifyBegin(n);
             char lTimeType = pVyn->FieldReadGetType();
             char lPrevLetter = 0;
+            int lKept = -1;
             for (int i = 0; i < n; ++i) {
                 KFCurveKey* k = KeyGetPtr(i);
                 KFCurveKey* p = i > 0 ? KeyGetPtr(i - 1) : nullptr;
@@ -366,7 +369,11 @@ int KFCurve::VynInternalRetrieve(KVyn* pVyn, bool pOnlyDefault, bool pColor) {
                     lBad = true;
                 }
                 if (p && !(k->GetTime() > p->GetTime())) lBad = true;
+                // Also after the last key kept, or removing the damaged keys
+                // could leave the rest out of order.
+                if (lKept >= 0 && !(k->GetTime() > KeyGetPtr(lKept)->GetTime())) lBad = true;
                 if (lBad) lDamaged.push_back(i);
+                else lKept = i;
                 lPrevLetter = lLetter;
             }
             pVyn->FieldReadEnd();
