@@ -17,6 +17,7 @@
 #include "kernel/time/ktime.h"
 
 class KFCurve;
+class KVyn;
 
 typedef void (*kFCurveCallback)(KFCurve* pCurve, KFCurveEvent* pEvent, void* pObject);
 
@@ -185,6 +186,25 @@ public:
     static float rtsec(float (*pFunc)(float, float, float, float), float pX1, float pX2, float pU, float pWr,
                        float pWl);
 
+    // ------------------------------------------------------------ native file
+    // Writes "Default", "KeyVer", "KeyCount", "Key", the extrapolation blocks
+    // and "Color" into the open block; the third flag asks for the derivative
+    // form of automatic tangents (older file layouts). Returns 0.
+    int VynStore(KVyn* pVyn, bool pOnlyDefault = false, bool pColor = true, bool pDerivative = false);
+    // 1 when there is no "Default" field; 2 when key storage could not be
+    // had (the curve is left without keys); else 0.
+    int VynRetrieve(KVyn* pVyn, bool pOnlyDefault = false, bool pColor = true);
+    // The same with "Default" already open.
+    int VynInternalRetrieve(KVyn* pVyn, bool pOnlyDefault = false, bool pColor = true);
+
+protected:
+    // Drops the listed keys (ascending indexes) in one pass.
+    void RemoveDamagedKeys(std::vector<int> const& pDamaged);
+    // Tangent modes of key versions up to 3999 in today's terms.
+    void ConvertOldKeys();
+
+public:
+
     // ------------------------------------------------------------ process-wide
     // The shared time epsilon: 0.00001 s, set by every construction.
     static KTime GetTimeEpsilon() { return sTimeEpsilon; }
@@ -265,3 +285,9 @@ private:
 };
 
 KFCurve* KFCurveCreate();
+
+// Reads a curve whose "Default" field is in the current block: into the given
+// curve (its keys cleared first) or into a new one. Null, with nothing
+// created, when the field is missing or the keys could not be stored.
+KFCurve* KFCurveCreate(KVyn* pVyn, KFCurve* pCurve, bool pOnlyDefault = false, bool pColor = true);
+KFCurve* KFCurveCreate(KVyn* pVyn, bool pOnlyDefault = false, bool pColor = true);
