@@ -130,13 +130,20 @@ int KFCurve::CandidateKey(int* pLast, int pInterpolation, int pTangeantMode, boo
     if (!lExisting && !pBreak) {
         // Automatic sides store a parameter, not a derivative: set the
         // derivatives again so they are converted against the new chords.
-        KeySetLeftDerivative(e, I2.mDerivative);
-        KeySetRightDerivative(e, I3.mDerivative);
-        if (lBefore >= 0) {
+        auto lAuto = [this](int i) {
+            KFCurveKey const* lKey = KeyGetPtr(i);
+            return lKey->GetInterpolation() == KFCURVE_INTERPOLATION_CUBIC &&
+                   (lKey->GetTangeantMode() & KFCURVE_TANGEANT_AUTO);
+        };
+        if (lAuto(e)) {
+            KeySetLeftDerivative(e, I2.mDerivative);
+            KeySetRightDerivative(e, I3.mDerivative);
+        }
+        if (lBefore >= 0 && lAuto(lBefore)) {
             KeySetRightDerivative(lBefore, I1.mDerivative);
             KeySetLeftDerivative(lBefore, lBeforeLeft);
         }
-        if (lAfter < mKeyCount) {
+        if (lAfter < mKeyCount && lAuto(lAfter)) {
             KeySetLeftDerivative(lAfter, I4.mDerivative);
             KeySetRightDerivative(lAfter, lAfterRight);
         }

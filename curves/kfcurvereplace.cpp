@@ -129,6 +129,9 @@ void KFCurve::ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExa
         float lRightSlope = EvaluateRightDerivative(pStop);
         bool lStartOpen = IsMinusInfinite(pStart);
         bool lStopOpen = pStop == kInfinite;
+        // A snapshot taken before anything changes: the source may be this curve.
+        std::vector<KFCurveKey> lRun;
+        if (lSourceCount > 0) lRun = TakeRun(*pSource, LowerIndex(*pSource, pStart), pStop);
         // Keys in [start, stop]; for a quaternion the key at start stays.
         if (mKeyCount > 0) {
             int a = lQuaternion ? UpperIndex(*this, pStart) : i0;
@@ -165,8 +168,6 @@ void KFCurve::ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExa
             }
         } else {
             InvalidateCandidate();
-            // A snapshot: the source may be this curve.
-            std::vector<KFCurveKey> lRun = TakeRun(*pSource, LowerIndex(*pSource, pStart), pStop);
             int p = lRun.empty() ? 0 : LowerIndex(*this, lRun.front().GetTime());
             bool lSection = pOptions.mForm == eReplaceEuler && !(std::fabs(pOptions.mSectionValue) <= 1e-7f);
             double lSpan = (double)(pStop - pStart).Get();
