@@ -214,6 +214,62 @@ public:
     static void* WatchMalloc(unsigned int pSize);
     static void WatchFree(void* pBlock, unsigned int pSize);
 
+    // ------------------------------------------- candidates, copies, replace
+    // The candidate: a pending value at a time, also a one-entry cache of
+    // CandidateEvaluate.
+    int CandidateSet(KTime pTime, double pValue);
+    int CandidateClear();
+    bool IsCandidate() const { return mCandidateTime != KTime(KTime::kInfinite); }
+    float CandidateGet() const { return mCandidateValue; }
+    KTime CandidateGetTime() const { return mCandidateTime; }
+    float CandidateEvaluate(KTime pTime, int* pLast = nullptr);
+    // 1 without a candidate. The tolerance is in key-index units, clamped to
+    // [0, 0.49] so that only the two keys around the candidate are read.
+    int CandidateKey(int* pLast = nullptr, int pInterpolation = KFCURVE_INTERPOLATION_CUBIC,
+                     int pTangeantMode = KFCURVE_TANGEANT_USER, bool pBreak = false, bool pOverrideKeyType = false,
+                     KTime pTime = KTime(KTime::kInfinite), double pTolerance = 0.0);
+    // A key at that time without changing the curve's values; its index.
+    int KeyInsert(KTime pTime, int* pLast = nullptr);
+    void SetSelected(bool pSelected);
+    void CopyFrom(KFCurve& pSource, bool pWithKeys = true);
+    // Over the whole time line a full copy; over any narrower range a curve
+    // without keys. The caller owns the result.
+    KFCurve* Copy(KTime pStart = KTime(KTime::kMinusInfinite), KTime pStop = KTime(KTime::kInfinite));
+    // Keys first to last inclusive (clamped to the keys); false without keys.
+    bool Delete(int pFirst, int pLast);
+    // Keys strictly between the two times; false without keys.
+    bool Delete(KTime pStart, KTime pStop);
+    void Replace(KFCurve* pSource, KTime pStart = KTime(KTime::kMinusInfinite),
+                 KTime pStop = KTime(KTime::kInfinite), bool pExactSpan = false, bool pKeyOnEmptySource = false);
+    void ReplaceForEulerXYZ(KFCurve* pSource, KTime pStart, KTime pStop, float pSectionValue, float pTailValue,
+                            bool pMirrorSection, bool pMirrorTail, bool pExactSpan = false,
+                            bool pKeyOnEmptySource = false);
+    void ReplaceForQuaternion(KFCurve* pSource, KTime pStart, KTime pStop, float pScaleAtStart, float pScaleAtStop,
+                              bool pExactSpan = false, bool pKeyOnEmptySource = false);
+    // Extrema strictly inside segment index .. index + 1: 0, 1 or 2 of them.
+    int FindPeaks(int pIndex, KTime& pFirst, KTime& pSecond);
+    int FindPeaks(int pIndex, float& pFirst, float& pSecond);
+    int FindPeaks(int pIndex, KTime& pFirstTime, float& pFirstValue, KTime& pSecondTime, float& pSecondValue);
+
+protected:
+    enum EReplaceForm { eReplacePlain, eReplaceEuler, eReplaceQuaternion };
+    struct ReplaceOptions {
+        EReplaceForm mForm;
+        float mSectionValue, mTailValue;
+        bool mMirrorSection, mMirrorTail;
+        float mScaleAtStart, mScaleAtStop;
+    };
+    void ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExactSpan, bool pKeyOnEmptySource,
+                     ReplaceOptions const& pOptions);
+    // Releases the blocks wholly inside keys [pFirst, pLast] and moves the
+    // rest down once; no events.
+    void RemoveKeyRun(int pFirst, int pLast);
+    // Merges a time-ordered run into the keys in one pass over the keys from
+    // the first insertion point on; a key at the time of a run key is
+    // replaced. pPositions (optional, pCount entries) receives each run key's
+    // index. False, nothing changed, when out of memory.
+    bool MergeKeys(KFCurveKey const* pKeys, int pCount, int* pPositions);
+
 protected:
     // Key storage helpers for the editing code.
     void InvalidateCandidate() { mCandidateTime = KTime(KTime::kInfinite); }
