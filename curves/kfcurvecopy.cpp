@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "curves/kfcurve.h"
+#include "curves/kfcurvekeysearch.h"
 
 namespace {
 
@@ -104,35 +105,9 @@ bool KFCurve::Delete(int pFirst, int pLast) {
     return true;
 }
 
-namespace {
-
-// First key at or after the time, and first key after it: exact integer
-// searches, free of the rounding of fractional indexes.
-int LowerIndex(KFCurve const& pCurve, KTime pTime) {
-    int lLow = 0, lHigh = pCurve.KeyGetCount();
-    while (lLow < lHigh) {
-        int lMid = lLow + (lHigh - lLow) / 2;
-        if (pCurve.KeyGetPtr(lMid)->GetTime() < pTime) lLow = lMid + 1;
-        else lHigh = lMid;
-    }
-    return lLow;
-}
-
-int UpperIndex(KFCurve const& pCurve, KTime pTime) {
-    int lLow = 0, lHigh = pCurve.KeyGetCount();
-    while (lLow < lHigh) {
-        int lMid = lLow + (lHigh - lLow) / 2;
-        if (pCurve.KeyGetPtr(lMid)->GetTime() <= pTime) lLow = lMid + 1;
-        else lHigh = lMid;
-    }
-    return lLow;
-}
-
-}  // namespace
-
 bool KFCurve::Delete(KTime pStart, KTime pStop) {
     if (mKeyCount == 0) return false;
-    return Delete(UpperIndex(*this, pStart), LowerIndex(*this, pStop) - 1);
+    return Delete(KFCurveUpperIndex(*this, pStart), KFCurveLowerIndex(*this, pStop) - 1);
 }
 
 // ---------------------------------------------------------------- merging
@@ -140,7 +115,7 @@ bool KFCurve::Delete(KTime pStart, KTime pStop) {
 bool KFCurve::MergeKeys(KFCurveKey const* pKeys, int pCount, int* pPositions) {
     if (pCount <= 0) return true;
     int n = mKeyCount;
-    int lFrom = LowerIndex(*this, pKeys[0].GetTime());
+    int lFrom = KFCurveLowerIndex(*this, pKeys[0].GetTime());
     // Keys sharing a time with a run key are replaced, not added.
     int lShared = 0;
     for (int i = lFrom, j = 0; i < n && j < pCount;) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "curves/kfcurve.h"
+#include "curves/kfcurvekeysearch.h"
 
 namespace {
 
@@ -13,26 +14,6 @@ KTime const kInfinite = KTime(KTime::kInfinite);
 KTime const kTick = KTime(1);
 
 bool IsMinusInfinite(KTime pTime) { return pTime.Get() <= KTime::kMinusInfinite; }
-
-int LowerIndex(KFCurve const& pCurve, KTime pTime) {
-    int lLow = 0, lHigh = pCurve.KeyGetCount();
-    while (lLow < lHigh) {
-        int lMid = lLow + (lHigh - lLow) / 2;
-        if (pCurve.KeyGetPtr(lMid)->GetTime() < pTime) lLow = lMid + 1;
-        else lHigh = lMid;
-    }
-    return lLow;
-}
-
-int UpperIndex(KFCurve const& pCurve, KTime pTime) {
-    int lLow = 0, lHigh = pCurve.KeyGetCount();
-    while (lLow < lHigh) {
-        int lMid = lLow + (lHigh - lLow) / 2;
-        if (pCurve.KeyGetPtr(lMid)->GetTime() <= pTime) lLow = lMid + 1;
-        else lHigh = lMid;
-    }
-    return lLow;
-}
 
 bool IsUserOrBreak(KFCurveKey const* pKey) {
     unsigned int lMode = pKey->GetTangeantMode();
@@ -107,11 +88,11 @@ void KFCurve::ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExa
         if (pStop == kInfinite) s1 = pSource->KeyGetPtr(lSourceCount - 1)->GetTime();
         int lFirst, lLast;
         if (lQuaternion) {
-            lFirst = std::min(LowerIndex(*pSource, s0 - kTick), lSourceCount - 1);
-            lLast = std::min(LowerIndex(*pSource, s1), lSourceCount - 1);
+            lFirst = std::min(KFCurveLowerIndex(*pSource, s0 - kTick), lSourceCount - 1);
+            lLast = std::min(KFCurveLowerIndex(*pSource, s1), lSourceCount - 1);
         } else {
-            lFirst = LowerIndex(*pSource, s0);
-            lLast = UpperIndex(*pSource, s1) - 1;
+            lFirst = KFCurveLowerIndex(*pSource, s0);
+            lLast = KFCurveUpperIndex(*pSource, s1) - 1;
         }
         if (!pExactSpan) {
             if (lFirst <= lLast && lFirst < lSourceCount && lLast >= 0) {
@@ -124,18 +105,18 @@ void KFCurve::ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExa
         }
     }
     if (lChanged) {
-        int i0 = LowerIndex(*this, pStart);
+        int i0 = KFCurveLowerIndex(*this, pStart);
         float lLeftSlope = EvaluateLeftDerivative(pStart);
         float lRightSlope = EvaluateRightDerivative(pStop);
         bool lStartOpen = IsMinusInfinite(pStart);
         bool lStopOpen = pStop == kInfinite;
         // A snapshot taken before anything changes: the source may be this curve.
         std::vector<KFCurveKey> lRun;
-        if (lSourceCount > 0) lRun = TakeRun(*pSource, LowerIndex(*pSource, pStart), pStop);
+        if (lSourceCount > 0) lRun = TakeRun(*pSource, KFCurveLowerIndex(*pSource, pStart), pStop);
         // Keys in [start, stop]; for a quaternion the key at start stays.
         if (mKeyCount > 0) {
-            int a = lQuaternion ? UpperIndex(*this, pStart) : i0;
-            int b = lStopOpen ? mKeyCount - 1 : UpperIndex(*this, pStop) - 1;
+            int a = lQuaternion ? KFCurveUpperIndex(*this, pStart) : i0;
+            int b = lStopOpen ? mKeyCount - 1 : KFCurveUpperIndex(*this, pStop) - 1;
             if (a <= b) Delete(a, b);
         }
         if (lSourceCount == 0) {
@@ -168,7 +149,7 @@ void KFCurve::ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExa
             }
         } else {
             InvalidateCandidate();
-            int p = lRun.empty() ? 0 : LowerIndex(*this, lRun.front().GetTime());
+            int p = lRun.empty() ? 0 : KFCurveLowerIndex(*this, lRun.front().GetTime());
             bool lSection = pOptions.mForm == eReplaceEuler && !(std::fabs(pOptions.mSectionValue) <= 1e-7f);
             double lSpan = (double)(pStop - pStart).Get();
             for (KFCurveKey& lKey : lRun) {
@@ -198,7 +179,7 @@ void KFCurve::ReplaceWith(KFCurve* pSource, KTime pStart, KTime pStop, bool pExa
             if (pOptions.mForm == eReplaceEuler && !(std::fabs(pOptions.mTailValue) <= 1e-7f)) {
                 // The tail starts after the last inserted key, or after the
                 // removed range when nothing was inserted.
-                int lTailFrom = lAdded ? j + 1 : UpperIndex(*this, pStop);
+                int lTailFrom = lAdded ? j + 1 : KFCurveUpperIndex(*this, pStop);
                 for (int i = lTailFrom; i < mKeyCount; ++i) {
                     KFCurveKey* lKey = KeyGetPtr(i);
                     if (pOptions.mMirrorTail) Mirror(*lKey, pOptions.mTailValue);
