@@ -329,114 +329,98 @@ bool RightSideHas(KFCurveKey const* pKey, unsigned int pBit) {
            (pKey->GetFlags() & pBit);
 }
 
+// Weights and velocities are stored alike: the left side of key i in key
+// i - 1 (next-left), the right side in key i; one description per side.
+struct ExtraSide {
+    bool mLeft;
+    unsigned int mFlag;
+    EKFCurveDataIndex mWord;
+    void (KFCurveKey::*mSetMode)(unsigned int, unsigned int);
+};
+
+ExtraSide const kLeftWeight = {true, KFCURVE_WEIGHTED_NEXT_LEFT, KFCURVEKEY_NEXT_LEFT_WEIGHT,
+                               &KFCurveKey::SetTangeantWeightMode};
+ExtraSide const kRightWeight = {false, KFCURVE_WEIGHTED_RIGHT, KFCURVEKEY_RIGHT_WEIGHT,
+                                &KFCurveKey::SetTangeantWeightMode};
+ExtraSide const kLeftVelocity = {true, KFCURVE_VELOCITY_NEXT_LEFT, KFCURVEKEY_NEXT_LEFT_VELOCITY,
+                                 &KFCurveKey::SetTangeantVelocityMode};
+ExtraSide const kRightVelocity = {false, KFCURVE_VELOCITY_RIGHT, KFCURVEKEY_RIGHT_VELOCITY,
+                                  &KFCurveKey::SetTangeantVelocityMode};
+
+// The key that stores side pSide of key pIndex, or null when that side does
+// not exist.
+KFCurveKey* SideKey(KFCurve const& pCurve, int pIndex, ExtraSide const& pSide) {
+    int lCount = pCurve.KeyGetCount();
+    if (pSide.mLeft) return pIndex >= 1 && pIndex <= lCount ? pCurve.KeyGetPtr(pIndex - 1) : nullptr;
+    return pIndex >= 0 && pIndex < lCount - 1 ? pCurve.KeyGetPtr(pIndex) : nullptr;
+}
+
+bool SideIs(KFCurve const& pCurve, int pIndex, ExtraSide const& pSide) {
+    KFCurveKey const* lKey = SideKey(pCurve, pIndex, pSide);
+    if (!lKey) return false;
+    return pSide.mLeft ? (lKey->GetFlags() & pSide.mFlag) != 0 : RightSideHas(lKey, pSide.mFlag);
+}
+
+float SideGet(KFCurve const& pCurve, int pIndex, ExtraSide const& pSide, float pDefault) {
+    if (!SideIs(pCurve, pIndex, pSide)) return pDefault;
+    return (float)SideKey(pCurve, pIndex, pSide)->GetDataDouble(pSide.mWord);
+}
+
+void SideSet(KFCurve& pCurve, int pIndex, ExtraSide const& pSide, float pValue) {
+    KFCurveKey* lKey = SideKey(pCurve, pIndex, pSide);
+    if (!lKey) return;
+    if (IsCubic(lKey)) {
+        (lKey->*pSide.mSetMode)(pSide.mFlag, pSide.mFlag);
+        lKey->SetDataDouble(pSide.mWord, pValue);
+    }
+    pCurve.CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+}
+
+void SideSetMode(KFCurve& pCurve, int pIndex, ExtraSide const& pSide, bool pOn) {
+    KFCurveKey* lKey = SideKey(pCurve, pIndex, pSide);
+    if (!lKey || !IsCubic(lKey)) return;
+    (lKey->*pSide.mSetMode)(pOn ? pSide.mFlag : 0, pSide.mFlag);
+    pCurve.CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+}
+
 }  // namespace
 
-bool KFCurve::KeyIsLeftTangeantWeighted(int pIndex) const {
-    return pIndex > 0 && pIndex <= mKeyCount && (KeyGetPtr(pIndex - 1)->GetFlags() & KFCURVE_WEIGHTED_NEXT_LEFT);
-}
-
-bool KFCurve::KeyIsRightTangeantWeighted(int pIndex) const {
-    return pIndex >= 0 && pIndex < mKeyCount - 1 && RightSideHas(KeyGetPtr(pIndex), KFCURVE_WEIGHTED_RIGHT);
-}
-
+bool KFCurve::KeyIsLeftTangeantWeighted(int pIndex) const { return SideIs(*this, pIndex, kLeftWeight); }
+bool KFCurve::KeyIsRightTangeantWeighted(int pIndex) const { return SideIs(*this, pIndex, kRightWeight); }
 float KFCurve::KeyGetLeftTangeantWeight(int pIndex) const {
-    if (!KeyIsLeftTangeantWeighted(pIndex)) return KFCURVE_DEFAULT_WEIGHT;
-    return (float)KeyGetPtr(pIndex - 1)->GetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT);
+    return SideGet(*this, pIndex, kLeftWeight, KFCURVE_DEFAULT_WEIGHT);
 }
-
 float KFCurve::KeyGetRightTangeantWeight(int pIndex) const {
-    if (!KeyIsRightTangeantWeighted(pIndex)) return KFCURVE_DEFAULT_WEIGHT;
-    return (float)KeyGetPtr(pIndex)->GetDataDouble(KFCURVEKEY_RIGHT_WEIGHT);
+    return SideGet(*this, pIndex, kRightWeight, KFCURVE_DEFAULT_WEIGHT);
 }
-
-void KFCurve::KeySetLeftTangeantWeight(int pIndex, float pWeight) {
-    if (pIndex < 1 || pIndex > mKeyCount) return;
-    KFCurveKey* lPrev = KeyGetPtr(pIndex - 1);
-    if (IsCubic(lPrev)) {
-        lPrev->SetTangeantWeightMode(KFCURVE_WEIGHTED_NEXT_LEFT, KFCURVE_WEIGHTED_NEXT_LEFT);
-        lPrev->SetDataDouble(KFCURVEKEY_NEXT_LEFT_WEIGHT, pWeight);
-    }
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
-}
-
-void KFCurve::KeySetRightTangeantWeight(int pIndex, float pWeight) {
-    if (pIndex < 0 || pIndex >= mKeyCount - 1) return;
-    KFCurveKey* lKey = KeyGetPtr(pIndex);
-    if (IsCubic(lKey)) {
-        lKey->SetTangeantWeightMode(KFCURVE_WEIGHTED_RIGHT, KFCURVE_WEIGHTED_RIGHT);
-        lKey->SetDataDouble(KFCURVEKEY_RIGHT_WEIGHT, pWeight);
-    }
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
-}
-
+void KFCurve::KeySetLeftTangeantWeight(int pIndex, float pWeight) { SideSet(*this, pIndex, kLeftWeight, pWeight); }
+void KFCurve::KeySetRightTangeantWeight(int pIndex, float pWeight) { SideSet(*this, pIndex, kRightWeight, pWeight); }
 void KFCurve::KeySetLeftTangeantWeightedMode(int pIndex, bool pWeighted) {
-    if (pIndex < 1 || pIndex > mKeyCount) return;
-    KFCurveKey* lPrev = KeyGetPtr(pIndex - 1);
-    if (!IsCubic(lPrev)) return;
-    lPrev->SetTangeantWeightMode(pWeighted ? KFCURVE_WEIGHTED_NEXT_LEFT : 0, KFCURVE_WEIGHTED_NEXT_LEFT);
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+    SideSetMode(*this, pIndex, kLeftWeight, pWeighted);
 }
-
 void KFCurve::KeySetRightTangeantWeightedMode(int pIndex, bool pWeighted) {
-    if (pIndex < 0 || pIndex >= mKeyCount - 1) return;
-    KFCurveKey* lKey = KeyGetPtr(pIndex);
-    if (!IsCubic(lKey)) return;
-    lKey->SetTangeantWeightMode(pWeighted ? KFCURVE_WEIGHTED_RIGHT : 0, KFCURVE_WEIGHTED_RIGHT);
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+    SideSetMode(*this, pIndex, kRightWeight, pWeighted);
 }
 
-bool KFCurve::KeyIsLeftTangeantVelocity(int pIndex) const {
-    return pIndex > 0 && pIndex <= mKeyCount && (KeyGetPtr(pIndex - 1)->GetFlags() & KFCURVE_VELOCITY_NEXT_LEFT);
-}
-
-bool KFCurve::KeyIsRightTangeantVelocity(int pIndex) const {
-    return pIndex >= 0 && pIndex < mKeyCount - 1 && RightSideHas(KeyGetPtr(pIndex), KFCURVE_VELOCITY_RIGHT);
-}
-
+bool KFCurve::KeyIsLeftTangeantVelocity(int pIndex) const { return SideIs(*this, pIndex, kLeftVelocity); }
+bool KFCurve::KeyIsRightTangeantVelocity(int pIndex) const { return SideIs(*this, pIndex, kRightVelocity); }
 float KFCurve::KeyGetLeftTangeantVelocity(int pIndex) const {
-    if (!KeyIsLeftTangeantVelocity(pIndex)) return KFCURVE_DEFAULT_VELOCITY;
-    return (float)KeyGetPtr(pIndex - 1)->GetDataDouble(KFCURVEKEY_NEXT_LEFT_VELOCITY);
+    return SideGet(*this, pIndex, kLeftVelocity, KFCURVE_DEFAULT_VELOCITY);
 }
-
 float KFCurve::KeyGetRightTangeantVelocity(int pIndex) const {
-    if (!KeyIsRightTangeantVelocity(pIndex)) return KFCURVE_DEFAULT_VELOCITY;
-    return (float)KeyGetPtr(pIndex)->GetDataDouble(KFCURVEKEY_RIGHT_VELOCITY);
+    return SideGet(*this, pIndex, kRightVelocity, KFCURVE_DEFAULT_VELOCITY);
 }
-
 void KFCurve::KeySetLeftTangeantVelocity(int pIndex, float pVelocity) {
-    if (pIndex < 1 || pIndex > mKeyCount) return;
-    KFCurveKey* lPrev = KeyGetPtr(pIndex - 1);
-    if (IsCubic(lPrev)) {
-        lPrev->SetTangeantVelocityMode(KFCURVE_VELOCITY_NEXT_LEFT, KFCURVE_VELOCITY_NEXT_LEFT);
-        lPrev->SetDataDouble(KFCURVEKEY_NEXT_LEFT_VELOCITY, pVelocity);
-    }
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+    SideSet(*this, pIndex, kLeftVelocity, pVelocity);
 }
-
 void KFCurve::KeySetRightTangeantVelocity(int pIndex, float pVelocity) {
-    if (pIndex < 0 || pIndex >= mKeyCount - 1) return;
-    KFCurveKey* lKey = KeyGetPtr(pIndex);
-    if (IsCubic(lKey)) {
-        lKey->SetTangeantVelocityMode(KFCURVE_VELOCITY_RIGHT, KFCURVE_VELOCITY_RIGHT);
-        lKey->SetDataDouble(KFCURVEKEY_RIGHT_VELOCITY, pVelocity);
-    }
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+    SideSet(*this, pIndex, kRightVelocity, pVelocity);
 }
-
 void KFCurve::KeySetLeftTangeantVelocityMode(int pIndex, bool pVelocity) {
-    if (pIndex < 1 || pIndex > mKeyCount) return;
-    KFCurveKey* lPrev = KeyGetPtr(pIndex - 1);
-    if (!IsCubic(lPrev)) return;
-    lPrev->SetTangeantVelocityMode(pVelocity ? KFCURVE_VELOCITY_NEXT_LEFT : 0, KFCURVE_VELOCITY_NEXT_LEFT);
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+    SideSetMode(*this, pIndex, kLeftVelocity, pVelocity);
 }
-
 void KFCurve::KeySetRightTangeantVelocityMode(int pIndex, bool pVelocity) {
-    if (pIndex < 0 || pIndex >= mKeyCount - 1) return;
-    KFCurveKey* lKey = KeyGetPtr(pIndex);
-    if (!IsCubic(lKey)) return;
-    lKey->SetTangeantVelocityMode(pVelocity ? KFCURVE_VELOCITY_RIGHT : 0, KFCURVE_VELOCITY_RIGHT);
-    CallbackAddEvent(KFCURVEEVENT_KEY, pIndex);
+    SideSetMode(*this, pIndex, kRightVelocity, pVelocity);
 }
 
 // ---------------------------------------------------------------- Bezier handles
