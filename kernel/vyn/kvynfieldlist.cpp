@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cctype>
 #include <charconv>
 #include <cerrno>
 #include <cfloat>
