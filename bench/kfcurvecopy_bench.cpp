@@ -10,12 +10,12 @@ namespace {
 
 KTime const kStep = KTime(KTime::kOneSecond / 30);
 
-void FillCubic(KFCurve& pCurve, int pCount, float pOffset) {
+void FillCubic(KFCurve& pCurve, int pCount, float pOffset, KTime pShift = KTime(0)) {
     pCurve.KeyModifyBegin(pCount);
     for (int i = 0; i < pCount; ++i) {
         KFCurveKey* lKey = pCurve.KeyGetPtr(i);
         lKey->Init();
-        lKey->Set(kStep * i, pOffset + (float)((i * 7919) % 1000) * 0.01f);
+        lKey->Set(kStep * i + pShift, pOffset + (float)((i * 7919) % 1000) * 0.01f);
     }
     pCurve.KeyModifyEnd(pCount);
 }
@@ -37,7 +37,7 @@ BENCHMARK(BM_Copy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void BM_Replace(benchmark::State& pState) {
     int n = (int)pState.range(0);
     KFCurve lSource;
-    FillCubic(lSource, n, 5.0f);
+    FillCubic(lSource, n, 5.0f, KTime(kStep.Get() / 2));
     KFCurve lCurve;
     KTime lStart = kStep * (n / 2);
     KTime lStop = kStep * (n / 2 + n / 10);

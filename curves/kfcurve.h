@@ -251,6 +251,49 @@ public:
     int FindPeaks(int pIndex, float& pFirst, float& pSecond);
     int FindPeaks(int pIndex, KTime& pFirstTime, float& pFirstValue, KTime& pSecondTime, float& pSecondValue);
 
+    // ------------------------------------------------------ multi-key edits
+    // Each edit ends in one summary event. Keys stay strictly ordered; a key
+    // that changes places keeps its incoming tangent, and so do its old and
+    // new followers.
+    //
+    // Moves key i to a time; a key that would come within the time epsilon of
+    // (or past) a neighbour is relocated to the first free epsilon step from
+    // that time on. Returns its new index (-1 for an index outside the keys).
+    int KeyMove(int pIndex, KTime pTime);
+    // Adds the offsets to the times and values of every key or of the
+    // selected ones; without keys the default value moves (when not asked for
+    // selected keys only, or when the curve itself is selected). Returns 0.
+    int KeyMoveOf(bool pSelectedOnly, KTime pDeltaTime, float pDeltaValue);
+    int KeyMoveValueTo(bool pSelectedOnly, float pValue);
+    // Values (and with them the default value when all keys are asked for).
+    int KeyScaleValue(bool pSelectedOnly, float pMultValue);
+    int KeyScaleValueAndTangeant(bool pSelectedOnly, float pMultValue);
+    // Derivatives of user and break keys only.
+    int KeyScaleTangeant(bool pSelectedOnly, float pMultValue);
+    // New interpolation or tangent mode for every key or the selected ones,
+    // keeping the slopes at the ends of their segments.
+    void KeyTangeantSetInterpolation(bool pSelectedOnly, unsigned int pInterpolation);
+    void KeyTangeantSetMode(bool pSelectedOnly, unsigned int pTangeantMode);
+    // Clears the tangent visibility of every key.
+    void KeyTangeantHide();
+    // Inserts every key of the source so that its first key falls at pTime,
+    // the first key entering with the given left side. The source may be
+    // this curve.
+    void Insert(KFCurve* pSource, KTime pTime, KFCurveTangeantInfo pFirstKeyLeftDerivative);
+    void Insert(KFCurve* pSource, KTime pTime, float pFirstKeyLeftDerivative, bool pFirstKeyIsWeighted = false,
+                float pFirstKeyWeight = KFCURVE_DEFAULT_WEIGHT);
+
+protected:
+    // Moves the keys listed (ascending indexes) to their target times, all
+    // in one direction; relocations as KeyMove. pNewIndexes (optional)
+    // receives each key's index afterwards; pFirst / pLast the range of
+    // indexes whose key changed places (-1 when none did).
+    void MoveKeys(std::vector<int> const& pIndexes, std::vector<KTime> const& pTargets, bool pLater, float pDeltaValue,
+                  std::vector<int>* pNewIndexes, int& pFirst, int& pLast);
+    // A key's incoming side, with weight and velocity exact enough to be
+    // stored back unchanged.
+    KFCurveTangeantInfo KeyGetLeftSide(int pIndex);
+
 protected:
     enum EReplaceForm { eReplacePlain, eReplaceEuler, eReplaceQuaternion };
     struct ReplaceOptions {

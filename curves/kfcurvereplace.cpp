@@ -41,8 +41,10 @@ void NegateNextLeft(KFCurveKey* pKey) {
 // wins, as adding them one by one would give.
 std::vector<KFCurveKey> TakeRun(KFCurve const& pSource, int pFrom, KTime pStop) {
     std::vector<KFCurveKey> lRun;
-    for (int i = pFrom; i < pSource.KeyGetCount() && pSource.KeyGetPtr(i)->GetTime() <= pStop; ++i)
-        lRun.push_back(*pSource.KeyGetPtr(i));
+    int lEnd = pFrom;
+    while (lEnd < pSource.KeyGetCount() && pSource.KeyGetPtr(lEnd)->GetTime() <= pStop) ++lEnd;
+    lRun.reserve((size_t)(lEnd - pFrom));
+    for (int i = pFrom; i < lEnd; ++i) lRun.push_back(*pSource.KeyGetPtr(i));
     auto lEarlier = [](KFCurveKey const& a, KFCurveKey const& b) { return a.GetTime() < b.GetTime(); };
     if (!std::is_sorted(lRun.begin(), lRun.end(), lEarlier)) {
         std::stable_sort(lRun.begin(), lRun.end(), lEarlier);
