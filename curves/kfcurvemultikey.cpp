@@ -209,24 +209,40 @@ void KFCurve::MoveKeys(std::vector<int> const& pIndexes, std::vector<KTime> cons
     // and of its new one.
     lSides.reserve((size_t)std::min<int64_t>(n, 3 * (int64_t)s + 1));
     int lLow = -1, lHigh = -1;
-    {
-        int i = 0, m = 0, lNextMoving = 0, lPrevious = -1;
+    // Keys written out of order through the bulk protocol void the in-place
+    // writing below: the window is then written from a copy.
+    bool lOrdered = true;
+    // Walks the new order: pVisit(new index, old index, moved key's slot or -1).
+    auto lWalk = [&](auto pVisit) {
+        int i = 0, m = 0, lNextMoving = 0;
+        int64_t lLastStaying = INT64_MIN;
+        bool lAnyStaying = false;
         for (int w = 0; w < n; ++w) {
             while (i < n && lNextMoving < s && pIndexes[(size_t)lNextMoving] == i) ++i, ++lNextMoving;
-            int o;
             if (i < n && (m >= s || lTime(i) < lMoved[(size_t)m].mTime)) {
-                o = i++;
+                if (lAnyStaying && lTime(i) <= lLastStaying) lOrdered = false;
+                lLastStaying = lTime(i);
+                lAnyStaying = true;
+                pVisit(w, i, -1);
+                ++i;
             } else {
-                o = lMoved[(size_t)m].mIndex;
-                lNewIndex[(size_t)lMoved[(size_t)m++].mSlot] = w;
+                if (i < n && lTime(i) == lMoved[(size_t)m].mTime) lOrdered = false;
+                pVisit(w, lMoved[(size_t)m].mIndex, lMoved[(size_t)m].mSlot);
+                ++m;
             }
+        }
+    };
+    {
+        int lPrevious = -1;
+        lWalk([&](int w, int o, int pSlot) {
+            if (pSlot >= 0) lNewIndex[(size_t)pSlot] = w;
             if (o != w) {
                 if (lLow < 0) lLow = w;
                 lHigh = w;
             }
             if (w > 0 && lPrevious != o - 1) lSides.emplace_back(w, KeyGetLeftSide(o));
             lPrevious = o;
-        }
+        });
     }
 
     auto lInWindow = [&](int i) { return lLow >= 0 && i >= lLow && i <= lHigh; };
@@ -242,7 +258,19 @@ void KFCurve::MoveKeys(std::vector<int> const& pIndexes, std::vector<KTime> cons
             lBuffer.push_back(lKey);
         }
         int lBuffered = (int)lBuffer.size();
-        if (pLater) {
+        if (!lOrdered) {
+            std::vector<KFCurveKey> lWindow;
+            lWindow.reserve((size_t)(lHigh - lLow + 1));
+            lWalk([&](int w, int o, int pSlot) {
+                if (w < lLow || w > lHigh) return;
+                lWindow.push_back(*KeyGetPtr(o));
+                if (pSlot >= 0) {
+                    lWindow.back().SetTime(KTime(lFinal[(size_t)pSlot]));
+                    lWindow.back().IncValue(pDeltaValue);
+                }
+            });
+            for (int w = lLow; w <= lHigh; ++w) *KeyGetPtr(w) = lWindow[(size_t)(w - lLow)];
+        } else if (pLater) {
             // Staying keys only move down: writing from the front never
             // overtakes a key still to be read.
             int r = lLow, b = 0;

@@ -647,3 +647,24 @@ TEST(KFCurveInsert, SourceOutOfOrderGoesInTimeOrder) {
     EXPECT_TRUE(Ordered(c));
     EXPECT_EQ(c.KeyGetCount(), 5);
 }
+
+// Keys written out of order through the bulk protocol: moves keep every key.
+TEST(KFCurveKeyMoveOf, KeysOutOfOrderAreNeverLost) {
+    std::mt19937 lRandom(5);
+    for (int lRound = 0; lRound < 40; ++lRound) {
+        KFCurve c;
+        std::vector<double> lTimes;
+        for (int i = 0; i < 12; ++i) lTimes.push_back((double)(lRandom() % 8));
+        FillBreak(c, lTimes);
+        for (int i = 0; i < 12; ++i)
+            if (lRandom() % 2) c.KeyGetPtr(i)->SetSelected(true);
+        std::vector<float> lBefore = Values(c);
+        c.KeyMoveOf(true, Seconds(lRound % 2 ? 2.5 : -2.5), 0.0f);
+        c.KeyMove((int)(lRandom() % 12), Seconds(3));
+        std::vector<float> lAfter = Values(c);
+        std::sort(lBefore.begin(), lBefore.end());
+        std::sort(lAfter.begin(), lAfter.end());
+        EXPECT_EQ(lAfter, lBefore) << lRound;
+        EXPECT_TRUE(c.CheckCurve());
+    }
+}
