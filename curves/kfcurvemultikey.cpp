@@ -83,7 +83,8 @@ void EachKey(KFCurve& pCurve, bool pSelectedOnly, Edit pEdit, int& pFirst, int& 
 // that only ever grow in number; visited runs are skipped by later searches.
 class FreeSteps {
 public:
-    explicit FreeSteps(int64_t pEpsilon) : mEpsilon(pEpsilon) {}
+    // pTakes: about how many times will be taken.
+    FreeSteps(int64_t pEpsilon, size_t pTakes) : mEpsilon(pEpsilon) { mJumps.reserve(pTakes); }
 
     // False when the steps run past the end of the time line.
     template <class Taken>
@@ -138,14 +139,19 @@ void KFCurve::MoveKeys(std::vector<int> const& pIndexes, std::vector<KTime> cons
     int s = (int)pIndexes.size();
     if (s == 0) return;
     int64_t lEpsilon = sTimeEpsilon.Get() > 0 ? sTimeEpsilon.Get() : 1;
-    auto lMoving = [&](int i) { return std::binary_search(pIndexes.begin(), pIndexes.end(), i); };
+    std::vector<bool> lIsMoving((size_t)n);
+    for (int i : pIndexes) lIsMoving[(size_t)i] = true;
     auto lTime = [&](int i) { return KeyGetPtr(i)->GetTime().Get(); };
     // Keys that stay where they are hold their times for the whole edit.
+    // Successive searches land near each other: the hinted search steps.
+    int lHint = pIndexes[0];
     auto lStayingAt = [&](int64_t x) {
-        int i = KFCurveLowerIndex(*this, KTime(x));
-        return i < n && lTime(i) == x && !lMoving(i);
+        double r = KeyFind(KTime(x), &lHint);
+        if (!(r >= 0.0) || r != std::floor(r)) return false;
+        int i = (int)r;
+        return i < n && lTime(i) == x && !lIsMoving[(size_t)i];
     };
-    FreeSteps lSteps(lEpsilon);
+    FreeSteps lSteps(lEpsilon, (size_t)s);
 
     // Keys are placed one by one in the direction of the move, as if moved
     // singly: the neighbour checked is the nearest key already in place (a
