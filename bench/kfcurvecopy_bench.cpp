@@ -33,7 +33,8 @@ void BM_Copy(benchmark::State& pState) {
 BENCHMARK(BM_Copy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A tenth of the keys, from the middle on, replaced by keys at times between
-// the old ones: every old key in the range goes, the tail shifts once.
+// the old ones: every old key in the range goes, the tail moves down once and
+// back up once. The refill between runs is not timed.
 void BM_Replace(benchmark::State& pState) {
     int n = (int)pState.range(0);
     KFCurve lSource;
