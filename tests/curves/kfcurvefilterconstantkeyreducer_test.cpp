@@ -110,7 +110,7 @@ TEST(KFCurveFilterConstantKeyReducer, EdgeCases) {
         {"one key in span", lOne, false, false, lAll0, lAll1, true, {}, 6.0f},
         {"one key outside the span", lOne, false, false, KTime::kOneSecond * 2, lAll1, false, {1}, 0.0f},
         {"ten flat keys, span 2 to 6 s", FlatTen(), false, false, KTime::kOneSecond * 2, KTime::kOneSecond * 6, true,
-         {0, 7, 8, 9}, 0.0f},
+         {0, 1, 7, 8, 9}, 0.0f},  // key 1 bounds the span on the left
     };
     for (Row const& lRow : lRows) {
         SCOPED_TRACE(lRow.mName);
@@ -135,12 +135,13 @@ TEST(KFCurveFilterConstantKeyReducer, EdgeCases) {
 }
 
 TEST(KFCurveFilterConstantKeyReducer, RemovedRunKeepsTheTangentsAroundIt) {
-    // Flat stretch 3..7: the key after the removed keys keeps its incoming
-    // slope and the run's first key its outgoing one.
+    // Flat stretch 3..7 of broken user tangents: the key after the removed
+    // keys keeps its incoming slope and the run's first key its outgoing one.
     std::vector<KeyRow> lRows;
     for (int i = 0; i < 11; ++i) {
         bool lFlat = i >= 3 && i <= 7;
-        lRows.push_back({(double)i, lFlat ? 5.0f : (float)(i * i), kCubic, kUser, lFlat && i < 7 ? 0.0f : 2.0f,
+        lRows.push_back({(double)i, lFlat ? 5.0f : (float)(i * i), kCubic, KFCURVE_TANGEANT_BREAK,
+                         lFlat && i < 7 ? 0.0f : 2.0f,
                          i >= 3 && i < 7 ? 0.0f : 3.0f});
     }
     KFCurve lCurve;
@@ -204,6 +205,39 @@ bool ReferenceReduce(KFCurve& pCurve, KFCurveFilterConstantKeyReducer& pFilter) 
         }
         i = k;
     } while (k > first);
+    if (pFilter.GetKeepFirstAndLastKeys()) return changed;
+    auto span = [&](int j) {
+        KTime t = pCurve.KeyGetPtr(j)->GetTime();
+        return t >= pFilter.GetStartTime() && t <= pFilter.GetStopTime();
+    };
+    if (pCurve.KeyGetCount() == 1) {
+        double l = pCurve.KeyGetLeftDerivative(0);
+        if (span(0) && !pFilter.GetKeepOneKey() && in(pCurve.KeyGetRightDerivative(0), l - d, l + d)) {
+            pCurve.SetValue(pCurve.KeyGetPtr(0)->GetValue());
+            pCurve.KeyRemove(0);
+            changed = true;
+        }
+    } else if (pCurve.KeyGetCount() == 2) {
+        double l = pCurve.KeyGetLeftDerivative(0), v1 = pCurve.KeyGetPtr(1)->GetValue();
+        if (in(pCurve.KeyGetPtr(0)->GetValue(), v1 - v, v1 + v) && in(pCurve.KeyGetRightDerivative(0), l - d, l + d) &&
+            in(pCurve.KeyGetLeftDerivative(1), l - d, l + d) && in(pCurve.KeyGetRightDerivative(1), l - d, l + d)) {
+            float f = pCurve.KeyGetPtr(0)->GetValue();
+            int budget = pFilter.GetKeepOneKey() ? 1 : 2;
+            if (span(1)) {
+                pCurve.KeyRemove(1);
+                --budget;
+                changed = true;
+            }
+            if (span(0) && budget > 0) {
+                pCurve.KeyRemove(0);
+                changed = true;
+            }
+            if (pCurve.KeyGetCount() == 0) {
+                pCurve.KeyClear();
+                pCurve.SetValue(f);
+            }
+        }
+    }
     return changed;
 }
 
@@ -217,7 +251,8 @@ TEST(KFCurveFilterConstantKeyReducer, OnePassMatchesRunByRunDeletion) {
     unsigned const lModes[] = {KFCURVE_TANGEANT_AUTO, KFCURVE_TANGEANT_USER, KFCURVE_TANGEANT_BREAK,
                                KFCURVE_TANGEANT_TCB, KFCURVE_TANGEANT_AUTO_BREAK};
     unsigned const lKinds[] = {kCubic, kCubic, kCubic, kLinear, KFCURVE_INTERPOLATION_CONSTANT};
-    for (int lRound = 0; lRound < 300; ++lRound) {
+    int lReduced = 0;
+    for (int lRound = 0; lRound < 400; ++lRound) {
         SCOPED_TRACE(lRound);
         int n = 1 + (int)(lRandom() % 60);
         std::vector<KeyRow> lRows;
@@ -233,7 +268,7 @@ TEST(KFCurveFilterConstantKeyReducer, OnePassMatchesRunByRunDeletion) {
         FillRows(a, lRows);
         FillRows(b, lRows);
         KFCurveFilterConstantKeyReducer lFilter;
-        lFilter.SetKeepFirstAndLastKeys(true);  // the run scan alone
+        lFilter.SetKeepFirstAndLastKeys(lRandom() % 2 == 0);
         lFilter.SetKeepOneKey(lRandom() % 2 == 0);
         if (lRandom() % 3 == 0) {
             lFilter.SetStartTime(Seconds(t * 0.3));
@@ -242,7 +277,9 @@ TEST(KFCurveFilterConstantKeyReducer, OnePassMatchesRunByRunDeletion) {
         if (lRandom() % 4 == 0) lFilter.SetDerivativeTolerance(0.6);
         bool lExpected = ReferenceReduce(b, lFilter);
         EXPECT_EQ(lFilter.Apply(a), lExpected);
+        lReduced += lExpected;
         ASSERT_EQ(a.KeyGetCount(), b.KeyGetCount());
+        EXPECT_EQ(a.GetValue(), b.GetValue());
         for (int i = 0; i < a.KeyGetCount(); ++i) {
             KFCurveKey const* x = a.KeyGetPtr(i);
             KFCurveKey const* y = b.KeyGetPtr(i);
@@ -252,5 +289,61 @@ TEST(KFCurveFilterConstantKeyReducer, OnePassMatchesRunByRunDeletion) {
             for (int w = 0; w < 4; ++w) EXPECT_EQ(x->GetDataPtr()[w], y->GetDataPtr()[w]) << i << " word " << w;
         }
         EXPECT_TRUE(a.CheckCurve());
+    }
+    EXPECT_GT(lReduced, 100);  // most rounds remove runs
+}
+
+namespace {
+
+// Values 1 and 1.0004 alternating, flat user tangents.
+KFCurveNode* NearlyFlat(char const* pName) {
+    KFCurveNode* n = KFCurveNodeCreate(pName);
+    KFCurve* c = KFCurveCreate();
+    std::vector<KeyRow> lRows;
+    for (int i = 0; i < 6; ++i) lRows.push_back({(double)i, i % 2 ? 1.0004f : 1.0f, kCubic, kUser, 0.0f, 0.0f});
+    FillRows(*c, lRows);
+    n->FCurveSet(c, false);
+    return n;
+}
+
+// The channel group pName with X, Y, Z children, under a root.
+KFCurveNode* Group(char const* pName) {
+    KFCurveNode* lRoot = NearlyFlat("Root");
+    KFCurveNode* g = KFCurveNodeCreate(pName);
+    for (char const* lAxis : {"X", "Y", "Z"}) g->Add(NearlyFlat(lAxis));
+    lRoot->Add(g);
+    return lRoot;
+}
+
+}  // namespace
+
+TEST(KFCurveFilterConstantKeyReducer, ThresholdsChosenByChannelName) {
+    struct Row {
+        char const* mGroup;
+        double mDerivative, mValue;  // tolerances set by the caller
+        int mAxisKeys;               // keys left on each of X, Y, Z
+    };
+    Row const lRows[] = {
+        {"Lcl Rotation", 5e-13, 5e-13, 0},  // 0.0005 counts 0.0004 as equal
+        {"R", 5e-13, 5e-13, 0},
+        {"Lcl Translation", 5e-13, 5e-13, 6},
+        {"S", 5e-13, 5e-13, 6},
+        {"Lcl Rotation", 5e-13, 1e-5, 6},  // a value tolerance set by the caller wins
+        {"Other", 5e-13, 1e-3, 0},
+    };
+    for (Row const& lRow : lRows) {
+        SCOPED_TRACE(lRow.mGroup);
+        KFCurveNode* lRoot = Group(lRow.mGroup);
+        KFCurveFilterConstantKeyReducer lFilter;
+        lFilter.SetDerivativeTolerance(lRow.mDerivative);
+        lFilter.SetValueTolerance(lRow.mValue);
+        EXPECT_TRUE(lFilter.Apply(*lRoot, true));
+        KFCurveNode* g = lRoot->Get(0);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(g->Get(i)->FCurveGet()->KeyGetCount(), lRow.mAxisKeys);
+        // The root takes the default threshold unless the caller chose one.
+        EXPECT_EQ(lRoot->FCurveGet()->KeyGetCount(), lRow.mValue == 1e-3 ? 0 : 6);
+        EXPECT_EQ(lFilter.GetDerivativeTolerance(), lRow.mDerivative);
+        EXPECT_EQ(lFilter.GetValueTolerance(), lRow.mValue);
+        lRoot->Destroy();
     }
 }
