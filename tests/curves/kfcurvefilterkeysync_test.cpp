@@ -258,7 +258,8 @@ TEST(KFCurveFilterKeySync, OneRebuildMatchesKeyByKeyInsertion) {
                 EXPECT_EQ(x->GetTime(), y->GetTime()) << c << " " << i;
                 EXPECT_EQ(x->GetValue(), y->GetValue()) << c << " " << i;
                 EXPECT_EQ(x->GetFlags(), y->GetFlags()) << c << " " << i;
-                for (int w = 0; w < 4; ++w) EXPECT_EQ(x->GetDataPtr()[w], y->GetDataPtr()[w]) << c << " " << i << " " << w;
+                for (int w = 0; w < 4; ++w)
+                    EXPECT_EQ(x->GetDataPtr()[w], y->GetDataPtr()[w]) << c << " " << i << " " << w;
             }
         }
     }
