@@ -210,13 +210,14 @@ TEST(KFCurveFilterKeySync, OneRebuildMatchesKeyByKeyInsertion) {
                                KFCURVE_INTERPOLATION_CONSTANT};
     for (int lRound = 0; lRound < 150; ++lRound) {
         SCOPED_TRACE(lRound);
-        int lCount = 2 + (int)(lRandom() % 4);
+        // Round 0 crosses the curves' storage groups of 2048 keys.
+        int lCount = lRound == 0 ? 2 : 2 + (int)(lRandom() % 4);
         std::vector<std::unique_ptr<KFCurve>> a, b;
         std::vector<KFCurve*> pa, pb;
         for (int c = 0; c < lCount; ++c) {
             a.emplace_back(new KFCurve);
             b.emplace_back(new KFCurve);
-            int n = (int)(lRandom() % 25);
+            int n = lRound == 0 ? 2500 : (int)(lRandom() % 25);
             unsigned lPre = 1 + lRandom() % 4, lPost = 1 + lRandom() % 4;
             for (KFCurve* lCurve : {a.back().get(), b.back().get()}) {
                 lCurve->SetPreExtrapolation(lPre);
