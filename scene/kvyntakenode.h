@@ -17,7 +17,6 @@ class KFCurveNode;
 
 namespace vynsdk_400 {
 
-class KVynGeometry;
 class KVynUserProperty;
 
 class KVynTakeNode {
