@@ -355,9 +355,9 @@ bool KVynTakeNode::AddRotationToTranslation(KVynVector4 pRotation) {
 
     KVynXMatrix lMatrix;
     lMatrix.SetR(pRotation);
-    KVynVector4 lTurned = lMatrix.MultT(
+    KVynVector4 const lTurnedDefaults = lMatrix.MultT(
         KVynVector4(lCurves[0]->GetValue(), lCurves[1]->GetValue(), lCurves[2]->GetValue(), 0.0));
-    for (int i = 0; i < 3; ++i) lCurves[i]->SetValue(static_cast<float>(lTurned[i]));
+    KVynVector4 lTurned = lTurnedDefaults;
 
     // One walk over the three key lists in time order; a time shared by
     // several curves is visited once.
@@ -390,8 +390,12 @@ bool KVynTakeNode::AddRotationToTranslation(KVynVector4 pRotation) {
         }
     }
 
+    // The defaults turn only now: a curve without keys stands for its old
+    // default value at every key time of the others.
+    for (int i = 0; i < 3; ++i) lCurves[i]->SetValue(static_cast<float>(lTurnedDefaults[i]));
+
     // The rebuilt curves replace the keys; each curve keeps the last value
-    // turned (the default value when no curve has keys).
+    // turned (the turned default value when no curve has keys).
     for (int i = 0; i < 3; ++i) {
         lCurves[i]->KeyModifyBegin();
         lCurves[i]->Delete(KTime(KTime::kMinusInfinite), KTime(KTime::kInfinite));

@@ -167,7 +167,9 @@ TEST_F(FullTakeNode, EveryGetterFindsItsChannelAndFailsWithoutIt) {
         EXPECT_EQ((mTake.*lCases[i].mGetter)(), nullptr);
         EXPECT_STREQ(mTake.GetLastErrorString(), "Curve not found");
         for (size_t j = 0; j < lCases.size(); ++j)
-            if (j != i) EXPECT_EQ((mTake.*lCases[j].mGetter)(), mLeaves[j]->FCurveGet()) << lCases[j].mLabel;
+            if (j != i) {
+                EXPECT_EQ((mTake.*lCases[j].mGetter)(), mLeaves[j]->FCurveGet()) << lCases[j].mLabel;
+            }
         lParent->Add(lLeaf);
     }
 }
@@ -369,7 +371,9 @@ TEST_F(RotateTranslation, KeysAtTheUnionOfTheKeyTimes) {
                 EXPECT_EQ(lKey->GetInterpolation(), static_cast<unsigned int>(KFCURVE_INTERPOLATION_CUBIC));
                 EXPECT_EQ(lKey->GetTangeantMode(), static_cast<unsigned int>(KFCURVE_TANGEANT_AUTO));
             }
-            if (lUnion.empty()) EXPECT_FLOAT_EQ(mCurves[i]->GetValue(), static_cast<float>(i + 1));
+            if (lUnion.empty()) {
+                EXPECT_FLOAT_EQ(mCurves[i]->GetValue(), static_cast<float>(i + 1));
+            }
         }
     }
 }
@@ -386,7 +390,8 @@ TEST_F(RotateTranslation, TurnsValuesAndDefaults) {
 
     AddKey(mCurves[0], Seconds(1), 2.0f);  // the others hold their defaults
     ASSERT_TRUE(mTake.AddRotationToTranslation(KVynVector4(0.0, 0.0, 90.0, 0.0)));
-    // At 1 s the point was (2, 1, 0); turned it is (-1, 2, 0).
+    // At 1 s the point was (2, 1, 0): Y without keys counts with its value
+    // before the turn. Turned it is (-1, 2, 0).
     ASSERT_EQ(mCurves[1]->KeyGetCount(), 1);
     EXPECT_NEAR(mCurves[0]->KeyGetPtr(0)->GetValue(), -1.0f, 1e-5);
     EXPECT_NEAR(mCurves[1]->KeyGetPtr(0)->GetValue(), 2.0f, 1e-5);
