@@ -412,3 +412,28 @@ TEST_F(RotateTranslation, RefusedWithoutAllThreeCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KVynTakeNode, DeepChainsAreWalkedWithoutRecursion) {
+    KVynTakeNode lTake("Deep");
+    KFCurveNode* lNode = lTake.GetKFCurveNode();
+    for (int i = 0; i < 100000; ++i) {
+        KFCurveNode* lChild = KFCurveNodeCreate("Link", nullptr, 0, 0);
+        lNode->Add(lChild);
+        lNode = lChild;
+    }
+    KFCurveNode* lLeaf = KFCurveNodeCreate("Leaf", nullptr, 0, 0);
+    lLeaf->FCurveReplace(KFCurveCreate());
+    AddKey(lLeaf->FCurveGet(), Seconds(3), 1.0f);
+    lNode->Add(lLeaf);
+    EXPECT_EQ(lTake.GetKFCurve(nullptr, nullptr, "Leaf"), lLeaf->FCurveGet());
+    EXPECT_EQ(lTake.GetKFCurve(nullptr, nullptr, "Missing"), nullptr);
+    KTime lStart(KTime::kInfinite), lStop(KTime::kMinusInfinite);
+    EXPECT_TRUE(lTake.GetAnimationInterval(lStart, lStop));
+    EXPECT_EQ(lStart.Get(), Seconds(3).Get());
+    KVynTakeNode lCopy(lTake);
+    EXPECT_TRUE(lCopy.IsChannelAnimated(nullptr, nullptr, "Leaf"));
+}
+
+}  // namespace
