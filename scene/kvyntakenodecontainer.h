@@ -53,6 +53,11 @@ public:
         eErrorCount
     };
     static char const* GetErrorText(EError pError);
+    // "T", "R" and "S" for "Lcl Translation", "Lcl Rotation" and
+    // "Lcl Scaling"; any other name unchanged.
+    static KString GetEffectivePropertyName(KString const& pName) {
+        return takenode::GetEffectivePropertyName(pName);
+    }
 
     // No take yet, current take -1. The error holder is the concrete
     // object's; it is not owned and may be null.
