@@ -78,16 +78,23 @@ void BM_CreateTakeNode(benchmark::State& pState) {
     KVynSdkManager lManager;
     std::vector<std::unique_ptr<BenchObject>> lObjects;
     for (int i = 0; i < n; ++i) lObjects.emplace_back(new BenchObject(lManager));
+    // One round first, so that every size is timed on memory already touched.
+    for (auto& lObject : lObjects) lObject->CreateTakeNode("Take 001");
+    for (auto& lObject : lObjects) lObject->RemoveTakeNode(1);
     double lBytes = 0.0;
+    int64_t lKeyMemory = 0;
     for (auto _ : pState) {
         int64_t const lBefore = LiveBytes();
+        int64_t const lKeysBefore = KFCurve::GetRecordingMemory();
         for (auto& lObject : lObjects) benchmark::DoNotOptimize(lObject->CreateTakeNode("Take 001"));
         lBytes = static_cast<double>(LiveBytes() - lBefore) / n;
+        lKeyMemory = KFCurve::GetRecordingMemory() - lKeysBefore;
         pState.PauseTiming();
         for (auto& lObject : lObjects) lObject->RemoveTakeNode(1);
         pState.ResumeTiming();
     }
     pState.counters["bytes_per_take"] = lBytes;
+    pState.counters["key_block_bytes"] = static_cast<double>(lKeyMemory);
     pState.SetItemsProcessed(pState.iterations() * n);
 }
 BENCHMARK(BM_CreateTakeNode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
