@@ -283,22 +283,27 @@ TEST_F(Container, DefaultCurveValueGoesIntoTheProperty) {
     struct Case {
         char const* mLabel;
         kPropertyType mType;
+        KDataType* mDataType;
         float mValue;
         double mExpected;
     } const lCases[] = {
-        {"int 2.5", kPropertyTypeInt, 2.5f, 2.0},
-        {"int -2.5", kPropertyTypeInt, -2.5f, -2.0},
-        {"double 2.5", kPropertyTypeDouble, 2.5f, 2.5},
-        {"bool 0.75", kPropertyTypeBool, 0.75f, 0.0},
-        {"enum 3.9", kPropertyTypeEnum, 3.9f, 3.0},
-        {"int from a huge value", kPropertyTypeInt, 1e20f, 2147483647.0},
+        {"int 2.5", kPropertyTypeInt, nullptr, 2.5f, 2.0},
+        {"int -2.5", kPropertyTypeInt, nullptr, -2.5f, -2.0},
+        {"double 2.5", kPropertyTypeDouble, nullptr, 2.5f, 2.5},
+        {"bool 0.75", kPropertyTypeBool, nullptr, 0.75f, 0.0},
+        {"enum 3.9", kPropertyTypeEnum, nullptr, 3.9f, 3.0},
+        {"int from a huge value", kPropertyTypeInt, nullptr, 1e20f, 2147483647.0},
+        // A scalar with a data type is still written as a scalar, not as
+        // the bytes of a double.
+        {"Integer -2.5", kPropertyTypeInt, &gKDataTypeInteger, -2.5f, -2.0},
+        {"Real 2.5", kPropertyTypeDouble, &gKDataTypeReal, 2.5f, 2.5},
     };
     KVynTakeNode* lDefault = mObject.GetDefaultTakeNode();
     int lIndex = 0;
     for (Case const& lCase : lCases) {
         SCOPED_TRACE(lCase.mLabel);
         std::string const lName = "P" + std::to_string(lIndex++);
-        KProperty* lProperty = mObject.Kernel(lName.c_str(), lCase.mType);
+        KProperty* lProperty = mObject.Kernel(lName.c_str(), lCase.mType, lCase.mDataType);
         ASSERT_NE(lProperty, nullptr);
         KFCurveNode* lChannel = mObject.CreateChannelsForProperty(lProperty, lDefault);
         ASSERT_NE(lChannel, nullptr);
