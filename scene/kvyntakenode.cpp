@@ -149,31 +149,6 @@ KFCurveNode* SearchSubtree(KFCurveNode* pFrom, Match pMatch) {
     return nullptr;
 }
 
-// Earliest and latest key of every curve of a tree and its layer chains.
-bool CollectKeySpan(KFCurveNode* pRoot, KTime& pStart, KTime& pStop) {
-    bool lFound = false;
-    std::vector<KFCurveNode*> lPending;
-    if (pRoot) lPending.push_back(pRoot);
-    while (!lPending.empty()) {
-        KFCurveNode* lNode = lPending.back();
-        lPending.pop_back();
-        if (KFCurve* lCurve = lNode->FCurveGet()) {
-            int const lKeys = lCurve->KeyGetCount();
-            if (lKeys > 0) {
-                KTime const lFirst = lCurve->KeyGetPtr(0)->GetTime();
-                KTime const lLast = lCurve->KeyGetPtr(lKeys - 1)->GetTime();
-                if (lFirst.Get() < pStart.Get()) pStart = lFirst;
-                if (lLast.Get() > pStop.Get()) pStop = lLast;
-                lFound = true;
-            }
-        }
-        if (KFCurveNode* lLayer = lNode->LayerGet()) lPending.push_back(lLayer);
-        for (int i = lNode->GetCount() - 1; i >= 0; --i)
-            if (KFCurveNode* lChild = lNode->Get(i)) lPending.push_back(lChild);
-    }
-    return lFound;
-}
-
 }  // namespace
 
 namespace takenode {
@@ -258,12 +233,7 @@ KVynTakeNode::~KVynTakeNode() {
 void KVynTakeNode::SetName(char const* pName) { mName = pName ? pName : ""; }
 
 bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
-    KTime lStart(KTime::kInfinite);
-    KTime lStop(KTime::kMinusInfinite);
-    if (!CollectKeySpan(mRoot, lStart, lStop)) return false;
-    if (lStart.Get() < pStart.Get()) pStart = lStart;
-    if (lStop.Get() > pStop.Get()) pStop = lStop;
-    return true;
+    return mRoot && mRoot->GetAnimationInterval(pStart, pStop);
 }
 
 KFCurve* KVynTakeNode::FailNotFound() {
