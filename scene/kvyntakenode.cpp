@@ -1,0 +1,382 @@
+#include "scene/kvyntakenode.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "object/kdatatype.h"
+#include "scene/kvynuserproperty.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+char const* const kTakeNodeErrors[KVynTakeNode::eErrorCount] = {"Curve not found"};
+
+char const* const kRootName = "Defaults";
+
+char LowerAscii(char pChar) { return pChar >= 'A' && pChar <= 'Z' ? static_cast<char>(pChar - 'A' + 'a') : pChar; }
+
+// ASCII comparison ignoring case of a name with the first pLength characters
+// of pText; channel names are matched this way.
+bool EqualNoCase(char const* pName, char const* pText, size_t pLength) {
+    if (!pName || !pText) return false;
+    for (size_t i = 0; i < pLength; ++i, ++pName)
+        if (*pName == 0 || LowerAscii(*pName) != LowerAscii(pText[i])) return false;
+    return *pName == 0;
+}
+
+bool IsText(char const* pText, size_t pLength, char pWanted) { return pLength == 1 && pText[0] == pWanted; }
+
+// A segment of a path: pLength characters, no terminator needed.
+bool SegmentMatches(KFCurveNode* pNode, char const* pSegment, size_t pLength) {
+    if (!pNode) return false;
+    if (EqualNoCase(pNode->GetName(), pSegment, pLength)) return true;
+    KDataType* const lType = pNode->GetDataType();
+    if (!lType) return false;
+    if (IsText(pSegment, pLength, 'T')) return lType == &gKDataTypeLclTranslation;
+    if (IsText(pSegment, pLength, 'R')) return lType == &gKDataTypeLclRotation;
+    if (IsText(pSegment, pLength, 'S')) return lType == &gKDataTypeLclScaling;
+    return false;
+}
+
+KFCurveNode* FindChildSegment(KFCurveNode* pFrom, char const* pSegment, size_t pLength) {
+    if (!pFrom) return nullptr;
+    int const lCount = pFrom->GetCount();
+    for (int i = 0; i < lCount; ++i) {
+        KFCurveNode* lChild = pFrom->Get(i);
+        if (SegmentMatches(lChild, pSegment, pLength)) return lChild;
+    }
+    return nullptr;
+}
+
+// One look-up of the channel table: null names are skipped; a data type,
+// when set, is the last step instead of the component name.
+struct ChannelEntry {
+    char const* mNode;
+    char const* mChild;
+    char const* mComponent;
+    KDataType* mType;
+};
+
+// Addresses of the built-in data types are link-time constants, so the table
+// is constant-initialised.
+ChannelEntry const kChannels[KVynTakeNode::eChannelCount] = {
+    {"Transform", "T", "X", nullptr},
+    {"Transform", "T", "Y", nullptr},
+    {"Transform", "T", "Z", nullptr},
+    {"Transform", "R", "X", nullptr},
+    {"Transform", "R", "Y", nullptr},
+    {"Transform", "R", "Z", nullptr},
+    {"Transform", "S", "X", nullptr},
+    {"Transform", "S", "Y", nullptr},
+    {"Transform", "S", "Z", nullptr},
+    {nullptr, nullptr, nullptr, &gKDataTypeVisibility},
+    {nullptr, "Color", "X", nullptr},
+    {nullptr, "Color", "Y", nullptr},
+    {nullptr, "Color", "Z", nullptr},
+    {nullptr, nullptr, "Intensity", nullptr},
+    {nullptr, nullptr, "Cone angle", nullptr},
+    {nullptr, nullptr, "Fog", nullptr},
+    {nullptr, nullptr, "FieldOfView", nullptr},
+    {nullptr, nullptr, "FieldOfViewX", nullptr},
+    {nullptr, nullptr, "FieldOfViewY", nullptr},
+    {nullptr, nullptr, "OpticalCenterX", nullptr},
+    {nullptr, nullptr, "OpticalCenterY", nullptr},
+    {nullptr, nullptr, "Roll", nullptr},
+    {nullptr, nullptr, "TurnTable", nullptr},
+    {nullptr, "BackgroundColor (Color)", "X", nullptr},
+    {nullptr, "BackgroundColor (Color)", "Y", nullptr},
+    {nullptr, "BackgroundColor (Color)", "Z", nullptr},
+    {nullptr, nullptr, "Camera Index", nullptr},
+    {nullptr, nullptr, nullptr, &gKDataTypeOcclusion},
+    {nullptr, nullptr, nullptr, &gKDataTypeIKReachTranslation},
+    {nullptr, nullptr, nullptr, &gKDataTypeIKReachRotation},
+    {nullptr, "Translation", "X", nullptr},
+    {nullptr, "Translation", "Y", nullptr},
+    {nullptr, "Translation", "Z", nullptr},
+    {nullptr, "Rotation", "X", nullptr},
+    {nullptr, "Rotation", "Y", nullptr},
+    {nullptr, "Rotation", "Z", nullptr},
+    {nullptr, "Scaling", "X", nullptr},
+    {nullptr, "Scaling", "Y", nullptr},
+    {nullptr, "Scaling", "Z", nullptr},
+    {nullptr, nullptr, "Alpha", nullptr},
+    {nullptr, "Emissive", "X", nullptr},
+    {nullptr, "Emissive", "Y", nullptr},
+    {nullptr, "Emissive", "Z", nullptr},
+    {nullptr, "Ambient", "X", nullptr},
+    {nullptr, "Ambient", "Y", nullptr},
+    {nullptr, "Ambient", "Z", nullptr},
+    {nullptr, "Diffuse", "X", nullptr},
+    {nullptr, "Diffuse", "Y", nullptr},
+    {nullptr, "Diffuse", "Z", nullptr},
+    {nullptr, "Specular", "X", nullptr},
+    {nullptr, "Specular", "Y", nullptr},
+    {nullptr, "Specular", "Z", nullptr},
+    {nullptr, nullptr, "Opacity", nullptr},
+    {nullptr, nullptr, "Reflectivity", nullptr},
+    {nullptr, nullptr, "Shininess", nullptr},
+};
+
+// Depth-first search below pFrom, children in order, each child tested
+// before its own subtree; an explicit stack so deep chains do not exhaust
+// the call stack.
+template <class Match>
+KFCurveNode* SearchSubtree(KFCurveNode* pFrom, Match pMatch) {
+    if (!pFrom) return nullptr;
+    int const lCount = pFrom->GetCount();
+    for (int i = 0; i < lCount; ++i) {
+        KFCurveNode* lChild = pFrom->Get(i);
+        if (lChild && pMatch(lChild)) return lChild;
+    }
+    std::vector<std::pair<KFCurveNode*, int>> lStack;
+    lStack.emplace_back(pFrom, 0);
+    while (!lStack.empty()) {
+        std::pair<KFCurveNode*, int>& lTop = lStack.back();
+        if (lTop.second >= lTop.first->GetCount()) {
+            lStack.pop_back();
+            continue;
+        }
+        KFCurveNode* lChild = lTop.first->Get(lTop.second++);
+        if (!lChild) continue;
+        if (pMatch(lChild)) return lChild;
+        lStack.emplace_back(lChild, 0);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace takenode {
+
+bool ChannelMatches(KFCurveNode* pNode, char const* pName) {
+    return pName && SegmentMatches(pNode, pName, std::strlen(pName));
+}
+
+KFCurveNode* FindChild(KFCurveNode* pFrom, char const* pName) {
+    return pName ? FindChildSegment(pFrom, pName, std::strlen(pName)) : nullptr;
+}
+
+KFCurveNode* FindDescendant(KFCurveNode* pFrom, char const* pName) {
+    if (!pName) return nullptr;
+    return SearchSubtree(pFrom, [pName](KFCurveNode* pNode) { return ChannelMatches(pNode, pName); });
+}
+
+KFCurveNode* FindDescendant(KFCurveNode* pFrom, KDataType* pType) {
+    if (!pType) return nullptr;
+    return SearchSubtree(pFrom, [pType](KFCurveNode* pNode) { return pNode->GetDataType() == pType; });
+}
+
+KString GetEffectivePropertyName(KString const& pName) {
+    if (pName == "Lcl Translation") return KString("T");
+    if (pName == "Lcl Rotation") return KString("R");
+    if (pName == "Lcl Scaling") return KString("S");
+    return pName;
+}
+
+KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName) {
+    if (!pRoot || !pPropertyName) return nullptr;
+    KString const lName(pPropertyName);
+    KString const lEffective = GetEffectivePropertyName(lName);
+    if (lEffective != lName) {
+        // The transform's own channel first; a tree built from the property
+        // itself may hold it directly under the root.
+        if (KFCurveNode* lChannel = FindChild(FindChild(pRoot, "Transform"), lEffective.ToChars())) return lChannel;
+        if (KFCurveNode* lChannel = FindChild(pRoot, lEffective.ToChars())) return lChannel;
+    }
+    return FindChild(pRoot, pPropertyName);
+}
+
+}  // namespace takenode
+
+KVynTakeNode::KVynTakeNode(char const* pName)
+    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
+      mRoot(KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+
+KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
+    : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount),
+      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+
+KVynTakeNode::~KVynTakeNode() {
+    if (!mRoot) return;
+    if (mRoot->GetContainerType()) {
+        // Container children are only referenced by their parent: each is
+        // deleted here, its own container children first, last to first.
+        std::vector<std::pair<KFCurveNode*, int>> lStack;
+        lStack.emplace_back(mRoot, mRoot->GetCount() - 1);
+        while (!lStack.empty()) {
+            std::pair<KFCurveNode*, int>& lTop = lStack.back();
+            if (lTop.second < 0) {
+                lStack.pop_back();
+                if (!lStack.empty()) {
+                    std::pair<KFCurveNode*, int>& lParent = lStack.back();
+                    lParent.first->Delete(lParent.second);
+                    --lParent.second;
+                }
+                continue;
+            }
+            KFCurveNode* lChild = lTop.first->Get(lTop.second);
+            if (lChild && lChild->GetContainerType())
+                lStack.emplace_back(lChild, lChild->GetCount() - 1);
+            else
+                --lTop.second;
+        }
+    }
+    mRoot->Destroy(0);
+    mRoot = nullptr;
+}
+
+void KVynTakeNode::SetName(char const* pName) { mName = pName ? pName : ""; }
+
+bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
+    return mRoot && mRoot->GetAnimationInterval(pStart, pStop);
+}
+
+KFCurve* KVynTakeNode::FailNotFound() {
+    mError.SetLastErrorID(eCurveNotFound);
+    return nullptr;
+}
+
+KFCurveNode* KVynTakeNode::Walk(char const* pNode, char const* pChild) const {
+    KFCurveNode* lNode = mRoot;
+    if (pNode && lNode) lNode = takenode::FindDescendant(lNode, pNode);
+    if (pChild && lNode) lNode = takenode::FindDescendant(lNode, pChild);
+    return lNode;
+}
+
+KFCurve* KVynTakeNode::GetKFCurve(char const* pNode, char const* pChild, char const* pComponent) {
+    KFCurveNode* lNode = Walk(pNode, pChild);
+    if (pComponent && lNode) lNode = takenode::FindDescendant(lNode, pComponent);
+    KFCurve* lCurve = lNode ? lNode->FCurveGet() : nullptr;
+    return lCurve ? lCurve : FailNotFound();
+}
+
+KFCurve* KVynTakeNode::GetKFCurve(char const* pNode, char const* pChild, KDataType* pType) {
+    KFCurveNode* lNode = Walk(pNode, pChild);
+    if (pType && lNode) lNode = takenode::FindDescendant(lNode, pType);
+    KFCurve* lCurve = lNode ? lNode->FCurveGet() : nullptr;
+    return lCurve ? lCurve : FailNotFound();
+}
+
+bool KVynTakeNode::IsChannelAnimated(char const* pNode, char const* pChild, char const* pComponent) {
+    KFCurve* lCurve = GetKFCurve(pNode, pChild, pComponent);
+    return lCurve && lCurve->KeyGetCount() > 0;
+}
+
+bool KVynTakeNode::IsChannelAnimated(char const* pNode, char const* pChild, KDataType* pType) {
+    KFCurve* lCurve = GetKFCurve(pNode, pChild, pType);
+    return lCurve && lCurve->KeyGetCount() > 0;
+}
+
+KFCurveNode* KVynTakeNode::FindChannel(char const* pPath) const {
+    if (!pPath || !mRoot) return nullptr;
+    KFCurveNode* lNode = mRoot;
+    char const* lCursor = pPath;
+    for (;;) {
+        char const* lEnd = lCursor;
+        while (*lEnd && *lEnd != '/') ++lEnd;
+        if (lEnd == lCursor) return nullptr;
+        lNode = FindChildSegment(lNode, lCursor, static_cast<size_t>(lEnd - lCursor));
+        if (!lNode) return nullptr;
+        if (*lEnd == 0) return lNode;
+        lCursor = lEnd + 1;
+    }
+}
+
+KFCurve* KVynTakeNode::GetChannel(EChannel pChannel) {
+    if (pChannel < 0 || pChannel >= eChannelCount) return FailNotFound();
+    ChannelEntry const& lEntry = kChannels[pChannel];
+    if (lEntry.mType) return GetKFCurve(lEntry.mNode, lEntry.mChild, lEntry.mType);
+    return GetKFCurve(lEntry.mNode, lEntry.mChild, lEntry.mComponent);
+}
+
+KFCurve* KVynTakeNode::GetPropertyAnimation(KVynUserProperty* pProperty, unsigned int pComponent) {
+    if (!pProperty || !mRoot) return nullptr;
+    KString const lName = pProperty->GetName();
+    KFCurveNode* lChannel = takenode::FindPropertyChannel(mRoot, lName.ToChars());
+    if (!lChannel) return nullptr;
+    int const lCount = lChannel->GetCount();
+    if (lCount > 0) {
+        if (pComponent >= static_cast<unsigned int>(lCount)) return nullptr;
+        KFCurveNode* lChild = lChannel->Get(static_cast<int>(pComponent));
+        return lChild ? lChild->FCurveGet() : nullptr;
+    }
+    return pComponent == 0 ? lChannel->FCurveGet() : nullptr;
+}
+
+bool KVynTakeNode::AddRotationToTranslation(KVynVector4 pRotation) {
+    KFCurveNode* lT = Walk("Transform", "T");
+    KFCurve* lCurves[3] = {nullptr, nullptr, nullptr};
+    char const* const lNames[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        KFCurveNode* lNode = lT ? takenode::FindDescendant(lT, lNames[i]) : nullptr;
+        lCurves[i] = lNode ? lNode->FCurveGet() : nullptr;
+        if (!lCurves[i]) return false;
+    }
+
+    int lCounts[3];
+    KFCurve* lTemp[3];
+    for (int i = 0; i < 3; ++i) {
+        lCounts[i] = lCurves[i]->KeyGetCount();
+        lTemp[i] = KFCurveCreate();
+    }
+
+    KVynXMatrix lMatrix;
+    lMatrix.SetR(pRotation);
+    KVynVector4 const lTurnedDefaults = lMatrix.MultT(
+        KVynVector4(lCurves[0]->GetValue(), lCurves[1]->GetValue(), lCurves[2]->GetValue(), 0.0));
+    KVynVector4 lTurned = lTurnedDefaults;
+
+    // One walk over the three key lists in time order; a time shared by
+    // several curves is visited once.
+    int lIndex[3] = {0, 0, 0};
+    int lHints[3] = {0, 0, 0};
+    int lTempHints[3] = {0, 0, 0};
+    for (;;) {
+        int64_t lTimes[3];
+        for (int i = 0; i < 3; ++i)
+            lTimes[i] = lIndex[i] < lCounts[i] ? lCurves[i]->KeyGetPtr(lIndex[i])->GetTime().Get() : KTime::kInfinite;
+        if (lIndex[0] >= lCounts[0] && lIndex[1] >= lCounts[1] && lIndex[2] >= lCounts[2]) break;
+        int64_t lTime = lTimes[0];
+        if (lTimes[1] < lTime) lTime = lTimes[1];
+        if (lTimes[2] < lTime) lTime = lTimes[2];
+        for (int i = 0; i < 3; ++i)
+            if (lIndex[i] < lCounts[i] && lTimes[i] == lTime) ++lIndex[i];
+
+        KTime const lAt(lTime);
+        KVynVector4 lValue(lCurves[0]->Evaluate(lAt, &lHints[0]), lCurves[1]->Evaluate(lAt, &lHints[1]),
+                           lCurves[2]->Evaluate(lAt, &lHints[2]), 0.0);
+        lTurned = lMatrix.MultT(lValue);
+        for (int i = 0; i < 3; ++i) {
+            KFCurveKey lKey;
+            lKey.Init();
+            lKey.Set(lAt, static_cast<float>(lTurned[i]), KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f,
+                     0.0f, KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT, 0.0f, 0.0f);
+            lTemp[i]->KeyModifyBegin();
+            lTemp[i]->KeyAdd(lAt, lKey, &lTempHints[i]);
+            lTemp[i]->KeyModifyEnd();
+        }
+    }
+
+    // The defaults turn only now: a curve without keys stands for its old
+    // default value at every key time of the others.
+    for (int i = 0; i < 3; ++i) lCurves[i]->SetValue(static_cast<float>(lTurnedDefaults[i]));
+
+    // The rebuilt curves replace the keys; each curve keeps the last value
+    // turned (the turned default value when no curve has keys).
+    for (int i = 0; i < 3; ++i) {
+        lCurves[i]->KeyModifyBegin();
+        lCurves[i]->Delete(KTime(KTime::kMinusInfinite), KTime(KTime::kInfinite));
+        lCurves[i]->CopyFrom(*lTemp[i], true);
+        lCurves[i]->SetValue(static_cast<float>(lTurned[i]));
+        lCurves[i]->KeyModifyEnd();
+        lTemp[i]->Destroy();
+    }
+    return true;
+}
+
+}  // namespace vynsdk_400

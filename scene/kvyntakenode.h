@@ -1,0 +1,185 @@
+// KVynTakeNode: the animation of one object in one take. A curve-node tree
+// under a root named "Defaults" holds the channels; their leaves carry the
+// curves. Channels are found by name; a failed look-up records
+// "Curve not found".
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/base/kerror.h"
+#include "kernel/math/kvynvector4.h"
+#include "kernel/strings/kstring.h"
+#include "kernel/time/ktime.h"
+
+class KDataType;
+class KFCurve;
+class KFCurveNode;
+
+namespace vynsdk_400 {
+
+class KVynUserProperty;
+
+class KVynTakeNode {
+public:
+    enum EError { eCurveNotFound = 0, eErrorCount };
+
+    // The channels with a getter of their own. Each names a fixed look-up
+    // (node, child, component name or data type) in one table.
+    enum EChannel : int32_t {
+        eTranslationX, eTranslationY, eTranslationZ,
+        eEulerRotationX, eEulerRotationY, eEulerRotationZ,
+        eScaleX, eScaleY, eScaleZ,
+        eVisibility,
+        eColorR, eColorG, eColorB,
+        eLightIntensity, eLightConeAngle, eLightFog,
+        eCameraFieldOfView, eCameraFieldOfViewX, eCameraFieldOfViewY,
+        eCameraOpticalCenterX, eCameraOpticalCenterY, eCameraRoll, eCameraTurnTable,
+        eBackgroundColorR, eBackgroundColorG, eBackgroundColorB,
+        eCameraIndex, eOcclusion, eIKReachTranslation, eIKReachRotation,
+        eTextureTranslationX, eTextureTranslationY, eTextureTranslationZ,
+        eTextureEulerRotationX, eTextureEulerRotationY, eTextureEulerRotationZ,
+        eTextureScaleX, eTextureScaleY, eTextureScaleZ,
+        eTextureAlpha,
+        eMaterialEmissiveColorR, eMaterialEmissiveColorG, eMaterialEmissiveColorB,
+        eMaterialAmbientColorR, eMaterialAmbientColorG, eMaterialAmbientColorB,
+        eMaterialDiffuseColorR, eMaterialDiffuseColorG, eMaterialDiffuseColorB,
+        eMaterialSpecularColorR, eMaterialSpecularColorG, eMaterialSpecularColorB,
+        eMaterialOpacity, eMaterialReflectivity, eMaterialShininess,
+        eChannelCount
+    };
+
+    // A root "Defaults" without channels. Null counts as the empty name.
+    explicit KVynTakeNode(char const* pName);
+    // The name and a deep copy of the other's tree, curves and keys included.
+    KVynTakeNode(KVynTakeNode const& pOther);
+    ~KVynTakeNode();
+    KVynTakeNode& operator=(KVynTakeNode const&) = delete;
+
+    void SetName(char const* pName);
+    char const* GetName() const { return mName.ToChars(); }
+    KFCurveNode* GetKFCurveNode() const { return mRoot; }
+
+    // Widens the span to the keys of the tree; false (span untouched) when
+    // the tree holds no key.
+    bool GetAnimationInterval(KTime& pStart, KTime& pStop);
+
+    KError& GetError() { return mError; }
+    int GetLastErrorID() const { return mError.GetLastErrorID(); }
+    char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
+
+    // ---- Channel look-up. Each non-null name narrows the search to the
+    // first node of that name under the node reached so far: a direct child
+    // when there is one, else the first in depth-first order. Null names are
+    // skipped. The curve of the node reached, or null with "Curve not found".
+    KFCurve* GetKFCurve(char const* pNode, char const* pChild, char const* pComponent);
+    // The last step finds a node of that data type instead.
+    KFCurve* GetKFCurve(char const* pNode, char const* pChild, KDataType* pType);
+    // The channel's curve exists and has at least one key.
+    bool IsChannelAnimated(char const* pNode, char const* pChild, char const* pComponent);
+    bool IsChannelAnimated(char const* pNode, char const* pChild, KDataType* pType);
+
+    // The node at a path of direct children ("Transform/T/X"), names
+    // compared ignoring case; "T", "R" and "S" also match the local
+    // transform data types. Null when any step is missing. No error is set.
+    KFCurveNode* FindChannel(char const* pPath) const;
+
+    KFCurve* GetChannel(EChannel pChannel);
+    KFCurve* GetTranslationX() { return GetChannel(eTranslationX); }
+    KFCurve* GetTranslationY() { return GetChannel(eTranslationY); }
+    KFCurve* GetTranslationZ() { return GetChannel(eTranslationZ); }
+    KFCurve* GetEulerRotationX() { return GetChannel(eEulerRotationX); }
+    KFCurve* GetEulerRotationY() { return GetChannel(eEulerRotationY); }
+    KFCurve* GetEulerRotationZ() { return GetChannel(eEulerRotationZ); }
+    KFCurve* GetScaleX() { return GetChannel(eScaleX); }
+    KFCurve* GetScaleY() { return GetChannel(eScaleY); }
+    KFCurve* GetScaleZ() { return GetChannel(eScaleZ); }
+    KFCurve* GetVisibility() { return GetChannel(eVisibility); }
+    KFCurve* GetColorR() { return GetChannel(eColorR); }
+    KFCurve* GetColorG() { return GetChannel(eColorG); }
+    KFCurve* GetColorB() { return GetChannel(eColorB); }
+    KFCurve* GetLightIntensity() { return GetChannel(eLightIntensity); }
+    KFCurve* GetLightConeAngle() { return GetChannel(eLightConeAngle); }
+    KFCurve* GetLightFog() { return GetChannel(eLightFog); }
+    KFCurve* GetCameraFieldOfView() { return GetChannel(eCameraFieldOfView); }
+    KFCurve* GetCameraFieldOfViewX() { return GetChannel(eCameraFieldOfViewX); }
+    KFCurve* GetCameraFieldOfViewY() { return GetChannel(eCameraFieldOfViewY); }
+    KFCurve* GetCameraOpticalCenterX() { return GetChannel(eCameraOpticalCenterX); }
+    KFCurve* GetCameraOpticalCenterY() { return GetChannel(eCameraOpticalCenterY); }
+    KFCurve* GetCameraRoll() { return GetChannel(eCameraRoll); }
+    KFCurve* GetCameraTurnTable() { return GetChannel(eCameraTurnTable); }
+    KFCurve* GetBackgroundColorR() { return GetChannel(eBackgroundColorR); }
+    KFCurve* GetBackgroundColorG() { return GetChannel(eBackgroundColorG); }
+    KFCurve* GetBackgroundColorB() { return GetChannel(eBackgroundColorB); }
+    KFCurve* GetCameraIndex() { return GetChannel(eCameraIndex); }
+    KFCurve* GetOcclusion() { return GetChannel(eOcclusion); }
+    KFCurve* GetIKReachTranslation() { return GetChannel(eIKReachTranslation); }
+    KFCurve* GetIKReachRotation() { return GetChannel(eIKReachRotation); }
+    KFCurve* GetTextureTranslationX() { return GetChannel(eTextureTranslationX); }
+    KFCurve* GetTextureTranslationY() { return GetChannel(eTextureTranslationY); }
+    KFCurve* GetTextureTranslationZ() { return GetChannel(eTextureTranslationZ); }
+    KFCurve* GetTextureEulerRotationX() { return GetChannel(eTextureEulerRotationX); }
+    KFCurve* GetTextureEulerRotationY() { return GetChannel(eTextureEulerRotationY); }
+    KFCurve* GetTextureEulerRotationZ() { return GetChannel(eTextureEulerRotationZ); }
+    KFCurve* GetTextureScaleX() { return GetChannel(eTextureScaleX); }
+    KFCurve* GetTextureScaleY() { return GetChannel(eTextureScaleY); }
+    KFCurve* GetTextureScaleZ() { return GetChannel(eTextureScaleZ); }
+    KFCurve* GetTextureAlpha() { return GetChannel(eTextureAlpha); }
+    KFCurve* GetMaterialEmissiveColorR() { return GetChannel(eMaterialEmissiveColorR); }
+    KFCurve* GetMaterialEmissiveColorG() { return GetChannel(eMaterialEmissiveColorG); }
+    KFCurve* GetMaterialEmissiveColorB() { return GetChannel(eMaterialEmissiveColorB); }
+    KFCurve* GetMaterialAmbientColorR() { return GetChannel(eMaterialAmbientColorR); }
+    KFCurve* GetMaterialAmbientColorG() { return GetChannel(eMaterialAmbientColorG); }
+    KFCurve* GetMaterialAmbientColorB() { return GetChannel(eMaterialAmbientColorB); }
+    KFCurve* GetMaterialDiffuseColorR() { return GetChannel(eMaterialDiffuseColorR); }
+    KFCurve* GetMaterialDiffuseColorG() { return GetChannel(eMaterialDiffuseColorG); }
+    KFCurve* GetMaterialDiffuseColorB() { return GetChannel(eMaterialDiffuseColorB); }
+    KFCurve* GetMaterialSpecularColorR() { return GetChannel(eMaterialSpecularColorR); }
+    KFCurve* GetMaterialSpecularColorG() { return GetChannel(eMaterialSpecularColorG); }
+    KFCurve* GetMaterialSpecularColorB() { return GetChannel(eMaterialSpecularColorB); }
+    KFCurve* GetMaterialOpacity() { return GetChannel(eMaterialOpacity); }
+    KFCurve* GetMaterialReflectivity() { return GetChannel(eMaterialReflectivity); }
+    KFCurve* GetMaterialShininess() { return GetChannel(eMaterialShininess); }
+
+    // The curve of a property's channel: "Lcl Translation", "Lcl Rotation"
+    // and "Lcl Scaling" are the transform's "T", "R" and "S"; any other
+    // property has its channel directly under the root. Component i of a
+    // channel with children is child i; a channel without children has only
+    // component 0. No error is set.
+    KFCurve* GetPropertyAnimation(KVynUserProperty* pProperty, unsigned int pComponent);
+
+    // Turns the translation keys and default values by a rotation given as
+    // Euler angles in degrees; the three curves are rebuilt with cubic auto
+    // keys at the union of their key times. False, nothing changed, unless
+    // all of "Transform"/"T"/"X", "Y" and "Z" exist.
+    bool AddRotationToTranslation(KVynVector4 pRotation);
+
+private:
+    KFCurve* FailNotFound();
+    // The node reached by the named steps; null when a step finds nothing.
+    KFCurveNode* Walk(char const* pNode, char const* pChild) const;
+
+    KString mName;
+    KError mError;
+    KFCurveNode* mRoot;
+};
+
+// ---- Look-up helpers shared with the take container.
+namespace takenode {
+// Name ignoring case, or the local transform data type of "T", "R", "S".
+bool ChannelMatches(KFCurveNode* pNode, char const* pName);
+// The first direct child that matches, else the first match in depth-first
+// order below pFrom (pFrom itself excluded). Null when none.
+KFCurveNode* FindDescendant(KFCurveNode* pFrom, char const* pName);
+KFCurveNode* FindDescendant(KFCurveNode* pFrom, KDataType* pType);
+// The first direct child that matches.
+KFCurveNode* FindChild(KFCurveNode* pFrom, char const* pName);
+// "T", "R" or "S" for the three local transform property names; the name
+// itself otherwise.
+KString GetEffectivePropertyName(KString const& pName);
+// The channel of a property in a take's tree: the transform's "T", "R" or
+// "S" for the local transform names, else the root's direct child of that
+// name. Null when missing.
+KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName);
+}  // namespace takenode
+
+}  // namespace vynsdk_400

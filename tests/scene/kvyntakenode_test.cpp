@@ -1,0 +1,439 @@
+#include "scene/kvyntakenode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "object/kdatatype.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvynuserproperty.h"
+
+using vynsdk_400::KVynSdkManager;
+using vynsdk_400::KVynTakeNode;
+using vynsdk_400::KVynUserProperty;
+
+namespace {
+
+KTime Seconds(int pSeconds) { return KTime(KTime::kOneSecond * pSeconds); }
+
+// The node at a path of direct children, made with a curve at the leaf when
+// missing.
+KFCurveNode* MakePath(KFCurveNode* pRoot, std::vector<char const*> const& pPath, KDataType* pLeafType = nullptr) {
+    KFCurveNode* lNode = pRoot;
+    for (size_t i = 0; i < pPath.size(); ++i) {
+        int lIndex = lNode->Find(pPath[i]);
+        if (lIndex < 0) {
+            KDataType* lType = i + 1 == pPath.size() ? pLeafType : nullptr;
+            lIndex = lNode->Add(KFCurveNodeCreate(pPath[i], lType, 0, 0));
+        }
+        lNode = lNode->Get(lIndex);
+    }
+    if (!lNode->FCurveGet()) lNode->FCurveReplace(KFCurveCreate());
+    return lNode;
+}
+
+void AddKey(KFCurve* pCurve, KTime pTime, float pValue) {
+    KFCurveKey lKey;
+    lKey.Init();
+    lKey.Set(pTime, pValue);
+    pCurve->KeyModifyBegin();
+    pCurve->KeyAdd(pTime, lKey);
+    pCurve->KeyModifyEnd();
+}
+
+typedef KFCurve* (KVynTakeNode::*Getter)();
+
+// Where each getter's channel lives: a path of names, or a root child of a
+// data type.
+struct ChannelCase {
+    char const* mLabel;
+    Getter mGetter;
+    std::vector<char const*> mPath;
+    KDataType* mType;
+};
+
+std::vector<ChannelCase> const& ChannelCases() {
+    static std::vector<ChannelCase> const kCases = {
+        {"TranslationX", &KVynTakeNode::GetTranslationX, {"Transform", "T", "X"}, nullptr},
+        {"TranslationY", &KVynTakeNode::GetTranslationY, {"Transform", "T", "Y"}, nullptr},
+        {"TranslationZ", &KVynTakeNode::GetTranslationZ, {"Transform", "T", "Z"}, nullptr},
+        {"EulerRotationX", &KVynTakeNode::GetEulerRotationX, {"Transform", "R", "X"}, nullptr},
+        {"EulerRotationY", &KVynTakeNode::GetEulerRotationY, {"Transform", "R", "Y"}, nullptr},
+        {"EulerRotationZ", &KVynTakeNode::GetEulerRotationZ, {"Transform", "R", "Z"}, nullptr},
+        {"ScaleX", &KVynTakeNode::GetScaleX, {"Transform", "S", "X"}, nullptr},
+        {"ScaleY", &KVynTakeNode::GetScaleY, {"Transform", "S", "Y"}, nullptr},
+        {"ScaleZ", &KVynTakeNode::GetScaleZ, {"Transform", "S", "Z"}, nullptr},
+        {"Visibility", &KVynTakeNode::GetVisibility, {"Visibility"}, &gKDataTypeVisibility},
+        {"ColorR", &KVynTakeNode::GetColorR, {"Color", "X"}, nullptr},
+        {"ColorG", &KVynTakeNode::GetColorG, {"Color", "Y"}, nullptr},
+        {"ColorB", &KVynTakeNode::GetColorB, {"Color", "Z"}, nullptr},
+        {"LightIntensity", &KVynTakeNode::GetLightIntensity, {"Intensity"}, nullptr},
+        {"LightConeAngle", &KVynTakeNode::GetLightConeAngle, {"Cone angle"}, nullptr},
+        {"LightFog", &KVynTakeNode::GetLightFog, {"Fog"}, nullptr},
+        {"CameraFieldOfView", &KVynTakeNode::GetCameraFieldOfView, {"FieldOfView"}, nullptr},
+        {"CameraFieldOfViewX", &KVynTakeNode::GetCameraFieldOfViewX, {"FieldOfViewX"}, nullptr},
+        {"CameraFieldOfViewY", &KVynTakeNode::GetCameraFieldOfViewY, {"FieldOfViewY"}, nullptr},
+        {"CameraOpticalCenterX", &KVynTakeNode::GetCameraOpticalCenterX, {"OpticalCenterX"}, nullptr},
+        {"CameraOpticalCenterY", &KVynTakeNode::GetCameraOpticalCenterY, {"OpticalCenterY"}, nullptr},
+        {"CameraRoll", &KVynTakeNode::GetCameraRoll, {"Roll"}, nullptr},
+        {"CameraTurnTable", &KVynTakeNode::GetCameraTurnTable, {"TurnTable"}, nullptr},
+        {"BackgroundColorR", &KVynTakeNode::GetBackgroundColorR, {"BackgroundColor (Color)", "X"}, nullptr},
+        {"BackgroundColorG", &KVynTakeNode::GetBackgroundColorG, {"BackgroundColor (Color)", "Y"}, nullptr},
+        {"BackgroundColorB", &KVynTakeNode::GetBackgroundColorB, {"BackgroundColor (Color)", "Z"}, nullptr},
+        {"CameraIndex", &KVynTakeNode::GetCameraIndex, {"Camera Index"}, nullptr},
+        {"Occlusion", &KVynTakeNode::GetOcclusion, {"Occlusion"}, &gKDataTypeOcclusion},
+        {"IKReachTranslation", &KVynTakeNode::GetIKReachTranslation, {"IK Reach T"}, &gKDataTypeIKReachTranslation},
+        {"IKReachRotation", &KVynTakeNode::GetIKReachRotation, {"IK Reach R"}, &gKDataTypeIKReachRotation},
+        {"TextureTranslationX", &KVynTakeNode::GetTextureTranslationX, {"Translation", "X"}, nullptr},
+        {"TextureTranslationY", &KVynTakeNode::GetTextureTranslationY, {"Translation", "Y"}, nullptr},
+        {"TextureTranslationZ", &KVynTakeNode::GetTextureTranslationZ, {"Translation", "Z"}, nullptr},
+        {"TextureEulerRotationX", &KVynTakeNode::GetTextureEulerRotationX, {"Rotation", "X"}, nullptr},
+        {"TextureEulerRotationY", &KVynTakeNode::GetTextureEulerRotationY, {"Rotation", "Y"}, nullptr},
+        {"TextureEulerRotationZ", &KVynTakeNode::GetTextureEulerRotationZ, {"Rotation", "Z"}, nullptr},
+        {"TextureScaleX", &KVynTakeNode::GetTextureScaleX, {"Scaling", "X"}, nullptr},
+        {"TextureScaleY", &KVynTakeNode::GetTextureScaleY, {"Scaling", "Y"}, nullptr},
+        {"TextureScaleZ", &KVynTakeNode::GetTextureScaleZ, {"Scaling", "Z"}, nullptr},
+        {"TextureAlpha", &KVynTakeNode::GetTextureAlpha, {"Alpha"}, nullptr},
+        {"MaterialEmissiveColorR", &KVynTakeNode::GetMaterialEmissiveColorR, {"Emissive", "X"}, nullptr},
+        {"MaterialEmissiveColorG", &KVynTakeNode::GetMaterialEmissiveColorG, {"Emissive", "Y"}, nullptr},
+        {"MaterialEmissiveColorB", &KVynTakeNode::GetMaterialEmissiveColorB, {"Emissive", "Z"}, nullptr},
+        {"MaterialAmbientColorR", &KVynTakeNode::GetMaterialAmbientColorR, {"Ambient", "X"}, nullptr},
+        {"MaterialAmbientColorG", &KVynTakeNode::GetMaterialAmbientColorG, {"Ambient", "Y"}, nullptr},
+        {"MaterialAmbientColorB", &KVynTakeNode::GetMaterialAmbientColorB, {"Ambient", "Z"}, nullptr},
+        {"MaterialDiffuseColorR", &KVynTakeNode::GetMaterialDiffuseColorR, {"Diffuse", "X"}, nullptr},
+        {"MaterialDiffuseColorG", &KVynTakeNode::GetMaterialDiffuseColorG, {"Diffuse", "Y"}, nullptr},
+        {"MaterialDiffuseColorB", &KVynTakeNode::GetMaterialDiffuseColorB, {"Diffuse", "Z"}, nullptr},
+        {"MaterialSpecularColorR", &KVynTakeNode::GetMaterialSpecularColorR, {"Specular", "X"}, nullptr},
+        {"MaterialSpecularColorG", &KVynTakeNode::GetMaterialSpecularColorG, {"Specular", "Y"}, nullptr},
+        {"MaterialSpecularColorB", &KVynTakeNode::GetMaterialSpecularColorB, {"Specular", "Z"}, nullptr},
+        {"MaterialOpacity", &KVynTakeNode::GetMaterialOpacity, {"Opacity"}, nullptr},
+        {"MaterialReflectivity", &KVynTakeNode::GetMaterialReflectivity, {"Reflectivity"}, nullptr},
+        {"MaterialShininess", &KVynTakeNode::GetMaterialShininess, {"Shininess"}, nullptr},
+    };
+    return kCases;
+}
+
+// A take node whose tree holds every named channel.
+class FullTakeNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (ChannelCase const& lCase : ChannelCases())
+            mLeaves.push_back(MakePath(mTake.GetKFCurveNode(), lCase.mPath, lCase.mType));
+    }
+    KVynTakeNode mTake{"Take 001"};
+    std::vector<KFCurveNode*> mLeaves;
+};
+
+TEST(KVynTakeNode, NewTakeNodeHasOnlyItsRootAndFindsNoChannel) {
+    KVynTakeNode lTake("Walk");
+    EXPECT_STREQ(lTake.GetName(), "Walk");
+    ASSERT_NE(lTake.GetKFCurveNode(), nullptr);
+    EXPECT_STREQ(lTake.GetKFCurveNode()->GetName(), "Defaults");
+    EXPECT_EQ(lTake.GetKFCurveNode()->GetCount(), 0);
+    EXPECT_EQ(lTake.GetKFCurveNode()->GetDataType(), nullptr);
+    EXPECT_EQ(lTake.GetLastErrorID(), -1);
+    EXPECT_EQ(static_cast<int>(ChannelCases().size()), KVynTakeNode::eChannelCount);
+    for (ChannelCase const& lCase : ChannelCases()) {
+        SCOPED_TRACE(lCase.mLabel);
+        lTake.GetError().ClearLastError();
+        EXPECT_EQ((lTake.*lCase.mGetter)(), nullptr);
+        EXPECT_EQ(lTake.GetLastErrorID(), KVynTakeNode::eCurveNotFound);
+        EXPECT_STREQ(lTake.GetLastErrorString(), "Curve not found");
+    }
+    KTime lStart(5), lStop(6);
+    EXPECT_FALSE(lTake.GetAnimationInterval(lStart, lStop));
+    EXPECT_EQ(lStart.Get(), 5);
+    EXPECT_EQ(lStop.Get(), 6);
+}
+
+TEST_F(FullTakeNode, EveryGetterFindsItsChannelAndFailsWithoutIt) {
+    std::vector<ChannelCase> const& lCases = ChannelCases();
+    for (size_t i = 0; i < lCases.size(); ++i) {
+        SCOPED_TRACE(lCases[i].mLabel);
+        mTake.GetError().ClearLastError();
+        EXPECT_EQ((mTake.*lCases[i].mGetter)(), mLeaves[i]->FCurveGet());
+        EXPECT_EQ(mTake.GetLastErrorID(), -1);
+    }
+    // Each channel taken out in turn: only its getter fails.
+    for (size_t i = 0; i < lCases.size(); ++i) {
+        SCOPED_TRACE(lCases[i].mLabel);
+        KFCurveNode* lLeaf = mLeaves[i];
+        KFCurveNode* lParent = lLeaf->GetParent();
+        lParent->Remove(lParent->Find(lLeaf));
+        mTake.GetError().ClearLastError();
+        EXPECT_EQ((mTake.*lCases[i].mGetter)(), nullptr);
+        EXPECT_STREQ(mTake.GetLastErrorString(), "Curve not found");
+        for (size_t j = 0; j < lCases.size(); ++j)
+            if (j != i) {
+                EXPECT_EQ((mTake.*lCases[j].mGetter)(), mLeaves[j]->FCurveGet()) << lCases[j].mLabel;
+            }
+        lParent->Add(lLeaf);
+    }
+}
+
+TEST_F(FullTakeNode, LookUpsStayUnderTheNamedNodes) {
+    // A "Roll" deep inside another channel is found when it is the only one.
+    KFCurveNode* lRoot = mTake.GetKFCurveNode();
+    KFCurveNode* lRoll = mLeaves[21];
+    lRoot->Remove(lRoot->Find(lRoll));
+    KFCurveNode* lDeep = MakePath(lRoot, {"Camera", "Settings", "Roll"});
+    EXPECT_EQ(mTake.GetKFCurve(nullptr, nullptr, "Roll"), lDeep->FCurveGet());
+    lRoll->Destroy();
+
+    // An "X" outside Transform/T is never taken for the translation.
+    KFCurveNode* lTX = mLeaves[0];
+    KFCurveNode* lT = lTX->GetParent();
+    lT->Remove(lT->Find(lTX));
+    EXPECT_EQ(mTake.GetKFCurve("Transform", "T", "X"), nullptr);
+    EXPECT_EQ(mTake.GetTranslationX(), nullptr);
+    lTX->Destroy();
+
+    // A node without a curve is no channel.
+    EXPECT_EQ(mTake.GetKFCurve("Transform", "T", static_cast<char const*>(nullptr)), nullptr);
+    EXPECT_EQ(mTake.GetKFCurve("Transform", "T", "Y"), mLeaves[1]->FCurveGet());
+    EXPECT_EQ(mTake.GetKFCurve("transform", "t", "y"), mLeaves[1]->FCurveGet());
+    EXPECT_EQ(mTake.GetKFCurve(nullptr, nullptr, &gKDataTypeOcclusion), mLeaves[27]->FCurveGet());
+    EXPECT_EQ(mTake.GetKFCurve(nullptr, nullptr, &gKDataTypeFog), nullptr);
+}
+
+TEST_F(FullTakeNode, ChannelsByPathOfDirectChildren) {
+    struct PathCase {
+        char const* mPath;
+        int mLeaf;  // index into mLeaves, -1 for none
+    } const lCases[] = {
+        {"Transform/T/X", 0}, {"transform/s/z", 8}, {"Color/Y", 11}, {"Roll", 21},
+        {"X", -1},  // not a direct child of the root
+        {"Transform//X", -1}, {"Transform/T/X/", -1}, {"", -1}, {"Transform/Q", -1},
+    };
+    for (PathCase const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mPath);
+        KFCurveNode* lExpected = lCase.mLeaf < 0 ? nullptr : mLeaves[static_cast<size_t>(lCase.mLeaf)];
+        EXPECT_EQ(mTake.FindChannel(lCase.mPath), lExpected);
+    }
+    EXPECT_EQ(mTake.FindChannel(nullptr), nullptr);
+    // "T" also finds a translation node known by its data type.
+    KVynTakeNode lTyped("Typed");
+    KFCurveNode* lXform = KFCurveNodeCreate("Xform", nullptr, 0, 0);
+    lTyped.GetKFCurveNode()->Add(lXform);
+    KFCurveNode* lTypedT = KFCurveNodeCreate("Lcl Translation", &gKDataTypeLclTranslation, 0, 0);
+    lTypedT->Add(KFCurveNodeCreate("X", nullptr, 0, 0));
+    lXform->Add(lTypedT);
+    EXPECT_EQ(lTyped.FindChannel("Xform/T/X"), lTypedT->Get(0));
+    EXPECT_EQ(lTyped.FindChannel("Xform/t/X"), nullptr);
+}
+
+TEST_F(FullTakeNode, ChannelIsAnimatedOnlyWithKeys) {
+    EXPECT_FALSE(mTake.IsChannelAnimated("Transform", "R", "Z"));
+    AddKey(mTake.GetEulerRotationZ(), Seconds(1), 45.0f);
+    EXPECT_TRUE(mTake.IsChannelAnimated("Transform", "R", "Z"));
+    EXPECT_FALSE(mTake.IsChannelAnimated(nullptr, nullptr, &gKDataTypeVisibility));
+    AddKey(mTake.GetVisibility(), Seconds(2), 1.0f);
+    EXPECT_TRUE(mTake.IsChannelAnimated(nullptr, nullptr, &gKDataTypeVisibility));
+    EXPECT_FALSE(mTake.IsChannelAnimated(nullptr, "Nothing", "X"));
+    EXPECT_STREQ(mTake.GetLastErrorString(), "Curve not found");
+
+    KTime lStart(KTime::kOneSecond * 5 / 2), lStop(KTime::kOneSecond * 3);
+    EXPECT_TRUE(mTake.GetAnimationInterval(lStart, lStop));
+    EXPECT_EQ(lStart.Get(), Seconds(1).Get());
+    EXPECT_EQ(lStop.Get(), Seconds(3).Get());
+}
+
+TEST_F(FullTakeNode, CopyIsDeepWithKeys) {
+    AddKey(mTake.GetTranslationX(), Seconds(1), 2.0f);
+    mTake.GetTranslationX()->SetValue(7.0f);
+    KVynTakeNode lCopy(mTake);
+    EXPECT_STREQ(lCopy.GetName(), "Take 001");
+    EXPECT_EQ(lCopy.GetLastErrorID(), -1);
+    KFCurve* lCopied = lCopy.GetTranslationX();
+    ASSERT_NE(lCopied, nullptr);
+    EXPECT_NE(lCopied, mTake.GetTranslationX());
+    ASSERT_EQ(lCopied->KeyGetCount(), 1);
+    EXPECT_FLOAT_EQ(lCopied->GetValue(), 7.0f);
+    lCopied->KeyGetPtr(0)->SetValue(9.0f);
+    AddKey(lCopied, Seconds(2), 3.0f);
+    EXPECT_EQ(mTake.GetTranslationX()->KeyGetCount(), 1);
+    EXPECT_FLOAT_EQ(mTake.GetTranslationX()->KeyGetPtr(0)->GetValue(), 2.0f);
+    for (ChannelCase const& lCase : ChannelCases()) EXPECT_NE((lCopy.*lCase.mGetter)(), nullptr) << lCase.mLabel;
+}
+
+TEST(KVynTakeNode, ContainerChildrenAreDeletedWithTheTake) {
+    // Children of container nodes are only referenced by their parent; the
+    // take node deletes them itself (a leak or a double free shows under the
+    // sanitizer).
+    KVynTakeNode* lTake = new KVynTakeNode("Containers");
+    KFCurveNode* lRoot = lTake->GetKFCurveNode();
+    lRoot->SetContainerType(KFCURVENODE_CONTAINER);
+    KFCurveNode* lOuter = KFCurveNodeCreate("Outer", nullptr, 0, 0);
+    lOuter->SetContainerType(KFCURVENODE_CONTAINER);
+    for (int i = 0; i < 3; ++i) {
+        KFCurveNode* lInner = KFCurveNodeCreate("Inner", nullptr, 0, 0);
+        lInner->SetContainerType(KFCURVENODE_CONTAINER);
+        lInner->FCurveReplace(KFCurveCreate());
+        lOuter->Add(lInner);
+    }
+    lRoot->Add(lOuter);
+    KFCurveNode* lSecond = KFCurveNodeCreate("Second", nullptr, 0, 0);
+    lSecond->SetContainerType(KFCURVENODE_CONTAINER);
+    lRoot->Add(lSecond);
+    delete lTake;
+}
+
+class PropertyAnimation : public FullTakeNode {
+protected:
+    KVynSdkManager mManager;
+};
+
+TEST_F(PropertyAnimation, LocalRotationComponentsAreTheChildrenOfR) {
+    KVynUserProperty lRotation(mManager, "Lcl Rotation", "Vector", "");
+    for (unsigned int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(mTake.GetPropertyAnimation(&lRotation, c), mLeaves[3 + c]->FCurveGet());
+    }
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lRotation, 3), nullptr);
+    KVynUserProperty lTranslation(mManager, "Lcl Translation", "Vector", "");
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lTranslation, 1), mLeaves[1]->FCurveGet());
+    KVynUserProperty lScaling(mManager, "Lcl Scaling", "Vector", "");
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lScaling, 2), mLeaves[8]->FCurveGet());
+    EXPECT_EQ(mTake.GetPropertyAnimation(nullptr, 0), nullptr);
+    mTake.GetError().ClearLastError();
+    KVynUserProperty lMissing(mManager, "Nothing", "Real", "");
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lMissing, 0), nullptr);
+    EXPECT_EQ(mTake.GetLastErrorID(), -1);
+}
+
+TEST_F(PropertyAnimation, OwnChannelOfAUserPropertyOnly) {
+    KFCurveNode* lWeight = MakePath(mTake.GetKFCurveNode(), {"Weight"});
+    KVynUserProperty lProperty(mManager, "Weight", "Real", "");
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lProperty, 0), lWeight->FCurveGet());
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lProperty, 1), nullptr);
+    // A property named like a component of a built-in channel does not
+    // reach that channel.
+    KVynUserProperty lX(mManager, "X", "Real", "");
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lX, 0), nullptr);
+    KVynUserProperty lColor(mManager, "Color", "Color", "");
+    EXPECT_EQ(mTake.GetPropertyAnimation(&lColor, 2), mLeaves[12]->FCurveGet());
+}
+
+// ---------------------------------------------------------------- rotation
+
+class RotateTranslation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) mCurves[i] = MakePath(mTake.GetKFCurveNode(), {"Transform", "T", kAxes[i]})->FCurveGet();
+    }
+    std::vector<int64_t> Times(int pAxis) const {
+        std::vector<int64_t> lTimes;
+        for (int k = 0; k < mCurves[pAxis]->KeyGetCount(); ++k)
+            lTimes.push_back(mCurves[pAxis]->KeyGetPtr(k)->GetTime().Get());
+        return lTimes;
+    }
+    static constexpr char const* kAxes[3] = {"X", "Y", "Z"};
+    KVynTakeNode mTake{"Take"};
+    KFCurve* mCurves[3] = {nullptr, nullptr, nullptr};
+};
+constexpr char const* RotateTranslation::kAxes[3];
+
+TEST_F(RotateTranslation, KeysAtTheUnionOfTheKeyTimes) {
+    struct Case {
+        char const* mLabel;
+        std::vector<int> mKeys[3];  // seconds
+        std::vector<int> mUnion;
+    } const lCases[] = {
+        {"X {0, 10}, Y {10}, Z none", {{0, 10}, {10}, {}}, {0, 10}},
+        {"all apart", {{1}, {2}, {3}}, {1, 2, 3}},
+        {"shared", {{4, 5}, {4, 5}, {4, 5}}, {4, 5}},
+        {"no key", {{}, {}, {}}, {}},
+    };
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mLabel);
+        for (int i = 0; i < 3; ++i) {
+            mCurves[i]->KeyClear();
+            mCurves[i]->SetValue(static_cast<float>(i + 1));
+            for (int s : lCase.mKeys[i]) AddKey(mCurves[i], Seconds(s), static_cast<float>(s + i));
+        }
+        // Expected values: each curve evaluated at each union time, before.
+        std::vector<float> lBefore[3];
+        for (int i = 0; i < 3; ++i)
+            for (int s : lCase.mUnion) lBefore[i].push_back(mCurves[i]->Evaluate(Seconds(s)));
+
+        ASSERT_TRUE(mTake.AddRotationToTranslation(KVynVector4(0.0, 0.0, 0.0, 0.0)));
+        std::vector<int64_t> lUnion;
+        for (int s : lCase.mUnion) lUnion.push_back(Seconds(s).Get());
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Times(i), lUnion);
+            for (size_t k = 0; k < lUnion.size(); ++k) {
+                KFCurveKey* lKey = mCurves[i]->KeyGetPtr(static_cast<int>(k));
+                EXPECT_FLOAT_EQ(lKey->GetValue(), lBefore[i][k]);
+                EXPECT_EQ(lKey->GetInterpolation(), static_cast<unsigned int>(KFCURVE_INTERPOLATION_CUBIC));
+                EXPECT_EQ(lKey->GetTangeantMode(), static_cast<unsigned int>(KFCURVE_TANGEANT_AUTO));
+            }
+            if (lUnion.empty()) {
+                EXPECT_FLOAT_EQ(mCurves[i]->GetValue(), static_cast<float>(i + 1));
+            }
+        }
+    }
+}
+
+TEST_F(RotateTranslation, TurnsValuesAndDefaults) {
+    for (int i = 0; i < 3; ++i) mCurves[i]->SetValue(0.0f);
+    mCurves[0]->SetValue(1.0f);
+    // Without keys only the default values turn: (1, 0, 0) by 90 degrees
+    // about Z is (0, 1, 0).
+    ASSERT_TRUE(mTake.AddRotationToTranslation(KVynVector4(0.0, 0.0, 90.0, 0.0)));
+    EXPECT_NEAR(mCurves[0]->GetValue(), 0.0f, 1e-6);
+    EXPECT_NEAR(mCurves[1]->GetValue(), 1.0f, 1e-6);
+    EXPECT_NEAR(mCurves[2]->GetValue(), 0.0f, 1e-6);
+
+    AddKey(mCurves[0], Seconds(1), 2.0f);  // the others hold their defaults
+    ASSERT_TRUE(mTake.AddRotationToTranslation(KVynVector4(0.0, 0.0, 90.0, 0.0)));
+    // At 1 s the point was (2, 1, 0): Y without keys counts with its value
+    // before the turn. Turned it is (-1, 2, 0).
+    ASSERT_EQ(mCurves[1]->KeyGetCount(), 1);
+    EXPECT_NEAR(mCurves[0]->KeyGetPtr(0)->GetValue(), -1.0f, 1e-5);
+    EXPECT_NEAR(mCurves[1]->KeyGetPtr(0)->GetValue(), 2.0f, 1e-5);
+    EXPECT_NEAR(mCurves[2]->KeyGetPtr(0)->GetValue(), 0.0f, 1e-5);
+}
+
+TEST_F(RotateTranslation, RefusedWithoutAllThreeCurves) {
+    AddKey(mCurves[0], Seconds(1), 2.0f);
+    mCurves[1]->SetValue(5.0f);
+    KFCurveNode* lZ = mTake.FindChannel("Transform/T/Z");
+    lZ->FCurveReplace(nullptr);
+    EXPECT_FALSE(mTake.AddRotationToTranslation(KVynVector4(10.0, 20.0, 30.0, 0.0)));
+    EXPECT_EQ(mCurves[0]->KeyGetCount(), 1);
+    EXPECT_FLOAT_EQ(mCurves[0]->KeyGetPtr(0)->GetValue(), 2.0f);
+    EXPECT_FLOAT_EQ(mCurves[1]->GetValue(), 5.0f);
+    KVynTakeNode lEmpty("Empty");
+    EXPECT_FALSE(lEmpty.AddRotationToTranslation(KVynVector4(10.0, 20.0, 30.0, 0.0)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KVynTakeNode, DeepChainsAreWalkedWithoutRecursion) {
+    KVynTakeNode lTake("Deep");
+    KFCurveNode* lNode = lTake.GetKFCurveNode();
+    for (int i = 0; i < 100000; ++i) {
+        KFCurveNode* lChild = KFCurveNodeCreate("Link", nullptr, 0, 0);
+        lNode->Add(lChild);
+        lNode = lChild;
+    }
+    KFCurveNode* lLeaf = KFCurveNodeCreate("Leaf", nullptr, 0, 0);
+    lLeaf->FCurveReplace(KFCurveCreate());
+    AddKey(lLeaf->FCurveGet(), Seconds(3), 1.0f);
+    lNode->Add(lLeaf);
+    EXPECT_EQ(lTake.GetKFCurve(nullptr, nullptr, "Leaf"), lLeaf->FCurveGet());
+    EXPECT_EQ(lTake.GetKFCurve(nullptr, nullptr, "Missing"), nullptr);
+    KTime lStart(KTime::kInfinite), lStop(KTime::kMinusInfinite);
+    EXPECT_TRUE(lTake.GetAnimationInterval(lStart, lStop));
+    EXPECT_EQ(lStart.Get(), Seconds(3).Get());
+    KVynTakeNode lCopy(lTake);
+    EXPECT_TRUE(lCopy.IsChannelAnimated(nullptr, nullptr, "Leaf"));
+}
+
+}  // namespace
