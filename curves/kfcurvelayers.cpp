@@ -214,8 +214,13 @@ void KFCurve_CandidateSolveInLayers(KFCurveNode* pNode, double* pOut, double* pT
     if (!pNode || !pOut || !pTotal) return;
     int n = ValueCount(pNode);
     int lWidth = n > 4 ? n : 4;
-    std::vector<double> lWork((size_t)lWidth * 2, 0.0);
-    double* lComposed = lWork.data();
+    double lStack[16] = {};
+    std::vector<double> lWide;
+    double* lComposed = lStack;
+    if (lWidth > 8) {
+        lWide.assign((size_t)lWidth * 2, 0.0);
+        lComposed = lWide.data();
+    }
     double* lInverse = lComposed + lWidth;
     LayerValues lValues;
 
