@@ -235,6 +235,20 @@ void EmptyCurves(KFCurveNode* pNode) {
             if (lChild->FCurveGet()) lChild->FCurveGet()->KeyClear();
 }
 
+// Every curve of a layer without keys, holding the layer's identity.
+void ResetToIdentity(KFCurveNode* pLayer) {
+    EmptyCurves(pLayer);
+    std::vector<double> lZero((size_t)BufferWidth(pLayer), 0.0);
+    pLayer->GetZeroValues(lZero.data());
+    if (pLayer->GetCount() == 0) {
+        if (pLayer->FCurveGet()) pLayer->FCurveGet()->SetValue((float)lZero[0]);
+        return;
+    }
+    for (int k = 0; k < pLayer->GetCount(); ++k)
+        if (KFCurveNode* lChild = pLayer->Get(k))
+            if (lChild->FCurveGet()) lChild->FCurveGet()->SetValue((float)lZero[(size_t)k]);
+}
+
 bool Listed(KArrayTemplate<int>* pLayerIDs, int pId) {
     if (!pLayerIDs) return true;
     for (int i = 0; i < pLayerIDs->GetCount(); ++i)
@@ -489,28 +503,13 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
                 lResults[(size_t)k] = nullptr;
             }
             // The target now holds what the baked layers and the warp gave:
-            // they must not apply a second time.
+            // they are set to their identity (the layer nodes stay, callers
+            // may hold them) and the warp is detached, so that nothing
+            // applies a second time.
             if (!lSolve && lTarget->GetLayerID() == pTargetLayerID) {
-                std::vector<int> lBaked;
                 for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) {
                     int lId = lLayer->GetLayerID();
-                    if (lId != pTargetLayerID && Listed(pLayerIDs, lId)) lBaked.push_back(lId);
-                }
-                for (int lId : lBaked) {
-                    if (lId == 0) {
-                        EmptyCurves(pNode);
-                        std::vector<double> lZero((size_t)lWidth, 0.0);
-                        pNode->GetZeroValues(lZero.data());
-                        if (lOwnCurve) {
-                            pNode->FCurveGet()->SetValue((float)lZero[0]);
-                        } else {
-                            for (int k = 0; k < lChildCount; ++k)
-                                if (KFCurveNode* lChild = pNode->Get(k))
-                                    if (lChild->FCurveGet()) lChild->FCurveGet()->SetValue((float)lZero[(size_t)k]);
-                        }
-                    } else {
-                        pNode->RemoveLayer(lId, true);
-                    }
+                    if (lId != pTargetLayerID && Listed(pLayerIDs, lId)) ResetToIdentity(lLayer);
                 }
                 if (W) pNode->TimeWarpSet(nullptr);
             }

@@ -59,9 +59,9 @@ struct KFCurveSmartMergeInfos {
 // period of 0 or less, a stop before the start, or more samples than a curve
 // can hold. A result node given with bit 8 or 0x10 receives copies of the
 // result curves, the target layer the curves themselves. After a bit-0x10
-// bake in evaluate mode the other baked layers are removed (the base layer
-// emptied) and a baked time warp detached, so that the node evaluates to the
-// baked values.
+// bake in evaluate mode the other baked layers are set to their identity
+// (no keys, the zero values as defaults) and a baked time warp is detached,
+// so that the node evaluates to the baked values.
 void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, int pTargetLayerID,
                           unsigned int pFlags, KTime pStart, KTime pStop, KTime pPeriod,
                           KFCurveNode* pResultNode = nullptr, KFCurveNode* pTotalNode = nullptr,
