@@ -75,9 +75,7 @@ void BreakWhenSlopesDiffer(KFCurve& S, int i, float pLeft, float pRight, bool pH
     bool lBreak = (pHasLeft && std::fabs(pLeft - S.KeyGetLeftDerivative(i)) > pThreshold) ||
                   (pHasRight && std::fabs(pRight - S.KeyGetRightDerivative(i)) > pThreshold);
     if (!lBreak) return;
-    KFCurveKey* lKey = S.KeyGetPtr(i);
-    lKey->SetInterpolation(KFCURVE_INTERPOLATION_CUBIC);
-    lKey->SetTangeantMode(KFCURVE_TANGEANT_BREAK);
+    S.KeyGetPtr(i)->SetTangeantMode(KFCURVE_TANGEANT_BREAK);
     S.KeySetLeftDerivative(i, pLeft);
     S.KeySetRightDerivative(i, pRight);
 }
