@@ -32,8 +32,8 @@ struct Listener {
 }  // namespace
 
 TEST(KFCurveNodeCallback, DisabledEventsArriveAsOneWhenEnabled) {
+    Listener l;  // outlives the node, which reports its destruction
     NodePtr n(KFCurveNodeCreate("T"));
-    Listener l;
     n->CallbackRegister(&Listener::Callback, &l);
     EXPECT_TRUE(n->CallbackIsEnable());
     n->CallbackEnable(false);
@@ -58,11 +58,11 @@ TEST(KFCurveNodeCallback, DisabledEventsArriveAsOneWhenEnabled) {
 }
 
 TEST(KFCurveNodeCallback, DeliveryOrders) {
-    NodePtr n(KFCurveNodeCreate("T"));
     std::vector<int> lOrder;
     Listener a, b, c;
     a.mOrder = b.mOrder = c.mOrder = &lOrder;
     a.mId = 1, b.mId = 2, c.mId = 3;
+    NodePtr n(KFCurveNodeCreate("T"));
     n->CallbackRegister(&Listener::Callback, &a);
     n->CallbackRegister(&Listener::Callback, &b);
     n->CallbackRegister(&Listener::Callback, &c);
@@ -90,8 +90,8 @@ TEST(KFCurveNodeCallback, DeliveryOrders) {
 }
 
 TEST(KFCurveNodeCallback, UnregisterRemovesTheLastEqualPairAndFreesAnEmptyRecord) {
-    NodePtr n(KFCurveNodeCreate("T"));
     Listener a, b;
+    NodePtr n(KFCurveNodeCreate("T"));
     n->CallbackRegister(&Listener::Callback, &a);
     n->CallbackRegister(&Listener::Callback, &b);
     n->CallbackRegister(&Listener::Callback, &a);
@@ -111,11 +111,11 @@ TEST(KFCurveNodeCallback, UnregisterRemovesTheLastEqualPairAndFreesAnEmptyRecord
 }
 
 TEST(KFCurveNodeCallback, CallbacksMayUnregisterDuringDelivery) {
-    NodePtr n(KFCurveNodeCreate("T"));
     std::vector<int> lOrder;
     Listener a, b, c;
     a.mOrder = b.mOrder = c.mOrder = &lOrder;
     a.mId = 1, b.mId = 2, c.mId = 3;
+    NodePtr n(KFCurveNodeCreate("T"));
     // c runs first and takes a out; then b takes itself out.
     c.mOther = &a;
     c.mAction = [](KFCurveNode* pNode, KFCurveNodeEvent*, Listener* pSelf) {

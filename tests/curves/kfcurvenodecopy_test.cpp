@@ -222,6 +222,6 @@ TEST(KFCurveNodeCopy, DeepChainsAreCopiedWithoutRecursion) {
     EXPECT_EQ(Values(lOther->FCurveGet()), (std::vector<float>{1, 2, 3}));
     lTarget->Replace(lCopy.get(), Seconds(0), Seconds(5), false, false);
     EXPECT_EQ(lTarget->KeyGetCount(), 3);
-    EXPECT_TRUE(lTarget->Delete(Seconds(0), Seconds(5)));
+    EXPECT_TRUE(lTarget->Delete(Seconds(-1), Seconds(5)));
     EXPECT_EQ(lTarget->KeyGetCount(), 0);
 }

@@ -30,7 +30,7 @@ TEST(KFCurveNodeKeys, KeyAddGivesEveryChannelOneCubicAutoKey) {
         EXPECT_EQ(k->GetValue(), (float)(i + 1));
         EXPECT_EQ(k->GetInterpolation(), (unsigned)KFCURVE_INTERPOLATION_CUBIC);
         EXPECT_EQ(k->GetTangeantMode(), (unsigned)KFCURVE_TANGEANT_AUTO);
-        EXPECT_FLOAT_EQ(k->GetDataDouble(KFCURVEKEY_RIGHT_WEIGHT), 0.3333f);
+        EXPECT_FLOAT_EQ(k->GetDataDouble(KFCURVEKEY_RIGHT_WEIGHT), 3333.0f / 9999.0f);  // fixed point
     }
     // A key at the same time replaces the first.
     double lAgain[4] = {0.0, 4.0, 5.0, 6.0};
