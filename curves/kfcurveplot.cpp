@@ -341,7 +341,9 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     KTime lNextSmart = pStart;
     KTime lBefore = SaturatedAdd(pStart, -lOffset);
     KTime lAfter = SaturatedAdd(pStart, lOffset);
-    int lHint = 0;
+    // No shared hint: every curve keeps its own, so that a sample costs a
+    // step or two per curve.
+    int* lHint = nullptr;
 
     while (t <= pStop) {
         t = lPlotTime;
@@ -360,11 +362,11 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
         }
         if (!lSolve) {
             pNode->GetZeroValues(lValues.data());
-            KFCurve_CandidateEvaluateInLayersRecursive(pNode, lValues.data(), e, pLayerIDs, 0, &lHint);
+            KFCurve_CandidateEvaluateInLayersRecursive(pNode, lValues.data(), e, pLayerIDs, 0, lHint);
         } else {
             pTotalNode->Evaluate(lTotal.data(), e);
             KFCurve_CandidateSolveInLayers(pNode, lValues.data(), lTotal.data(), e, lBelow, lAbove, pTargetLayerID,
-                                           &lHint, lPrevious);
+                                           lHint, lPrevious);
             for (int i = 0; i < 4; ++i) lPrevious[i] = lValues[(size_t)i];
         }
 
