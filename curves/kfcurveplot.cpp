@@ -280,7 +280,11 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     int lWidth = BufferWidth(pNode);
 
     std::vector<KFCurveNode*> lChain;
-    for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) lChain.push_back(lLayer);
+    for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) {
+        lChain.push_back(lLayer);
+        // Layers compose by their own width: room for the widest.
+        if (BufferWidth(lLayer) > lWidth) lWidth = BufferWidth(lLayer);
+    }
     int L = (int)lChain.size();
 
     // Smart records: four channels per layer.
@@ -324,8 +328,9 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     KArrayTemplate<KFCurveNode*> lBelow, lAbove;
     if (lSolve) KFCurve_PrepareForSolving(pNode, pLayerIDs, pTargetLayerID, lBelow, lAbove);
     std::vector<double> lValues((size_t)lWidth, 0.0);
-    std::vector<double> lTotal((size_t)(pTotalNode ? PlainValueCount(pTotalNode) + BufferWidth(pTotalNode) : 0),
-                               0.0);
+    // The total's own values, and never fewer than the node's array reads.
+    std::vector<double> lTotal(
+        (size_t)(pTotalNode ? PlainValueCount(pTotalNode) + BufferWidth(pTotalNode) + lWidth : 0), 0.0);
 
     // Euler continuity of evaluated samples is kept against the previous
     // sample, not against every key appended so far.

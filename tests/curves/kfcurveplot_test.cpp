@@ -308,3 +308,23 @@ TEST(KFCurvePlotSmart, BreakTangentsFollowsTheDenseSlopes) {
     KFCURVE_BreakTangents(lSmart.Get(), lDense.Get(), KTime(0), 0.5);
     EXPECT_EQ((unsigned)KFCURVE_TANGEANT_AUTO, s->KeyGetPtr(1)->GetTangeantMode());
 }
+
+// A layer read from a file may have more channels than its base node: the
+// plot stays within its buffers (checked under the address sanitizer).
+TEST(KFCurvePlot, LayersWiderThanTheNodeStayInBounds) {
+    for (bool lSolve : {false, true}) {
+        Tree lNode(MakeXYZ("T", KFCL_ADD));
+        KFCurveNode* lWide = AddLayer(lNode.Get(), 1);
+        for (int i = 0; i < 9; ++i) {
+            KFCurveNode* c = KFCurveNodeCreate("E", nullptr, 0, 0);
+            c->FCurveReplace(KFCurveCreate());
+            c->FCurveGet()->SetValue(1.0f);
+            lWide->Add(c);
+        }
+        SetConstants(lWide, {1, 2, 3});
+        Tree lTotal(MakeScalar("Total", KFCL_ADD));
+        KFCurve_PlotInLayers(lNode.Get(), nullptr, lSolve ? 1 : 0, 0, KTime(0), Seconds(1), Seconds(0.5), nullptr,
+                             lSolve ? lTotal.Get() : nullptr);
+        EXPECT_EQ(0, CurveOf(lNode.Get(), 0)->KeyGetCount());
+    }
+}
