@@ -336,7 +336,9 @@ void KFCurveNode::Delete(int pIndex) {
 
 void KFCurveNode::Delete(KFCurveNode* pNode) {
     if (!pNode) return;
-    if (!GetContainerType()) pNode->SetParent(nullptr);
+    // The parent link is cut only when it is this node: a node of another
+    // parent keeps it, so that its destruction also leaves that parent's list.
+    if (!GetContainerType() && pNode->GetParent() == this) pNode->SetParent(nullptr);
     int lIndex = mNodes.Find(pNode);
     if (lIndex >= 0) mNodes.RemoveAt(lIndex);
     DestroyTree(pNode);

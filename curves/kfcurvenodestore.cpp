@@ -7,6 +7,8 @@
 // missing ones when allowed. Nesting deeper than kMaxReadDepth is not read;
 // unmatched channels are skipped in a loop; a layer whose id does not rise
 // above its base is refused.
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,7 +62,9 @@ std::string BeforeParenthesis(std::string const& pName) {
     return pName.substr(0, lEnd);
 }
 
-KFCurveNode* MatchChild(KFCurveNode* pParent, std::string const& pName) {
+// pHint: the child after the last one matched. Files list channels in child
+// order, so trying it first keeps reading linear in the channels.
+KFCurveNode* MatchChild(KFCurveNode* pParent, std::string const& pName, int pHint) {
     if (pName.size() == 1) {
         KDataType* t = nullptr;
         if (pName == "R") t = KDataTypeLclRotation::DataType;
@@ -70,6 +74,8 @@ KFCurveNode* MatchChild(KFCurveNode* pParent, std::string const& pName) {
             if (KFCurveNode* c = pParent->Find(t)) return c;
         }
     }
+    KFCurveNode* h = pParent->Get(pHint);
+    if (h && strcasecmp(h->GetName(), pName.c_str()) == 0) return h;
     int i = pParent->Find(pName.c_str());
     if (i >= 0) return pParent->Get(i);
     if (pName.find('(') != std::string::npos) {
@@ -80,6 +86,9 @@ KFCurveNode* MatchChild(KFCurveNode* pParent, std::string const& pName) {
 }
 
 bool Contains(char const* pText, char const* pPart) { return std::strstr(pText, pPart) != nullptr; }
+
+KFCurveNode* ReadChannel(KVyn* pVyn, KFCurveNode* pParent, bool pOnlyDefaults, bool pCreateIfNotFound, bool pColor,
+                         int& pHint);
 
 }  // namespace
 
@@ -170,7 +179,8 @@ bool KFCurveNode::VynInternalRetrieve(KVyn* pVyn, bool pOnlyDefaults, bool pCrea
     if (lType < KFCL_NOLAYER || lType > KFCL_QUAT) lType = KFCL_NOLAYER;
     SetLayerType(lType, nullptr);
 
-    while (KFCurveNodeCreate(pVyn, this, pOnlyDefaults, pCreateIfNotFound, pColor)) {
+    int lHint = 0;
+    while (ReadChannel(pVyn, this, pOnlyDefaults, pCreateIfNotFound, pColor, lHint)) {
     }
     KFCurveNodeLayerCreate(pVyn, this, pOnlyDefaults);
 
@@ -208,14 +218,15 @@ bool KFCurveNode::VynInternalRetrieve(KVyn* pVyn, bool pOnlyDefaults, bool pCrea
     return true;
 }
 
-KFCurveNode* KFCurveNodeCreate(KVyn* pVyn, KFCurveNode* pParent, bool pOnlyDefaults, bool pCreateIfNotFound,
-                               bool pColor) {
-    if (!pVyn) return nullptr;
+namespace {
+
+KFCurveNode* ReadChannel(KVyn* pVyn, KFCurveNode* pParent, bool pOnlyDefaults, bool pCreateIfNotFound, bool pColor,
+                         int& pHint) {
     for (;;) {
         if (!pVyn->FieldReadBegin("Channel")) return nullptr;
         char const* lValue = pVyn->FieldReadC();
         std::string lName = lValue ? lValue : "";
-        KFCurveNode* lNode = pParent ? MatchChild(pParent, lName) : nullptr;
+        KFCurveNode* lNode = pParent ? MatchChild(pParent, lName, pHint) : nullptr;
         bool lSkip = tReadDepth >= KFCurveNode::kMaxReadDepth;
         if (!lNode && !lSkip) lSkip = (pParent && pParent->FCurveGet()) || !pCreateIfNotFound;
         if (lSkip) {
@@ -227,6 +238,16 @@ KFCurveNode* KFCurveNodeCreate(KVyn* pVyn, KFCurveNode* pParent, bool pOnlyDefau
         if (!lNode) {
             lNode = new KFCurveNode(lName.c_str(), lName.c_str(), nullptr, KFCL_NOLAYER, 0);
             if (pParent) pParent->Add(lNode);
+        }
+        if (pParent) {
+            int lLast = pParent->GetCount() - 1;
+            if (pParent->Get(pHint) == lNode) {
+                pHint += 1;
+            } else if (pParent->Get(lLast) == lNode) {
+                pHint = lLast + 1;
+            } else {
+                pHint = pParent->Find(lNode) + 1;
+            }
         }
         lNode->VynInternalRetrieve(pVyn, pOnlyDefaults, pCreateIfNotFound, pColor);
         pVyn->FieldReadEnd();
@@ -242,6 +263,15 @@ KFCurveNode* KFCurveNodeCreate(KVyn* pVyn, KFCurveNode* pParent, bool pOnlyDefau
         }
         return lNode;
     }
+}
+
+}  // namespace
+
+KFCurveNode* KFCurveNodeCreate(KVyn* pVyn, KFCurveNode* pParent, bool pOnlyDefaults, bool pCreateIfNotFound,
+                               bool pColor) {
+    if (!pVyn) return nullptr;
+    int lHint = 0;
+    return ReadChannel(pVyn, pParent, pOnlyDefaults, pCreateIfNotFound, pColor, lHint);
 }
 
 KFCurveNode* KFCurveNodeCreate(KVyn* pVyn, bool pOnlyDefaults, bool pColor) {

@@ -498,3 +498,50 @@ TEST(KFCurveNodeStore, SeededFuzz) {
     KFCurve_SetTWSet(nullptr);
     warp->Destroy();
 }
+
+// Files of version 4000 stored translation, rotation and scaling layer types
+// on nodes that do not take them: those are reset when the name is not the
+// short one.
+TEST(KFCurveNodeStore, OldSectionsResetLayerTypes) {
+    Files f;
+    struct Row {
+        char const* mName;
+        KDataType* mType;
+        int mStored;
+        int mExpected4000;
+        int mExpected6000;
+    } const lRows[] = {
+        {"Lcl Scaling", KDataTypeLclScaling::DataType, 3, 0, 3},
+        {"S", KDataTypeLclScaling::DataType, 3, 3, 3},
+        {"Lcl Translation", KDataTypeLclTranslation::DataType, 1, 0, 1},
+        {"Lcl Rotation", KDataTypeLclRotation::DataType, 2, 0, 2},
+    };
+    for (Row const& r : lRows) {
+        std::string lPath = f.Write(false, [&](KVyn& v) {
+            Channel(v, "Channel", r.mName, [&](KVyn& w) {
+                for (char const* a : {"X", "Y", "Z"}) Channel(w, "Channel", a, [](KVyn& x) { Default(x, 0.0); });
+                Int(w, "LayerType", r.mStored);
+            });
+        });
+        for (int lVersion : {4000, 6000}) {
+            std::string lText = Files::Text(lPath);
+            if (lVersion == 4000) {
+                size_t p = lText.find("6.0.0");
+                ASSERT_NE(std::string::npos, p);
+                lText.replace(p, 5, "4.0.0");
+                p = lText.find("VYNVersion: 6000");
+                ASSERT_NE(std::string::npos, p);
+                lText.replace(p, 16, "VYNVersion: 4000");
+            }
+            std::string lOld = lPath + "_" + std::to_string(lVersion) + ".vyn";
+            std::ofstream(lOld, std::ios::binary) << lText;
+            std::unique_ptr<KVyn> v = f.Open(lOld);
+            ASSERT_EQ(lVersion, v->ProjectGetSectionVersion(v->ProjectGetCurrentSection()));
+            KFCurveNode* n = Xyz(r.mName, r.mType, KFCL_NOLAYER);
+            n->VynRetrieve(v.get());
+            EXPECT_EQ(lVersion == 4000 ? r.mExpected4000 : r.mExpected6000, n->GetLayerType())
+                << r.mName << " " << lVersion;
+            n->Destroy();
+        }
+    }
+}
