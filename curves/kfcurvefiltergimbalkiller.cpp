@@ -12,8 +12,6 @@
 
 namespace {
 
-char const* const kErrorTable[] = {"No key", "Left unchanged", "Not 3 curve", "Not rotation node"};
-
 double Distance2(double const* a, double const* b) {
     double s = 0.0;
     for (int i = 0; i < 3; ++i) s += (a[i] - b[i]) * (a[i] - b[i]);
@@ -51,7 +49,7 @@ struct Output {
 }  // namespace
 
 KFCurveFilterGimbleKiller::KFCurveFilterGimbleKiller()
-    : KFCurveFilter("Gimble Killer", kErrorTable, 4), mApplyKeySyncFilter(true) {
+    : KFCurveFilter(kFCurveFilterGimbleKillerName, kFCurveFilterGimbleKillerErrors, KFCurveFilterTableSize(kFCurveFilterGimbleKillerErrors)), mApplyKeySyncFilter(true) {
     Reset();
 }
 

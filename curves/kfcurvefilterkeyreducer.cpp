@@ -12,8 +12,6 @@
 
 namespace {
 
-char const* const kErrorTable[] = {"No key", "Left unchanged"};
-
 // The progress hook is only worth calling for the outermost levels.
 constexpr int kProgressDepth = 9;
 
@@ -36,7 +34,7 @@ struct Interval {
 }  // namespace
 
 KFCurveFilterKeyReducer::KFCurveFilterKeyReducer()
-    : KFCurveFilter("Bezier Fit/Key Reducer", kErrorTable, 2), mPrecision(1.0), mRecursionDepth(0), mKeySync(false) {
+    : KFCurveFilter(kFCurveFilterKeyReducerName, kFCurveFilterKeyReducerErrors, KFCurveFilterTableSize(kFCurveFilterKeyReducerErrors)), mPrecision(1.0), mRecursionDepth(0), mKeySync(false) {
     Reset();
 }
 

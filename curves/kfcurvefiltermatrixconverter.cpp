@@ -15,10 +15,6 @@
 
 namespace {
 
-char const* const kErrorTable[] = {
-    "No key", "Left unchanged", "Invalid Apply method.  Use KFCurveFilterMatrixConverter::Apply(KFCurveNode&, bool)",
-    "Missing at least a transform KFCurve.  pCurveNode must possess T(x, y, z), R(x, y, z), S(x, y, z) KFCurves"};
-
 constexpr double kIdentityTolerance = 1e-6;
 
 typedef KFCurveFilterMatrixConverter::Cell Cell;
@@ -224,7 +220,7 @@ void KFCurveFilterMatrixConverter::Cell::InverseMatrices() {
 // ---------------------------------------------------------------- filter
 
 KFCurveFilterMatrixConverter::KFCurveFilterMatrixConverter()
-    : KFCurveFilter("FCurve Matrix Converter", kErrorTable, 4),
+    : KFCurveFilter(kFCurveFilterMatrixConverterName, kFCurveFilterMatrixConverterErrors, KFCurveFilterTableSize(kFCurveFilterMatrixConverterErrors)),
       mResamplingPeriod(0),
       mResamplingOnFrameRateMultiple(true),
       mApplyUnroll(true),

@@ -13,7 +13,6 @@
 
 namespace {
 
-char const* const kErrorTable[] = {"No key", "Left unchanged", "Need rotation curvenode", "Unexepected"};
 char const* const kNotRotation = "Unroll Filter, Works only on rotation CurveNodes.";
 char const* const kNoKey = "Unroll Filter, No key to be filtered.";
 
@@ -30,7 +29,7 @@ bool ChannelsHaveCurves(KFCurveNode& pNode) {
 }  // namespace
 
 KFCurveFilterUnroll::KFCurveFilterUnroll()
-    : KFCurveFilter("Unroll Filter", kErrorTable, 4), mQualityTolerance(0.25), mTestForPath(false) {
+    : KFCurveFilter(kFCurveFilterUnrollName, kFCurveFilterUnrollErrors, KFCurveFilterTableSize(kFCurveFilterUnrollErrors)), mQualityTolerance(0.25), mTestForPath(false) {
     Reset();
 }
 
