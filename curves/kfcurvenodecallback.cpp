@@ -81,11 +81,12 @@ bool DeliverPairs(KFCurveNode* pNode, KFCurveNodeCallback* pRecord, KFCurveNodeE
 void KFCurveNode::CallbackEnable(bool pEnable) {
     if (!mCallback || mCallback->mCallbackEnable == pEnable) return;
     if (pEnable && mCallback->mEvent.mEventCount > 0) {
+        // Delivered from a copy: events raised by the callbacks start afresh.
         KFCurveNodeCallback* lRecord = mCallback;
         KFCurveNodeEvent lEvent = lRecord->mEvent;
+        lRecord->mEvent.Clear();
         if (!DeliverPairs(this, lRecord, &lEvent, true)) return;
         if (mCallback != lRecord) return;
-        mCallback->mEvent.Clear();
     }
     mCallback->mCallbackEnable = pEnable;
 }
@@ -103,8 +104,8 @@ void KFCurveNode::CallbackAddEvent(int pWhat) {
     if (!mCallback->mCallbackEnable) return;
     KFCurveNodeCallback* lRecord = mCallback;
     KFCurveNodeEvent lEvent = lRecord->mEvent;
-    if (!DeliverPairs(this, lRecord, &lEvent, false)) return;
-    if (mCallback == lRecord) mCallback->mEvent.Clear();
+    lRecord->mEvent.Clear();
+    DeliverPairs(this, lRecord, &lEvent, false);
 }
 
 void KFCurveNode::DataUpdated(IData* pData) {
