@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
 
 namespace {
 
@@ -166,6 +167,33 @@ bool KFCurveUtils::GetInterpolationAndTangeantCount(KFCurve& pCurve, int* pCount
 }
 
 // ---------------------------------------------------------------- converting
+
+void KFCurveUtils::ConvertCurveInterpolationRecursive(unsigned int pInterpolation, unsigned int pTangeantMode,
+                                                      KFCurveNode& pNode) {
+    // Children first, depth first in child order, the node's own curve
+    // last; an explicit stack, as trees may be deep.
+    struct Visit {
+        KFCurveNode* mNode;
+        int mNextChild;
+    };
+    std::vector<Visit> lStack{{&pNode, 0}};
+    while (!lStack.empty()) {
+        Visit& lTop = lStack.back();
+        if (lTop.mNextChild < lTop.mNode->GetCount()) {
+            KFCurveNode* lChild = lTop.mNode->Get(lTop.mNextChild++);
+            if (lChild) lStack.push_back({lChild, 0});
+            continue;
+        }
+        if (KFCurve* lCurve = lTop.mNode->FCurveGet()) {
+            for (int i = 0; i < lCurve->KeyGetCount(); ++i) {
+                KFCurveKey* lKey = lCurve->KeyGetPtr(i);
+                lKey->SetInterpolation(pInterpolation);
+                lKey->SetTangeantMode(pTangeantMode);
+            }
+        }
+        lStack.pop_back();
+    }
+}
 
 bool KFCurveUtils::ConvertCurve(KFCurve& pSource, KFCurve& pDestination, unsigned int pInterpolation,
                                 unsigned int pTangeantMode, KTime pPeriod) {

@@ -284,6 +284,7 @@ TEST(KFCurveNode, OwnershipOfLayersWarpsAndContainerChildren) {
     EXPECT_EQ(1, warp->GetReferenceCount());
     b->TimeWarpSet(nullptr);
     EXPECT_EQ(1, lDeaths.mCount);
+    b->Destroy();
 
     // While the time-warp set lists a warp, the last node letting go keeps it.
     KSet lSet;

@@ -1,0 +1,520 @@
+#include "curves/kfcurveplot.h"
+
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "curves/kfcurvelayers.h"
+#include "curves/kfcurvenode.h"
+#include "curves/kfcurveutils.h"
+#include "curves/kvnvector.h"
+#include "kernel/math/kgemath.h"
+#include "kernel/math/krqrotationorder.h"
+
+namespace {
+
+constexpr int64_t kOneTwentieth = 384884650;  // 1/120 s, the shortest fidelity step
+
+KTime SaturatedAdd(KTime pTime, KTime pDelta) {
+    int64_t a = pTime.Get(), d = pDelta.Get();
+    if (d > 0 && a > KTime::kInfinite - d) return KTime(KTime::kInfinite);
+    if (d < 0 && a < KTime::kMinusInfinite - d) return KTime(KTime::kMinusInfinite);
+    return KTime(a + d);
+}
+
+double Seconds(KTime pTime) { return pTime.GetSecondDouble(); }
+
+// Buffers hold a node's value array and are never narrower than four
+// (quaternions).
+int BufferWidth(KFCurveNode* pNode) {
+    int n = pNode->GetCount() + 1;
+    return n < 4 ? 4 : n;
+}
+
+// Channel k of a node: the node itself when it is a lone curve, else child k.
+KFCurveNode* Channel(KFCurveNode* pNode, bool pOwnCurve, int k) { return pOwnCurve ? pNode : pNode->Get(k); }
+
+// Values written by a node's plain evaluation: one per curve of the tree.
+int PlainValueCount(KFCurveNode* pNode) {
+    int lCount = 0;
+    std::vector<KFCurveNode*> lPending{pNode};
+    while (!lPending.empty()) {
+        KFCurveNode* lNode = lPending.back();
+        lPending.pop_back();
+        if (lNode->FCurveGet()) ++lCount;
+        for (int i = 0; i < lNode->GetCount(); ++i)
+            if (KFCurveNode* lChild = lNode->Get(i)) lPending.push_back(lChild);
+    }
+    return lCount;
+}
+
+// Pairs (smart, dense) of a tree walk: children of a node without own curve,
+// else the node's own curves. No recursion: trees can be deep.
+template <class F>
+void ForCurvePairs(KFCurveNode* pSmart, KFCurveNode* pDense, F const& pDo) {
+    std::vector<std::pair<KFCurveNode*, KFCurveNode*>> lPending{{pSmart, pDense}};
+    while (!lPending.empty()) {
+        auto lPair = lPending.back();
+        lPending.pop_back();
+        KFCurveNode* s = lPair.first;
+        KFCurveNode* d = lPair.second;
+        if (!s || !d || s->GetCount() != d->GetCount()) continue;
+        if (!s->FCurveGet()) {
+            for (int i = s->GetCount() - 1; i >= 0; --i) lPending.push_back({s->Get(i), d->Get(i)});
+            continue;
+        }
+        if (d->FCurveGet()) pDo(*s->FCurveGet(), *d->FCurveGet());
+    }
+}
+
+// Breaks key i of S to the two slopes when they differ from its own by more
+// than the threshold.
+void BreakWhenSlopesDiffer(KFCurve& S, int i, float pLeft, float pRight, bool pHasLeft, bool pHasRight,
+                           double pThreshold) {
+    bool lBreak = (pHasLeft && std::fabs(pLeft - S.KeyGetLeftDerivative(i)) > pThreshold) ||
+                  (pHasRight && std::fabs(pRight - S.KeyGetRightDerivative(i)) > pThreshold);
+    if (!lBreak) return;
+    S.KeyGetPtr(i)->SetTangeantMode(KFCURVE_TANGEANT_BREAK);
+    S.KeySetLeftDerivative(i, pLeft);
+    S.KeySetRightDerivative(i, pRight);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- option records
+
+KSmartPlotOptions::KSmartPlotOptions()
+    : mSmartPlot(false),
+      mBreakTangents(true),
+      mSlopeThreshold(1.0),
+      mSmartOffset(kOneTwentieth),
+      mIncreaseFidelity(true),
+      mFidelityTolerance(0.25),
+      mFidelityBreakTangents(true),
+      mFidelitySubdivisions(2),
+      mKeepDenseCurves(false) {}
+
+KMergeLayerOptions::KMergeLayerOptions()
+    : mStart(KTime::kMinusInfinite), mStop(KTime::kInfinite), mPlotPeriod(1539538600), mSmartOptions() {}
+
+KFCurveSmartMergeInfos::KFCurveSmartMergeInfos() : mCurve(nullptr), mNextKeyIndex(0) {}
+KFCurveSmartMergeInfos::~KFCurveSmartMergeInfos() {}
+
+// ---------------------------------------------------------------- next smart time
+
+KTime GetNextSmartPlotTime(KTime* pTime, KFCurveSmartMergeInfos** pInfos, int pLayerCount,
+                           KArrayTemplate<int>* pChannels) {
+    KTime lNext(KTime::kInfinite);
+    bool lMarked[4] = {false, false, false, false};
+    if (!pTime || !pInfos) return lNext;
+    for (int i = 0; i < pLayerCount; ++i) {
+        if (!pInfos[i]) continue;
+        for (int j = 0; j < 4; ++j) {
+            KFCurveSmartMergeInfos& lRecord = pInfos[i][j];
+            if (!lRecord.mCurve || lRecord.mNextKeyIndex < 0 || lRecord.mNextKeyIndex >= lRecord.mCurve->KeyGetCount())
+                continue;
+            KTime k = lRecord.mCurve->KeyGetPtr(lRecord.mNextKeyIndex)->GetTime();
+            if (k <= *pTime) {
+                // One key per call.
+                ++lRecord.mNextKeyIndex;
+                if (lRecord.mNextKeyIndex >= lRecord.mCurve->KeyGetCount()) continue;
+                k = lRecord.mCurve->KeyGetPtr(lRecord.mNextKeyIndex)->GetTime();
+            }
+            if (k < lNext) {
+                lNext = k;
+                if (pChannels) pChannels->Clear();
+                for (bool& m : lMarked) m = false;
+            }
+            if (k == lNext && pChannels && !lMarked[j]) {
+                pChannels->Add(j);
+                lMarked[j] = true;
+            }
+        }
+    }
+    return lNext;
+}
+
+// ---------------------------------------------------------------- tangents and fidelity
+
+void KFCURVE_BreakTangents(KFCurveNode* pSmart, KFCurveNode* pDense, KTime pOffset, double pThreshold) {
+    if (!pSmart || !pDense || pOffset.Get() <= 0) return;
+    double lOffset = Seconds(pOffset);
+    ForCurvePairs(pSmart, pDense, [&](KFCurve& S, KFCurve& D) {
+        int n = S.KeyGetCount();
+        int lHint = 0;
+        for (int i = 0; i < n; ++i) {
+            KFCurveKey const* lKey = S.KeyGetPtr(i);
+            KTime t = lKey->GetTime();
+            double v = lKey->GetValue();
+            float lLeft = 0.0f, lRight = 0.0f;
+            if (i > 0) lLeft = (float)((v - D.Evaluate(SaturatedAdd(t, -pOffset), &lHint)) / lOffset);
+            if (i < n - 1) lRight = (float)((D.Evaluate(SaturatedAdd(t, pOffset), &lHint) - v) / lOffset);
+            BreakWhenSlopesDiffer(S, i, lLeft, lRight, i > 0, i < n - 1, pThreshold);
+        }
+    });
+}
+
+void KFCURVE_IncreaseFidelityRecursive(KTime pA, KTime pB, KFCurve* pSmart, KFCurve* pDense, double pTolerance,
+                                       int pSubdivisions, bool pBreakTangents, KTime pOffset, double pThreshold) {
+    if (!(pA < pB) || !pSmart || !pDense || pSubdivisions <= 1) return;
+    // Unsigned span: the interval may cover the whole time line.
+    uint64_t lSpan = (uint64_t)pB.Get() - (uint64_t)pA.Get();
+    uint64_t lStepTicks = lSpan / (uint64_t)pSubdivisions;
+    if (lStepTicks <= (uint64_t)kOneTwentieth) return;
+    KTime lStep((int64_t)lStepTicks);
+    double lOffset = Seconds(pOffset);
+    for (int k = 0; k <= pSubdivisions - 2; ++k) {
+        KTime p((int64_t)((uint64_t)pA.Get() + lStepTicks * (uint64_t)k));
+        KTime s((int64_t)((uint64_t)pA.Get() + lStepTicks * (uint64_t)(k + 1)));
+        double lDense = pDense->Evaluate(s);
+        if (!(std::fabs(pSmart->Evaluate(s) - lDense) > pTolerance)) continue;
+        int m = pSmart->KeyInsert(s);
+        if (m < 0 || m >= pSmart->KeyGetCount()) continue;
+        pSmart->KeyGetPtr(m)->SetValue((float)lDense);
+        if (pBreakTangents && pOffset.Get() > 0) {
+            float lLeft = (float)((lDense - pDense->Evaluate(SaturatedAdd(s, -pOffset))) / lOffset);
+            float lRight = (float)((pDense->Evaluate(SaturatedAdd(s, pOffset)) - lDense) / lOffset);
+            BreakWhenSlopesDiffer(*pSmart, m, lLeft, lRight, true, true, pThreshold);
+        }
+        // Each level halves the step at least, so the depth stays below 64.
+        KFCURVE_IncreaseFidelityRecursive(p, s, pSmart, pDense, pTolerance, pSubdivisions, pBreakTangents, pOffset,
+                                          pThreshold);
+        if (k == pSubdivisions - 2)
+            KFCURVE_IncreaseFidelityRecursive(s, SaturatedAdd(s, lStep), pSmart, pDense, pTolerance, pSubdivisions,
+                                              pBreakTangents, pOffset, pThreshold);
+    }
+}
+
+void KFCURVE_IncreaseFidelity(KFCurveNode* pSmart, KFCurveNode* pDense, double pTolerance, int pSubdivisions,
+                              bool pBreakTangents, KTime pOffset, double pThreshold) {
+    if (!pSmart || !pDense) return;
+    ForCurvePairs(pSmart, pDense, [&](KFCurve& S, KFCurve& D) {
+        // The count is read again each time: inserted keys form pairs too.
+        for (int i = 0; i + 1 < S.KeyGetCount(); ++i) {
+            KTime a = S.KeyGetPtr(i)->GetTime();
+            KTime b = S.KeyGetPtr(i + 1)->GetTime();
+            KFCURVE_IncreaseFidelityRecursive(a, b, &S, &D, pTolerance, pSubdivisions, pBreakTangents, pOffset,
+                                              pThreshold);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- plotting
+
+namespace {
+
+// Temporary node owned for one call.
+struct NodeHolder {
+    KFCurveNode* mNode = nullptr;
+    ~NodeHolder() {
+        if (mNode) mNode->Destroy();
+    }
+};
+
+// Sets every curve of a layer's channels to its identity over the span.
+void ZeroLayer(KFCurveNode* pLayer, double const* pZero, KTime pStart, KTime pStop) {
+    int n = pLayer->GetCount();
+    if (n == 0) return;
+    KFCurve lIdentity;
+    for (int k = 0; k < n; ++k) {
+        KFCurveNode* lChild = pLayer->Get(k);
+        if (!lChild || !lChild->FCurveGet()) continue;
+        lIdentity.SetValue((float)pZero[k]);
+        lChild->FCurveGet()->Replace(&lIdentity, pStart, pStop, false, true);
+    }
+}
+
+// The base layer emptied: every curve of the node loses its keys.
+void EmptyCurves(KFCurveNode* pNode) {
+    if (pNode->FCurveGet()) pNode->FCurveGet()->KeyClear();
+    for (int k = 0; k < pNode->GetCount(); ++k)
+        if (KFCurveNode* lChild = pNode->Get(k))
+            if (lChild->FCurveGet()) lChild->FCurveGet()->KeyClear();
+}
+
+// Every curve of a layer without keys, holding the layer's identity.
+void ResetToIdentity(KFCurveNode* pLayer) {
+    EmptyCurves(pLayer);
+    std::vector<double> lZero((size_t)BufferWidth(pLayer), 0.0);
+    pLayer->GetZeroValues(lZero.data());
+    if (pLayer->GetCount() == 0) {
+        if (pLayer->FCurveGet()) pLayer->FCurveGet()->SetValue((float)lZero[0]);
+        return;
+    }
+    for (int k = 0; k < pLayer->GetCount(); ++k)
+        if (KFCurveNode* lChild = pLayer->Get(k))
+            if (lChild->FCurveGet()) lChild->FCurveGet()->SetValue((float)lZero[(size_t)k]);
+}
+
+bool Listed(KArrayTemplate<int>* pLayerIDs, int pId) {
+    if (!pLayerIDs) return true;
+    for (int i = 0; i < pLayerIDs->GetCount(); ++i)
+        if (pLayerIDs->GetAt(i) == pId) return true;
+    return false;
+}
+
+KFCurve* CopyOf(KFCurve* pCurve) {
+    KFCurve* lCopy = KFCurveCreate();
+    lCopy->CopyFrom(*pCurve, true);
+    return lCopy;
+}
+
+}  // namespace
+
+void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, int pTargetLayerID,
+                          unsigned int pFlags, KTime pStart, KTime pStop, KTime pPeriod, KFCurveNode* pResultNode,
+                          KFCurveNode* pTotalNode, bool pUseTimeWarp, KSmartPlotOptions* pOptions) {
+    if (!pNode) return;
+    // A period of 0 or less never advances; a reversed span has no sample.
+    if (pPeriod.Get() <= 0 || pStop < pStart) return;
+    {
+        uint64_t lSpan = (uint64_t)pStop.Get() - (uint64_t)pStart.Get();
+        if (lSpan / (uint64_t)pPeriod.Get() + 2 > (uint64_t)KFCurveUtils::kMaxBuiltKeys) return;
+    }
+
+    bool lSmart = pOptions && pOptions->mSmartPlot;
+    int lChildCount = pNode->GetCount();
+    bool lOwnCurve = lChildCount == 0 && pNode->FCurveGet() != nullptr;
+    int G = lChildCount > 0 ? lChildCount : (lOwnCurve ? 1 : 0);
+    int lWidth = BufferWidth(pNode);
+
+    std::vector<KFCurveNode*> lChain;
+    for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) lChain.push_back(lLayer);
+    int L = (int)lChain.size();
+
+    // Smart records: four channels per layer.
+    std::vector<KFCurveSmartMergeInfos> lInfoStore;
+    std::vector<KFCurveSmartMergeInfos*> lInfos;
+    NodeHolder H, K;
+    if (lSmart) {
+        lInfoStore.resize((size_t)L * 4);
+        for (int j = 0; j < L; ++j) {
+            KFCurveNode* lLayer = lChain[(size_t)j];
+            KFCurveSmartMergeInfos* lRecords = &lInfoStore[(size_t)j * 4];
+            int n = lLayer->GetCount();
+            if (n == 0) {
+                lRecords[0].mCurve = lLayer->FCurveGet();
+            } else if (n <= 4) {
+                for (int k = 0; k < n; ++k)
+                    if (KFCurveNode* lChild = lLayer->Get(k)) lRecords[k].mCurve = lChild->FCurveGet();
+            }
+        }
+        for (int j = 0; j < L; ++j) lInfos.push_back(&lInfoStore[(size_t)j * 4]);
+        H.mNode = pNode->CloneTemplate(false, false, false, -1);
+        H.mNode->CreateFCurve();
+    }
+    K.mNode = pNode->CloneTemplate(false, false, false, -1);
+    K.mNode->CreateFCurve();
+
+    KFCurveNode* W = pUseTimeWarp ? pNode->TimeWarpGet() : nullptr;
+    std::vector<double> lWarpValues(W ? (size_t)(PlainValueCount(W) + 4) : 0, 0.0);
+    double lPrevious[4] = {0.0, 0.0, 0.0, 1.0};
+    KArrayTemplate<int> lChannels;
+    for (int c = 0; c < (lChildCount > 0 ? lChildCount : 1); ++c) lChannels.Add(c);
+
+    bool lSolve = pTotalNode != nullptr;
+    KArrayTemplate<KFCurveNode*> lBelow, lAbove;
+    if (lSolve) KFCurve_PrepareForSolving(pNode, pLayerIDs, pTargetLayerID, lBelow, lAbove);
+    std::vector<double> lValues((size_t)lWidth, 0.0);
+    std::vector<double> lTotal((size_t)(pTotalNode ? PlainValueCount(pTotalNode) + BufferWidth(pTotalNode) : 0),
+                               0.0);
+
+    // Euler continuity of evaluated samples is kept against the previous
+    // sample, not against every key appended so far.
+    int lOrder = K.mNode->GetRotationOrder();
+    bool lContinuous = !lSolve && lChildCount == 3 && !K.mNode->FCurveGet() &&
+                       K.mNode->GetLayerType() == KFCL_EULER_XYZ && lOrder >= 0 && lOrder < 12;
+    bool lHaveSample = false;
+    double lLastSample[3] = {0.0, 0.0, 0.0};
+
+    KTime lOffset = lSmart ? pOptions->mSmartOffset : KTime(0);
+    KTime t = pStart, lPlotTime = pStart;
+    KTime lPrev = SaturatedAdd(pStart, -lOffset);
+    KTime lNextSmart = pStart;
+    KTime lBefore = SaturatedAdd(pStart, -lOffset);
+    KTime lAfter = SaturatedAdd(pStart, lOffset);
+    int lHint = 0;
+
+    while (t <= pStop) {
+        t = lPlotTime;
+        if (lSmart) {
+            for (KTime c : {lBefore, lNextSmart, lAfter}) {
+                if (c > lPrev && c < lPlotTime) {
+                    t = c;
+                    break;
+                }
+            }
+        }
+        KTime e = t;
+        if (W) {
+            W->Evaluate(lWarpValues.data(), t);
+            e.SetSecondDouble(lWarpValues[0]);
+        }
+        if (!lSolve) {
+            pNode->GetZeroValues(lValues.data());
+            KFCurve_CandidateEvaluateInLayersRecursive(pNode, lValues.data(), e, pLayerIDs, 0, &lHint);
+        } else {
+            pTotalNode->Evaluate(lTotal.data(), e);
+            KFCurve_CandidateSolveInLayers(pNode, lValues.data(), lTotal.data(), e, lBelow, lAbove, pTargetLayerID,
+                                           &lHint, lPrevious);
+            for (int i = 0; i < 4; ++i) lPrevious[i] = lValues[(size_t)i];
+        }
+
+        bool lSmartSample = lSmart && t == lNextSmart;
+        if (lChildCount > 0) {
+            if (lContinuous) {
+                if (lHaveSample && lOrder != KRQRotationOrder::kSphericXYZ)
+                    KVNGetContinuousRotation(lValues.data(), lValues.data(), lLastSample, KmEulerAxis[lOrder]);
+                for (int i = 0; i < 3; ++i) lLastSample[i] = lValues[(size_t)i];
+                lHaveSample = true;
+            }
+            if (lSmartSample) {
+                for (int i = 0; i < lChannels.GetCount(); ++i) {
+                    int c = lChannels.GetAt(i);
+                    KFCurveNode* lChild = c >= 0 && c < lChildCount ? H.mNode->Get(c) : nullptr;
+                    if (lChild && lChild->FCurveGet()) lChild->FCurveGet()->KeyAppendFast(t, (float)lValues[(size_t)c]);
+                }
+            }
+            for (int c = 0; c < lChildCount; ++c) {
+                KFCurveNode* lChild = K.mNode->Get(c);
+                if (lChild && lChild->FCurveGet()) lChild->FCurveGet()->KeyAppendFast(t, (float)lValues[(size_t)c]);
+            }
+        } else {
+            if (lSmartSample && H.mNode->FCurveGet()) H.mNode->FCurveGet()->KeyAppendFast(t, (float)lValues[0]);
+            if (K.mNode->FCurveGet()) K.mNode->FCurveGet()->KeyAppendFast(t, (float)lValues[0]);
+        }
+
+        if (lSmart) {
+            if (t >= lNextSmart) {
+                lNextSmart = GetNextSmartPlotTime(&t, lInfos.data(), L, &lChannels);
+                lBefore = lNextSmart.Get() == KTime::kInfinite ? lNextSmart : SaturatedAdd(lNextSmart, -lOffset);
+            }
+            if (t >= lAfter)
+                lAfter = lNextSmart.Get() == KTime::kInfinite ? lNextSmart : SaturatedAdd(lNextSmart, lOffset);
+        }
+        if (t >= lPlotTime) {
+            // Near the infinite time the next plot time does not exist: this
+            // sample is the last.
+            if (lPlotTime.Get() > KTime::kInfinite - pPeriod.Get()) break;
+            lPlotTime += pPeriod;
+        }
+        lPrev = t;
+    }
+
+    if (lSmart) {
+        if (pOptions->mBreakTangents)
+            KFCURVE_BreakTangents(H.mNode, K.mNode, lOffset, pOptions->mSlopeThreshold);
+        if (pOptions->mIncreaseFidelity)
+            KFCURVE_IncreaseFidelity(H.mNode, K.mNode, pOptions->mFidelityTolerance, pOptions->mFidelitySubdivisions,
+                                     pOptions->mFidelityBreakTangents, lOffset, pOptions->mSlopeThreshold);
+    }
+
+    // Result curves, detached from the temporary node.
+    KFCurveNode* lSource = lSmart && !pOptions->mKeepDenseCurves ? H.mNode : K.mNode;
+    std::vector<KFCurve*> lResults((size_t)G, nullptr);
+    for (int k = 0; k < G; ++k) {
+        KFCurveNode* lChannel = Channel(lSource, lOwnCurve, k);
+        if (!lChannel) continue;
+        lResults[(size_t)k] = lChannel->FCurveGet();
+        lChannel->FCurveSet(nullptr, false);
+    }
+
+    bool lMerge = (pFlags & KFCURVE_PLOT_MERGE) != 0;
+    bool lReplace = !lMerge && (pFlags & KFCURVE_PLOT_REPLACE) != 0;
+
+    // Zero or remove.
+    if (pFlags & KFCURVE_PLOT_ZERO) {
+        std::vector<double> lZero((size_t)lWidth, 0.0);
+        pNode->GetZeroValues(lZero.data());
+        if (pLayerIDs) {
+            for (int i = 0; i < pLayerIDs->GetCount(); ++i)
+                if (KFCurveNode* lLayer = pNode->LayerGet(pLayerIDs->GetAt(i)))
+                    ZeroLayer(lLayer, lZero.data(), pStart, pStop);
+        } else {
+            bool lSkipTarget = lMerge || lReplace;
+            for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet())
+                if (!lSkipTarget || lLayer->GetLayerID() != pTargetLayerID) ZeroLayer(lLayer, lZero.data(), pStart, pStop);
+        }
+    } else if ((pFlags & KFCURVE_PLOT_REMOVE) && pLayerIDs) {
+        for (int i = 0; i < pLayerIDs->GetCount(); ++i) {
+            int lId = pLayerIDs->GetAt(i);
+            if (lMerge && lId == pTargetLayerID) continue;
+            KFCurveNode* lLayer = pNode->LayerGet(lId);
+            if (!lLayer) continue;
+            if (lLayer->GetLayerID() == 0) EmptyCurves(lLayer);
+            else pNode->RemoveLayer(lId, true);
+        }
+    }
+
+    // The same curves never go to two owners: with a target as well, the
+    // result node receives copies.
+    bool lTargetTakes = lMerge || lReplace;
+    if (pResultNode) {
+        bool lResultOwn = lOwnCurve;
+        for (int k = 0; k < G; ++k) {
+            KFCurveNode* lChannel = Channel(pResultNode, lResultOwn, k);
+            KFCurve* lCurve = lResults[(size_t)k];
+            if (!lChannel || !lCurve) continue;
+            if (lTargetTakes) {
+                lChannel->FCurveReplace(CopyOf(lCurve));
+            } else {
+                lChannel->FCurveReplace(lCurve);
+                lResults[(size_t)k] = nullptr;
+            }
+        }
+    }
+
+    if (lTargetTakes) {
+        KFCurveNode* lTarget = nullptr;
+        for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) {
+            if (lLayer->GetLayerID() >= pTargetLayerID) {
+                lTarget = lLayer;
+                break;
+            }
+        }
+        if (lTarget && lTarget->GetLayerID() > pTargetLayerID) {
+            pNode->CreateLayerAt(pTargetLayerID);
+            lTarget = pNode->LayerGet(pTargetLayerID);
+        }
+        if (lTarget && lMerge) {
+            KFCurveNode* U = lTarget->CloneTemplate(false, false, false, -1);
+            for (int k = 0; k < G; ++k) {
+                KFCurveNode* lChannel = Channel(U, lOwnCurve, k);
+                if (!lChannel || !lResults[(size_t)k]) continue;
+                lChannel->FCurveSet(lResults[(size_t)k], false);
+                lResults[(size_t)k] = nullptr;
+            }
+            lTarget->Replace(U, pStart, pStop, false, true);
+            U->Destroy();
+        } else if (lTarget) {
+            for (int k = 0; k < G; ++k) {
+                KFCurveNode* lChannel = Channel(lTarget, lOwnCurve, k);
+                KFCurve* lCurve = lResults[(size_t)k];
+                if (!lChannel || !lCurve) continue;
+                if (KFCurve* lOld = lChannel->FCurveGet()) {
+                    lCurve->SetColor(lOld->GetColor());
+                    lCurve->SetWasData(lOld->GetWasData());
+                    lCurve->SetSelected(lOld->GetSelected());
+                }
+                lChannel->FCurveReplace(lCurve);
+                lResults[(size_t)k] = nullptr;
+            }
+            // The target now holds what the baked layers and the warp gave:
+            // they are set to their identity (the layer nodes stay, callers
+            // may hold them) and the warp is detached, so that nothing
+            // applies a second time.
+            if (!lSolve && lTarget->GetLayerID() == pTargetLayerID) {
+                for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) {
+                    int lId = lLayer->GetLayerID();
+                    if (lId != pTargetLayerID && Listed(pLayerIDs, lId)) ResetToIdentity(lLayer);
+                }
+                if (W) pNode->TimeWarpSet(nullptr);
+            }
+        }
+    }
+
+    // Curves nobody took.
+    for (KFCurve* lCurve : lResults)
+        if (lCurve) lCurve->Destroy();
+}
