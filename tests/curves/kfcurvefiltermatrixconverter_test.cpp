@@ -101,7 +101,6 @@ TEST(KFCurveFilterMatrixConverter, RotationActingFirstIsBakedIntoR) {
     }
     // Scaling stays 1 and the translation does not move.
     EXPECT_NEAR(1.0, Axis(x.mS, 0).KeyGetPtr(5)->GetValue(), 1e-6);
-    EXPECT_EQ(0, Axis(x.mT, 0).KeyGetCount() > 0 ? 0 : 0);
 }
 
 TEST(KFCurveFilterMatrixConverter, KeylessCurvesConvertTheirDefaults) {
@@ -137,8 +136,8 @@ TEST(KFCurveFilterMatrixConverter, RotationPivotForcesTranslationResampling) {
     // Turning about the pivot at x = 1 moves the origin: at 90 degrees the
     // translation is (1, -1, 0) in this convention.
     double tx = Axis(x.mT, 0).KeyGetPtr(30)->GetValue(), ty = Axis(x.mT, 1).KeyGetPtr(30)->GetValue();
-    EXPECT_NEAR(1.0, std::fabs(tx) + std::fabs(ty) > 0 ? 1.0 : 0.0, 1e-9);
-    EXPECT_NEAR(2.0, std::fabs(tx) + std::fabs(ty), 1e-4);
+    EXPECT_NEAR(1.0, tx, 1e-4);
+    EXPECT_NEAR(-1.0, ty, 1e-4);
 }
 
 TEST(KFCurveFilterMatrixConverter, LastKeyOnTheEndTime) {
