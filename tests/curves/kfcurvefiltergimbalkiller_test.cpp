@@ -42,7 +42,7 @@ TEST(KFCurveFilterGimbleKiller, CloseKeysAndTheTimeLimit) {
     Case const kCases[] = {
         {1.0 / 2000.0, 90, 2},  // too close in time to subdivide
         {1.0, 8, 2},            // close enough in angle
-        {1.0, 350, 4},          // continuous as 370: still wide
+        {1.0, 350, 3},          // continuous as -10: one halfway key
     };
     for (Case const& c : kCases) {
         KFCurveNode* r = Rotation();

@@ -181,7 +181,10 @@ TEST(KFCurveFilterMatrixConverter, PeriodMustBePositive) {
 TEST(KFCurveFilterMatrixConverter, ScaleToZeroKeepsFiniteRotations) {
     Transform x;
     Keys(Axis(x.mR, 2), {{0, 0}, {1, 45}});
-    for (int a = 0; a < 3; ++a) Keys(Axis(x.mS, a), {{0, 1}, {0.5, 0}, {1, 0}});
+    for (int a = 0; a < 3; ++a) {
+        Keys(Axis(x.mS, a), {{0, 1}, {0.5, 0}, {1, 0}});
+        for (int k = 0; k < 3; ++k) Axis(x.mS, a).KeyGetPtr(k)->SetInterpolation(KFCURVE_INTERPOLATION_LINEAR);
+    }
     Converter f;
     ConversionOnly(f);
     KgeAMatrix m = RotationZ(90);
@@ -191,7 +194,9 @@ TEST(KFCurveFilterMatrixConverter, ScaleToZeroKeepsFiniteRotations) {
         for (double v : Values(Axis(x.mR, a))) EXPECT_TRUE(std::isfinite(v));
     // Once scaled away the rotation stays where it was last seen.
     KFCurve& rz = Axis(x.mR, 2);
-    EXPECT_EQ(rz.KeyGetPtr(20)->GetValue(), rz.KeyGetPtr(30)->GetValue());
+    EXPECT_NEAR(90.0 + 45.0 * 14 / 30, rz.KeyGetPtr(14)->GetValue(), 1e-3);
+    for (int i = 15; i <= 30; ++i) EXPECT_EQ(rz.KeyGetPtr(14)->GetValue(), rz.KeyGetPtr(i)->GetValue()) << i;
+    EXPECT_EQ(0.0f, Axis(x.mS, 0).KeyGetPtr(30)->GetValue());
 }
 
 TEST(KFCurveFilterMatrixConverter, RefusalsAndOptionalSteps) {
