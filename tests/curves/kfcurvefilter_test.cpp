@@ -143,3 +143,56 @@ TEST(KFCurveFilter, ArrayFormsVisitEveryCurveAndAnswerTrue) {
     EXPECT_EQ(lFilter.mAsked, (std::vector<KFCurve*>{&a, &b, &c}));
     EXPECT_TRUE(lFilter.Apply(nullptr, 3));
 }
+
+namespace {
+
+KFCurveNode* Node(char const* pName, bool pCurve = true) {
+    KFCurveNode* n = KFCurveNodeCreate(pName);
+    if (pCurve) n->FCurveSet(KFCurveCreate(), false);
+    return n;
+}
+
+}  // namespace
+
+TEST(KFCurveFilter, NodeFormsVisitChildrenFirstAndAnswerTrue) {
+    KFCurveNode* lRoot = Node("root");
+    KFCurveNode* a = Node("a");
+    KFCurveNode* a1 = Node("a1");
+    KFCurveNode* b = Node("b", false);
+    KFCurveNode* c = Node("c");
+    a->Add(a1);
+    lRoot->Add(a);
+    lRoot->Add(b);
+    lRoot->Add(c);
+    std::vector<KFCurve*> const lAll = {a1->FCurveGet(), a->FCurveGet(), c->FCurveGet(), lRoot->FCurveGet()};
+
+    RecordingFilter lFilter;
+    EXPECT_TRUE(lFilter.Apply(*lRoot, true));  // every element call failed
+    EXPECT_EQ(lFilter.mApplied, lAll);
+    EXPECT_TRUE(lFilter.NeedApply(*lRoot, true));
+    EXPECT_EQ(lFilter.mAsked, lAll);
+
+    RecordingFilter lFlat;
+    EXPECT_TRUE(lFlat.Apply(*lRoot, false));
+    EXPECT_EQ(lFlat.mApplied, std::vector<KFCurve*>{lRoot->FCurveGet()});
+    EXPECT_TRUE(lFlat.Apply(*b, true));  // no curve anywhere
+    EXPECT_EQ(lFlat.mApplied.size(), 1u);
+    lRoot->Destroy();
+}
+
+TEST(KFCurveFilter, DeepChainsAreWalkedWithoutRecursion) {
+    int const lDepth = 100000;
+    KFCurveNode* lRoot = Node("n");
+    KFCurveNode* lTip = lRoot;
+    for (int i = 1; i < lDepth; ++i) {
+        KFCurveNode* lNext = Node("n");
+        lTip->Add(lNext);
+        lTip = lNext;
+    }
+    RecordingFilter lFilter;
+    EXPECT_TRUE(lFilter.Apply(*lRoot, true));
+    ASSERT_EQ((int)lFilter.mApplied.size(), lDepth);
+    EXPECT_EQ(lFilter.mApplied.front(), lTip->FCurveGet());
+    EXPECT_EQ(lFilter.mApplied.back(), lRoot->FCurveGet());
+    lRoot->Destroy();
+}
