@@ -306,6 +306,13 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     }
     K.mNode = pNode->CloneTemplate(false, false, false, -1);
     K.mNode->CreateFCurve();
+    {
+        // The dense curves get every regular sample: room for them at once.
+        // (Long spans grow as they go instead of reserving beyond 4M keys.)
+        uint64_t lSamples = ((uint64_t)pStop.Get() - (uint64_t)pStart.Get()) / (uint64_t)pPeriod.Get() + 2;
+        if (lSamples > (1u << 22)) lSamples = 1u << 22;
+        ForCurvePairs(K.mNode, K.mNode, [&](KFCurve& pCurve, KFCurve&) { pCurve.InitBuffers((int)lSamples); });
+    }
 
     KFCurveNode* W = pUseTimeWarp ? pNode->TimeWarpGet() : nullptr;
     std::vector<double> lWarpValues(W ? (size_t)(PlainValueCount(W) + 4) : 0, 0.0);

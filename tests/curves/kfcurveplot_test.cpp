@@ -138,7 +138,9 @@ TEST(KFCurvePlot, ResultNodeNeverSharesCurvesWithTheTarget) {
             ASSERT_EQ(4, lGot->KeyGetCount());
             EXPECT_FLOAT_EQ(11.0f * (k + 1), lGot->KeyGetPtr(1)->GetValue());
             EXPECT_NE(lGot, CurveOf(lNode.Get(), k));
-            if (lFlags != 0) EXPECT_GT(CurveOf(lNode.Get(), k)->KeyGetCount(), 0);
+            if (lFlags != 0) {
+                EXPECT_GT(CurveOf(lNode.Get(), k)->KeyGetCount(), 0);
+            }
         }
     }
 }
