@@ -127,7 +127,7 @@ TEST(KFCurveNodeCandidate, SixChildrenAndStates) {
     v->SetCandidateState(s);
     EXPECT_TRUE(v->IsCandidate());
     EXPECT_EQ(Seconds(0), v->mCandidateTotalTime);
-    EXPECT_EQ(1.0f, v->Get(5)->FCurveGet()->GetValue());
+    EXPECT_EQ(0.0f, v->Get(5)->FCurveGet()->GetValue());
     std::fill(lOut.begin(), lOut.end(), 0.0);
     v->CandidateGet(lOut.data(), 0);
     EXPECT_EQ(15.0, lOut[5]);
