@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "curves/kfcurvenode.h"
 #include "curves/kfcurvenodecandidatestate.h"
+#include "curves/kfcurvenodewalk.h"
 #include "curves/kvnvector.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/krqrotationorder.h"
@@ -50,27 +52,27 @@ KTime WarpTime(KFCurveNode* pWarp, KTime pTime) {
 
 // The own curve and every descendant's, in evaluation order.
 double* CurveCandidates(KFCurveNode& pNode, double* pValue, KTime* pTime) {
-    if (KFCurve* lCurve = pNode.FCurveGet()) {
-        *pValue++ = lCurve->CandidateGet();
-        if (pTime) *pTime = lCurve->CandidateGetTime();
-    }
-    for (int i = 0; i < pNode.GetCount(); ++i)
-        if (KFCurveNode* lChild = pNode.Get(i)) pValue = CurveCandidates(*lChild, pValue, pTime);
+    KFCurveNodeWalk(&pNode, nullptr, false, [&](KFCurveNode* n, bool*, bool) {
+        if (KFCurve* lCurve = n->FCurveGet()) {
+            *pValue++ = lCurve->CandidateGet();
+            if (pTime) *pTime = lCurve->CandidateGetTime();
+        }
+        return true;
+    });
     return pValue;
 }
 
+// A child whose entry is clear is skipped with its subtree; the root's
+// entry 0 concerns only its own curve.
 void KeyCurves(KFCurveNode& pNode, int* pLast, bool* pChannels, int pInterpolation, int pTangeantMode, bool pBreak,
                bool pOverride, KTime pTime, double pTolerance) {
-    if (KFCurve* lCurve = pNode.FCurveGet())
-        if (!pChannels || pChannels[0])
-            lCurve->CandidateKey(pLast, pInterpolation, pTangeantMode, pBreak, pOverride, pTime, pTolerance);
-    for (int i = 0; i < pNode.GetCount(); ++i) {
-        KFCurveNode* lChild = pNode.Get(i);
-        if (!lChild) continue;
-        if (pChannels && !pChannels[i]) continue;
-        KeyCurves(*lChild, pLast, pChannels ? pChannels + i : nullptr, pInterpolation, pTangeantMode, pBreak,
-                  pOverride, pTime, pTolerance);
-    }
+    KFCurveNodeWalk(&pNode, pChannels, false, [&](KFCurveNode* n, bool* pList, bool pIsRoot) {
+        bool lSelected = !pList || pList[0];
+        if (!lSelected && !pIsRoot) return false;
+        if (KFCurve* lCurve = n->FCurveGet())
+            if (lSelected) lCurve->CandidateKey(pLast, pInterpolation, pTangeantMode, pBreak, pOverride, pTime, pTolerance);
+        return true;
+    });
 }
 
 // The node of the chain with exactly that id, walking while the next id is
@@ -88,39 +90,86 @@ KFCurveNode* WalkToLayer(KFCurveNode* pNode, int pLayerID) {
 
 // ---------------------------------------------------------------- setting
 
-double* KFCurveNode::CandidateSet(KTime pTime, double* pValue, int pLayerID, int) {
-    if (mLayerID != 0 || !pValue) return pValue;
-    pTime = WarpTime(mTimeWarp, pTime);
-    bool lOwn = mFCurve != nullptr;
-    int n = GetCount();
+namespace {
+
+// Whether subtrees hold keys (layers of the subtree's nodes not included),
+// each node measured once per candidate however deep the tree.
+class KeyPresence {
+public:
+    bool Has(KFCurveNode* pNode) {
+        if (!pNode) return false;
+        auto lFound = mKnown.find(pNode);
+        if (lFound != mKnown.end()) return lFound->second;
+        // Post-order on an explicit stack.
+        std::vector<std::pair<KFCurveNode*, int>> lStack{{pNode, 0}};
+        while (!lStack.empty()) {
+            KFCurveNode* n = lStack.back().first;
+            int& i = lStack.back().second;
+            if (i < n->GetCount()) {
+                KFCurveNode* c = n->Get(i++);
+                if (c && !mKnown.count(c)) lStack.push_back({c, 0});
+                continue;
+            }
+            bool lHas = n->FCurveGet() && n->FCurveGet()->KeyGetCount() > 0;
+            for (int k = 0; k < n->GetCount() && !lHas; ++k)
+                if (KFCurveNode* c = n->Get(k)) lHas = mKnown[c];
+            mKnown[n] = lHas;
+            lStack.pop_back();
+        }
+        return mKnown[pNode];
+    }
+    // Keys under child i of the node or of any node of its layer chain.
+    bool OnChild(KFCurveNode& pNode, int i) {
+        for (KFCurveNode* l = &pNode; l; l = l->LayerGet())
+            if (Has(l->Get(i))) return true;
+        return false;
+    }
+    // Keys anywhere in the tree and its layers.
+    bool Anywhere(KFCurveNode& pNode) {
+        for (KFCurveNode* l = &pNode; l; l = l->LayerGet())
+            if (Has(l)) return true;
+        return false;
+    }
+
+private:
+    std::unordered_map<KFCurveNode*, bool> mKnown;
+};
+
+// One node of a total candidate: the time warp, the unanimated channels set
+// on the target layer, the bookkeeping and the own value. True when the
+// children take their values from the same stream (false for a quaternion
+// node, whose children take the quaternion of its angles).
+bool EnterCandidateSet(KFCurveNode& pNode, KTime& pTime, double*& pValue, int pLayerID, KeyPresence& pKeys) {
+    pTime = WarpTime(pNode.TimeWarpGet(), pTime);
+    bool lOwn = pNode.FCurveGet() != nullptr;
+    int n = pNode.GetCount();
     int lOffset = lOwn ? 1 : 0;
 
     // Channels without animation take the value directly on the layer.
-    bool lOwnUnanimated = !mParent && lOwn && KeyGetCount(true) == 0;
+    bool lOwnUnanimated = !pNode.GetParent() && lOwn && !pKeys.Anywhere(pNode);
     std::vector<char> lChildUnanimated((size_t)n, 0);
     bool lAny = lOwnUnanimated;
     for (int i = 0; i < n; ++i) {
-        lChildUnanimated[i] = KeyGetCountOnChild(i) == 0;
+        lChildUnanimated[i] = !pKeys.OnChild(pNode, i);
         lAny = lAny || lChildUnanimated[i];
     }
     if (lAny) {
-        int k = GetCorrectLayerID(pLayerID);
-        int lRoom = ValueRoom(*this);
+        int k = pNode.GetCorrectLayerID(pLayerID);
+        int lRoom = ValueRoom(pNode) + 4;
         std::vector<double> lTotal((size_t)lRoom, 0.0), lResult((size_t)lRoom, 0.0);
-        if (mLayerType == KFCL_QUAT) {
+        if (pNode.GetLayerType() == KFCL_QUAT) {
             // The incoming angles as the quaternion the layers compose.
-            double lAngles[3] = {pValue[lOffset], pValue[lOffset + 1], pValue[lOffset + 2]};
             if (lOwn) lTotal[0] = pValue[0];
-            AnglesToQuaternion(lAngles, lTotal.data() + lOffset);
+            AnglesToQuaternion(pValue + lOffset, lTotal.data() + lOffset);
         } else {
             std::copy(pValue, pValue + lOffset + n, lTotal.begin());
         }
         int lIndex = 0;
-        ComputeCandidateForLayer(lResult.data(), lTotal.data(), pTime, k, &lIndex);
-        KFCurveNode* lLayer = LayerGet(k);
+        pNode.ComputeCandidateForLayer(lResult.data(), lTotal.data(), pTime, k, &lIndex);
+        KFCurveNode* lLayer = pNode.LayerGet(k);
         if (!lLayer) {
-            CreateLayerAt(k);
-            lLayer = LayerGet(k);
+            pNode.CreateLayerAt(k);
+            lLayer = pNode.LayerGet(k);
         }
         if (lLayer) {
             if (lOwnUnanimated && lLayer->FCurveGet()) {
@@ -136,38 +185,67 @@ double* KFCurveNode::CandidateSet(KTime pTime, double* pValue, int pLayerID, int
         }
     }
 
-    mSpecificCandidateMethod = 2;
-    mTotalCandidateMethod = 2;
-    mCandidateTotalTime = pTime;
-    double* lTotal = CandidateTotalValueReserve(lOffset + n);
-    if (lOwn) lTotal[0] = *pValue++;
-    if (mLayerType == KFCL_QUAT) {
-        double q[4];
-        AnglesToQuaternion(pValue, q);
-        for (int i = 0; i < 3; ++i) lTotal[lOffset + i] = pValue[i];
-        for (int i = 0; i < n && i < 4; ++i)
-            if (KFCurveNode* lChild = Get(i)) lChild->CandidateSet(pTime, &q[i], 0, i);
-        return pValue + 3;
-    }
-    for (int i = 0; i < n; ++i) {
-        KFCurveNode* lChild = Get(i);
+    pNode.mSpecificCandidateMethod = 2;
+    pNode.mTotalCandidateMethod = 2;
+    pNode.mCandidateTotalTime = pTime;
+    double* lStored = pNode.CandidateTotalValueReserve(lOffset + n);
+    if (lOwn) lStored[0] = *pValue++;
+    if (pNode.GetLayerType() != KFCL_QUAT) return true;
+    double q[4];
+    AnglesToQuaternion(pValue, q);
+    for (int i = 0; i < 3; ++i) lStored[lOffset + i] = pValue[i];
+    pValue += 3;
+    for (int i = 0; i < n && i < 4; ++i)
+        if (KFCurveNode* lChild = pNode.Get(i)) lChild->CandidateSet(pTime, &q[i], 0, i);
+    return false;
+}
+
+}  // namespace
+
+double* KFCurveNode::CandidateSet(KTime pTime, double* pValue, int pLayerID, int) {
+    if (mLayerID != 0 || !pValue) return pValue;
+    // Depth first on an explicit stack: each node's values follow its own.
+    struct Frame {
+        KFCurveNode* mNode;
+        KTime mTime;  // the node's warped time, handed to its children
+        int mNext;
+    };
+    KTime lTime = pTime;
+    KeyPresence lKeys;
+    if (!EnterCandidateSet(*this, lTime, pValue, pLayerID, lKeys)) return pValue;
+    std::vector<Frame> lStack;
+    lStack.push_back(Frame{this, lTime, 0});
+    while (!lStack.empty()) {
+        Frame& lTop = lStack.back();
+        if (lTop.mNext >= lTop.mNode->GetCount()) {
+            lStack.pop_back();
+            continue;
+        }
+        int i = lTop.mNext++;
+        KFCurveNode* lNode = lTop.mNode;
+        KFCurveNode* lChild = lNode->Get(i);
         if (!lChild) continue;
-        lTotal[lOffset + i] = *pValue;
-        pValue = lChild->CandidateSet(pTime, pValue, 0, i);
+        lNode->CandidateTotalValueReserve((lNode->FCurveGet() ? 1 : 0) + lNode->GetCount())
+            [(lNode->FCurveGet() ? 1 : 0) + i] = *pValue;
+        if (lChild->GetLayerID() != 0) continue;  // a layer node takes no total
+        KTime lChildTime = lTop.mTime;
+        // lTop is not used past this point: the push may move the frames.
+        if (EnterCandidateSet(*lChild, lChildTime, pValue, 0, lKeys)) lStack.push_back(Frame{lChild, lChildTime, 0});
     }
     return pValue;
 }
 
 double* KFCurveNode::CandidateSetOnCurves(KTime pTime, double* pValue) {
-    if (mFCurve) {
-        mFCurve->CandidateSet(pTime, *pValue);
-        if (mFCurve->KeyGetCount() == 0) mFCurve->SetValue((float)*pValue);
-        ++pValue;
-    }
-    mSpecificCandidateMethod = 1;
-    mTotalCandidateMethod = 1;
-    for (int i = 0; i < GetCount(); ++i)
-        if (KFCurveNode* lChild = Get(i)) pValue = lChild->CandidateSetOnCurves(pTime, pValue);
+    KFCurveNodeWalk(this, nullptr, false, [&](KFCurveNode* n, bool*, bool) {
+        if (KFCurve* lCurve = n->FCurveGet()) {
+            lCurve->CandidateSet(pTime, *pValue);
+            if (lCurve->KeyGetCount() == 0) lCurve->SetValue((float)*pValue);
+            ++pValue;
+        }
+        n->mSpecificCandidateMethod = 1;
+        n->mTotalCandidateMethod = 1;
+        return true;
+    });
     return pValue;
 }
 
@@ -442,47 +520,73 @@ bool KFCurveNode::CandidateKeySpecificLayer(int* pLast, int pLayerID, bool* pCha
 
 // ---------------------------------------------------------------- state
 
-void KFCurveNode::GetCandidateState(KFCurveNodeCandidateState& pState) const {
+namespace {
+
+void RecordOne(KFCurveNode const& pNode, KFCurveNodeCandidateState& pState) {
     pState.Clear();
-    pState.mSpecificCandidateMethod = mSpecificCandidateMethod;
-    pState.mTotalCandidateMethod = mTotalCandidateMethod;
-    pState.mCandidateTotalValue.assign(mCandidateTotalValue.begin(), mCandidateTotalValue.end());
+    pState.mSpecificCandidateMethod = pNode.mSpecificCandidateMethod;
+    pState.mTotalCandidateMethod = pNode.mTotalCandidateMethod;
+    pState.mCandidateTotalValue.assign(pNode.mCandidateTotalValue.begin(), pNode.mCandidateTotalValue.end());
     if (pState.mCandidateTotalValue.size() < 4) pState.mCandidateTotalValue.resize(4, 0.0);
-    pState.mCandidateTotalTime = mCandidateTotalTime;
-    if (mFCurve) {
-        pState.mCandidateSpecificValue = mFCurve->CandidateGet();
-        pState.mCandidateSpecificTime = mFCurve->CandidateGetTime();
-        pState.mFCurveValue = mFCurve->GetValue();
+    pState.mCandidateTotalTime = pNode.mCandidateTotalTime;
+    if (KFCurve* lCurve = pNode.FCurveGet()) {
+        pState.mCandidateSpecificValue = lCurve->CandidateGet();
+        pState.mCandidateSpecificTime = lCurve->CandidateGetTime();
+        pState.mFCurveValue = lCurve->GetValue();
     }
-    int n = GetCount();
-    pState.mSubStates.assign((size_t)n, nullptr);
-    for (int i = 0; i < n; ++i) {
-        KFCurveNode* lChild = Get(i);
-        if (!lChild) continue;
-        pState.mSubStates[i] = new KFCurveNodeCandidateState;
-        lChild->GetCandidateState(*pState.mSubStates[i]);
+}
+
+void RestoreOne(KFCurveNode& pNode, KFCurveNodeCandidateState const& pState) {
+    pNode.mSpecificCandidateMethod = pState.mSpecificCandidateMethod;
+    pNode.mTotalCandidateMethod = pState.mTotalCandidateMethod;
+    double* lTotal = pNode.CandidateTotalValueReserve((int)pState.mCandidateTotalValue.size());
+    std::copy(pState.mCandidateTotalValue.begin(), pState.mCandidateTotalValue.end(), lTotal);
+    pNode.mCandidateTotalTime = pState.mCandidateTotalTime;
+    if (KFCurve* lCurve = pNode.FCurveGet()) {
+        lCurve->CandidateSet(pState.mCandidateSpecificTime, pState.mCandidateSpecificValue);
+        lCurve->SetValue((float)pState.mFCurveValue);
     }
-    if (mLayer) {
-        pState.mLayerState = new KFCurveNodeCandidateState;
-        mLayer->GetCandidateState(*pState.mLayerState);
+}
+
+}  // namespace
+
+void KFCurveNode::GetCandidateState(KFCurveNodeCandidateState& pState) const {
+    // Children and layers on an explicit list of (node, state) pairs.
+    std::vector<std::pair<KFCurveNode const*, KFCurveNodeCandidateState*>> lPending{{this, &pState}};
+    while (!lPending.empty()) {
+        KFCurveNode const* lNode = lPending.back().first;
+        KFCurveNodeCandidateState* lState = lPending.back().second;
+        lPending.pop_back();
+        RecordOne(*lNode, *lState);
+        int n = lNode->GetCount();
+        lState->mSubStates.assign((size_t)n, nullptr);
+        for (int i = 0; i < n; ++i) {
+            KFCurveNode* lChild = lNode->Get(i);
+            if (!lChild) continue;
+            lState->mSubStates[i] = new KFCurveNodeCandidateState;
+            lPending.push_back({lChild, lState->mSubStates[i]});
+        }
+        if (lNode->LayerGet()) {
+            lState->mLayerState = new KFCurveNodeCandidateState;
+            lPending.push_back({lNode->LayerGet(), lState->mLayerState});
+        }
     }
 }
 
 void KFCurveNode::SetCandidateState(KFCurveNodeCandidateState const& pState) {
-    mSpecificCandidateMethod = pState.mSpecificCandidateMethod;
-    mTotalCandidateMethod = pState.mTotalCandidateMethod;
-    double* lTotal = CandidateTotalValueReserve((int)pState.mCandidateTotalValue.size());
-    std::copy(pState.mCandidateTotalValue.begin(), pState.mCandidateTotalValue.end(), lTotal);
-    mCandidateTotalTime = pState.mCandidateTotalTime;
-    if (mFCurve) {
-        mFCurve->CandidateSet(pState.mCandidateSpecificTime, pState.mCandidateSpecificValue);
-        mFCurve->SetValue((float)pState.mFCurveValue);
+    std::vector<std::pair<KFCurveNode*, KFCurveNodeCandidateState const*>> lPending{{this, &pState}};
+    while (!lPending.empty()) {
+        KFCurveNode* lNode = lPending.back().first;
+        KFCurveNodeCandidateState const* lState = lPending.back().second;
+        lPending.pop_back();
+        RestoreOne(*lNode, *lState);
+        int n = std::min(lNode->GetCount(), (int)lState->mSubStates.size());
+        for (int i = 0; i < n; ++i) {
+            KFCurveNode* lChild = lNode->Get(i);
+            if (lChild && lState->mSubStates[i]) lPending.push_back({lChild, lState->mSubStates[i]});
+        }
+        if (lNode->LayerGet() && lState->mLayerState) lPending.push_back({lNode->LayerGet(), lState->mLayerState});
     }
-    int n = std::min(GetCount(), (int)pState.mSubStates.size());
-    for (int i = 0; i < n; ++i)
-        if (KFCurveNode* lChild = Get(i))
-            if (pState.mSubStates[i]) lChild->SetCandidateState(*pState.mSubStates[i]);
-    if (mLayer && pState.mLayerState) mLayer->SetCandidateState(*pState.mLayerState);
 }
 
 // ---------------------------------------------------------------- snapshot record
@@ -519,25 +623,44 @@ void KFCurveNodeCandidateState::Clear() {
 }
 
 void KFCurveNodeCandidateState::Dump(int pIndent) const {
-    std::vector<char> lPad((size_t)std::max(0, pIndent) + 1, ' ');
-    lPad.back() = '\0';
-    auto lLine = [&](char const* pFormat, auto... pArgs) {
-        KNoTraceFnc(const_cast<char*>("%s"), lPad.data());
-        KNoTraceFnc(const_cast<char*>(pFormat), pArgs...);
+    // Depth first on an explicit stack: the layer state, then the sub-states.
+    struct Frame {
+        KFCurveNodeCandidateState const* mState;
+        int mIndent;
+        int mNext;  // -2 the record itself, -1 the layer state, then the sub-states
     };
-    double v[4] = {0.0, 0.0, 0.0, 0.0};
-    for (size_t i = 0; i < 4 && i < mCandidateTotalValue.size(); ++i) v[i] = mCandidateTotalValue[i];
-    lLine("mSpecificCandidateMethod = %d\n", (int)mSpecificCandidateMethod);
-    lLine("mTotalCandidateMethod = %d\n", (int)mTotalCandidateMethod);
-    lLine("mCandidateTotalValue = %f, %f, %f, %f\n", v[0], v[1], v[2], v[3]);
-    lLine("mCandidateTotalTime = %f\n", mCandidateTotalTime.GetSecondDouble());
-    lLine("mCandidateSpecificValue = %f\n", mCandidateSpecificValue);
-    lLine("mFCurveValue = %f\n", mFCurveValue);
-    lLine("mCandidateSpecificTime = %f\n", mCandidateSpecificTime.GetSecondDouble());
-    lLine("mLayerState:\n");
-    if (mLayerState) mLayerState->Dump(pIndent + 1);
-    for (size_t i = 0; i < mSubStates.size(); ++i) {
-        lLine("mSubStates[%d]:\n", (int)i);
-        if (mSubStates[i]) mSubStates[i]->Dump(pIndent + 1);
+    std::vector<Frame> lStack{{this, std::max(0, pIndent), -2}};
+    while (!lStack.empty()) {
+        Frame& lTop = lStack.back();
+        KFCurveNodeCandidateState const& s = *lTop.mState;
+        int lIndent = lTop.mIndent;
+        auto lLine = [&](char const* pFormat, auto... pArgs) {
+            KNoTraceFnc(const_cast<char*>("%*s"), lIndent, "");
+            KNoTraceFnc(const_cast<char*>(pFormat), pArgs...);
+        };
+        if (lTop.mNext == -2) {
+            double v[4] = {0.0, 0.0, 0.0, 0.0};
+            for (size_t i = 0; i < 4 && i < s.mCandidateTotalValue.size(); ++i) v[i] = s.mCandidateTotalValue[i];
+            lLine("mSpecificCandidateMethod = %d\n", (int)s.mSpecificCandidateMethod);
+            lLine("mTotalCandidateMethod = %d\n", (int)s.mTotalCandidateMethod);
+            lLine("mCandidateTotalValue = %f, %f, %f, %f\n", v[0], v[1], v[2], v[3]);
+            lLine("mCandidateTotalTime = %f\n", s.mCandidateTotalTime.GetSecondDouble());
+            lLine("mCandidateSpecificValue = %f\n", s.mCandidateSpecificValue);
+            lLine("mFCurveValue = %f\n", s.mFCurveValue);
+            lLine("mCandidateSpecificTime = %f\n", s.mCandidateSpecificTime.GetSecondDouble());
+            lLine("mLayerState:\n");
+            lTop.mNext = -1;
+            if (s.mLayerState) lStack.push_back(Frame{s.mLayerState, lIndent + 1, -2});
+            continue;
+        }
+        if (lTop.mNext == -1) lTop.mNext = 0;
+        if (lTop.mNext >= (int)s.mSubStates.size()) {
+            lStack.pop_back();
+            continue;
+        }
+        int i = lTop.mNext++;
+        lLine("mSubStates[%d]:\n", i);
+        // lTop is not used past this point: the push may move the frames.
+        if (s.mSubStates[i]) lStack.push_back(Frame{s.mSubStates[i], lIndent + 1, -2});
     }
 }

@@ -187,3 +187,35 @@ TEST(KFCurveNodeCandidate, QuaternionNodeTakesAngles) {
     EXPECT_NEAR(std::sqrt(0.5), std::fabs(q->Get(3)->mCandidateTotalValue[0]), 1e-6);
     q->Destroy();
 }
+
+TEST(KFCurveNodeCandidate, DeepChainsWalkWithoutTheCallStack) {
+    int const kDepth = 100000;
+    KFCurveNode* lRoot = KFCurveNodeCreate("N", nullptr, KFCL_ADD, 0);
+    KFCurveNode* lLeaf = lRoot;
+    for (int i = 1; i < kDepth; ++i) {
+        KFCurveNode* lChild = KFCurveNodeCreate("N", nullptr, KFCL_ADD, 0);
+        lLeaf->Add(lChild);
+        lLeaf = lChild;
+    }
+    lLeaf->FCurveSet(KFCurveCreate(), false);
+    KeyAt(lLeaf->FCurveGet(), 0, 1);
+    double lValue[1] = {7};
+    EXPECT_EQ(lValue + 1, lRoot->CandidateSet(Seconds(1), lValue, 0, -1));
+    EXPECT_TRUE(lLeaf->IsCandidate());
+    EXPECT_EQ(7.0, lLeaf->mCandidateTotalValue[0]);
+
+    KFCurveNodeCandidateState s;
+    lRoot->GetCandidateState(s);
+    s.Dump(0);
+    lRoot->CandidateSetSpecificLayer(Seconds(2), lValue, 0);
+    EXPECT_EQ(1, lLeaf->mTotalCandidateMethod);
+    double lOut[1] = {0};
+    KTime t;
+    EXPECT_EQ(lOut + 1, lRoot->CandidateGetWithTime(lOut, t));
+    EXPECT_EQ(7.0, lOut[0]);
+    EXPECT_EQ(Seconds(2), t);
+    lRoot->SetCandidateState(s);
+    EXPECT_EQ(2, lLeaf->mTotalCandidateMethod);
+    EXPECT_FALSE(lLeaf->FCurveGet()->IsCandidate());
+    lRoot->Destroy();
+}
