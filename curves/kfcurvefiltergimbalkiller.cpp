@@ -49,7 +49,9 @@ struct Output {
 }  // namespace
 
 KFCurveFilterGimbleKiller::KFCurveFilterGimbleKiller()
-    : KFCurveFilter(kFCurveFilterGimbleKillerName, kFCurveFilterGimbleKillerErrors, KFCurveFilterTableSize(kFCurveFilterGimbleKillerErrors)), mApplyKeySyncFilter(true) {
+    : KFCurveFilter(kFCurveFilterGimbleKillerName, kFCurveFilterGimbleKillerErrors,
+                    KFCurveFilterTableSize(kFCurveFilterGimbleKillerErrors)),
+      mApplyKeySyncFilter(true) {
     Reset();
 }
 

@@ -34,7 +34,11 @@ struct Interval {
 }  // namespace
 
 KFCurveFilterKeyReducer::KFCurveFilterKeyReducer()
-    : KFCurveFilter(kFCurveFilterKeyReducerName, kFCurveFilterKeyReducerErrors, KFCurveFilterTableSize(kFCurveFilterKeyReducerErrors)), mPrecision(1.0), mRecursionDepth(0), mKeySync(false) {
+    : KFCurveFilter(kFCurveFilterKeyReducerName, kFCurveFilterKeyReducerErrors,
+                    KFCurveFilterTableSize(kFCurveFilterKeyReducerErrors)),
+      mPrecision(1.0),
+      mRecursionDepth(0),
+      mKeySync(false) {
     Reset();
 }
 

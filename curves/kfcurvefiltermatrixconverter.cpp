@@ -220,7 +220,8 @@ void KFCurveFilterMatrixConverter::Cell::InverseMatrices() {
 // ---------------------------------------------------------------- filter
 
 KFCurveFilterMatrixConverter::KFCurveFilterMatrixConverter()
-    : KFCurveFilter(kFCurveFilterMatrixConverterName, kFCurveFilterMatrixConverterErrors, KFCurveFilterTableSize(kFCurveFilterMatrixConverterErrors)),
+    : KFCurveFilter(kFCurveFilterMatrixConverterName, kFCurveFilterMatrixConverterErrors,
+                    KFCurveFilterTableSize(kFCurveFilterMatrixConverterErrors)),
       mResamplingPeriod(0),
       mResamplingOnFrameRateMultiple(true),
       mApplyUnroll(true),

@@ -29,7 +29,9 @@ bool ChannelsHaveCurves(KFCurveNode& pNode) {
 }  // namespace
 
 KFCurveFilterUnroll::KFCurveFilterUnroll()
-    : KFCurveFilter(kFCurveFilterUnrollName, kFCurveFilterUnrollErrors, KFCurveFilterTableSize(kFCurveFilterUnrollErrors)), mQualityTolerance(0.25), mTestForPath(false) {
+    : KFCurveFilter(kFCurveFilterUnrollName, kFCurveFilterUnrollErrors, KFCurveFilterTableSize(kFCurveFilterUnrollErrors)),
+      mQualityTolerance(0.25),
+      mTestForPath(false) {
     Reset();
 }
 

@@ -10,6 +10,7 @@
 #include "curves/kfcurvenode.h"
 #include "curves/kfcurvenodecandidatestate.h"
 #include "curves/kfcurvenodewalk.h"
+#include "curves/kfcurverotationhelpers.h"
 #include "curves/kvnvector.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/krqrotationorder.h"
@@ -23,8 +24,6 @@ bool IsInfinite(KTime pTime) { return pTime.Get() == KTime::kInfinite; }
 // Values of a node in the evaluation layout: own value, then one per child;
 // never fewer than four (quaternions).
 int ValueRoom(KFCurveNode const& pNode) { return std::max(4, (pNode.FCurveGet() ? 1 : 0) + pNode.GetCount()); }
-
-int const* EulerAxes(int pOrder) { return pOrder >= 0 && pOrder < 12 ? KmEulerAxis[pOrder] : nullptr; }
 
 void AnglesToQuaternion(double const* pAngles, double* pQuaternion) {
     KgeRMatrix lMatrix;
@@ -70,7 +69,8 @@ void KeyCurves(KFCurveNode& pNode, int* pLast, bool* pChannels, int pInterpolati
         bool lSelected = !pList || pList[0];
         if (!lSelected && !pIsRoot) return false;
         if (KFCurve* lCurve = n->FCurveGet())
-            if (lSelected) lCurve->CandidateKey(pLast, pInterpolation, pTangeantMode, pBreak, pOverride, pTime, pTolerance);
+            if (lSelected)
+                lCurve->CandidateKey(pLast, pInterpolation, pTangeantMode, pBreak, pOverride, pTime, pTolerance);
         return true;
     });
 }
@@ -463,7 +463,7 @@ bool KFCurveNode::CandidateKey(int* pLast, int pLayerID, bool* pChannels, bool p
     }
     if (lEvaluate) CandidateEvaluate(v.data(), pTime, pLast);
 
-    int const* lAxes = mLayerType == KFCL_EULER_XYZ ? EulerAxes(mRotationOrder) : nullptr;
+    int const* lAxes = mLayerType == KFCL_EULER_XYZ ? kfcurverotation::EulerAxes(mRotationOrder) : nullptr;
     if (pKeyZero) {
         if (IsInfinite(lKeyTime)) {
             lObjectLayer->CandidateClear(0, true);
