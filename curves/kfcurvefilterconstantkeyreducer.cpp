@@ -171,7 +171,8 @@ bool KFCurveFilterConstantKeyReducer::ReduceRuns(KFCurve& pCurve) {
     for (int j = w; j < N; ++j) *pCurve.KeyGetPtr(lHead + j - w) = *pCurve.KeyGetPtr(j);
     pCurve.KeyModifyEnd(lCount);
     pCurve.KeyModifyBegin();
-    for (Restore const& lRestore : lRestores) pCurve.KeySetLeftDerivativeInfo(lHead + lRestore.mSlot - w, lRestore.mInfo);
+    for (Restore const& lRestore : lRestores)
+        pCurve.KeySetLeftDerivativeInfo(lHead + lRestore.mSlot - w, lRestore.mInfo);
     pCurve.CallbackAddEvent(KFCURVEEVENT_KEY, -1);
     pCurve.KeyModifyEnd();
     return true;

@@ -80,8 +80,12 @@ private:
         if (pFrom >= pTo) return true;
         size_t lTotal = pLeft + pRight + (pTo - pFrom);
         if (lTotal > (size_t)(0x7FFFFFFF - KFCurve::kKeysPerGroup)) return false;
-        mWindow.CopyFrom(mCurve, false);
+        // The window keeps its storage from one run to the next.
+        if (!mWindowReady) mWindow.CopyFrom(mCurve, false);
+        mWindowReady = true;
         mWindow.KeyModifyBegin((int)lTotal);
+        mWindow.KeyModifyEnd(0);
+        mWindow.KeyModifyBegin();
         bool lOk = true;
         auto lAppend = [&](KFCurveKey const& pKey) {
             int lIndex = mWindow.KeyAppendFast(pKey.GetTime(), pKey.GetValue());
@@ -140,6 +144,7 @@ private:
     std::vector<int64_t> mPending;     // times waiting for the next key
     int mEvaluateHint = -1;
     bool mChanged = false;
+    bool mWindowReady = false;
 };
 
 }  // namespace

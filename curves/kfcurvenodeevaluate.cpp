@@ -47,6 +47,36 @@ private:
     double* mData;
 };
 
+// A list on the stack while short; evaluation of ordinary trees allocates
+// nothing.
+template <class T>
+class SmallList {
+public:
+    void push_back(T const& pItem) {
+        if (mCount < kLocal) {
+            mLocal[mCount] = pItem;
+        } else {
+            if (mHeap.empty()) mHeap.assign(mLocal, mLocal + kLocal);
+            mHeap.push_back(pItem);
+        }
+        ++mCount;
+    }
+    T& operator[](size_t i) { return mCount > kLocal ? mHeap[i] : mLocal[i]; }
+    T& back() { return (*this)[mCount - 1]; }
+    void pop_back() {
+        if (mCount > kLocal) mHeap.pop_back();
+        if (--mCount == kLocal) mHeap.clear();
+    }
+    bool empty() const { return mCount == 0; }
+    size_t size() const { return mCount; }
+
+private:
+    static constexpr size_t kLocal = 32;
+    T mLocal[kLocal];
+    std::vector<T> mHeap;
+    size_t mCount = 0;
+};
+
 void Identity(KgeRMatrix& m) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? 1.0 : 0.0;
@@ -101,7 +131,7 @@ double* Blend(double* out, double* a, double* b, double u) {
 
 int KFCurveNode::GetValueCount() const {
     int lCount = 0;
-    std::vector<KFCurveNode const*> lStack;
+    SmallList<KFCurveNode const*> lStack;
     lStack.push_back(this);
     while (!lStack.empty()) {
         KFCurveNode const* n = lStack.back();
@@ -128,7 +158,7 @@ int KFCurveNode::GetValueCount() const {
 // ------------------------------------------------------------ plain form
 
 double* KFCurveNode::Evaluate(double* pValue, KTime pTime, int* pLast) {
-    std::vector<KFCurveNode*> lStack;
+    SmallList<KFCurveNode*> lStack;
     lStack.push_back(this);
     while (!lStack.empty()) {
         KFCurveNode* n = lStack.back();
@@ -149,7 +179,7 @@ double* KFCurveNode::CandidateEvaluate(double* pValue, KTime pTime, int* pLast) 
 double* KFCurveNode::GeneralEvaluate(double* pValue, KTime pTime, int* pLast, bool pCandidate) {
     // Runs of plain nodes go through an explicit stack; the others recurse.
     if (IsPlain(this, pCandidate)) {
-        std::vector<KFCurveNode*> lStack;
+        SmallList<KFCurveNode*> lStack;
         lStack.push_back(this);
         while (!lStack.empty()) {
             KFCurveNode* n = lStack.back();
@@ -272,8 +302,8 @@ double* KFCurveNode::EvaluateWarped(double* pValue, KTime pTime, int* pLast, boo
 
     // 5. Layers above, composed from the top of the chain down.
     if (mLayer) {
-        std::vector<KFCurveNode*> lChain;
-        std::vector<KTime> lTimes;
+        SmallList<KFCurveNode*> lChain;
+        SmallList<KTime> lTimes;
         KTime lAt = t;
         int lWidest = 0;
         for (KFCurveNode* n = mLayer; n; n = n->mLayer) {
@@ -519,7 +549,7 @@ namespace {
 
 double* SpecificLayer(KFCurveNode* pNode, double* pValue, KTime pTime, int pLayerID, int* pLast, bool pCandidate) {
     int k = pNode->GetCorrectLayerID(pLayerID);
-    std::vector<KFCurveNode*> lStack;
+    SmallList<KFCurveNode*> lStack;
     lStack.push_back(pNode);
     while (!lStack.empty()) {
         KFCurveNode* n = lStack.back();

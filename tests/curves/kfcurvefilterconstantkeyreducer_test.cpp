@@ -254,7 +254,7 @@ TEST(KFCurveFilterConstantKeyReducer, OnePassMatchesRunByRunDeletion) {
     int lReduced = 0;
     for (int lRound = 0; lRound < 400; ++lRound) {
         SCOPED_TRACE(lRound);
-        int n = 1 + (int)(lRandom() % 60);
+        int n = lRound == 0 ? 5000 : 1 + (int)(lRandom() % 60);  // round 0 crosses storage groups
         std::vector<KeyRow> lRows;
         double t = 0.0;
         for (int i = 0; i < n; ++i) {

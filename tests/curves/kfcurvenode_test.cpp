@@ -123,6 +123,12 @@ TEST(KFCurveNode, ChildListAndSortedAdd) {
     EXPECT_EQ(nullptr, d->GetParent());
     EXPECT_EQ(3, p->GetCount());
     p->Delete(d);  // not a child: still destroyed
+    // A child of another parent leaves that parent's list too.
+    KFCurveNode* q = KFCurveNodeCreate("q");
+    q->Add(Leaf("other"));
+    p->Delete(q->Get(0));
+    EXPECT_EQ(0, q->GetCount());
+    q->Destroy();
     p->Delete(99);  // outside the list: nothing
     p->Remove(-1);
     EXPECT_EQ(3, p->GetCount());

@@ -166,10 +166,16 @@ TEST(KFCurveNodeEvaluate, TimeWarpReturningTwoSeconds) {
     std::vector<double> v(3);
     t->Evaluate(v.data(), Seconds(1));
     ExpectNear(v, {1, 2, 3});
-    // A warp warped by itself is cut off rather than looping forever.
+    // A node is never its own warp; two warps warping each other are cut off
+    // rather than looping forever.
     warp->TimeWarpSet(warp);
+    EXPECT_EQ(nullptr, warp->TimeWarpGet());
+    KFCurveNode* other = Leaf("other", 3.0f);
+    warp->TimeWarpSet(other);
+    other->TimeWarpSet(warp);
     ExpectNear(Eval(t, Seconds(1)), {2, 4, 6});
-    warp->TimeWarpSet(nullptr);
+    other->TimeWarpSet(nullptr);
+    warp->TimeWarpSet(nullptr);  // the last holder of other lets go
     t->Destroy();
 }
 
