@@ -247,7 +247,10 @@ KFCurveNode* KFCurveNode::Clone(bool pShareNames) { return CloneTemplate(pShareN
 // ------------------------------------------------------------ names
 
 char const* KFCurveNode::GetName() const {
-    if (mNameInfo->mProperty) return mNameInfo->mProperty->GetPropertyName();
+    if (mNameInfo->mProperty) {
+        char const* lName = mNameInfo->mProperty->GetPropertyName();
+        if (lName) return lName;
+    }
     return mNameInfo->mName.ToChars();
 }
 

@@ -545,3 +545,46 @@ TEST(KFCurveNodeStore, OldSectionsResetLayerTypes) {
         }
     }
 }
+
+// A stored take tree with bytes damaged at random, opened from memory and
+// read back into a take tree.
+TEST(KFCurveNodeStore, SeededByteDamage) {
+    Files f;
+    KFCurveNode* src = TakeTree();
+    KFCurveNode* t = src->FindRecursive("T");
+    for (int i = 0; i < 3; ++i) Keys(t->Get(i)->FCurveGet(), 6, 2.0f);
+    t->CreateLayerAt(1);
+    src->FindRecursive("R")->CreateLayerAt(2);
+    std::mt19937 lRandom(20261217);
+    for (bool lBinary : {true, false}) {
+        std::string lPath = f.Write(lBinary, [&](KVyn& v) { src->VynStore(&v, false, true); });
+        std::string lBytes = Files::Text(lPath);
+        ASSERT_FALSE(lBytes.empty());
+        int lOpened = 0;
+        for (int lRound = 0; lRound < 300; ++lRound) {
+            std::string lDamaged = lBytes;
+            int lHits = 1 + (int)(lRandom() % 4);
+            // The binary header and trailer are checked whole: the damage goes between.
+            size_t lFrom = lBinary ? (size_t)KVyn::kHeaderSize : 0;
+            size_t lTail = lBinary ? (size_t)KVyn::kTrailerSize : 0;
+            for (int h = 0; h < lHits && lDamaged.size() > lFrom + lTail + 1; ++h) {
+                size_t p = lFrom + lRandom() % (lDamaged.size() - lFrom - lTail);
+                switch (lRandom() % 3) {
+                    case 0: lDamaged[p] = (char)(lRandom() & 0xFF); break;
+                    case 1: lDamaged.erase(p, 1 + lRandom() % 16); break;
+                    default: lDamaged.insert(p, 1 + lRandom() % 4, lBinary ? '\xff' : '{'); break;
+                }
+                if (lDamaged.empty()) lDamaged = "x";
+            }
+            KVyn v;
+            if (!v.ProjectOpen(static_cast<void*>(&lDamaged[0]), (unsigned int)lDamaged.size())) continue;
+            ++lOpened;
+            KFCurveNode* dst = TakeTree();
+            dst->VynRetrieve(&v);
+            Eval(dst, 0.7);
+            dst->Destroy();
+        }
+        EXPECT_GT(lOpened, 10) << lBinary;  // most damaged binaries are refused whole
+    }
+    src->Destroy();
+}
