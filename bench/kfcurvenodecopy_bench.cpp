@@ -53,6 +53,8 @@ void BM_NodeCopyFrom(benchmark::State& pState) {
     int n = (int)pState.range(0);
     KFCurveNode* lTree = MakeTransform(n, 0, 0.0f);
     KFCurveNode* lTarget = MakeTransform(1, 0, 0.0f);
+    // Once before timing: the first copy also makes the key storage.
+    lTarget->CopyFrom(lTree, false);
     for (auto _ : pState) lTarget->CopyFrom(lTree, false);
     lTree->Destroy();
     lTarget->Destroy();

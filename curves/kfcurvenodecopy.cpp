@@ -47,12 +47,10 @@ struct CopyStep {
     KFCurveNode* mFrom;
 };
 
-}  // namespace
-
 // Makes this node's layer chain start with a node of the source's next
 // layer id and returns that node; null when the source has no layer (this
 // node's layers are then destroyed) or when no layer can be made here.
-static KFCurveNode* AlignLayers(KFCurveNode* pTo, KFCurveNode* pFrom) {
+KFCurveNode* AlignLayers(KFCurveNode* pTo, KFCurveNode* pFrom) {
     KFCurveNode* lSource = pFrom->LayerGet();
     if (!lSource) {
         pTo->LayerSet(nullptr, true);
@@ -78,7 +76,7 @@ static KFCurveNode* AlignLayers(KFCurveNode* pTo, KFCurveNode* pFrom) {
     }
 }
 
-static void RunCopySteps(std::vector<CopyStep>& pSteps, bool pTake) {
+void RunCopySteps(std::vector<CopyStep>& pSteps, bool pTake) {
     while (!pSteps.empty()) {
         CopyStep lStep = pSteps.back();
         pSteps.pop_back();
@@ -100,6 +98,8 @@ static void RunCopySteps(std::vector<CopyStep>& pSteps, bool pTake) {
         }
     }
 }
+
+}  // namespace
 
 void KFCurveNode::CopyFrom(KFCurveNode* pSource, bool pTransferCurve) {
     if (!pSource) return;

@@ -334,20 +334,21 @@ void KFCurveNode::GetContinuousRotation(double* pResult, double* pCurrentValues,
 
 // ---------------------------------------------------------------- update ids
 
+// Sums wrap like the curves' own counters.
 int KFCurveNode::GetUpdateId() const {
-    int lId = 0;
+    uint32_t lId = 0;
     KFCurveNodeWalk(const_cast<KFCurveNode*>(this), nullptr, false, [&](KFCurveNode* pNode, bool*, bool) {
-        if (KFCurve* lCurve = pNode->FCurveGet()) lId += lCurve->GetUpdateId();
+        if (KFCurve* lCurve = pNode->FCurveGet()) lId += (uint32_t)lCurve->GetUpdateId();
         return true;
     });
-    return lId;
+    return (int)lId;
 }
 
 int KFCurveNode::GetValuesUpdateId() const {
-    int lId = 0;
+    uint32_t lId = 0;
     KFCurveNodeWalk(const_cast<KFCurveNode*>(this), nullptr, true, [&](KFCurveNode* pNode, bool*, bool) {
-        if (KFCurve* lCurve = pNode->FCurveGet()) lId += lCurve->GetValuesUpdateId();
+        if (KFCurve* lCurve = pNode->FCurveGet()) lId += (uint32_t)lCurve->GetValuesUpdateId();
         return true;
     });
-    return lId;
+    return (int)lId;
 }

@@ -87,6 +87,18 @@ TEST(KFCurveNodeCopy, LayerCopyBetweenDifferentIdChains) {
     }
 }
 
+TEST(KFCurveNodeCopy, CopyFromTakesTheLayersAlong) {
+    NodePtr lSource(MakeLayered({2, 6}, 50.0f));
+    FillSeconds(ChildCurve(lSource->LayerGet(6), 1), {3, 4});
+    KFCurve* lMoved = ChildCurve(lSource->LayerGet(6), 1);
+    NodePtr lOwn(MakeLayered({6, 9}, 0.0f));
+    lOwn->CopyFrom(lSource.get(), true);
+    EXPECT_EQ(LayerIds(lOwn.get()), (std::vector<int>{2, 6}));
+    EXPECT_EQ(ChildCurve(lOwn->LayerGet(6), 1), lMoved);
+    EXPECT_EQ(ChildCurve(lSource->LayerGet(6), 1), nullptr);
+    EXPECT_EQ(ChildCurve(lOwn->LayerGet(2), 0)->GetValue(), 52.0f);
+}
+
 TEST(KFCurveNodeCopy, LayerCopyIntoANodeThatMakesNoLayers) {
     NodePtr lSource(MakeLayered({1, 2}, 0.0f));
     NodePtr lOwn(MakeXYZ("T"));
