@@ -59,14 +59,16 @@ struct Transform {
     }
 };
 
-void Plot(benchmark::State& pState, bool pSolve) {
+void Plot(benchmark::State& pState, bool pSolve, bool pSmart = false) {
     int n = (int)pState.range(0);
     Transform lTransform(n);
     KTime lStop = kFrame * (n - 2);
+    KSmartPlotOptions lOptions;
+    lOptions.mSmartPlot = pSmart;
     for (auto _ : pState) {
         for (size_t i = 0; i < lTransform.mNodes.size(); ++i) {
             KFCurve_PlotInLayers(lTransform.mNodes[i], nullptr, 1, 0, KTime(0), lStop, kFrame,
-                                 lTransform.mResults[i], pSolve ? lTransform.mTotals[i] : nullptr);
+                                 lTransform.mResults[i], pSolve ? lTransform.mTotals[i] : nullptr, true, &lOptions);
         }
         benchmark::DoNotOptimize(lTransform.mResults[0]->Get(0)->FCurveGet()->KeyGetCount());
     }
@@ -75,8 +77,12 @@ void Plot(benchmark::State& pState, bool pSolve) {
 
 void BM_PlotEvaluate(benchmark::State& pState) { Plot(pState, false); }
 void BM_PlotSolve(benchmark::State& pState) { Plot(pState, true); }
+// Smart keys at the source keys, tangents broken and keys added where the
+// dense samples stray: the refinement must stay linear too.
+void BM_PlotSmart(benchmark::State& pState) { Plot(pState, false, true); }
 
 BENCHMARK(BM_PlotEvaluate)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlotSolve)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotSmart)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -214,6 +214,11 @@ void KFCurve_CandidateSolveInLayers(KFCurveNode* pNode, double* pOut, double* pT
     if (!pNode || !pOut || !pTotal) return;
     int n = ValueCount(pNode);
     int lWidth = n > 4 ? n : 4;
+    // Layers compose by their own width: room for the widest.
+    for (KArrayTemplate<KFCurveNode*>* lList : {&pBelow, &pAbove})
+        for (int i = 0; i < lList->GetCount(); ++i)
+            if (KFCurveNode* lLayer = lList->GetAt(i))
+                if (ValueCount(lLayer) > lWidth) lWidth = ValueCount(lLayer);
     double lStack[16] = {};
     std::vector<double> lWide;
     double* lComposed = lStack;

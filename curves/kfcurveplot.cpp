@@ -186,17 +186,76 @@ void KFCURVE_IncreaseFidelityRecursive(KTime pA, KTime pB, KFCurve* pSmart, KFCu
     }
 }
 
+namespace {
+
+// Keys kept on each side of the pair being refined: a key's tangents depend
+// on its neighbours only, so the pair sees the same curve as in the whole.
+constexpr int kWindowMargin = 2;
+// Finished keys leave the window in batches of this many.
+constexpr int kWindowFlush = 64;
+
+void CopyKeys(KFCurve& pTo, std::vector<KFCurveKey> const& pKeys, size_t pFrom) {
+    int n = (int)(pKeys.size() - pFrom);
+    pTo.KeyModifyBegin();
+    pTo.KeyClear();
+    pTo.InitBuffers(n);
+    int lWritten = 0;
+    for (int i = 0; i < n; ++i) {
+        KFCurveKey const& lKey = pKeys[pFrom + (size_t)i];
+        if (pTo.KeyAppendFast(lKey.GetTime(), lKey.GetValue()) < 0) break;
+        *pTo.KeyGetPtr(i) = lKey;
+        ++lWritten;
+    }
+    pTo.KeyModifyEnd(lWritten);
+}
+
+// Refines every pair of S, left to right, the pairs of inserted keys
+// included. The pairs are refined in a small window curve that slides along
+// S, so that an inserted key shifts the keys of the window only, not the
+// whole rest of the curve.
+void IncreaseCurveFidelity(KFCurve& S, KFCurve& D, double pTolerance, int pSubdivisions, bool pBreakTangents,
+                           KTime pOffset, double pThreshold) {
+    int n = S.KeyGetCount();
+    if (n < 2) return;
+    std::vector<KFCurveKey> lSource((size_t)n);
+    for (int i = 0; i < n; ++i) lSource[(size_t)i] = *S.KeyGetPtr(i);
+    std::vector<KFCurveKey> lDone;
+    lDone.reserve((size_t)n);
+    KFCurve W;
+    int lNext = 0;  // next source key not yet in the window
+    auto Append = [&]() {
+        KFCurveKey const& lKey = lSource[(size_t)lNext++];
+        int i = W.KeyAppendFast(lKey.GetTime(), lKey.GetValue());
+        if (i >= 0) *W.KeyGetPtr(i) = lKey;
+    };
+    int li = 0;  // left key of the pair, in the window
+    while (true) {
+        while (lNext < n && W.KeyGetCount() < li + 2 + kWindowMargin) Append();
+        if (li + 1 >= W.KeyGetCount()) break;
+        KFCURVE_IncreaseFidelityRecursive(W.KeyGetPtr(li)->GetTime(), W.KeyGetPtr(li + 1)->GetTime(), &W, &D,
+                                          pTolerance, pSubdivisions, pBreakTangents, pOffset, pThreshold);
+        ++li;
+        if (li >= kWindowMargin + kWindowFlush) {
+            // Keys well before the pair are final.
+            int lKeep = li - kWindowMargin;
+            std::vector<KFCurveKey> lWindow((size_t)W.KeyGetCount());
+            for (int i = 0; i < W.KeyGetCount(); ++i) lWindow[(size_t)i] = *W.KeyGetPtr(i);
+            lDone.insert(lDone.end(), lWindow.begin(), lWindow.begin() + lKeep);
+            CopyKeys(W, lWindow, (size_t)lKeep);
+            li -= lKeep;
+        }
+    }
+    for (int i = 0; i < W.KeyGetCount(); ++i) lDone.push_back(*W.KeyGetPtr(i));
+    CopyKeys(S, lDone, 0);
+}
+
+}  // namespace
+
 void KFCURVE_IncreaseFidelity(KFCurveNode* pSmart, KFCurveNode* pDense, double pTolerance, int pSubdivisions,
                               bool pBreakTangents, KTime pOffset, double pThreshold) {
     if (!pSmart || !pDense) return;
     ForCurvePairs(pSmart, pDense, [&](KFCurve& S, KFCurve& D) {
-        // The count is read again each time: inserted keys form pairs too.
-        for (int i = 0; i + 1 < S.KeyGetCount(); ++i) {
-            KTime a = S.KeyGetPtr(i)->GetTime();
-            KTime b = S.KeyGetPtr(i + 1)->GetTime();
-            KFCURVE_IncreaseFidelityRecursive(a, b, &S, &D, pTolerance, pSubdivisions, pBreakTangents, pOffset,
-                                              pThreshold);
-        }
+        IncreaseCurveFidelity(S, D, pTolerance, pSubdivisions, pBreakTangents, pOffset, pThreshold);
     });
 }
 
@@ -280,7 +339,11 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     int lWidth = BufferWidth(pNode);
 
     std::vector<KFCurveNode*> lChain;
-    for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) lChain.push_back(lLayer);
+    for (KFCurveNode* lLayer = pNode; lLayer; lLayer = lLayer->LayerGet()) {
+        lChain.push_back(lLayer);
+        // Layers compose by their own width: room for the widest.
+        if (BufferWidth(lLayer) > lWidth) lWidth = BufferWidth(lLayer);
+    }
     int L = (int)lChain.size();
 
     // Smart records: four channels per layer.
@@ -324,8 +387,9 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     KArrayTemplate<KFCurveNode*> lBelow, lAbove;
     if (lSolve) KFCurve_PrepareForSolving(pNode, pLayerIDs, pTargetLayerID, lBelow, lAbove);
     std::vector<double> lValues((size_t)lWidth, 0.0);
-    std::vector<double> lTotal((size_t)(pTotalNode ? PlainValueCount(pTotalNode) + BufferWidth(pTotalNode) : 0),
-                               0.0);
+    // The total's own values, and never fewer than the node's array reads.
+    std::vector<double> lTotal(
+        (size_t)(pTotalNode ? PlainValueCount(pTotalNode) + BufferWidth(pTotalNode) + lWidth : 0), 0.0);
 
     // Euler continuity of evaluated samples is kept against the previous
     // sample, not against every key appended so far.
@@ -341,7 +405,9 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
     KTime lNextSmart = pStart;
     KTime lBefore = SaturatedAdd(pStart, -lOffset);
     KTime lAfter = SaturatedAdd(pStart, lOffset);
-    int lHint = 0;
+    // No shared hint: every curve keeps its own, so that a sample costs a
+    // step or two per curve.
+    int* lHint = nullptr;
 
     while (t <= pStop) {
         t = lPlotTime;
@@ -360,11 +426,11 @@ void KFCurve_PlotInLayers(KFCurveNode* pNode, KArrayTemplate<int>* pLayerIDs, in
         }
         if (!lSolve) {
             pNode->GetZeroValues(lValues.data());
-            KFCurve_CandidateEvaluateInLayersRecursive(pNode, lValues.data(), e, pLayerIDs, 0, &lHint);
+            KFCurve_CandidateEvaluateInLayersRecursive(pNode, lValues.data(), e, pLayerIDs, 0, lHint);
         } else {
             pTotalNode->Evaluate(lTotal.data(), e);
             KFCurve_CandidateSolveInLayers(pNode, lValues.data(), lTotal.data(), e, lBelow, lAbove, pTargetLayerID,
-                                           &lHint, lPrevious);
+                                           lHint, lPrevious);
             for (int i = 0; i < 4; ++i) lPrevious[i] = lValues[(size_t)i];
         }
 

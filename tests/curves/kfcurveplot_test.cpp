@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "curves/kfcurvenode.h"
@@ -307,4 +308,66 @@ TEST(KFCurvePlotSmart, BreakTangentsFollowsTheDenseSlopes) {
     Fill(*s, {{0, 0.0f}, {1, 1.0f}, {2, 0.0f}});
     KFCURVE_BreakTangents(lSmart.Get(), lDense.Get(), KTime(0), 0.5);
     EXPECT_EQ((unsigned)KFCURVE_TANGEANT_AUTO, s->KeyGetPtr(1)->GetTangeantMode());
+}
+
+// A layer read from a file may have more channels than its base node: the
+// plot stays within its buffers (checked under the address sanitizer).
+TEST(KFCurvePlot, LayersWiderThanTheNodeStayInBounds) {
+    for (bool lSolve : {false, true}) {
+        Tree lNode(MakeXYZ("T", KFCL_ADD));
+        KFCurveNode* lWide = AddLayer(lNode.Get(), 1);
+        for (int i = 0; i < 9; ++i) {
+            KFCurveNode* c = KFCurveNodeCreate("E", nullptr, 0, 0);
+            c->FCurveReplace(KFCurveCreate());
+            c->FCurveGet()->SetValue(1.0f);
+            lWide->Add(c);
+        }
+        SetConstants(lWide, {1, 2, 3});
+        Tree lTotal(MakeScalar("Total", KFCL_ADD));
+        KFCurve_PlotInLayers(lNode.Get(), nullptr, lSolve ? 1 : 0, 0, KTime(0), Seconds(1), Seconds(0.5), nullptr,
+                             lSolve ? lTotal.Get() : nullptr);
+        EXPECT_EQ(0, CurveOf(lNode.Get(), 0)->KeyGetCount());
+    }
+}
+
+// The node form refines a long curve through a window that slides along it;
+// it must give exactly what refining every pair of the whole curve in turn
+// gives, inserted pairs included.
+TEST(KFCurvePlotSmart, NodeFidelityEqualsPairByPairRefinement) {
+    std::mt19937_64 lRandom(42);
+    KTime lFrame(KTime::kOneSecond / 30);
+    Tree lDense(MakeScalar("D", KFCL_ADD));
+    KFCurve* D = lDense->FCurveGet();
+    int nd = 1500;
+    D->KeyModifyBegin(nd);
+    for (int i = 0; i < nd; ++i) D->KeyGetPtr(i)->Set(lFrame * i, (float)((int)(lRandom() % 2000) - 1000) / 100.0f);
+    D->KeyModifyEnd(nd);
+    for (bool lBreak : {false, true}) {
+        Tree lSmart(MakeScalar("S", KFCL_ADD));
+        KFCurve* S = lSmart->FCurveGet();
+        int ns = nd / 8;
+        S->KeyModifyBegin(ns);
+        for (int i = 0; i < ns; ++i) {
+            KTime t = lFrame * (8 * i + (int)(lRandom() % 4));
+            unsigned lMode = i % 3 == 0 ? KFCURVE_TANGEANT_BREAK : (i % 3 == 1 ? KFCURVE_TANGEANT_AUTO : KFCURVE_TANGEANT_USER);
+            S->KeyGetPtr(i)->Set(t, D->Evaluate(t), i % 7 == 0 ? kLinear : (unsigned)KFCURVE_INTERPOLATION_CUBIC, lMode, 1.5f, -2.0f);
+        }
+        S->KeyModifyEnd(ns);
+        KFCurve lReference;
+        lReference.CopyFrom(*S, true);
+        for (int i = 0; i + 1 < lReference.KeyGetCount(); ++i)
+            KFCURVE_IncreaseFidelityRecursive(lReference.KeyGetPtr(i)->GetTime(), lReference.KeyGetPtr(i + 1)->GetTime(),
+                                              &lReference, D, 0.25, 3, lBreak, KTime(384884650), 1.0);
+        KFCURVE_IncreaseFidelity(lSmart.Get(), lDense.Get(), 0.25, 3, lBreak, KTime(384884650), 1.0);
+        ASSERT_GT(lReference.KeyGetCount(), 2 * ns);
+        ASSERT_EQ(lReference.KeyGetCount(), S->KeyGetCount());
+        for (int i = 0; i < S->KeyGetCount(); ++i) {
+            KFCurveKey const* a = lReference.KeyGetPtr(i);
+            KFCurveKey const* b = S->KeyGetPtr(i);
+            ASSERT_EQ(a->GetTime(), b->GetTime()) << i;
+            ASSERT_EQ(a->GetValue(), b->GetValue()) << i;
+            ASSERT_EQ(a->GetFlags(), b->GetFlags()) << i;
+            for (int w = 0; w < 4; ++w) ASSERT_EQ(a->GetDataPtr()[w], b->GetDataPtr()[w]) << i;
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
 #include "tests/curves/curvetestsupport.h"
 
 using curvetest::Fill;
@@ -324,4 +325,33 @@ TEST(KFCurveUtilsOffsets, BeforeAndAfterTheKeys) {
     t = KTime(KTime::kInfinite);
     c.KeyGetPtr(1)->SetTime(Seconds(-2));
     EXPECT_EQ(KTime(KTime::kMinusInfinite), KFCurveUtils::FindTimeOffsetAfter(c, t));
+}
+
+// ---------------------------------------------------------------- tree conversion
+
+TEST(KFCurveUtilsTree, ConvertsEveryCurveOfADeepTree) {
+    KFCurveNode* lRoot = KFCurveNodeCreate("Root");
+    lRoot->FCurveReplace(KFCurveCreate());
+    Fill(*lRoot->FCurveGet(), {{0, 0.0f}, {1, 1.0f}});
+    KFCurveNode* lSide = KFCurveNodeCreate("Side");
+    lSide->FCurveReplace(KFCurveCreate());
+    Fill(*lSide->FCurveGet(), {{0, 0.0f, kCubic, KFCURVE_TANGEANT_TCB}});
+    lRoot->Add(lSide);
+    // A chain far deeper than any stack would allow by recursion.
+    KFCurveNode* lTip = lRoot;
+    for (int i = 0; i < 100000; ++i) {
+        KFCurveNode* lChild = KFCurveNodeCreate("C");
+        lTip->Add(lChild);
+        lTip = lChild;
+    }
+    lTip->FCurveReplace(KFCurveCreate());
+    Fill(*lTip->FCurveGet(), {{0, 0.0f}, {2, 1.0f, kConstant}});
+    KFCurveUtils::ConvertCurveInterpolationRecursive(kLinear, KFCURVE_TANGEANT_AUTO, *lRoot);
+    for (KFCurve* c : {lRoot->FCurveGet(), lSide->FCurveGet(), lTip->FCurveGet()}) {
+        for (int i = 0; i < c->KeyGetCount(); ++i) {
+            EXPECT_EQ(kLinear, c->KeyGetPtr(i)->GetInterpolation());
+            EXPECT_EQ((unsigned)KFCURVE_TANGEANT_AUTO, c->KeyGetPtr(i)->GetTangeantMode());
+        }
+    }
+    lRoot->Destroy();
 }
