@@ -35,6 +35,7 @@ class KProperty;
 class KVyn;
 class IData;
 class KFCurveNode;
+class KFCurveNodeCandidateState;
 
 // Node event bits.
 enum {
@@ -343,6 +344,40 @@ public:
     double* CandidateTotalValueReserve(int pCount);
     int CandidateTotalValueCount() const { return (int)mCandidateTotalValue.size(); }
 
+    // ---------------------------------------------------------- candidate values and keys
+    // (kfcurvenodecandidate.cpp) Values follow the evaluation layout: the own
+    // curve's value first, then the children's. A quaternion node (layer
+    // type 4) takes, stores and returns its candidate as XYZ Euler angles in
+    // degrees, as it evaluates; its layers hold quaternion components.
+    // Total candidate on a base node; returns the position after the values
+    // consumed (nothing on a layer node).
+    double* CandidateSet(KTime pTime, double* pValue, int pLayerID = 0, int pChildIndex = -1);
+    double* CandidateSetSpecificLayer(KTime pTime, double* pValue, int pLayerID = 0);
+    double* CandidateGet(double* pValue, int pLayerID = 0) const;
+    // All stored total values (at least four) and the stored time.
+    double* CandidateGetTotalCandidate(double* pValue, KTime& pTime) const;
+    double* CandidateGetWithTime(double* pValue, KTime& pTime);
+    // Null, with the zero values written, when the layer does not exist.
+    double* CandidateGetSpecificLayer(double* pValue, KTime& pTime, int pLayerID = 0);
+    void FromTotalCandidateToSpecificCandidate(int pLayerID);
+    // The values layer pLayerID must take at the (curve-local) time so that
+    // the composition of all layers gives pCandidateValue. For a quaternion
+    // node both arrays hold quaternions.
+    double* ComputeCandidateForLayer(double* pDestLayerValue, double* pCandidateValue, KTime pTime, int pLayerID,
+                                     int* pLast = nullptr);
+    // Keys the candidate on one layer; true when the curves were keyed.
+    bool CandidateKey(int* pLast = nullptr, int pLayerID = 0, bool* pChannels = nullptr, bool pKeyZero = false,
+                      int pInterpolation = KFCURVE_INTERPOLATION_CUBIC, int pTangeantMode = KFCURVE_TANGEANT_USER,
+                      bool pBreak = false, bool pOverrideKeyType = false, KTime pTime = KTime(KTime::kInfinite),
+                      double pTolerance = 0.0);
+    bool CandidateKeySpecificLayer(int* pLast = nullptr, int pLayerID = 0, bool* pChannels = nullptr,
+                                   int pInterpolation = KFCURVE_INTERPOLATION_CUBIC,
+                                   int pTangeantMode = KFCURVE_TANGEANT_USER, bool pBreak = false,
+                                   bool pOverrideKeyType = false, KTime pTime = KTime(KTime::kInfinite),
+                                   double pTolerance = 0.0);
+    void GetCandidateState(KFCurveNodeCandidateState& pState) const;
+    void SetCandidateState(KFCurveNodeCandidateState const& pState);
+
     // ---------------------------------------------------------- native file
     bool VynStore(KVyn* pVyn, bool pOnlyDefaults = false, bool pReplaceLclTRSName = false,
                   bool pSkipTimeWarpName = false, char const* pFieldName = "Channel", bool pColor = true,
@@ -395,6 +430,10 @@ protected:
                         double pKeyIndexTolerance);
     bool DeleteKeyRecursive(KTime& pTime, bool* pSelectedChannels, double pKeyIndexTolerance);
     void CallbackFree();
+    // Candidate helpers (kfcurvenodecandidate.cpp); the time is already
+    // curve-local, so no time warp is applied again.
+    double* CandidateSetSpecificLayerLocal(KTime pTime, double* pValue, int pLayerID);
+    double* CandidateSetOnCurves(KTime pTime, double* pValue);
 
     friend void KFCurveNodeReleaseTimeWarp(KFCurveNode* pTimeWarp);
 };
