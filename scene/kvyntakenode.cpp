@@ -1,5 +1,6 @@
 #include "scene/kvyntakenode.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,23 +18,39 @@ char const* const kTakeNodeErrors[KVynTakeNode::eErrorCount] = {"Curve not found
 
 char const* const kRootName = "Defaults";
 
-// ASCII comparison ignoring case; channel names are matched this way.
-bool EqualNoCase(char const* pA, char const* pB) {
-    if (!pA || !pB) return false;
-    for (;; ++pA, ++pB) {
-        unsigned char a = static_cast<unsigned char>(*pA);
-        unsigned char b = static_cast<unsigned char>(*pB);
-        if (a >= 'A' && a <= 'Z') a = static_cast<unsigned char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-        if (a != b) return false;
-        if (a == 0) return true;
-    }
+char LowerAscii(char pChar) { return pChar >= 'A' && pChar <= 'Z' ? static_cast<char>(pChar - 'A' + 'a') : pChar; }
+
+// ASCII comparison ignoring case of a name with the first pLength characters
+// of pText; channel names are matched this way.
+bool EqualNoCase(char const* pName, char const* pText, size_t pLength) {
+    if (!pName || !pText) return false;
+    for (size_t i = 0; i < pLength; ++i, ++pName)
+        if (*pName == 0 || LowerAscii(*pName) != LowerAscii(pText[i])) return false;
+    return *pName == 0;
 }
 
-bool IsText(char const* pText, char const* pWanted) {
-    for (; *pText && *pText == *pWanted; ++pText, ++pWanted) {
+bool IsText(char const* pText, size_t pLength, char pWanted) { return pLength == 1 && pText[0] == pWanted; }
+
+// A segment of a path: pLength characters, no terminator needed.
+bool SegmentMatches(KFCurveNode* pNode, char const* pSegment, size_t pLength) {
+    if (!pNode) return false;
+    if (EqualNoCase(pNode->GetName(), pSegment, pLength)) return true;
+    KDataType* const lType = pNode->GetDataType();
+    if (!lType) return false;
+    if (IsText(pSegment, pLength, 'T')) return lType == &gKDataTypeLclTranslation;
+    if (IsText(pSegment, pLength, 'R')) return lType == &gKDataTypeLclRotation;
+    if (IsText(pSegment, pLength, 'S')) return lType == &gKDataTypeLclScaling;
+    return false;
+}
+
+KFCurveNode* FindChildSegment(KFCurveNode* pFrom, char const* pSegment, size_t pLength) {
+    if (!pFrom) return nullptr;
+    int const lCount = pFrom->GetCount();
+    for (int i = 0; i < lCount; ++i) {
+        KFCurveNode* lChild = pFrom->Get(i);
+        if (SegmentMatches(lChild, pSegment, pLength)) return lChild;
     }
-    return *pText == 0 && *pWanted == 0;
+    return nullptr;
 }
 
 // One look-up of the channel table: null names are skipped; a data type,
@@ -162,24 +179,11 @@ bool CollectKeySpan(KFCurveNode* pRoot, KTime& pStart, KTime& pStop) {
 namespace takenode {
 
 bool ChannelMatches(KFCurveNode* pNode, char const* pName) {
-    if (!pNode || !pName) return false;
-    if (EqualNoCase(pNode->GetName(), pName)) return true;
-    KDataType* const lType = pNode->GetDataType();
-    if (!lType) return false;
-    if (IsText(pName, "T")) return lType == &gKDataTypeLclTranslation;
-    if (IsText(pName, "R")) return lType == &gKDataTypeLclRotation;
-    if (IsText(pName, "S")) return lType == &gKDataTypeLclScaling;
-    return false;
+    return pName && SegmentMatches(pNode, pName, std::strlen(pName));
 }
 
 KFCurveNode* FindChild(KFCurveNode* pFrom, char const* pName) {
-    if (!pFrom || !pName) return nullptr;
-    int const lCount = pFrom->GetCount();
-    for (int i = 0; i < lCount; ++i) {
-        KFCurveNode* lChild = pFrom->Get(i);
-        if (ChannelMatches(lChild, pName)) return lChild;
-    }
-    return nullptr;
+    return pName ? FindChildSegment(pFrom, pName, std::strlen(pName)) : nullptr;
 }
 
 KFCurveNode* FindDescendant(KFCurveNode* pFrom, char const* pName) {
@@ -301,14 +305,12 @@ bool KVynTakeNode::IsChannelAnimated(char const* pNode, char const* pChild, KDat
 KFCurveNode* KVynTakeNode::FindChannel(char const* pPath) const {
     if (!pPath || !mRoot) return nullptr;
     KFCurveNode* lNode = mRoot;
-    KString lSegment;
     char const* lCursor = pPath;
     for (;;) {
         char const* lEnd = lCursor;
         while (*lEnd && *lEnd != '/') ++lEnd;
         if (lEnd == lCursor) return nullptr;
-        lSegment.Copy(static_cast<int>(lEnd - lCursor), lCursor);
-        lNode = takenode::FindChild(lNode, lSegment.ToChars());
+        lNode = FindChildSegment(lNode, lCursor, static_cast<size_t>(lEnd - lCursor));
         if (!lNode) return nullptr;
         if (*lEnd == 0) return lNode;
         lCursor = lEnd + 1;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "object/hdlkplug.h"
+#include "object/kproperty.h"
 #include "scene/kvynobject.h"
 #include "scene/kvyntakenode.h"
 
