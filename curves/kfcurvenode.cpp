@@ -6,6 +6,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -118,6 +119,9 @@ KFCurveNode::KFCurveNode(KFCurveNode* pTemplate)
 KFCurveNode::~KFCurveNode() {
     NodeEvent(KFCURVENODEEVENT_DESTROY);
     CallbackFree();
+    // A dying node is never destroyed again by a holder letting go of it (a
+    // warp reached through its own tree, say).
+    mReferenceCount = INT32_MAX / 2;
     // Children, layers and the warp are queued, not destroyed here in depth.
     std::vector<KFCurveNode*> lQueue;
     bool lOutermost = gDoomed == nullptr;
@@ -423,7 +427,8 @@ KFCurveNode* KFCurveNode::FindOrCreate(char const* pName, bool pCreateCurve) {
 // ------------------------------------------------------------ time warp, template, data node
 
 void KFCurveNode::TimeWarpSet(KFCurveNode* pTimeWarp) {
-    if (pTimeWarp == mTimeWarp) return;
+    // A node is never its own warp: it would hold itself alive and loop.
+    if (pTimeWarp == mTimeWarp || pTimeWarp == this) return;
     KFCurveNode* lOld = mTimeWarp;
     mTimeWarp = pTimeWarp;
     if (pTimeWarp) pTimeWarp->IncReferenceCount();
