@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "object/kdatatype.h"
+#include "scene/kvynnode.h"
 #include "scene/kvyntakenodecontainer.h"
 
 namespace vynsdk_400 {
@@ -61,7 +62,8 @@ inline KgeTVector LoadValue(KgeTVector const& pStored) { return KgeTVector{pStor
 
 }  // namespace
 
-KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer) : mTakeNodeContainer(pContainer) {
+KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
+    : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
 #define KVYN_NODE_PROPERTY_INIT(Type, Name) mValues.m##Name = NodePropertyDefault<Type>::Value();
     KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_INIT)
 #undef KVYN_NODE_PROPERTY_INIT

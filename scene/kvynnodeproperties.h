@@ -125,6 +125,16 @@ public:
     void DefaultValueChanged(KVynUserProperty* pProperty) override;
     KVynObject* GetKVynObject() override;
     KVynTakeNodeContainer* GetTakeNodeContainer() const { return mTakeNodeContainer; }
+    // The node whose set this is; null when the owner is not a node.
+    KVynNode* GetKVynNode() const { return mNode; }
+
+    // Connection handler: refuses a new child that would make a cycle,
+    // give a node a second parent inside one entity or could not join the
+    // entity; a connected child joins this node's entity, a disconnected
+    // one leaves it, and a child connected from elsewhere is taken off its
+    // old parent first. Target lists never change membership.
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override;
 
     // Silent accessors: they read and write the stored value without any
     // notification. Vector setters keep the stored fourth component; vector
@@ -177,6 +187,7 @@ private:
     };
     Values mValues;
     KVynTakeNodeContainer* mTakeNodeContainer;
+    KVynNode* mNode;  // the container when it is a node
 };
 
 }  // namespace vynsdk_400
