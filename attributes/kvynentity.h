@@ -21,6 +21,7 @@ class KVynGenericNode;
 class KVynGobo;
 class KVynMaterial;
 class KVynNode;
+class KVynNodeFinderDuplicateName;
 class KVynObject;
 class KVynSdkManager;
 class KVynTexture;
@@ -165,6 +166,14 @@ private:
 
     void SetError(EError pError);
     void CompactNodes() const;
+    // The kind-specific parts (they need the attribute classes).
+    static int DeformerType(KVynObject* pObject);
+    static KVynDeformer* AsDeformer(KVynObject* pObject);
+    // A node's geometry and its shapes forget the entity.
+    static void ForgetGeometryEntity(KVynNode* pNode);
+    // The materials, textures and gobos a membership change collected.
+    void AddCollected(KVynNodeFinderDuplicateName& pFinder);
+    void RemoveCollected(KVynNodeFinderDuplicateName& pFinder);
 
     KVynSdkManager& mManager;
     KVynNode* mRootNode;

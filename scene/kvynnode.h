@@ -319,6 +319,8 @@ private:
     void ChildrenChanged() { mChildrenValid = false; }
     // Clears the slot each link record names in its character.
     void ClearCharacterSlots();
+    // The subtree leaves its entity (nothing when the node has none).
+    void LeaveEntity();
     // The cached "Lcl Translation", "Lcl Rotation", "Lcl Scaling" and
     // "Visibility" user properties; found by name when not cached.
     KVynUserProperty* GetTransformUserProperty(int pWhich);

@@ -59,6 +59,8 @@ public:
     int GetDuplicateErrorId() const;
 
 private:
+    // The geometry's materials and textures and the light's gobo.
+    bool CheckAttributeNames(KVynNode& pNode);
     // Names of the entity's root tree (root excluded) and of its material
     // and gobo lists, gathered on first use.
     void GatherEntityNodeNames();
