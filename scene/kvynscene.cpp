@@ -64,23 +64,10 @@ bool KVynScene::ValidateNewName(KVynObject& pObject, char const* pName) {
 
 // ---- Entity-held lists -----------------------------------------------------------------
 
-void KVynScene::FillTextureArray(KArrayTemplate<KVynTexture*>& pArray) {
-    pArray.Clear();
-    for (int i = 0; i < mEntity->GetTextureCount(); ++i) pArray.Add(mEntity->GetTexture(i));
-}
-
-void KVynScene::FillMaterialArray(KArrayTemplate<KVynMaterial*>& pArray) {
-    pArray.Clear();
-    for (int i = 0; i < mEntity->GetMaterialCount(); ++i) pArray.Add(mEntity->GetMaterial(i));
-}
-
 int KVynScene::GetGenericNodeCount() const { return mEntity->GetGenericNodeCount(); }
-KVynGenericNode* KVynScene::GetGenericNode(int pIndex) { return mEntity->GetGenericNode(pIndex); }
 int KVynScene::GetDeformerCount(int pType) const { return mEntity->GetDeformerCount(pType); }
 KVynDeformer* KVynScene::GetDeformer(int pIndex, int pType) const { return mEntity->GetDeformer(pIndex, pType); }
 KVynDeformer* KVynScene::GetDeformer(char const* pName) const { return pName ? mEntity->GetDeformer(pName) : nullptr; }
-bool KVynScene::AddDeformer(KVynDeformer* pDeformer) { return pDeformer && mEntity->AddDeformer(pDeformer); }
-bool KVynScene::RemoveDeformer(KVynDeformer* pDeformer) { return pDeformer && mEntity->RemoveDeformer(pDeformer); }
 
 // ---- Poses -----------------------------------------------------------------------------
 
@@ -220,16 +207,7 @@ void KVynScene::Clear() {
     mSceneInfo = nullptr;
     DestroyCharacterObjects();
     mPoses.Clear();
-    for (int lCount = mEntity->GetGenericNodeCount(); lCount > 0; lCount = mEntity->GetGenericNodeCount()) {
-        KVynGenericNode* lGenericNode = mEntity->GetGenericNode(0);
-        RemoveGenericNode(lGenericNode);
-        // A reference held more than once goes in one step, so the loop
-        // ends and no destroyed object stays listed.
-        while (mEntity->GetGenericNodeCount() >= lCount && mEntity->RemoveGenericNode(lGenericNode)) {
-        }
-        mManager->DestroyKVynGenericNode(lGenericNode);
-        if (mEntity->GetGenericNodeCount() >= lCount) break;
-    }
+    DestroyGenericNodes();
     ResetParts();
     mCurrentTakeName = "";
     DeleteTakeInfos();

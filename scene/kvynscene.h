@@ -149,6 +149,8 @@ private:
     void ResetParts();
     void DeleteParts();
     void DestroyCharacterObjects();
+    // Each generic node leaves the entity and is destroyed through the manager.
+    void DestroyGenericNodes();
     void DeleteTakeInfos();
     void ResetCameraSwitcher();
 

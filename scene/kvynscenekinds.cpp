@@ -11,6 +11,12 @@ void KVynScene::MakeParts() {}
 void KVynScene::ResetParts() {}
 void KVynScene::DeleteParts() {}
 void KVynScene::DestroyCharacterObjects() {}
+void KVynScene::DestroyGenericNodes() {}
+void KVynScene::FillTextureArray(KArrayTemplate<KVynTexture*>& pArray) { pArray.Clear(); }
+void KVynScene::FillMaterialArray(KArrayTemplate<KVynMaterial*>& pArray) { pArray.Clear(); }
+KVynGenericNode* KVynScene::GetGenericNode(int) { return nullptr; }
+bool KVynScene::AddDeformer(KVynDeformer*) { return false; }
+bool KVynScene::RemoveDeformer(KVynDeformer*) { return false; }
 
 void KVynScene::CollectTakeObjects(std::vector<KVynTakeNodeContainer*>& pObjects, bool) {
     pObjects.clear();
