@@ -39,3 +39,14 @@ void KVynEntity::AddCollected(KVynNodeFinderDuplicateName&) {}
 void KVynEntity::RemoveCollected(KVynNodeFinderDuplicateName&) {}
 
 }  // namespace vynsdk_400
+
+#include "scene/kvyntakenode.h"
+
+namespace vynsdk_400 {
+
+KFCurve* KVynTakeNode::GetShapeChannel(KVynGeometry*, int) {
+    mError.SetLastErrorID(eCurveNotFound);
+    return nullptr;
+}
+
+}  // namespace vynsdk_400
