@@ -85,8 +85,6 @@ TEST_F(NodeFixture, DefaultTakeChannelTree) {
     KVynNode* lNode = Node("A");
     KFCurveNode* lRoot = lNode->GetTakeNode(0)->GetKFCurveNode();
     std::vector<std::string> lRootNames = ChildNames(lRoot);
-    ASSERT_GE(lRootNames.size(), 2u);
-    lRootNames.resize(2);
     EXPECT_EQ((std::vector<std::string>{"Transform", "Visibility"}), lRootNames);
     KFCurveNode* lTransform = lRoot->Get(0);
     EXPECT_EQ((std::vector<std::string>{"T", "R", "S"}), ChildNames(lTransform));
