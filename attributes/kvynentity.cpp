@@ -156,6 +156,9 @@ bool KVynEntity::RemoveNode(KVynNode* pNode) {
         mNodeHoles = true;
     }
     if (pNode == mRootNode) mRootNode = nullptr;
+    // A node never points at an entity that does not list it, so none is
+    // left pointing here once the entity goes.
+    if (pNode->mEntity == this) pNode->mEntity = nullptr;
     // Many holes: close them now so the list stays small.
     if (mNodeHoles && mNodes.size() > 64 && mNodes.size() > 2 * mNodeSlots.size()) CompactNodes();
     return true;

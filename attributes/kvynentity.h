@@ -61,8 +61,9 @@ public:
     // destroys no node.
     ~KVynEntity();
 
-    // ---- Nodes (each once, in the order added). Neither touches the
-    // node's own entity pointer.
+    // ---- Nodes (each once, in the order added). AddNode leaves the
+    // node's own entity pointer to KVynNode::SetEntity; RemoveNode clears
+    // it when it points here.
     bool AddNode(KVynNode* pNode);
     bool RemoveNode(KVynNode* pNode);
     bool HasNode(KVynNode const* pNode) const;

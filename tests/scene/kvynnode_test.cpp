@@ -1,6 +1,7 @@
 #include "scene/kvynnode.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -377,23 +378,68 @@ TEST_F(NodeFixture, DestructIsIdempotentAndDetaches) {
     EXPECT_EQ(0, lTarget->GetPropertySet()->GetDstCount());
 }
 
+namespace {
+
+// The sanitised builds are slower and several times larger per node: a
+// shorter chain, which the small stack below still could not hold if any
+// walk recursed.
+#if defined(__SANITIZE_ADDRESS__)
+int const kChainDepth = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+int const kChainDepth = 20000;
+#else
+int const kChainDepth = 100000;
+#endif
+#else
+int const kChainDepth = 100000;
+#endif
+
+// Runs the call on a thread with a 256 KiB stack.
+template <class Call>
+void OnSmallStack(Call pCall) {
+    pthread_attr_t lAttributes;
+    pthread_attr_init(&lAttributes);
+    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
+    pthread_t lThread;
+    auto lRun = [](void* pData) -> void* {
+        (*static_cast<Call*>(pData))();
+        return nullptr;
+    };
+    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
+    pthread_join(lThread, nullptr);
+    pthread_attr_destroy(&lAttributes);
+}
+
+}  // namespace
+
 TEST_F(NodeFixture, DeepChainWorks) {
-    int const kDepth = 100000;
     KVynEntity lEntity(mManager);
     KVynNode* lTop = Node("N0");
     KVynNode* lLast = lTop;
-    for (int i = 1; i < kDepth; ++i) {
+    for (int i = 1; i < kChainDepth; ++i) {
         KVynNode* lNode = Node(("N" + std::to_string(i)).c_str());
         ASSERT_TRUE(lLast->AddChild(lNode));
         lLast = lNode;
     }
-    // The whole chain joins at once, is searched, and leaves at once.
-    ASSERT_TRUE(lEntity.GetRootNode()->AddChild(lTop));
-    EXPECT_EQ(kDepth + 1, lEntity.GetNodeCount());
-    EXPECT_EQ(lLast, lEntity.GetRootNode()->FindChild("N99999"));
-    EXPECT_FALSE(lLast->AddChild(lTop));
-    EXPECT_FALSE(lLast->AddChild(lEntity.GetRootNode()));
-    EXPECT_EQ(lTop, lEntity.GetRootNode()->RemoveChild(lTop));
-    EXPECT_EQ(1, lEntity.GetNodeCount());
-    EXPECT_EQ(nullptr, lLast->GetEntity());
+    std::string const lLastName = "N" + std::to_string(kChainDepth - 1);
+    KVynNode* lRoot = lEntity.GetRootNode();
+    OnSmallStack([&]() {
+        // The whole chain joins at once, is searched, refuses cycles and
+        // leaves at once.
+        EXPECT_TRUE(lRoot->AddChild(lTop));
+        EXPECT_EQ(kChainDepth + 1, lEntity.GetNodeCount());
+        EXPECT_EQ(lLast, lRoot->FindChild(lLastName.c_str()));
+        EXPECT_FALSE(lLast->AddChild(lTop));
+        EXPECT_FALSE(lLast->AddChild(lRoot));
+        EXPECT_EQ(lTop, lRoot->RemoveChild(lTop));
+        EXPECT_EQ(1, lEntity.GetNodeCount());
+        EXPECT_EQ(nullptr, lLast->GetEntity());
+        EXPECT_TRUE(lRoot->AddChild(lTop));
+        // A root destroyed with its tree under it: the tree leaves the
+        // entity in one pass.
+        EXPECT_TRUE(mManager.DestroyKVynNode(lRoot));
+        EXPECT_EQ(0, lEntity.GetNodeCount());
+        EXPECT_EQ(nullptr, lLast->GetEntity());
+    });
 }
