@@ -50,6 +50,8 @@ public:
 
     bool SetEntity(KVynEntity* pEntity);
     KVynEntity* GetEntity() const { return mEntity; }
+    // The entity going away drops the pointer without being called back.
+    void ForgetEntity() { mEntity = nullptr; }
 
     // ---- Cluster data
     int32_t GetLinkMode() const { return mLinkMode; }
@@ -79,6 +81,7 @@ private:
     KError mError;
     KVynEntity* mEntity;
     KVynDeformerProperties* mPropertyHandler;
+    bool mDestructed;
     bool mMultiLayer;
     EDeformerType mDeformerType;
     double mLinkDeformAccuracy;

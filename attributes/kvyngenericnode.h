@@ -55,6 +55,8 @@ public:
     // Joins the entity or, with null, leaves the current one.
     bool SetEntity(KVynEntity* pEntity);
     KVynEntity* GetEntity() const { return mEntity; }
+    // The entity going away drops the pointer without being called back.
+    void ForgetEntity() { mEntity = nullptr; }
 
     KError& GetError() { return mError; }
     int GetLastErrorID() const { return mError.GetLastErrorID(); }
@@ -67,6 +69,7 @@ private:
     KError mError;
     KVynEntity* mEntity;
     KVynGenericNodeProperties* mPropertyHandler;
+    bool mDestructed;
 };
 
 }  // namespace vynsdk_400

@@ -46,6 +46,7 @@ private:
     KString mShadingModel;
     KError mError;
     bool mMultiLayer;
+    bool mDestructed;
 };
 
 }  // namespace vynsdk_400

@@ -62,6 +62,7 @@ private:
     KVynVector2 mUVScaling;
     KVynVector2 mUVTranslation;
     KVynTextureProperties* mPropertyHandler;
+    bool mDestructed;
 };
 
 }  // namespace vynsdk_400

@@ -58,7 +58,9 @@ public:
     void Reset();
 
     // False, nothing changed, for an id out of range.
-    bool SetCharacterLink(int pCharacterNodeId, KVynCharacterLink const& pLink);
+    // The link property is refreshed with pUpdateLinkProperty once the
+    // character has its property set.
+    bool SetCharacterLink(int pCharacterNodeId, KVynCharacterLink const& pLink, bool pUpdateLinkProperty = true);
     bool GetCharacterLink(int pCharacterNodeId, KVynCharacterLink* pLink) const;
 
     void SetInputType(ECharacterInputType pType) { mInputType = pType; }

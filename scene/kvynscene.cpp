@@ -44,15 +44,16 @@ KVynScene::~KVynScene() {
     // goes, so the nodes that outlive the scene never reach it.
     delete mEntity;
     mEntity = nullptr;
-    // DeleteParts takes the switcher's attribute off the node before it
-    // deletes it, so the node never keeps a dangling attribute.
-    DeleteParts();
+    // The switcher's attribute leaves the node before it is deleted, so the
+    // node never keeps a dangling attribute.
+    DeleteCameraSwitcherAttribute();
     if (mCameraSwitcher) mManager->DestroyKVynNode(mCameraSwitcher, false);
     mCameraSwitcher = nullptr;
     if (mSceneInfo) mManager->DestroyKVynSceneInfo(mSceneInfo);
     mSceneInfo = nullptr;
     DestroyCharacterObjects();
     mPoses.Clear();
+    DeleteSettings();
     DeleteTakeInfos();
 }
 
@@ -183,14 +184,6 @@ void KVynScene::DeleteTakeInfos() {
 
 // ---- Clear -----------------------------------------------------------------------------
 
-void KVynScene::ResetCameraSwitcher() {
-    if (!mCameraSwitcher) return;
-    mCameraSwitcher->SetName("Camera Switcher");
-    mCameraSwitcher->SetVisibility(false);
-    mCameraSwitcher->SetShadingMode(KVynNode::eWireFrame);
-    for (int i = mCameraSwitcher->GetTakeNodeCount() - 1; i >= 1; --i) mCameraSwitcher->RemoveTakeNode(i);
-}
-
 void KVynScene::Clear() {
     if (KVynNode* lRoot = GetRootNode()) {
         // The child count shrinks by one each turn, whether the manager
@@ -208,7 +201,7 @@ void KVynScene::Clear() {
     DestroyCharacterObjects();
     mPoses.Clear();
     DestroyGenericNodes();
-    ResetParts();
+    ResetSettings();
     mCurrentTakeName = "";
     DeleteTakeInfos();
 }

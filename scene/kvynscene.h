@@ -146,8 +146,9 @@ private:
     // the camera switcher's attribute and the global settings made, reset
     // and deleted; the character-model objects destroyed.
     void MakeParts();
-    void ResetParts();
-    void DeleteParts();
+    void DeleteCameraSwitcherAttribute();
+    void ResetSettings();
+    void DeleteSettings();
     void DestroyCharacterObjects();
     // Each generic node leaves the entity and is destroyed through the manager.
     void DestroyGenericNodes();

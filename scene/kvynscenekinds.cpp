@@ -8,8 +8,16 @@
 namespace vynsdk_400 {
 
 void KVynScene::MakeParts() {}
-void KVynScene::ResetParts() {}
-void KVynScene::DeleteParts() {}
+void KVynScene::DeleteCameraSwitcherAttribute() {}
+void KVynScene::ResetSettings() {}
+void KVynScene::DeleteSettings() {}
+void KVynScene::ResetCameraSwitcher() {
+    if (!mCameraSwitcher) return;
+    mCameraSwitcher->SetName("Camera Switcher");
+    mCameraSwitcher->SetVisibility(false);
+    mCameraSwitcher->SetShadingMode(KVynNode::eWireFrame);
+    for (int i = mCameraSwitcher->GetTakeNodeCount() - 1; i >= 1; --i) mCameraSwitcher->RemoveTakeNode(i);
+}
 void KVynScene::DestroyCharacterObjects() {}
 void KVynScene::DestroyGenericNodes() {}
 void KVynScene::FillTextureArray(KArrayTemplate<KVynTexture*>& pArray) { pArray.Clear(); }
