@@ -93,11 +93,11 @@ TEST_F(EntityFixture, FillNodeArray) {
     KVynNode* lB = Node("B");
     KVynNode* lC = Node("C");
     KVynNode* lOutside = Node("Outside");
-    TypedAttribute lMeshA(mManager, KVynNodeAttribute::eMesh);
-    TypedAttribute lMeshB(mManager, KVynNodeAttribute::eMesh);
-    TypedAttribute lMeshC(mManager, KVynNodeAttribute::eMesh);
-    TypedAttribute lMeshOut(mManager, KVynNodeAttribute::eMesh);
-    TypedAttribute lLight(mManager, KVynNodeAttribute::eLight);
+    TypedAttribute lMeshA(mManager, KVynNodeAttribute::eSkeleton);
+    TypedAttribute lMeshB(mManager, KVynNodeAttribute::eSkeleton);
+    TypedAttribute lMeshC(mManager, KVynNodeAttribute::eSkeleton);
+    TypedAttribute lMeshOut(mManager, KVynNodeAttribute::eSkeleton);
+    TypedAttribute lLight(mManager, KVynNodeAttribute::eNull);
     ASSERT_TRUE(lRoot->AddChild(lB));
     ASSERT_TRUE(lRoot->AddChild(lA));
     ASSERT_TRUE(lB->AddChild(lC));
@@ -110,7 +110,7 @@ TEST_F(EntityFixture, FillNodeArray) {
     ASSERT_TRUE(mEntity.AddNode(lOutside));
     KArrayTemplate<KVynNode*> lArray;
     lArray.Add(lOutside);
-    mEntity.FillNodeArray(lArray, KVynNodeAttribute::eMesh, false);
+    mEntity.FillNodeArray(lArray, KVynNodeAttribute::eSkeleton, false);
     // List order: as they joined.
     ASSERT_EQ(4, lArray.GetCount());
     EXPECT_EQ(lB, lArray[0]);
@@ -118,12 +118,12 @@ TEST_F(EntityFixture, FillNodeArray) {
     EXPECT_EQ(lC, lArray[2]);
     EXPECT_EQ(lOutside, lArray[3]);
     // Depth first from the root: C under B comes before A.
-    mEntity.FillNodeArray(lArray, KVynNodeAttribute::eMesh, true);
+    mEntity.FillNodeArray(lArray, KVynNodeAttribute::eSkeleton, true);
     ASSERT_EQ(3, lArray.GetCount());
     EXPECT_EQ(lB, lArray[0]);
     EXPECT_EQ(lC, lArray[1]);
     EXPECT_EQ(lA, lArray[2]);
-    mEntity.FillNodeArray(lArray, KVynNodeAttribute::eLight, true);
+    mEntity.FillNodeArray(lArray, KVynNodeAttribute::eNull, true);
     ASSERT_EQ(1, lArray.GetCount());
     EXPECT_EQ(lRoot, lArray[0]);
     for (KVynNode* lNode : {lA, lB, lC, lRoot, lOutside}) lNode->SetNodeAttribute(nullptr);

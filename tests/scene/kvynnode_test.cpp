@@ -279,7 +279,7 @@ TEST_F(NodeFixture, SetNodeAttributeMovesAndCallsTheHooks) {
     KVynNode* lB = Node("B");
     lA->CreateTakeNode("Take 001");
     lA->CreateTakeNode("Take 002");
-    CountingAttribute lFirst(mManager, KVynNodeAttribute::eMesh);
+    CountingAttribute lFirst(mManager, KVynNodeAttribute::eSkeleton);
     CountingAttribute lSecond(mManager, KVynNodeAttribute::eNull);
     EXPECT_EQ(nullptr, lA->SetNodeAttribute(&lFirst));
     EXPECT_EQ((std::vector<std::string>{"Default", "Take 001", "Take 002"}), lFirst.mAdded);
@@ -301,11 +301,11 @@ TEST_F(NodeFixture, SetNodeAttributeMovesAndCallsTheHooks) {
     lB->SetNodeAttribute(nullptr);
     // An attribute destroyed while attached leaves no dangling pointer.
     {
-        CountingAttribute lShort(mManager, KVynNodeAttribute::eCamera);
+        CountingAttribute lShort(mManager, KVynNodeAttribute::eOpticalReference);
         lA->SetNodeAttribute(&lShort);
     }
     EXPECT_EQ(nullptr, lA->GetNodeAttribute());
-    CountingAttribute lDetached(mManager, KVynNodeAttribute::eLight);
+    CountingAttribute lDetached(mManager, KVynNodeAttribute::eSkeleton);
     lA->SetNodeAttribute(&lDetached);
     lDetached.DetachFromNode();
     EXPECT_EQ(nullptr, lA->GetNodeAttribute());
