@@ -1,5 +1,7 @@
 #include "scene/kvynnodelimits.h"
 
+#include "scene/kvynnode.h"
+
 namespace vynsdk_400 {
 
 KVynNodeLimits::KVynNodeLimits(KVynNode* pNode)
@@ -59,6 +61,73 @@ KVynVector4 KVynNodeLimits::GetMin(ELimitType pType) const {
 KVynVector4 KVynNodeLimits::GetMax(ELimitType pType) const {
     KVynLimits const* lLimits = LimitsOf(pType);
     return lLimits ? lLimits->GetLimitMax() : KVynVector4();
+}
+
+}  // namespace vynsdk_400
+
+// ---- Limits kept in the node's source pivot set ---------------------------
+
+namespace vynsdk_400 {
+
+void KVynNodeLimits::SetAuto(ELimitType pType, bool pAutomatic) {
+    switch (pType) {
+        case kTranslation: mTranslationLimitActive = !pAutomatic; break;
+        case kRotation:
+            mRotationLimitActive = !pAutomatic;
+            if (!pAutomatic && mNode) mNode->SetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet, true);
+            break;
+        case kScaling: mScalingLimitActive = !pAutomatic; break;
+        default: break;
+    }
+}
+
+void KVynNodeLimits::SetDefault(ELimitType pType, KVynVector4 pValue) {
+    switch (pType) {
+        case kTranslation:
+        case kScaling:
+            SetMin(pType, pValue);
+            SetMax(pType, pValue);
+            break;
+        case kRotation:
+            if (mNode) mNode->SetPreRotation(KVynNode::kSourcePivotSet, pValue);
+            break;
+        default: break;
+    }
+}
+
+KVynVector4 KVynNodeLimits::GetDefault(ELimitType pType) const {
+    switch (pType) {
+        case kTranslation:
+        case kScaling: return GetMin(pType);
+        case kRotation: return mNode ? mNode->GetPreRotation(KVynNode::kSourcePivotSet) : KVynVector4();
+        default: return KVynVector4();
+    }
+}
+
+void KVynNodeLimits::SetRotationType(ERotationType pType) {
+    if (mNode) mNode->SetRotationOrder(KVynNode::kSourcePivotSet, pType == kRotationSpheric ? kSphericXYZ : kEulerXYZ);
+}
+
+KVynNodeLimits::ERotationType KVynNodeLimits::GetRotationType() const {
+    ERotationOrder lOrder = kEulerXYZ;
+    if (mNode) mNode->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+    return lOrder == kSphericXYZ ? kRotationSpheric : kRotationEuler;
+}
+
+void KVynNodeLimits::SetRotationClampType(ERotationClampType) {}
+
+KVynNodeLimits::ERotationClampType KVynNodeLimits::GetRotationClampType() const {
+    ERotationOrder lOrder = kEulerXYZ;
+    if (mNode) mNode->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+    return lOrder == kSphericXYZ ? kRotationClampElipsoid : kRotationClampRectangular;
+}
+
+void KVynNodeLimits::SetRotationAxis(KVynVector4 pAxis) {
+    if (mNode) mNode->SetPostRotation(KVynNode::kSourcePivotSet, pAxis);
+}
+
+KVynVector4 KVynNodeLimits::GetRotationAxis() const {
+    return mNode ? mNode->GetPostRotation(KVynNode::kSourcePivotSet) : KVynVector4();
 }
 
 }  // namespace vynsdk_400

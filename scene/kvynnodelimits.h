@@ -41,6 +41,27 @@ public:
     void SetAxisLength(double pLength) { mAxisLength = pLength; }
     double GetAxisLength() const { return mAxisLength; }
 
+    // ---- Through the node's source pivot set (no node: stored nowhere,
+    // read as neutral)
+    // The type's limit-active flag becomes !pAutomatic; manual rotation
+    // also makes the source set use its rotation space for limits only.
+    void SetAuto(ELimitType pType, bool pAutomatic);
+    // Translation and scaling: both minimum and maximum; rotation: the
+    // source pre-rotation.
+    void SetDefault(ELimitType pType, KVynVector4 pValue);
+    KVynVector4 GetDefault(ELimitType pType) const;
+    enum ERotationType : int32_t { kRotationSpheric = 0, kRotationEuler = 1 };
+    enum ERotationClampType : int32_t { kRotationClampRectangular = 0, kRotationClampElipsoid = 1 };
+    // 0: source rotation order "Spheric XYZ"; any other: "Euler XYZ".
+    void SetRotationType(ERotationType pType);
+    ERotationType GetRotationType() const;
+    // No effect; the clamp type follows the rotation order.
+    void SetRotationClampType(ERotationClampType pType);
+    ERotationClampType GetRotationClampType() const;
+    // The source post-rotation.
+    void SetRotationAxis(KVynVector4 pAxis);
+    KVynVector4 GetRotationAxis() const;
+
     KVynNode* GetNode() const { return mNode; }
 
     KVynLimits mTranslationLimits;

@@ -14,9 +14,13 @@ KVynObject::~KVynObject() {}
 void KVynObject::SetName(char const* pName) {
     KString const lPrefix = GetNameSpacePrefix();
     mName.SetCurrentName(KVynSdkManager::PrefixName(lPrefix.ToChars(), pName).ToChars());
+    mManager.ObjectNameChanged(*this);  // manager's name look-ups follow
 }
 
-void KVynObject::SetInitialName(char const* pName) { mName.SetInitialName(pName ? pName : ""); }
+void KVynObject::SetInitialName(char const* pName) {
+    mName.SetInitialName(pName ? pName : "");
+    mManager.ObjectNameChanged(*this);  // manager's name look-ups follow
+}
 
 KString KVynObject::GetNameSpacePrefix() const { return GetDefaultNameSpacePrefix(GetNameSpace()); }
 
@@ -54,7 +58,10 @@ KString KVynObject::RemovePrefix(char const* pName) {
 }
 
 KVynObject& KVynObject::operator=(KVynObject const& pOther) {
-    if (this != &pOther && GetNameSpace() == pOther.GetNameSpace()) mName = pOther.mName;
+    if (this != &pOther && GetNameSpace() == pOther.GetNameSpace()) {
+        mName = pOther.mName;
+        mManager.ObjectNameChanged(*this);  // manager's name look-ups follow
+    }
     return *this;
 }
 

@@ -1,6 +1,203 @@
 #include "scene/kvynsdkmanager.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "kernel/base/kbaselib.h"
+#include "kernel/strings/krenamingstrategy.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynnodeattribute.h"
+#include "scene/kvynpose.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsceneinfo.h"
+#include "scene/kvynthumbnail.h"
+#include "scene/kvynuserproperty.h"
+
 namespace vynsdk_400 {
+
+int gsManagerRefCount = 0;
+
+namespace {
+
+char const* const kManagerErrorTexts[] = {"Object not found", nullptr};
+
+void LibraryUnload() {
+    --gsManagerRefCount;
+    KBaseLib_Terminate();
+}
+
+// The library's own count, taken when the first manager is made rather
+// than by a static initialiser, so no other unit's statics need to be up
+// first; from then on managers never stop the kernel.
+void HoldLibraryCount() {
+    static bool const sHeld = [] {
+        KBaseLib_Init();
+        ++gsManagerRefCount;
+        std::atexit(&LibraryUnload);
+        return true;
+    }();
+    (void)sHeld;
+}
+
+bool EqualsNoCase(char const* pA, char const* pB) {
+    for (; *pA && *pB; ++pA, ++pB) {
+        char lA = *pA, lB = *pB;
+        if (lA >= 'A' && lA <= 'Z') lA = static_cast<char>(lA - 'A' + 'a');
+        if (lB >= 'A' && lB <= 'Z') lB = static_cast<char>(lB - 'A' + 'a');
+        if (lA != lB) return false;
+    }
+    return *pA == *pB;
+}
+
+}  // namespace
+
+char const* GetDeformerPrefixFromTypeName(char const* pTypeName) {
+    static char const kPrefix[] = "SubDeformer::";
+    if (pTypeName && EqualsNoCase(pTypeName, "Cluster")) return kPrefix;
+    return kPrefix + 3;  // "Deformer::"
+}
+
+// ---- Lists -----------------------------------------------------------------------------
+
+void KVynSdkManager::PointerList::Add(void* pObject) {
+    mSlots[pObject] = Slot{mItems.size(), mNextSerial++};
+    mItems.push_back(pObject);
+}
+
+bool KVynSdkManager::PointerList::Remove(void* pObject) {
+    auto lIt = mSlots.find(pObject);
+    if (!pObject || lIt == mSlots.end()) return false;
+    size_t const lPosition = lIt->second.mPosition;
+    mSlots.erase(lIt);
+    if (lPosition + 1 == mItems.size()) {
+        mItems.pop_back();
+        while (!mItems.empty() && !mItems.back()) mItems.pop_back();
+    } else {
+        mItems[lPosition] = nullptr;
+        mHoles = true;
+    }
+    if (mSlots.empty()) {
+        mItems.clear();
+        mHoles = false;
+    }
+    return true;
+}
+
+void KVynSdkManager::PointerList::Compact() const {
+    if (!mHoles) return;
+    size_t lOut = 0;
+    auto& lSlots = const_cast<std::unordered_map<void const*, Slot>&>(mSlots);
+    for (void* lItem : mItems) {
+        if (!lItem) continue;
+        lSlots[lItem].mPosition = lOut;
+        mItems[lOut++] = lItem;
+    }
+    mItems.resize(lOut);
+    mHoles = false;
+}
+
+void* KVynSdkManager::PointerList::Get(int pIndex) const {
+    if (pIndex < 0 || pIndex >= Count()) return nullptr;
+    Compact();
+    return mItems[static_cast<size_t>(pIndex)];
+}
+
+uint64_t KVynSdkManager::PointerList::Serial(void const* pObject) const {
+    auto lIt = mSlots.find(pObject);
+    return lIt == mSlots.end() ? 0 : lIt->second.mSerial;
+}
+
+void* KVynSdkManager::PointerList::First() const {
+    if (mSlots.empty()) return nullptr;
+    Compact();
+    return mItems.front();
+}
+
+void* KVynSdkManager::PointerList::Last() const {
+    // Trailing holes are popped on removal, so the back is live.
+    return mSlots.empty() ? nullptr : mItems.back();
+}
+
+// ---- Name index ------------------------------------------------------------------------
+
+void KVynSdkManager::NameIndex::Insert(std::string const& pName, Entry pEntry) {
+    std::vector<Entry>& lBucket = mBuckets[pName];
+    // New objects come last; only a rename lands in the middle.
+    if (lBucket.empty() || lBucket.back().mSerial < pEntry.mSerial) {
+        lBucket.push_back(pEntry);
+        return;
+    }
+    auto lAt = std::lower_bound(lBucket.begin(), lBucket.end(), pEntry.mSerial,
+                                [](Entry const& pE, uint64_t pSerial) { return pE.mSerial < pSerial; });
+    lBucket.insert(lAt, pEntry);
+}
+
+void KVynSdkManager::NameIndex::Erase(std::string const& pName, KVynObject* pObject, uint64_t pSerial) {
+    auto lIt = mBuckets.find(pName);
+    if (lIt == mBuckets.end()) return;
+    std::vector<Entry>& lBucket = lIt->second;
+    auto lAt = std::lower_bound(lBucket.begin(), lBucket.end(), pSerial,
+                                [](Entry const& pE, uint64_t pS) { return pE.mSerial < pS; });
+    if (lAt != lBucket.end() && lAt->mObject == pObject) lBucket.erase(lAt);
+    if (lBucket.empty()) mBuckets.erase(lIt);
+}
+
+void KVynSdkManager::NameIndex::Add(KVynObject* pObject, uint64_t pSerial) {
+    std::string lName(pObject->GetName());
+    Insert(lName, Entry{pSerial, pObject});
+    mNames[pObject] = Named{std::move(lName), pSerial};
+}
+
+void KVynSdkManager::NameIndex::Remove(KVynObject* pObject) {
+    auto lIt = mNames.find(pObject);
+    if (lIt == mNames.end()) return;
+    Erase(lIt->second.mName, pObject, lIt->second.mSerial);
+    mNames.erase(lIt);
+}
+
+void KVynSdkManager::NameIndex::Renamed(KVynObject* pObject) {
+    auto lIt = mNames.find(pObject);
+    if (lIt == mNames.end()) return;
+    std::string lName(pObject->GetName());
+    if (lName == lIt->second.mName) return;
+    Erase(lIt->second.mName, pObject, lIt->second.mSerial);
+    Insert(lName, Entry{lIt->second.mSerial, pObject});
+    lIt->second.mName = std::move(lName);
+}
+
+KVynObject* KVynSdkManager::NameIndex::Find(char const* pFullName, int pIndex) const {
+    if (pIndex < 0) return nullptr;
+    auto lIt = mBuckets.find(std::string(pFullName ? pFullName : ""));
+    if (lIt == mBuckets.end() || static_cast<size_t>(pIndex) >= lIt->second.size()) return nullptr;
+    return lIt->second[static_cast<size_t>(pIndex)].mObject;
+}
+
+void KVynSdkManager::NameIndex::Clear() {
+    mBuckets.clear();
+    mNames.clear();
+}
+
+// ---- Construction ----------------------------------------------------------------------
+
+KVynSdkManager* KVynSdkManager::CreateKVynSdkManager() { return new KVynSdkManager; }
+
+KVynSdkManager::KVynSdkManager()
+    : mNodeRenamingStrategy(nullptr),
+      mMaterialRenamingStrategy(nullptr),
+      mTextureRenamingStrategy(nullptr),
+      mError(kManagerErrorTexts, eErrorCount) {
+    HoldLibraryCount();
+    if (gsManagerRefCount == 0) KBaseLib_Init();
+    ++gsManagerRefCount;
+}
+
+KVynSdkManager::~KVynSdkManager() {
+    Clear();
+    delete mNodeRenamingStrategy;
+    delete mMaterialRenamingStrategy;
+    delete mTextureRenamingStrategy;
+    if (--gsManagerRefCount == 0) KBaseLib_Terminate();
+}
 
 KString KVynSdkManager::PrefixName(char const* pPrefix, char const* pName) {
     KString lName(pName ? pName : "");
@@ -11,6 +208,297 @@ KString KVynSdkManager::PrefixName(char const* pPrefix, char const* pName) {
     KString lResult(pPrefix);
     lResult += lName;
     return lResult;
+}
+
+void KVynSdkManager::RegisterNamed(PointerList& pList, NameIndex* pNames, void* pEntry, KVynObject* pObject,
+                                   KRenamingStrategy* pStrategy) {
+    if (pStrategy && pObject) pStrategy->Rename(pObject->GetNameRecord());
+    pList.Add(pEntry);
+    if (pNames && pObject) pNames->Add(pObject, pList.Serial(pEntry));
+}
+
+void KVynSdkManager::ObjectNameChanged(KVynObject& pObject) {
+    mNodeNames.Renamed(&pObject);
+    mMaterialNames.Renamed(&pObject);
+    mTextureNames.Renamed(&pObject);
+}
+
+// ---- Core kinds: creation --------------------------------------------------------------
+
+KVynScene* KVynSdkManager::CreateKVynScene() {
+    KVynScene* lScene = AllocateKVynScene();
+    if (lScene) mScenes.Add(lScene);
+    return lScene;
+}
+
+KVynNode* KVynSdkManager::CreateKVynNode(char const* pName) {
+    KString const lName = PrefixName("Model::", pName);
+    KVynNode* lNode = AllocateKVynNode(lName.ToChars());
+    if (lNode) RegisterNamed(mNodes, &mNodeNames, lNode, lNode, mNodeRenamingStrategy);
+    return lNode;
+}
+
+KVynPose* KVynSdkManager::CreateKVynPose(char const* pName, bool pBindPose) {
+    KString const lName = PrefixName("Pose::", pName);
+    KVynPose* lPose = AllocateKVynPose(lName.ToChars(), pBindPose);
+    if (lPose) mPoses.Add(lPose);
+    return lPose;
+}
+
+KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(char const* pName, char const* pTypeName,
+                                                         char const* pLabel) {
+    KVynUserProperty* lProperty = AllocateKVynUserProperty(pName, pTypeName, pLabel);
+    if (lProperty) mUserProperties.Add(lProperty);
+    return lProperty;
+}
+
+KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(KProperty* pProperty) {
+    KVynUserProperty* lProperty = AllocateKVynUserProperty(pProperty);
+    if (lProperty) mUserProperties.Add(lProperty);
+    return lProperty;
+}
+
+KVynThumbnail* KVynSdkManager::CreateKVynThumbnail() {
+    KVynThumbnail* lThumbnail = AllocateKVynThumbnail();
+    if (lThumbnail) mThumbnails.Add(lThumbnail);
+    return lThumbnail;
+}
+
+KVynSceneInfo* KVynSdkManager::CreateKVynSceneInfo() {
+    KVynSceneInfo* lInfo = AllocateKVynSceneInfo();
+    if (lInfo) mSceneInfos.Add(lInfo);
+    return lInfo;
+}
+
+KVynScene* KVynSdkManager::AllocateKVynScene() { return new KVynScene(*this); }
+KVynNode* KVynSdkManager::AllocateKVynNode(char const* pName) { return new KVynNode(*this, pName); }
+
+KVynPose* KVynSdkManager::AllocateKVynPose(char const* pName, bool pBindPose) {
+    KString lName(pName ? pName : "");
+    return new KVynPose(*this, lName, pBindPose);
+}
+
+KVynUserProperty* KVynSdkManager::AllocateKVynUserProperty(char const* pName, char const* pTypeName,
+                                                           char const* pLabel) {
+    if (!pName || !pLabel) return nullptr;
+    return new KVynUserProperty(*this, pName, pTypeName, pLabel);
+}
+
+KVynUserProperty* KVynSdkManager::AllocateKVynUserProperty(KProperty* pProperty) {
+    if (!pProperty) return nullptr;
+    return new KVynUserProperty(*this, pProperty);
+}
+
+KVynThumbnail* KVynSdkManager::AllocateKVynThumbnail() { return new KVynThumbnail; }
+KVynSceneInfo* KVynSdkManager::AllocateKVynSceneInfo() { return new KVynSceneInfo; }
+
+// ---- Core kinds: destruction -----------------------------------------------------------
+
+void KVynSdkManager::DeleteScene(void* pScene) { delete static_cast<KVynScene*>(pScene); }
+// A pose's destructor destroys its property handler.
+void KVynSdkManager::DeletePose(void* pPose) { delete static_cast<KVynPose*>(pPose); }
+void KVynSdkManager::DeleteUserProperty(void* pProperty) { delete static_cast<KVynUserProperty*>(pProperty); }
+void KVynSdkManager::DeleteThumbnail(void* pThumbnail) { delete static_cast<KVynThumbnail*>(pThumbnail); }
+void KVynSdkManager::DeleteSceneInfo(void* pSceneInfo) { delete static_cast<KVynSceneInfo*>(pSceneInfo); }
+
+void KVynSdkManager::DeleteAttribute(void* pAttribute) {
+    KVynNodeAttribute* lAttribute = static_cast<KVynNodeAttribute*>(pAttribute);
+    // Off its node first, while both are whole: channels go, the node
+    // forgets it.
+    lAttribute->DetachFromNode();
+    delete lAttribute;
+}
+
+void KVynSdkManager::DeleteNode(KVynNode* pNode) {
+    // An attribute that stays registered must not keep pointing at the
+    // node once it is gone.
+    if (pNode->GetNodeAttribute()) pNode->SetNodeAttribute(nullptr);
+    pNode->Destruct();
+    delete pNode;
+}
+
+void KVynSdkManager::DeleteNodeEntry(void* pNode) { DeleteNode(static_cast<KVynNode*>(pNode)); }
+
+bool KVynSdkManager::DestroyKVynScene(KVynScene* pScene, bool pRecursive) {
+    if (!mScenes.Contains(pScene)) {
+        NotFound();
+        return false;
+    }
+    KVynNode* lRoot = pRecursive ? pScene->GetRootNode() : nullptr;
+    mScenes.Remove(pScene);
+    DeleteScene(pScene);
+    return pRecursive ? DestroyKVynNode(lRoot, true) : true;
+}
+
+bool KVynSdkManager::DestroyKVynNode(KVynNode* pNode, bool pRecursive) {
+    if (!mNodes.Contains(pNode)) {
+        NotFound();
+        return false;
+    }
+    mNodes.Remove(pNode);
+    mNodeNames.Remove(pNode);
+    return DestroyNodeTree(pNode, pRecursive);
+}
+
+bool KVynSdkManager::DestroyNodeTree(KVynNode* pNode, bool pRecursive) {
+    if (!pRecursive) {
+        DeleteNode(pNode);
+        return true;
+    }
+    // Post-order with an explicit stack: children from last to first, each
+    // registered one entered (and taken off the list) before its own
+    // children; a destroyed child leaves its parent's child list, an
+    // unregistered one stays and is skipped.
+    struct Frame {
+        KVynNode* mNode;
+        int mNext;
+    };
+    bool lResult = true;
+    std::vector<Frame> lStack;
+    lStack.push_back(Frame{pNode, pNode->GetChildCount() - 1});
+    while (!lStack.empty()) {
+        Frame& lTop = lStack.back();
+        if (lTop.mNext >= 0) {
+            KVynNode* lChild = lTop.mNode->GetChild(lTop.mNext--);
+            if (!lChild || !mNodes.Contains(lChild)) {
+                mError.SetLastErrorID(eObjectNotFound);
+                lResult = false;
+                continue;
+            }
+            mNodes.Remove(lChild);
+            mNodeNames.Remove(lChild);
+            lStack.push_back(Frame{lChild, lChild->GetChildCount() - 1});
+            continue;
+        }
+        KVynNode* lNode = lTop.mNode;
+        lStack.pop_back();
+        if (KVynNodeAttribute* lAttribute = lNode->GetNodeAttribute())
+            if (!DestroyKVynNodeAttribute(lAttribute)) lResult = false;
+        DeleteNode(lNode);
+    }
+    return lResult;
+}
+
+bool KVynSdkManager::DestroyKVynNodeAttribute(KVynNodeAttribute* pAttribute) {
+    if (!mNodeAttributes.Remove(pAttribute)) {
+        NotFound();
+        return false;
+    }
+    DeleteAttribute(pAttribute);
+    return true;
+}
+
+bool KVynSdkManager::DestroyKVynPose(KVynPose* pPose) {
+    if (!mPoses.Remove(pPose)) {
+        NotFound();
+        return false;
+    }
+    DeletePose(pPose);
+    return true;
+}
+
+bool KVynSdkManager::DestroyKVynUserProperty(KVynUserProperty* pProperty) {
+    if (!mUserProperties.Remove(pProperty)) {
+        NotFound();
+        return false;
+    }
+    DeleteUserProperty(pProperty);
+    return true;
+}
+
+bool KVynSdkManager::DestroyKVynThumbnail(KVynThumbnail* pThumbnail) {
+    if (!mThumbnails.Remove(pThumbnail)) {
+        NotFound();
+        return false;
+    }
+    DeleteThumbnail(pThumbnail);
+    return true;
+}
+
+bool KVynSdkManager::DestroyKVynSceneInfo(KVynSceneInfo* pSceneInfo) {
+    if (!mSceneInfos.Remove(pSceneInfo)) {
+        NotFound();
+        return false;
+    }
+    DeleteSceneInfo(pSceneInfo);
+    return true;
+}
+
+// ---- Finders ---------------------------------------------------------------------------
+
+KVynNode* KVynSdkManager::FindKVynNode(char const* pName, int pIndex) {
+    KString const lName = PrefixName("Model::", pName);
+    KVynObject* lObject = mNodeNames.Find(lName.ToChars(), pIndex);
+    if (!lObject) NotFound();
+    return static_cast<KVynNode*>(lObject);
+}
+
+KVynPose* KVynSdkManager::FindKVynPose(char const* pName) {
+    if (pName) {
+        for (int i = 0; i < mPoses.Count(); ++i) {
+            KVynPose* lPose = static_cast<KVynPose*>(mPoses.Get(i));
+            if (KString(lPose->GetName()) == pName) return lPose;
+        }
+    }
+    NotFound();
+    return nullptr;
+}
+
+KVynUserProperty* KVynSdkManager::FindKVynUserProperty(char const* pName) {
+    if (!pName) return nullptr;
+    for (int i = 0; i < mUserProperties.Count(); ++i) {
+        KVynUserProperty* lProperty = static_cast<KVynUserProperty*>(mUserProperties.Get(i));
+        if (lProperty->GetName() == pName) return lProperty;
+    }
+    return nullptr;
+}
+
+// ---- Lists -----------------------------------------------------------------------------
+
+int KVynSdkManager::GetKVynNodeCount() const { return mNodes.Count(); }
+KVynNode* KVynSdkManager::GetKVynNode(int pIndex) const { return static_cast<KVynNode*>(mNodes.Get(pIndex)); }
+int KVynSdkManager::GetKVynPoseCount() const { return mPoses.Count(); }
+KVynPose* KVynSdkManager::GetKVynPose(int pIndex) const { return static_cast<KVynPose*>(mPoses.Get(pIndex)); }
+int KVynSdkManager::GetKVynSceneCount() const { return mScenes.Count(); }
+KVynScene* KVynSdkManager::GetKVynScene(int pIndex) const { return static_cast<KVynScene*>(mScenes.Get(pIndex)); }
+
+// ---- Clear -----------------------------------------------------------------------------
+
+void KVynSdkManager::ClearList(PointerList& pList, NameIndex* pNames, void (KVynSdkManager::*pDelete)(void*)) {
+    // Last first: a node's children usually come after it, so each leaves
+    // the end of its parent's child list. A delete may call back and take
+    // other entries off this or another list.
+    while (void* lObject = pList.Last()) {
+        pList.Remove(lObject);
+        if (pNames) pNames->Remove(static_cast<KVynObject*>(static_cast<KVynNode*>(lObject)));
+        (this->*pDelete)(lObject);
+    }
+}
+
+void KVynSdkManager::Clear() {
+    ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
+    ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
+    ClearList(mNodes, &mNodeNames, &KVynSdkManager::DeleteNodeEntry);
+    ClearList(mLinks, nullptr, &KVynSdkManager::DeleteLink);
+    mMaterialNames.Clear();
+    ClearList(mMaterials, nullptr, &KVynSdkManager::DeleteMaterial);
+    ClearList(mShapes, nullptr, &KVynSdkManager::DeleteShape);
+    mTextureNames.Clear();
+    ClearList(mTextures, nullptr, &KVynSdkManager::DeleteTexture);
+    ClearList(mGobos, nullptr, &KVynSdkManager::DeleteGobo);
+    ClearList(mPoses, nullptr, &KVynSdkManager::DeletePose);
+    ClearList(mUserProperties, nullptr, &KVynSdkManager::DeleteUserProperty);
+    ClearList(mGenericNodes, nullptr, &KVynSdkManager::DeleteGenericNode);
+    ClearList(mDeformers, nullptr, &KVynSdkManager::DeleteDeformer);
+    ClearList(mThumbnails, nullptr, &KVynSdkManager::DeleteThumbnail);
+    ClearList(mSceneInfos, nullptr, &KVynSdkManager::DeleteSceneInfo);
+    ClearList(mGeometryConverters, nullptr, &KVynSdkManager::DeleteGeometryConverter);
+    ClearList(mImageConverters, nullptr, &KVynSdkManager::DeleteImageConverter);
+    ClearList(mExporters, nullptr, &KVynSdkManager::DeleteExporter);
+    ClearList(mImporters, nullptr, &KVynSdkManager::DeleteImporter);
+    if (mNodeRenamingStrategy) mNodeRenamingStrategy->Clear();
+    if (mMaterialRenamingStrategy) mMaterialRenamingStrategy->Clear();
+    if (mTextureRenamingStrategy) mTextureRenamingStrategy->Clear();
 }
 
 }  // namespace vynsdk_400

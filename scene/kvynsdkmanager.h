@@ -1,24 +1,329 @@
-// The factory and owner of every toolkit object of the scene model. For now
-// it holds the name rule every scene object's name passes through.
+// KVynSdkManager: the factory and owner of every toolkit object of the
+// scene model. Each kind has one list in creation order; a non-virtual
+// CreateKVyn* fixes the name, calls the virtual AllocateKVyn* (the slot a
+// host subclass overrides to make its own class) and registers the result.
+// Destroyers look the pointer up first and refuse anything not registered.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/base/kerror.h"
 #include "kernel/strings/kstring.h"
+
+class KProperty;
+class KRenamingStrategy;
 
 namespace vynsdk_400 {
 
+class KVynCamera;
+class KVynDeformer;
+class KVynExporter;
+class KVynGenericNode;
+class KVynGeometryConverter;
+class KVynGobo;
+class KVynImageConverter;
+class KVynImporter;
+class KVynLight;
+class KVynLink;
+class KVynMarker;
+class KVynMaterial;
+class KVynMesh;
+class KVynNode;
+class KVynNodeAttribute;
+class KVynNull;
+class KVynNurb;
+class KVynObject;
+class KVynOpticalReference;
+class KVynPatch;
+class KVynPose;
+class KVynScene;
+class KVynSceneInfo;
+class KVynShape;
+class KVynSkeleton;
+class KVynTexture;
+class KVynThumbnail;
+class KVynUserProperty;
+
+// Counts manager references; the library itself holds one from the first
+// manager on, so creating and destroying managers never stops the kernel.
+extern int gsManagerRefCount;
+
+// "SubDeformer::" for a type name equal to "Cluster" in any case (null
+// counts as no match), otherwise "Deformer::".
+char const* GetDeformerPrefixFromTypeName(char const* pTypeName);
+
 class KVynSdkManager {
 public:
-    KVynSdkManager() {}
-    virtual ~KVynSdkManager() {}
+    enum EError { eObjectNotFound = 0, eErrorCount };
+
+    // A new manager; the caller deletes it.
+    static KVynSdkManager* CreateKVynSdkManager();
+
+    KVynSdkManager();
+    // Clear, the strategies, then the reference count.
+    virtual ~KVynSdkManager();
+
+    // ---- Creation (null when the allocator refuses; nothing registered)
+    KVynScene* CreateKVynScene();
+    KVynNode* CreateKVynNode(char const* pName);
+    KVynNull* CreateKVynNull();
+    KVynMarker* CreateKVynMarker();
+    KVynCamera* CreateKVynCamera();
+    KVynLight* CreateKVynLight();
+    KVynSkeleton* CreateKVynSkeleton();
+    KVynMesh* CreateKVynMesh();
+    KVynPatch* CreateKVynPatch();
+    KVynNurb* CreateKVynNurb();
+    KVynOpticalReference* CreateKVynOpticalReference();
+    KVynLink* CreateKVynLink();
+    KVynMaterial* CreateKVynMaterial(char const* pName);
+    KVynShape* CreateKVynShape();
+    KVynTexture* CreateKVynTexture(char const* pName);
+    KVynGobo* CreateKVynGobo(char const* pName);
+    KVynPose* CreateKVynPose(char const* pName, bool pBindPose);
+    KVynUserProperty* CreateKVynUserProperty(char const* pName, char const* pTypeName, char const* pLabel);
+    KVynUserProperty* CreateKVynUserProperty(KProperty* pProperty);
+    KVynDeformer* CreateKVynDeformer(char const* pName, char const* pTypeName);
+    KVynGenericNode* CreateKVynGenericNode(char const* pName);
+    KVynThumbnail* CreateKVynThumbnail();
+    KVynSceneInfo* CreateKVynSceneInfo();
+    KVynGeometryConverter* CreateKVynGeometryConverter();
+    KVynImageConverter* CreateKVynImageConverter();
+    KVynExporter* CreateKVynExporter();
+    KVynImporter* CreateKVynImporter();
+
+    // ---- Allocators: construct only
+    virtual KVynScene* AllocateKVynScene();
+    virtual KVynNode* AllocateKVynNode(char const* pName);
+    virtual KVynNull* AllocateKVynNull();
+    virtual KVynMarker* AllocateKVynMarker();
+    virtual KVynCamera* AllocateKVynCamera();
+    virtual KVynLight* AllocateKVynLight();
+    virtual KVynSkeleton* AllocateKVynSkeleton();
+    virtual KVynMesh* AllocateKVynMesh();
+    virtual KVynPatch* AllocateKVynPatch();
+    virtual KVynNurb* AllocateKVynNurb();
+    virtual KVynOpticalReference* AllocateKVynOpticalReference();
+    virtual KVynLink* AllocateKVynLink();
+    virtual KVynMaterial* AllocateKVynMaterial(char const* pName);
+    virtual KVynShape* AllocateKVynShape();
+    virtual KVynTexture* AllocateKVynTexture(char const* pName);
+    virtual KVynGobo* AllocateKVynGobo(char const* pName);
+    virtual KVynPose* AllocateKVynPose(char const* pName, bool pBindPose);
+    // Null when the name or the label is null.
+    virtual KVynUserProperty* AllocateKVynUserProperty(char const* pName, char const* pTypeName, char const* pLabel);
+    virtual KVynUserProperty* AllocateKVynUserProperty(KProperty* pProperty);
+    virtual KVynGenericNode* AllocateKVynGenericNode(char const* pName);
+    // Null when the name or the type name is null.
+    virtual KVynDeformer* AllocateKVynDeformer(char const* pName, char const* pTypeName);
+    virtual KVynThumbnail* AllocateKVynThumbnail();
+    virtual KVynSceneInfo* AllocateKVynSceneInfo();
+    virtual KVynGeometryConverter* AllocateKVynGeometryConverter();
+    virtual KVynImageConverter* AllocateKVynImageConverter();
+    virtual KVynExporter* AllocateKVynExporter();
+    virtual KVynImporter* AllocateKVynImporter();
+
+    // ---- Destroyers: false with "Object not found" for anything not
+    // registered (null included), touching nothing.
+    // With pRecursive the root node and its tree go too.
+    virtual bool DestroyKVynScene(KVynScene* pScene, bool pRecursive);
+    // With pRecursive the children (last first) and the attribute go
+    // first; false when one of them was not registered, the node itself
+    // is destroyed in either case.
+    virtual bool DestroyKVynNode(KVynNode* pNode, bool pRecursive = false);
+    // The attribute is taken off its node before it is deleted.
+    virtual bool DestroyKVynNodeAttribute(KVynNodeAttribute* pAttribute);
+    virtual bool DestroyKVynLink(KVynLink* pLink);
+    virtual bool DestroyKVynMaterial(KVynMaterial* pMaterial);
+    virtual bool DestroyKVynShape(KVynShape* pShape);
+    virtual bool DestroyKVynTexture(KVynTexture* pTexture);
+    virtual bool DestroyKVynGobo(KVynGobo* pGobo);
+    virtual bool DestroyKVynPose(KVynPose* pPose);
+    virtual bool DestroyKVynUserProperty(KVynUserProperty* pProperty);
+    virtual bool DestroyKVynGenericNode(KVynGenericNode* pGenericNode);
+    virtual bool DestroyKVynDeformer(KVynDeformer* pDeformer);
+    virtual bool DestroyKVynThumbnail(KVynThumbnail* pThumbnail);
+    virtual bool DestroyKVynSceneInfo(KVynSceneInfo* pSceneInfo);
+    bool DestroyKVynGeometryConverter(KVynGeometryConverter* pConverter);
+    bool DestroyKVynImageConverter(KVynImageConverter* pConverter);
+    bool DestroyKVynExporter(KVynExporter* pExporter);
+    bool DestroyKVynImporter(KVynImporter* pImporter);
+
+    // ---- Finders. Node, material and texture names get their kind's
+    // prefix; the index-th object of that full name in creation order.
+    // None: "Object not found", null.
+    virtual KVynNode* FindKVynNode(char const* pName, int pIndex = 0);
+    virtual KVynMaterial* FindKVynMaterial(char const* pName, int pIndex = 0);
+    virtual KVynTexture* FindKVynTexture(char const* pName, int pIndex = 0);
+    // Gobos compare the name as given (they are registered unprefixed).
+    virtual KVynGobo* FindKVynGobo(char const* pName, int pIndex = 0);
+    // Exact names, no prefix added.
+    virtual KVynPose* FindKVynPose(char const* pName);
+    // No error is set when none matches.
+    virtual KVynUserProperty* FindKVynUserProperty(char const* pName);
+    virtual KVynGenericNode* FindKVynGenericNode(char const* pName);
+
+    // Destroys every object and empties every list (scenes first).
+    virtual void Clear();
+
+    // ---- Lists (null for an index out of range)
+    int GetKVynNodeCount() const;
+    KVynNode* GetKVynNode(int pIndex) const;
+    int GetKVynMaterialCount() const;
+    KVynMaterial* GetKVynMaterial(int pIndex) const;
+    int GetKVynTextureCount() const;
+    KVynTexture* GetKVynTexture(int pIndex) const;
+    int GetKVynPoseCount() const;
+    KVynPose* GetKVynPose(int pIndex) const;
+    int GetKVynLinkCount() const;
+    KVynLink* GetKVynLink(int pIndex) const;
+    // The scenes, so a bind pose can be checked against every scene's poses.
+    int GetKVynSceneCount() const;
+    KVynScene* GetKVynScene(int pIndex) const;
+
+    // ---- Errors
+    KError& GetError() { return mError; }
+    int GetLastErrorID() const { return mError.GetLastErrorID(); }
+    char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
 
     // The name with everything up to and including its first "::" dropped,
     // "Name" when nothing is left, and a non-empty prefix put in front: a
     // name keeps at most the prefix it is given. Null texts count as empty.
     static KString PrefixName(char const* pPrefix, char const* pName);
 
+    // A scene object's current name changed (KVynObject calls it) so the
+    // name look-ups follow.
+    void ObjectNameChanged(KVynObject& pObject);
+
+protected:
+    // Applied to every new node's, material's or texture's name record when
+    // set; owned. A subclass installs them.
+    KRenamingStrategy* mNodeRenamingStrategy;
+    KRenamingStrategy* mMaterialRenamingStrategy;
+    KRenamingStrategy* mTextureRenamingStrategy;
+
 private:
     KVynSdkManager(KVynSdkManager const&) = delete;
     KVynSdkManager& operator=(KVynSdkManager const&) = delete;
+
+    // Pointers in creation order; removal leaves a hole closed by the next
+    // indexed read, so registration checks and removals cost no search.
+    class PointerList {
+    public:
+        void Add(void* pObject);
+        // False when not listed.
+        bool Remove(void* pObject);
+        bool Contains(void const* pObject) const { return mSlots.count(pObject) != 0; }
+        int Count() const { return static_cast<int>(mSlots.size()); }
+        void* Get(int pIndex) const;
+        // Creation serial of a listed object; it orders same-named objects.
+        uint64_t Serial(void const* pObject) const;
+        // The first listed object, null when empty.
+        void* First() const;
+        void* Last() const;
+
+    private:
+        void Compact() const;
+        struct Slot {
+            size_t mPosition;
+            uint64_t mSerial;
+        };
+        mutable std::vector<void*> mItems;
+        mutable bool mHoles = false;
+        std::unordered_map<void const*, Slot> mSlots;
+        uint64_t mNextSerial = 0;
+    };
+
+    // Objects of one list by current full name, each bucket in creation
+    // order.
+    class NameIndex {
+    public:
+        void Add(KVynObject* pObject, uint64_t pSerial);
+        void Remove(KVynObject* pObject);
+        void Renamed(KVynObject* pObject);
+        bool Contains(KVynObject const* pObject) const { return mNames.count(pObject) != 0; }
+        // The index-th object named exactly so, null when none.
+        KVynObject* Find(char const* pFullName, int pIndex) const;
+        void Clear();
+
+    private:
+        struct Entry {
+            uint64_t mSerial;
+            KVynObject* mObject;
+        };
+        void Insert(std::string const& pName, Entry pEntry);
+        void Erase(std::string const& pName, KVynObject* pObject, uint64_t pSerial);
+        std::unordered_map<std::string, std::vector<Entry>> mBuckets;
+        struct Named {
+            std::string mName;
+            uint64_t mSerial;
+        };
+        std::unordered_map<KVynObject const*, Named> mNames;
+    };
+
+    void NotFound() { mError.SetLastErrorID(eObjectNotFound); }
+    // Registration of a new object with its name record renamed by the
+    // strategy when one is set (the kinds of the attribute, character and
+    // file-front folders use it too).
+    void RegisterNamed(PointerList& pList, NameIndex* pNames, void* pEntry, KVynObject* pObject,
+                       KRenamingStrategy* pStrategy);
+    // The deleters of the kinds whose classes live in the attribute and
+    // file-front folders (their own unit), each by the rule of its list.
+    void DeleteLink(void* pLink);
+    void DeleteMaterial(void* pMaterial);
+    void DeleteShape(void* pShape);
+    void DeleteTexture(void* pTexture);
+    void DeleteGobo(void* pGobo);
+    void DeleteGenericNode(void* pGenericNode);
+    void DeleteDeformer(void* pDeformer);
+    void DeleteGeometryConverter(void* pConverter);
+    void DeleteImageConverter(void* pConverter);
+    void DeleteExporter(void* pExporter);
+    void DeleteImporter(void* pImporter);
+    // Empties a list through its deleter, first created first.
+    void ClearList(PointerList& pList, NameIndex* pNames, void (KVynSdkManager::*pDelete)(void*));
+    // Deletes a scene or a pose, the core kinds.
+    void DeleteScene(void* pScene);
+    void DeletePose(void* pPose);
+    void DeleteUserProperty(void* pProperty);
+    void DeleteThumbnail(void* pThumbnail);
+    void DeleteSceneInfo(void* pSceneInfo);
+    void DeleteAttribute(void* pAttribute);
+    void DeleteNodeEntry(void* pNode);
+    // The node without its list entry (already removed): children and
+    // attribute with pRecursive, then Destruct and delete. Iterative, so
+    // a deep chain cannot exhaust the stack.
+    bool DestroyNodeTree(KVynNode* pNode, bool pRecursive);
+    void DeleteNode(KVynNode* pNode);
+
+    PointerList mScenes;
+    PointerList mNodes;
+    PointerList mNodeAttributes;
+    PointerList mLinks;
+    PointerList mMaterials;
+    PointerList mShapes;
+    PointerList mTextures;
+    PointerList mGobos;
+    PointerList mPoses;
+    PointerList mUserProperties;
+    PointerList mThumbnails;
+    PointerList mSceneInfos;
+    PointerList mGenericNodes;
+    PointerList mDeformers;
+    PointerList mGeometryConverters;
+    PointerList mImageConverters;
+    PointerList mExporters;
+    PointerList mImporters;
+
+    NameIndex mNodeNames;
+    NameIndex mMaterialNames;
+    NameIndex mTextureNames;
+
+    KError mError;
 };
 
 }  // namespace vynsdk_400

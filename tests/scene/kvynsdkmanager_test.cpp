@@ -1,8 +1,29 @@
 #include "scene/kvynsdkmanager.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attributes/kvynentity.h"
+#include "kernel/base/kbaselib.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynpose.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsceneinfo.h"
+#include "scene/kvynthumbnail.h"
+#include "scene/kvynuserproperty.h"
+
+using vynsdk_400::GetDeformerPrefixFromTypeName;
+using vynsdk_400::KVynNode;
+using vynsdk_400::KVynPose;
+using vynsdk_400::KVynScene;
+using vynsdk_400::KVynSceneInfo;
 using vynsdk_400::KVynSdkManager;
+using vynsdk_400::KVynThumbnail;
+using vynsdk_400::KVynUserProperty;
 
 namespace {
 
@@ -32,6 +53,285 @@ TEST(KVynSdkManagerPrefixName, CutsAtTheFirstSeparatorAndNeverDoublesThePrefix) 
         SCOPED_TRACE(lCase.mName ? lCase.mName : "(null)");
         EXPECT_STREQ(KVynSdkManager::PrefixName(lCase.mPrefix, lCase.mName).ToChars(), lCase.mExpected);
     }
+}
+
+TEST(KVynSdkManagerNames, DeformerPrefixFromTypeName) {
+    struct Case {
+        char const* mType;
+        char const* mPrefix;
+    } const lCases[] = {{"Cluster", "SubDeformer::"}, {"cluster", "SubDeformer::"}, {"CLUSTER", "SubDeformer::"},
+                        {"Skin", "Deformer::"},       {"Clusters", "Deformer::"},  {"", "Deformer::"},
+                        {nullptr, "Deformer::"}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mType ? lCase.mType : "(null)");
+        EXPECT_STREQ(lCase.mPrefix, GetDeformerPrefixFromTypeName(lCase.mType));
+    }
+}
+
+TEST(KVynSdkManagerCreate, CoreKindsGetTheirNamesAndNullArgumentsRegisterNothing) {
+    KVynSdkManager lManager;
+    struct Case {
+        char const* mGiven;
+        char const* mNode;
+        char const* mPose;
+    } const lCases[] = {{"", "Model::Name", "Pose::Name"},
+                        {nullptr, "Model::Name", "Pose::Name"},
+                        {"Material::Ball", "Model::Ball", "Pose::Ball"},
+                        {"Arm", "Model::Arm", "Pose::Arm"}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mNode);
+        KVynNode* lNode = lManager.CreateKVynNode(lCase.mGiven);
+        ASSERT_NE(nullptr, lNode);
+        EXPECT_STREQ(lCase.mNode, lNode->GetName());
+        KVynPose* lPose = lManager.CreateKVynPose(lCase.mGiven, true);
+        ASSERT_NE(nullptr, lPose);
+        EXPECT_STREQ(lCase.mPose, lPose->GetName());
+    }
+    EXPECT_EQ(4, lManager.GetKVynNodeCount());
+    EXPECT_EQ(4, lManager.GetKVynPoseCount());
+
+    // User properties: the name and the label are required; the type name
+    // is not.
+    EXPECT_EQ(nullptr, lManager.CreateKVynUserProperty("Weight", "Number", nullptr));
+    EXPECT_EQ(nullptr, lManager.CreateKVynUserProperty(nullptr, "Number", "Weight"));
+    EXPECT_EQ(nullptr, lManager.CreateKVynUserProperty(static_cast<KProperty*>(nullptr)));
+    KVynUserProperty* lUntyped = lManager.CreateKVynUserProperty("Free", nullptr, "Free");
+    ASSERT_NE(nullptr, lUntyped);
+    EXPECT_EQ(0, static_cast<int>(lUntyped->GetPropertyType()));
+    EXPECT_EQ(lUntyped, lManager.FindKVynUserProperty("Free"));
+    lManager.GetError().SetLastErrorID(-1);
+    EXPECT_EQ(nullptr, lManager.FindKVynUserProperty("Missing"));
+    EXPECT_EQ(nullptr, lManager.FindKVynUserProperty(nullptr));
+    EXPECT_EQ(-1, lManager.GetLastErrorID());  // no error for user properties
+
+    // List getters refuse bad indexes.
+    EXPECT_EQ(nullptr, lManager.GetKVynNode(-1));
+    EXPECT_EQ(nullptr, lManager.GetKVynNode(4));
+    EXPECT_EQ(nullptr, lManager.GetKVynPose(99));
+    EXPECT_EQ(nullptr, lManager.GetKVynScene(0));
+}
+
+TEST(KVynSdkManagerFind, IndexCountsSameNamedNodesInCreationOrder) {
+    KVynSdkManager lManager;
+    KVynNode* lFirst = lManager.CreateKVynNode("Bone");
+    KVynNode* lOther = lManager.CreateKVynNode("Other");
+    KVynNode* lSecond = lManager.CreateKVynNode("Model::Bone");
+    KVynNode* lThird = lManager.CreateKVynNode("Texture::Bone");
+    EXPECT_EQ(lFirst, lManager.FindKVynNode("Bone", 0));
+    EXPECT_EQ(lSecond, lManager.FindKVynNode("Bone", 1));
+    EXPECT_EQ(lThird, lManager.FindKVynNode("Model::Bone", 2));
+    EXPECT_EQ(lOther, lManager.FindKVynNode("Other"));
+
+    lManager.GetError().SetLastErrorID(-1);
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("Bone", 3));
+    EXPECT_EQ(KVynSdkManager::eObjectNotFound, lManager.GetLastErrorID());
+    EXPECT_STREQ("Object not found", lManager.GetLastErrorString());
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("Bone", -1));
+    EXPECT_EQ(nullptr, lManager.FindKVynNode(nullptr, 0));
+
+    // Renames are followed, and creation order still decides the index.
+    lFirst->SetName("Renamed");
+    EXPECT_EQ(lSecond, lManager.FindKVynNode("Bone", 0));
+    EXPECT_EQ(lFirst, lManager.FindKVynNode("Renamed"));
+    lFirst->SetName("Bone");
+    EXPECT_EQ(lFirst, lManager.FindKVynNode("Bone", 0));
+    EXPECT_EQ(lThird, lManager.FindKVynNode("Bone", 2));
+
+    // A destroyed node is no longer found; the later ones move up.
+    ASSERT_TRUE(lManager.DestroyKVynNode(lSecond, false));
+    EXPECT_EQ(lThird, lManager.FindKVynNode("Bone", 1));
+    EXPECT_EQ(3, lManager.GetKVynNodeCount());
+    EXPECT_EQ(lOther, lManager.GetKVynNode(1));
+    EXPECT_EQ(lThird, lManager.GetKVynNode(2));
+
+    KVynPose* lPose = lManager.CreateKVynPose("Bind", true);
+    EXPECT_EQ(lPose, lManager.FindKVynPose("Pose::Bind"));
+    EXPECT_EQ(nullptr, lManager.FindKVynPose("Bind"));  // no prefix is added
+    EXPECT_EQ(nullptr, lManager.FindKVynPose(nullptr));
+}
+
+TEST(KVynSdkManagerDestroy, UnregisteredAndDoubleDestroysAreRefused) {
+    KVynSdkManager lManager;
+    KVynNode* lNode = lManager.CreateKVynNode("Once");
+    KVynPose* lPose = lManager.CreateKVynPose("P", false);
+    KVynThumbnail* lThumbnail = lManager.CreateKVynThumbnail();
+    KVynSceneInfo* lInfo = lManager.CreateKVynSceneInfo();
+    KVynUserProperty* lProperty = lManager.CreateKVynUserProperty("U", "Number", "U");
+    EXPECT_TRUE(lManager.DestroyKVynNode(lNode, false));
+    EXPECT_TRUE(lManager.DestroyKVynPose(lPose));
+    EXPECT_TRUE(lManager.DestroyKVynThumbnail(lThumbnail));
+    EXPECT_TRUE(lManager.DestroyKVynSceneInfo(lInfo));
+    EXPECT_TRUE(lManager.DestroyKVynUserProperty(lProperty));
+
+    // Second calls (the pointers are only compared, never read).
+    struct Check {
+        char const* mKind;
+        bool mResult;
+    } const lChecks[] = {
+        {"node", lManager.DestroyKVynNode(lNode, true)},
+        {"null node", lManager.DestroyKVynNode(nullptr, false)},
+        {"pose", lManager.DestroyKVynPose(lPose)},
+        {"thumbnail", lManager.DestroyKVynThumbnail(lThumbnail)},
+        {"scene info", lManager.DestroyKVynSceneInfo(lInfo)},
+        {"user property", lManager.DestroyKVynUserProperty(lProperty)},
+        {"scene", lManager.DestroyKVynScene(nullptr, true)},
+        {"attribute", lManager.DestroyKVynNodeAttribute(nullptr)},
+    };
+    for (Check const& lCheck : lChecks) {
+        SCOPED_TRACE(lCheck.mKind);
+        EXPECT_FALSE(lCheck.mResult);
+    }
+    EXPECT_EQ(KVynSdkManager::eObjectNotFound, lManager.GetLastErrorID());
+    EXPECT_STREQ("Object not found", lManager.GetLastErrorString());
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+}
+
+TEST(KVynSdkManagerDestroy, RecursiveDestroyGoesOnPastAnUnregisteredChild) {
+    KVynSdkManager lManager;
+    KVynNode* lRoot = lManager.CreateKVynNode("Root");
+    KVynNode* lA = lManager.CreateKVynNode("A");
+    KVynNode* lOutside = new KVynNode(lManager, "Model::Outside");
+    KVynNode* lC = lManager.CreateKVynNode("C");
+    KVynNode* lGrandChild = lManager.CreateKVynNode("A1");
+    ASSERT_TRUE(lRoot->AddChild(lA));
+    ASSERT_TRUE(lRoot->AddChild(lOutside));
+    ASSERT_TRUE(lRoot->AddChild(lC));
+    ASSERT_TRUE(lA->AddChild(lGrandChild));
+
+    EXPECT_FALSE(lManager.DestroyKVynNode(lRoot, true));
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+    // The unregistered child was left alone, and its parent is gone.
+    EXPECT_EQ(nullptr, lOutside->GetParent());
+    lOutside->Destruct();
+    delete lOutside;
+
+    // With every child registered the result is true.
+    KVynNode* lTop = lManager.CreateKVynNode("Top");
+    for (int i = 0; i < 3; ++i) {
+        KVynNode* lChild = lManager.CreateKVynNode("Child");
+        ASSERT_TRUE(lTop->AddChild(lChild));
+        ASSERT_TRUE(lChild->AddChild(lManager.CreateKVynNode("Leaf")));
+    }
+    EXPECT_TRUE(lManager.DestroyKVynNode(lTop, true));
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+}
+
+// Runs the call on a thread with a small stack: a walk that recursed along
+// the chain would overflow it.
+template <class Call>
+void OnSmallStack(Call pCall) {
+    pthread_attr_t lAttributes;
+    pthread_attr_init(&lAttributes);
+    pthread_attr_setstacksize(&lAttributes, 128 * 1024);
+    pthread_t lThread;
+    auto lRun = [](void* pData) -> void* {
+        (*static_cast<Call*>(pData))();
+        return nullptr;
+    };
+    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
+    pthread_join(lThread, nullptr);
+    pthread_attr_destroy(&lAttributes);
+}
+
+TEST(KVynSdkManagerDestroy, DeepChainIsDestroyedWithoutRecursion) {
+    int const kDepth = 4000;
+    KVynSdkManager lManager;
+    KVynNode* lTop = lManager.CreateKVynNode("N");
+    KVynNode* lLast = lTop;
+    for (int i = 1; i < kDepth; ++i) {
+        KVynNode* lNode = lManager.CreateKVynNode("N");
+        ASSERT_TRUE(lLast->AddChild(lNode));
+        lLast = lNode;
+    }
+    EXPECT_EQ(lLast, lManager.FindKVynNode("N", kDepth - 1));
+    bool lResult = false;
+    OnSmallStack([&] { lResult = lManager.DestroyKVynNode(lTop, true); });
+    EXPECT_TRUE(lResult);
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+}
+
+// A host-side manager: every node is of its own class.
+class HostNode : public KVynNode {
+public:
+    HostNode(KVynSdkManager& pManager, char const* pName) : KVynNode(pManager, pName) {}
+};
+
+class HostManager : public KVynSdkManager {
+public:
+    KVynNode* AllocateKVynNode(char const* pName) override {
+        ++mAllocated;
+        return new HostNode(*this, pName);
+    }
+    int mAllocated = 0;
+};
+
+// A manager whose node slot refuses.
+class RefusingManager : public KVynSdkManager {
+public:
+    KVynNode* AllocateKVynNode(char const*) override { return nullptr; }
+};
+
+TEST(KVynSdkManagerAllocate, NodeOverrideReachesRootAndCameraSwitcher) {
+    HostManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    ASSERT_NE(nullptr, lScene);
+    EXPECT_EQ(2, lManager.mAllocated);
+    EXPECT_NE(nullptr, dynamic_cast<HostNode*>(lScene->GetRootNode()));
+    EXPECT_NE(nullptr, dynamic_cast<HostNode*>(lScene->GetCameraSwitcher()));
+    EXPECT_STREQ("Model::RootNode", lScene->GetRootNode()->GetName());
+    EXPECT_STREQ("Model::Camera Switcher", lScene->GetCameraSwitcher()->GetName());
+    EXPECT_NE(nullptr, dynamic_cast<HostNode*>(lManager.CreateKVynNode("Any")));
+    // The manager's naming and bookkeeping still apply.
+    EXPECT_NE(nullptr, lManager.FindKVynNode("Any"));
+    EXPECT_EQ(3, lManager.GetKVynNodeCount());
+    EXPECT_EQ(1, lManager.GetKVynSceneCount());
+    EXPECT_EQ(lScene, lManager.GetKVynScene(0));
+
+    RefusingManager lRefusing;
+    EXPECT_EQ(nullptr, lRefusing.CreateKVynNode("X"));
+    EXPECT_EQ(0, lRefusing.GetKVynNodeCount());
+    KVynScene* lEmpty = lRefusing.CreateKVynScene();
+    ASSERT_NE(nullptr, lEmpty);
+    EXPECT_EQ(nullptr, lEmpty->GetRootNode());
+    EXPECT_EQ(nullptr, lEmpty->GetCameraSwitcher());
+    lEmpty->Clear();
+    EXPECT_TRUE(lEmpty->CreateTake("T"));  // nothing to visit
+}
+
+TEST(KVynSdkManagerLifecycle, ManagersNeverStopTheKernel) {
+    {
+        KVynSdkManager lFirst;
+        EXPECT_GT(KBaseLib_GetInitCount(), 0);
+    }
+    int const lCount = KBaseLib_GetInitCount();
+    EXPECT_GT(lCount, 0);
+    int const lManagers = vynsdk_400::gsManagerRefCount;
+    for (int i = 0; i < 3; ++i) {
+        KVynSdkManager* lManager = KVynSdkManager::CreateKVynSdkManager();
+        EXPECT_EQ(lManagers + 1, vynsdk_400::gsManagerRefCount);
+        lManager->CreateKVynNode("N");
+        delete lManager;
+        EXPECT_EQ(lManagers, vynsdk_400::gsManagerRefCount);
+        EXPECT_EQ(lCount, KBaseLib_GetInitCount());
+    }
+}
+
+TEST(KVynSdkManagerLifecycle, ClearDestroysEveryKindAndTheManagerStaysUsable) {
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynNode* lNode = lManager.CreateKVynNode("Loose");
+    ASSERT_TRUE(lScene->GetRootNode()->AddChild(lNode));
+    KVynSceneInfo* lInfo = lManager.CreateKVynSceneInfo();
+    lScene->SetSceneInfo(lInfo);
+    KVynPose* lPose = lManager.CreateKVynPose("Bind", true);
+    lScene->AddPose(lPose);
+    lManager.CreateKVynThumbnail();
+    lManager.Clear();
+    EXPECT_EQ(0, lManager.GetKVynSceneCount());
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+    EXPECT_EQ(0, lManager.GetKVynPoseCount());
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("Loose"));
+    EXPECT_NE(nullptr, lManager.CreateKVynScene());
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+#include "attributes/kvyngenericnode.h"
+
+#include "attributes/kvynentity.h"
+#include "kernel/containers/karraytemplate.h"
+#include "object/kproperty.h"
+#include "scene/kvynsdkmanager.h"
+
+namespace vynsdk_400 {
+
+KCLASSID_IMPLEMENT(KVynGenericNodeProperties, KVynPropertyHandler, "KVynGenericNodeProperties", -1)
+
+KVynGenericNodeProperties::KVynGenericNodeProperties(KVynTakeNodeContainer* pOwner) : mOwner(pOwner) {}
+
+KVynGenericNodeProperties::~KVynGenericNodeProperties() {}
+
+void KVynGenericNodeProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
+    if (mOwner) mOwner->PropertyDefaultValueChanged(pProperty);
+}
+
+KVynObject* KVynGenericNodeProperties::GetKVynObject() { return mOwner; }
+
+KVynGenericNode* KVynGenericNodeProperties::GetKVynGenericNode() { return static_cast<KVynGenericNode*>(mOwner); }
+
+namespace {
+char const* const kGenericNodeErrorTexts[KVynGenericNode::eErrorCount] = {"Error"};
+}
+
+KVynGenericNode::KVynGenericNode(KVynSdkManager& pManager, char const* pName)
+    : KVynTakeNodeContainer(pManager, pName, &mError),
+      mError(kGenericNodeErrorTexts, eErrorCount),
+      mEntity(nullptr),
+      mPropertyHandler(nullptr),
+      mDestructed(false) {
+    mPropertyHandler = new KVynGenericNodeProperties(this);
+    Init();
+}
+
+KVynGenericNode::~KVynGenericNode() {
+    if (mEntity) SetEntity(nullptr);
+    if (mDestructed)
+        delete mPropertyHandler;
+    else
+        mPropertyHandler->Destroy(0);
+    mPropertyHandler = nullptr;
+}
+
+void KVynGenericNode::Destruct() {
+    if (mDestructed) return;
+    mDestructed = true;
+    mPropertyHandler->Destruct();
+}
+
+KVynPropertyHandler* KVynGenericNode::GetPropertyHandler() { return mPropertyHandler; }
+
+void KVynGenericNode::FillPropertyList(void* pList) {
+    if (!pList || !mPropertyHandler) return;
+    KArrayTemplate<KProperty*>* lList = static_cast<KArrayTemplate<KProperty*>*>(pList);
+    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) lList->Add(mPropertyHandler->GetProperty(i));
+}
+
+KStringList KVynGenericNode::GetTypeFlags() {
+    KStringList lFlags;
+    lFlags.Add("GenericNode");
+    return lFlags;
+}
+
+void KVynGenericNode::PropertyAdded(KVynUserProperty* pProperty) {
+    if (!pProperty) return;
+    mPropertyHandler->CreateKProperty(pProperty);
+    KVynTakeNodeContainer::PropertyAdded(pProperty);
+}
+
+void KVynGenericNode::PropertyRemoved(KVynUserProperty* pProperty) {
+    if (!pProperty) return;
+    KVynTakeNodeContainer::PropertyRemoved(pProperty);
+    mPropertyHandler->DestroyKProperty(pProperty);
+}
+
+void KVynGenericNode::AddChannels(KVynTakeNode* pTakeNode) {
+    if (!pTakeNode || !mPropertyHandler) return;
+    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
+        KProperty* lProperty = mPropertyHandler->GetProperty(i);
+        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
+    }
+}
+
+void KVynGenericNode::PublishProperties() {
+    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
+        KProperty* lProperty = mPropertyHandler->GetProperty(i);
+        if (!lProperty || GetProperty(lProperty)) continue;
+        if (KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty)) AddProperty(lUser);
+    }
+}
+
+bool KVynGenericNode::SetEntity(KVynEntity* pEntity) {
+    if (pEntity == mEntity) return true;
+    if (mEntity) mEntity->RemoveGenericNode(this);
+    mEntity = pEntity;
+    if (mEntity) mEntity->AddGenericNode(this);
+    return true;
+}
+
+}  // namespace vynsdk_400

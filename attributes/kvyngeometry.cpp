@@ -1,0 +1,339 @@
+#include "attributes/kvyngeometry.h"
+
+#include <cmath>
+
+#include "attributes/kvynattributechannels.h"
+#include "attributes/kvynlink.h"
+#include "attributes/kvynshape.h"
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "kernel/math/kgemath.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+char const* const kGeometryErrorTexts[KVynGeometry::eErrorCount] = {
+    "Parameter out of range.", "Parameter is NULL.",     "Material not found.",
+    "Material already added.", "Texture not found.",     "Texture already added.",
+    "Shape already added.",    "Shape name is invalid.", "Shape name is already used.",
+    "No shape curve found.",
+};
+
+KString Trimmed(char const* pName) {
+    if (!pName) return KString();
+    char const* lStart = pName;
+    while (*lStart == ' ' || *lStart == '\t' || *lStart == '\n' || *lStart == '\r') ++lStart;
+    char const* lEnd = lStart;
+    for (char const* p = lStart; *p; ++p)
+        if (!(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) lEnd = p + 1;
+    return KString(lStart).Left(static_cast<unsigned int>(lEnd - lStart));
+}
+
+}  // namespace
+
+KVynGeometry::KVynGeometry(KVynSdkManager& pManager)
+    : KVynLayerContainer(pManager), mError(kGeometryErrorTexts, eErrorCount) {}
+
+KVynGeometry::~KVynGeometry() {
+    DestroyLinks();
+    DestroyShapes();
+}
+
+void KVynGeometry::DestroyLinks() {
+    for (int i = 0; i < mLinks.GetCount(); ++i) GetSdkManager().DestroyKVynLink(mLinks[i]);
+    mLinks.Clear();
+}
+
+void KVynGeometry::DestroyShapes() {
+    for (int i = 0; i < mShapes.GetCount(); ++i) {
+        mShapes[i]->UnsetEntity();
+        GetSdkManager().DestroyKVynShape(mShapes[i]);
+    }
+    mShapes.Clear();
+    for (int i = 0; i < mShapeNames.GetCount(); ++i) delete mShapeNames[i];
+    mShapeNames.Clear();
+}
+
+void KVynGeometry::SetNode(KVynNode& pNode) {
+    KVynNodeAttribute::SetNode(pNode);
+    for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->SetEntity(pNode.GetEntity());
+    SetEntity(pNode.GetEntity());
+}
+
+void KVynGeometry::UnsetNode() {
+    UnsetEntity();
+    for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->UnsetEntity();
+    KVynNodeAttribute::UnsetNode();
+}
+
+bool KVynGeometry::AddChannels(KVynTakeNode* pTakeNode) {
+    for (int i = 0; i < mShapes.GetCount(); ++i) AddShapeChannel(pTakeNode, i);
+    return true;
+}
+
+bool KVynGeometry::RemoveChannels(KVynTakeNode* pTakeNode) {
+    for (int i = 0; i < mShapes.GetCount(); ++i) RemoveShapeChannel(pTakeNode, i);
+    return true;
+}
+
+KString KVynGeometry::GetTypeName() { return KString(); }
+KStringList KVynGeometry::GetTypeFlags() { return KStringList(); }
+
+int KVynGeometry::AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex) {
+    int const lResult = KVynLayerContainer::AddTexture(pTexture, pLayerIndex);
+    if (lResult == -1) mError.SetLastErrorID(eTextureAlreadyAdded);
+    return lResult;
+}
+
+KVynTexture* KVynGeometry::GetTexture(int pIndex, unsigned int pLayerIndex) {
+    KVynTexture* lResult = KVynLayerContainer::GetTexture(pIndex, pLayerIndex);
+    if (!lResult) mError.SetLastErrorID(eParameterOutOfRange);
+    return lResult;
+}
+
+int KVynGeometry::GetTextureIndex(char const* pName, unsigned int pLayerIndex) {
+    int const lResult = KVynLayerContainer::GetTextureIndex(pName, pLayerIndex);
+    if (lResult == -1) mError.SetLastErrorID(eTextureNotFound);
+    return lResult;
+}
+
+int KVynGeometry::AddMaterial(KVynMaterial* pMaterial, unsigned int pLayerIndex) {
+    int const lResult = KVynLayerContainer::AddMaterial(pMaterial, pLayerIndex);
+    if (lResult == -1) mError.SetLastErrorID(eMaterialAlreadyAdded);
+    return lResult;
+}
+
+KVynMaterial* KVynGeometry::GetMaterial(int pIndex, unsigned int pLayerIndex) {
+    KVynMaterial* lResult = KVynLayerContainer::GetMaterial(pIndex, pLayerIndex);
+    if (!lResult) mError.SetLastErrorID(eParameterOutOfRange);
+    return lResult;
+}
+
+int KVynGeometry::GetMaterialIndex(char const* pName, unsigned int pLayerIndex) {
+    int const lResult = KVynLayerContainer::GetMaterialIndex(pName, pLayerIndex);
+    if (lResult == -1) mError.SetLastErrorID(eMaterialNotFound);
+    return lResult;
+}
+
+KVynLink* KVynGeometry::GetLink(int pIndex) {
+    if (pIndex < 0 || pIndex >= mLinks.GetCount()) {
+        mError.SetLastErrorID(eParameterOutOfRange);
+        return nullptr;
+    }
+    return mLinks[pIndex];
+}
+
+int KVynGeometry::AddLink(KVynLink* pLink) { return mLinks.Add(pLink); }
+
+KVynLink* KVynGeometry::RemoveLink(int pIndex) {
+    if (pIndex < 0 || pIndex >= mLinks.GetCount()) {
+        mError.SetLastErrorID(eParameterOutOfRange);
+        return nullptr;
+    }
+    return mLinks.RemoveAt(pIndex);
+}
+
+void KVynGeometry::ClearLink() { mLinks.Clear(); }
+
+void KVynGeometry::CopyLinks(KVynGeometry* pSource) {
+    if (!pSource || pSource == this) return;
+    DestroyLinks();
+    for (int i = 0; i < pSource->mLinks.GetCount(); ++i) {
+        KVynLink* lLink = GetSdkManager().CreateKVynLink();
+        if (!lLink) continue;
+        *lLink = *pSource->mLinks[i];
+        mLinks.Add(lLink);
+    }
+}
+
+KVynShape* KVynGeometry::GetShape(int pIndex) {
+    if (pIndex < 0 || pIndex >= mShapes.GetCount()) {
+        mError.SetLastErrorID(eParameterOutOfRange);
+        return nullptr;
+    }
+    return mShapes[pIndex];
+}
+
+char const* KVynGeometry::GetShapeName(int pIndex) {
+    if (pIndex < 0 || pIndex >= mShapeNames.GetCount()) {
+        mError.SetLastErrorID(eParameterOutOfRange);
+        return nullptr;
+    }
+    return mShapeNames[pIndex]->ToChars();
+}
+
+int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
+    if (!pShape) {
+        mError.SetLastErrorID(eParameterIsNull);
+        return -1;
+    }
+    if (mShapes.Find(pShape) >= 0) {
+        mError.SetLastErrorID(eShapeAlreadyAdded);
+        return -1;
+    }
+    KString const lName = Trimmed(pName);
+    if (lName.IsEmpty()) {
+        mError.SetLastErrorID(eShapeNameIsInvalid);
+        return -1;
+    }
+    for (int i = 0; i < mShapeNames.GetCount(); ++i) {
+        if (mShapeNames[i]->Compare(lName.ToChars()) == 0) {
+            mError.SetLastErrorID(eShapeNameIsAlreadyUsed);
+            return -1;
+        }
+    }
+    int const lIndex = mShapes.Add(pShape);
+    mShapeNames.Add(new KString(lName));
+    if (KVynNode* lNode = GetNode()) {
+        for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) AddShapeChannel(lNode->GetTakeNode(i), lIndex);
+    }
+    pShape->SetEntity(mEntity);
+    return lIndex;
+}
+
+void KVynGeometry::ClearShape() {
+    if (KVynNode* lNode = GetNode()) {
+        for (int t = 0; t < lNode->GetTakeNodeCount(); ++t)
+            for (int i = 0; i < mShapes.GetCount(); ++i) RemoveShapeChannel(lNode->GetTakeNode(t), i);
+    }
+    for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->UnsetEntity();
+    mShapes.Clear();
+    for (int i = 0; i < mShapeNames.GetCount(); ++i) delete mShapeNames[i];
+    mShapeNames.Clear();
+}
+
+void KVynGeometry::CopyShapes(KVynGeometry* pSource) {
+    if (!pSource || pSource == this) return;
+    KArrayTemplate<KVynShape*> lFormer = mShapes;
+    ClearShape();
+    for (int i = 0; i < lFormer.GetCount(); ++i) GetSdkManager().DestroyKVynShape(lFormer[i]);
+    for (int i = 0; i < pSource->mShapes.GetCount(); ++i) {
+        KVynShape* lShape = GetSdkManager().CreateKVynShape();
+        if (!lShape) continue;
+        *lShape = *pSource->mShapes[i];
+        if (AddShape(lShape, pSource->mShapeNames[i]->ToChars()) < 0) GetSdkManager().DestroyKVynShape(lShape);
+    }
+}
+
+bool KVynGeometry::AddShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot || pIndex < 0 || pIndex >= mShapeNames.GetCount() || mShapeNames[pIndex]->IsEmpty()) return false;
+    static float const kShapeColor[3] = {0.75f, 0.0f, 0.0f};
+    KFCurveNode* lNode = lRoot->FindOrCreate(mShapeNames[pIndex]->ToChars(), true);
+    if (lNode && lNode->FCurveGet()) lNode->FCurveGet()->SetColor(kShapeColor);
+    return lNode != nullptr;
+}
+
+bool KVynGeometry::RemoveShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot || pIndex < 0 || pIndex >= mShapeNames.GetCount()) return false;
+    for (int i = 0; i < lRoot->GetCount(); ++i) {
+        KFCurveNode* lChild = lRoot->Get(i);
+        if (lChild && KString(lChild->GetName()).CompareNoCase(mShapeNames[pIndex]->ToChars()) == 0) {
+            lRoot->Delete(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+KFCurveNode* KVynGeometry::GetShapeCurveNode(KVynTakeNode* pTakeNode, int pIndex) {
+    if (pIndex < 0 || pIndex >= mShapes.GetCount()) {
+        mError.SetLastErrorID(eParameterOutOfRange);
+        return nullptr;
+    }
+    if (!pTakeNode) {
+        mError.SetLastErrorID(eParameterIsNull);
+        return nullptr;
+    }
+    KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
+    return lRoot ? lRoot->FindRecursive(mShapeNames[pIndex]->ToChars()) : nullptr;
+}
+
+KFCurve* KVynGeometry::GetShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
+    KFCurveNode* lNode = GetShapeCurveNode(pTakeNode, pIndex);
+    if (!lNode) {
+        // The range and null errors stand as they were set.
+        if (pIndex >= 0 && pIndex < mShapes.GetCount() && pTakeNode) mError.SetLastErrorID(eNoShapeCurveFound);
+        return nullptr;
+    }
+    if (!lNode->FCurveGet()) mError.SetLastErrorID(eNoShapeCurveFound);
+    return lNode->FCurveGet();
+}
+
+KVynXMatrix& KVynGeometry::GetPivot(KVynXMatrix& pMatrix) const {
+    pMatrix = mPivot;
+    return pMatrix;
+}
+
+void KVynGeometry::CopyPivot(KVynGeometry* pSource) {
+    if (pSource) mPivot = pSource->mPivot;
+}
+
+void KVynGeometry::ApplyPivot() {
+    double m[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) m[i][j] = mPivot.Get(i, j);
+
+    for (int i = 0; i < mControlPoints.GetCount(); ++i) {
+        KVynVector4& p = mControlPoints[i];
+        double const x = p[0], y = p[1], z = p[2];
+        p[0] = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+        p[1] = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+        p[2] = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+    }
+
+    KVynLayer* lLayer = GetLayer(0);
+    KVynLayerElementNormal* lNormals = lLayer ? lLayer->GetNormals() : nullptr;
+    if (!lNormals || lNormals->directArray.GetCount() == 0) return;
+
+    // The rotation alone: rows normalised by their scales, a mirror taken as
+    // a negative scale on all three.
+    double r[3][3];
+    double s[3];
+    for (int i = 0; i < 3; ++i) {
+        s[i] = std::sqrt(m[i][0] * m[i][0] + m[i][1] * m[i][1] + m[i][2] * m[i][2]);
+        for (int j = 0; j < 3; ++j) r[i][j] = m[i][j];
+    }
+    double const lCross[3] = {r[0][1] * r[1][2] - r[0][2] * r[1][1], r[0][2] * r[1][0] - r[0][0] * r[1][2],
+                              r[0][0] * r[1][1] - r[0][1] * r[1][0]};
+    double const lDeterminant = r[2][0] * lCross[0] + r[2][1] * lCross[1] + r[2][2] * lCross[2];
+    if (lDeterminant < 0.0)
+        for (double& lScale : s) lScale = -lScale;
+    // A degenerate row keeps its zero rather than dividing by it.
+    KgeRow4 lRows[4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) lRows[i][j] = s[i] != 0.0 ? r[i][j] / s[i] : 0.0;
+    double lAngles[3] = {0.0, 0.0, 0.0};
+    KmRtoVXYZ(lAngles, lRows);
+    double const kDegToRad = 0.017453292519943295;
+    double const cx = std::cos(lAngles[0] * kDegToRad), sx = std::sin(lAngles[0] * kDegToRad);
+    double const cy = std::cos(lAngles[1] * kDegToRad), sy = std::sin(lAngles[1] * kDegToRad);
+    double const cz = std::cos(lAngles[2] * kDegToRad), sz = std::sin(lAngles[2] * kDegToRad);
+    double const R[3][3] = {{cz * cy, sz * cy, -sy},
+                            {cz * sy * sx - sz * cx, sz * sy * sx + cz * cx, cy * sx},
+                            {cz * sy * cx + sz * sx, sz * sy * cx - cz * sx, cy * cx}};
+
+    for (int i = 0; i < lNormals->directArray.GetCount(); ++i) {
+        KVynVector4& n = lNormals->directArray[i];
+        double const x = n[0], y = n[1], z = n[2];
+        n[0] = x * R[0][0] + y * R[1][0] + z * R[2][0];
+        n[1] = x * R[0][1] + y * R[1][1] + z * R[2][1];
+        n[2] = x * R[0][2] + y * R[1][2] + z * R[2][2];
+    }
+}
+
+KVynGeometry& KVynGeometry::operator=(KVynGeometry& pSource) {
+    if (&pSource == this) return *this;
+    Copy(pSource, GetSdkManager());
+    CopyLinks(&pSource);
+    CopyShapes(&pSource);
+    CopyPivot(&pSource);
+    return *this;
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,119 @@
+// KVynGeometry: the base of the surface kinds (mesh, NURBS, patch). Beside
+// the layers it holds the skin links, the blend-shape targets with their
+// channels, and a pivot that ApplyPivot bakes into the control points.
+#pragma once
+
+#include <cstdint>
+
+#include "attributes/kvynlayercontainer.h"
+#include "kernel/base/kerror.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "kernel/strings/kstring.h"
+
+class KFCurve;
+class KFCurveNode;
+
+namespace vynsdk_400 {
+
+class KVynLink;
+class KVynShape;
+class KVynTakeNode;
+
+class KVynGeometry : public KVynLayerContainer {
+public:
+    enum EError {
+        eParameterOutOfRange = 0,
+        eParameterIsNull,
+        eMaterialNotFound,
+        eMaterialAlreadyAdded,
+        eTextureNotFound,
+        eTextureAlreadyAdded,
+        eShapeAlreadyAdded,
+        eShapeNameIsInvalid,
+        eShapeNameIsAlreadyUsed,
+        eNoShapeCurveFound,
+        eErrorCount
+    };
+    enum ESurfaceMode : int32_t { eRaw = 0, eLowNoNormals, eLow, eHighNoNormals, eHigh };
+
+    explicit KVynGeometry(KVynSdkManager& pManager);
+    // Links and shapes are destroyed through the manager.
+    ~KVynGeometry() override;
+
+    void SetNode(KVynNode& pNode) override;
+    void UnsetNode() override;
+    bool AddChannels(KVynTakeNode* pTakeNode) override;
+    bool RemoveChannels(KVynTakeNode* pTakeNode) override;
+    KString GetTypeName() override;
+    KStringList GetTypeFlags() override;
+
+    // The container's operations with the error id set on failure.
+    int AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex) override;
+    KVynTexture* GetTexture(int pIndex, unsigned int pLayerIndex) override;
+    int GetTextureIndex(char const* pName, unsigned int pLayerIndex) override;
+    int AddMaterial(KVynMaterial* pMaterial, unsigned int pLayerIndex) override;
+    KVynMaterial* GetMaterial(int pIndex, unsigned int pLayerIndex) override;
+    int GetMaterialIndex(char const* pName, unsigned int pLayerIndex) override;
+
+    // ---- Links (owned; destroyed through the manager)
+    int GetLinkCount() const { return mLinks.GetCount(); }
+    KVynLink* GetLink(int pIndex);
+    // Appends without a duplicate check; the geometry owns it from then on.
+    int AddLink(KVynLink* pLink);
+    // Out of the list, not destroyed.
+    KVynLink* RemoveLink(int pIndex);
+    void ClearLink();
+    void CopyLinks(KVynGeometry* pSource);
+
+    // ---- Shapes
+    int GetShapeCount() const { return mShapes.GetCount(); }
+    KVynShape* GetShape(int pIndex);
+    // Null when out of range.
+    char const* GetShapeName(int pIndex);
+    // The new index, or -1 with the error set (null shape, shape already
+    // added, empty or used name). The name is trimmed.
+    int AddShape(KVynShape* pShape, char const* pName);
+    // Channels removed, entity uses released, list emptied; the shapes are
+    // not destroyed.
+    void ClearShape();
+    void CopyShapes(KVynGeometry* pSource);
+    // The root's direct child named like the shape, with a curve.
+    bool AddShapeChannel(KVynTakeNode* pTakeNode, int pIndex);
+    bool RemoveShapeChannel(KVynTakeNode* pTakeNode, int pIndex);
+    KFCurveNode* GetShapeCurveNode(KVynTakeNode* pTakeNode, int pIndex);
+    // The curve of shape pIndex in the take node, or null (error 9 when the
+    // channel or its curve is missing).
+    KFCurve* GetShapeChannel(KVynTakeNode* pTakeNode, int pIndex);
+
+    // ---- Pivot
+    void PivotInit() { mPivot.SetIdentity(); }
+    KVynXMatrix& GetPivot(KVynXMatrix& pMatrix) const;
+    void SetPivot(KVynXMatrix& pMatrix) { mPivot = pMatrix; }
+    void CopyPivot(KVynGeometry* pSource);
+    // Bakes the pivot into the control points and layer 0's normals; the
+    // pivot itself stays.
+    void ApplyPivot();
+
+    // Layers, control points, links, shapes and pivot; node and entity stay.
+    KVynGeometry& operator=(KVynGeometry& pSource);
+
+    KError& GetError() { return mError; }
+    int GetLastErrorID() const { return mError.GetLastErrorID(); }
+    char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
+
+protected:
+    void DestroyLinks();
+    void DestroyShapes();
+
+    KArrayTemplate<KVynLink*> mLinks;
+    KArrayTemplate<KVynShape*> mShapes;
+    KArrayTemplate<KString*> mShapeNames;
+    KVynXMatrix mPivot;
+    KError mError;
+
+private:
+    KVynGeometry(KVynGeometry const&) = delete;
+};
+
+}  // namespace vynsdk_400

@@ -1,0 +1,308 @@
+#include "attributes/kvynlayercontainer.h"
+
+#include <climits>
+#include <unordered_set>
+
+#include "attributes/kvynentity.h"
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvynmaterialproperties.h"
+#include "attributes/kvyntexture.h"
+#include "attributes/kvyntextureproperties.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynnodeproperties.h"
+#include "scene/kvynsdkmanager.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+// The objects of one kind connected to the node's property set, in
+// connection order.
+template <class Object, class Handler>
+Object* ConnectedAt(KVynNode* pNode, int pClassId, int pIndex, int* pCount) {
+    int lFound = 0;
+    Object* lResult = nullptr;
+    KVynNodeProperties* lSet = pNode ? pNode->GetPropertySet() : nullptr;
+    if (lSet) {
+        for (int i = 0; i < lSet->GetSrcCount(); ++i) {
+            KPlug* lSource = lSet->GetSrc(i);
+            if (!lSource || !lSource->Is(pClassId)) continue;
+            if (lFound == pIndex) lResult = static_cast<Object*>(static_cast<Handler*>(lSource)->GetKVynObject());
+            ++lFound;
+        }
+    }
+    if (pCount) *pCount = lFound;
+    return lResult;
+}
+
+template <class Element>
+int DistinctIndexCount(Element const* pElement) {
+    std::unordered_set<int> lValues;
+    for (int i = 0; i < pElement->indexArray.GetCount(); ++i) lValues.insert(pElement->indexArray[i]);
+    return static_cast<int>(lValues.size());
+}
+
+template <class Element, class Object>
+int FindByName(Element const* pElement, char const* pPrefix, char const* pName) {
+    if (!pElement || !pName) return -1;
+    KString const lFull = KVynSdkManager::PrefixName(pPrefix, pName);
+    for (int i = 0; i < pElement->directArray.GetCount(); ++i) {
+        Object* lObject = pElement->directArray[i];
+        if (lObject && lFull.Compare(lObject->GetName()) == 0) return i;
+    }
+    return -1;
+}
+
+bool Referenced(KVynLayerElement const* pElement) {
+    return pElement && (pElement->referenceMode == KVynLayerElement::eDirect ||
+                        pElement->referenceMode == KVynLayerElement::eIndexToDirect);
+}
+
+}  // namespace
+
+KVynLayerContainer::KVynLayerContainer(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mEntity(nullptr) {}
+
+KVynLayerContainer::~KVynLayerContainer() {
+    ClearTexture();
+    ClearMaterial();
+    ClearLayers();
+}
+
+int KVynLayerContainer::CreateLayer() { return mLayers.Add(new KVynLayer); }
+
+void KVynLayerContainer::ClearLayers() {
+    for (int i = mLayers.GetCount() - 1; i >= 0; --i) {
+        KVynLayer* lLayer = mLayers.RemoveAt(i);
+        lLayer->Clear();
+        delete lLayer;
+    }
+}
+
+int KVynLayerContainer::GetLayerCount(KVynLayerElement::ELayerElementType pType) const {
+    int lCount = 0;
+    for (int i = 0; i < mLayers.GetCount(); ++i)
+        if (mLayers[i]->HasElement(pType)) ++lCount;
+    return lCount;
+}
+
+KVynLayer* KVynLayerContainer::GetLayer(int pIndex) const {
+    return pIndex >= 0 && pIndex < mLayers.GetCount() ? mLayers[pIndex] : nullptr;
+}
+
+KVynLayer* KVynLayerContainer::GetLayer(int pIndex, KVynLayerElement::ELayerElementType pType) const {
+    return GetLayer(GetLayerIndex(pIndex, pType));
+}
+
+int KVynLayerContainer::GetLayerIndex(int pIndex, KVynLayerElement::ELayerElementType pType) const {
+    if (pIndex < 0) return -1;
+    int lSeen = 0;
+    for (int i = 0; i < mLayers.GetCount(); ++i) {
+        if (!mLayers[i]->HasElement(pType)) continue;
+        if (lSeen == pIndex) return i;
+        ++lSeen;
+    }
+    return -1;
+}
+
+int KVynLayerContainer::GetLayerTypedIndex(int pIndex, KVynLayerElement::ELayerElementType pType) const {
+    if (pIndex < 0 || pIndex >= mLayers.GetCount()) return -1;
+    int lCount = 0;
+    for (int i = 0; i <= pIndex; ++i)
+        if (mLayers[i]->HasElement(pType)) ++lCount;
+    return lCount - 1;
+}
+
+KVynLayer* KVynLayerContainer::LayerAt(unsigned int pLayerIndex) const {
+    return pLayerIndex < static_cast<unsigned int>(mLayers.GetCount()) ? mLayers[static_cast<int>(pLayerIndex)]
+                                                                       : nullptr;
+}
+
+KVynLayer* KVynLayerContainer::EnsureLayer(unsigned int pLayerIndex) {
+    if (pLayerIndex > static_cast<unsigned int>(INT_MAX)) return nullptr;
+    while (static_cast<unsigned int>(mLayers.GetCount()) <= pLayerIndex) CreateLayer();
+    return mLayers[static_cast<int>(pLayerIndex)];
+}
+
+int KVynLayerContainer::AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex) {
+    // A null texture is refused: no layer reader expects a hole.
+    KVynLayer* lLayer = pTexture ? EnsureLayer(pLayerIndex) : nullptr;
+    if (!lLayer) return -1;
+    if (!lLayer->GetTextures()) {
+        KVynLayerElementTexture* lElement = new KVynLayerElementTexture;
+        lElement->mappingMode = KVynLayerElement::eNone;
+        lLayer->SetTextures(lElement);
+    }
+    KVynLayerElementTexture* lElement = lLayer->GetTextures();
+    int const lExisting = lElement->directArray.Find(pTexture);
+    if (lExisting >= 0) return lExisting;
+    if (mEntity) mEntity->AddTexture(pTexture);
+    return lElement->directArray.Add(pTexture);
+}
+
+int KVynLayerContainer::AddMaterial(KVynMaterial* pMaterial, unsigned int pLayerIndex) {
+    KVynLayer* lLayer = pMaterial ? EnsureLayer(pLayerIndex) : nullptr;
+    if (!lLayer) return -1;
+    if (!lLayer->GetMaterials()) lLayer->SetMaterials(new KVynLayerElementMaterial);
+    KVynLayerElementMaterial* lElement = lLayer->GetMaterials();
+    if (lElement->directArray.Find(pMaterial) >= 0) return -1;
+    if (mEntity) mEntity->AddMaterial(pMaterial);
+    return lElement->directArray.Add(pMaterial);
+}
+
+KVynTexture* KVynLayerContainer::GetTexture(int pIndex, unsigned int pLayerIndex) {
+    KVynLayer* lLayer = LayerAt(pLayerIndex);
+    KVynLayerElementTexture* lElement = lLayer ? lLayer->GetTextures() : nullptr;
+    if (!lElement || pIndex < 0) return nullptr;
+    if (lElement->referenceMode == KVynLayerElement::eIndex)
+        return ConnectedAt<KVynTexture, KVynTextureProperties>(GetNode(), KVynTexture::GetClassID(), pIndex, nullptr);
+    return pIndex < lElement->directArray.GetCount() ? lElement->directArray[pIndex] : nullptr;
+}
+
+KVynMaterial* KVynLayerContainer::GetMaterial(int pIndex, unsigned int pLayerIndex) {
+    KVynLayer* lLayer = LayerAt(pLayerIndex);
+    KVynLayerElementMaterial* lElement = lLayer ? lLayer->GetMaterials() : nullptr;
+    if (!lElement || pIndex < 0) return nullptr;
+    if (lElement->referenceMode == KVynLayerElement::eIndex)
+        return ConnectedAt<KVynMaterial, KVynMaterialProperties>(GetNode(), KVynMaterial::GetClassID(), pIndex,
+                                                                  nullptr);
+    return pIndex < lElement->directArray.GetCount() ? lElement->directArray[pIndex] : nullptr;
+}
+
+int KVynLayerContainer::GetTextureCount(unsigned int pLayerIndex) {
+    KVynLayer* lLayer = LayerAt(pLayerIndex);
+    KVynLayerElementTexture* lElement = lLayer ? lLayer->GetTextures() : nullptr;
+    if (!lElement) return 0;
+    if (lElement->referenceMode != KVynLayerElement::eIndex) return lElement->directArray.GetCount();
+    if (!GetNode()) return 0;
+    int lConnected = 0;
+    ConnectedAt<KVynTexture, KVynTextureProperties>(GetNode(), KVynTexture::GetClassID(), -1, &lConnected);
+    int const lDistinct = DistinctIndexCount(lElement);
+    return lDistinct < lConnected ? lDistinct : lConnected;
+}
+
+int KVynLayerContainer::GetMaterialCount(unsigned int pLayerIndex) {
+    KVynLayer* lLayer = LayerAt(pLayerIndex);
+    KVynLayerElementMaterial* lElement = lLayer ? lLayer->GetMaterials() : nullptr;
+    if (!lElement) return 0;
+    if (lElement->referenceMode != KVynLayerElement::eIndex) return lElement->directArray.GetCount();
+    if (!GetNode()) return 0;
+    int lConnected = 0;
+    ConnectedAt<KVynMaterial, KVynMaterialProperties>(GetNode(), KVynMaterial::GetClassID(), -1, &lConnected);
+    int const lDistinct = DistinctIndexCount(lElement);
+    return lDistinct < lConnected ? lDistinct : lConnected;
+}
+
+int KVynLayerContainer::GetTextureIndex(char const* pName, unsigned int pLayerIndex) {
+    KVynLayer* lLayer = LayerAt(pLayerIndex);
+    return FindByName<KVynLayerElementTexture, KVynTexture>(lLayer ? lLayer->GetTextures() : nullptr, "Texture::",
+                                                            pName);
+}
+
+int KVynLayerContainer::GetMaterialIndex(char const* pName, unsigned int pLayerIndex) {
+    KVynLayer* lLayer = LayerAt(pLayerIndex);
+    return FindByName<KVynLayerElementMaterial, KVynMaterial>(lLayer ? lLayer->GetMaterials() : nullptr,
+                                                              "Material::", pName);
+}
+
+void KVynLayerContainer::ClearTexture() {
+    for (int i = 0; i < mLayers.GetCount(); ++i) {
+        if (KVynLayerElementTexture* lElement = mLayers[i]->GetTextures()) {
+            lElement->directArray.Clear();
+            lElement->indexArray.Clear();
+        }
+    }
+}
+
+void KVynLayerContainer::ClearMaterial() {
+    for (int i = 0; i < mLayers.GetCount(); ++i) {
+        if (KVynLayerElementMaterial* lElement = mLayers[i]->GetMaterials()) {
+            lElement->directArray.Clear();
+            lElement->indexArray.Clear();
+        }
+    }
+}
+
+void KVynLayerContainer::InitControlPoints(int pCount) {
+    mControlPoints.Clear();
+    for (int i = 0; i < pCount; ++i) mControlPoints.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+}
+
+void KVynLayerContainer::InitNormals(int pCount) {
+    if (mLayers.GetCount() == 0) CreateLayer();
+    KVynLayer* lLayer = mLayers[0];
+    if (!lLayer->GetNormals()) lLayer->SetNormals(new KVynLayerElementNormal);
+    KVynLayerElementNormal* lNormals = lLayer->GetNormals();
+    int lCount = mControlPoints.GetCount();
+    lNormals->mappingMode = KVynLayerElement::eByControlPoint;
+    lNormals->referenceMode = KVynLayerElement::eDirect;
+    if (pCount >= 1 && pCount != lCount) {
+        lCount = pCount;
+        lNormals->mappingMode = KVynLayerElement::eByPolygonVertex;
+    }
+    lNormals->directArray.Clear();
+    for (int i = 0; i < lCount; ++i) lNormals->directArray.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+}
+
+KVynVector4* KVynLayerContainer::GetNormals() const {
+    KVynLayer* lLayer = GetLayer(0);
+    KVynLayerElementNormal* lNormals = lLayer ? lLayer->GetNormals() : nullptr;
+    if (!lNormals || lNormals->directArray.GetCount() == 0) return nullptr;
+    return lNormals->directArray.GetArray();
+}
+
+void KVynLayerContainer::SetControlPointAt(KVynVector4 const& pPoint, KVynVector4 const& pNormal, int pIndex) {
+    KVynLayer* lLayer = GetLayer(0);
+    KVynLayerElementNormal* lNormals = lLayer ? lLayer->GetNormals() : nullptr;
+    if (!lNormals || pIndex < 0) return;
+    while (mControlPoints.GetCount() <= pIndex) mControlPoints.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+    while (lNormals->directArray.GetCount() <= pIndex) lNormals->directArray.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+    mControlPoints[pIndex] = pPoint;
+    lNormals->directArray[pIndex] = pNormal;
+}
+
+void KVynLayerContainer::SetEntity(KVynEntity* pEntity) {
+    if (pEntity == mEntity) return;
+    UnsetEntity();
+    if (!pEntity) return;
+    mEntity = pEntity;
+    for (int i = 0; i < mLayers.GetCount(); ++i) {
+        KVynLayerElementMaterial* lMaterials = mLayers[i]->GetMaterials();
+        if (Referenced(lMaterials))
+            for (int j = 0; j < lMaterials->directArray.GetCount(); ++j) mEntity->AddMaterial(lMaterials->directArray[j]);
+        KVynLayerElementTexture* lTextures = mLayers[i]->GetTextures();
+        if (Referenced(lTextures))
+            for (int j = 0; j < lTextures->directArray.GetCount(); ++j) mEntity->AddTexture(lTextures->directArray[j]);
+    }
+}
+
+void KVynLayerContainer::UnsetEntity() {
+    if (!mEntity) return;
+    for (int i = 0; i < mLayers.GetCount(); ++i) {
+        KVynLayerElementMaterial* lMaterials = mLayers[i]->GetMaterials();
+        if (Referenced(lMaterials))
+            for (int j = 0; j < lMaterials->directArray.GetCount(); ++j)
+                mEntity->RemoveMaterial(lMaterials->directArray[j]);
+        KVynLayerElementTexture* lTextures = mLayers[i]->GetTextures();
+        if (Referenced(lTextures))
+            for (int j = 0; j < lTextures->directArray.GetCount(); ++j) mEntity->RemoveTexture(lTextures->directArray[j]);
+    }
+    mEntity = nullptr;
+}
+
+void KVynLayerContainer::CopyLayers(KVynLayerContainer* pSource) {
+    if (!pSource || pSource == this) return;
+    ClearLayers();
+    for (int i = 0; i < pSource->mLayers.GetCount(); ++i) {
+        KVynLayer* lLayer = new KVynLayer;
+        *lLayer = *pSource->mLayers[i];
+        mLayers.Add(lLayer);
+    }
+}
+
+void KVynLayerContainer::Copy(KVynLayerContainer& pSource, KVynSdkManager&) {
+    if (&pSource == this) return;
+    CopyLayers(&pSource);
+    mControlPoints = pSource.mControlPoints;
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,80 @@
+// KVynLayerContainer: the node attribute that owns control points and layers.
+// It answers material and texture questions per layer and keeps the
+// entity's use counts of the materials and textures its layers reference.
+#pragma once
+
+#include "attributes/kvynlayer.h"
+#include "attributes/kvynlayerelement.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/math/kvynvector4.h"
+#include "scene/kvynnodeattribute.h"
+
+namespace vynsdk_400 {
+
+class KVynEntity;
+class KVynMaterial;
+class KVynTexture;
+
+class KVynLayerContainer : public KVynNodeAttribute {
+public:
+    explicit KVynLayerContainer(KVynSdkManager& pManager);
+    ~KVynLayerContainer() override;
+
+    // ---- Virtual operations after the attribute's
+    // Creates layers up to pLayerIndex and the element when missing; the
+    // index of the texture in the direct array, -1 when the layer index does
+    // not fit an int.
+    virtual int AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex);
+    virtual KVynTexture* GetTexture(int pIndex, unsigned int pLayerIndex);
+    virtual int GetTextureIndex(char const* pName, unsigned int pLayerIndex);
+    // As AddTexture, but a material already present gives -1.
+    virtual int AddMaterial(KVynMaterial* pMaterial, unsigned int pLayerIndex);
+    virtual KVynMaterial* GetMaterial(int pIndex, unsigned int pLayerIndex);
+    virtual int GetMaterialIndex(char const* pName, unsigned int pLayerIndex);
+
+    // ---- Layers
+    int CreateLayer();
+    void ClearLayers();
+    int GetLayerCount() const { return mLayers.GetCount(); }
+    int GetLayerCount(KVynLayerElement::ELayerElementType pType) const;
+    KVynLayer* GetLayer(int pIndex) const;
+    // The n-th layer among those holding an element of the type.
+    KVynLayer* GetLayer(int pIndex, KVynLayerElement::ELayerElementType pType) const;
+    int GetLayerIndex(int pIndex, KVynLayerElement::ELayerElementType pType) const;
+    int GetLayerTypedIndex(int pIndex, KVynLayerElement::ELayerElementType pType) const;
+
+    int GetMaterialCount(unsigned int pLayerIndex);
+    int GetTextureCount(unsigned int pLayerIndex);
+    void ClearTexture();
+    void ClearMaterial();
+
+    // ---- Control points and normals
+    void InitControlPoints(int pCount);
+    int GetControlPointsCount() const { return mControlPoints.GetCount(); }
+    // The first point; null when there is none.
+    KVynVector4* GetControlPoints() const { return mControlPoints.GetCount() ? mControlPoints.GetArray() : nullptr; }
+    void InitNormals(int pCount = 0);
+    KVynVector4* GetNormals() const;
+    void SetControlPointAt(KVynVector4 const& pPoint, KVynVector4 const& pNormal, int pIndex);
+
+    // ---- Entity use counts
+    void SetEntity(KVynEntity* pEntity);
+    void UnsetEntity();
+    KVynEntity* GetEntity() const { return mEntity; }
+
+    // ---- Copy (the entity stays)
+    void CopyLayers(KVynLayerContainer* pSource);
+    void Copy(KVynLayerContainer& pSource, KVynSdkManager& pManager);
+
+protected:
+    KVynEntity* mEntity;
+    KArrayTemplate<KVynVector4> mControlPoints;
+    KArrayTemplate<KVynLayer*> mLayers;
+
+private:
+    KVynLayer* LayerAt(unsigned int pLayerIndex) const;
+    // Creates layers until pLayerIndex exists; null when it does not fit.
+    KVynLayer* EnsureLayer(unsigned int pLayerIndex);
+};
+
+}  // namespace vynsdk_400

@@ -1,0 +1,34 @@
+// KVynNull: what a node carries when it is a plain transform (a locator or
+// group), drawn as a marker of a given size. No channels of its own.
+#pragma once
+
+#include "scene/kvynnodeattribute.h"
+
+namespace vynsdk_400 {
+
+class KVynNull : public KVynNodeAttribute {
+public:
+    explicit KVynNull(KVynSdkManager& pManager);
+    ~KVynNull() override;
+
+    EAttributeType GetAttributeType() const override { return eNull; }
+    KString GetTypeName() override { return KString("Null"); }
+    KStringList GetTypeFlags() override;
+
+    void Reset();
+    // Sets the is-set flag even when the value does not change.
+    void SetSize(double pSize);
+    double GetSize() const { return mSize; }
+    bool GetSizeIsSet() const { return mSizeIsSet; }
+    static double GetSizeDefaultValue() { return 100.0; }
+
+    KVynNull& operator=(KVynNull& pOther);
+
+private:
+    KVynNull(KVynNull const&) = delete;
+
+    double mSize;  // "Size"
+    bool mSizeIsSet;
+};
+
+}  // namespace vynsdk_400

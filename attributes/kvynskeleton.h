@@ -1,0 +1,62 @@
+// KVynSkeleton: marks a node as a bone: a root, a limb with a length, or a
+// limb node with a display size and colour.
+#pragma once
+
+#include <cstdint>
+
+#include "attributes/kvyncolor.h"
+#include "scene/kvynnodeattribute.h"
+
+namespace vynsdk_400 {
+
+class KVynSkeleton : public KVynNodeAttribute {
+public:
+    enum ESkeletonType : int32_t { eRoot = 0, eLimb = 1, eLimbNode = 2, eEffector = 3 };
+
+    explicit KVynSkeleton(KVynSdkManager& pManager);
+    ~KVynSkeleton() override;
+
+    EAttributeType GetAttributeType() const override { return eSkeleton; }
+    // By type: "Root", "Limb", "LimbNode", "Root"; empty for other values.
+    KString GetTypeName() override;
+    KStringList GetTypeFlags() override;
+
+    void Reset();
+    void SetSkeletonType(ESkeletonType pType);
+    ESkeletonType GetSkeletonType() const { return mSkeletonType; }
+    bool GetSkeletonTypeIsSet() const { return mSkeletonTypeIsSet; }
+    static ESkeletonType GetSkeletonTypeDefaultValue() { return eRoot; }
+
+    // Limbs only.
+    bool SetLimbLength(double pLength);
+    double GetLimbLength() const { return mLimbLength; }
+    bool GetLimbLengthIsSet() const { return mLimbLengthIsSet; }
+    static double GetLimbLengthDefaultValue() { return 1.0; }
+
+    bool SetLimbNodeSize(double pSize);
+    double GetLimbNodeSize() const { return mLimbNodeSize; }
+    bool GetLimbNodeSizeIsSet() const { return mLimbNodeSizeIsSet; }
+    static double GetLimbNodeSizeDefaultValue() { return 100.0; }
+
+    // Limbs and limb nodes only; red, green and blue are kept.
+    bool SetLimbNodeColor(KVynColor const& pColor);
+    KVynColor GetLimbNodeColor() const;
+    bool GetLimbNodeColorIsSet() const { return mLimbNodeColorIsSet; }
+    static KVynColor GetLimbNodeColorDefaultValue() { return KVynColor(0.8, 0.8, 0.8, 1.0); }
+
+    KVynSkeleton& operator=(KVynSkeleton& pOther);
+
+private:
+    KVynSkeleton(KVynSkeleton const&) = delete;
+
+    ESkeletonType mSkeletonType;
+    double mLimbNodeSize;  // "Size"
+    double mLimbLength;    // "LimbLength"
+    double mColor[3];      // "Color"
+    bool mLimbLengthIsSet;
+    bool mLimbNodeSizeIsSet;
+    bool mLimbNodeColorIsSet;
+    bool mSkeletonTypeIsSet;
+};
+
+}  // namespace vynsdk_400

@@ -1,0 +1,359 @@
+// KVynNode: the scene node. A named object with one transform, a place in a
+// parent/child hierarchy, an optional attribute that says what it is, two
+// look-at targets, display settings, membership of one entity, links from
+// characters and one take node per take. Almost all of its state lives in
+// its property set; the hierarchy itself is the connections between
+// property sets (a child's set is a source of its parent's).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/base/kerror.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/math/kvynvector4.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "kernel/strings/kstring.h"
+#include "kernel/strings/kstringlist.h"
+#include "kernel/time/ktime.h"
+#include "scene/kvynnodeproperties.h"
+#include "scene/kvyntakenodecontainer.h"
+
+namespace vynsdk_400 {
+
+class KVynCamera;
+class KVynCameraSwitcher;
+class KVynCharacter;
+class KVynEntity;
+class KVynGeometry;
+class KVynLight;
+class KVynMarker;
+class KVynMesh;
+class KVynNodeAttribute;
+class KVynNodeLimits;
+class KVynNull;
+class KVynNurb;
+class KVynOpticalReference;
+class KVynPatch;
+class KVynSdkManager;
+class KVynSkeleton;
+class KVynTakeNode;
+class KVynUserProperty;
+
+class KVynNode : public KVynTakeNodeContainer {
+public:
+    enum EPivotSet : int32_t { kSourcePivotSet = 0, kDestinationPivotSet = 1 };
+    enum EPivotState : int32_t { kPivotActive = 0, kPivotReference = 1 };
+    // 0 to 5; the native file writes 1 to 5 as letters and omits 0.
+    enum EShadingMode : int32_t {
+        eHardShading = 0,
+        eWireFrame = 1,
+        eFlatShading = 2,
+        eLightShading = 3,
+        eTextureShading = 4,
+        eFullShading = 5
+    };
+    enum EMultiTakeMode : int32_t { eOneTake = 0, eMultiTake = 1 };
+
+    enum EError {
+        eTakeNodeError = 0,
+        eNodeNameClash = 1,
+        eMaterialNameClash = 2,
+        eTextureNameClash = 3,
+        eGoboNameClash = 4,
+        eTargetNotChild = 5,
+        eCyclicGraph = 6,
+        eIndexOutOfRange = 7,
+        eErrorCount
+    };
+
+    // A character or control set that refers to this node.
+    struct KVynLinkToCharacter {
+        KVynCharacter* mCharacter;
+        int32_t mLinkType;  // 0 character, 1 control set, 2 effector, 3 effector auxiliary
+        int32_t mNodeId;    // character node id (0, 1) or effector id (2, 3)
+        int32_t mSubId;     // type 3: effector set index minus 1; else 0
+        bool operator==(KVynLinkToCharacter const& pOther) const {
+            return mCharacter == pOther.mCharacter && mLinkType == pOther.mLinkType && mNodeId == pOther.mNodeId &&
+                   mSubId == pOther.mSubId;
+        }
+    };
+
+    // Matrices of one take cached at one time.
+    class KVynTRSCache {
+    public:
+        KVynTRSCache();
+        // Hints to 0, both matrices invalid; the times stay.
+        void Reset();
+
+        int32_t mTHint;
+        int32_t mRHint;
+        int32_t mSHint;
+        KTime mLocalTime;
+        KTime mGlobalTime;
+        bool mLocalValid;
+        bool mGlobalValid;
+        KVynXMatrix mLocalMatrix;
+        KVynXMatrix mGlobalMatrix;
+    };
+
+    // A matrix with the stamp of the computation that produced it.
+    class KVynState {
+    public:
+        KVynState();
+        // Stamp 0xFFFFFFFF.
+        void Reset();
+
+        uint32_t mId;
+        KVynXMatrix mMatrix;
+    };
+
+    // Only the manager creates and destroys nodes. The name is stored as
+    // given (the manager prefixes it).
+    KVynNode(KVynSdkManager& pManager, char const* pName);
+    ~KVynNode() override;
+
+    // ---- Virtual operations
+    // Destructs the property set (disconnecting parent, children and
+    // targets). Safe to call more than once.
+    void Destruct() override;
+    ENameSpace GetNameSpace() const override { return kNameSpaceModel; }
+    KVynPropertyHandler* GetPropertyHandler() override;
+    // The 54 node properties in list order, then the attribute's.
+    void FillPropertyList(void* pList) override;
+    KString GetTypeName() override;
+    KStringList GetTypeFlags() override;
+    void PropertyAdded(KVynUserProperty* pProperty) override;
+    void PropertyRemoved(KVynUserProperty* pProperty) override;
+    bool SetCurrentTakeNode(int pIndex) override;
+    bool SetCurrentTakeNode(char const* pName) override;
+    bool GetAnimationInterval(KTime& pStart, KTime& pStop) override;
+    // "Transform" ("T", "R", "S") and "Visibility", the other animatable
+    // properties' channels, then the attribute's.
+    void AddChannels(KVynTakeNode* pTakeNode) override;
+
+    // The class id that filters nodes among connections: the property set's.
+    static int GetClassID();
+    // The node of a node property set plug; null for any other plug.
+    static KVynNode* FromPlug(KPlug* pPlug);
+
+    // Transform properties and both pivot sets back to their defaults.
+    void Reset();
+
+    // ---- Hierarchy (connections of the property sets)
+    KVynNode* GetParent() const;
+    // Moves the child here (off its old parent). False, the child left
+    // where it was, for null, for this node or an ancestor (cycle, error 6),
+    // for a node of this node's entity that cannot be moved (error 6) and
+    // when the subtree could not join the entity (name clash, 1 to 4).
+    bool AddChild(KVynNode* pChild);
+    // Returns the argument, child or not.
+    KVynNode* RemoveChild(KVynNode* pChild);
+    // Direct children; the argument is ignored.
+    int GetChildCount(bool pRecursive = false) const;
+    KVynNode* GetChild(int pIndex) const;
+    // Depth-first, pre-order; the name gets the "Model::" prefix.
+    KVynNode* FindChild(char const* pName, bool pRecursive = true, bool pInitialName = false) const;
+
+    // ---- Targets (connections of "LookAtProperty" and "UpVectorProperty")
+    void SetTarget(KVynNode* pTarget);
+    KVynNode* GetTarget() const;
+    void SetTargetUp(KVynNode* pNode);
+    KVynNode* GetTargetUp() const;
+    void SetPostTargetRotation(KVynVector4 pRotation) { mPostTargetRotation = pRotation; }
+    KVynVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
+    void SetTargetUpVector(KVynVector4 pUp) { mTargetUpVector = pUp; }
+    KVynVector4 GetTargetUpVector() const { return mTargetUpVector; }
+
+    // ---- Display and take settings
+    void SetShadingMode(EShadingMode pMode) { mShadingMode = pMode; }
+    EShadingMode GetShadingMode() const { return mShadingMode; }
+    void SetMultiLayer(bool pMultiLayer) { mMultiLayer = pMultiLayer; }
+    bool GetMultiLayer() const { return mMultiLayer; }
+    void SetMultiTakeMode(EMultiTakeMode pMode) { mMultiTakeMode = pMode; }
+    EMultiTakeMode GetMultiTakeMode() const { return mMultiTakeMode; }
+
+    // ---- Attribute
+    // Returns the previous attribute; null when the argument already was
+    // the attribute. Takes the attribute off any other node first.
+    KVynNodeAttribute* SetNodeAttribute(KVynNodeAttribute* pAttribute);
+    KVynNodeAttribute* GetNodeAttribute() const { return mNodeAttribute; }
+    KVynNull* GetNull() const;
+    KVynMarker* GetMarker() const;
+    KVynSkeleton* GetSkeleton() const;
+    KVynGeometry* GetGeometry() const;
+    KVynMesh* GetMesh() const;
+    KVynNurb* GetNurb() const;
+    KVynPatch* GetPatch() const;
+    KVynCamera* GetCamera() const;
+    KVynCameraSwitcher* GetCameraSwitcher() const;
+    KVynLight* GetLight() const;
+    KVynOpticalReference* GetOpticalReference() const;
+
+    // ---- Entity
+    KVynEntity* GetEntity() const { return mEntity; }
+    // Moves the node and its subtree into the entity (out of any for null).
+    // With pAsRoot the node becomes the entity's root, its content replaced.
+    // False with a name-clash error (1 to 4), nothing moved, when the
+    // subtree holds repeated names; leaving an entity never fails.
+    bool SetEntity(KVynEntity* pEntity, bool pAsRoot);
+
+    // ---- Character links
+    int AddCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId);
+    int FindCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId) const;
+    int RemoveCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId);
+    // Drops every record of the character (a character going away calls it).
+    int RemoveCharacterLinks(KVynCharacter* pCharacter);
+    int GetCharacterLinkCount() const { return static_cast<int>(mCharacterLinks.size()); }
+    // Null for an index out of range.
+    KVynLinkToCharacter const* GetCharacterLink(int pIndex) const;
+
+    // ---- Child names recorded while reading a file
+    void AddChildName(char const* pName);
+    // Null for an index not below the count.
+    char const* GetChildName(unsigned int pIndex) const;
+    unsigned int GetChildNameCount() const { return static_cast<unsigned int>(mChildNames.GetCount()); }
+
+    // ---- Errors
+    KError& GetError() { return mError; }
+    int GetLastErrorID() const { return mError.GetLastErrorID(); }
+    char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
+    static char const* GetErrorText(EError pError);
+
+    // ---- Pivot sets (the set must be 0 or 1; any other value reads and
+    // writes nothing, getters give the neutral values)
+    void SetPivotState(EPivotSet pSet, EPivotState pState);
+    void GetPivotState(EPivotSet pSet, EPivotState& pState) const;
+    void SetRotationOrder(EPivotSet pSet, ERotationOrder pOrder);
+    void GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const;
+    void SetUseRotationSpaceForLimitOnly(EPivotSet pSet, bool pUse);
+    bool GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const;
+    void SetRotationOffset(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetRotationOffset(EPivotSet pSet) const;
+    void SetRotationPivot(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetRotationPivot(EPivotSet pSet) const;
+    void SetRotationPivotUpdateOffset(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetRotationPivotUpdateOffset(EPivotSet pSet) const;
+    void SetPreRotation(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetPreRotation(EPivotSet pSet) const;
+    void SetPostRotation(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetPostRotation(EPivotSet pSet) const;
+    void SetScalingOffset(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetScalingOffset(EPivotSet pSet) const;
+    void SetScalingPivot(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetScalingPivot(EPivotSet pSet) const;
+    void SetScalingPivotUpdateOffset(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 const& GetScalingPivotUpdateOffset(EPivotSet pSet) const;
+    void SetGeometricTranslation(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 GetGeometricTranslation(EPivotSet pSet) const;
+    void SetGeometricRotation(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 GetGeometricRotation(EPivotSet pSet) const;
+    void SetGeometricScaling(EPivotSet pSet, KVynVector4 pVector);
+    KVynVector4 GetGeometricScaling(EPivotSet pSet) const;
+    // The set's record; null for a set other than 0 or 1.
+    KVynNodeProperties::KVynPivot* GetPivotSet(EPivotSet pSet) const;
+
+    // ---- Per-node transform settings
+    void SetUseQuaternionForInterpolation(bool pUse);
+    bool GetUseQuaternionForInterpolation();
+    void SetRotationStiffness(KVynVector4 pStiffness);
+    KVynVector4 GetRotationStiffness() const;
+    void SetTransformationInheritType(ETransformInheritType pType);
+    void GetTransformationInheritType(ETransformInheritType& pType) const;
+
+    // Source pivot set and limits from the properties (after reading), and
+    // the properties from them (before writing).
+    void UpdatePivotsAndLimitsFromProperties();
+    void UpdatePropertiesFromPivotsAndLimits();
+
+    // ---- Channels, published properties, defaults and visibility
+    // Wraps every property of the set not wrapped yet in a user property.
+    void PublishProperties();
+    void SetDefaultT(KVynVector4 const& pT);
+    KVynVector4& GetDefaultT(KVynVector4& pT);
+    void SetDefaultR(KVynVector4 const& pR);
+    KVynVector4& GetDefaultR(KVynVector4& pR);
+    void SetDefaultS(KVynVector4 const& pS);
+    KVynVector4& GetDefaultS(KVynVector4& pS);
+    void SetDefaultVisibility(double pVisibility);
+    double GetDefaultVisibility();
+    void SetVisibility(bool pVisible);
+    bool GetVisibility();
+
+    // ---- Parts
+    KVynNodeProperties* GetPropertySet() const { return mPropertySet; }
+    KVynNodeLimits& GetLimits() const { return *mLimits; }
+
+    // ---- Caches and states of the take matrices
+    KVynTRSCache& GetCurrentTakeCache() { return mCurrentTakeCache; }
+    KVynTRSCache& GetDefaultTakeCache() { return mDefaultTakeCache; }
+    KVynState& GetLocalState() { return mLocalState; }
+    KVynState& GetGlobalState() { return mGlobalState; }
+    bool GetSelected() const { return mSelected; }
+    void SetSelected(bool pSelected) { mSelected = pSelected; }
+
+    // Back-face culling: 0 off, 1 counter-clockwise, 2 clockwise. Read and
+    // written directly by the native reader and writers.
+    int32_t mCullingType;
+
+private:
+    friend class KVynNodeProperties;
+    friend class KVynNodeAttribute;
+    friend class KVynEntity;
+
+    KVynNode(KVynNode const&) = delete;
+    KVynNode& operator=(KVynNode const&) = delete;
+
+    // The checks of a new child connection, without side effects: 0 when
+    // the child may come, else the error id for this node. pMoving: the
+    // child is first taken from its parent (AddChild), so sharing this
+    // node's entity is allowed.
+    int CheckNewChild(KVynNode* pChild, bool pMoving) const;
+    // Whether pNode is this node or one of its ancestors; costs the
+    // smaller of this node's depth and the other's subtree.
+    bool IsSelfOrAncestor(KVynNode const* pNode) const;
+    // Children from the connections, in connection order.
+    void RebuildChildren() const;
+    void ChildConnected(KVynNode* pChild, int pSrcIndex);
+    void ChildDisconnected(KVynNode* pChild, int pSrcIndex);
+    void ChildrenChanged() { mChildrenValid = false; }
+    // Clears the slot each link record names in its character.
+    void ClearCharacterSlots();
+    // The subtree leaves its entity (nothing when the node has none).
+    void LeaveEntity();
+    // The cached "Lcl Translation", "Lcl Rotation", "Lcl Scaling" and
+    // "Visibility" user properties; found by name when not cached.
+    KVynUserProperty* GetTransformUserProperty(int pWhich);
+    // Attribute kind and the multi-layer/multi-take rules.
+    void ApplyAttributeModes();
+
+    KVynNodeProperties* mPropertySet;
+    KArrayTemplate<KString*> mChildNames;
+    KVynEntity* mEntity;
+    KVynVector4 mPostTargetRotation;
+    KVynVector4 mTargetUpVector;
+    KVynNodeAttribute* mNodeAttribute;
+    EShadingMode mShadingMode;
+    bool mMultiLayer;
+    EMultiTakeMode mMultiTakeMode;
+    KVynTRSCache mCurrentTakeCache;
+    KVynTRSCache mDefaultTakeCache;
+    KVynState mLocalState;
+    KVynState mGlobalState;
+    KVynNodeLimits* mLimits;
+    bool mSelected;
+    std::vector<KVynLinkToCharacter> mCharacterLinks;
+    KError mError;
+
+    // Children in connection order, rebuilt from the connections when a
+    // change could not be followed in place.
+    mutable std::vector<KVynNode*> mChildren;
+    mutable bool mChildrenValid;
+    // Set by the connection handler when a connected child could not join
+    // this node's entity.
+    bool mLastJoinFailed;
+    bool mDestructed;
+    KVynUserProperty* mTransformUserProperties[4];
+};
+
+}  // namespace vynsdk_400

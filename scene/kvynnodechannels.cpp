@@ -1,0 +1,208 @@
+// The node's channels in every take, its published user properties, the
+// default transform values and visibility.
+#include <cstring>
+#include <unordered_set>
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "kernel/containers/karraytemplate.h"
+#include "object/kdatatype.h"
+#include "object/kproperty.h"
+#include "object/kpropertytemplate.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynnodeattribute.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
+#include "scene/kvynuserproperty.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+// Indexes of the cached user properties.
+enum { kLclTranslation = 0, kLclRotation = 1, kLclScaling = 2, kVisibility = 3 };
+char const* const kTransformNames[4] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
+
+float const kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+float const kVisibilityColor[3] = {0.75f, 0.0f, 0.0f};
+char const* const kComponentNames[3] = {"X", "Y", "Z"};
+
+bool IsDefaultTakeName(char const* pName) {
+    if (!pName) return false;
+    char const* lDefault = "default";
+    for (; *pName && *lDefault; ++pName, ++lDefault) {
+        char c = *pName;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != *lDefault) return false;
+    }
+    return *pName == 0 && *lDefault == 0;
+}
+
+}  // namespace
+
+void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
+    if (!pTakeNode || !pTakeNode->GetKFCurveNode()) return;
+    bool const lDefault = IsDefaultTakeName(pTakeNode->GetName());
+    KFCurveNode* lTransform = KFCurveNodeCreate("Transform", nullptr, 0, 0);
+
+    struct Channel {
+        char const* mName;
+        KDataType* mType;
+        int mLayerType;
+        double mDefault;
+    };
+    Channel const lChannels[3] = {{"T", KDataTypeLclTranslation::DataType, 1, 0.0},
+                                  {"R", KDataTypeLclRotation::DataType, 2, 0.0},
+                                  {"S", KDataTypeLclScaling::DataType, 3, 1.0}};
+    for (int c = 0; c < 3; ++c) {
+        KPropertyVector3Buffer lValue = {{lChannels[c].mDefault, lChannels[c].mDefault, lChannels[c].mDefault}};
+        KProperty* lProperty = mPropertySet->FindPropertyByName(kTransformNames[c]);
+        if (lProperty) lProperty->GetData(&lValue, 0, nullptr, nullptr);
+        KFCurveNode* lChannel = KFCurveNodeCreate(lChannels[c].mName, lChannels[c].mType, lChannels[c].mLayerType, 0);
+        for (int i = 0; i < 3; ++i) {
+            KFCurveNode* lComponent = KFCurveNodeCreate(kComponentNames[i], nullptr, 0, 0);
+            KFCurve* lCurve = KFCurveCreate();
+            lComponent->FCurveReplace(lCurve);
+            lCurve->SetValue(static_cast<float>(lValue.m[i]));
+            lCurve->SetColor(kComponentColors[i]);
+            if (lDefault && lProperty) RegisterDefaultTakeCallback(lProperty, i, lCurve);
+            lChannel->Add(lComponent);
+        }
+        lTransform->Add(lChannel);
+    }
+
+    double lVisibility = 1.0;
+    KProperty* lVisibilityProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
+    if (lVisibilityProperty) lVisibility = lVisibilityProperty->AsDouble();
+    KFCurveNode* lVisibilityNode = KFCurveNodeCreate("Visibility", KDataTypeVisibility::DataType, 1, 0);
+    KFCurve* lVisibilityCurve = KFCurveCreate();
+    lVisibilityNode->FCurveReplace(lVisibilityCurve);
+    lVisibilityCurve->SetValue(static_cast<float>(lVisibility));
+    lVisibilityCurve->SetColor(kVisibilityColor);
+    if (lDefault && lVisibilityProperty) RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityCurve);
+
+    KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
+    lRoot->Add(lTransform);
+    lRoot->Add(lVisibilityNode);
+
+    int const lCount = mPropertySet->GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = mPropertySet->GetProperty(i);
+        if (!lProperty || !lProperty->IsAnimatable()) continue;
+        char const* lName = lProperty->GetPropertyName();
+        bool lOwn = false;
+        for (char const* lTransformName : kTransformNames) lOwn = lOwn || (lName && std::strcmp(lName, lTransformName) == 0);
+        if (!lOwn) CreateChannelsForProperty(lProperty, pTakeNode);
+    }
+
+    if (mNodeAttribute) mNodeAttribute->AddChannels(pTakeNode);
+}
+
+void KVynNode::PublishProperties() {
+    // What is wrapped already, gathered once.
+    std::unordered_set<KProperty*> lWrapped;
+    for (int i = 0; i < GetPropertyCount(); ++i)
+        if (KProperty* lKProperty = GetProperty(i)->GetKProperty()) lWrapped.insert(lKProperty);
+    int const lCount = mPropertySet->GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = mPropertySet->GetProperty(i);
+        if (!lProperty || lWrapped.count(lProperty)) continue;
+        KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty);
+        if (!lUser) continue;
+        lWrapped.insert(lProperty);
+        AddProperty(lUser);
+        lUser->SetPropertyHandler(mPropertySet);
+    }
+}
+
+void KVynNode::PropertyAdded(KVynUserProperty* pProperty) {
+    if (!pProperty) return;
+    if (!pProperty->GetKProperty()) mPropertySet->CreateKProperty(pProperty);
+    KVynTakeNodeContainer::PropertyAdded(pProperty);
+    // A later user property of one of the four names does not replace the
+    // first: look-ups by name find the first too.
+    KString const lName = pProperty->GetName();
+    for (int i = 0; i < 4; ++i)
+        if (!mTransformUserProperties[i] && lName == kTransformNames[i]) mTransformUserProperties[i] = pProperty;
+}
+
+void KVynNode::PropertyRemoved(KVynUserProperty* pProperty) {
+    if (!pProperty) return;
+    KVynTakeNodeContainer::PropertyRemoved(pProperty);
+    mPropertySet->DestroyKProperty(pProperty);
+    for (KVynUserProperty*& lCached : mTransformUserProperties)
+        if (lCached == pProperty) lCached = nullptr;
+}
+
+KVynUserProperty* KVynNode::GetTransformUserProperty(int pWhich) {
+    KVynUserProperty*& lCached = mTransformUserProperties[pWhich];
+    if (!lCached) lCached = FindPropertyByName(kTransformNames[pWhich]);
+    return lCached;
+}
+
+void KVynNode::FillPropertyList(void* pList) {
+    if (!pList) return;
+    KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
+    int const lCount = mPropertySet->GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) lList.Add(mPropertySet->GetProperty(i));
+    if (mNodeAttribute) mNodeAttribute->FillPropertyList(pList);
+}
+
+void KVynNode::SetDefaultT(KVynVector4 const& pT) {
+    if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclTranslation))
+        lProperty->SetDefaultValue(pT[0], pT[1], pT[2]);
+}
+
+void KVynNode::SetDefaultR(KVynVector4 const& pR) {
+    if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclRotation))
+        lProperty->SetDefaultValue(pR[0], pR[1], pR[2]);
+}
+
+void KVynNode::SetDefaultS(KVynVector4 const& pS) {
+    if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclScaling))
+        lProperty->SetDefaultValue(pS[0], pS[1], pS[2]);
+}
+
+namespace {
+KVynVector4& ReadDefault(KVynUserProperty* pProperty, KVynVector4& pVector) {
+    if (!pProperty) return pVector;
+    double lX = 0.0, lY = 0.0, lZ = 0.0;
+    pProperty->GetDefaultValue(lX, lY, lZ);
+    pVector[0] = lX;
+    pVector[1] = lY;
+    pVector[2] = lZ;
+    return pVector;
+}
+}  // namespace
+
+KVynVector4& KVynNode::GetDefaultT(KVynVector4& pT) { return ReadDefault(GetTransformUserProperty(kLclTranslation), pT); }
+KVynVector4& KVynNode::GetDefaultR(KVynVector4& pR) { return ReadDefault(GetTransformUserProperty(kLclRotation), pR); }
+KVynVector4& KVynNode::GetDefaultS(KVynVector4& pS) { return ReadDefault(GetTransformUserProperty(kLclScaling), pS); }
+
+void KVynNode::SetDefaultVisibility(double pVisibility) {
+    if (KVynUserProperty* lProperty = GetTransformUserProperty(kVisibility)) lProperty->SetDefaultValue(pVisibility);
+}
+
+double KVynNode::GetDefaultVisibility() {
+    KVynUserProperty* lProperty = GetTransformUserProperty(kVisibility);
+    if (!lProperty) return 1.0;
+    double lValue = 1.0;
+    lProperty->GetDefaultValue(lValue);
+    return lValue;
+}
+
+void KVynNode::SetVisibility(bool pVisible) {
+    bool lShow = pVisible;
+    mPropertySet->Show.SetData(&lShow, 0, nullptr, nullptr);
+    if (KProperty* lVisibility = mPropertySet->FindPropertyByName("Visibility"))
+        lVisibility->SetDouble(pVisible ? 1.0 : 0.0);
+}
+
+bool KVynNode::GetVisibility() {
+    KProperty* lVisibility = mPropertySet->FindPropertyByName("Visibility");
+    if (!lVisibility) return false;
+    // A NaN counts as visible.
+    return !(lVisibility->AsDouble() == 0.0);
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,31 @@
+#include "scene/kvynnodefinder.h"
+
+#include <vector>
+
+#include "scene/kvynnode.h"
+
+namespace vynsdk_400 {
+
+KVynNodeFinder::KVynNodeFinder() : mRoot(nullptr) { mResult.Clear(); }
+
+KVynNodeFinder::~KVynNodeFinder() {}
+
+KArrayTemplate<KVynNode*>& KVynNodeFinder::Apply(KVynNode& pRoot) {
+    mRoot = &pRoot;
+    ApplyRecursive(pRoot);
+    return mResult;
+}
+
+void KVynNodeFinder::ApplyRecursive(KVynNode& pNode) {
+    // Node first, then its children in index order, on an explicit stack.
+    std::vector<KVynNode*> lStack(1, &pNode);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (CheckNode(*lNode)) mResult.Add(lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,273 @@
+// The node's two pivot sets, its per-node transform settings and the
+// synchronisation between the properties and the source set plus limits.
+#include <cmath>
+
+#include "scene/kvynnode.h"
+#include "scene/kvynnodelimits.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+// What an unknown set reads as.
+KVynNodeProperties::KVynPivot const& NeutralPivot() {
+    static KVynNodeProperties::KVynPivot const sNeutral;
+    return sNeutral;
+}
+
+// A NaN differs.
+bool Differs(double pA, double pB) { return !(std::fabs(pA - pB) <= 1e-6); }
+
+bool DiffersXYZ(KgeTVector const& pValue, double pReference) {
+    return Differs(pValue.x, pReference) || Differs(pValue.y, pReference) || Differs(pValue.z, pReference);
+}
+
+bool DiffersXYZ(KgeTVector const& pValue, KVynVector4 const& pReference) {
+    return Differs(pValue.x, pReference[0]) || Differs(pValue.y, pReference[1]) || Differs(pValue.z, pReference[2]);
+}
+
+// All four components, as the source set stores them.
+KVynVector4 ToVector(KgeTVector const& pValue) { return KVynVector4(pValue.x, pValue.y, pValue.z, pValue.w); }
+KgeTVector ToProperty(KVynVector4 const& pValue) { return KgeTVector{pValue[0], pValue[1], pValue[2], pValue[3]}; }
+
+}  // namespace
+
+KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
+    if (pSet != kSourcePivotSet && pSet != kDestinationPivotSet) return nullptr;
+    return &mPropertySet->mPivots[pSet];
+}
+
+void KVynNode::SetPivotState(EPivotSet pSet, EPivotState pState) {
+    if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->mPivotState = pState;
+}
+
+void KVynNode::GetPivotState(EPivotSet pSet, EPivotState& pState) const {
+    KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);
+    pState = static_cast<EPivotState>((lPivot ? *lPivot : NeutralPivot()).mPivotState);
+}
+
+void KVynNode::SetRotationOrder(EPivotSet pSet, ERotationOrder pOrder) {
+    if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->mRotationOrder = pOrder;
+}
+
+void KVynNode::GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const {
+    KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);
+    pOrder = (lPivot ? *lPivot : NeutralPivot()).mRotationOrder;
+}
+
+void KVynNode::SetUseRotationSpaceForLimitOnly(EPivotSet pSet, bool pUse) {
+    if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->mRotationSpaceForLimitOnly = pUse;
+}
+
+bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {
+    KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);
+    return (lPivot ? *lPivot : NeutralPivot()).mRotationSpaceForLimitOnly;
+}
+
+#define KVYN_PIVOT_VECTOR_BY_REFERENCE(Name)                                             \
+    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                      \
+        if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->m##Name = pVector; \
+    }                                                                                    \
+    KVynVector4 const& KVynNode::Get##Name(EPivotSet pSet) const {                       \
+        KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);                 \
+        return (lPivot ? *lPivot : NeutralPivot()).m##Name;                              \
+    }
+#define KVYN_PIVOT_VECTOR_BY_VALUE(Name)                                                 \
+    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                      \
+        if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->m##Name = pVector; \
+    }                                                                                    \
+    KVynVector4 KVynNode::Get##Name(EPivotSet pSet) const {                              \
+        KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);                 \
+        return (lPivot ? *lPivot : NeutralPivot()).m##Name;                              \
+    }
+
+KVYN_PIVOT_VECTOR_BY_REFERENCE(RotationOffset)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(RotationPivot)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(RotationPivotUpdateOffset)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(PreRotation)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(PostRotation)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(ScalingOffset)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(ScalingPivot)
+KVYN_PIVOT_VECTOR_BY_REFERENCE(ScalingPivotUpdateOffset)
+KVYN_PIVOT_VECTOR_BY_VALUE(GeometricTranslation)
+KVYN_PIVOT_VECTOR_BY_VALUE(GeometricRotation)
+KVYN_PIVOT_VECTOR_BY_VALUE(GeometricScaling)
+
+#undef KVYN_PIVOT_VECTOR_BY_REFERENCE
+#undef KVYN_PIVOT_VECTOR_BY_VALUE
+
+void KVynNode::SetUseQuaternionForInterpolation(bool pUse) {
+    bool lUse = pUse;
+    mPropertySet->QuaternionInterpolate.SetData(&lUse, 0, nullptr, nullptr);
+}
+
+bool KVynNode::GetUseQuaternionForInterpolation() {
+    bool lUse = false;
+    mPropertySet->QuaternionInterpolate.GetData(&lUse, 0, nullptr, nullptr);
+    return lUse;
+}
+
+void KVynNode::SetRotationStiffness(KVynVector4 pStiffness) {
+    mPropertySet->RotationStiffnessXSet(pStiffness[0]);
+    mPropertySet->RotationStiffnessYSet(pStiffness[1]);
+    mPropertySet->RotationStiffnessZSet(pStiffness[2]);
+}
+
+KVynVector4 KVynNode::GetRotationStiffness() const {
+    return KVynVector4(mPropertySet->RotationStiffnessXGet(), mPropertySet->RotationStiffnessYGet(),
+                       mPropertySet->RotationStiffnessZGet(), 1.0);
+}
+
+void KVynNode::SetTransformationInheritType(ETransformInheritType pType) { mPropertySet->InheritTypeSet(pType); }
+
+void KVynNode::GetTransformationInheritType(ETransformInheritType& pType) const {
+    pType = mPropertySet->InheritTypeGet();
+}
+
+namespace {
+
+// One limit kind's properties, in the order they are copied.
+struct LimitProperties {
+    bool (KVynNodeProperties::*mActive)();
+    void (KVynNodeProperties::*mSetActive)(bool);
+    bool (KVynNodeProperties::*mMin[3])();
+    void (KVynNodeProperties::*mSetMin[3])(bool);
+    bool (KVynNodeProperties::*mMax[3])();
+    void (KVynNodeProperties::*mSetMax[3])(bool);
+    KgeTVector (KVynNodeProperties::*mMinVector)();
+    void (KVynNodeProperties::*mSetMinVector)(KgeTVector);
+    KgeTVector (KVynNodeProperties::*mMaxVector)();
+    void (KVynNodeProperties::*mSetMaxVector)(KgeTVector);
+};
+
+#define KVYN_LIMIT_PROPERTIES(Kind)                                                                       \
+    LimitProperties {                                                                                     \
+        &KVynNodeProperties::Kind##ActiveGet, &KVynNodeProperties::Kind##ActiveSet,                       \
+            {&KVynNodeProperties::Kind##MinXGet, &KVynNodeProperties::Kind##MinYGet,                      \
+             &KVynNodeProperties::Kind##MinZGet},                                                         \
+            {&KVynNodeProperties::Kind##MinXSet, &KVynNodeProperties::Kind##MinYSet,                      \
+             &KVynNodeProperties::Kind##MinZSet},                                                         \
+            {&KVynNodeProperties::Kind##MaxXGet, &KVynNodeProperties::Kind##MaxYGet,                      \
+             &KVynNodeProperties::Kind##MaxZGet},                                                         \
+            {&KVynNodeProperties::Kind##MaxXSet, &KVynNodeProperties::Kind##MaxYSet,                      \
+             &KVynNodeProperties::Kind##MaxZSet},                                                         \
+            &KVynNodeProperties::Kind##MinGet, &KVynNodeProperties::Kind##MinSet,                         \
+            &KVynNodeProperties::Kind##MaxGet, &KVynNodeProperties::Kind##MaxSet                          \
+    }
+
+LimitProperties const kLimitProperties[3] = {KVYN_LIMIT_PROPERTIES(Translation), KVYN_LIMIT_PROPERTIES(Rotation),
+                                             KVYN_LIMIT_PROPERTIES(Scaling)};
+#undef KVYN_LIMIT_PROPERTIES
+
+KVynNodeLimits::ELimitType const kLimitTypes[3] = {KVynNodeLimits::kTranslation, KVynNodeLimits::kRotation,
+                                                   KVynNodeLimits::kScaling};
+
+bool LimitActive(KVynNodeLimits const& pLimits, KVynNodeLimits::ELimitType pType) { return !pLimits.GetAuto(pType); }
+
+KVynLimits& LimitsOf(KVynNodeLimits& pLimits, int pKind) {
+    return pKind == 0 ? pLimits.mTranslationLimits : (pKind == 1 ? pLimits.mRotationLimits : pLimits.mScalingLimits);
+}
+
+void SetLimitActive(KVynNodeLimits& pLimits, int pKind, bool pActive) {
+    if (pKind == 0) pLimits.SetTranslationLimitActive(pActive);
+    else if (pKind == 1) pLimits.SetRotationLimitActive(pActive);
+    else pLimits.SetScalingLimitActive(pActive);
+}
+
+}  // namespace
+
+void KVynNode::UpdatePivotsAndLimitsFromProperties() {
+    KVynNodeProperties& lSet = *mPropertySet;
+    KgeTVector const lVectors[11] = {lSet.RotationOffsetGet(),       lSet.RotationPivotGet(),
+                                     lSet.RotationPivotUpdateOffsetGet(), lSet.PreRotationGet(),
+                                     lSet.PostRotationGet(),         lSet.ScalingOffsetGet(),
+                                     lSet.ScalingPivotGet(),         lSet.ScalingPivotUpdateOffsetGet(),
+                                     lSet.GeometricTranslationGet(), lSet.GeometricRotationGet(),
+                                     lSet.GeometricScalingGet()};
+    bool lPivot = lSet.RotationOrderGet() != kEulerXYZ;
+    for (int i = 0; i < 10 && !lPivot; ++i) lPivot = DiffersXYZ(lVectors[i], 0.0);
+    if (!lPivot) lPivot = DiffersXYZ(lVectors[10], 1.0);
+    if (lPivot) {
+        KVynNodeProperties::KVynPivot& lSource = lSet.mPivots[kSourcePivotSet];
+        lSource.mRotationOffset = ToVector(lVectors[0]);
+        lSource.mRotationPivot = ToVector(lVectors[1]);
+        lSource.mRotationPivotUpdateOffset = ToVector(lVectors[2]);
+        lSource.mPreRotation = ToVector(lVectors[3]);
+        lSource.mPostRotation = ToVector(lVectors[4]);
+        lSource.mScalingOffset = ToVector(lVectors[5]);
+        lSource.mScalingPivot = ToVector(lVectors[6]);
+        lSource.mScalingPivotUpdateOffset = ToVector(lVectors[7]);
+        lSource.mGeometricTranslation = ToVector(lVectors[8]);
+        lSource.mGeometricRotation = ToVector(lVectors[9]);
+        lSource.mGeometricScaling = ToVector(lVectors[10]);
+        lSource.mRotationOrder = lSet.RotationOrderGet();
+        lSource.mRotationSpaceForLimitOnly = lSet.RotationSpaceForLimitOnlyGet();
+        lSource.mPivotState = kPivotActive;
+        lSource.mGlobalMatrixValid = false;
+        lSet.mPivots[kDestinationPivotSet] = KVynNodeProperties::KVynPivot();
+    }
+
+    KVynNodeLimits& lLimits = *mLimits;
+    bool lDiffers = false;
+    for (int k = 0; k < 3 && !lDiffers; ++k) {
+        LimitProperties const& lProperties = kLimitProperties[k];
+        KVynLimits const& lKind = LimitsOf(lLimits, k);
+        bool lMin[3], lMax[3];
+        lKind.GetLimitMinActive(lMin[0], lMin[1], lMin[2]);
+        lKind.GetLimitMaxActive(lMax[0], lMax[1], lMax[2]);
+        lDiffers = (lSet.*lProperties.mActive)() != LimitActive(lLimits, kLimitTypes[k]);
+        for (int a = 0; a < 3; ++a) {
+            lDiffers = lDiffers || (lSet.*lProperties.mMin[a])() != lMin[a];
+            lDiffers = lDiffers || (lSet.*lProperties.mMax[a])() != lMax[a];
+        }
+        lDiffers = lDiffers || DiffersXYZ((lSet.*lProperties.mMinVector)(), lKind.GetLimitMin()) ||
+                   DiffersXYZ((lSet.*lProperties.mMaxVector)(), lKind.GetLimitMax());
+    }
+    if (!lDiffers) return;
+    for (int k = 0; k < 3; ++k) {
+        LimitProperties const& lProperties = kLimitProperties[k];
+        KVynLimits& lKind = LimitsOf(lLimits, k);
+        SetLimitActive(lLimits, k, (lSet.*lProperties.mActive)());
+        lKind.SetLimitMinActive((lSet.*lProperties.mMin[0])(), (lSet.*lProperties.mMin[1])(),
+                                (lSet.*lProperties.mMin[2])());
+        lKind.SetLimitMaxActive((lSet.*lProperties.mMax[0])(), (lSet.*lProperties.mMax[1])(),
+                                (lSet.*lProperties.mMax[2])());
+        lKind.SetLimitMin(ToVector((lSet.*lProperties.mMinVector)()));
+        lKind.SetLimitMax(ToVector((lSet.*lProperties.mMaxVector)()));
+    }
+}
+
+void KVynNode::UpdatePropertiesFromPivotsAndLimits() {
+    KVynNodeProperties& lSet = *mPropertySet;
+    KVynNodeProperties::KVynPivot const& lSource = lSet.mPivots[kSourcePivotSet];
+    // The setters keep each property's fourth component.
+    lSet.RotationOffsetSet(ToProperty(lSource.mRotationOffset));
+    lSet.RotationPivotSet(ToProperty(lSource.mRotationPivot));
+    lSet.RotationPivotUpdateOffsetSet(ToProperty(lSource.mRotationPivotUpdateOffset));
+    lSet.PreRotationSet(ToProperty(lSource.mPreRotation));
+    lSet.PostRotationSet(ToProperty(lSource.mPostRotation));
+    lSet.ScalingOffsetSet(ToProperty(lSource.mScalingOffset));
+    lSet.ScalingPivotSet(ToProperty(lSource.mScalingPivot));
+    lSet.ScalingPivotUpdateOffsetSet(ToProperty(lSource.mScalingPivotUpdateOffset));
+    lSet.GeometricTranslationSet(ToProperty(lSource.mGeometricTranslation));
+    lSet.GeometricRotationSet(ToProperty(lSource.mGeometricRotation));
+    lSet.GeometricScalingSet(ToProperty(lSource.mGeometricScaling));
+    lSet.RotationOrderSet(lSource.mRotationOrder);
+    lSet.RotationSpaceForLimitOnlySet(lSource.mRotationSpaceForLimitOnly);
+
+    KVynNodeLimits& lLimits = *mLimits;
+    for (int k = 0; k < 3; ++k) {
+        LimitProperties const& lProperties = kLimitProperties[k];
+        KVynLimits const& lKind = LimitsOf(lLimits, k);
+        bool lMin[3], lMax[3];
+        lKind.GetLimitMinActive(lMin[0], lMin[1], lMin[2]);
+        lKind.GetLimitMaxActive(lMax[0], lMax[1], lMax[2]);
+        (lSet.*lProperties.mSetActive)(LimitActive(lLimits, kLimitTypes[k]));
+        for (int a = 0; a < 3; ++a) (lSet.*lProperties.mSetMin[a])(lMin[a]);
+        for (int a = 0; a < 3; ++a) (lSet.*lProperties.mSetMax[a])(lMax[a]);
+        (lSet.*lProperties.mSetMinVector)(ToProperty(lKind.GetLimitMin()));
+        (lSet.*lProperties.mSetMaxVector)(ToProperty(lKind.GetLimitMax()));
+    }
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,223 @@
+#include "scene/kvynnodeproperties.h"
+
+#include <type_traits>
+
+#include "object/kdatatype.h"
+#include "scene/kvynnode.h"
+#include "scene/kvyntakenodecontainer.h"
+
+namespace vynsdk_400 {
+
+KCLASSID_IMPLEMENT(KVynNodeProperties, KVynPropertyHandler, "KVynNodeProperties", -1)
+
+bool operator!=(KgeTVector const& pA, KVynVector4 const& pB) {
+    // Written as "not equal" so that a NaN on either side counts as a change.
+    return !(pA.x == pB[0]) || !(pA.y == pB[1]) || !(pA.z == pB[2]) || !(pA.w == pB[3]);
+}
+
+KVynNodeProperties::KVynPivot::KVynPivot()
+    : mRotationOffset(0.0, 0.0, 0.0, 1.0),
+      mRotationPivot(0.0, 0.0, 0.0, 1.0),
+      mRotationPivotUpdateOffset(0.0, 0.0, 0.0, 1.0),
+      mPreRotation(0.0, 0.0, 0.0, 1.0),
+      mPostRotation(0.0, 0.0, 0.0, 1.0),
+      mScalingOffset(0.0, 0.0, 0.0, 1.0),
+      mScalingPivot(0.0, 0.0, 0.0, 1.0),
+      mScalingPivotUpdateOffset(0.0, 0.0, 0.0, 1.0),
+      mGeometricTranslation(0.0, 0.0, 0.0, 1.0),
+      mGeometricRotation(0.0, 0.0, 0.0, 1.0),
+      mGeometricScaling(1.0, 1.0, 1.0, 1.0),
+      mRotationOrder(kEulerXYZ),
+      mRotationSpaceForLimitOnly(false),
+      mGlobalMatrixValid(false),
+      mPivotState(1) {}
+
+namespace {
+
+template <class T>
+struct NodePropertyDefault {
+    static T Value() { return T(); }
+};
+template <>
+struct NodePropertyDefault<KgeTVector> {
+    static KgeTVector Value() { return KgeTVector{0.0, 0.0, 0.0, 1.0}; }
+};
+
+template <class T>
+inline void StoreValue(T& pStored, T const& pValue) {
+    pStored = pValue;
+}
+// The fourth component is the stored one's.
+inline void StoreValue(KgeTVector& pStored, KgeTVector const& pValue) {
+    pStored.x = pValue.x;
+    pStored.y = pValue.y;
+    pStored.z = pValue.z;
+}
+
+template <class T>
+inline T LoadValue(T const& pStored) {
+    return pStored;
+}
+inline KgeTVector LoadValue(KgeTVector const& pStored) { return KgeTVector{pStored.x, pStored.y, pStored.z, 1.0}; }
+
+}  // namespace
+
+KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
+    : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
+#define KVYN_NODE_PROPERTY_INIT(Type, Name) mValues.m##Name = NodePropertyDefault<Type>::Value();
+    KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_INIT)
+#undef KVYN_NODE_PROPERTY_INIT
+
+#define KVYN_REGISTER(Name) \
+    RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set)
+    // Registration order: the stiffness members come before "AxisLen".
+    KVYN_REGISTER(QuaternionInterpolate);
+    KVYN_REGISTER(RotationOffset);
+    KVYN_REGISTER(RotationPivot);
+    KVYN_REGISTER(RotationPivotUpdateOffset);
+    KVYN_REGISTER(ScalingOffset);
+    KVYN_REGISTER(ScalingPivot);
+    KVYN_REGISTER(ScalingPivotUpdateOffset);
+    KVYN_REGISTER(TranslationActive);
+    KVYN_REGISTER(TranslationMin);
+    KVYN_REGISTER(TranslationMax);
+    KVYN_REGISTER(TranslationMinX);
+    KVYN_REGISTER(TranslationMinY);
+    KVYN_REGISTER(TranslationMinZ);
+    KVYN_REGISTER(TranslationMaxX);
+    KVYN_REGISTER(TranslationMaxY);
+    KVYN_REGISTER(TranslationMaxZ);
+    KVYN_REGISTER(RotationOrder);
+    KVYN_REGISTER(RotationSpaceForLimitOnly);
+    KVYN_REGISTER(RotationStiffnessX);
+    KVYN_REGISTER(RotationStiffnessY);
+    KVYN_REGISTER(RotationStiffnessZ);
+    KVYN_REGISTER(AxisLen);
+    KVYN_REGISTER(PreRotation);
+    KVYN_REGISTER(PostRotation);
+    KVYN_REGISTER(RotationActive);
+    KVYN_REGISTER(RotationMin);
+    KVYN_REGISTER(RotationMax);
+    KVYN_REGISTER(RotationMinX);
+    KVYN_REGISTER(RotationMinY);
+    KVYN_REGISTER(RotationMinZ);
+    KVYN_REGISTER(RotationMaxX);
+    KVYN_REGISTER(RotationMaxY);
+    KVYN_REGISTER(RotationMaxZ);
+    KVYN_REGISTER(InheritType);
+    KVYN_REGISTER(ScalingActive);
+    KVYN_REGISTER(ScalingMin);
+    KVYN_REGISTER(ScalingMax);
+    KVYN_REGISTER(ScalingMinX);
+    KVYN_REGISTER(ScalingMinY);
+    KVYN_REGISTER(ScalingMinZ);
+    KVYN_REGISTER(ScalingMaxX);
+    KVYN_REGISTER(ScalingMaxY);
+    KVYN_REGISTER(ScalingMaxZ);
+    KVYN_REGISTER(GeometricTranslation);
+    KVYN_REGISTER(GeometricRotation);
+    KVYN_REGISTER(GeometricScaling);
+
+    RegisterObjectList(LookAtProperty, "LookAtProperty");
+    RegisterObjectList(UpVectorProperty, "UpVectorProperty");
+
+    // Set through the property so that the change is announced.
+    bool lTrue = true;
+    KVYN_REGISTER(Show);
+    Show.SetData(&lTrue, 0, nullptr, nullptr);
+    KVYN_REGISTER(NegativePercentShapeSupport);
+    NegativePercentShapeSupport.SetData(&lTrue, 0, nullptr, nullptr);
+#undef KVYN_REGISTER
+
+    CreateDynamic("Lcl Translation");
+    CreateDynamic("Lcl Rotation");
+    CreateDynamic("Lcl Scaling");
+    CreateDynamic("Visibility");
+}
+
+KVynNodeProperties::~KVynNodeProperties() {}
+
+template <class T>
+void KVynNodeProperties::RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName,
+                                        T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T)) {
+    PropertyAddToList(&pProperty);
+    constexpr bool lEnum = std::is_enum<T>::value;
+    // An enumeration's type is set only once its info is in place.
+    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
+    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
+    KProperty const* const lProperty = &pProperty;
+    if (lProperty == &RotationPivotUpdateOffset || lProperty == &ScalingPivotUpdateOffset) {
+        pProperty.ModifyPropertyFlag(kPropertyFlagNotSavable, true);
+    }
+    if (lEnum) {
+        pProperty.SetPropertyType(kPropertyTypeEnum);
+        KPropertyInfo::AsStringFunction lText = lProperty == &RotationOrder
+                                                    ? static_cast<KPropertyInfo::AsStringFunction>(
+                                                          &KVynNodeProperties::RotationOrderText)
+                                                    : static_cast<KPropertyInfo::AsStringFunction>(
+                                                          &KVynNodeProperties::InheritTypeText);
+        pProperty.SetAsStringFunc(lText);
+    }
+}
+
+void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char const* pName) {
+    PropertyAddToList(&pList);
+    pList.Init(nullptr);
+    pList.SetPropertyInfo(pName, this, nullptr, nullptr);
+    pList.SetContentSpec(1, KVynNodeProperties::StaticClassId());
+    // Targets connect to the list as sources; the list is nobody's source.
+    uint32_t const lDirectionMask = KPlug::kDirectionSrc | KPlug::kDirectionDst | KPlug::kDirectionSrcOneWay;
+    pList.SetPlugFlags((pList.GetPlugFlags() & ~lDirectionMask) | KPlug::kDirectionSrc);
+    pList.SetPropertyType(kPropertyTypeObject);
+}
+
+void KVynNodeProperties::CreateDynamic(char const* pName) {
+    KDataType* lDataType = KDataTypeGet(pName);
+    if (!lDataType) return;
+    KProperty* lProperty =
+        CreatePropertyFromType(pName, DataTypeToPropertyType(lDataType), lDataType, false, false, nullptr);
+    if (!lProperty) return;
+    lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
+    lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+    if (lDataType == KDataTypeGet("Lcl Scaling")) {
+        KPropertyVector3Buffer lOne = {{1.0, 1.0, 1.0}};
+        lProperty->SetData(&lOne, 0, nullptr, nullptr);
+    } else if (lDataType == KDataTypeGet("Visibility")) {
+        lProperty->SetDouble(1.0);
+    }
+}
+
+void KVynNodeProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
+    if (mTakeNodeContainer) mTakeNodeContainer->PropertyDefaultValueChanged(pProperty);
+}
+
+KVynObject* KVynNodeProperties::GetKVynObject() { return mTakeNodeContainer; }
+
+#define KVYN_NODE_PROPERTY_ACCESSORS(Type, Name)                                            \
+    void KVynNodeProperties::Name##Set(Type pValue) { StoreValue(mValues.m##Name, pValue); } \
+    Type KVynNodeProperties::Name##Get() { return LoadValue(mValues.m##Name); }
+KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_ACCESSORS)
+#undef KVYN_NODE_PROPERTY_ACCESSORS
+
+char const* KVynNodeProperties::RotationOrderAsString(ERotationOrder pOrder) {
+    static char const* const sTexts[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
+                                         "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
+    int const lIndex = static_cast<int>(pOrder);
+    return lIndex >= 0 && lIndex < 7 ? sTexts[lIndex] : nullptr;
+}
+
+char const* KVynNodeProperties::InheritTypeAsString(ETransformInheritType pType) {
+    static char const* const sTexts[] = {"RrSs", "RrSs", "Rrs"};
+    int const lIndex = static_cast<int>(pType);
+    return lIndex >= 0 && lIndex < 3 ? sTexts[lIndex] : nullptr;
+}
+
+char const* KVynNodeProperties::RotationOrderText(int pValue) {
+    return RotationOrderAsString(static_cast<ERotationOrder>(pValue));
+}
+
+char const* KVynNodeProperties::InheritTypeText(int pValue) {
+    return InheritTypeAsString(static_cast<ETransformInheritType>(pValue));
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,193 @@
+// KVynNodeProperties: a node's property set. Every transform setting of the
+// node is a named, typed property here, under the names the native file
+// stores, so readers, writers, take nodes and user properties reach them by
+// name. It also holds the node's two pivot sets, and it is the plug through
+// which nodes connect into a hierarchy (a child's set is a source of its
+// parent's).
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/math/kgemath.h"
+#include "kernel/math/kvynmatrix.h"
+#include "kernel/math/kvynvector4.h"
+#include "object/kpropertyobjectlist.h"
+#include "object/kpropertytemplate.h"
+#include "scene/kvynpropertyhandler.h"
+
+namespace vynsdk_400 {
+
+class KVynTakeNodeContainer;
+class KVynNode;
+
+enum ERotationOrder : int32_t {
+    kEulerXYZ = 0,
+    kEulerXZY = 1,
+    kEulerYZX = 2,
+    kEulerYXZ = 3,
+    kEulerZXY = 4,
+    kEulerZYX = 5,
+    kSphericXYZ = 6
+};
+
+// Stored and copied; no computation reads it.
+enum ETransformInheritType : int32_t { kInheritRrSs = 0, kInheritRSrs = 1, kInheritRrs = 2 };
+
+// True when any of the four components differs (a NaN always differs).
+bool operator!=(KgeTVector const& pA, KVynVector4 const& pB);
+
+// The static properties in declaration order (which is also the order of the
+// accessor pairs): type, name.
+#define KVYN_NODE_PROPERTIES(X)                 \
+    X(bool, QuaternionInterpolate)              \
+    X(KgeTVector, RotationOffset)               \
+    X(KgeTVector, RotationPivot)                \
+    X(KgeTVector, RotationPivotUpdateOffset)    \
+    X(KgeTVector, ScalingOffset)                \
+    X(KgeTVector, ScalingPivot)                 \
+    X(KgeTVector, ScalingPivotUpdateOffset)     \
+    X(bool, TranslationActive)                  \
+    X(KgeTVector, TranslationMin)               \
+    X(KgeTVector, TranslationMax)               \
+    X(bool, TranslationMinX)                    \
+    X(bool, TranslationMinY)                    \
+    X(bool, TranslationMinZ)                    \
+    X(bool, TranslationMaxX)                    \
+    X(bool, TranslationMaxY)                    \
+    X(bool, TranslationMaxZ)                    \
+    X(ERotationOrder, RotationOrder)            \
+    X(bool, RotationSpaceForLimitOnly)          \
+    X(double, AxisLen)                          \
+    X(KgeTVector, PreRotation)                  \
+    X(KgeTVector, PostRotation)                 \
+    X(bool, RotationActive)                     \
+    X(KgeTVector, RotationMin)                  \
+    X(KgeTVector, RotationMax)                  \
+    X(double, RotationStiffnessX)               \
+    X(double, RotationStiffnessY)               \
+    X(double, RotationStiffnessZ)               \
+    X(bool, RotationMinX)                       \
+    X(bool, RotationMinY)                       \
+    X(bool, RotationMinZ)                       \
+    X(bool, RotationMaxX)                       \
+    X(bool, RotationMaxY)                       \
+    X(bool, RotationMaxZ)                       \
+    X(ETransformInheritType, InheritType)       \
+    X(bool, ScalingActive)                      \
+    X(KgeTVector, ScalingMin)                   \
+    X(KgeTVector, ScalingMax)                   \
+    X(bool, ScalingMinX)                        \
+    X(bool, ScalingMinY)                        \
+    X(bool, ScalingMinZ)                        \
+    X(bool, ScalingMaxX)                        \
+    X(bool, ScalingMaxY)                        \
+    X(bool, ScalingMaxZ)                        \
+    X(KgeTVector, GeometricTranslation)         \
+    X(KgeTVector, GeometricRotation)            \
+    X(KgeTVector, GeometricScaling)             \
+    X(bool, Show)                               \
+    X(bool, NegativePercentShapeSupport)
+
+class KVynNodeProperties : public KVynPropertyHandler {
+    KCLASSID_DECLARE(KVynNodeProperties)
+
+public:
+    // One pivot set of a node; which set is which is the node's business.
+    class KVynPivot {
+    public:
+        KVynPivot();
+
+        KVynVector4 mRotationOffset;
+        KVynVector4 mRotationPivot;
+        KVynVector4 mRotationPivotUpdateOffset;
+        KVynVector4 mPreRotation;   // Euler degrees
+        KVynVector4 mPostRotation;  // Euler degrees
+        KVynVector4 mScalingOffset;
+        KVynVector4 mScalingPivot;
+        KVynVector4 mScalingPivotUpdateOffset;
+        KVynVector4 mGeometricTranslation;
+        KVynVector4 mGeometricRotation;  // Euler degrees
+        KVynVector4 mGeometricScaling;
+        ERotationOrder mRotationOrder;
+        bool mRotationSpaceForLimitOnly;
+        KVynMatrix mGlobalMatrix;
+        bool mGlobalMatrixValid;
+        int32_t mPivotState;  // KVynNode::EPivotState; 1, reference, when new
+    };
+
+    // pContainer (the node) is kept, not owned.
+    explicit KVynNodeProperties(KVynTakeNodeContainer* pContainer);
+    ~KVynNodeProperties() override;
+
+    using KObject::Is;
+
+    // Brings the owner's default take in step with the changed default.
+    void DefaultValueChanged(KVynUserProperty* pProperty) override;
+    KVynObject* GetKVynObject() override;
+    KVynTakeNodeContainer* GetTakeNodeContainer() const { return mTakeNodeContainer; }
+    // The node whose set this is; null when the owner is not a node.
+    KVynNode* GetKVynNode() const { return mNode; }
+
+    // Connection handler: refuses a new child that would make a cycle,
+    // give a node a second parent inside one entity or could not join the
+    // entity; a connected child joins this node's entity, a disconnected
+    // one leaves it, and a child connected from elsewhere is taken off its
+    // old parent first. Target lists never change membership.
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override;
+
+    // Silent accessors: they read and write the stored value without any
+    // notification. Vector setters keep the stored fourth component; vector
+    // getters answer 1 in it.
+#define KVYN_NODE_PROPERTY_ACCESSORS(Type, Name) \
+    virtual void Name##Set(Type pValue);         \
+    virtual Type Name##Get();
+    KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_ACCESSORS)
+#undef KVYN_NODE_PROPERTY_ACCESSORS
+
+    // Target and up-vector node lists.
+    void LookAtPropertySet(int pIndex, KObject* pObject) { LookAtProperty.SetAt(pIndex, pObject); }
+    KObject* LookAtPropertyGet(int pIndex) { return LookAtProperty.GetAt(pIndex); }
+    void UpVectorPropertySet(int pIndex, KObject* pObject) { UpVectorProperty.SetAt(pIndex, pObject); }
+    KObject* UpVectorPropertyGet(int pIndex) { return UpVectorProperty.GetAt(pIndex); }
+
+    // Null for a value without a text.
+    static char const* RotationOrderAsString(ERotationOrder pOrder);
+    static char const* InheritTypeAsString(ETransformInheritType pType);
+
+    // ---- The property members
+#define KVYN_NODE_PROPERTY_MEMBER(Type, Name) KPropertyTemplate<Type> Name;
+    KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_MEMBER)
+#undef KVYN_NODE_PROPERTY_MEMBER
+    KPropertyObjectList LookAtProperty;
+    KPropertyObjectList UpVectorProperty;
+
+    // Indexed by KVynNode::EPivotSet: 0 source, 1 destination.
+    KVynPivot mPivots[2];
+
+private:
+    KVynNodeProperties(KVynNodeProperties const&) = delete;
+    KVynNodeProperties& operator=(KVynNodeProperties const&) = delete;
+
+    // The text functions in the form the property info calls them.
+    char const* RotationOrderText(int pValue);
+    char const* InheritTypeText(int pValue);
+
+    template <class T>
+    void RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName, T (KVynNodeProperties::*pGetter)(),
+                        void (KVynNodeProperties::*pSetter)(T));
+    void RegisterObjectList(KPropertyObjectList& pList, char const* pName);
+    void CreateDynamic(char const* pName);
+
+    // The values the accessors read and write.
+    struct Values {
+#define KVYN_NODE_PROPERTY_VALUE(Type, Name) Type m##Name;
+        KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_VALUE)
+#undef KVYN_NODE_PROPERTY_VALUE
+    };
+    Values mValues;
+    KVynTakeNodeContainer* mTakeNodeContainer;
+    KVynNode* mNode;  // the container when it is a node
+};
+
+}  // namespace vynsdk_400

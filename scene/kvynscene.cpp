@@ -1,0 +1,209 @@
+#include "scene/kvynscene.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "attributes/kvynentity.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynpose.h"
+#include "scene/kvynsceneinfo.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakeinfo.h"
+#include "scene/kvyntakenode.h"
+#include "scene/kvyntakenodecontainer.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+char const* const kSceneErrorTexts[] = {"Take error.", nullptr};
+
+}  // namespace
+
+KVynScene::KVynScene(KVynSdkManager& pManager)
+    : mManager(&pManager),
+      mEntity(nullptr),
+      mCameraSwitcher(nullptr),
+      mCameraSwitcherAttribute(nullptr),
+      mGlobalLightSettings(nullptr),
+      mGlobalCameraSettings(nullptr),
+      mGlobalTimeSettings(nullptr),
+      mSceneInfo(nullptr),
+      mError(kSceneErrorTexts, eErrorCount) {
+    mEntity = new KVynEntity(pManager);
+    mCameraSwitcher = pManager.CreateKVynNode("Camera Switcher");
+    if (mCameraSwitcher) {
+        mCameraSwitcher->SetVisibility(false);
+        mCameraSwitcher->SetShadingMode(KVynNode::eWireFrame);
+    }
+    MakeParts();
+}
+
+KVynScene::~KVynScene() {
+    // The entity clears the entity pointer of every node it lists as it
+    // goes, so the nodes that outlive the scene never reach it.
+    delete mEntity;
+    mEntity = nullptr;
+    // The switcher's attribute leaves the node before it is deleted, so the
+    // node never keeps a dangling attribute.
+    DeleteCameraSwitcherAttribute();
+    if (mCameraSwitcher) mManager->DestroyKVynNode(mCameraSwitcher, false);
+    mCameraSwitcher = nullptr;
+    if (mSceneInfo) mManager->DestroyKVynSceneInfo(mSceneInfo);
+    mSceneInfo = nullptr;
+    DestroyCharacterObjects();
+    mPoses.Clear();
+    DeleteSettings();
+    DeleteTakeInfos();
+}
+
+KVynNode* KVynScene::GetRootNode() const { return mEntity ? mEntity->GetRootNode() : nullptr; }
+
+bool KVynScene::ValidateNewName(KVynObject& pObject, char const* pName) {
+    return mEntity && mEntity->ValidateNewName(pObject, pName);
+}
+
+// ---- Entity-held lists -----------------------------------------------------------------
+
+int KVynScene::GetGenericNodeCount() const { return mEntity->GetGenericNodeCount(); }
+int KVynScene::GetDeformerCount(int pType) const { return mEntity->GetDeformerCount(pType); }
+KVynDeformer* KVynScene::GetDeformer(int pIndex, int pType) const { return mEntity->GetDeformer(pIndex, pType); }
+KVynDeformer* KVynScene::GetDeformer(char const* pName) const { return pName ? mEntity->GetDeformer(pName) : nullptr; }
+
+// ---- Poses -----------------------------------------------------------------------------
+
+KVynPose* KVynScene::GetPose(int pIndex) const { return mPoses.ValidateIndex(pIndex) ? mPoses[pIndex] : nullptr; }
+
+bool KVynScene::AddPose(KVynPose* pPose) {
+    if (!pPose || mPoses.Find(pPose) >= 0) return false;
+    mPoses.Add(pPose);
+    return true;
+}
+
+bool KVynScene::RemovePose(KVynPose* pPose) {
+    int const lIndex = pPose ? mPoses.Find(pPose) : -1;
+    return lIndex >= 0 && RemovePose(lIndex);
+}
+
+bool KVynScene::RemovePose(int pIndex) {
+    if (!mPoses.ValidateIndex(pIndex)) return false;
+    mPoses.RemoveAt(pIndex);
+    return true;
+}
+
+// ---- Takes -----------------------------------------------------------------------------
+
+bool KVynScene::CreateTake(char const* pName) {
+    std::vector<KVynTakeNodeContainer*> lObjects;
+    CollectTakeObjects(lObjects, false);
+    bool lResult = true;
+    for (KVynTakeNodeContainer* lObject : lObjects)
+        if (!lObject->CreateTakeNode(pName)) lResult = false;
+    if (!lResult) {
+        KString lText("At least one node, texture or material already has a take called ");
+        lText += pName ? pName : "";
+        mError.SetLastError(eTakeError, lText.ToChars());
+    }
+    return lResult;
+}
+
+bool KVynScene::RemoveTake(char const* pName) {
+    std::vector<KVynTakeNodeContainer*> lObjects;
+    CollectTakeObjects(lObjects, false);
+    bool lResult = true;
+    for (KVynTakeNodeContainer* lObject : lObjects)
+        if (!lObject->RemoveTakeNode(pName)) lResult = false;
+    if (!lResult) {
+        KString lText("Not all nodes, textures and materials have a take called ");
+        lText += pName ? pName : "";
+        mError.SetLastError(eTakeError, lText.ToChars());
+    }
+    return lResult;
+}
+
+bool KVynScene::SetCurrentTake(char const* pName) {
+    mCurrentTakeName = pName ? pName : "";
+    std::vector<KVynTakeNodeContainer*> lObjects;
+    CollectTakeObjects(lObjects, true);
+    bool lResult = true;
+    for (KVynTakeNodeContainer* lObject : lObjects)
+        if (!lObject->SetCurrentTakeNode(pName)) lResult = false;
+    if (!lResult) {
+        KString lText("Not all nodes have a take node called ");
+        lText += pName ? pName : "";
+        mError.SetLastError(eTakeError, lText.ToChars());
+    }
+    return lResult;
+}
+
+void KVynScene::FillTakeNameArray(KArrayTemplate<KString*>& pArray) {
+    for (int i = pArray.GetCount() - 1; i >= 0; --i) delete pArray[i];
+    pArray.Clear();
+    std::vector<KVynTakeNodeContainer*> lObjects;
+    CollectTakeObjects(lObjects, true);
+    std::unordered_set<std::string> lSeen;
+    for (KVynTakeNodeContainer* lObject : lObjects) {
+        for (int t = 0; t < lObject->GetTakeNodeCount(); ++t) {
+            char const* lName = lObject->GetTakeNodeName(t);
+            if (!lName || !lSeen.insert(std::string(lName)).second) continue;
+            pArray.Add(new KString(lName));
+        }
+    }
+}
+
+bool KVynScene::FindTakeName(KString const& pName) {
+    KArrayTemplate<KString*> lNames;
+    FillTakeNameArray(lNames);
+    bool lFound = false;
+    for (int i = 0; i < lNames.GetCount(); ++i) {
+        if (*lNames[i] == pName) lFound = true;
+        delete lNames[i];
+    }
+    return lFound;
+}
+
+bool KVynScene::SetTakeInfo(KVynTakeInfo const& pInfo) {
+    if (!FindTakeName(pInfo.mName)) return false;
+    if (KVynTakeInfo* lInfo = GetTakeInfo(pInfo.mName))
+        *lInfo = pInfo;
+    else
+        mTakeInfos.Add(new KVynTakeInfo(pInfo));
+    return true;
+}
+
+KVynTakeInfo* KVynScene::GetTakeInfo(KString const& pName) {
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i)
+        if (mTakeInfos[i]->mName == pName) return mTakeInfos[i];
+    return nullptr;
+}
+
+void KVynScene::DeleteTakeInfos() {
+    for (int i = mTakeInfos.GetCount() - 1; i >= 0; --i) delete mTakeInfos[i];
+    mTakeInfos.Clear();
+}
+
+// ---- Clear -----------------------------------------------------------------------------
+
+void KVynScene::Clear() {
+    if (KVynNode* lRoot = GetRootNode()) {
+        // The child count shrinks by one each turn, whether the manager
+        // knew the child or not.
+        while (lRoot->GetChildCount() > 0) {
+            KVynNode* lChild = lRoot->GetChild(lRoot->GetChildCount() - 1);
+            lRoot->RemoveChild(lChild);
+            mManager->DestroyKVynNode(lChild, true);
+        }
+        for (int i = lRoot->GetTakeNodeCount() - 1; i >= 1; --i) lRoot->RemoveTakeNode(i);
+    }
+    ResetCameraSwitcher();
+    if (mSceneInfo) mManager->DestroyKVynSceneInfo(mSceneInfo);
+    mSceneInfo = nullptr;
+    DestroyCharacterObjects();
+    mPoses.Clear();
+    DestroyGenericNodes();
+    ResetSettings();
+    mCurrentTakeName = "";
+    DeleteTakeInfos();
+}
+
+}  // namespace vynsdk_400

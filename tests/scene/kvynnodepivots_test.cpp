@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "scene/kvynnode.h"
+#include "scene/kvynnodelimits.h"
+#include "scene/kvynnodeproperties.h"
+#include "scene/kvynsdkmanager.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+struct PivotFixture : ::testing::Test {
+    PivotFixture() : mNode(mManager.CreateKVynNode("A")), mSet(*mNode->GetPropertySet()) {}
+    KVynNode::EPivotState State(KVynNode::EPivotSet pSet) {
+        KVynNode::EPivotState lState = KVynNode::kPivotActive;
+        mNode->GetPivotState(pSet, lState);
+        return lState;
+    }
+    KVynSdkManager mManager;
+    KVynNode* mNode;
+    KVynNodeProperties& mSet;
+};
+
+KgeTVector V(double pX, double pY, double pZ) { return KgeTVector{pX, pY, pZ, 1.0}; }
+
+}  // namespace
+
+TEST_F(PivotFixture, NeutralityThresholdTable) {
+    struct Case {
+        char const* mWhat;
+        void (*mApply)(KVynNodeProperties&);
+        bool mActive;
+    };
+    Case const lCases[] = {
+        {"defaults", [](KVynNodeProperties&) {}, false},
+        {"pivot 5e-7", [](KVynNodeProperties& s) { s.RotationPivotSet(V(0, 0, 5e-7)); }, false},
+        {"pivot 2e-6", [](KVynNodeProperties& s) { s.RotationPivotSet(V(0, 0, 2e-6)); }, true},
+        {"negative offset", [](KVynNodeProperties& s) { s.ScalingOffsetSet(V(-2e-6, 0, 0)); }, true},
+        {"scaling 1 1 1", [](KVynNodeProperties& s) { s.GeometricScalingSet(V(1, 1, 1)); }, false},
+        {"scaling 1 1 0.5", [](KVynNodeProperties& s) { s.GeometricScalingSet(V(1, 1, 0.5)); }, true},
+        {"scaling 1 1 1.0000005", [](KVynNodeProperties& s) { s.GeometricScalingSet(V(1, 1, 1.0000005)); }, false},
+        {"pre-rotation", [](KVynNodeProperties& s) { s.PreRotationSet(V(0, 90, 0)); }, true},
+        {"geometric rotation", [](KVynNodeProperties& s) { s.GeometricRotationSet(V(0, 0, 1)); }, true},
+        {"spheric order", [](KVynNodeProperties& s) { s.RotationOrderSet(kSphericXYZ); }, true},
+        {"limit-only alone", [](KVynNodeProperties& s) { s.RotationSpaceForLimitOnlySet(true); }, false},
+    };
+    for (Case const& lCase : lCases) {
+        KVynSdkManager lManager;
+        KVynNode* lNode = lManager.CreateKVynNode("N");
+        lCase.mApply(*lNode->GetPropertySet());
+        lNode->SetPreRotation(KVynNode::kDestinationPivotSet, KVynVector4(1, 2, 3, 1));
+        lNode->UpdatePivotsAndLimitsFromProperties();
+        KVynNode::EPivotState lState = KVynNode::kPivotActive;
+        lNode->GetPivotState(KVynNode::kSourcePivotSet, lState);
+        EXPECT_EQ(lCase.mActive ? KVynNode::kPivotActive : KVynNode::kPivotReference, lState) << lCase.mWhat;
+        // The destination set is reset exactly when the source one took over.
+        EXPECT_EQ(lCase.mActive ? 0.0 : 1.0, lNode->GetPreRotation(KVynNode::kDestinationPivotSet)[0]) << lCase.mWhat;
+    }
+}
+
+TEST_F(PivotFixture, PivotPropertiesReachTheSourceSet) {
+    mSet.RotationPivotSet(V(0, 0, 2e-6));
+    mSet.ScalingPivotSet(V(4, 5, 6));
+    mSet.RotationOrderSet(kEulerZYX);
+    mSet.RotationSpaceForLimitOnlySet(true);
+    mNode->GetPivotSet(KVynNode::kSourcePivotSet)->mGlobalMatrixValid = true;
+    mNode->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(2e-6, mNode->GetRotationPivot(KVynNode::kSourcePivotSet)[2]);
+    EXPECT_EQ(5.0, mNode->GetScalingPivot(KVynNode::kSourcePivotSet)[1]);
+    ERotationOrder lOrder = kEulerXYZ;
+    mNode->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+    EXPECT_EQ(kEulerZYX, lOrder);
+    EXPECT_TRUE(mNode->GetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet));
+    EXPECT_FALSE(mNode->GetPivotSet(KVynNode::kSourcePivotSet)->mGlobalMatrixValid);
+    EXPECT_EQ(KVynNode::kPivotReference, State(KVynNode::kDestinationPivotSet));
+}
+
+TEST_F(PivotFixture, LimitsCopiedOnlyWhenTheyDiffer) {
+    KVynNodeLimits& lLimits = mNode->GetLimits();
+    lLimits.SetMin(KVynNodeLimits::kScaling, KVynVector4(7, 7, 7, 0));
+    // Within 1e-6 of the limits: they stay exactly as they are.
+    mSet.ScalingMinSet(V(7, 7, 7 + 5e-7));
+    mNode->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(7.0, lLimits.GetMin(KVynNodeLimits::kScaling)[2]);
+    // One differing flag copies every limit property of every kind.
+    mSet.RotationMaxYSet(true);
+    mSet.TranslationMaxSet(V(1, 2, 3));
+    mNode->UpdatePivotsAndLimitsFromProperties();
+    bool lX = true, lY = false, lZ = true;
+    lLimits.mRotationLimits.GetLimitMaxActive(lX, lY, lZ);
+    EXPECT_FALSE(lX);
+    EXPECT_TRUE(lY);
+    EXPECT_EQ(3.0, lLimits.GetMax(KVynNodeLimits::kTranslation)[2]);
+    EXPECT_EQ(7 + 5e-7, lLimits.GetMin(KVynNodeLimits::kScaling)[2]);
+    EXPECT_FALSE(lLimits.GetRotationLimitActive());
+}
+
+TEST_F(PivotFixture, PropertiesFromPivotsAndLimits) {
+    mNode->SetPreRotation(KVynNode::kSourcePivotSet, KVynVector4(10, 20, 30, 0));
+    mNode->SetGeometricScaling(KVynNode::kSourcePivotSet, KVynVector4(2, 2, 2, 0));
+    mNode->SetRotationOrder(KVynNode::kSourcePivotSet, kSphericXYZ);
+    mNode->GetLimits().SetRotationLimitActive(true);
+    mNode->GetLimits().mTranslationLimits.SetLimitMinActive(false, true, false);
+    mNode->GetLimits().SetMax(KVynNodeLimits::kRotation, KVynVector4(45, 0, 0, 0));
+    mNode->UpdatePropertiesFromPivotsAndLimits();
+    KgeTVector const lPre = mSet.PreRotation.Get();
+    EXPECT_EQ(10.0, lPre.x);
+    EXPECT_EQ(30.0, lPre.z);
+    EXPECT_EQ(1.0, lPre.w);
+    EXPECT_EQ(2.0, mSet.GeometricScalingGet().y);
+    EXPECT_EQ(kSphericXYZ, mSet.RotationOrderGet());
+    EXPECT_TRUE(mSet.RotationActiveGet());
+    EXPECT_TRUE(mSet.TranslationMinYGet());
+    EXPECT_FALSE(mSet.TranslationMinXGet());
+    EXPECT_EQ(45.0, mSet.RotationMaxGet().x);
+}
+
+TEST_F(PivotFixture, SetIndexIsChecked) {
+    KVynNode::EPivotSet const lBad = static_cast<KVynNode::EPivotSet>(2);
+    KVynNode::EPivotSet const lNegative = static_cast<KVynNode::EPivotSet>(-1);
+    mNode->SetRotationOffset(lBad, KVynVector4(1, 1, 1, 1));
+    mNode->SetPivotState(lNegative, KVynNode::kPivotActive);
+    mNode->SetGeometricScaling(lBad, KVynVector4(3, 3, 3, 3));
+    EXPECT_EQ(nullptr, mNode->GetPivotSet(lBad));
+    EXPECT_EQ(0.0, mNode->GetRotationOffset(lBad)[0]);
+    EXPECT_EQ(1.0, mNode->GetGeometricScaling(lNegative)[0]);
+    EXPECT_EQ(KVynNode::kPivotReference, State(lNegative));
+    EXPECT_EQ(KVynNode::kPivotReference, State(KVynNode::kSourcePivotSet));
+    EXPECT_EQ(0.0, mNode->GetRotationOffset(KVynNode::kSourcePivotSet)[0]);
+}
+
+TEST_F(PivotFixture, SettersLeaveTheCachedMatrixValid) {
+    mNode->GetPivotSet(KVynNode::kDestinationPivotSet)->mGlobalMatrixValid = true;
+    mNode->SetRotationPivot(KVynNode::kDestinationPivotSet, KVynVector4(1, 2, 3, 1));
+    mNode->SetGeometricRotation(KVynNode::kDestinationPivotSet, KVynVector4(1, 2, 3, 1));
+    EXPECT_TRUE(mNode->GetPivotSet(KVynNode::kDestinationPivotSet)->mGlobalMatrixValid);
+    EXPECT_EQ(2.0, mNode->GetRotationPivot(KVynNode::kDestinationPivotSet)[1]);
+}
+
+TEST_F(PivotFixture, PerNodeSettings) {
+    mNode->SetUseQuaternionForInterpolation(true);
+    EXPECT_TRUE(mNode->GetUseQuaternionForInterpolation());
+    mNode->SetRotationStiffness(KVynVector4(1, 2, 3, 9));
+    KVynVector4 const lStiffness = mNode->GetRotationStiffness();
+    EXPECT_EQ(3.0, lStiffness[2]);
+    EXPECT_EQ(1.0, lStiffness[3]);
+    mNode->SetTransformationInheritType(kInheritRrs);
+    ETransformInheritType lType = kInheritRrSs;
+    mNode->GetTransformationInheritType(lType);
+    EXPECT_EQ(kInheritRrs, lType);
+    // Reset brings them back.
+    mNode->SetPreRotation(KVynNode::kSourcePivotSet, KVynVector4(1, 1, 1, 1));
+    mNode->Reset();
+    EXPECT_FALSE(mNode->GetUseQuaternionForInterpolation());
+    EXPECT_EQ(0.0, mNode->GetRotationStiffness()[0]);
+    EXPECT_EQ(0.0, mNode->GetPreRotation(KVynNode::kSourcePivotSet)[0]);
+}
+
+TEST_F(PivotFixture, LimitOperationsGoThroughTheSourceSet) {
+    KVynNodeLimits& lLimits = mNode->GetLimits();
+    lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
+    EXPECT_FALSE(mNode->GetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet));
+    lLimits.SetAuto(KVynNodeLimits::kRotation, false);
+    EXPECT_FALSE(lLimits.GetAuto(KVynNodeLimits::kRotation));
+    EXPECT_TRUE(lLimits.GetRotationLimitActive());
+    EXPECT_TRUE(mNode->GetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet));
+
+    lLimits.SetRotationType(KVynNodeLimits::kRotationSpheric);
+    ERotationOrder lOrder = kEulerXYZ;
+    mNode->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+    EXPECT_EQ(kSphericXYZ, lOrder);
+    EXPECT_EQ(KVynNodeLimits::kRotationClampElipsoid, lLimits.GetRotationClampType());
+    EXPECT_EQ(KVynNodeLimits::kRotationSpheric, lLimits.GetRotationType());
+    lLimits.SetRotationType(KVynNodeLimits::kRotationEuler);
+    mNode->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+    EXPECT_EQ(kEulerXYZ, lOrder);
+    lLimits.SetRotationClampType(KVynNodeLimits::kRotationClampElipsoid);
+    EXPECT_EQ(KVynNodeLimits::kRotationClampRectangular, lLimits.GetRotationClampType());
+
+    lLimits.SetDefault(KVynNodeLimits::kRotation, KVynVector4(0, 45, 0, 1));
+    EXPECT_EQ(45.0, mNode->GetPreRotation(KVynNode::kSourcePivotSet)[1]);
+    EXPECT_EQ(45.0, lLimits.GetDefault(KVynNodeLimits::kRotation)[1]);
+    lLimits.SetDefault(KVynNodeLimits::kScaling, KVynVector4(2, 2, 2, 1));
+    EXPECT_EQ(2.0, lLimits.GetMax(KVynNodeLimits::kScaling)[0]);
+    EXPECT_EQ(2.0, lLimits.GetDefault(KVynNodeLimits::kScaling)[0]);
+    EXPECT_EQ(0.0, lLimits.GetDefault(static_cast<KVynNodeLimits::ELimitType>(3))[0]);
+    lLimits.SetRotationAxis(KVynVector4(0, 0, 90, 1));
+    EXPECT_EQ(90.0, mNode->GetPostRotation(KVynNode::kSourcePivotSet)[2]);
+    EXPECT_EQ(90.0, lLimits.GetRotationAxis()[2]);
+
+    // Without a node nothing is stored and the answers are neutral.
+    KVynNodeLimits lFree(nullptr);
+    lFree.SetRotationType(KVynNodeLimits::kRotationSpheric);
+    lFree.SetDefault(KVynNodeLimits::kRotation, KVynVector4(1, 1, 1, 1));
+    EXPECT_EQ(KVynNodeLimits::kRotationEuler, lFree.GetRotationType());
+    EXPECT_EQ(0.0, lFree.GetDefault(KVynNodeLimits::kRotation)[0]);
+}

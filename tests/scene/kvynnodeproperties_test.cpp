@@ -1,0 +1,194 @@
+#include "scene/kvynnodeproperties.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "object/kdatatype.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+// A property set without an owner node, destroyed the way the node does it.
+struct NodePropertiesFixture : ::testing::Test {
+    NodePropertiesFixture() : mProperties(new KVynNodeProperties(nullptr)) {}
+    ~NodePropertiesFixture() override { mProperties->Destroy(0); }
+    KProperty* Find(char const* pName) {
+        for (int i = 0; i < mProperties->GetPropertyCount(); ++i) {
+            KProperty* lProperty = mProperties->GetProperty(i);
+            if (std::string(lProperty->GetPropertyName()) == pName) return lProperty;
+        }
+        return nullptr;
+    }
+    KVynNodeProperties* mProperties;
+};
+
+struct ListedProperty {
+    char const* mName;
+    kPropertyType mType;
+};
+
+}  // namespace
+
+TEST_F(NodePropertiesFixture, ListsTheFiftyFourPropertiesInOrderWithTheirTypes) {
+    std::vector<ListedProperty> const lExpected = {
+        {"QuaternionInterpolate", kPropertyTypeBool},
+        {"RotationOffset", kPropertyTypeVector3D},
+        {"RotationPivot", kPropertyTypeVector3D},
+        {"RotationPivotUpdateOffset", kPropertyTypeVector3D},
+        {"ScalingOffset", kPropertyTypeVector3D},
+        {"ScalingPivot", kPropertyTypeVector3D},
+        {"ScalingPivotUpdateOffset", kPropertyTypeVector3D},
+        {"TranslationActive", kPropertyTypeBool},
+        {"TranslationMin", kPropertyTypeVector3D},
+        {"TranslationMax", kPropertyTypeVector3D},
+        {"TranslationMinX", kPropertyTypeBool},
+        {"TranslationMinY", kPropertyTypeBool},
+        {"TranslationMinZ", kPropertyTypeBool},
+        {"TranslationMaxX", kPropertyTypeBool},
+        {"TranslationMaxY", kPropertyTypeBool},
+        {"TranslationMaxZ", kPropertyTypeBool},
+        {"RotationOrder", kPropertyTypeEnum},
+        {"RotationSpaceForLimitOnly", kPropertyTypeBool},
+        {"RotationStiffnessX", kPropertyTypeDouble},
+        {"RotationStiffnessY", kPropertyTypeDouble},
+        {"RotationStiffnessZ", kPropertyTypeDouble},
+        {"AxisLen", kPropertyTypeDouble},
+        {"PreRotation", kPropertyTypeVector3D},
+        {"PostRotation", kPropertyTypeVector3D},
+        {"RotationActive", kPropertyTypeBool},
+        {"RotationMin", kPropertyTypeVector3D},
+        {"RotationMax", kPropertyTypeVector3D},
+        {"RotationMinX", kPropertyTypeBool},
+        {"RotationMinY", kPropertyTypeBool},
+        {"RotationMinZ", kPropertyTypeBool},
+        {"RotationMaxX", kPropertyTypeBool},
+        {"RotationMaxY", kPropertyTypeBool},
+        {"RotationMaxZ", kPropertyTypeBool},
+        {"InheritType", kPropertyTypeEnum},
+        {"ScalingActive", kPropertyTypeBool},
+        {"ScalingMin", kPropertyTypeVector3D},
+        {"ScalingMax", kPropertyTypeVector3D},
+        {"ScalingMinX", kPropertyTypeBool},
+        {"ScalingMinY", kPropertyTypeBool},
+        {"ScalingMinZ", kPropertyTypeBool},
+        {"ScalingMaxX", kPropertyTypeBool},
+        {"ScalingMaxY", kPropertyTypeBool},
+        {"ScalingMaxZ", kPropertyTypeBool},
+        {"GeometricTranslation", kPropertyTypeVector3D},
+        {"GeometricRotation", kPropertyTypeVector3D},
+        {"GeometricScaling", kPropertyTypeVector3D},
+        {"LookAtProperty", kPropertyTypeObject},
+        {"UpVectorProperty", kPropertyTypeObject},
+        {"Show", kPropertyTypeBool},
+        {"NegativePercentShapeSupport", kPropertyTypeBool},
+        {"Lcl Translation", kPropertyTypeVector3D},
+        {"Lcl Rotation", kPropertyTypeVector3D},
+        {"Lcl Scaling", kPropertyTypeVector3D},
+        {"Visibility", kPropertyTypeDouble},
+    };
+    ASSERT_EQ(static_cast<int>(lExpected.size()), mProperties->GetPropertyCount());
+    for (size_t i = 0; i < lExpected.size(); ++i) {
+        KProperty* lProperty = mProperties->GetProperty(static_cast<int>(i));
+        SCOPED_TRACE(lExpected[i].mName);
+        EXPECT_STREQ(lExpected[i].mName, lProperty->GetPropertyName());
+        EXPECT_EQ(lExpected[i].mType, lProperty->GetPropertyType());
+        bool const lDynamic = i >= 50;
+        EXPECT_EQ(lDynamic, lProperty->IsDynamic());
+        EXPECT_EQ(lDynamic, lProperty->IsAnimatable());
+        EXPECT_EQ(lDynamic, lProperty->IsAnimated());
+        std::string const lName = lExpected[i].mName;
+        bool const lNotSaved = lName == "RotationPivotUpdateOffset" || lName == "ScalingPivotUpdateOffset";
+        EXPECT_EQ(lNotSaved, lProperty->GetPropertyFlag(kPropertyFlagNotSavable));
+        EXPECT_EQ(mProperties, lProperty->GetOwnerObject());
+    }
+    EXPECT_TRUE(Find("LookAtProperty")->IsPropertyObjectList());
+    EXPECT_EQ(KDataTypeGet("Lcl Rotation"), Find("Lcl Rotation")->GetPropertyDataType());
+}
+
+TEST_F(NodePropertiesFixture, FreshValues) {
+    EXPECT_TRUE(mProperties->ShowGet());
+    EXPECT_TRUE(mProperties->NegativePercentShapeSupportGet());
+    EXPECT_FALSE(mProperties->QuaternionInterpolateGet());
+    EXPECT_EQ(kEulerXYZ, mProperties->RotationOrderGet());
+    // The bare set starts at zero scaling; the node's reset makes it one.
+    KgeTVector const lScaling = mProperties->GeometricScalingGet();
+    EXPECT_EQ(0.0, lScaling.x);
+    EXPECT_EQ(1.0, lScaling.w);
+    KPropertyVector3Buffer lValue = {{0.0, 0.0, 0.0}};
+    Find("Lcl Scaling")->GetData(&lValue, 0, nullptr, nullptr);
+    EXPECT_EQ(1.0, lValue.m[0]);
+    EXPECT_EQ(1.0, lValue.m[2]);
+    Find("Lcl Translation")->GetData(&lValue, 0, nullptr, nullptr);
+    EXPECT_EQ(0.0, lValue.m[1]);
+    EXPECT_EQ(1.0, Find("Visibility")->AsDouble());
+    EXPECT_EQ(0, mProperties->LookAtProperty.GetCount());
+    EXPECT_EQ(nullptr, mProperties->LookAtPropertyGet(0));
+    // Pivot records.
+    for (KVynNodeProperties::KVynPivot const& lPivot : mProperties->mPivots) {
+        EXPECT_EQ(1, lPivot.mPivotState);
+        EXPECT_EQ(1.0, lPivot.mGeometricScaling[0]);
+        EXPECT_EQ(0.0, lPivot.mRotationPivot[1]);
+        EXPECT_EQ(1.0, lPivot.mRotationPivot[3]);
+        EXPECT_FALSE(lPivot.mGlobalMatrixValid);
+    }
+}
+
+TEST_F(NodePropertiesFixture, AccessorsKeepTheFourthComponentAndPropertiesReadThem) {
+    mProperties->RotationOffsetSet(KgeTVector{1.0, 2.0, 3.0, 5.0});
+    KgeTVector const lOffset = mProperties->RotationOffsetGet();
+    EXPECT_EQ(3.0, lOffset.z);
+    EXPECT_EQ(1.0, lOffset.w);
+    // The property answers what the accessor stored, and writes through it.
+    KgeTVector const lThroughProperty = mProperties->RotationOffset.Get();
+    EXPECT_EQ(2.0, lThroughProperty.y);
+    mProperties->AxisLen.Set(7.5);
+    EXPECT_EQ(7.5, mProperties->AxisLenGet());
+    mProperties->RotationOrder.Set(kEulerZYX);
+    EXPECT_EQ(kEulerZYX, mProperties->RotationOrderGet());
+    EXPECT_STREQ("Euler ZYX", Find("RotationOrder")->GetValueAsString(5));
+    EXPECT_STREQ("RrSs", Find("InheritType")->GetValueAsString(1));
+    EXPECT_EQ(nullptr, Find("InheritType")->GetValueAsString(3));
+}
+
+TEST(KVynNodeProperties, EnumTexts) {
+    struct Row {
+        int mValue;
+        char const* mOrder;
+        char const* mInherit;
+    };
+    Row const lRows[] = {{0, "Euler XYZ", "RrSs"}, {1, "Euler XZY", "RrSs"}, {2, "Euler YZX", "Rrs"},
+                         {3, "Euler YXZ", nullptr}, {6, "Spheric XYZ", nullptr}, {7, nullptr, nullptr},
+                         {-1, nullptr, nullptr}};
+    for (Row const& lRow : lRows) {
+        SCOPED_TRACE(lRow.mValue);
+        char const* lOrder = KVynNodeProperties::RotationOrderAsString(static_cast<ERotationOrder>(lRow.mValue));
+        char const* lInherit =
+            KVynNodeProperties::InheritTypeAsString(static_cast<ETransformInheritType>(lRow.mValue));
+        if (lRow.mOrder) EXPECT_STREQ(lRow.mOrder, lOrder); else EXPECT_EQ(nullptr, lOrder);
+        if (lRow.mInherit) EXPECT_STREQ(lRow.mInherit, lInherit); else EXPECT_EQ(nullptr, lInherit);
+    }
+}
+
+TEST(KVynNodeProperties, VectorInequalityCountsNaNAsDifferent) {
+    double const lNaN = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE((KgeTVector{1.0, 2.0, 3.0, 1.0} != KVynVector4(1.0, 2.0, 3.0, 1.0)));
+    EXPECT_TRUE((KgeTVector{1.0, 2.0, 3.0, 0.0} != KVynVector4(1.0, 2.0, 3.0, 1.0)));
+    EXPECT_TRUE((KgeTVector{lNaN, 2.0, 3.0, 1.0} != KVynVector4(lNaN, 2.0, 3.0, 1.0)));
+}
+
+TEST(KVynNodeProperties, ClassRegistration) {
+    KVynNodeProperties* lProperties = new KVynNodeProperties(nullptr);
+    EXPECT_STREQ("KVynNodeProperties", lProperties->GetClassIdName());
+    EXPECT_TRUE(lProperties->Is(KVynNodeProperties::StaticClassId()));
+    EXPECT_TRUE(lProperties->Is(KVynPropertyHandler::StaticClassId()));
+    EXPECT_TRUE(lProperties->Is(KObject::StaticClassId()));
+    EXPECT_TRUE(lProperties->Is(KPlug::StaticClassId()));
+    EXPECT_EQ(lProperties->KObject::GetClassGroupId(), lProperties->GetClassGroupId());
+    EXPECT_EQ(nullptr, lProperties->GetKVynObject());
+    lProperties->Destroy(0);
+}
