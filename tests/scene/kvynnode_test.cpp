@@ -378,10 +378,10 @@ TEST_F(NodeFixture, DestructIsIdempotentAndDetaches) {
 
 namespace {
 
-// The sanitised builds are slower and several times larger per node: a
-// shorter chain, which the small stack below still could not hold if any
-// walk recursed.
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitised builds are slower and several times larger per node, and the
+// 32-bit build runs emulated in a 4 GiB address space: a shorter chain, which
+// the small stack below still could not hold if any walk recursed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
 int const kChainDepth = 20000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
