@@ -8,7 +8,7 @@
 namespace vynsdk_400 {
 
 KVynNodeFinderDuplicateName::KVynNodeFinderDuplicateName(KVynEntity* pEntity)
-    : mStates{true, false, false, true, true}, mEntity(pEntity), mEntityNodeNamesGathered(false) {
+    : mStates{true, false, false, true, true}, mEntity(pEntity), mEntityNodeNamesGathered(false), mEntityNamesGathered(false) {
     KVynNodeFinder::Reset();
 }
 

@@ -61,8 +61,8 @@ public:
 private:
     // The geometry's materials and textures and the light's gobo.
     bool CheckAttributeNames(KVynNode& pNode);
-    // Names of the entity's root tree (root excluded) and of its material
-    // and gobo lists, gathered on first use.
+    // Names of the entity's root tree (root excluded) and of its
+    // material, texture and gobo lists, gathered on first use.
     void GatherEntityNodeNames();
     void GatherEntityNames();
 
@@ -87,6 +87,10 @@ private:
     std::unordered_multiset<std::string> mGoboNames;
     bool mEntityNodeNamesGathered;
     std::unordered_set<std::string> mEntityNodeNames;
+    bool mEntityNamesGathered;
+    std::unordered_multiset<std::string> mEntityMaterialNames;
+    std::unordered_multiset<std::string> mEntityTextureNames;
+    std::unordered_multiset<std::string> mEntityGoboNames;
 };
 
 }  // namespace vynsdk_400

@@ -17,6 +17,7 @@ class KFCurveNode;
 
 namespace vynsdk_400 {
 
+class KVynGeometry;
 class KVynUserProperty;
 
 class KVynTakeNode {
@@ -139,6 +140,10 @@ public:
     KFCurve* GetMaterialOpacity() { return GetChannel(eMaterialOpacity); }
     KFCurve* GetMaterialReflectivity() { return GetChannel(eMaterialReflectivity); }
     KFCurve* GetMaterialShininess() { return GetChannel(eMaterialShininess); }
+
+    // The geometry's curve of shape pIndex in this take; null with "Curve
+    // not found" when it has none (or for a null geometry).
+    KFCurve* GetShapeChannel(KVynGeometry* pGeometry, int pIndex);
 
     // The curve of a property's channel: "Lcl Translation", "Lcl Rotation"
     // and "Lcl Scaling" are the transform's "T", "R" and "S"; any other
