@@ -1,79 +1,230 @@
-// Interim: the kinds whose classes live in the attribute and file-front
-// folders; nothing of them can be made until those classes exist.
+// The manager's kinds whose classes live in the attribute, character and
+// file-front folders: creation, destruction by each list's rule, finders.
+#include "attributes/kvyncamera.h"
+#include "attributes/kvyndeformer.h"
+#include "attributes/kvyngenericnode.h"
+#include "attributes/kvyngeometryconverter.h"
+#include "attributes/kvyngobo.h"
+#include "attributes/kvynimageconverter.h"
+#include "attributes/kvynlight.h"
+#include "attributes/kvynlink.h"
+#include "attributes/kvynmarker.h"
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvynmesh.h"
+#include "attributes/kvynnull.h"
+#include "attributes/kvynnurb.h"
+#include "attributes/kvynopticalreference.h"
+#include "attributes/kvynpatch.h"
+#include "attributes/kvynshape.h"
+#include "attributes/kvynskeleton.h"
+#include "attributes/kvyntexture.h"
+#include "nativeio/kvynexporter.h"
+#include "nativeio/kvynimporter.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
 
-#define KVYN_INTERIM_KIND(Type, Kind, List)                                           \
-    Type* KVynSdkManager::CreateKVyn##Kind() { return nullptr; }                     \
-    Type* KVynSdkManager::AllocateKVyn##Kind() { return nullptr; }
-KVYN_INTERIM_KIND(KVynNull, Null, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynMarker, Marker, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynCamera, Camera, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynLight, Light, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynSkeleton, Skeleton, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynMesh, Mesh, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynPatch, Patch, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynNurb, Nurb, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynOpticalReference, OpticalReference, mNodeAttributes)
-KVYN_INTERIM_KIND(KVynLink, Link, mLinks)
-KVYN_INTERIM_KIND(KVynShape, Shape, mShapes)
-KVYN_INTERIM_KIND(KVynGeometryConverter, GeometryConverter, mGeometryConverters)
-KVYN_INTERIM_KIND(KVynImageConverter, ImageConverter, mImageConverters)
-KVYN_INTERIM_KIND(KVynExporter, Exporter, mExporters)
-KVYN_INTERIM_KIND(KVynImporter, Importer, mImporters)
-#undef KVYN_INTERIM_KIND
+// ---- Node attributes: one list, registered as the attribute base ----------------------
 
-KVynMaterial* KVynSdkManager::CreateKVynMaterial(char const*) { return nullptr; }
-KVynMaterial* KVynSdkManager::AllocateKVynMaterial(char const*) { return nullptr; }
-KVynTexture* KVynSdkManager::CreateKVynTexture(char const*) { return nullptr; }
-KVynTexture* KVynSdkManager::AllocateKVynTexture(char const*) { return nullptr; }
-KVynGobo* KVynSdkManager::CreateKVynGobo(char const*) { return nullptr; }
-KVynGobo* KVynSdkManager::AllocateKVynGobo(char const*) { return nullptr; }
-KVynGenericNode* KVynSdkManager::CreateKVynGenericNode(char const*) { return nullptr; }
-KVynGenericNode* KVynSdkManager::AllocateKVynGenericNode(char const*) { return nullptr; }
-KVynDeformer* KVynSdkManager::CreateKVynDeformer(char const*, char const*) { return nullptr; }
-KVynDeformer* KVynSdkManager::AllocateKVynDeformer(char const*, char const*) { return nullptr; }
+#define KVYN_ATTRIBUTE_KIND(Type, Kind)                                        \
+    Type* KVynSdkManager::CreateKVyn##Kind() {                                \
+        Type* lAttribute = AllocateKVyn##Kind();                              \
+        if (lAttribute) mNodeAttributes.Add(static_cast<KVynNodeAttribute*>(lAttribute)); \
+        return lAttribute;                                                    \
+    }                                                                         \
+    Type* KVynSdkManager::AllocateKVyn##Kind() { return new Type(*this); }
+KVYN_ATTRIBUTE_KIND(KVynNull, Null)
+KVYN_ATTRIBUTE_KIND(KVynMarker, Marker)
+KVYN_ATTRIBUTE_KIND(KVynCamera, Camera)
+KVYN_ATTRIBUTE_KIND(KVynLight, Light)
+KVYN_ATTRIBUTE_KIND(KVynSkeleton, Skeleton)
+KVYN_ATTRIBUTE_KIND(KVynMesh, Mesh)
+KVYN_ATTRIBUTE_KIND(KVynPatch, Patch)
+KVYN_ATTRIBUTE_KIND(KVynNurb, Nurb)
+KVYN_ATTRIBUTE_KIND(KVynOpticalReference, OpticalReference)
+#undef KVYN_ATTRIBUTE_KIND
 
-#define KVYN_INTERIM_DESTROY(Type, Kind)                    \
-    bool KVynSdkManager::DestroyKVyn##Kind(Type*) {         \
-        NotFound();                                         \
-        return false;                                       \
+// ---- Kinds made with the manager only ---------------------------------------------------
+
+#define KVYN_PLAIN_KIND(Type, Kind, List, Construct)                          \
+    Type* KVynSdkManager::CreateKVyn##Kind() {                                \
+        Type* lObject = AllocateKVyn##Kind();                                 \
+        if (lObject) List.Add(lObject);                                       \
+        return lObject;                                                       \
+    }                                                                         \
+    Type* KVynSdkManager::AllocateKVyn##Kind() { return new Construct; }
+KVYN_PLAIN_KIND(KVynLink, Link, mLinks, KVynLink())
+KVYN_PLAIN_KIND(KVynShape, Shape, mShapes, KVynShape(*this))
+KVYN_PLAIN_KIND(KVynGeometryConverter, GeometryConverter, mGeometryConverters, KVynGeometryConverter(*this))
+KVYN_PLAIN_KIND(KVynImageConverter, ImageConverter, mImageConverters, KVynImageConverter(*this))
+KVYN_PLAIN_KIND(KVynExporter, Exporter, mExporters, KVynExporter(*this))
+KVYN_PLAIN_KIND(KVynImporter, Importer, mImporters, KVynImporter(*this))
+#undef KVYN_PLAIN_KIND
+
+// ---- Named kinds ------------------------------------------------------------------------
+
+KVynMaterial* KVynSdkManager::CreateKVynMaterial(char const* pName) {
+    KString const lName = PrefixName("Material::", pName);
+    KVynMaterial* lMaterial = AllocateKVynMaterial(lName.ToChars());
+    if (lMaterial) RegisterNamed(mMaterials, &mMaterialNames, lMaterial, lMaterial, mMaterialRenamingStrategy);
+    return lMaterial;
+}
+
+KVynTexture* KVynSdkManager::CreateKVynTexture(char const* pName) {
+    KString const lName = PrefixName("Texture::", pName);
+    KVynTexture* lTexture = AllocateKVynTexture(lName.ToChars());
+    if (lTexture) RegisterNamed(mTextures, &mTextureNames, lTexture, lTexture, mTextureRenamingStrategy);
+    return lTexture;
+}
+
+KVynGobo* KVynSdkManager::CreateKVynGobo(char const* pName) {
+    KVynGobo* lGobo = AllocateKVynGobo(pName);
+    if (lGobo) mGobos.Add(lGobo);
+    return lGobo;
+}
+
+KVynGenericNode* KVynSdkManager::CreateKVynGenericNode(char const* pName) {
+    KVynGenericNode* lGenericNode = AllocateKVynGenericNode(pName);
+    if (lGenericNode) mGenericNodes.Add(lGenericNode);
+    return lGenericNode;
+}
+
+KVynDeformer* KVynSdkManager::CreateKVynDeformer(char const* pName, char const* pTypeName) {
+    // A null name stays null so the allocator refuses it like a null type.
+    KString const lName = PrefixName(GetDeformerPrefixFromTypeName(pTypeName), pName);
+    KVynDeformer* lDeformer = AllocateKVynDeformer(pName ? lName.ToChars() : nullptr, pTypeName);
+    if (lDeformer) mDeformers.Add(lDeformer);
+    return lDeformer;
+}
+
+KVynMaterial* KVynSdkManager::AllocateKVynMaterial(char const* pName) { return new KVynMaterial(*this, pName); }
+KVynTexture* KVynSdkManager::AllocateKVynTexture(char const* pName) { return new KVynTexture(*this, pName); }
+KVynGobo* KVynSdkManager::AllocateKVynGobo(char const* pName) { return new KVynGobo(*this, pName); }
+
+KVynGenericNode* KVynSdkManager::AllocateKVynGenericNode(char const* pName) {
+    return pName ? new KVynGenericNode(*this, pName) : nullptr;
+}
+
+KVynDeformer* KVynSdkManager::AllocateKVynDeformer(char const* pName, char const* pTypeName) {
+    return pName && pTypeName ? new KVynDeformer(*this, pName, pTypeName) : nullptr;
+}
+
+// ---- Deleters, each by its list's rule --------------------------------------------------
+
+void KVynSdkManager::DeleteLink(void* pLink) { delete static_cast<KVynLink*>(pLink); }
+
+void KVynSdkManager::DeleteMaterial(void* pMaterial) {
+    KVynMaterial* lMaterial = static_cast<KVynMaterial*>(pMaterial);
+    lMaterial->Destruct();
+    delete lMaterial;
+}
+
+void KVynSdkManager::DeleteShape(void* pShape) {
+    KVynShape* lShape = static_cast<KVynShape*>(pShape);
+    // A shape set on a node leaves it whole first.
+    lShape->DetachFromNode();
+    delete lShape;
+}
+
+void KVynSdkManager::DeleteTexture(void* pTexture) {
+    KVynTexture* lTexture = static_cast<KVynTexture*>(pTexture);
+    lTexture->Destruct();
+    delete lTexture;
+}
+
+void KVynSdkManager::DeleteGobo(void* pGobo) {
+    KVynGobo* lGobo = static_cast<KVynGobo*>(pGobo);
+    lGobo->Destruct();
+    delete lGobo;
+}
+
+// Their destructors destroy their property handlers, which destructs them.
+void KVynSdkManager::DeleteGenericNode(void* pGenericNode) { delete static_cast<KVynGenericNode*>(pGenericNode); }
+void KVynSdkManager::DeleteDeformer(void* pDeformer) { delete static_cast<KVynDeformer*>(pDeformer); }
+
+void KVynSdkManager::DeleteGeometryConverter(void* pConverter) {
+    delete static_cast<KVynGeometryConverter*>(pConverter);
+}
+void KVynSdkManager::DeleteImageConverter(void* pConverter) { delete static_cast<KVynImageConverter*>(pConverter); }
+void KVynSdkManager::DeleteExporter(void* pExporter) { delete static_cast<KVynExporter*>(pExporter); }
+void KVynSdkManager::DeleteImporter(void* pImporter) { delete static_cast<KVynImporter*>(pImporter); }
+
+// ---- Destroyers -------------------------------------------------------------------------
+
+#define KVYN_DESTROY_KIND(Type, Kind, List, Names)                \
+    bool KVynSdkManager::DestroyKVyn##Kind(Type* pObject) {       \
+        if (!List.Remove(pObject)) {                              \
+            NotFound();                                           \
+            return false;                                         \
+        }                                                         \
+        Names;                                                    \
+        Delete##Kind(pObject);                                    \
+        return true;                                              \
     }
-KVYN_INTERIM_DESTROY(KVynLink, Link)
-KVYN_INTERIM_DESTROY(KVynMaterial, Material)
-KVYN_INTERIM_DESTROY(KVynShape, Shape)
-KVYN_INTERIM_DESTROY(KVynTexture, Texture)
-KVYN_INTERIM_DESTROY(KVynGobo, Gobo)
-KVYN_INTERIM_DESTROY(KVynGenericNode, GenericNode)
-KVYN_INTERIM_DESTROY(KVynDeformer, Deformer)
-KVYN_INTERIM_DESTROY(KVynGeometryConverter, GeometryConverter)
-KVYN_INTERIM_DESTROY(KVynImageConverter, ImageConverter)
-KVYN_INTERIM_DESTROY(KVynExporter, Exporter)
-KVYN_INTERIM_DESTROY(KVynImporter, Importer)
-#undef KVYN_INTERIM_DESTROY
+KVYN_DESTROY_KIND(KVynLink, Link, mLinks, (void)0)
+KVYN_DESTROY_KIND(KVynMaterial, Material, mMaterials, mMaterialNames.Remove(pObject))
+KVYN_DESTROY_KIND(KVynShape, Shape, mShapes, (void)0)
+KVYN_DESTROY_KIND(KVynTexture, Texture, mTextures, mTextureNames.Remove(pObject))
+KVYN_DESTROY_KIND(KVynGobo, Gobo, mGobos, (void)0)
+KVYN_DESTROY_KIND(KVynGenericNode, GenericNode, mGenericNodes, (void)0)
+KVYN_DESTROY_KIND(KVynDeformer, Deformer, mDeformers, (void)0)
+KVYN_DESTROY_KIND(KVynGeometryConverter, GeometryConverter, mGeometryConverters, (void)0)
+KVYN_DESTROY_KIND(KVynImageConverter, ImageConverter, mImageConverters, (void)0)
+KVYN_DESTROY_KIND(KVynExporter, Exporter, mExporters, (void)0)
+KVYN_DESTROY_KIND(KVynImporter, Importer, mImporters, (void)0)
+#undef KVYN_DESTROY_KIND
 
-void KVynSdkManager::DeleteLink(void*) {}
-void KVynSdkManager::DeleteMaterial(void*) {}
-void KVynSdkManager::DeleteShape(void*) {}
-void KVynSdkManager::DeleteTexture(void*) {}
-void KVynSdkManager::DeleteGobo(void*) {}
-void KVynSdkManager::DeleteGenericNode(void*) {}
-void KVynSdkManager::DeleteDeformer(void*) {}
-void KVynSdkManager::DeleteGeometryConverter(void*) {}
-void KVynSdkManager::DeleteImageConverter(void*) {}
-void KVynSdkManager::DeleteExporter(void*) {}
-void KVynSdkManager::DeleteImporter(void*) {}
+// ---- Finders ----------------------------------------------------------------------------
 
-KVynMaterial* KVynSdkManager::FindKVynMaterial(char const*, int) { NotFound(); return nullptr; }
-KVynTexture* KVynSdkManager::FindKVynTexture(char const*, int) { NotFound(); return nullptr; }
-KVynGobo* KVynSdkManager::FindKVynGobo(char const*, int) { NotFound(); return nullptr; }
-KVynGenericNode* KVynSdkManager::FindKVynGenericNode(char const*) { NotFound(); return nullptr; }
+KVynMaterial* KVynSdkManager::FindKVynMaterial(char const* pName, int pIndex) {
+    KString const lName = PrefixName("Material::", pName);
+    KVynObject* lObject = mMaterialNames.Find(lName.ToChars(), pIndex);
+    if (!lObject) NotFound();
+    return static_cast<KVynMaterial*>(lObject);
+}
+
+KVynTexture* KVynSdkManager::FindKVynTexture(char const* pName, int pIndex) {
+    KString const lName = PrefixName("Texture::", pName);
+    KVynObject* lObject = mTextureNames.Find(lName.ToChars(), pIndex);
+    if (!lObject) NotFound();
+    return static_cast<KVynTexture*>(lObject);
+}
+
+// Gobos are registered under the name they were given, so that is the
+// form compared; nothing of the toolkit looks gobos up by name often.
+KVynGobo* KVynSdkManager::FindKVynGobo(char const* pName, int pIndex) {
+    if (pName && pIndex >= 0) {
+        int lSeen = 0;
+        for (int i = 0; i < mGobos.Count(); ++i) {
+            KVynGobo* lGobo = static_cast<KVynGobo*>(mGobos.Get(i));
+            if (KString(lGobo->GetName()) == pName && lSeen++ == pIndex) return lGobo;
+        }
+    }
+    NotFound();
+    return nullptr;
+}
+
+KVynGenericNode* KVynSdkManager::FindKVynGenericNode(char const* pName) {
+    if (pName) {
+        for (int i = 0; i < mGenericNodes.Count(); ++i) {
+            KVynGenericNode* lGenericNode = static_cast<KVynGenericNode*>(mGenericNodes.Get(i));
+            if (KString(lGenericNode->GetName()) == pName) return lGenericNode;
+        }
+    }
+    NotFound();
+    return nullptr;
+}
+
+// ---- Lists ------------------------------------------------------------------------------
 
 int KVynSdkManager::GetKVynMaterialCount() const { return mMaterials.Count(); }
-KVynMaterial* KVynSdkManager::GetKVynMaterial(int pIndex) const { return static_cast<KVynMaterial*>(mMaterials.Get(pIndex)); }
+KVynMaterial* KVynSdkManager::GetKVynMaterial(int pIndex) const {
+    return static_cast<KVynMaterial*>(mMaterials.Get(pIndex));
+}
 int KVynSdkManager::GetKVynTextureCount() const { return mTextures.Count(); }
-KVynTexture* KVynSdkManager::GetKVynTexture(int pIndex) const { return static_cast<KVynTexture*>(mTextures.Get(pIndex)); }
+KVynTexture* KVynSdkManager::GetKVynTexture(int pIndex) const {
+    return static_cast<KVynTexture*>(mTextures.Get(pIndex));
+}
 int KVynSdkManager::GetKVynLinkCount() const { return mLinks.Count(); }
 KVynLink* KVynSdkManager::GetKVynLink(int pIndex) const { return static_cast<KVynLink*>(mLinks.Get(pIndex)); }
 
