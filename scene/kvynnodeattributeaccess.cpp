@@ -1,5 +1,6 @@
 // Interim: the parts that need the concrete attribute classes.
 #include "attributes/kvynentity.h"
+#include "character/kvyncharacter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynnodefinderduplicatename.h"
@@ -23,7 +24,14 @@ void KVynNode::ApplyAttributeModes() {
     mMultiTakeMode = eMultiTake;
 }
 
-void KVynNode::ClearCharacterSlots() {}
+// ---- Character-model addition: each recorded slot forgets this node; the
+// character checks the kind and ids before it writes.
+void KVynNode::ClearCharacterSlots() {
+    for (KVynLinkToCharacter const& lLink : mCharacterLinks)
+        if (lLink.mCharacter) lLink.mCharacter->ClearSlotNode(lLink.mLinkType, lLink.mNodeId, lLink.mSubId, this);
+    mCharacterLinks.clear();
+}
+// ---- End of the character-model addition
 
 bool KVynNodeFinderDuplicateName::CheckAttributeNames(KVynNode&) { return false; }
 bool KVynNodeFinderDuplicateName::CheckMaterialName(KVynGeometry&) { return false; }
