@@ -27,9 +27,11 @@ void KVynNode::ApplyAttributeModes() {
 // ---- Character-model addition: each recorded slot forgets this node; the
 // character checks the kind and ids before it writes.
 void KVynNode::ClearCharacterSlots() {
-    for (KVynLinkToCharacter const& lLink : mCharacterLinks)
+    // Taken out first: clearing a slot also drops its record here.
+    std::vector<KVynLinkToCharacter> lLinks;
+    lLinks.swap(mCharacterLinks);
+    for (KVynLinkToCharacter const& lLink : lLinks)
         if (lLink.mCharacter) lLink.mCharacter->ClearSlotNode(lLink.mLinkType, lLink.mNodeId, lLink.mSubId, this);
-    mCharacterLinks.clear();
 }
 // ---- End of the character-model addition
 

@@ -68,6 +68,7 @@ TEST_F(CharacterFixture, SlotsAreRangeChecked) {
     EXPECT_FALSE(lCharacter.ClearSlotNode(3, 0, 14, mNode));
     EXPECT_FALSE(lCharacter.ClearSlotNode(9, 0, 0, mNode));
     EXPECT_TRUE(lCharacter.ClearSlotNode(0, 190, 0, mNode));
+    EXPECT_EQ(mNode->GetCharacterLinkCount(), 3);
     KVynCharacterLink lRead;
     lCharacter.GetCharacterLink(190, &lRead);
     EXPECT_EQ(lRead.mNode, nullptr);
