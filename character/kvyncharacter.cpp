@@ -84,7 +84,10 @@ bool KVynCharacter::GetCharacterLink(int pCharacterNodeId, KVynCharacterLink* pL
 bool KVynCharacter::ClearSlotNode(int pLinkType, int pId, int pSubId, KVynNode* pNode) {
     if (pLinkType == kLinkCharacter) {
         if (!ValidId(pId, kCharacterNodeCount)) return false;
-        if (mLinks[pId].mNode == pNode) mLinks[pId].mNode = nullptr;
+        if (pNode && mLinks[pId].mNode == pNode) {
+            mLinks[pId].mNode = nullptr;
+            pNode->RemoveCharacterLink(this, kLinkCharacter, pId, 0);
+        }
         return true;
     }
     return mControlSet && mControlSet->ClearSlotNode(pLinkType, pId, pSubId, pNode);

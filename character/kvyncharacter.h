@@ -71,8 +71,8 @@ public:
     KVynControlSet& GetControlSet() { return *mControlSet; }
 
     // A node's destructor calls it for each of its link records: the slot's
-    // node becomes null when it still is pNode. False (nothing written) for
-    // a kind or id out of range.
+    // node becomes null when it still is pNode, and its record on pNode
+    // goes. False (nothing written) for a kind or id out of range.
     bool ClearSlotNode(int pLinkType, int pId, int pSubId, KVynNode* pNode);
 
     KError& GetError() { return mError; }

@@ -98,15 +98,24 @@ bool KVynControlSet::ClearSlotNode(int pLinkType, int pId, int pSubId, KVynNode*
     switch (pLinkType) {
         case kLinkControlSet:
             if (!ValidId(pId, kCharacterNodeCount)) return false;
-            if (mLinks[pId].mNode == pNode) mLinks[pId].mNode = nullptr;
+            if (pNode && mLinks[pId].mNode == pNode) {
+                mLinks[pId].mNode = nullptr;
+                pNode->RemoveCharacterLink(mOwner, kLinkControlSet, pId, 0);
+            }
             return true;
         case kLinkEffector:
             if (!ValidId(pId, kEffectorCount)) return false;
-            if (mEffectors[pId].mNode == pNode) mEffectors[pId].mNode = nullptr;
+            if (pNode && mEffectors[pId].mNode == pNode) {
+                mEffectors[pId].mNode = nullptr;
+                pNode->RemoveCharacterLink(mOwner, kLinkEffector, pId, 0);
+            }
             return true;
         case kLinkEffectorAux:
             if (!ValidId(pId, kEffectorCount) || !ValidId(pSubId, kEffectorSetCount)) return false;
-            if (mAuxNodes[pId][pSubId] == pNode) mAuxNodes[pId][pSubId] = nullptr;
+            if (pNode && mAuxNodes[pId][pSubId] == pNode) {
+                mAuxNodes[pId][pSubId] = nullptr;
+                pNode->RemoveCharacterLink(mOwner, kLinkEffectorAux, pId, pSubId);
+            }
             return true;
         default: return false;
     }

@@ -84,7 +84,7 @@ public:
 
     // The node of the slot a link record names (kind 1 link, 2 effector,
     // 3 auxiliary with sub = set - 1) becomes null when it still is pNode,
-    // without touching pNode's records. False for a slot out of range.
+    // and its record on pNode goes. False for a slot out of range.
     bool ClearSlotNode(int pLinkType, int pId, int pSubId, KVynNode* pNode);
 
 private:

@@ -1,6 +1,7 @@
 // The node, finder, entity and take-node parts that need the concrete
 // attribute, geometry and character classes.
 #include <string>
+#include <vector>
 
 #include "attributes/kvyncamera.h"
 #include "attributes/kvyncameraswitcher.h"
@@ -73,11 +74,13 @@ void KVynNode::ApplyAttributeModes() {
 // ---- Character links ------------------------------------------------------------
 
 void KVynNode::ClearCharacterSlots() {
-    // The character checks kind and ids; a slot that meanwhile names another
-    // node is left alone.
-    for (KVynLinkToCharacter const& lLink : mCharacterLinks)
+    // Taken out first: clearing a slot also drops its record here. The
+    // character checks kind and ids; a slot that meanwhile names another node
+    // is left alone.
+    std::vector<KVynLinkToCharacter> lLinks;
+    lLinks.swap(mCharacterLinks);
+    for (KVynLinkToCharacter const& lLink : lLinks)
         if (lLink.mCharacter) lLink.mCharacter->ClearSlotNode(lLink.mLinkType, lLink.mNodeId, lLink.mSubId, this);
-    mCharacterLinks.clear();
 }
 
 // ---- Duplicate-name finder: materials, textures, gobos, generic nodes -------------
