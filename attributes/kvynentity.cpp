@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "attributes/kvyndeformer.h"
+#include "attributes/kvyngenericnode.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynobject.h"
 #include "scene/kvynsdkmanager.h"
@@ -108,6 +110,12 @@ KVynEntity::KVynEntity(KVynSdkManager& pManager)
 KVynEntity::~KVynEntity() {
     // Clear leaves no node pointing here.
     Clear();
+    // Generic nodes and deformers outlive the entity and would otherwise
+    // leave it through a dangling pointer when they go.
+    for (int i = 0; i < mGenericNodes.Count(); ++i)
+        if (KVynGenericNode* lGeneric = GetGenericNode(i)) lGeneric->ForgetEntity();
+    for (int i = 0; i < mDeformers.Count(); ++i)
+        if (KVynDeformer* lDeformer = GetDeformer(i)) lDeformer->ForgetEntity();
     mGenericNodes.Clear();
     mDeformers.Clear();
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "kernel/containers/karraytemplate.h"
+#include "attributes/kvyndeformer.h"
+#include "attributes/kvyngenericnode.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynsdkmanager.h"
@@ -142,4 +144,22 @@ TEST_F(EntityFixture, NodeNamesValidated) {
     // An object's own name does not count against it.
     EXPECT_TRUE(mEntity.ValidateNewName(*lA, "Model::A"));
     EXPECT_FALSE(mEntity.ValidateNewName(*lA, nullptr));
+}
+
+TEST(KVynEntityLifetime, GenericNodesAndDeformersOutliveTheirEntity) {
+    KVynSdkManager lManager;
+    KVynGenericNode* lGeneric = lManager.CreateKVynGenericNode("Generic");
+    KVynDeformer* lDeformer = lManager.CreateKVynDeformer("Skin", "Skin");
+    ASSERT_NE(nullptr, lGeneric);
+    ASSERT_NE(nullptr, lDeformer);
+    {
+        KVynEntity lEntity(lManager);
+        ASSERT_TRUE(lGeneric->SetEntity(&lEntity));
+        ASSERT_TRUE(lDeformer->SetEntity(&lEntity));
+        EXPECT_EQ(1, lEntity.GetGenericNodeCount());
+        EXPECT_EQ(1, lEntity.GetDeformerCount());
+    }
+    // Destroying them after the entity went reads nothing of it (ASan).
+    EXPECT_TRUE(lManager.DestroyKVynGenericNode(lGeneric));
+    EXPECT_TRUE(lManager.DestroyKVynDeformer(lDeformer));
 }
