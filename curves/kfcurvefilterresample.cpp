@@ -3,7 +3,6 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurveutils.h"
 
-
 KFCurveFilterResample::KFCurveFilterResample()
     : KFCurveFilter(kFCurveFilterResampleName, kFCurveFilterResampleErrors,
                     KFCurveFilterTableSize(kFCurveFilterResampleErrors)),
