@@ -12,21 +12,13 @@
 #include "curves/kfcurvefilterunroll.h"
 #include "curves/kfcurvenode.h"
 #include "object/kdatatype.h"
+#include "tests/curves/rotationnodesupport.h"
 
 namespace {
 
-KTime const kFrame = KTime(KTime::kOneSecond / 30);
+using rotationtest::Group;
 
-KFCurveNode* Group(char const* pName, int pLayerType, KDataType* pType) {
-    KFCurveNode* lNode = KFCurveNodeCreate(pName, pType, pLayerType, 0);
-    char const* const kNames[3] = {"X", "Y", "Z"};
-    for (char const* lName : kNames) {
-        KFCurveNode* lChild = KFCurveNodeCreate(lName);
-        lChild->FCurveSet(KFCurveCreate(), false);
-        lNode->Add(lChild);
-    }
-    return lNode;
-}
+KTime const kFrame = KTime(KTime::kOneSecond / 30);
 
 // A rotation that wraps every few frames and tumbles through the gimbal.
 void FillRotation(KFCurveNode* pNode, int n) {
@@ -43,35 +35,36 @@ void FillRotation(KFCurveNode* pNode, int n) {
     }
 }
 
-void BM_Unroll(benchmark::State& pState) {
+// Refills a rotation of n keys per axis before every run of pApply on it.
+template <class F>
+void RunOnRotation(benchmark::State& pState, F const& pApply) {
     int n = (int)pState.range(0);
     KFCurveNode* r = Group("R", KFCL_EULER_XYZ, &gKDataTypeLclRotation);
     for (auto _ : pState) {
         pState.PauseTiming();
         FillRotation(r, n);
         pState.ResumeTiming();
-        KFCurveFilterUnroll f;
-        f.SetTestForPath(true);
-        benchmark::DoNotOptimize(f.Apply(*r, true));
-    }
-    pState.SetItemsProcessed(pState.iterations() * n);
-    r->Destroy();
-}
-BENCHMARK(BM_Unroll)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
-
-void BM_GimbalKiller(benchmark::State& pState) {
-    int n = (int)pState.range(0);
-    KFCurveNode* r = Group("R", KFCL_EULER_XYZ, &gKDataTypeLclRotation);
-    for (auto _ : pState) {
-        pState.PauseTiming();
-        FillRotation(r, n);
-        pState.ResumeTiming();
-        KFCurveFilterGimbleKiller f;
-        benchmark::DoNotOptimize(f.Apply(*r, true));
+        benchmark::DoNotOptimize(pApply(*r));
     }
     pState.SetItemsProcessed(pState.iterations() * n);
     pState.counters["keys_out"] = r->Get(0)->FCurveGet()->KeyGetCount();
     r->Destroy();
+}
+
+void BM_Unroll(benchmark::State& pState) {
+    RunOnRotation(pState, [](KFCurveNode& r) {
+        KFCurveFilterUnroll f;
+        f.SetTestForPath(true);
+        return f.Apply(r, true);
+    });
+}
+BENCHMARK(BM_Unroll)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_GimbalKiller(benchmark::State& pState) {
+    RunOnRotation(pState, [](KFCurveNode& r) {
+        KFCurveFilterGimbleKiller f;
+        return f.Apply(r, true);
+    });
 }
 BENCHMARK(BM_GimbalKiller)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 

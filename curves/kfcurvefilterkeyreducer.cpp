@@ -31,6 +31,16 @@ struct Interval {
     int32_t mStage;     // 0 to test, 1 left half done, 2 right half done
 };
 
+// Lines up the keys of what pSync applies a key-sync filter to, over the span
+// of pFilter, once the reduction itself is done.
+template <class Sync>
+void SyncAfterReduction(KFCurveFilter& pFilter, Sync const& pSync) {
+    KFCurveFilterKeySync lSync;
+    lSync.SetStartTime(pFilter.GetStartTime());
+    lSync.SetStopTime(pFilter.GetStopTime());
+    pSync(lSync);
+}
+
 }  // namespace
 
 KFCurveFilterKeyReducer::KFCurveFilterKeyReducer()
@@ -55,10 +65,7 @@ bool KFCurveFilterKeyReducer::Apply(KFCurveNode& pCurveNode, bool pRecursive) {
     mKeySync = false;
     bool lResult = KFCurveFilter::Apply(pCurveNode, pRecursive);
     if (lKeySync && pCurveNode.GetCount() > 1) {
-        KFCurveFilterKeySync lSync;
-        lSync.SetStartTime(GetStartTime());
-        lSync.SetStopTime(GetStopTime());
-        lSync.Apply(pCurveNode, pRecursive);
+        SyncAfterReduction(*this, [&](KFCurveFilterKeySync& pSync) { pSync.Apply(pCurveNode, pRecursive); });
     }
     mKeySync = lKeySync;
     return lResult;
@@ -69,10 +76,7 @@ bool KFCurveFilterKeyReducer::Apply(KFCurve** pCurve, int pCount) {
     mKeySync = false;
     bool lResult = KFCurveFilter::Apply(pCurve, pCount);
     if (lKeySync && pCount > 1) {
-        KFCurveFilterKeySync lSync;
-        lSync.SetStartTime(GetStartTime());
-        lSync.SetStopTime(GetStopTime());
-        lSync.Apply(pCurve, pCount);
+        SyncAfterReduction(*this, [&](KFCurveFilterKeySync& pSync) { pSync.Apply(pCurve, pCount); });
     }
     mKeySync = lKeySync;
     return lResult;

@@ -113,6 +113,14 @@ bool BuildChain(KgeAMatrix& pTotal, Cell const& pCell, KgeAMatrix const& pT, Kge
     auto lPush = [&](int pId) {
         if (lSet(pId)) PutInFront(pTotal, pCell.mMatrix[pId]);
     };
+    // A pivot is undone after its factor, which ties the translation to it.
+    auto lPushPivotInverse = [&](int pId) {
+        if (!lSet(pId)) return;
+        KgeAMatrix lInverse;
+        Inverse(lInverse, pCell.mMatrix[pId]);
+        PutInFront(pTotal, lInverse);
+        lForced = true;
+    };
     pTotal = pCell.mMatrix[C::eActsLast];
     lPush(C::eAfterTranslation);
     PutInFront(pTotal, pT);
@@ -139,22 +147,12 @@ bool BuildChain(KgeAMatrix& pTotal, Cell const& pCell, KgeAMatrix const& pT, Kge
     lPush(C::eAfterRotation);
     PutInFront(pTotal, pR);
     lPush(C::eBeforeRotation);
-    if (lSet(C::eRotationPivot)) {
-        KgeAMatrix lInverse;
-        Inverse(lInverse, pCell.mMatrix[C::eRotationPivot]);
-        PutInFront(pTotal, lInverse);
-        lForced = true;
-    }
+    lPushPivotInverse(C::eRotationPivot);
     lPush(C::eScalingPivot);
     lPush(C::eAfterScaling);
     PutInFront(pTotal, pS);
     lPush(C::eBeforeScaling);
-    if (lSet(C::eScalingPivot)) {
-        KgeAMatrix lInverse;
-        Inverse(lInverse, pCell.mMatrix[C::eScalingPivot]);
-        PutInFront(pTotal, lInverse);
-        lForced = true;
-    }
+    lPushPivotInverse(C::eScalingPivot);
     lPush(C::eActsFirst);
     return lForced;
 }

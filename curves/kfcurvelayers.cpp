@@ -105,9 +105,6 @@ void InverseValuesAlongLayerType(KFCurveNode* pNode, double* pOut, double* pValu
 
 // ---------------------------------------------------------------- evaluation through a list
 
-namespace {
-
-// Values a node's plain evaluation writes: one per curve of the tree.
 int PlainValueCount(KFCurveNode* pNode) {
     int lCount = pNode->FCurveGet() ? 1 : 0;
     bool lFlat = true;
@@ -129,6 +126,8 @@ int PlainValueCount(KFCurveNode* pNode) {
     }
     return lCount;
 }
+
+namespace {
 
 // Plain values of one layer node, in a buffer large enough for them and for
 // the value array of the node (never below four entries).

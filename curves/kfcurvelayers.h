@@ -14,6 +14,10 @@
 
 class KFCurveNode;
 
+// Values a node's plain evaluation writes: one per curve of the tree, the
+// node's own included. Walks without recursion.
+int PlainValueCount(KFCurveNode* pNode);
+
 // out = a composed with b by the node's layer type: b + a, b * a, the angles
 // of R(b) * R(a) (b applied first), or a (x) b. Layer types above 4 leave
 // out unchanged.

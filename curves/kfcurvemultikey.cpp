@@ -117,6 +117,45 @@ private:
     std::vector<int64_t> mPath;
 };
 
+// Gives every key (or every selected key) that pIsSame turns down a new kind
+// through pChange, keeping the slopes on both sides of it: its outgoing one
+// and the next key's incoming one. One delivery for the whole walk; the
+// events keep each changed key and its successor in the range.
+template <class Same, class Change>
+void ChangeKindKeepingSlopes(KFCurve& pCurve, bool pSelectedOnly, Same const& pIsSame, Change const& pChange) {
+    pCurve.KeyModifyBegin();
+    // The next key's incoming slope is read before that key changes: once
+    // changed, its slot may hold a value of other units.
+    int lCount = pCurve.KeyGetCount();
+    int lCarried = -1;
+    float lCarriedLeft = 0.0f;
+    for (int i = lCount - 1; i >= 0; --i) {
+        KFCurveKey* lKey = pCurve.KeyGetPtr(i);
+        if (pSelectedOnly && !lKey->GetSelected()) continue;
+        if (pIsSame(*lKey)) continue;
+        bool lHasNext = i < lCount - 1;
+        float lRight = 0.0f, lNextLeft = 0.0f;
+        if (lHasNext) {
+            lRight = pCurve.KeyGetRightDerivative(i);
+            lNextLeft = lCarried == i + 1 ? lCarriedLeft : pCurve.KeyGetLeftDerivative(i + 1);
+        }
+        lCarried = i;
+        lCarriedLeft = pCurve.KeyGetLeftDerivative(i);
+        lKey->SetDataFloat(KFCURVEKEY_RIGHT_SLOPE, 0.0f);
+        lKey->SetDataFloat(KFCURVEKEY_NEXT_LEFT_SLOPE, 0.0f);
+        pChange(*lKey);
+        lKey->SetTangeantVisibility(0);
+        if (lHasNext) {
+            pCurve.KeyGetPtr(i + 1)->SetTangeantVisibility(0);
+            pCurve.KeySetRightDerivative(i, lRight);
+            pCurve.KeySetLeftDerivative(i + 1, lNextLeft);
+        }
+        pCurve.CallbackAddEvent(KFCURVEEVENT_KEY, i);
+        if (lHasNext) pCurve.CallbackAddEvent(KFCURVEEVENT_KEY, i + 1);
+    }
+    pCurve.KeyModifyEnd();
+}
+
 }  // namespace
 
 KFCurveTangeantInfo KFCurve::KeyGetLeftSide(int pIndex) {
@@ -445,66 +484,17 @@ int KFCurve::KeyScaleTangeant(bool pSelectedOnly, float pMultValue) {
 void KFCurve::KeyTangeantSetInterpolation(bool pSelectedOnly, unsigned int pInterpolation) {
     InvalidateCandidate();
     unsigned int lInterpolation = pInterpolation & KFCURVE_INTERPOLATION_ALL;
-    // One delivery for the whole walk; the events keep each changed key and
-    // its successor in the range.
-    KeyModifyBegin();
-    // The next key's incoming slope is read before that key changes: once
-    // changed, its slot may hold a value of other units.
-    int lCarried = -1;
-    float lCarriedLeft = 0.0f;
-    for (int i = mKeyCount - 1; i >= 0; --i) {
-        KFCurveKey* lKey = KeyGetPtr(i);
-        if (pSelectedOnly && !lKey->GetSelected()) continue;
-        if (lKey->GetInterpolation() == lInterpolation) continue;
-        bool lHasNext = i < mKeyCount - 1;
-        float lRight = 0.0f, lNextLeft = 0.0f;
-        if (lHasNext) {
-            lRight = KeyGetRightDerivative(i);
-            lNextLeft = lCarried == i + 1 ? lCarriedLeft : KeyGetLeftDerivative(i + 1);
-        }
-        lCarried = i;
-        lCarriedLeft = KeyGetLeftDerivative(i);
-        lKey->SetDataFloat(KFCURVEKEY_RIGHT_SLOPE, 0.0f);
-        lKey->SetDataFloat(KFCURVEKEY_NEXT_LEFT_SLOPE, 0.0f);
-        lKey->SetInterpolation(lInterpolation);
-        lKey->SetTangeantVisibility(0);
-        if (lHasNext) {
-            KeyGetPtr(i + 1)->SetTangeantVisibility(0);
-            KeySetRightDerivative(i, lRight);
-            KeySetLeftDerivative(i + 1, lNextLeft);
-        }
-        CallbackAddEvent(KFCURVEEVENT_KEY, i);
-        if (lHasNext) CallbackAddEvent(KFCURVEEVENT_KEY, i + 1);
-    }
-    KeyModifyEnd();
+    ChangeKindKeepingSlopes(
+        *this, pSelectedOnly, [lInterpolation](KFCurveKey const& k) { return k.GetInterpolation() == lInterpolation; },
+        [lInterpolation](KFCurveKey& k) { k.SetInterpolation(lInterpolation); });
 }
 
 void KFCurve::KeyTangeantSetMode(bool pSelectedOnly, unsigned int pTangeantMode) {
     InvalidateCandidate();
     unsigned int lMode = pTangeantMode & KFCURVE_TANGEANT_ALL;
-    KeyModifyBegin();
-    int lCarried = -1;
-    float lCarriedLeft = 0.0f;
-    for (int i = mKeyCount - 1; i >= 0; --i) {
-        KFCurveKey* lKey = KeyGetPtr(i);
-        if (pSelectedOnly && !lKey->GetSelected()) continue;
-        if (lKey->GetTangeantMode() == lMode) continue;
-        bool lHasNext = i < mKeyCount - 1;
-        float lRight = KeyGetRightDerivative(i);
-        float lNextLeft = !lHasNext ? 0.0f : lCarried == i + 1 ? lCarriedLeft : KeyGetLeftDerivative(i + 1);
-        lCarried = i;
-        lCarriedLeft = KeyGetLeftDerivative(i);
-        lKey->SetDataFloat(KFCURVEKEY_RIGHT_SLOPE, 0.0f);
-        lKey->SetDataFloat(KFCURVEKEY_NEXT_LEFT_SLOPE, 0.0f);
-        lKey->SetTangeantMode(lMode);
-        lKey->SetTangeantVisibility(0);
-        if (lHasNext) KeyGetPtr(i + 1)->SetTangeantVisibility(0);
-        KeySetRightDerivative(i, lRight);  // nothing on the last key
-        if (lHasNext) KeySetLeftDerivative(i + 1, lNextLeft);
-        CallbackAddEvent(KFCURVEEVENT_KEY, i);
-        if (lHasNext) CallbackAddEvent(KFCURVEEVENT_KEY, i + 1);
-    }
-    KeyModifyEnd();
+    ChangeKindKeepingSlopes(
+        *this, pSelectedOnly, [lMode](KFCurveKey const& k) { return k.GetTangeantMode() == lMode; },
+        [lMode](KFCurveKey& k) { k.SetTangeantMode(lMode); });
 }
 
 void KFCurve::KeyTangeantHide() {

@@ -430,6 +430,22 @@ double* KFCurveNode::RotationNodeEvaluate(double* pValue, KTime pTime, int* pLas
             AnglesToMatrix(m, a, 0);
             Relative(P, m, lRef);
         };
+        // A control point of user tangents: each curve's own Bezier handle
+        // when it has a key at pAt, else its value a third of the way in.
+        auto lUserPoint = [&](double* P, int const* pKeys, KTime pAt, double pThirdSeconds, bool pRight) {
+            KTime lThird;
+            lThird.SetSecondDouble(pAt.GetSecondDouble() + pThirdSeconds);
+            double a[3];
+            for (int i = 0; i < 3; ++i) {
+                KFCurve* k = lCurves[i];
+                if (i == 0 || (lIn(pKeys[i], k->KeyGetCount()) && k->KeyGetPtr(pKeys[i])->GetTime() == pAt)) {
+                    a[i] = pRight ? k->KeyGetRightBezierTangeant(pKeys[i]) : k->KeyGetLeftBezierTangeant(pKeys[i]);
+                } else {
+                    a[i] = k->Evaluate(lThird);
+                }
+            }
+            lPoint(P, a);
+        };
         double P0[3] = {Sp[0], Sp[1], Sp[2]}, P1[3], P2[3], P3[3] = {Sn[0], Sn[1], Sn[2]};
         // P1 from the previous key.
         unsigned lModePrev = kPrev->GetTangeantMode();
@@ -458,18 +474,7 @@ double* KFCurveNode::RotationNodeEvaluate(double* pValue, KTime pTime, int* pLas
             }
         } else {
             int lPrevs[3] = {prevX, prevY, prevZ};
-            KTime lThird;
-            lThird.SetSecondDouble(tPrev.GetSecondDouble() + dt / 3.0);
-            double a[3];
-            for (int i = 0; i < 3; ++i) {
-                KFCurve* k = lCurves[i];
-                if (i == 0 || (lIn(lPrevs[i], k->KeyGetCount()) && k->KeyGetPtr(lPrevs[i])->GetTime() == tPrev)) {
-                    a[i] = k->KeyGetRightBezierTangeant(lPrevs[i]);
-                } else {
-                    a[i] = k->Evaluate(lThird);
-                }
-            }
-            lPoint(P1, a);
+            lUserPoint(P1, lPrevs, tPrev, dt / 3.0, true);
         }
         // P2 from the next key.
         unsigned lModeNext = kNext->GetTangeantMode();
@@ -497,18 +502,7 @@ double* KFCurveNode::RotationNodeEvaluate(double* pValue, KTime pTime, int* pLas
             }
         } else {
             int lNexts[3] = {nextX, nextY, nextZ};
-            KTime lThird;
-            lThird.SetSecondDouble(tNext.GetSecondDouble() - dt / 3.0);
-            double a[3];
-            for (int i = 0; i < 3; ++i) {
-                KFCurve* k = lCurves[i];
-                if (i == 0 || (lIn(lNexts[i], k->KeyGetCount()) && k->KeyGetPtr(lNexts[i])->GetTime() == tNext)) {
-                    a[i] = k->KeyGetLeftBezierTangeant(lNexts[i]);
-                } else {
-                    a[i] = k->Evaluate(lThird);
-                }
-            }
-            lPoint(P2, a);
+            lUserPoint(P2, lNexts, tNext, -dt / 3.0, false);
         }
         // De Casteljau.
         double a01[3], a12[3], a23[3], b0[3], b1[3];

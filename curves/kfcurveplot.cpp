@@ -35,20 +35,6 @@ int BufferWidth(KFCurveNode* pNode) {
 // Channel k of a node: the node itself when it is a lone curve, else child k.
 KFCurveNode* Channel(KFCurveNode* pNode, bool pOwnCurve, int k) { return pOwnCurve ? pNode : pNode->Get(k); }
 
-// Values written by a node's plain evaluation: one per curve of the tree.
-int PlainValueCount(KFCurveNode* pNode) {
-    int lCount = 0;
-    std::vector<KFCurveNode*> lPending{pNode};
-    while (!lPending.empty()) {
-        KFCurveNode* lNode = lPending.back();
-        lPending.pop_back();
-        if (lNode->FCurveGet()) ++lCount;
-        for (int i = 0; i < lNode->GetCount(); ++i)
-            if (KFCurveNode* lChild = lNode->Get(i)) lPending.push_back(lChild);
-    }
-    return lCount;
-}
-
 // Pairs (smart, dense) of a tree walk: children of a node without own curve,
 // else the node's own curves. No recursion: trees can be deep.
 template <class F>

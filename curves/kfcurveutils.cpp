@@ -98,45 +98,43 @@ bool KFCurveUtils::CompareCurve(KFCurve* pA, KFCurve* pB) {
 
 // ---------------------------------------------------------------- global kind
 
-bool KFCurveUtils::GetGlobalInterpolation(unsigned int& pInterpolation, KFCurve& pCurve) {
-    pInterpolation = 0;
+namespace {
+
+// The OR of one kind over the keys (pKind reads it off a key), with error 1
+// and pMixed recorded once when the keys differ. False (error 0) without keys.
+template <class Kind>
+bool GetGlobalKind(unsigned int& pResult, KFCurve& pCurve, Kind const& pKind, char const* pMixed) {
+    pResult = 0;
     int n = pCurve.KeyGetCount();
     if (n == 0) {
-        GetError().SetLastError(eNoKey, "KFCurveFilter, No key to be filtered.");
+        KFCurveUtils::GetError().SetLastError(KFCurveUtils::eNoKey, "KFCurveFilter, No key to be filtered.");
         return false;
     }
-    pInterpolation = pCurve.KeyGetPtr(0)->GetInterpolation();
+    pResult = pKind(*pCurve.KeyGetPtr(0));
     bool lReported = false;
     for (int i = 1; i < n; ++i) {
-        unsigned int lOwn = pCurve.KeyGetPtr(i)->GetInterpolation();
-        pInterpolation |= lOwn;
-        if (!lReported && lOwn != pInterpolation) {
-            GetError().SetLastError(eMultipleInterpolationOrTangeantTypes,
-                                    "KFCurveFilter, No single interpolation type.");
+        unsigned int lOwn = pKind(*pCurve.KeyGetPtr(i));
+        pResult |= lOwn;
+        if (!lReported && lOwn != pResult) {
+            KFCurveUtils::GetError().SetLastError(KFCurveUtils::eMultipleInterpolationOrTangeantTypes, pMixed);
             lReported = true;
         }
     }
     return true;
 }
 
+}  // namespace
+
+bool KFCurveUtils::GetGlobalInterpolation(unsigned int& pInterpolation, KFCurve& pCurve) {
+    return GetGlobalKind(
+        pInterpolation, pCurve, [](KFCurveKey const& k) { return k.GetInterpolation(); },
+        "KFCurveFilter, No single interpolation type.");
+}
+
 bool KFCurveUtils::GetGlobalTangeant(unsigned int& pTangeantMode, KFCurve& pCurve) {
-    pTangeantMode = 0;
-    int n = pCurve.KeyGetCount();
-    if (n == 0) {
-        GetError().SetLastError(eNoKey, "KFCurveFilter, No key to be filtered.");
-        return false;
-    }
-    pTangeantMode = pCurve.KeyGetPtr(0)->GetTangeantMode();
-    bool lReported = false;
-    for (int i = 1; i < n; ++i) {
-        unsigned int lOwn = pCurve.KeyGetPtr(i)->GetTangeantMode();
-        pTangeantMode |= lOwn;
-        if (!lReported && lOwn != pTangeantMode) {
-            GetError().SetLastError(eMultipleInterpolationOrTangeantTypes, "KFCurveFilter, No single tangeant mode.");
-            lReported = true;
-        }
-    }
-    return true;
+    return GetGlobalKind(
+        pTangeantMode, pCurve, [](KFCurveKey const& k) { return k.GetTangeantMode(); },
+        "KFCurveFilter, No single tangeant mode.");
 }
 
 // ---------------------------------------------------------------- counting

@@ -78,11 +78,13 @@ inline std::vector<int> LayerIds(KFCurveNode* pNode) {
     return lIds;
 }
 
-// A chain of pDepth nodes below the returned root; the deepest one has a curve.
-inline KFCurveNode* MakeChain(int pDepth, KFCurveNode** pDeepest) {
+// A chain of pDepth nodes below the returned root; the deepest one has a
+// curve, and with pEveryNode every node of the chain has one.
+inline KFCurveNode* MakeChain(int pDepth, KFCurveNode** pDeepest, bool pEveryNode = false) {
     KFCurveNode* lRoot = KFCurveNodeCreate("root");
     KFCurveNode* lNode = lRoot;
     for (int i = 0; i < pDepth; ++i) {
+        if (pEveryNode) lNode->FCurveReplace(KFCurveCreate());
         KFCurveNode* lChild = KFCurveNodeCreate("c");
         lNode->Add(lChild);
         lNode = lChild;

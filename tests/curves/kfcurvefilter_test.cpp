@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "curvetestsupport.h"
+#include "tests/curves/curvenodetreesupport.h"
 
 using curvetest::Fill;
 
@@ -182,13 +183,8 @@ TEST(KFCurveFilter, NodeFormsVisitChildrenFirstAndAnswerTrue) {
 
 TEST(KFCurveFilter, DeepChainsAreWalkedWithoutRecursion) {
     int const lDepth = 100000;
-    KFCurveNode* lRoot = Node("n");
-    KFCurveNode* lTip = lRoot;
-    for (int i = 1; i < lDepth; ++i) {
-        KFCurveNode* lNext = Node("n");
-        lTip->Add(lNext);
-        lTip = lNext;
-    }
+    KFCurveNode* lTip = nullptr;
+    KFCurveNode* lRoot = nodetest::MakeChain(lDepth - 1, &lTip, true);
     RecordingFilter lFilter;
     EXPECT_TRUE(lFilter.Apply(*lRoot, true));
     ASSERT_EQ((int)lFilter.mApplied.size(), lDepth);

@@ -17,35 +17,14 @@
 #include "kernel/vyn/kvyn.h"
 #include "object/kdatatype.h"
 #include "tests/curves/curvetestsupport.h"
+#include "tests/curves/vynfilesupport.h"
 #include "tests/support/testsupport.h"
 
 using curvetest::Seconds;
 
 namespace {
 
-struct Files {
-    vyntest::TempDir mDir;
-    int mCount = 0;
-    std::string Write(bool pBinary, std::function<void(KVyn&)> const& pWrite) {
-        std::string lPath = mDir.File("n" + std::to_string(mCount++));
-        KVyn lVyn;
-        EXPECT_TRUE(lVyn.ProjectCreate(lPath.c_str(), pBinary, false, nullptr));
-        pWrite(lVyn);
-        EXPECT_EQ(-1, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();
-        lVyn.ProjectClose();
-        return lPath;
-    }
-    std::unique_ptr<KVyn> Open(std::string const& pPath) {
-        std::unique_ptr<KVyn> lVyn(new KVyn);
-        EXPECT_TRUE(lVyn->ProjectOpen(pPath.c_str())) << lVyn->GetLastErrorString();
-        return lVyn;
-    }
-    static std::string Text(std::string const& pPath) {
-        // The token layer adds its extension to a bare name.
-        std::ifstream lIn(pPath + ".vyn", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(lIn), std::istreambuf_iterator<char>());
-    }
-};
+using Files = curvetest::VynFiles;
 
 KFCurveNode* Leaf(char const* pName) {
     KFCurveNode* n = KFCurveNodeCreate(pName);

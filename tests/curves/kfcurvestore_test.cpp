@@ -11,30 +11,14 @@
 #include "curves/kfcurve.h"
 #include "kernel/vyn/kvyn.h"
 #include "tests/curves/curvetestsupport.h"
+#include "tests/curves/vynfilesupport.h"
 #include "tests/support/testsupport.h"
 
 using curvetest::Seconds;
 
 namespace {
 
-struct Files {
-    vyntest::TempDir mDir;
-    int mCount = 0;
-    // A file whose main section holds what pWrite writes.
-    std::string Write(bool pBinary, std::function<void(KVyn&)> const& pWrite) {
-        std::string lPath = mDir.File("c" + std::to_string(mCount++));
-        KVyn lVyn;
-        EXPECT_TRUE(lVyn.ProjectCreate(lPath.c_str(), pBinary, false, nullptr));
-        pWrite(lVyn);
-        EXPECT_EQ(-1, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();
-        lVyn.ProjectClose();
-        return lPath;
-    }
-    std::unique_ptr<KVyn> Open(std::string const& pPath) {
-        std::unique_ptr<KVyn> lVyn(new KVyn);
-        EXPECT_TRUE(lVyn->ProjectOpen(pPath.c_str())) << lVyn->GetLastErrorString();
-        return lVyn;
-    }
+struct Files : curvetest::VynFiles {
     // pCurve stored and read back into pOut.
     void RoundTrip(KFCurve& pCurve, KFCurve& pOut, bool pBinary, bool pColor = true, bool pDerivative = false) {
         std::string lPath = Write(pBinary, [&](KVyn& v) { pCurve.VynStore(&v, false, pColor, pDerivative); });
