@@ -62,11 +62,7 @@ KVynPropertyHandler* KVynDeformer::GetPropertyHandler() { return mPropertyHandle
 
 int KVynDeformer::GetClassID() { return KVynDeformerProperties::StaticClassId(); }
 
-void KVynDeformer::FillPropertyList(void* pList) {
-    if (!pList || !mPropertyHandler) return;
-    KArrayTemplate<KProperty*>* lList = static_cast<KArrayTemplate<KProperty*>*>(pList);
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) lList->Add(mPropertyHandler->GetProperty(i));
-}
+void KVynDeformer::FillPropertyList(void* pList) { FillPropertyListFrom(mPropertyHandler, pList); }
 
 KString KVynDeformer::GetTypeName() { return KString(mPropertyHandler ? mPropertyHandler->GetTypeName() : ""); }
 
@@ -76,33 +72,13 @@ KStringList KVynDeformer::GetTypeFlags() {
     return lFlags;
 }
 
-void KVynDeformer::PropertyAdded(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    mPropertyHandler->CreateKProperty(pProperty);
-    KVynTakeNodeContainer::PropertyAdded(pProperty);
-}
+void KVynDeformer::PropertyAdded(KVynUserProperty* pProperty) { HandlerPropertyAdded(mPropertyHandler, pProperty); }
 
-void KVynDeformer::PropertyRemoved(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    KVynTakeNodeContainer::PropertyRemoved(pProperty);
-    mPropertyHandler->DestroyKProperty(pProperty);
-}
+void KVynDeformer::PropertyRemoved(KVynUserProperty* pProperty) { HandlerPropertyRemoved(mPropertyHandler, pProperty); }
 
-void KVynDeformer::AddChannels(KVynTakeNode* pTakeNode) {
-    if (!pTakeNode || !mPropertyHandler) return;
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
-    }
-}
+void KVynDeformer::AddChannels(KVynTakeNode* pTakeNode) { AddAnimatableChannels(mPropertyHandler, pTakeNode); }
 
-void KVynDeformer::PublishProperties() {
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (!lProperty || GetProperty(lProperty)) continue;
-        if (KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty)) AddProperty(lUser);
-    }
-}
+void KVynDeformer::PublishProperties() { PublishPropertiesOf(mPropertyHandler); }
 
 bool KVynDeformer::SetEntity(KVynEntity* pEntity) {
     if (pEntity == mEntity) return true;

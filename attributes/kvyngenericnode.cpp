@@ -52,11 +52,7 @@ void KVynGenericNode::Destruct() {
 
 KVynPropertyHandler* KVynGenericNode::GetPropertyHandler() { return mPropertyHandler; }
 
-void KVynGenericNode::FillPropertyList(void* pList) {
-    if (!pList || !mPropertyHandler) return;
-    KArrayTemplate<KProperty*>* lList = static_cast<KArrayTemplate<KProperty*>*>(pList);
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) lList->Add(mPropertyHandler->GetProperty(i));
-}
+void KVynGenericNode::FillPropertyList(void* pList) { FillPropertyListFrom(mPropertyHandler, pList); }
 
 KStringList KVynGenericNode::GetTypeFlags() {
     KStringList lFlags;
@@ -64,33 +60,13 @@ KStringList KVynGenericNode::GetTypeFlags() {
     return lFlags;
 }
 
-void KVynGenericNode::PropertyAdded(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    mPropertyHandler->CreateKProperty(pProperty);
-    KVynTakeNodeContainer::PropertyAdded(pProperty);
-}
+void KVynGenericNode::PropertyAdded(KVynUserProperty* pProperty) { HandlerPropertyAdded(mPropertyHandler, pProperty); }
 
-void KVynGenericNode::PropertyRemoved(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    KVynTakeNodeContainer::PropertyRemoved(pProperty);
-    mPropertyHandler->DestroyKProperty(pProperty);
-}
+void KVynGenericNode::PropertyRemoved(KVynUserProperty* pProperty) { HandlerPropertyRemoved(mPropertyHandler, pProperty); }
 
-void KVynGenericNode::AddChannels(KVynTakeNode* pTakeNode) {
-    if (!pTakeNode || !mPropertyHandler) return;
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
-    }
-}
+void KVynGenericNode::AddChannels(KVynTakeNode* pTakeNode) { AddAnimatableChannels(mPropertyHandler, pTakeNode); }
 
-void KVynGenericNode::PublishProperties() {
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (!lProperty || GetProperty(lProperty)) continue;
-        if (KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty)) AddProperty(lUser);
-    }
-}
+void KVynGenericNode::PublishProperties() { PublishPropertiesOf(mPropertyHandler); }
 
 bool KVynGenericNode::SetEntity(KVynEntity* pEntity) {
     if (pEntity == mEntity) return true;

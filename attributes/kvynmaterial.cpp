@@ -39,23 +39,11 @@ KVynPropertyHandler* KVynMaterial::GetPropertyHandler() { return mPropertyHandle
 
 int KVynMaterial::GetClassID() { return KVynMaterialProperties::StaticClassId(); }
 
-void KVynMaterial::FillPropertyList(void* pList) {
-    if (!pList || !mPropertyHandler) return;
-    KArrayTemplate<KProperty*>* lList = static_cast<KArrayTemplate<KProperty*>*>(pList);
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) lList->Add(mPropertyHandler->GetProperty(i));
-}
+void KVynMaterial::FillPropertyList(void* pList) { FillPropertyListFrom(mPropertyHandler, pList); }
 
-void KVynMaterial::PropertyAdded(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    mPropertyHandler->CreateKProperty(pProperty);
-    KVynTakeNodeContainer::PropertyAdded(pProperty);
-}
+void KVynMaterial::PropertyAdded(KVynUserProperty* pProperty) { HandlerPropertyAdded(mPropertyHandler, pProperty); }
 
-void KVynMaterial::PropertyRemoved(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    KVynTakeNodeContainer::PropertyRemoved(pProperty);
-    mPropertyHandler->DestroyKProperty(pProperty);
-}
+void KVynMaterial::PropertyRemoved(KVynUserProperty* pProperty) { HandlerPropertyRemoved(mPropertyHandler, pProperty); }
 
 void KVynMaterial::AddChannels(KVynTakeNode* pTakeNode) {
     if (!pTakeNode || !mPropertyHandler) return;
@@ -66,12 +54,6 @@ void KVynMaterial::AddChannels(KVynTakeNode* pTakeNode) {
     for (KProperty* lProperty : lShading) CreateChannelsForProperty(lProperty, pTakeNode);
 }
 
-void KVynMaterial::PublishProperties() {
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (!lProperty || GetProperty(lProperty)) continue;
-        if (KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty)) AddProperty(lUser);
-    }
-}
+void KVynMaterial::PublishProperties() { PublishPropertiesOf(mPropertyHandler); }
 
 }  // namespace vynsdk_400

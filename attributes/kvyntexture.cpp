@@ -58,39 +58,15 @@ KVynPropertyHandler* KVynTexture::GetPropertyHandler() { return mPropertyHandler
 
 int KVynTexture::GetClassID() { return KVynTextureProperties::StaticClassId(); }
 
-void KVynTexture::FillPropertyList(void* pList) {
-    if (!pList || !mPropertyHandler) return;
-    KArrayTemplate<KProperty*>* lList = static_cast<KArrayTemplate<KProperty*>*>(pList);
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) lList->Add(mPropertyHandler->GetProperty(i));
-}
+void KVynTexture::FillPropertyList(void* pList) { FillPropertyListFrom(mPropertyHandler, pList); }
 
-void KVynTexture::PropertyAdded(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    mPropertyHandler->CreateKProperty(pProperty);
-    KVynTakeNodeContainer::PropertyAdded(pProperty);
-}
+void KVynTexture::PropertyAdded(KVynUserProperty* pProperty) { HandlerPropertyAdded(mPropertyHandler, pProperty); }
 
-void KVynTexture::PropertyRemoved(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    KVynTakeNodeContainer::PropertyRemoved(pProperty);
-    mPropertyHandler->DestroyKProperty(pProperty);
-}
+void KVynTexture::PropertyRemoved(KVynUserProperty* pProperty) { HandlerPropertyRemoved(mPropertyHandler, pProperty); }
 
-void KVynTexture::AddChannels(KVynTakeNode* pTakeNode) {
-    if (!pTakeNode || !mPropertyHandler) return;
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
-    }
-}
+void KVynTexture::AddChannels(KVynTakeNode* pTakeNode) { AddAnimatableChannels(mPropertyHandler, pTakeNode); }
 
-void KVynTexture::PublishProperties() {
-    for (int i = 0; i < mPropertyHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (!lProperty || GetProperty(lProperty)) continue;
-        if (KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty)) AddProperty(lUser);
-    }
-}
+void KVynTexture::PublishProperties() { PublishPropertiesOf(mPropertyHandler); }
 
 bool KVynTexture::SetFileName(char const* pName) {
     mFileName = pName ? pName : "";

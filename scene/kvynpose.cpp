@@ -49,37 +49,17 @@ void KVynPose::Destruct() {
 
 KVynPropertyHandler* KVynPose::GetPropertyHandler() { return mPropertyHandler; }
 
-void KVynPose::FillPropertyList(void* pList) {
-    if (!pList || !mPropertyHandler) return;
-    KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
-    int const lCount = mPropertyHandler->GetPropertyCount();
-    for (int i = 0; i < lCount; ++i) lList.Add(mPropertyHandler->GetProperty(i));
-}
+void KVynPose::FillPropertyList(void* pList) { FillPropertyListFrom(mPropertyHandler, pList); }
 
 KString KVynPose::GetTypeName() { return KString(mType == 'r' ? "RestPose" : "BindPose"); }
 
 KStringList KVynPose::GetTypeFlags() { return KStringList(); }
 
-void KVynPose::PropertyAdded(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    if (mPropertyHandler && !pProperty->GetKProperty()) mPropertyHandler->CreateKProperty(pProperty);
-    KVynTakeNodeContainer::PropertyAdded(pProperty);
-}
+void KVynPose::PropertyAdded(KVynUserProperty* pProperty) { HandlerPropertyAdded(mPropertyHandler, pProperty); }
 
-void KVynPose::PropertyRemoved(KVynUserProperty* pProperty) {
-    if (!pProperty) return;
-    KVynTakeNodeContainer::PropertyRemoved(pProperty);
-    if (mPropertyHandler) mPropertyHandler->DestroyKProperty(pProperty);
-}
+void KVynPose::PropertyRemoved(KVynUserProperty* pProperty) { HandlerPropertyRemoved(mPropertyHandler, pProperty); }
 
-void KVynPose::AddChannels(KVynTakeNode* pTakeNode) {
-    if (!mPropertyHandler) return;
-    int const lCount = mPropertyHandler->GetPropertyCount();
-    for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = mPropertyHandler->GetProperty(i);
-        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
-    }
-}
+void KVynPose::AddChannels(KVynTakeNode* pTakeNode) { AddAnimatableChannels(mPropertyHandler, pTakeNode); }
 
 void KVynPose::PublishProperties() {
     if (!mPropertyHandler) return;

@@ -10,6 +10,8 @@
 #include "kernel/containers/karraytemplate.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
+#include "scene/kvynpropertyhandler.h"
+#include "scene/kvynsdkmanager.h"
 #include "scene/kvynuserproperty.h"
 
 namespace vynsdk_400 {
@@ -575,6 +577,43 @@ void KVynTakeNodeContainer::UnregisterAllDefaultTakeCallback() {
 
 KVynDefaultTakeCallback* KVynTakeNodeContainer::GetDefaultTakeCallback(int pIndex) const {
     return pIndex >= 0 && pIndex < GetDefaultTakeCallbackCount() ? mCallbacks[static_cast<size_t>(pIndex)] : nullptr;
+}
+
+// ---------------------------------------------------------------- handlers
+
+void KVynTakeNodeContainer::FillPropertyListFrom(KVynPropertyHandler* pHandler, void* pList) {
+    if (!pList || !pHandler) return;
+    KArrayTemplate<KProperty*>* lList = static_cast<KArrayTemplate<KProperty*>*>(pList);
+    for (int i = 0; i < pHandler->GetPropertyCount(); ++i) lList->Add(pHandler->GetProperty(i));
+}
+
+void KVynTakeNodeContainer::AddAnimatableChannels(KVynPropertyHandler* pHandler, KVynTakeNode* pTakeNode) {
+    if (!pTakeNode || !pHandler) return;
+    for (int i = 0; i < pHandler->GetPropertyCount(); ++i) {
+        KProperty* lProperty = pHandler->GetProperty(i);
+        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
+    }
+}
+
+void KVynTakeNodeContainer::PublishPropertiesOf(KVynPropertyHandler* pHandler) {
+    if (!pHandler) return;
+    for (int i = 0; i < pHandler->GetPropertyCount(); ++i) {
+        KProperty* lProperty = pHandler->GetProperty(i);
+        if (!lProperty || GetProperty(lProperty)) continue;
+        if (KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty)) AddProperty(lUser);
+    }
+}
+
+void KVynTakeNodeContainer::HandlerPropertyAdded(KVynPropertyHandler* pHandler, KVynUserProperty* pProperty) {
+    if (!pProperty) return;
+    if (pHandler) pHandler->CreateKProperty(pProperty);
+    KVynTakeNodeContainer::PropertyAdded(pProperty);
+}
+
+void KVynTakeNodeContainer::HandlerPropertyRemoved(KVynPropertyHandler* pHandler, KVynUserProperty* pProperty) {
+    if (!pProperty) return;
+    KVynTakeNodeContainer::PropertyRemoved(pProperty);
+    if (pHandler) pHandler->DestroyKProperty(pProperty);
 }
 
 }  // namespace vynsdk_400

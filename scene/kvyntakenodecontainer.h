@@ -27,6 +27,7 @@ struct KFCurveEvent;
 namespace vynsdk_400 {
 
 class KVynTakeNodeContainer;
+class KVynPropertyHandler;
 
 // Ties one curve of the default take to one component of a property.
 struct KVynDefaultTakeCallback {
@@ -129,6 +130,17 @@ public:
     void UnregisterAllDefaultTakeCallback();
     int GetDefaultTakeCallbackCount() const { return static_cast<int>(mCallbacks.size()); }
     KVynDefaultTakeCallback* GetDefaultTakeCallback(int pIndex) const;
+
+protected:
+    // For objects whose kernel properties live in one property handler: the
+    // handler's properties listed, animated in a take, published as user
+    // properties, and user properties mirrored in it. A null handler does
+    // nothing.
+    void FillPropertyListFrom(KVynPropertyHandler* pHandler, void* pList);
+    void AddAnimatableChannels(KVynPropertyHandler* pHandler, KVynTakeNode* pTakeNode);
+    void PublishPropertiesOf(KVynPropertyHandler* pHandler);
+    void HandlerPropertyAdded(KVynPropertyHandler* pHandler, KVynUserProperty* pProperty);
+    void HandlerPropertyRemoved(KVynPropertyHandler* pHandler, KVynUserProperty* pProperty);
 
 private:
     KVynTakeNodeContainer(KVynTakeNodeContainer const&) = delete;
