@@ -437,9 +437,16 @@ int KVynNode::RemoveCharacterLinks(KVynCharacter* pCharacter) {
     return static_cast<int>(lBefore - mCharacterLinks.size());
 }
 
-KVynNode::KVynLinkToCharacter const* KVynNode::GetCharacterLink(int pIndex) const {
-    if (pIndex < 0 || pIndex >= static_cast<int>(mCharacterLinks.size())) return nullptr;
-    return &mCharacterLinks[static_cast<size_t>(pIndex)];
+bool KVynNode::GetCharacterLink(int pIndex, KVynCharacter** pCharacter, int* pLinkType, int* pNodeId,
+                                int* pSubId) const {
+    if (pIndex < 0 || pIndex >= static_cast<int>(mCharacterLinks.size())) return false;
+    if (!pCharacter || !pLinkType || !pNodeId || !pSubId) return false;
+    KVynLinkToCharacter const& lLink = mCharacterLinks[static_cast<size_t>(pIndex)];
+    *pCharacter = lLink.mCharacter;
+    *pLinkType = lLink.mLinkType;
+    *pNodeId = lLink.mNodeId;
+    *pSubId = lLink.mSubId;
+    return true;
 }
 
 // ---- Child names ------------------------------------------------------------------------

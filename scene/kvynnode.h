@@ -205,8 +205,8 @@ public:
     // Drops every record of the character (a character going away calls it).
     int RemoveCharacterLinks(KVynCharacter* pCharacter);
     int GetCharacterLinkCount() const { return static_cast<int>(mCharacterLinks.size()); }
-    // Null for an index out of range.
-    KVynLinkToCharacter const* GetCharacterLink(int pIndex) const;
+    // False, nothing written, for an index out of range or a null argument.
+    bool GetCharacterLink(int pIndex, KVynCharacter** pCharacter, int* pLinkType, int* pNodeId, int* pSubId) const;
 
     // ---- Child names recorded while reading a file
     void AddChildName(char const* pName);
@@ -284,13 +284,57 @@ public:
     KVynNodeProperties* GetPropertySet() const { return mPropertySet; }
     KVynNodeLimits& GetLimits() const { return *mLimits; }
 
-    // ---- Caches and states of the take matrices
+    // ---- Global matrix of a pivot set (cached per set; a miss or pForce
+    // recomputes the whole tree from the root)
+    KVynMatrix& GetGlobalMatrix(EPivotSet pSet, bool pForce = false);
+    // This node and its subtree, top-down.
+    void ComputeGlobalMatrix(EPivotSet pSet);
+    KVynVector4 GetGlobalT(EPivotSet pSet, bool pForce = false);
+    KVynVector4 GetGlobalR(EPivotSet pSet, bool pForce = false);
+    KVynVector4 GetGlobalS(EPivotSet pSet, bool pForce = false);
+    // Stateless: the output may be one of the inputs.
+    static void ComputeGlobalMatrixVynStyle(KVynXMatrix& pGlobal, KVynXMatrix& pParentGlobal, KVynXMatrix& pLocal);
+    static void ComputeLocalMatrixVynStyle(KVynXMatrix& pLocal, KVynXMatrix& pParentGlobal, KVynXMatrix& pGlobal);
+    static void ComputeGlobalMatrixTolvaneStyle(KVynXMatrix& pGlobal, KVynXMatrix& pParentGlobal, KVynXMatrix& pLocal);
+    static void ComputeLocalMatrixTolvaneStyle(KVynXMatrix& pLocal, KVynXMatrix& pParentGlobal, KVynXMatrix& pGlobal);
+
+    // ---- Pivot animation conversion (animation moved to the target set)
+    void ConvertPivotAnimation(EPivotSet pTargetSet, double pFrameRate, bool pKeyReduce = true);
+    void ConvertPivotAnimationRecursive(EPivotSet pTargetSet, double pFrameRate, bool pKeyReduce = true);
+
+    // ---- Take matrices (references into the node's caches)
+    KVynXMatrix& GetLocalFromDefaultTake();
+    KVynXMatrix& GetGlobalFromDefaultTake();
+    KVynXMatrix& GetLocalFromCurrentTake(KTime pTime);
+    KVynXMatrix& GetGlobalFromCurrentTake(KTime pTime);
+
+    // ---- States
+    void SetLocalState(KVynXMatrix const& pMatrix);
+    KVynXMatrix& GetLocalState();
+    void SetGlobalState(KVynXMatrix const& pMatrix);
+    KVynXMatrix& GetGlobalState();
+    void SetLocalStateId(unsigned int pId, bool pRecursive);
+    unsigned int GetLocalStateId() const;
+    void SetGlobalStateId(unsigned int pId, bool pRecursive);
+    unsigned int GetGlobalStateId() const;
+    void ComputeGlobalState(unsigned int pId, bool pRecursive);
+    void ComputeLocalState(unsigned int pId, bool pRecursive);
+    void SetLocalStateFromDefaultTake(bool pRecursive);
+    void SetLocalStateFromCurrentTake(KTime pTime, bool pRecursive);
+    void SetDefaultTakeFromLocalState(bool pRecursive);
+    void SetCurrentTakeFromLocalState(KTime pTime, bool pRecursive);
+
+    // ---- Copy, selection, animation interval
+    KVynNode& operator=(KVynNode& pSource);
+    void SetSelected(bool pSelected, bool pRecursive = false);
+    bool GetSelected(bool pRecursive = false) const;
+    bool GetAnimationIntervalRecursive(KTime& pStart, KTime& pStop);
+
+    // ---- Raw caches and states
     KVynTRSCache& GetCurrentTakeCache() { return mCurrentTakeCache; }
     KVynTRSCache& GetDefaultTakeCache() { return mDefaultTakeCache; }
-    KVynState& GetLocalState() { return mLocalState; }
-    KVynState& GetGlobalState() { return mGlobalState; }
-    bool GetSelected() const { return mSelected; }
-    void SetSelected(bool pSelected) { mSelected = pSelected; }
+    KVynState& GetLocalStateRecord() { return mLocalState; }
+    KVynState& GetGlobalStateRecord() { return mGlobalState; }
 
     // Back-face culling: 0 off, 1 counter-clockwise, 2 clockwise. Read and
     // written directly by the native reader and writers.
@@ -302,7 +346,6 @@ private:
     friend class KVynEntity;
 
     KVynNode(KVynNode const&) = delete;
-    KVynNode& operator=(KVynNode const&) = delete;
 
     // The checks of a new child connection, without side effects: 0 when
     // the child may come, else the error id for this node. pMoving: the

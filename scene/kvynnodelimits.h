@@ -64,6 +64,15 @@ public:
 
     KVynNode* GetNode() const { return mNode; }
 
+    // Every automatic limit type from the node's pose in the default take.
+    // Writers call it only after they have taken the node's matrices: it
+    // rewrites the source set's pre-/post-rotation.
+    void UpdateAutomatic(KVynNode* pNode);
+    // Where the bone the node stands for ends, in its local space.
+    KVynVector4 GetEndPointTranslation(KVynNode* pNode);
+    // The farthest control point of the node's geometry.
+    KVynVector4 GetEndSite(KVynNode* pNode);
+
     KVynLimits mTranslationLimits;
     KVynLimits mRotationLimits;  // degrees
     KVynLimits mScalingLimits;

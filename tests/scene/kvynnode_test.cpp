@@ -76,7 +76,7 @@ TEST_F(NodeFixture, NewNodeState) {
     lNode->GetPivotState(KVynNode::kSourcePivotSet, lState);
     EXPECT_EQ(KVynNode::kPivotReference, lState);
     EXPECT_EQ(1u, lNode->GetCurrentTakeCache().mLocalMatrix.Get(0, 0) == 1.0 ? 1u : 0u);
-    EXPECT_EQ(0xFFFFFFFFu, lNode->GetLocalState().mId);
+    EXPECT_EQ(0xFFFFFFFFu, lNode->GetLocalStateRecord().mId);
     EXPECT_TRUE(lNode->GetLimits().GetAuto(KVynNodeLimits::kRotation));
     EXPECT_EQ(lNode, lNode->GetLimits().GetNode());
 }
