@@ -24,7 +24,7 @@ public:
 
     // A call may create at most this many layers: a layer index read from a
     // file cannot make one call allocate without bound.
-    static int const kMaxLayersCreatedPerCall = 1024;
+    static constexpr int kMaxLayersCreatedPerCall = 1024;
 
     // ---- Virtual operations after the attribute's
     // Creates layers up to pLayerIndex and the element when missing; the
