@@ -230,6 +230,30 @@ TEST_F(GeometryFixture, ShapeChannelsAndPropertiesOnTheNode) {
     for (KVynShape* lShape : lShapes) EXPECT_TRUE(mManager.DestroyKVynShape(lShape));
 }
 
+// Attaching finds a channel already named like a shape (in any case) and
+// gives it a curve; detaching takes each shape's channel away again.
+TEST_F(GeometryFixture, AttachReusesChannelsDetachRemovesThem) {
+    KVynNode* lNode = mManager.CreateKVynNode("Face");
+    KFCurveNode* lRoot = lNode->GetDefaultTakeNode()->GetKFCurveNode();
+    int const lBefore = lRoot->GetCount();
+    lRoot->Add(KFCurveNodeCreate("SMILE"));
+    ASSERT_EQ(mGeometry->AddShape(NewShape(), "Smile"), 0);
+    ASSERT_EQ(mGeometry->AddShape(NewShape(), "Frown"), 1);
+    mNode = lNode;
+    mNode->SetNodeAttribute(mGeometry);
+    EXPECT_EQ(lRoot->GetCount(), lBefore + 2);
+    KFCurve* lSmile = mGeometry->GetShapeChannel(mNode->GetDefaultTakeNode(), 0);
+    ASSERT_NE(lSmile, nullptr);
+    EXPECT_EQ(lRoot->Get(lBefore)->FCurveGet(), lSmile);
+    EXPECT_EQ(lSmile->GetColor()[0], 1.0f);
+    EXPECT_EQ(mGeometry->GetShapeChannel(mNode->GetDefaultTakeNode(), 1)->GetColor()[1], 1.0f);
+    mNode->SetNodeAttribute(nullptr);
+    EXPECT_EQ(lRoot->GetCount(), lBefore);
+    EXPECT_EQ(lRoot->Find("Smile"), -1);
+    EXPECT_EQ(lRoot->Find("Frown"), -1);
+    EXPECT_EQ(mGeometry->GetNode(), nullptr);
+}
+
 TEST_F(GeometryFixture, DefaultShapeWhenDetached) {
     EXPECT_EQ(mGeometry->AddShape(NewShape(), "Smile"), 0);
     mGeometry->SetDefaultShape(0, 0.5);
