@@ -27,15 +27,8 @@ char const* const kGeometryErrorTexts[KVynGeometry::eErrorCount] = {
     "No shape curve found.",
 };
 
-KString Trimmed(char const* pName) {
-    if (!pName) return KString();
-    char const* lStart = pName;
-    while (*lStart == ' ' || *lStart == '\t' || *lStart == '\n' || *lStart == '\r') ++lStart;
-    char const* lEnd = lStart;
-    for (char const* p = lStart; *p; ++p)
-        if (!(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) lEnd = p + 1;
-    return KString(lStart).Left(static_cast<unsigned int>(lEnd - lStart));
-}
+// White space off both ends, as the kernel strings count it.
+KString Trimmed(char const* pName) { return pName ? KString(pName).UnPad(KString::ePadBoth) : KString(); }
 
 // Display colours of the shape channels, by shape index modulo 20.
 float const kShapeColors[20][3] = {
