@@ -248,6 +248,28 @@ TEST_F(ContainerFixture, EntityUseCountsPerReferenceMode) {
     EXPECT_EQ(lEntity.GetTextureUseCount(lExtraTexture), 0);
 }
 
+// Emptying the arrays while an entity counts them gives the uses back, so a
+// later UnsetEntity leaves no use behind.
+TEST_F(ContainerFixture, ClearingReleasesCountedUses) {
+    KVynEntity lEntity(mManager);
+    KVynMaterial* lMaterial = mManager.CreateKVynMaterial("Red");
+    KVynTexture* lTexture = mManager.CreateKVynTexture("Wood");
+    mContainer.SetEntity(&lEntity);
+    mContainer.AddMaterial(lMaterial, 0);
+    mContainer.AddTexture(lTexture, 1);
+    EXPECT_EQ(lEntity.GetMaterialUseCount(lMaterial), 1);
+    EXPECT_EQ(lEntity.GetTextureUseCount(lTexture), 1);
+    mContainer.ClearMaterial();
+    mContainer.ClearTexture();
+    EXPECT_EQ(lEntity.GetMaterialUseCount(lMaterial), 0);
+    EXPECT_EQ(lEntity.GetTextureUseCount(lTexture), 0);
+    EXPECT_NE(mContainer.GetLayer(0)->GetMaterials(), nullptr);
+    EXPECT_EQ(mContainer.GetMaterialCount(0), 0);
+    mContainer.AddMaterial(lMaterial, 0);
+    mContainer.UnsetEntity();
+    EXPECT_EQ(lEntity.GetMaterialUseCount(lMaterial), 0);
+}
+
 TEST_F(ContainerFixture, IndexModeCountsDistinctIndexesUpToTheConnected) {
     KVynNode* lNode = mManager.CreateKVynNode("Body");
     KVynShape* lAttached = mManager.CreateKVynShape();
