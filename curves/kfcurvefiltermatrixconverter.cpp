@@ -288,7 +288,9 @@ bool KFCurveFilterMatrixConverter::Apply(KFCurve&) {
 
 bool KFCurveFilterMatrixConverter::Apply(KFCurveNode& pNode, bool) {
     bool lResult = false;
-    if (MatricesEquivalence(mSource.mMatrix, mDest.mMatrix)) {
+    // Equal matrices still change the curves when the rotation orders differ.
+    if (MatricesEquivalence(mSource.mMatrix, mDest.mMatrix) &&
+        mSourceRotationOrder.GetOrder() == mDestRotationOrder.GetOrder()) {
         GetError().SetLastError(1, "MatrixConverter, No key were changed by filter.");
     } else {
         mDest.InverseMatrices();

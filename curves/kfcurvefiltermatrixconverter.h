@@ -77,6 +77,16 @@ public:
     bool GetResampleTranslation() const { return mResampleTranslation; }
     void SetResampleTranslation(bool pResample) { mResampleTranslation = pResample; }
 
+    // The order the R curves are read in and the order they are rebuilt in
+    // (Euler XYZ, code 0, after construction; Reset keeps them). A code
+    // outside 0..12 is refused and the held one kept.
+    KRQRotationOrder GetSourceRotationOrder() const { return mSourceRotationOrder; }
+    bool SetSourceRotationOrder(KRQRotationOrder const& pOrder) {
+        return mSourceRotationOrder.SetOrder(pOrder.GetOrder());
+    }
+    KRQRotationOrder GetDestRotationOrder() const { return mDestRotationOrder; }
+    bool SetDestRotationOrder(KRQRotationOrder const& pOrder) { return mDestRotationOrder.SetOrder(pOrder.GetOrder()); }
+
     // True when all 13 matrices of the two sets agree within 1e-6.
     bool MatricesEquivalence(KgeAMatrix const* pSource, KgeAMatrix const* pDest) const;
 

@@ -267,3 +267,26 @@ TEST(KFCurveFilterMatrixConverter, DestinationChainRebuildsTheSameMotion) {
         EXPECT_NEAR(ex, Axis(x.mT, 0).KeyGetPtr(i)->GetValue(), 1e-4);
     }
 }
+
+// Identity matrices with two different rotation orders still rebuild the
+// angles: read in the source order, written in the destination order.
+TEST(KFCurveFilterMatrixConverter, RotationOrdersAloneConvert) {
+    Transform x;
+    Axis(x.mR, 0).SetValue(30.0f);
+    Axis(x.mR, 1).SetValue(40.0f);
+    Converter f;
+    ConversionOnly(f);
+    EXPECT_FALSE(f.SetDestRotationOrder(KRQRotationOrder(13)));
+    EXPECT_EQ(0, f.GetDestRotationOrder().GetOrder());
+    ASSERT_TRUE(f.SetDestRotationOrder(KRQRotationOrder(10)));
+    ASSERT_TRUE(f.Apply(*x.mNode, true));
+    KgeRVector lAngles{Axis(x.mR, 0).GetValue(), Axis(x.mR, 1).GetValue(), Axis(x.mR, 2).GetValue()};
+    KgeRMatrix lNew, lOld;
+    ASSERT_TRUE(KRQRotationOrder(10).V2M(lNew, lAngles));
+    KmXYZtoR(lOld, 30.0, 40.0, 0.0);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) EXPECT_NEAR(lOld.m[i][j], lNew.m[i][j], 1e-5);
+    // With equal orders again the sets are equivalent: nothing to do.
+    f.SetSourceRotationOrder(KRQRotationOrder(10));
+    EXPECT_FALSE(f.Apply(*x.mNode, true));
+}
