@@ -8,6 +8,9 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
 #include "kernel/math/kgemath.h"
+#include "object/kdatatype.h"
+#include "object/kproperty.h"
+#include "scene/kvynpropertyhandler.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
@@ -33,6 +36,20 @@ KString Trimmed(char const* pName) {
     return KString(lStart).Left(static_cast<unsigned int>(lEnd - lStart));
 }
 
+// Display colours of the shape channels, by shape index modulo 20.
+float const kShapeColors[20][3] = {
+    {1.0f, 0.0f, 0.0f},   {0.0f, 1.0f, 0.0f},    {0.0f, 0.0f, 1.0f},    {1.0f, 1.0f, 0.0f},
+    {0.0f, 1.0f, 1.0f},   {1.0f, 0.0f, 1.0f},    {0.47f, 0.0f, 0.0f},   {0.3f, 0.61f, 0.0f},
+    {0.51f, 0.75f, 1.0f}, {1.0f, 0.49f, 0.0f},   {0.57f, 0.0f, 1.0f},   {1.0f, 0.78f, 1.0f},
+    {0.0f, 0.35f, 0.0f},  {1.0f, 0.98f, 0.61f},  {0.65f, 0.49f, 0.31f}, {0.8f, 0.8f, 0.8f},
+    {0.78f, 1.0f, 0.61f}, {1.0f, 0.86f, 0.73f},  {0.37f, 0.0f, 0.37f},  {0.65f, 0.65f, 0.0f},
+};
+
+void DeleteNames(KArrayTemplate<KString*>& pNames) {
+    for (int i = 0; i < pNames.GetCount(); ++i) delete pNames[i];
+    pNames.Clear();
+}
+
 }  // namespace
 
 KVynGeometry::KVynGeometry(KVynSdkManager& pManager)
@@ -41,6 +58,25 @@ KVynGeometry::KVynGeometry(KVynSdkManager& pManager)
 KVynGeometry::~KVynGeometry() {
     DestroyLinks();
     DestroyShapes();
+    DeleteNames(mSavedV6ShapeNames);
+    DeleteNames(mV5ShapeNames);
+    DeleteNames(mV5ChannelNames);
+}
+
+void KVynGeometry::ForgetShapeLookups() {
+    mShapeSet.clear();
+    mShapeNameIndex.clear();
+    mShapeNameIndexValid = true;
+}
+
+int KVynGeometry::FindShapeName(KString const& pName) {
+    if (!mShapeNameIndexValid) {
+        mShapeNameIndex.clear();
+        for (int i = 0; i < mShapeNames.GetCount(); ++i) mShapeNameIndex.emplace(mShapeNames[i]->ToChars(), i);
+        mShapeNameIndexValid = true;
+    }
+    auto lFound = mShapeNameIndex.find(pName.ToChars());
+    return lFound == mShapeNameIndex.end() ? -1 : lFound->second;
 }
 
 void KVynGeometry::DestroyLinks() {
@@ -54,13 +90,16 @@ void KVynGeometry::DestroyShapes() {
         GetSdkManager().DestroyKVynShape(mShapes[i]);
     }
     mShapes.Clear();
-    for (int i = 0; i < mShapeNames.GetCount(); ++i) delete mShapeNames[i];
-    mShapeNames.Clear();
+    DeleteNames(mShapeNames);
+    ForgetShapeLookups();
 }
 
 void KVynGeometry::SetNode(KVynNode& pNode) {
     KVynNodeAttribute::SetNode(pNode);
-    for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->SetEntity(pNode.GetEntity());
+    for (int i = 0; i < mShapes.GetCount(); ++i) {
+        mShapes[i]->SetEntity(pNode.GetEntity());
+        CreateShapeChannelProperties(*mShapeNames[i]);
+    }
     SetEntity(pNode.GetEntity());
 }
 
@@ -85,7 +124,10 @@ KStringList KVynGeometry::GetTypeFlags() { return KStringList(); }
 
 int KVynGeometry::AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex) {
     int const lResult = KVynLayerContainer::AddTexture(pTexture, pLayerIndex);
-    if (lResult == -1) mError.SetLastErrorID(eTextureAlreadyAdded);
+    if (lResult == -1)
+        mError.SetLastErrorID(!pTexture                       ? eParameterIsNull
+                              : !CanReachLayer(pLayerIndex) ? eParameterOutOfRange
+                                                            : eTextureAlreadyAdded);
     return lResult;
 }
 
@@ -103,7 +145,10 @@ int KVynGeometry::GetTextureIndex(char const* pName, unsigned int pLayerIndex) {
 
 int KVynGeometry::AddMaterial(KVynMaterial* pMaterial, unsigned int pLayerIndex) {
     int const lResult = KVynLayerContainer::AddMaterial(pMaterial, pLayerIndex);
-    if (lResult == -1) mError.SetLastErrorID(eMaterialAlreadyAdded);
+    if (lResult == -1)
+        mError.SetLastErrorID(!pMaterial                      ? eParameterIsNull
+                              : !CanReachLayer(pLayerIndex) ? eParameterOutOfRange
+                                                            : eMaterialAlreadyAdded);
     return lResult;
 }
 
@@ -171,24 +216,31 @@ int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
         mError.SetLastErrorID(eParameterIsNull);
         return -1;
     }
-    if (mShapes.Find(pShape) >= 0) {
+    if (mShapeSet.count(pShape)) {
         mError.SetLastErrorID(eShapeAlreadyAdded);
         return -1;
     }
-    KString const lName = Trimmed(pName);
+    KString lName = Trimmed(pName);
     if (lName.IsEmpty()) {
         mError.SetLastErrorID(eShapeNameIsInvalid);
         return -1;
     }
-    for (int i = 0; i < mShapeNames.GetCount(); ++i) {
-        if (mShapeNames[i]->Compare(lName.ToChars()) == 0) {
-            mError.SetLastErrorID(eShapeNameIsAlreadyUsed);
-            return -1;
-        }
+    if (FindShapeName(lName) >= 0) {
+        mError.SetLastErrorID(eShapeNameIsAlreadyUsed);
+        return -1;
     }
     int const lIndex = mShapes.Add(pShape);
-    mShapeNames.Add(new KString(lName));
+    if (lIndex < 0) return -1;
+    KString* lStored = new KString(lName);
+    if (mShapeNames.Add(lStored) < 0) {
+        delete lStored;
+        mShapes.RemoveLast();
+        return -1;
+    }
+    mShapeSet.insert(pShape);
+    if (mShapeNameIndexValid) mShapeNameIndex.emplace(lName.ToChars(), lIndex);
     if (KVynNode* lNode = GetNode()) {
+        CreateShapeChannelProperties(lName);
         for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) AddShapeChannel(lNode->GetTakeNode(i), lIndex);
     }
     pShape->SetEntity(mEntity);
@@ -202,8 +254,8 @@ void KVynGeometry::ClearShape() {
     }
     for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->UnsetEntity();
     mShapes.Clear();
-    for (int i = 0; i < mShapeNames.GetCount(); ++i) delete mShapeNames[i];
-    mShapeNames.Clear();
+    DeleteNames(mShapeNames);
+    ForgetShapeLookups();
 }
 
 void KVynGeometry::CopyShapes(KVynGeometry* pSource) {
@@ -222,9 +274,8 @@ void KVynGeometry::CopyShapes(KVynGeometry* pSource) {
 bool KVynGeometry::AddShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
     if (!lRoot || pIndex < 0 || pIndex >= mShapeNames.GetCount() || mShapeNames[pIndex]->IsEmpty()) return false;
-    static float const kShapeColor[3] = {0.75f, 0.0f, 0.0f};
     KFCurveNode* lNode = lRoot->FindOrCreate(mShapeNames[pIndex]->ToChars(), true);
-    if (lNode && lNode->FCurveGet()) lNode->FCurveGet()->SetColor(kShapeColor);
+    if (lNode && lNode->FCurveGet()) lNode->FCurveGet()->SetColor(kShapeColors[pIndex % 20]);
     return lNode != nullptr;
 }
 
@@ -263,6 +314,34 @@ KFCurve* KVynGeometry::GetShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
     }
     if (!lNode->FCurveGet()) mError.SetLastErrorID(eNoShapeCurveFound);
     return lNode->FCurveGet();
+}
+
+void KVynGeometry::SetDefaultShape(int pIndex, double pValue) {
+    KVynNode* lNode = GetNode();
+    if (!lNode) return;
+    if (KFCurve* lCurve = GetShapeChannel(lNode->GetDefaultTakeNode(), pIndex))
+        lCurve->SetValue(static_cast<float>(pValue));
+}
+
+double KVynGeometry::GetDefaultShape(int pIndex) {
+    KVynNode* lNode = GetNode();
+    if (!lNode) return 0.0;
+    KFCurve* lCurve = GetShapeChannel(lNode->GetDefaultTakeNode(), pIndex);
+    return lCurve ? lCurve->GetValue() : 0.0;
+}
+
+void KVynGeometry::CreateShapeChannelProperties(KString& pName) {
+    KVynNode* lNode = GetNode();
+    KVynPropertyHandler* lHandler = lNode ? lNode->GetPropertyHandler() : nullptr;
+    if (!lHandler || pName.IsEmpty() || lHandler->FindPropertyByName(pName.ToChars())) return;
+    KDataType* lType = KDataTypeGet("Shape");
+    if (!lType) return;
+    KProperty* lProperty =
+        lHandler->CreatePropertyFromType(pName.ToChars(), DataTypeToPropertyType(lType), lType, false, false, nullptr);
+    if (!lProperty) return;
+    lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
+    lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+    lProperty->SetDouble(0.0);
 }
 
 KVynXMatrix& KVynGeometry::GetPivot(KVynXMatrix& pMatrix) const {

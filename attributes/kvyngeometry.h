@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "attributes/kvynlayercontainer.h"
 #include "kernel/base/kerror.h"
@@ -48,7 +51,10 @@ public:
     KString GetTypeName() override;
     KStringList GetTypeFlags() override;
 
-    // The container's operations with the error id set on failure.
+    // The container's operations with the error id set on failure: a null
+    // object gives 1 and a layer index out of reach 0; otherwise AddTexture
+    // 5, GetTexture 0, GetTextureIndex 4, AddMaterial 3, GetMaterial 0,
+    // GetMaterialIndex 2.
     int AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex) override;
     KVynTexture* GetTexture(int pIndex, unsigned int pLayerIndex) override;
     int GetTextureIndex(char const* pName, unsigned int pLayerIndex) override;
@@ -85,6 +91,13 @@ public:
     // The curve of shape pIndex in the take node, or null (error 9 when the
     // channel or its curve is missing).
     KFCurve* GetShapeChannel(KVynTakeNode* pTakeNode, int pIndex);
+    // The default value of the shape's curve in the node's default take;
+    // nothing (0.0) when detached.
+    void SetDefaultShape(int pIndex, double pValue);
+    double GetDefaultShape(int pIndex);
+    // The animatable "Shape" property of that name on the node's handler,
+    // when attached and not there yet.
+    void CreateShapeChannelProperties(KString& pName);
 
     // ---- Pivot
     void PivotInit() { mPivot.SetIdentity(); }
@@ -105,15 +118,30 @@ public:
 protected:
     void DestroyLinks();
     void DestroyShapes();
+    // Code that renames entries of mShapeNames in place calls this, so that
+    // the name look-up of AddShape is rebuilt.
+    void ShapeNamesChanged() { mShapeNameIndexValid = false; }
 
     KArrayTemplate<KVynLink*> mLinks;
     KArrayTemplate<KVynShape*> mShapes;
     KArrayTemplate<KString*> mShapeNames;
+    // Names recorded while the shape channels carry their version-5 names.
+    KArrayTemplate<KString*> mSavedV6ShapeNames;
+    KArrayTemplate<KString*> mV5ShapeNames;
+    KArrayTemplate<KString*> mV5ChannelNames;
     KVynXMatrix mPivot;
     KError mError;
 
 private:
     KVynGeometry(KVynGeometry const&) = delete;
+    // Position of a shape name, or -1.
+    int FindShapeName(KString const& pName);
+    void ForgetShapeLookups();
+
+    // Hashed duplicate checks of AddShape, so N adds stay linear.
+    std::unordered_set<KVynShape const*> mShapeSet;
+    std::unordered_map<std::string, int> mShapeNameIndex;
+    bool mShapeNameIndexValid = true;
 };
 
 }  // namespace vynsdk_400

@@ -9,23 +9,37 @@ namespace vynsdk_400 {
 class KVynLayer {
 public:
     KVynLayer();
-    ~KVynLayer();
+    virtual ~KVynLayer();
 
     // Null when the slot is empty.
     KVynLayerElementNormal* GetNormals() const { return mNormals; }
     KVynLayerElementMaterial* GetMaterials() const { return mMaterials; }
     KVynLayerElementTexture* GetTextures() const { return mTextures; }
-    // The layer takes the element over, deleting what the slot held.
+    KVynLayerElementPolygonGroup* GetPolygonGroups() const { return mPolygonGroups; }
+    KVynLayerElementUV* GetUVs() const { return mUVs; }
+    KVynLayerElementVertexColor* GetVertexColors() const { return mVertexColors; }
+
+    // The layer takes the element over. An element it replaces is deleted
+    // here, so a slot never leaks what it held; setting the element a slot
+    // already holds changes nothing.
     void SetNormals(KVynLayerElementNormal* pNormals);
     void SetMaterials(KVynLayerElementMaterial* pMaterials);
     void SetTextures(KVynLayerElementTexture* pTextures);
+    void SetPolygonGroups(KVynLayerElementPolygonGroup* pPolygonGroups);
+    void SetUVs(KVynLayerElementUV* pUVs);
+    void SetVertexColors(KVynLayerElementVertexColor* pVertexColors);
 
-    // Whether the slot of that type is occupied.
-    bool HasElement(KVynLayerElement::ELayerElementType pType) const;
-    // Deletes every element.
+    // The element in the slot of that code (1 to 6); null for an empty slot
+    // or any other code.
+    KVynLayerElement* GetLayerElementOfType(KVynLayerElement::ELayerElementType pType) const;
+    bool HasElement(KVynLayerElement::ELayerElementType pType) const { return GetLayerElementOfType(pType) != nullptr; }
+
+    // Deletes the six elements, normals first.
     void Clear();
-    // Copies of the other's elements (pointers in arrays copied as they are).
-    KVynLayer& operator=(KVynLayer const& pOther);
+    // Deep copies of the source's elements in the same slots, the other
+    // slots emptied; material and texture pointers are shared, not
+    // duplicated. Assigning a layer to itself changes nothing.
+    KVynLayer& operator=(KVynLayer const& pSource);
 
 private:
     KVynLayer(KVynLayer const&) = delete;
@@ -33,6 +47,9 @@ private:
     KVynLayerElementNormal* mNormals;
     KVynLayerElementMaterial* mMaterials;
     KVynLayerElementTexture* mTextures;
+    KVynLayerElementPolygonGroup* mPolygonGroups;
+    KVynLayerElementUV* mUVs;
+    KVynLayerElementVertexColor* mVertexColors;
 };
 
 }  // namespace vynsdk_400

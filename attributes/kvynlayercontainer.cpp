@@ -1,6 +1,7 @@
 #include "attributes/kvynlayercontainer.h"
 
 #include <climits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "attributes/kvynentity.h"
@@ -53,14 +54,70 @@ int FindByName(Element const* pElement, char const* pPrefix, char const* pName) 
     return -1;
 }
 
+// The modes whose direct array the entity counts.
 bool Referenced(KVynLayerElement const* pElement) {
-    return pElement && (pElement->referenceMode == KVynLayerElement::eDirect ||
-                        pElement->referenceMode == KVynLayerElement::eIndexToDirect);
+    return pElement && (pElement->referenceMode == KVynLayerElement::kDirect ||
+                        pElement->referenceMode == KVynLayerElement::kIndexToDirect);
 }
 
 }  // namespace
 
-KVynLayerContainer::KVynLayerContainer(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mEntity(nullptr) {}
+// Per direct array: pointer -> first position. Users write the arrays
+// directly, so a table is trusted only while the array still has the count,
+// buffer and last entry it had when the table last saw it; otherwise it is
+// rebuilt (one pass), and a hit is always checked against the array.
+struct KVynLayerContainer::PointerIndex {
+    struct Table {
+        std::unordered_map<void const*, int> mPositions;
+        int mCount = -1;
+        void const* mBuffer = nullptr;
+        void const* mLast = nullptr;
+    };
+    std::unordered_map<void const*, Table> mTables;
+
+    template <class T>
+    static bool InSync(Table const& pTable, KArrayTemplate<T*> const& pArray) {
+        int const lCount = pArray.GetCount();
+        return pTable.mCount == lCount && pTable.mBuffer == static_cast<void const*>(pArray.GetArray()) &&
+               pTable.mLast == (lCount ? static_cast<void const*>(pArray[lCount - 1]) : nullptr);
+    }
+    template <class T>
+    static void Note(Table& pTable, KArrayTemplate<T*> const& pArray) {
+        int const lCount = pArray.GetCount();
+        pTable.mCount = lCount;
+        pTable.mBuffer = pArray.GetArray();
+        pTable.mLast = lCount ? static_cast<void const*>(pArray[lCount - 1]) : nullptr;
+    }
+    template <class T>
+    static void Rebuild(Table& pTable, KArrayTemplate<T*> const& pArray) {
+        pTable.mPositions.clear();
+        for (int i = 0; i < pArray.GetCount(); ++i) pTable.mPositions.emplace(pArray[i], i);
+        Note(pTable, pArray);
+    }
+    // The first position of pItem in the element's direct array, or -1.
+    template <class T>
+    int Find(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem) {
+        Table& lTable = mTables[pElement];
+        if (!InSync(lTable, pArray)) Rebuild(lTable, pArray);
+        auto lFound = lTable.mPositions.find(pItem);
+        if (lFound == lTable.mPositions.end()) return -1;
+        int const lIndex = lFound->second;
+        if (lIndex < pArray.GetCount() && pArray[lIndex] == pItem) return lIndex;
+        Rebuild(lTable, pArray);
+        lFound = lTable.mPositions.find(pItem);
+        return lFound == lTable.mPositions.end() ? -1 : lFound->second;
+    }
+    // After pItem was appended at pIndex.
+    template <class T>
+    void Appended(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem, int pIndex) {
+        Table& lTable = mTables[pElement];
+        lTable.mPositions.emplace(pItem, pIndex);
+        Note(lTable, pArray);
+    }
+};
+
+KVynLayerContainer::KVynLayerContainer(KVynSdkManager& pManager)
+    : KVynNodeAttribute(pManager), mEntity(nullptr), mPointerIndex(new PointerIndex) {}
 
 KVynLayerContainer::~KVynLayerContainer() {
     ClearTexture();
@@ -68,9 +125,17 @@ KVynLayerContainer::~KVynLayerContainer() {
     ClearLayers();
 }
 
-int KVynLayerContainer::CreateLayer() { return mLayers.Add(new KVynLayer); }
+void KVynLayerContainer::ForgetPointerIndex() { mPointerIndex->mTables.clear(); }
+
+int KVynLayerContainer::CreateLayer() {
+    KVynLayer* lLayer = new KVynLayer;
+    int const lIndex = mLayers.Add(lLayer);
+    if (lIndex < 0) delete lLayer;
+    return lIndex;
+}
 
 void KVynLayerContainer::ClearLayers() {
+    ForgetPointerIndex();
     for (int i = mLayers.GetCount() - 1; i >= 0; --i) {
         KVynLayer* lLayer = mLayers.RemoveAt(i);
         lLayer->Clear();
@@ -117,9 +182,16 @@ KVynLayer* KVynLayerContainer::LayerAt(unsigned int pLayerIndex) const {
                                                                        : nullptr;
 }
 
+bool KVynLayerContainer::CanReachLayer(unsigned int pLayerIndex) const {
+    if (pLayerIndex > static_cast<unsigned int>(INT_MAX)) return false;
+    int64_t const lNew = static_cast<int64_t>(pLayerIndex) + 1 - mLayers.GetCount();
+    return lNew <= kMaxLayersCreatedPerCall;
+}
+
 KVynLayer* KVynLayerContainer::EnsureLayer(unsigned int pLayerIndex) {
-    if (pLayerIndex > static_cast<unsigned int>(INT_MAX)) return nullptr;
-    while (static_cast<unsigned int>(mLayers.GetCount()) <= pLayerIndex) CreateLayer();
+    if (!CanReachLayer(pLayerIndex)) return nullptr;
+    while (static_cast<unsigned int>(mLayers.GetCount()) <= pLayerIndex)
+        if (CreateLayer() < 0) return nullptr;
     return mLayers[static_cast<int>(pLayerIndex)];
 }
 
@@ -129,14 +201,18 @@ int KVynLayerContainer::AddTexture(KVynTexture* pTexture, unsigned int pLayerInd
     if (!lLayer) return -1;
     if (!lLayer->GetTextures()) {
         KVynLayerElementTexture* lElement = new KVynLayerElementTexture;
-        lElement->mappingMode = KVynLayerElement::eNone;
+        lElement->mappingMode = KVynLayerElement::kNoMappingInformation;
         lLayer->SetTextures(lElement);
     }
     KVynLayerElementTexture* lElement = lLayer->GetTextures();
-    int const lExisting = lElement->directArray.Find(pTexture);
+    int const lExisting = mPointerIndex->Find(lElement, lElement->directArray, pTexture);
     if (lExisting >= 0) return lExisting;
-    if (mEntity) mEntity->AddTexture(pTexture);
-    return lElement->directArray.Add(pTexture);
+    int const lIndex = lElement->directArray.Add(pTexture);
+    if (lIndex < 0) return -1;
+    mPointerIndex->Appended(lElement, lElement->directArray, pTexture, lIndex);
+    // Counted only where UnsetEntity will release it again.
+    if (mEntity && Referenced(lElement)) mEntity->AddTexture(pTexture);
+    return lIndex;
 }
 
 int KVynLayerContainer::AddMaterial(KVynMaterial* pMaterial, unsigned int pLayerIndex) {
@@ -144,16 +220,19 @@ int KVynLayerContainer::AddMaterial(KVynMaterial* pMaterial, unsigned int pLayer
     if (!lLayer) return -1;
     if (!lLayer->GetMaterials()) lLayer->SetMaterials(new KVynLayerElementMaterial);
     KVynLayerElementMaterial* lElement = lLayer->GetMaterials();
-    if (lElement->directArray.Find(pMaterial) >= 0) return -1;
-    if (mEntity) mEntity->AddMaterial(pMaterial);
-    return lElement->directArray.Add(pMaterial);
+    if (mPointerIndex->Find(lElement, lElement->directArray, pMaterial) >= 0) return -1;
+    int const lIndex = lElement->directArray.Add(pMaterial);
+    if (lIndex < 0) return -1;
+    mPointerIndex->Appended(lElement, lElement->directArray, pMaterial, lIndex);
+    if (mEntity && Referenced(lElement)) mEntity->AddMaterial(pMaterial);
+    return lIndex;
 }
 
 KVynTexture* KVynLayerContainer::GetTexture(int pIndex, unsigned int pLayerIndex) {
     KVynLayer* lLayer = LayerAt(pLayerIndex);
     KVynLayerElementTexture* lElement = lLayer ? lLayer->GetTextures() : nullptr;
     if (!lElement || pIndex < 0) return nullptr;
-    if (lElement->referenceMode == KVynLayerElement::eIndex)
+    if (lElement->referenceMode == KVynLayerElement::kIndex)
         return ConnectedAt<KVynTexture, KVynTextureProperties>(GetNode(), KVynTexture::GetClassID(), pIndex, nullptr);
     return pIndex < lElement->directArray.GetCount() ? lElement->directArray[pIndex] : nullptr;
 }
@@ -162,7 +241,7 @@ KVynMaterial* KVynLayerContainer::GetMaterial(int pIndex, unsigned int pLayerInd
     KVynLayer* lLayer = LayerAt(pLayerIndex);
     KVynLayerElementMaterial* lElement = lLayer ? lLayer->GetMaterials() : nullptr;
     if (!lElement || pIndex < 0) return nullptr;
-    if (lElement->referenceMode == KVynLayerElement::eIndex)
+    if (lElement->referenceMode == KVynLayerElement::kIndex)
         return ConnectedAt<KVynMaterial, KVynMaterialProperties>(GetNode(), KVynMaterial::GetClassID(), pIndex,
                                                                   nullptr);
     return pIndex < lElement->directArray.GetCount() ? lElement->directArray[pIndex] : nullptr;
@@ -172,7 +251,7 @@ int KVynLayerContainer::GetTextureCount(unsigned int pLayerIndex) {
     KVynLayer* lLayer = LayerAt(pLayerIndex);
     KVynLayerElementTexture* lElement = lLayer ? lLayer->GetTextures() : nullptr;
     if (!lElement) return 0;
-    if (lElement->referenceMode != KVynLayerElement::eIndex) return lElement->directArray.GetCount();
+    if (lElement->referenceMode != KVynLayerElement::kIndex) return lElement->directArray.GetCount();
     if (!GetNode()) return 0;
     int lConnected = 0;
     ConnectedAt<KVynTexture, KVynTextureProperties>(GetNode(), KVynTexture::GetClassID(), -1, &lConnected);
@@ -184,7 +263,7 @@ int KVynLayerContainer::GetMaterialCount(unsigned int pLayerIndex) {
     KVynLayer* lLayer = LayerAt(pLayerIndex);
     KVynLayerElementMaterial* lElement = lLayer ? lLayer->GetMaterials() : nullptr;
     if (!lElement) return 0;
-    if (lElement->referenceMode != KVynLayerElement::eIndex) return lElement->directArray.GetCount();
+    if (lElement->referenceMode != KVynLayerElement::kIndex) return lElement->directArray.GetCount();
     if (!GetNode()) return 0;
     int lConnected = 0;
     ConnectedAt<KVynMaterial, KVynMaterialProperties>(GetNode(), KVynMaterial::GetClassID(), -1, &lConnected);
@@ -205,6 +284,7 @@ int KVynLayerContainer::GetMaterialIndex(char const* pName, unsigned int pLayerI
 }
 
 void KVynLayerContainer::ClearTexture() {
+    ForgetPointerIndex();
     for (int i = 0; i < mLayers.GetCount(); ++i) {
         if (KVynLayerElementTexture* lElement = mLayers[i]->GetTextures()) {
             lElement->directArray.Clear();
@@ -214,6 +294,7 @@ void KVynLayerContainer::ClearTexture() {
 }
 
 void KVynLayerContainer::ClearMaterial() {
+    ForgetPointerIndex();
     for (int i = 0; i < mLayers.GetCount(); ++i) {
         if (KVynLayerElementMaterial* lElement = mLayers[i]->GetMaterials()) {
             lElement->directArray.Clear();
@@ -224,7 +305,8 @@ void KVynLayerContainer::ClearMaterial() {
 
 void KVynLayerContainer::InitControlPoints(int pCount) {
     mControlPoints.Clear();
-    for (int i = 0; i < pCount; ++i) mControlPoints.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+    // The array fills new items with zero bytes: points (0, 0, 0, 0).
+    if (pCount > 0) mControlPoints.SetCount(pCount);
 }
 
 void KVynLayerContainer::InitNormals(int pCount) {
@@ -233,14 +315,14 @@ void KVynLayerContainer::InitNormals(int pCount) {
     if (!lLayer->GetNormals()) lLayer->SetNormals(new KVynLayerElementNormal);
     KVynLayerElementNormal* lNormals = lLayer->GetNormals();
     int lCount = mControlPoints.GetCount();
-    lNormals->mappingMode = KVynLayerElement::eByControlPoint;
-    lNormals->referenceMode = KVynLayerElement::eDirect;
+    lNormals->mappingMode = KVynLayerElement::kByVertice;
+    lNormals->referenceMode = KVynLayerElement::kDirect;
     if (pCount >= 1 && pCount != lCount) {
         lCount = pCount;
-        lNormals->mappingMode = KVynLayerElement::eByPolygonVertex;
+        lNormals->mappingMode = KVynLayerElement::kByPolygonVertex;
     }
     lNormals->directArray.Clear();
-    for (int i = 0; i < lCount; ++i) lNormals->directArray.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+    if (lCount > 0) lNormals->directArray.SetCount(lCount);
 }
 
 KVynVector4* KVynLayerContainer::GetNormals() const {
@@ -253,9 +335,11 @@ KVynVector4* KVynLayerContainer::GetNormals() const {
 void KVynLayerContainer::SetControlPointAt(KVynVector4 const& pPoint, KVynVector4 const& pNormal, int pIndex) {
     KVynLayer* lLayer = GetLayer(0);
     KVynLayerElementNormal* lNormals = lLayer ? lLayer->GetNormals() : nullptr;
-    if (!lNormals || pIndex < 0) return;
-    while (mControlPoints.GetCount() <= pIndex) mControlPoints.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
-    while (lNormals->directArray.GetCount() <= pIndex) lNormals->directArray.Add(KVynVector4(0.0, 0.0, 0.0, 0.0));
+    if (!lNormals || pIndex < 0 || pIndex == INT_MAX) return;
+    if (mControlPoints.GetCount() <= pIndex) mControlPoints.SetCount(pIndex + 1);
+    if (lNormals->directArray.GetCount() <= pIndex) lNormals->directArray.SetCount(pIndex + 1);
+    // Out of memory leaves the arrays short: store nothing then.
+    if (mControlPoints.GetCount() <= pIndex || lNormals->directArray.GetCount() <= pIndex) return;
     mControlPoints[pIndex] = pPoint;
     lNormals->directArray[pIndex] = pNormal;
 }
@@ -295,7 +379,7 @@ void KVynLayerContainer::CopyLayers(KVynLayerContainer* pSource) {
     for (int i = 0; i < pSource->mLayers.GetCount(); ++i) {
         KVynLayer* lLayer = new KVynLayer;
         *lLayer = *pSource->mLayers[i];
-        mLayers.Add(lLayer);
+        if (mLayers.Add(lLayer) < 0) delete lLayer;
     }
 }
 

@@ -3,6 +3,8 @@
 // entity's use counts of the materials and textures its layers reference.
 #pragma once
 
+#include <memory>
+
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
 #include "kernel/containers/karraytemplate.h"
@@ -20,10 +22,14 @@ public:
     explicit KVynLayerContainer(KVynSdkManager& pManager);
     ~KVynLayerContainer() override;
 
+    // A call may create at most this many layers: a layer index read from a
+    // file cannot make one call allocate without bound.
+    static int const kMaxLayersCreatedPerCall = 1024;
+
     // ---- Virtual operations after the attribute's
     // Creates layers up to pLayerIndex and the element when missing; the
-    // index of the texture in the direct array, -1 when the layer index does
-    // not fit an int.
+    // index of the texture in the direct array, -1 for a null texture or a
+    // layer index beyond reach (see CanReachLayer).
     virtual int AddTexture(KVynTexture* pTexture, unsigned int pLayerIndex);
     virtual KVynTexture* GetTexture(int pIndex, unsigned int pLayerIndex);
     virtual int GetTextureIndex(char const* pName, unsigned int pLayerIndex);
@@ -42,19 +48,29 @@ public:
     KVynLayer* GetLayer(int pIndex, KVynLayerElement::ELayerElementType pType) const;
     int GetLayerIndex(int pIndex, KVynLayerElement::ELayerElementType pType) const;
     int GetLayerTypedIndex(int pIndex, KVynLayerElement::ELayerElementType pType) const;
+    // Whether AddTexture and AddMaterial may use that layer index: it exists,
+    // or it fits an int and needs at most kMaxLayersCreatedPerCall new layers.
+    bool CanReachLayer(unsigned int pLayerIndex) const;
 
+    // Direct and IndexToDirect: the direct array's count; Index: the
+    // distinct index values, at most the objects connected to the node.
     int GetMaterialCount(unsigned int pLayerIndex);
     int GetTextureCount(unsigned int pLayerIndex);
     void ClearTexture();
     void ClearMaterial();
 
     // ---- Control points and normals
+    // pCount zero points (none for a negative count).
     void InitControlPoints(int pCount);
     int GetControlPointsCount() const { return mControlPoints.GetCount(); }
     // The first point; null when there is none.
     KVynVector4* GetControlPoints() const { return mControlPoints.GetCount() ? mControlPoints.GetArray() : nullptr; }
+    // Layer 0's normals, zeroed: one per control point (ByVertice), or
+    // pCount by polygon vertex when pCount >= 1 differs from that count.
     void InitNormals(int pCount = 0);
+    // The first normal of layer 0, or null.
     KVynVector4* GetNormals() const;
+    // Only with layer-0 normals: both arrays grow to pIndex + 1 (zeros).
     void SetControlPointAt(KVynVector4 const& pPoint, KVynVector4 const& pNormal, int pIndex);
 
     // ---- Entity use counts
@@ -72,9 +88,17 @@ protected:
     KArrayTemplate<KVynLayer*> mLayers;
 
 private:
+    struct PointerIndex;
+
     KVynLayer* LayerAt(unsigned int pLayerIndex) const;
-    // Creates layers until pLayerIndex exists; null when it does not fit.
+    // Creates layers until pLayerIndex exists; null when out of reach.
     KVynLayer* EnsureLayer(unsigned int pLayerIndex);
+    // Forgets the look-up tables of the direct arrays.
+    void ForgetPointerIndex();
+
+    // Position of each pointer in the material and texture direct arrays,
+    // so that repeated adds stay linear overall.
+    std::unique_ptr<PointerIndex> mPointerIndex;
 };
 
 }  // namespace vynsdk_400

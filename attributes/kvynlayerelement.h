@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "attributes/kvyncolor.h"
 #include "kernel/containers/karraytemplate.h"
+#include "kernel/math/kvynvector2.h"
 #include "kernel/math/kvynvector4.h"
 
 namespace vynsdk_400 {
@@ -15,30 +17,34 @@ class KVynTexture;
 
 class KVynLayerElement {
 public:
+    // The six kinds and their slots in a layer; no other code is a kind.
     enum ELayerElementType : int32_t {
-        eUndefined = 0,
-        eNormal = 1,
-        eMaterial = 2,
-        eTexture = 3,
-        ePolygonGroup = 4,
-        eUV = 5,
-        eVertexColor = 6,
-        eLast
+        kNormalsElement = 1,
+        kMaterialsElement = 2,
+        kTexturesElement = 3,
+        kPolygonGroupsElement = 4,
+        kUVsElement = 5,
+        kVertexColorsElement = 6
     };
+    // Onto what the items map.
     enum EMappingMode : int32_t {
-        eNone = 0,  // "NoMappingInformation"
-        eByControlPoint = 1,  // "ByVertice"
-        eByPolygonVertex = 2,
-        eByPolygon = 3,
-        eAllSame = 4
+        kNoMappingInformation = 0,
+        kByVertice = 1,  // one per control point
+        kByPolygonVertex = 2,
+        kByPolygon = 3,
+        kAllSame = 4
     };
-    enum EReferenceMode : int32_t { eDirect = 0, eIndex = 1, eIndexToDirect = 2 };
+    // How item k is found.
+    enum EReferenceMode : int32_t { kDirect = 0, kIndex = 1, kIndexToDirect = 2 };
 
-    // The words of the native file; null for a value outside the table.
+    // The words of the native file. A value outside the table gives the word
+    // of value 0; a word outside it (or null) gives value 0. Exact case.
     static char const* MappingModeText(EMappingMode pMode);
+    static EMappingMode MappingModeFromText(char const* pText);
     static char const* ReferenceModeText(EReferenceMode pMode);
+    static EReferenceMode ReferenceModeFromText(char const* pText);
 
-    KVynLayerElement() : mappingMode(eNone), referenceMode(eDirect) {}
+    KVynLayerElement() : mappingMode(kNoMappingInformation), referenceMode(kDirect) {}
 
     EMappingMode mappingMode;
     EReferenceMode referenceMode;
@@ -51,16 +57,24 @@ public:
     KArrayTemplate<int> indexArray;
 };
 
-class KVynLayerElementNormal : public KVynLayerElementTemplate<KVynVector4> {};
-
-// Pointers are not owned: the manager owns materials.
-class KVynLayerElementMaterial : public KVynLayerElementTemplate<KVynMaterial*> {};
+// The element classes of the six kinds. Pointers are never owned: the
+// manager owns materials and textures.
+typedef KVynLayerElementTemplate<KVynVector4> KVynLayerElementNormal;
+typedef KVynLayerElementTemplate<KVynMaterial*> KVynLayerElementMaterial;
+typedef KVynLayerElementTemplate<int> KVynLayerElementPolygonGroup;
+typedef KVynLayerElementTemplate<KVynVector2> KVynLayerElementUV;
+// Colours are stored as given, without clamping.
+typedef KVynLayerElementTemplate<KVynColor> KVynLayerElementVertexColor;
 
 class KVynLayerElementTexture : public KVynLayerElementTemplate<KVynTexture*> {
 public:
-    enum EBlendMode : int32_t { eTranslucent = 0, eAdd = 1, eModulate = 2, eModulate2 = 3 };
+    enum EBlendMode : int32_t { kTranslucent = 0, kAdd = 1, kModulate = 2, kModulate2 = 3, kMaxBlend = 4 };
 
-    KVynLayerElementTexture() : blendMode(eTranslucent), alpha(1.0) { referenceMode = eIndexToDirect; }
+    // Same rules as the mapping and reference words.
+    static char const* BlendModeText(EBlendMode pMode);
+    static EBlendMode BlendModeFromText(char const* pText);
+
+    KVynLayerElementTexture() : blendMode(kTranslucent), alpha(1.0) { referenceMode = kIndexToDirect; }
 
     EBlendMode blendMode;
     double alpha;

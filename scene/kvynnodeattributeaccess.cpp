@@ -123,7 +123,7 @@ bool KVynNodeFinderDuplicateName::CheckMaterialName(KVynGeometry& pGeometry) {
     for (int l = 0; l < pGeometry.GetLayerCount(); ++l) {
         KVynLayer* lLayer = pGeometry.GetLayer(l);
         KVynLayerElementMaterial* lElement = lLayer ? lLayer->GetMaterials() : nullptr;
-        if (!lElement || lElement->referenceMode == KVynLayerElement::eIndex) continue;
+        if (!lElement || lElement->referenceMode == KVynLayerElement::kIndex) continue;
         for (int i = 0; i < lElement->directArray.GetCount(); ++i) {
             KVynMaterial* lMaterial = lElement->directArray[i];
             if (!lMaterial) continue;

@@ -213,14 +213,14 @@ template <class Element, class Item>
 void ConnectElement(Element* pElement, KPlug* pNodeHandler) {
     if (!pElement) return;
     int const lMode = pElement->referenceMode;
-    if (lMode != KVynLayerElement::eDirect && lMode != KVynLayerElement::eIndexToDirect) return;
+    if (lMode != KVynLayerElement::kDirect && lMode != KVynLayerElement::kIndexToDirect) return;
     int const lSize = pElement->directArray.GetCount();
     for (int i = 0; i < lSize; ++i) {
         Item* lItem = pElement->directArray[i];
         KPlug* lHandler = lItem ? lItem->GetPropertyHandler() : nullptr;  // a null entry is skipped
         if (lHandler && !pNodeHandler->IsConnectedSrc(lHandler)) pNodeHandler->ConnectSrc(lHandler);
     }
-    if (lMode != KVynLayerElement::eIndexToDirect) return;
+    if (lMode != KVynLayerElement::kIndexToDirect) return;
     // Anything that names no entry of the direct array, negative values
     // other than -1 included, becomes -1.
     for (int i = 0; i < pElement->indexArray.GetCount(); ++i) {
@@ -233,11 +233,11 @@ template <class Element, class Item>
 void BuildElement(Element* pElement, std::vector<Item*> const& pSources) {
     if (!pElement) return;
     int const lSources = static_cast<int>(pSources.size());
-    if (pElement->referenceMode == KVynLayerElement::eDirect) {
+    if (pElement->referenceMode == KVynLayerElement::kDirect) {
         for (int i = pElement->directArray.GetCount(); i < lSources; ++i) pElement->directArray.Add(pSources[i]);
         return;
     }
-    if (pElement->referenceMode != KVynLayerElement::eIndexToDirect) return;
+    if (pElement->referenceMode != KVynLayerElement::kIndexToDirect) return;
     // Each original index is remapped once, from the values as they were:
     // a new position must never be taken for another source's index.
     std::unordered_set<int> lUsed;

@@ -215,15 +215,15 @@ TEST(Geometry, LayersNormalsAndLinks) {
     KVynMesh lMesh(lManager);
     lMesh.InitControlPoints(8);
     lMesh.InitNormals(0);
-    EXPECT_EQ(lMesh.GetLayer(0)->GetNormals()->mappingMode, KVynLayerElement::eByControlPoint);
+    EXPECT_EQ(lMesh.GetLayer(0)->GetNormals()->mappingMode, KVynLayerElement::kByVertice);
     EXPECT_EQ(lMesh.GetLayer(0)->GetNormals()->directArray.GetCount(), 8);
     lMesh.InitNormals(24);
-    EXPECT_EQ(lMesh.GetLayer(0)->GetNormals()->mappingMode, KVynLayerElement::eByPolygonVertex);
+    EXPECT_EQ(lMesh.GetLayer(0)->GetNormals()->mappingMode, KVynLayerElement::kByPolygonVertex);
     EXPECT_EQ(lMesh.GetLayer(0)->GetNormals()->directArray.GetCount(), 24);
     EXPECT_EQ(lMesh.GetLayer(5), nullptr);
     EXPECT_EQ(lMesh.GetLayer(-1), nullptr);
-    EXPECT_EQ(lMesh.GetLayerCount(KVynLayerElement::eNormal), 1);
-    EXPECT_EQ(lMesh.GetLayerTypedIndex(0, KVynLayerElement::eNormal), 0);
+    EXPECT_EQ(lMesh.GetLayerCount(KVynLayerElement::kNormalsElement), 1);
+    EXPECT_EQ(lMesh.GetLayerTypedIndex(0, KVynLayerElement::kNormalsElement), 0);
     EXPECT_EQ(lMesh.GetMaterial(0, 0), nullptr);
     EXPECT_EQ(lMesh.GetMaterialCount(7), 0);
 
@@ -270,16 +270,18 @@ TEST(LayerElements, ReferenceAndMappingTexts) {
     for (int i = 0; i < 3; ++i)
         EXPECT_STREQ(KVynLayerElement::ReferenceModeText(static_cast<KVynLayerElement::EReferenceMode>(i)),
                      kReference[i]);
-    EXPECT_EQ(KVynLayerElement::ReferenceModeText(static_cast<KVynLayerElement::EReferenceMode>(3)), nullptr);
-    EXPECT_EQ(KVynLayerElement::ReferenceModeText(static_cast<KVynLayerElement::EReferenceMode>(-1)), nullptr);
-    EXPECT_STREQ(KVynLayerElement::MappingModeText(KVynLayerElement::eByControlPoint), "ByVertice");
-    EXPECT_EQ(KVynLayerElement::MappingModeText(static_cast<KVynLayerElement::EMappingMode>(5)), nullptr);
+    // Out of the table: the word of value 0.
+    EXPECT_STREQ(KVynLayerElement::ReferenceModeText(static_cast<KVynLayerElement::EReferenceMode>(3)), "Direct");
+    EXPECT_STREQ(KVynLayerElement::ReferenceModeText(static_cast<KVynLayerElement::EReferenceMode>(-1)), "Direct");
+    EXPECT_STREQ(KVynLayerElement::MappingModeText(KVynLayerElement::kByVertice), "ByVertice");
+    EXPECT_STREQ(KVynLayerElement::MappingModeText(static_cast<KVynLayerElement::EMappingMode>(5)),
+                 "NoMappingInformation");
 
     KVynLayerElementTexture lTexture;
-    EXPECT_EQ(lTexture.referenceMode, KVynLayerElement::eIndexToDirect);
+    EXPECT_EQ(lTexture.referenceMode, KVynLayerElement::kIndexToDirect);
     EXPECT_DOUBLE_EQ(lTexture.alpha, 1.0);
     KVynLayerElementMaterial lMaterial;
-    EXPECT_EQ(lMaterial.referenceMode, KVynLayerElement::eDirect);
+    EXPECT_EQ(lMaterial.referenceMode, KVynLayerElement::kDirect);
 }
 
 TEST(Color, ClampsAndCompares) {

@@ -139,7 +139,7 @@ protected:
 };
 
 TEST_F(GeometryFixture, ConnectMaterialsFromIndexToDirect) {
-    mElement->referenceMode = KVynLayerElement::eIndexToDirect;
+    mElement->referenceMode = KVynLayerElement::kIndexToDirect;
     mElement->directArray.Add(mMaterials[0]);
     mElement->directArray.Add(nullptr);  // skipped, not read
     mElement->directArray.Add(mMaterials[1]);
@@ -160,7 +160,7 @@ TEST_F(GeometryFixture, DirectArraysFromConnectionsRemapEachIndexOnce) {
     // Two entries already there: source 0 lands at 2, source 2 at 3; the
     // entry remapped to 2 must not be taken for source 2.
     KVynMaterial* lKept = mManager.CreateKVynMaterial("Kept");
-    mElement->referenceMode = KVynLayerElement::eIndexToDirect;
+    mElement->referenceMode = KVynLayerElement::kIndexToDirect;
     mElement->directArray.Add(lKept);
     mElement->directArray.Add(lKept);
     mElement->indexArray.Add(0);
@@ -174,7 +174,7 @@ TEST_F(GeometryFixture, DirectArraysFromConnectionsRemapEachIndexOnce) {
 
     // Direct mode tops the array up to the source count.
     KVynLayerElementMaterial* lDirect = new KVynLayerElementMaterial;
-    lDirect->referenceMode = KVynLayerElement::eDirect;
+    lDirect->referenceMode = KVynLayerElement::kDirect;
     lDirect->directArray.Add(mMaterials[0]);
     mMesh->GetLayer(mMesh->CreateLayer())->SetMaterials(lDirect);
     mScene->BuildMaterialLayersDirectArray();

@@ -47,7 +47,7 @@ void BuildScene(KVynSdkManager& pManager, KVynScene& pScene) {
         KVynLayer* lLayer = lMesh->GetLayer(lMesh->CreateLayer());
         ASSERT_NE(nullptr, lLayer);
         KVynLayerElementMaterial* lMaterials = new KVynLayerElementMaterial;
-        lMaterials->referenceMode = KVynLayerElement::eIndexToDirect;
+        lMaterials->referenceMode = KVynLayerElement::kIndexToDirect;
         lMaterials->directArray.Add(pManager.CreateKVynMaterial(("Mat" + std::to_string(i)).c_str()));
         lMaterials->directArray.Add(nullptr);
         lMaterials->indexArray.Add(0);
