@@ -3,7 +3,13 @@
 // times as long at 1M as at 250k. Every case is registered size by size, so
 // the peak resident size reported after each case shows what that size
 // needed at most.
+//
+// The allocator is asked to keep freed memory: otherwise the small sizes
+// reuse warm heap pages while the large ones map and fault fresh pages on
+// every iteration, and the ratio measures the page faults of the machine
+// rather than the mesh. For the same reason each case runs once untimed.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <string>
@@ -144,6 +150,7 @@ void BM_MeshBuildThroughPolygons(benchmark::State& pState, int pPolygons) {
     KVynSdkManager lManager;
     Palette const lPalette(lManager, pPolygons);
     KVynMesh* lMesh = lManager.CreateKVynMesh();
+    BuildThroughPolygons(*lMesh, lPalette, pPolygons);  // warm-up
     for (auto _ : pState) {
         BuildThroughPolygons(*lMesh, lPalette, pPolygons);
         benchmark::DoNotOptimize(lMesh->GetPolygonVertices());
@@ -155,6 +162,7 @@ void BM_MeshBuildThroughElements(benchmark::State& pState, int pPolygons) {
     KVynSdkManager lManager;
     Palette const lPalette(lManager, pPolygons);
     KVynMesh* lMesh = lManager.CreateKVynMesh();
+    BuildThroughElements(*lMesh, lPalette, pPolygons);  // warm-up
     for (auto _ : pState) {
         BuildThroughElements(*lMesh, lPalette, pPolygons);
         benchmark::DoNotOptimize(lMesh->GetPolygonVertices());
@@ -167,6 +175,7 @@ void BM_MeshComputeVertexNormals(benchmark::State& pState, int pPolygons) {
     Palette const lPalette(lManager, pPolygons);
     KVynMesh* lMesh = lManager.CreateKVynMesh();
     BuildThroughPolygons(*lMesh, lPalette, pPolygons);
+    lMesh->ComputeVertexNormals(false);  // warm-up
     for (auto _ : pState) {
         lMesh->ComputeVertexNormals(false);
         benchmark::DoNotOptimize(lMesh->GetNormals());
@@ -182,6 +191,8 @@ void BM_MeshCopy(benchmark::State& pState, int pPolygons) {
     BuildThroughPolygons(*lSource, lPalette, pPolygons);
     lSource->ComputeVertexNormals(false);
     KVynMesh* lCopy = lManager.CreateKVynMesh();
+    *lCopy = *lSource;  // warm-up
+    lCopy->Reset();
     for (auto _ : pState) {
         *lCopy = *lSource;
         benchmark::DoNotOptimize(lCopy->GetPolygonVertices());
@@ -213,6 +224,8 @@ void BM_MeshAttachToNode(benchmark::State& pState, int pPolygons) {
 }
 
 int RegisterAll() {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     typedef void (*Case)(benchmark::State&, int);
     struct Named {
         char const* mName;
