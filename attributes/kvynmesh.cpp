@@ -123,7 +123,12 @@ void KVynMesh::Reset() {
 
 KVynMesh& KVynMesh::operator=(KVynMesh& pSource) {
     if (&pSource == this) return *this;
+    // The layers are replaced: the entity's use counts go with the old ones
+    // and come back for the copied ones.
+    KVynEntity* lEntity = mEntity;
+    UnsetEntity();
     KVynGeometry::operator=(pSource);
+    SetEntity(lEntity);
     CopyRecords(mPolygons, pSource.mPolygons);
     CopyRecords(mPolygonVertices, pSource.mPolygonVertices);
     // A copy that ran short of memory keeps no half polygons.

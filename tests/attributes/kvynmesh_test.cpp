@@ -354,8 +354,9 @@ TEST_F(MeshTest, CopyAndResetCarryTheGridFields) {
     EXPECT_FALSE(lCopy.GetUClosed() || lCopy.GetVCapped());
 }
 
-// Reset on an attached mesh gives back the entity uses of its materials.
-TEST(MeshEntity, ResetReleasesMaterialUses) {
+// Reset and copy on an attached mesh keep the entity's use counts in step
+// with the materials its layers hold.
+TEST(MeshEntity, ResetAndCopyKeepMaterialUses) {
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();
     KVynNode* lNode = lManager.CreateKVynNode("Body");
@@ -372,6 +373,15 @@ TEST(MeshEntity, ResetReleasesMaterialUses) {
     EXPECT_EQ(lMesh->GetEntity(), lEntity);
     EXPECT_EQ(lMesh->AddMaterial(lMaterial, 0), 0);
     EXPECT_EQ(lEntity->GetMaterialUseCount(lMaterial), 1);
+
+    KVynMesh lDetached(lManager);
+    KVynMaterial* lStone = lManager.CreateKVynMaterial("Stone");
+    EXPECT_EQ(lDetached.AddMaterial(lStone, 0), 0);
+    *lMesh = lDetached;
+    EXPECT_EQ(lMesh->GetEntity(), lEntity);
+    EXPECT_EQ(lEntity->GetMaterialUseCount(lMaterial), 0);
+    EXPECT_EQ(lEntity->GetMaterialUseCount(lStone), 1);
+    EXPECT_EQ(lDetached.GetEntity(), nullptr);
 }
 
 }  // namespace
