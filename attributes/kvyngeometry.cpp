@@ -1,6 +1,7 @@
 #include "attributes/kvyngeometry.h"
 
 #include <cmath>
+#include <vector>
 
 #include "attributes/kvynattributechannels.h"
 #include "attributes/kvynlink.h"
@@ -26,15 +27,8 @@ char const* const kGeometryErrorTexts[KVynGeometry::eErrorCount] = {
     "No shape curve found.",
 };
 
-KString Trimmed(char const* pName) {
-    if (!pName) return KString();
-    char const* lStart = pName;
-    while (*lStart == ' ' || *lStart == '\t' || *lStart == '\n' || *lStart == '\r') ++lStart;
-    char const* lEnd = lStart;
-    for (char const* p = lStart; *p; ++p)
-        if (!(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) lEnd = p + 1;
-    return KString(lStart).Left(static_cast<unsigned int>(lEnd - lStart));
-}
+// White space off both ends, as the kernel strings count it.
+KString Trimmed(char const* pName) { return pName ? KString(pName).UnPad(KString::ePadBoth) : KString(); }
 
 // Display colours of the shape channels, by shape index modulo 20.
 float const kShapeColors[20][3] = {
@@ -110,13 +104,50 @@ void KVynGeometry::UnsetNode() {
 }
 
 bool KVynGeometry::AddChannels(KVynTakeNode* pTakeNode) {
-    for (int i = 0; i < mShapes.GetCount(); ++i) AddShapeChannel(pTakeNode, i);
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot) return true;
+    // AddShapeChannel for every shape, with the root's children looked up
+    // in a table (names compared in upper case, the first child of a name
+    // answering) instead of one scan per shape.
+    std::unordered_map<std::string, KFCurveNode*> lChildren;
+    for (int i = 0; i < lRoot->GetCount(); ++i)
+        if (KFCurveNode* lChild = lRoot->Get(i)) lChildren.emplace(KString(lChild->GetName()).Upper().ToChars(), lChild);
+    for (int i = 0; i < mShapeNames.GetCount(); ++i) {
+        KString const& lName = *mShapeNames[i];
+        if (lName.IsEmpty()) continue;
+        KFCurveNode*& lNode = lChildren[lName.Upper().ToChars()];
+        if (!lNode) {
+            lNode = KFCurveNodeCreate(lName.ToChars(), nullptr, KFCL_NOLAYER, 0);
+            lRoot->Add(lNode);
+        }
+        if (!lNode->FCurveGet()) lNode->FCurveSet(KFCurveCreate(), false);
+        lNode->FCurveGet()->SetColor(kShapeColors[i % 20]);
+    }
     return true;
 }
 
 bool KVynGeometry::RemoveChannels(KVynTakeNode* pTakeNode) {
-    for (int i = 0; i < mShapes.GetCount(); ++i) RemoveShapeChannel(pTakeNode, i);
+    RemoveAllShapeChannels(pTakeNode);
     return true;
+}
+
+void KVynGeometry::RemoveAllShapeChannels(KVynTakeNode* pTakeNode) {
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot || mShapeNames.GetCount() == 0) return;
+    // As RemoveShapeChannel for every shape, in one pass over the root's
+    // children: each name takes its first child, names compared in upper case.
+    std::unordered_map<std::string, int> lPending;
+    for (int i = 0; i < mShapeNames.GetCount(); ++i) ++lPending[mShapeNames[i]->Upper().ToChars()];
+    std::vector<int> lDoomed;
+    for (int i = 0; i < lRoot->GetCount() && !lPending.empty(); ++i) {
+        KFCurveNode* lChild = lRoot->Get(i);
+        if (!lChild) continue;
+        auto lFound = lPending.find(KString(lChild->GetName()).Upper().ToChars());
+        if (lFound == lPending.end()) continue;
+        lDoomed.push_back(i);
+        if (--lFound->second == 0) lPending.erase(lFound);
+    }
+    for (size_t i = lDoomed.size(); i-- > 0;) lRoot->Delete(lDoomed[i]);
 }
 
 KString KVynGeometry::GetTypeName() { return KString(); }
@@ -249,8 +280,7 @@ int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
 
 void KVynGeometry::ClearShape() {
     if (KVynNode* lNode = GetNode()) {
-        for (int t = 0; t < lNode->GetTakeNodeCount(); ++t)
-            for (int i = 0; i < mShapes.GetCount(); ++i) RemoveShapeChannel(lNode->GetTakeNode(t), i);
+        for (int t = 0; t < lNode->GetTakeNodeCount(); ++t) RemoveAllShapeChannels(lNode->GetTakeNode(t));
     }
     for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->UnsetEntity();
     mShapes.Clear();

@@ -134,6 +134,8 @@ protected:
 
 private:
     KVynGeometry(KVynGeometry const&) = delete;
+    // RemoveShapeChannel for every shape, in one pass.
+    void RemoveAllShapeChannels(KVynTakeNode* pTakeNode);
     // Position of a shape name, or -1.
     int FindShapeName(KString const& pName);
     void ForgetShapeLookups();

@@ -120,8 +120,10 @@ KVynLayerContainer::KVynLayerContainer(KVynSdkManager& pManager)
     : KVynNodeAttribute(pManager), mEntity(nullptr), mPointerIndex(new PointerIndex) {}
 
 KVynLayerContainer::~KVynLayerContainer() {
-    ClearTexture();
-    ClearMaterial();
+    // The entity may be gone by now: it is not touched here (the manager
+    // detaches an attribute, releasing its uses, before destroying it).
+    EmptyTextures(false);
+    EmptyMaterials(false);
     ClearLayers();
 }
 
@@ -283,20 +285,33 @@ int KVynLayerContainer::GetMaterialIndex(char const* pName, unsigned int pLayerI
                                                               "Material::", pName);
 }
 
-void KVynLayerContainer::ClearTexture() {
+void KVynLayerContainer::ClearTexture() { EmptyTextures(true); }
+
+void KVynLayerContainer::ClearMaterial() { EmptyMaterials(true); }
+
+// The entries an entity counts give their uses back as they go, or
+// UnsetEntity could no longer release them and the entity would hold them
+// in use for ever.
+void KVynLayerContainer::EmptyTextures(bool pRelease) {
     ForgetPointerIndex();
     for (int i = 0; i < mLayers.GetCount(); ++i) {
         if (KVynLayerElementTexture* lElement = mLayers[i]->GetTextures()) {
+            if (pRelease && mEntity && Referenced(lElement))
+                for (int j = 0; j < lElement->directArray.GetCount(); ++j)
+                    mEntity->RemoveTexture(lElement->directArray[j]);
             lElement->directArray.Clear();
             lElement->indexArray.Clear();
         }
     }
 }
 
-void KVynLayerContainer::ClearMaterial() {
+void KVynLayerContainer::EmptyMaterials(bool pRelease) {
     ForgetPointerIndex();
     for (int i = 0; i < mLayers.GetCount(); ++i) {
         if (KVynLayerElementMaterial* lElement = mLayers[i]->GetMaterials()) {
+            if (pRelease && mEntity && Referenced(lElement))
+                for (int j = 0; j < lElement->directArray.GetCount(); ++j)
+                    mEntity->RemoveMaterial(lElement->directArray[j]);
             lElement->directArray.Clear();
             lElement->indexArray.Clear();
         }

@@ -24,7 +24,7 @@ public:
 
     // A call may create at most this many layers: a layer index read from a
     // file cannot make one call allocate without bound.
-    static int const kMaxLayersCreatedPerCall = 1024;
+    static constexpr int kMaxLayersCreatedPerCall = 1024;
 
     // ---- Virtual operations after the attribute's
     // Creates layers up to pLayerIndex and the element when missing; the
@@ -56,6 +56,8 @@ public:
     // distinct index values, at most the objects connected to the node.
     int GetMaterialCount(unsigned int pLayerIndex);
     int GetTextureCount(unsigned int pLayerIndex);
+    // Empty the direct and index arrays of every layer's texture (material)
+    // element; the elements stay. Uses the entity counted are released.
     void ClearTexture();
     void ClearMaterial();
 
@@ -93,6 +95,8 @@ private:
     KVynLayer* LayerAt(unsigned int pLayerIndex) const;
     // Creates layers until pLayerIndex exists; null when out of reach.
     KVynLayer* EnsureLayer(unsigned int pLayerIndex);
+    void EmptyTextures(bool pRelease);
+    void EmptyMaterials(bool pRelease);
     // Forgets the look-up tables of the direct arrays.
     void ForgetPointerIndex();
 
