@@ -1,12 +1,35 @@
-// KVynMesh: the polygon mesh geometry.
+// KVynMesh: the polygon mesh geometry. Polygons are runs of control point
+// indices in one shared polygon-vertex array; the single-layer operations
+// fill layer 0's material, texture and UV elements while polygons are built.
 #pragma once
 
+#include <cstdint>
+
 #include "attributes/kvyngeometry.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/math/kvynvector2.h"
+#include "kernel/math/kvynvector4.h"
 
 namespace vynsdk_400 {
 
 class KVynMesh : public KVynGeometry {
 public:
+    // One polygon: where its vertices start in the polygon-vertex array, how
+    // many there are, and the group given when it was begun.
+    struct KPolygonRecord {
+        int32_t first;
+        int32_t size;
+        int32_t group;
+    };
+
+    // The mapping codes of the single-layer operations.
+    enum EMappingType : int32_t {
+        kMeshByControlPoint = 0,
+        kMeshByPolygonVertex = 1,
+        kMeshByPolygon = 2,
+        kMeshAllSame = 3
+    };
+
     explicit KVynMesh(KVynSdkManager& pManager);
     ~KVynMesh() override;
 
@@ -14,11 +37,118 @@ public:
     KString GetTypeName() override { return KString("Mesh"); }
     KStringList GetTypeFlags() override { return KStringList(); }
 
-    // The geometry's content (layers, points, links, shapes, pivot).
+    // Empties polygons, polygon vertices, control points and layers and
+    // zeroes the grid fields; links, shapes and pivot stay.
+    void Reset();
+    // The geometry's content, then polygons, polygon vertices and grid fields.
     KVynMesh& operator=(KVynMesh& pSource);
+
+    // ---- Building polygons
+    // Opens a polygon; -1 for no material and for no texture. The indices are
+    // kept only once layer 0's element maps by polygon through an index.
+    void BeginPolygon(int pMaterial = -1, int pTexture = -1, int pGroup = -1);
+    // Adds a vertex to the open polygon; -1 for no UV index. Refused while no
+    // polygon has been begun.
+    void AddPolygon(int pControlPointIndex, int pUVIndex = -1);
+    void EndPolygon() {}
+
+    // ---- Reading polygons
+    int GetPolygonCount() const { return mPolygons.GetCount(); }
+    int GetPolygonVertexCount() const { return mPolygonVertices.GetCount(); }
+    int* GetPolygonVertices() const { return mPolygonVertices.GetArray(); }
+    // -1 when out of range.
+    int GetPolygonSize(int pPolygon) const;
+    int GetPolygonGroup(int pPolygon) const;
+    // The polygon-vertex position of the polygon's first vertex, or -1.
+    int GetPolygonVertexIndex(int pPolygon) const;
+    int GetPolygonVertex(int pPolygon, int pVertex) const;
+    // Layer 0's normal at the vertex's polygon-vertex position; the output
+    // stays as it was when anything is out of range.
+    void GetPolygonVertexNormal(int& pPolygon, int& pVertex, KVynVector4& pNormal) const;
+
+    // ---- Single-layer operations on layer 0
+    void InitMaterialIndices(EMappingType pType);
+    void InitTextureIndices(EMappingType pType);
+    void InitTextureUVIndices(EMappingType pType);
+    void InitTextureUV(int pCount);
+    // Nothing when layer 0 has no UV element.
+    void AddTextureUV(KVynVector2 pUV);
+    KVynVector2* GetTextureUV() const;
+    int GetTextureUVCount() const;
+    int* GetMaterialIndices() const;
+    int* GetTextureIndices() const;
+    // Only for UVs mapped by polygon vertex through IndexToDirect; -1 else.
+    int GetTextureUVIndex(int pPolygon, int pVertex) const;
+    void SetTextureUVIndex(int pPolygon, int pVertex, int pUVIndex);
+    EMappingType GetMaterialMappingType() const;
+    EMappingType GetTextureMappingType() const;
+    EMappingType GetTextureUVMappingType() const;
+    EMappingType GetNormalsMappingType() const;
+    void SetNormalsMappingType(EMappingType pType);
+
+    // ---- Grid fields: stored and copied only
+    void SetCount(int pU, int pV) {
+        mUCount = pU;
+        mVCount = pV;
+    }
+    int GetUCount() const { return mUCount; }
+    int GetVCount() const { return mVCount; }
+    void SetCountExtent(int pU, int pV) {
+        mUCountExtent = pU;
+        mVCountExtent = pV;
+    }
+    int GetUCountExtent() const { return mUCountExtent; }
+    int GetVCountExtent() const { return mVCountExtent; }
+    void SetStep(int pU, int pV) {
+        mUStep = pU;
+        mVStep = pV;
+    }
+    int GetUStep() const { return mUStep; }
+    int GetVStep() const { return mVStep; }
+    void SetClosed(bool pU, bool pV) {
+        mUClosed = pU;
+        mVClosed = pV;
+    }
+    bool GetUClosed() const { return mUClosed; }
+    bool GetVClosed() const { return mVClosed; }
+    void SetCapped(bool pU, bool pV) {
+        mUCapped = pU;
+        mVCapped = pV;
+    }
+    bool GetUCapped() const { return mUCapped; }
+    bool GetVCapped() const { return mVCapped; }
+
+    // ---- Normals
+    // Smooth per-control-point normals into layer 0 (by control point,
+    // direct). Without clockwise a polygon's normal points to the side from
+    // which its vertices run counter-clockwise.
+    void ComputeVertexNormals(bool pClockwise = false);
+    // Whether layer 0's normals agree, at some used control point, with the
+    // counter-clockwise normals.
+    bool CheckIfVertexNormalsCCW();
 
 private:
     KVynMesh(KVynMesh const&) = delete;
+
+    // Layer 0, created when missing; the other form never creates it.
+    KVynLayer* EnsureLayer0();
+    KVynLayer* Layer0() const { return GetLayer(0); }
+    // Averaged, normalised normals per control point into pNormals and the
+    // number of polygon corners that fed each into pUses.
+    void AverageNormals(bool pClockwise, KArrayTemplate<KVynVector4>& pNormals, KArrayTemplate<int>& pUses) const;
+
+    int32_t mUCount;
+    int32_t mVCount;
+    int32_t mUCountExtent;
+    int32_t mVCountExtent;
+    int32_t mUStep;
+    int32_t mVStep;
+    bool mUClosed;
+    bool mVClosed;
+    bool mUCapped;
+    bool mVCapped;
+    KArrayTemplate<KPolygonRecord> mPolygons;
+    KArrayTemplate<int> mPolygonVertices;
 };
 
 }  // namespace vynsdk_400
