@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodefinderbadscale.h"
+#include "scene/kvynnodelimits.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
 
@@ -371,8 +373,39 @@ TEST(KVynNodeStates, DefaultTakeFromLocalState) {
     EXPECT_EQ(KVynVector4(1, 2, 2, 0), lB->GetDefaultS(lValue));
 }
 
+// The sanitised builds are slower and several times larger per node, and
+// the 32-bit build has a small address space: a shorter chain there, which
+// the small stack below still could not hold if any walk recursed.
+#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
+int const kChainDepth = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+int const kChainDepth = 20000;
+#else
+int const kChainDepth = 100000;
+#endif
+#else
+int const kChainDepth = 100000;
+#endif
+
+// Runs the call on a thread with a 256 KiB stack.
+template <class Call>
+void OnSmallStack(Call pCall) {
+    pthread_attr_t lAttributes;
+    pthread_attr_init(&lAttributes);
+    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
+    pthread_t lThread;
+    auto lRun = [](void* pData) -> void* {
+        (*static_cast<Call*>(pData))();
+        return nullptr;
+    };
+    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
+    pthread_join(lThread, nullptr);
+    pthread_attr_destroy(&lAttributes);
+}
+
 TEST(KVynNodeStates, DeepChainIsWalkedWithoutRecursion) {
-    int const kDepth = 100000;
+    int const kDepth = kChainDepth;
     KVynSdkManager lManager;
     std::vector<KVynNode*> lChain;
     lChain.reserve(kDepth);
@@ -384,33 +417,37 @@ TEST(KVynNodeStates, DeepChainIsWalkedWithoutRecursion) {
     KVynNode* lRoot = lChain.front();
     KVynNode* lLeaf = lChain.back();
     for (KVynNode* lNode : lChain) lNode->SetDefaultT(KVynVector4(1, 0, 0, 0));
-    EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalFromCurrentTake(Seconds(0)).GetT());
-    EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalFromDefaultTake().GetT());
-    lRoot->SetLocalStateFromCurrentTake(Seconds(0), true);
-    lRoot->SetGlobalStateId(0, true);
-    lLeaf->ComputeGlobalState(1, false);
-    EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalState().GetT());
-    lRoot->ComputeGlobalState(2, true);
-    lRoot->ComputeLocalState(2, true);
-    EXPECT_EQ(KVynVector4(1, 0, 0, 0), lLeaf->GetLocalState().GetT());
-    lRoot->SetCurrentTakeFromLocalState(Seconds(0), true);
-    lRoot->SetDefaultTakeFromLocalState(true);
-    lRoot->SetLocalStateId(7, true);
-    EXPECT_EQ(7u, lLeaf->GetLocalStateId());
-
-    // The other subtree services walk the same chain.
-    lLeaf->SetSelected(true, false);
-    EXPECT_TRUE(lRoot->GetSelected(true));
-    lRoot->SetSelected(false, true);
-    EXPECT_FALSE(lRoot->GetSelected(true));
     KVynTakeNode* lTake = AnimatedTake(lLeaf);
     AddKey(lTake->GetScaleY(), Seconds(1), 2.0f);
-    KTime lStart(0), lStop(0);
-    EXPECT_TRUE(lRoot->GetAnimationInterval(lStart, lStop));
-    EXPECT_EQ(Seconds(1), lStop);
-    lChain[kDepth - 2]->SetDefaultS(KVynVector4(1, 2, 1, 0));
-    KVynNodeFinderBadScale lFinder;
-    lFinder.Apply(*lRoot);
-    ASSERT_EQ(1, lFinder.NonUniformScaleStaticNodeArray().GetCount());
-    EXPECT_EQ(lChain[kDepth - 2], lFinder.NonUniformScaleStaticNodeArray()[0]);
+    lChain[static_cast<size_t>(kDepth - 2)]->SetDefaultS(KVynVector4(1, 2, 1, 0));
+    OnSmallStack([&] {
+        EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalFromCurrentTake(Seconds(0)).GetT());
+        EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalFromDefaultTake().GetT());
+        lRoot->SetLocalStateFromCurrentTake(Seconds(0), true);
+        lRoot->SetGlobalStateId(0, true);
+        lLeaf->ComputeGlobalState(1, false);
+        EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalState().GetT());
+        lRoot->ComputeGlobalState(2, true);
+        lRoot->ComputeLocalState(2, true);
+        EXPECT_EQ(KVynVector4(1, 0, 0, 0), lLeaf->GetLocalState().GetT());
+        lRoot->SetCurrentTakeFromLocalState(Seconds(0), true);
+        lRoot->SetDefaultTakeFromLocalState(true);
+        lRoot->SetLocalStateId(7, true);
+        EXPECT_EQ(7u, lLeaf->GetLocalStateId());
+
+        // The other subtree services walk the same chain.
+        lLeaf->SetSelected(true, false);
+        EXPECT_TRUE(lRoot->GetSelected(true));
+        lRoot->SetSelected(false, true);
+        EXPECT_FALSE(lRoot->GetSelected(true));
+        KTime lStart(0), lStop(0);
+        EXPECT_TRUE(lRoot->GetAnimationInterval(lStart, lStop));
+        EXPECT_EQ(Seconds(1), lStop);
+        KVynNodeFinderBadScale lFinder;
+        lFinder.Apply(*lRoot);
+        ASSERT_EQ(1, lFinder.NonUniformScaleStaticNodeArray().GetCount());
+        EXPECT_EQ(lChain[static_cast<size_t>(kDepth - 2)], lFinder.NonUniformScaleStaticNodeArray()[0]);
+        lLeaf->GetLimits().UpdateAutomatic(lLeaf);
+        EXPECT_EQ(KVynVector4(1, 0, 0, 0), lLeaf->GetLimits().GetMin(KVynNodeLimits::kTranslation));
+    });
 }
