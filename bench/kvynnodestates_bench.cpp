@@ -79,7 +79,9 @@ struct Tree {
     }
 };
 
-Tree gTree;
+// Never destroyed: the scene model must not be torn down during static
+// destruction, after the kernel it relies on; the process exit frees it.
+Tree& gTree = *new Tree;
 
 void SetPerNode(benchmark::State& pState, int64_t pCount) {
     pState.counters["per_node"] = benchmark::Counter(static_cast<double>(pCount),
