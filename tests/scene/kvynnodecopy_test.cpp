@@ -232,8 +232,9 @@ TEST(KVynNodeCopy, PivotVectorsAreCopiedStatesAndOrdersStay) {
     for (KVynNode::EPivotSet lSet : lSets) {
         for (size_t i = 0; i < sizeof(lFields) / sizeof(lFields[0]); ++i) {
             double const lBase = 10.0 * (lSet + 1) + static_cast<double>(i);
-            (lSource->*lFields[i].mSet)(lSet, KVynVector4(lBase, lBase + 0.5, lBase + 0.25, 0));
-            (lTarget->*lFields[i].mSet)(lSet, KVynVector4(-lBase, -lBase, -lBase, 0));
+            Setter const lSetter = lFields[i].mSet;
+            (lSource->*lSetter)(lSet, KVynVector4(lBase, lBase + 0.5, lBase + 0.25, 0));
+            (lTarget->*lSetter)(lSet, KVynVector4(-lBase, -lBase, -lBase, 0));
         }
         lSource->SetPivotState(lSet, KVynNode::kPivotActive);
         lTarget->SetPivotState(lSet, KVynNode::kPivotReference);
