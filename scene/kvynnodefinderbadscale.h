@@ -5,6 +5,8 @@
 // scaling curves, sampled at a fixed period (animated).
 #pragma once
 
+#include <cstdint>
+
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/time/ktime.h"
 #include "scene/kvynnodefinder.h"
