@@ -49,9 +49,12 @@ void KVynNode::KVynTRSCache::Reset() {
     mGlobalValid = false;
 }
 
-KVynNode::KVynState::KVynState() : mId(0xFFFFFFFFu) { Reset(); }
+KVynNode::KVynState::KVynState() : mId(0xFFFFFFFFu), mIdSet(false) { Reset(); }
 
-void KVynNode::KVynState::Reset() { mId = 0xFFFFFFFFu; }
+void KVynNode::KVynState::Reset() {
+    mId = 0xFFFFFFFFu;
+    mIdSet = false;
+}
 
 // ---- Construction and destruction ---------------------------------------------
 
@@ -207,10 +210,6 @@ bool KVynNode::SetCurrentTakeNode(char const* pName) {
     mCurrentTakeCache.Reset();
     mDefaultTakeCache.Reset();
     return KVynTakeNodeContainer::SetCurrentTakeNode(pName);
-}
-
-bool KVynNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
-    return KVynTakeNodeContainer::GetAnimationInterval(pStart, pStop);
 }
 
 // ---- Hierarchy ------------------------------------------------------------------

@@ -101,11 +101,14 @@ public:
     class KVynState {
     public:
         KVynState();
-        // Stamp 0xFFFFFFFF.
+        // Stamp 0xFFFFFFFF, and no stamp stored.
         void Reset();
 
         uint32_t mId;
         KVynXMatrix mMatrix;
+        // True once an id has been stored. A reset state holds no stamp, so
+        // a computation with any id, 0xFFFFFFFF included, still runs on it.
+        bool mIdSet;
     };
 
     // Only the manager creates and destroys nodes. The name is stored as
