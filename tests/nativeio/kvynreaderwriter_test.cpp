@@ -40,8 +40,22 @@ public:
 
 std::string Text(KString const& pText) { return std::string(pText.ToChars()); }
 
+// Nodes are heavy; the sanitised and 32-bit builds take a shorter chain,
+// still far deeper than the small stack below could hold recursing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
+int const kChainDepth = 5000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+int const kChainDepth = 5000;
+#else
+int const kChainDepth = 20000;
+#endif
+#else
+int const kChainDepth = 20000;
+#endif
+
 // Runs the call on a thread with a 256 KiB stack, which a walk recursing
-// once per level of a 20k-deep chain would overflow.
+// once per level of the chain would overflow.
 template <class Call>
 void OnSmallStack(Call pCall) {
     pthread_attr_t lAttributes;
@@ -232,7 +246,7 @@ TEST(KVynReaderWriter, DeepChain) {
     // The walks keep their own stacks: a deep chain on a small stack, with
     // one name repeated halfway down, then renamed so the chain may join the
     // scene.
-    int const kDepth = 20000;
+    int const kDepth = kChainDepth;
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();
     std::vector<KVynNode*> lNodes;
