@@ -27,10 +27,12 @@
 
 static int64_t LiveBytes() { return static_cast<int64_t>(mallinfo2().uordblks); }
 
-static int64_t MinorFaults() {
+// Page faults of the process, minor and major (a major one means the
+// machine was short of memory and the run measured paging).
+static int64_t Faults() {
     rusage lUsage;
     getrusage(RUSAGE_SELF, &lUsage);
-    return static_cast<int64_t>(lUsage.ru_minflt);
+    return static_cast<int64_t>(lUsage.ru_minflt) + static_cast<int64_t>(lUsage.ru_majflt);
 }
 
 namespace {
@@ -85,10 +87,10 @@ void BM_CreateNodes(benchmark::State& pState) {
     for (auto _ : pState) {
         KVynSdkManager* lManager = new KVynSdkManager;
         int64_t const lBefore = LiveBytes();
-        int64_t const lFaultsBefore = MinorFaults();
+        int64_t const lFaultsBefore = Faults();
         benchmark::DoNotOptimize(CreateNodes(*lManager, lNames).data());
         lBytes = static_cast<double>(LiveBytes() - lBefore) / n;
-        lFaults = static_cast<double>(MinorFaults() - lFaultsBefore) / n;
+        lFaults = static_cast<double>(Faults() - lFaultsBefore) / n;
         pState.PauseTiming();
         delete lManager;
         pState.ResumeTiming();
@@ -175,7 +177,7 @@ void BM_Takes(benchmark::State& pState) {
     // sizes instead of faulted in fresh at one of them.
     lScene.CreateTake("Walk");
     lScene.RemoveTake("Walk");
-    int64_t const lFaultsBefore = MinorFaults();
+    int64_t const lFaultsBefore = Faults();
     for (auto _ : pState) {
         lScene.CreateTake("Walk");
         lScene.SetCurrentTake("Walk");
@@ -187,7 +189,7 @@ void BM_Takes(benchmark::State& pState) {
     }
     for (int i = 0; i < lNames.GetCount(); ++i) delete lNames[i];
     pState.counters["faults_per_node"] =
-        static_cast<double>(MinorFaults() - lFaultsBefore) / n / static_cast<double>(pState.iterations());
+        static_cast<double>(Faults() - lFaultsBefore) / n / static_cast<double>(pState.iterations());
     pState.counters["per_node"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
 }
