@@ -3,8 +3,15 @@
 // balanced and a deep tree, finding every node by name, the duplicate-name
 // finder, take operations over a scene, and teardown. Time per node should
 // stay flat from 10k to 100k; the bytes counter reports what one node holds.
+//
+// A node weighs some 45 KB, so 100k nodes fill several GB: at that size the
+// times are bound by memory (first-touch page faults, cache and TLB misses),
+// not by instruction counts, which stay flat per node. The faults counter
+// shows the first part; the take operations run once untimed first so both
+// sizes measure memory the allocator already holds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -19,6 +26,14 @@
 #include "scene/kvynsdkmanager.h"
 
 static int64_t LiveBytes() { return static_cast<int64_t>(mallinfo2().uordblks); }
+
+// Page faults of the process, minor and major (a major one means the
+// machine was short of memory and the run measured paging).
+static int64_t Faults() {
+    rusage lUsage;
+    getrusage(RUSAGE_SELF, &lUsage);
+    return static_cast<int64_t>(lUsage.ru_minflt) + static_cast<int64_t>(lUsage.ru_majflt);
+}
 
 namespace {
 
@@ -68,16 +83,20 @@ void BM_CreateNodes(benchmark::State& pState) {
     int const n = static_cast<int>(pState.range(0));
     std::vector<std::string> const lNames = Names(n);
     double lBytes = 0.0;
+    double lFaults = 0.0;
     for (auto _ : pState) {
         KVynSdkManager* lManager = new KVynSdkManager;
         int64_t const lBefore = LiveBytes();
+        int64_t const lFaultsBefore = Faults();
         benchmark::DoNotOptimize(CreateNodes(*lManager, lNames).data());
         lBytes = static_cast<double>(LiveBytes() - lBefore) / n;
+        lFaults = static_cast<double>(Faults() - lFaultsBefore) / n;
         pState.PauseTiming();
         delete lManager;
         pState.ResumeTiming();
     }
     pState.counters["bytes_per_node"] = lBytes;
+    pState.counters["faults_per_node"] = lFaults;
     pState.counters["per_node"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
 }
@@ -154,6 +173,11 @@ void BM_Takes(benchmark::State& pState) {
     lFixture.Prepare(n);
     KVynScene& lScene = *lFixture.mScene;
     KArrayTemplate<KString*> lNames;
+    // Untimed first round: the new take's memory is then reused at both
+    // sizes instead of faulted in fresh at one of them.
+    lScene.CreateTake("Walk");
+    lScene.RemoveTake("Walk");
+    int64_t const lFaultsBefore = Faults();
     for (auto _ : pState) {
         lScene.CreateTake("Walk");
         lScene.SetCurrentTake("Walk");
@@ -164,6 +188,8 @@ void BM_Takes(benchmark::State& pState) {
         pState.ResumeTiming();
     }
     for (int i = 0; i < lNames.GetCount(); ++i) delete lNames[i];
+    pState.counters["faults_per_node"] =
+        static_cast<double>(Faults() - lFaultsBefore) / n / static_cast<double>(pState.iterations());
     pState.counters["per_node"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
                                                             benchmark::Counter::kInvert);
 }

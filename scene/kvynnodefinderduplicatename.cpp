@@ -1,5 +1,6 @@
 #include "scene/kvynnodefinderduplicatename.h"
 
+#include <utility>
 #include <vector>
 
 #include "attributes/kvynentity.h"
@@ -68,7 +69,7 @@ bool KVynNodeFinderDuplicateName::CheckNodeName(KVynNode& pNode) {
         mNodes.Add(&pNode);
         return false;
     }
-    std::string const lName = pNode.GetName();
+    std::string lName = pNode.GetName();
     bool lDuplicate = false;
     if (mEntity && mEntity->GetRootNode()) {
         GatherEntityNodeNames();
@@ -78,7 +79,8 @@ bool KVynNodeFinderDuplicateName::CheckNodeName(KVynNode& pNode) {
     if (lDuplicate) mDuplicateNodes.Add(&pNode);
     if (mCollected.insert(&pNode).second) {
         mNodes.Add(&pNode);
-        mNodeNames.insert(lName);
+        // Moved in: one name copy per node, not two.
+        mNodeNames.insert(std::move(lName));
     }
     return lDuplicate;
 }

@@ -180,7 +180,9 @@ bool KVynScene::RemoveDeformer(KVynDeformer* pDeformer) { return pDeformer && mE
 
 void KVynScene::DestroyGenericNodes() {
     for (int lCount = mEntity->GetGenericNodeCount(); lCount > 0; lCount = mEntity->GetGenericNodeCount()) {
-        KVynGenericNode* lGenericNode = mEntity->GetGenericNode(0);
+        // Last first: the entity's list then shrinks from its end, with no
+        // search and no compaction per removal.
+        KVynGenericNode* lGenericNode = mEntity->GetGenericNode(lCount - 1);
         RemoveGenericNode(lGenericNode);
         // A reference held more than once still goes, so no destroyed
         // object stays listed and the loop ends.

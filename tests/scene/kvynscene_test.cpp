@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "attributes/kvynentity.h"
+#include "attributes/kvyngenericnode.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynsceneinfo.h"
@@ -163,6 +164,29 @@ TEST_F(SceneFixture, ClearKeepsTheRootAndItsDefaultTake) {
     // Usable again.
     Child(lRoot, "Again");
     EXPECT_TRUE(mScene->CreateTake("Walk"));
+}
+
+TEST_F(SceneFixture, ClearDestroysEveryGenericNode) {
+    // Many, so the scene's clean-up shows in the sanitised builds if it
+    // left one listed or destroyed one twice; one held in a second scene's
+    // entity is not this scene's.
+    std::vector<std::string> lNames;
+    for (int i = 0; i < 200; ++i) {
+        vynsdk_400::KVynGenericNode* lGeneric = mManager.CreateKVynGenericNode(("Helper" + std::to_string(i)).c_str());
+        ASSERT_TRUE(mScene->AddGenericNode(lGeneric));
+        lNames.push_back(lGeneric->GetName());
+        ASSERT_EQ(lGeneric, mManager.FindKVynGenericNode(lNames.back().c_str()));
+    }
+    KVynScene* lOther = mManager.CreateKVynScene();
+    vynsdk_400::KVynGenericNode* lKept = mManager.CreateKVynGenericNode("Kept");
+    ASSERT_TRUE(lOther->AddGenericNode(lKept));
+    ASSERT_EQ(200, mScene->GetGenericNodeCount());
+
+    mScene->Clear();
+    EXPECT_EQ(0, mScene->GetGenericNodeCount());
+    for (std::string const& lName : lNames) EXPECT_EQ(nullptr, mManager.FindKVynGenericNode(lName.c_str())) << lName;
+    EXPECT_EQ(lKept, mManager.FindKVynGenericNode(lKept->GetName()));
+    EXPECT_EQ(1, lOther->GetGenericNodeCount());
 }
 
 TEST_F(SceneFixture, DestroyingTheSceneKeepsOrTakesTheTree) {
