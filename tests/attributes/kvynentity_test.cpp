@@ -524,8 +524,8 @@ TEST_F(EntityFixture, DeformerListMatchesAPlainModel) {
 }
 
 TEST_F(EntityFixture, DeepChainWalkedWithoutRecursion) {
-    // 20000 levels on a 256 KiB stack: a recursive walk would overflow it.
-    int const kDepth = 20000;
+    // 10000 levels on a 128 KiB stack: a recursive walk would overflow it.
+    int const kDepth = 10000;
     KVynNode* lTail = mEntity.GetRootNode();
     for (int i = 0; i < kDepth; ++i) {
         KVynNode* lNode = Node(("Link" + std::to_string(i)).c_str());
@@ -533,12 +533,12 @@ TEST_F(EntityFixture, DeepChainWalkedWithoutRecursion) {
         lTail = lNode;
     }
     EXPECT_EQ(mEntity.GetNodeCount(), kDepth + 1);
-    TypedAttribute lMarker(mManager, KVynNodeAttribute::eMarker);
+    TypedAttribute lMarker(mManager, KVynNodeAttribute::eSkeleton);
     lTail->SetNodeAttribute(&lMarker);
     KArrayTemplate<KVynNode*> lArray;
     pthread_attr_t lAttributes;
     pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
+    pthread_attr_setstacksize(&lAttributes, 128 * 1024);
     struct Job {
         KVynEntity* mEntity;
         KArrayTemplate<KVynNode*>* mArray;
@@ -546,7 +546,7 @@ TEST_F(EntityFixture, DeepChainWalkedWithoutRecursion) {
     pthread_t lThread;
     auto lRun = [](void* pData) -> void* {
         Job* lData = static_cast<Job*>(pData);
-        lData->mEntity->FillNodeArray(*lData->mArray, KVynNodeAttribute::eMarker, true);
+        lData->mEntity->FillNodeArray(*lData->mArray, KVynNodeAttribute::eSkeleton, true);
         return nullptr;
     };
     ASSERT_EQ(pthread_create(&lThread, &lAttributes, lRun, &lJob), 0);
