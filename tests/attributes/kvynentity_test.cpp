@@ -556,3 +556,31 @@ TEST_F(EntityFixture, DeepChainWalkedWithoutRecursion) {
     EXPECT_EQ(lArray[0], lTail);
     lTail->SetNodeAttribute(nullptr);
 }
+
+TEST_F(EntityFixture, MaterialIndexesAfterRemovalsAnywhere) {
+    std::vector<KVynMaterial*> lMaterials;
+    for (int i = 0; i < 100; ++i) {
+        lMaterials.push_back(mManager.CreateKVynMaterial(("M" + std::to_string(i)).c_str()));
+        ASSERT_TRUE(mEntity.AddMaterial(lMaterials.back()));
+    }
+    // Enough removals at the front and in the middle to close the holes
+    // once, and some left open.
+    std::vector<KVynMaterial*> lLeft;
+    for (int i = 0; i < 100; ++i) {
+        if (i < 50 || i % 7 == 0)
+            ASSERT_TRUE(mEntity.RemoveMaterial(lMaterials[static_cast<size_t>(i)]));
+        else
+            lLeft.push_back(lMaterials[static_cast<size_t>(i)]);
+    }
+    ASSERT_EQ(mEntity.GetMaterialCount(), static_cast<int>(lLeft.size()));
+    KVynMaterial* lProbe = mManager.CreateKVynMaterial("Probe");
+    for (size_t i = 0; i < lLeft.size(); ++i) {
+        SCOPED_TRACE(lLeft[i]->GetName());
+        EXPECT_EQ(mEntity.GetMaterial(static_cast<int>(i)), lLeft[i]);
+        EXPECT_EQ(mEntity.GetMaterialIndex(KString(lLeft[i]->GetName())), static_cast<int>(i));
+        unsigned int lIndex = 0;
+        EXPECT_TRUE(mEntity.ValidateName(*lProbe, lLeft[i]->GetName(), &lIndex));
+        EXPECT_EQ(lIndex, static_cast<unsigned int>(i));
+    }
+    EXPECT_EQ(mEntity.GetMaterialIndex(KString("Material::M0")), -1);
+}
