@@ -88,6 +88,52 @@ bool KVynDeformer::SetEntity(KVynEntity* pEntity) {
     return true;
 }
 
+void KVynDeformer::SetLinkMode(int32_t pMode) {
+    if (mDeformerType == eCluster) mLinkMode = pMode;
+}
+
+void KVynDeformer::SetUserData(KString pUserDataID, KString pUserData) {
+    if (mDeformerType != eCluster) return;
+    mUserDataID = pUserDataID;
+    mUserData = pUserData;
+}
+
+bool KVynDeformer::SetControlPointIndicesCount(int pCount) {
+    if (mDeformerType != eCluster || pCount < 0) return false;
+    int const lOld = mControlPointIndices.GetCount();
+    mControlPointIndices.Resize(pCount);
+    mControlPointWeights.Resize(pCount);
+    if (mControlPointIndices.GetCount() == pCount && mControlPointWeights.GetCount() == pCount) return true;
+    // Short of memory: both arrays keep one length.
+    mControlPointIndices.Resize(lOld);
+    mControlPointWeights.Resize(lOld);
+    return false;
+}
+
+void KVynDeformer::SetTransform(KVynMatrix const& pMatrix) {
+    if (mDeformerType == eCluster) mTransform = pMatrix;
+}
+
+void KVynDeformer::SetTransformLink(KVynMatrix const& pMatrix) {
+    if (mDeformerType == eCluster) mTransformLink = pMatrix;
+}
+
+void KVynDeformer::SetTransformAssociateModel(KVynMatrix const& pMatrix) {
+    if (mDeformerType == eCluster) mTransformAssociateModel = pMatrix;
+}
+
+void KVynDeformer::SetTransformParent(KVynMatrix const& pMatrix) {
+    if (mDeformerType != eCluster) return;
+    mTransformParent = pMatrix;
+    mTransformParentSet = true;
+}
+
+int KVynDeformer::GetControlPointIndex(int pPosition, int pControlPointCount) const {
+    if (pPosition < 0 || pPosition >= mControlPointIndices.GetCount()) return -1;
+    int const lIndex = mControlPointIndices[pPosition];
+    return lIndex >= 0 && lIndex < pControlPointCount ? lIndex : -1;
+}
+
 KVynDeformer& KVynDeformer::operator=(KVynLink& pLink) {
     if (mDeformerType != eCluster) return *this;
     mLinkMode = pLink.GetLinkMode();

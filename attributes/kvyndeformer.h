@@ -18,7 +18,14 @@ class KVynLink;
 
 class KVynDeformer : public KVynTakeNodeContainer {
 public:
-    enum EDeformerType : int32_t { eUnidentified = 0, eSkin = 1, eCluster = 2 };
+    enum EDeformerType : int32_t {
+        kDeformerUnidentified = 0,
+        kDeformerSkin = 1,
+        kDeformerCluster = 2,
+        eUnidentified = kDeformerUnidentified,
+        eSkin = kDeformerSkin,
+        eCluster = kDeformerCluster
+    };
     enum EError { eError = 0, eErrorCount };
 
     // A type name equal to "Cluster" in any case makes a cluster; anything
@@ -65,6 +72,18 @@ public:
     KVynMatrix const& GetTransformAssociateModel() const { return mTransformAssociateModel; }
     KVynMatrix const& GetTransformParent() const { return mTransformParent; }
     bool IsTransformParentSet() const { return mTransformParentSet; }
+    // The cluster data as a reader fills it; a skin ignores them. The
+    // count sizes both arrays (new entries 0) and refuses a negative one.
+    void SetLinkMode(int32_t pMode);
+    void SetUserData(KString pUserDataID, KString pUserData);
+    bool SetControlPointIndicesCount(int pCount);
+    void SetTransform(KVynMatrix const& pMatrix);
+    void SetTransformLink(KVynMatrix const& pMatrix);
+    void SetTransformAssociateModel(KVynMatrix const& pMatrix);
+    // Also marks the parent transform as set.
+    void SetTransformParent(KVynMatrix const& pMatrix);
+    // As the link's: -1 for a position or an index out of range.
+    int GetControlPointIndex(int pPosition, int pControlPointCount) const;
 
     // A cluster takes the link's data; a skin is left unchanged.
     KVynDeformer& operator=(KVynLink& pLink);

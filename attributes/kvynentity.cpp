@@ -1,11 +1,13 @@
 #include "attributes/kvynentity.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "attributes/kvyndeformer.h"
 #include "attributes/kvyngenericnode.h"
+#include "attributes/kvyngobo.h"
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvyntexture.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynobject.h"
 #include "scene/kvynsdkmanager.h"
@@ -34,76 +36,276 @@ char const* const kEntityErrorTexts[KVynEntity::eErrorCount] = {
     "",
 };
 
+inline size_t LowBit(size_t pValue) { return pValue & (~pValue + 1); }
+
+// Holes are closed once they outnumber the live entries (and are more than
+// a handful), so closing costs O(1) per removal over time.
+constexpr size_t kMinHolesToCompact = 32;
+
 }  // namespace
 
-// ---- Use-counted references --------------------------------------------------
+// ---- Ranks --------------------------------------------------------------------------
 
-int KVynEntity::ReferenceList::Add(KVynObject* pObject) {
-    auto lIt = mSlots.find(pObject);
-    if (lIt != mSlots.end()) return ++lIt->second->mUseCount;
-    KVynObjectReference* lReference = new KVynObjectReference{pObject, 1};
-    mSlots.emplace(pObject, lReference);
-    mList.push_back(lReference);
+void KVynEntity::Ranks::Clear() {
+    mTree.clear();
+    mTotal = 0;
+}
+
+void KVynEntity::Ranks::Append(int32_t pValue) {
+    // Node i (1-based) covers (i - lowbit(i), i]: its sum is the value plus
+    // the live entries of that range before i.
+    size_t const lIndex = mTree.size() + 1;
+    size_t const lFrom = lIndex - LowBit(lIndex);
+    int32_t const lSum = Before(lIndex - 1) - Before(lFrom);
+    mTree.push_back(pValue + lSum);
+    mTotal += pValue;
+}
+
+void KVynEntity::Ranks::PopBack() {
+    if (mTree.empty()) return;
+    size_t const lLast = mTree.size() - 1;
+    mTotal -= Before(lLast + 1) - Before(lLast);
+    // No earlier node covers the last position.
+    mTree.pop_back();
+}
+
+void KVynEntity::Ranks::Add(size_t pPosition, int32_t pDelta) {
+    mTotal += pDelta;
+    for (size_t i = pPosition + 1; i <= mTree.size(); i += LowBit(i)) mTree[i - 1] += pDelta;
+}
+
+int32_t KVynEntity::Ranks::Before(size_t pPosition) const {
+    int32_t lSum = 0;
+    for (size_t i = pPosition < mTree.size() ? pPosition : mTree.size(); i > 0; i -= LowBit(i)) lSum += mTree[i - 1];
+    return lSum;
+}
+
+size_t KVynEntity::Ranks::Select(int32_t pIndex) const {
+    // Descends by powers of two to the last position whose prefix holds no
+    // more than pIndex live entries; the next one is the wanted entry.
+    size_t lStep = 1;
+    while (lStep * 2 <= mTree.size()) lStep *= 2;
+    size_t lPosition = 0;
+    int32_t lLeft = pIndex;
+    for (; lStep > 0; lStep /= 2) {
+        size_t const lNext = lPosition + lStep;
+        if (lNext <= mTree.size() && mTree[lNext - 1] <= lLeft) {
+            lPosition = lNext;
+            lLeft -= mTree[lNext - 1];
+        }
+    }
+    return lPosition;
+}
+
+void KVynEntity::Ranks::Rebuild(std::vector<int32_t> const& pValues) {
+    mTree = pValues;
+    mTotal = 0;
+    for (size_t i = 1; i <= mTree.size(); ++i) {
+        mTotal += pValues[i - 1];
+        size_t const lParent = i + LowBit(i);
+        if (lParent <= mTree.size()) mTree[lParent - 1] += mTree[i - 1];
+    }
+}
+
+// ---- Reference lists --------------------------------------------------------------------
+
+struct KVynEntity::ReferenceList::Entry {
+    KVynObjectReference mReference;
+    size_t mPosition;
+    int32_t mKind;
+    bool mForeign;
+    // The full name it is filed under.
+    std::string mName;
+};
+
+template <class F>
+void KVynEntity::ReferenceList::ForEach(F pVisit) const {
+    for (Entry* lEntry : mItems)
+        if (lEntry) pVisit(lEntry->mReference.mObject);
+}
+
+bool KVynEntity::ReferenceList::ByPosition::operator()(Entry const* pA, Entry const* pB) const {
+    return pA->mPosition < pB->mPosition;
+}
+
+KVynEntity::ReferenceList::ReferenceList(KVynSdkManager& pManager, bool pByKind)
+    : mManager(pManager), mByKind(pByKind) {}
+
+KVynEntity::ReferenceList::~ReferenceList() { Clear(); }
+
+int KVynEntity::ReferenceList::Add(KVynObject* pObject, int pKind) {
+    if (!pObject) return 0;
+    auto lIt = mEntries.find(pObject);
+    if (lIt != mEntries.end()) return ++lIt->second->mReference.mUseCount;
+    Entry* lEntry = new Entry{KVynObjectReference{pObject, 1}, mItems.size(), mByKind ? pKind : 0,
+                              &pObject->GetSdkManager() != &mManager, std::string(pObject->GetName())};
+    mEntries.emplace(pObject, lEntry);
+    mItems.push_back(lEntry);
+    mLive.Append(1);
+    if (mByKind) {
+        mKinds[0].Append(lEntry->mKind == 1 ? 1 : 0);
+        mKinds[1].Append(lEntry->mKind == 2 ? 1 : 0);
+    }
+    if (lEntry->mForeign) ++mForeign;
+    IndexName(lEntry);
     return 1;
 }
 
-int KVynEntity::ReferenceList::Remove(KVynObject* pObject) {
-    auto lIt = mSlots.find(pObject);
-    if (lIt == mSlots.end()) return -1;
-    KVynObjectReference* lReference = lIt->second;
-    if (--lReference->mUseCount > 0) return lReference->mUseCount;
-    mSlots.erase(lIt);
-    // The last one goes at once; any other leaves a hole.
-    if (!mList.empty() && mList.back() == lReference) {
-        mList.pop_back();
-    } else {
-        auto lEntry = std::find(mList.rbegin(), mList.rend(), lReference);
-        if (lEntry != mList.rend()) *lEntry = nullptr;
-        mHoles = true;
+void KVynEntity::ReferenceList::IndexName(Entry* pEntry) { mNames[pEntry->mName].insert(pEntry); }
+
+void KVynEntity::ReferenceList::UnindexName(Entry* pEntry) {
+    auto lIt = mNames.find(pEntry->mName);
+    if (lIt == mNames.end()) return;
+    lIt->second.erase(pEntry);
+    if (lIt->second.empty()) mNames.erase(lIt);
+}
+
+void KVynEntity::ReferenceList::Unlink(Entry* pEntry) {
+    mEntries.erase(pEntry->mReference.mObject);
+    UnindexName(pEntry);
+    if (pEntry->mForeign) --mForeign;
+    size_t const lPosition = pEntry->mPosition;
+    mItems[lPosition] = nullptr;
+    mLive.Add(lPosition, -1);
+    if (mByKind && pEntry->mKind == 1) mKinds[0].Add(lPosition, -1);
+    if (mByKind && pEntry->mKind == 2) mKinds[1].Add(lPosition, -1);
+    delete pEntry;
+    // Trailing holes go at once, so removals in reverse order leave none.
+    while (!mItems.empty() && !mItems.back()) {
+        mItems.pop_back();
+        mLive.PopBack();
+        if (mByKind) {
+            mKinds[0].PopBack();
+            mKinds[1].PopBack();
+        }
     }
-    delete lReference;
+    size_t const lHoles = mItems.size() - mEntries.size();
+    if (lHoles >= kMinHolesToCompact && lHoles > mEntries.size()) Compact();
+}
+
+void KVynEntity::ReferenceList::Compact() {
+    size_t lTo = 0;
+    for (Entry* lEntry : mItems) {
+        if (!lEntry) continue;
+        // Order is kept, so the name buckets stay sorted.
+        lEntry->mPosition = lTo;
+        mItems[lTo++] = lEntry;
+    }
+    mItems.resize(lTo);
+    mLive.Rebuild(std::vector<int32_t>(lTo, 1));
+    if (mByKind) {
+        std::vector<int32_t> lSkins(lTo), lClusters(lTo);
+        for (size_t i = 0; i < lTo; ++i) {
+            lSkins[i] = mItems[i]->mKind == 1 ? 1 : 0;
+            lClusters[i] = mItems[i]->mKind == 2 ? 1 : 0;
+        }
+        mKinds[0].Rebuild(lSkins);
+        mKinds[1].Rebuild(lClusters);
+    }
+}
+
+int KVynEntity::ReferenceList::Remove(KVynObject* pObject) {
+    auto lIt = mEntries.find(pObject);
+    if (lIt == mEntries.end()) return -1;
+    Entry* lEntry = lIt->second;
+    if (--lEntry->mReference.mUseCount > 0) return lEntry->mReference.mUseCount;
+    Unlink(lEntry);
     return 0;
 }
 
+bool KVynEntity::ReferenceList::Drop(KVynObject const* pObject) {
+    auto lIt = mEntries.find(pObject);
+    if (lIt == mEntries.end()) return false;
+    Unlink(lIt->second);
+    return true;
+}
+
 int KVynEntity::ReferenceList::UseCount(KVynObject const* pObject) const {
-    auto lIt = mSlots.find(pObject);
-    return lIt == mSlots.end() ? 0 : lIt->second->mUseCount;
+    auto lIt = mEntries.find(pObject);
+    return lIt == mEntries.end() ? 0 : lIt->second->mReference.mUseCount;
 }
 
-void KVynEntity::ReferenceList::Compact() const {
-    if (!mHoles) return;
-    mList.erase(std::remove(mList.begin(), mList.end(), nullptr), mList.end());
-    mHoles = false;
+bool KVynEntity::ReferenceList::Contains(KVynObject const* pObject) const {
+    return pObject && mEntries.count(pObject) != 0;
 }
 
-KVynObject* KVynEntity::ReferenceList::Get(int pIndex) const {
-    Compact();
-    if (pIndex < 0 || pIndex >= static_cast<int>(mList.size())) return nullptr;
-    return mList[static_cast<size_t>(pIndex)]->mObject;
+int KVynEntity::ReferenceList::Count(int pKind) const {
+    if (pKind == 0) return static_cast<int>(mEntries.size());
+    if (!mByKind || pKind < 1 || pKind > 2) return 0;
+    return mKinds[pKind - 1].Total();
 }
 
-int KVynEntity::ReferenceList::FindByName(char const* pName) const {
-    if (!pName) return -1;
-    Compact();
-    for (size_t i = 0; i < mList.size(); ++i) {
-        char const* lName = mList[i]->mObject->GetName();
-        if (lName && std::strcmp(lName, pName) == 0) return static_cast<int>(i);
+KVynObject* KVynEntity::ReferenceList::Get(int pIndex, int pKind) const {
+    if (pIndex < 0 || pIndex >= Count(pKind)) return nullptr;
+    if (pKind == 0) {
+        // Without holes the index is the position.
+        if (mItems.size() == mEntries.size()) return mItems[static_cast<size_t>(pIndex)]->mReference.mObject;
+        return mItems[mLive.Select(pIndex)]->mReference.mObject;
     }
-    return -1;
+    return mItems[mKinds[pKind - 1].Select(pIndex)]->mReference.mObject;
+}
+
+int KVynEntity::ReferenceList::IndexOf(Entry const* pEntry) const { return mLive.Before(pEntry->mPosition); }
+
+KVynObject* KVynEntity::ReferenceList::FindByName(char const* pName, KVynObject const* pExcept, int* pIndex) const {
+    if (!pName) return nullptr;
+    if (mForeign > 0) {
+        // Some renames go unheard: compare the current names.
+        for (Entry* lEntry : mItems) {
+            if (!lEntry || lEntry->mReference.mObject == pExcept) continue;
+            char const* lName = lEntry->mReference.mObject->GetName();
+            if (lName && std::strcmp(lName, pName) == 0) {
+                if (pIndex) *pIndex = IndexOf(lEntry);
+                return lEntry->mReference.mObject;
+            }
+        }
+        return nullptr;
+    }
+    auto lIt = mNames.find(std::string(pName));
+    if (lIt == mNames.end()) return nullptr;
+    for (Entry* lEntry : lIt->second) {
+        if (lEntry->mReference.mObject == pExcept) continue;
+        if (pIndex) *pIndex = IndexOf(lEntry);
+        return lEntry->mReference.mObject;
+    }
+    return nullptr;
+}
+
+void KVynEntity::ReferenceList::Renamed(KVynObject const* pObject) {
+    auto lIt = mEntries.find(pObject);
+    if (lIt == mEntries.end()) return;
+    Entry* lEntry = lIt->second;
+    char const* lName = pObject->GetName();
+    if (lEntry->mName == lName) return;
+    UnindexName(lEntry);
+    lEntry->mName = lName;
+    IndexName(lEntry);
 }
 
 void KVynEntity::ReferenceList::Clear() {
-    // Last first.
-    for (auto lIt = mList.rbegin(); lIt != mList.rend(); ++lIt) delete *lIt;
-    mList.clear();
-    mSlots.clear();
-    mHoles = false;
+    for (auto lIt = mItems.rbegin(); lIt != mItems.rend(); ++lIt) delete *lIt;
+    mItems.clear();
+    mEntries.clear();
+    mNames.clear();
+    mLive.Clear();
+    mKinds[0].Clear();
+    mKinds[1].Clear();
+    mForeign = 0;
 }
 
-// ---- Entity ---------------------------------------------------------------------
+// ---- Entity ---------------------------------------------------------------------------------
 
 KVynEntity::KVynEntity(KVynSdkManager& pManager)
-    : mManager(pManager), mRootNode(nullptr), mNodeHoles(false), mError(kEntityErrorTexts, eErrorCount) {
+    : mManager(pManager),
+      mRootNode(nullptr),
+      mNodes(pManager, false),
+      mMaterials(pManager, false),
+      mTextures(pManager, false),
+      mGobos(pManager, false),
+      mGenericNodes(pManager, false),
+      mDeformers(pManager, true),
+      mError(kEntityErrorTexts, eErrorCount) {
+    pManager.AddEntity(this);
     if (KVynNode* lRoot = pManager.CreateKVynNode("RootNode")) lRoot->SetEntity(this, true);
 }
 
@@ -112,36 +314,27 @@ KVynEntity::~KVynEntity() {
     Clear();
     // Generic nodes and deformers outlive the entity and would otherwise
     // leave it through a dangling pointer when they go.
-    for (int i = 0; i < mGenericNodes.Count(); ++i)
-        if (KVynGenericNode* lGeneric = GetGenericNode(i)) lGeneric->ForgetEntity();
-    for (int i = 0; i < mDeformers.Count(); ++i)
-        if (KVynDeformer* lDeformer = GetDeformer(i)) lDeformer->ForgetEntity();
+    mGenericNodes.ForEach([](KVynObject* pObject) { static_cast<KVynGenericNode*>(pObject)->ForgetEntity(); });
+    mDeformers.ForEach([](KVynObject* pObject) { static_cast<KVynDeformer*>(pObject)->ForgetEntity(); });
     mGenericNodes.Clear();
     mDeformers.Clear();
+    mManager.RemoveEntity(this);
 }
 
 void KVynEntity::SetError(EError pError) { mError.SetLastErrorID(pError); }
 
-void KVynEntity::CompactNodes() const {
-    if (!mNodeHoles) return;
-    mNodes.erase(std::remove(mNodes.begin(), mNodes.end(), nullptr), mNodes.end());
-    // Positions moved: the slot map follows.
-    auto& lSlots = const_cast<std::unordered_map<KVynNode const*, size_t>&>(mNodeSlots);
-    for (size_t i = 0; i < mNodes.size(); ++i) lSlots[mNodes[i]] = i;
-    mNodeHoles = false;
-}
+// ---- Nodes
 
 bool KVynEntity::AddNode(KVynNode* pNode) {
     if (!pNode) {
         SetError(eNodeIsNull);
         return false;
     }
-    if (mNodeSlots.count(pNode)) {
+    if (mNodes.Contains(pNode)) {
         SetError(eNodeAlreadyOwned);
         return false;
     }
-    mNodeSlots.emplace(pNode, mNodes.size());
-    mNodes.push_back(pNode);
+    mNodes.Add(pNode);
     return true;
 }
 
@@ -150,35 +343,20 @@ bool KVynEntity::RemoveNode(KVynNode* pNode) {
         SetError(eNodeIsNull);
         return false;
     }
-    auto lIt = mNodeSlots.find(pNode);
-    if (lIt == mNodeSlots.end()) {
+    if (!mNodes.Drop(pNode)) {
         SetError(eNodeNotOwned);
         return false;
-    }
-    size_t const lSlot = lIt->second;
-    mNodeSlots.erase(lIt);
-    if (lSlot + 1 == mNodes.size()) {
-        mNodes.pop_back();
-    } else {
-        mNodes[lSlot] = nullptr;
-        mNodeHoles = true;
     }
     if (pNode == mRootNode) mRootNode = nullptr;
     // A node never points at an entity that does not list it, so none is
     // left pointing here once the entity goes.
     if (pNode->mEntity == this) pNode->mEntity = nullptr;
-    // Many holes: close them now so the list stays small.
-    if (mNodeHoles && mNodes.size() > 64 && mNodes.size() > 2 * mNodeSlots.size()) CompactNodes();
     return true;
 }
 
-bool KVynEntity::HasNode(KVynNode const* pNode) const { return pNode && mNodeSlots.count(pNode) != 0; }
+bool KVynEntity::HasNode(KVynNode const* pNode) const { return mNodes.Contains(pNode); }
 
-KVynNode* KVynEntity::GetNode(int pIndex) const {
-    CompactNodes();
-    if (pIndex < 0 || pIndex >= static_cast<int>(mNodes.size())) return nullptr;
-    return mNodes[static_cast<size_t>(pIndex)];
-}
+KVynNode* KVynEntity::GetNode(int pIndex) const { return static_cast<KVynNode*>(mNodes.Get(pIndex)); }
 
 void KVynEntity::FillNodeArray(KArrayTemplate<KVynNode*>& pArray, KVynNodeAttribute::EAttributeType pType,
                                bool pRecursive) {
@@ -188,77 +366,209 @@ void KVynEntity::FillNodeArray(KArrayTemplate<KVynNode*>& pArray, KVynNodeAttrib
         return lAttribute && lAttribute->GetAttributeType() == pType;
     };
     if (!pRecursive) {
-        CompactNodes();
-        for (KVynNode* lNode : mNodes)
+        mNodes.ForEach([&](KVynObject* pObject) {
+            KVynNode* lNode = static_cast<KVynNode*>(pObject);
             if (lMatches(lNode)) pArray.Add(lNode);
+        });
         return;
     }
     if (!mRootNode) return;
+    // A node before its children, children in order; an explicit stack so
+    // deep chains cannot exhaust the call stack.
     std::vector<KVynNode*> lStack(1, mRootNode);
     while (!lStack.empty()) {
         KVynNode* lNode = lStack.back();
         lStack.pop_back();
         if (lMatches(lNode)) pArray.Add(lNode);
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) lStack.push_back(lNode->GetChild(i));
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
     }
+}
+
+// ---- Materials
+
+bool KVynEntity::AddMaterial(KVynMaterial* pMaterial) { return pMaterial && mMaterials.Add(pMaterial) > 0; }
+
+bool KVynEntity::RemoveMaterial(KVynMaterial* pMaterial) {
+    int const lLeft = pMaterial ? mMaterials.Remove(pMaterial) : -1;
+    if (lLeft < 0) SetError(eMaterialNotFound);
+    if (lLeft > 0) SetError(eMaterialStillInUse);
+    return lLeft == 0;
+}
+
+KVynMaterial* KVynEntity::GetMaterial(int pIndex) {
+    KVynObject* lObject = mMaterials.Get(pIndex);
+    if (!lObject) SetError(eParameterOutOfRange);
+    return static_cast<KVynMaterial*>(lObject);
+}
+
+KVynMaterial* KVynEntity::GetMaterial(KString pName) {
+    KVynObject* lObject = mMaterials.FindByName(pName.ToChars());
+    if (!lObject) SetError(eMaterialNotFound);
+    return static_cast<KVynMaterial*>(lObject);
+}
+
+int KVynEntity::GetMaterialIndex(KString pName) {
+    int lIndex = -1;
+    if (!mMaterials.FindByName(pName.ToChars(), nullptr, &lIndex)) {
+        SetError(eMaterialNotFound);
+        return -1;
+    }
+    return lIndex;
+}
+
+int KVynEntity::GetMaterialUseCount(KVynMaterial* pMaterial) const { return mMaterials.UseCount(pMaterial); }
+
+// ---- Textures
+
+bool KVynEntity::AddTexture(KVynTexture* pTexture) { return pTexture && mTextures.Add(pTexture) > 0; }
+
+bool KVynEntity::RemoveTexture(KVynTexture* pTexture) {
+    int const lLeft = pTexture ? mTextures.Remove(pTexture) : -1;
+    if (lLeft < 0) SetError(eTextureNotFound);
+    if (lLeft > 0) SetError(eTextureStillInUse);
+    return lLeft == 0;
+}
+
+KVynTexture* KVynEntity::GetTexture(int pIndex) {
+    KVynObject* lObject = mTextures.Get(pIndex);
+    if (!lObject) SetError(eParameterOutOfRange);
+    return static_cast<KVynTexture*>(lObject);
+}
+
+KVynTexture* KVynEntity::GetTexture(KString pName) {
+    KVynObject* lObject = mTextures.FindByName(pName.ToChars());
+    if (!lObject) SetError(eTextureNotFound);
+    return static_cast<KVynTexture*>(lObject);
+}
+
+int KVynEntity::GetTextureUseCount(KVynTexture* pTexture) const { return mTextures.UseCount(pTexture); }
+
+// ---- Gobos
+
+bool KVynEntity::AddGobo(KVynGobo* pGobo) {
+    if (!pGobo) return false;
+    // The walk in list order meets the first gobo of the name: another
+    // one there is a clash, the gobo itself one more use.
+    KVynObject* lFirst = mGobos.FindByName(pGobo->GetName());
+    if (lFirst && lFirst != pGobo) {
+        SetError(eGoboNameClash);
+        return false;
+    }
+    mGobos.Add(pGobo);
+    return true;
+}
+
+bool KVynEntity::RemoveGobo(KVynGobo* pGobo) {
+    int const lLeft = pGobo ? mGobos.Remove(pGobo) : -1;
+    if (lLeft < 0) SetError(eGoboNotFound);
+    if (lLeft > 0) SetError(eGoboStillInUse);
+    return lLeft == 0;
+}
+
+KVynGobo* KVynEntity::GetGobo(int pIndex) {
+    KVynObject* lObject = mGobos.Get(pIndex);
+    if (!lObject) SetError(eParameterOutOfRange);
+    return static_cast<KVynGobo*>(lObject);
+}
+
+int KVynEntity::GetGoboUseCount(KVynGobo* pGobo) const { return mGobos.UseCount(pGobo); }
+
+// ---- Generic nodes
+
+bool KVynEntity::AddGenericNode(KVynGenericNode* pGenericNode) {
+    return pGenericNode && mGenericNodes.Add(pGenericNode) > 0;
+}
+
+bool KVynEntity::RemoveGenericNode(KVynGenericNode* pGenericNode) {
+    int const lLeft = pGenericNode ? mGenericNodes.Remove(pGenericNode) : -1;
+    if (lLeft < 0) SetError(eGenericNodeNotFound);
+    if (lLeft > 0) SetError(eGenericNodeStillInUse);
+    return lLeft == 0;
+}
+
+KVynGenericNode* KVynEntity::GetGenericNode(int pIndex) {
+    KVynObject* lObject = mGenericNodes.Get(pIndex);
+    if (!lObject) SetError(eParameterOutOfRange);
+    return static_cast<KVynGenericNode*>(lObject);
+}
+
+KVynGenericNode* KVynEntity::GetGenericNode(char const* pName) {
+    return static_cast<KVynGenericNode*>(mGenericNodes.FindByName(pName));
+}
+
+int KVynEntity::GetGenericNodeUseCount(KVynGenericNode* pGenericNode) const {
+    return mGenericNodes.UseCount(pGenericNode);
+}
+
+// ---- Deformers
+
+bool KVynEntity::AddDeformer(KVynDeformer* pDeformer) {
+    // The type never changes after construction, so it is filed once.
+    return pDeformer && mDeformers.Add(pDeformer, static_cast<int>(pDeformer->GetDeformerType())) > 0;
+}
+
+bool KVynEntity::RemoveDeformer(KVynDeformer* pDeformer) {
+    int const lLeft = pDeformer ? mDeformers.Remove(pDeformer) : -1;
+    if (lLeft < 0) SetError(eDeformerNotFound);
+    if (lLeft > 0) SetError(eDeformerStillInUse);
+    return lLeft == 0;
 }
 
 int KVynEntity::GetDeformerCount(int pType) const {
     if (pType < 0 || pType > 2) return 0;
-    if (pType == 0) return mDeformers.Count();
-    int lCount = 0;
-    for (int i = 0; i < mDeformers.Count(); ++i)
-        if (DeformerType(mDeformers.Get(i)) == pType) ++lCount;
-    return lCount;
+    return mDeformers.Count(pType);
 }
 
 KVynDeformer* KVynEntity::GetDeformer(int pIndex, int pType) const {
-    if (pType < 0 || pType > 2 || pIndex < 0) return nullptr;
-    int lSeen = 0;
-    for (int i = 0; i < mDeformers.Count(); ++i) {
-        KVynObject* lObject = mDeformers.Get(i);
-        if (pType != 0 && DeformerType(lObject) != pType) continue;
-        if (lSeen++ == pIndex) return AsDeformer(lObject);
-    }
-    return nullptr;
+    if (pType < 0 || pType > 2) return nullptr;
+    return static_cast<KVynDeformer*>(mDeformers.Get(pIndex, pType));
 }
 
 KVynDeformer* KVynEntity::GetDeformer(char const* pName) const {
-    int const lIndex = mDeformers.FindByName(pName);
-    return lIndex < 0 ? nullptr : AsDeformer(mDeformers.Get(lIndex));
+    return static_cast<KVynDeformer*>(mDeformers.FindByName(pName));
 }
+
+int KVynEntity::GetDeformerUseCount(KVynDeformer* pDeformer) const { return mDeformers.UseCount(pDeformer); }
+
+// ---- Names
 
 bool KVynEntity::ValidateName(KVynObject& pObject, char const* pName, unsigned int* pIndex) {
     if (!pName) return false;
     // The lists the namespace selects, in look-up order.
-    std::vector<ReferenceList const*> lLists;
-    bool lNodes = false;
+    ReferenceList const* lLists[5] = {};
+    int lCount = 0;
     switch (pObject.GetNameSpace()) {
-        case KVynObject::kNameSpaceModel: lLists = {&mGenericNodes}; lNodes = true; break;
-        case KVynObject::kNameSpaceTexture: lLists = {&mGenericNodes, &mTextures}; break;
-        case KVynObject::kNameSpaceMaterial: lLists = {&mGenericNodes, &mMaterials}; break;
-        case KVynObject::kNameSpaceVideo: lLists = {&mGenericNodes, &mGobos}; break;
+        case KVynObject::kNameSpaceModel:
+            lLists[lCount++] = &mGenericNodes;
+            lLists[lCount++] = &mNodes;
+            break;
+        case KVynObject::kNameSpaceTexture:
+            lLists[lCount++] = &mGenericNodes;
+            lLists[lCount++] = &mTextures;
+            break;
+        case KVynObject::kNameSpaceMaterial:
+            lLists[lCount++] = &mGenericNodes;
+            lLists[lCount++] = &mMaterials;
+            break;
+        case KVynObject::kNameSpaceVideo:
+            lLists[lCount++] = &mGenericNodes;
+            lLists[lCount++] = &mGobos;
+            break;
         case KVynObject::kNameSpaceUnprefixed:
-            lLists = {&mMaterials, &mTextures, &mGobos, &mGenericNodes};
-            lNodes = true;
+            lLists[lCount++] = &mNodes;
+            lLists[lCount++] = &mMaterials;
+            lLists[lCount++] = &mTextures;
+            lLists[lCount++] = &mGobos;
+            lLists[lCount++] = &mGenericNodes;
             break;
         default: return false;
     }
-    for (ReferenceList const* lList : lLists) {
-        int const lIndex = lList->FindByName(pName);
-        if (lIndex >= 0 && lList->Get(lIndex) != &pObject) {
+    for (int i = 0; i < lCount; ++i) {
+        int lIndex = -1;
+        if (lLists[i]->FindByName(pName, &pObject, &lIndex)) {
             if (pIndex) *pIndex = static_cast<unsigned int>(lIndex);
             return true;
-        }
-    }
-    if (lNodes) {
-        CompactNodes();
-        for (size_t i = 0; i < mNodes.size(); ++i) {
-            KVynObject* lNode = mNodes[i];
-            if (lNode != &pObject && std::strcmp(lNode->GetName(), pName) == 0) {
-                if (pIndex) *pIndex = static_cast<unsigned int>(i);
-                return true;
-            }
         }
     }
     return false;
@@ -268,16 +578,37 @@ bool KVynEntity::ValidateNewName(KVynObject& pObject, char const* pName) {
     return pName && !ValidateName(pObject, pName, nullptr);
 }
 
+// ---- Manager notices
+
+void KVynEntity::ObjectRenamed(KVynObject& pObject) {
+    mNodes.Renamed(&pObject);
+    mMaterials.Renamed(&pObject);
+    mTextures.Renamed(&pObject);
+    mGobos.Renamed(&pObject);
+    mGenericNodes.Renamed(&pObject);
+    mDeformers.Renamed(&pObject);
+}
+
+void KVynEntity::ObjectDestroyed(KVynObject& pObject) {
+    // Only the pointer is used: the object is half destroyed already.
+    if (mNodes.Drop(&pObject) && static_cast<KVynObject*>(mRootNode) == &pObject) mRootNode = nullptr;
+    mMaterials.Drop(&pObject);
+    mTextures.Drop(&pObject);
+    mGobos.Drop(&pObject);
+    mGenericNodes.Drop(&pObject);
+    mDeformers.Drop(&pObject);
+}
+
+// ---- Clear
+
 void KVynEntity::Clear() {
-    CompactNodes();
-    for (KVynNode* lNode : mNodes) {
+    mNodes.ForEach([](KVynObject* pObject) {
+        KVynNode* lNode = static_cast<KVynNode*>(pObject);
         lNode->mEntity = nullptr;
         ForgetGeometryEntity(lNode);
-    }
+    });
     mRootNode = nullptr;
-    mNodes.clear();
-    mNodeSlots.clear();
-    mNodeHoles = false;
+    mNodes.Clear();
     mMaterials.Clear();
     mTextures.Clear();
     mGobos.Clear();

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -68,7 +70,7 @@ public:
     bool RemoveNode(KVynNode* pNode);
     bool HasNode(KVynNode const* pNode) const;
     KVynNode* GetRootNode() const { return mRootNode; }
-    int GetNodeCount() const { return static_cast<int>(mNodeSlots.size()); }
+    int GetNodeCount() const { return mNodes.Count(); }
     // Null for an index out of range.
     KVynNode* GetNode(int pIndex) const;
     // Nodes whose attribute reports the type: list order, or depth first
@@ -115,11 +117,15 @@ public:
     int GetMaterialUseCount(KVynMaterial* pMaterial) const;
     int GetTextureUseCount(KVynTexture* pTexture) const;
     int GetGoboUseCount(KVynGobo* pGobo) const;
+    int GetGenericNodeUseCount(KVynGenericNode* pGenericNode) const;
+    int GetDeformerUseCount(KVynDeformer* pDeformer) const;
 
     // ---- Names. ValidateName is true when another object of the lists
     // that the object's namespace selects already has the name (the index
-    // output then gets its position in that list); ValidateNewName is its
-    // negation: true for a free name. Lists keep their order.
+    // output then gets that object's index in its list); ValidateNewName
+    // is its negation: true for a name free in every consulted list. A
+    // null name or a namespace that selects no list is never taken (and
+    // a null name is never a valid new one). No list is reordered.
     bool ValidateName(KVynObject& pObject, char const* pName, unsigned int* pIndex = nullptr);
     bool ValidateNewName(KVynObject& pObject, char const* pName);
 
@@ -134,42 +140,102 @@ public:
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 
+    // Notices from the manager: a listed object was renamed (the name
+    // look-ups follow), or is being destroyed (every reference to it goes
+    // whatever its use count, so nothing dangles).
+    void ObjectRenamed(KVynObject& pObject);
+    void ObjectDestroyed(KVynObject& pObject);
+
 private:
     friend class KVynNode;
 
     KVynEntity(KVynEntity const&) = delete;
     KVynEntity& operator=(KVynEntity const&) = delete;
 
-    // Use-counted references in the order added; removal leaves a hole
-    // that the next indexed read closes, so adds and removes cost no
-    // search.
+    // Live counts over positions (a Fenwick tree): the index of a position
+    // among the live ones and the position of an index cost log n.
+    class Ranks {
+    public:
+        void Clear();
+        void Append(int32_t pValue);
+        void PopBack();
+        void Add(size_t pPosition, int32_t pDelta);
+        // Live entries before the position.
+        int32_t Before(size_t pPosition) const;
+        // Position of the live entry of that index; the index must be
+        // below Total().
+        size_t Select(int32_t pIndex) const;
+        int32_t Total() const { return mTotal; }
+        // One value per position, built in one pass.
+        void Rebuild(std::vector<int32_t> const& pValues);
+
+    private:
+        std::vector<int32_t> mTree;
+        int32_t mTotal = 0;
+    };
+
+    // Objects in the order added, each once with its use count. Removal
+    // leaves a hole that the rank trees skip, and holes are closed once
+    // they outnumber the live entries, so an add, a removal, a read by
+    // index and a look-up by object or by full name each cost O(log n)
+    // amortised. Deformer lists also rank each type apart.
     class ReferenceList {
     public:
-        ~ReferenceList() { Clear(); }
-        // The new use count; 1 for a new reference.
-        int Add(KVynObject* pObject);
+        ReferenceList(KVynSdkManager& pManager, bool pByKind);
+        ~ReferenceList();
+        // The new use count; 1 for a new reference. pKind (1 or 2) only
+        // counts in a list ranked by kind.
+        int Add(KVynObject* pObject, int pKind = 0);
         // The use count left, -1 when not referenced.
         int Remove(KVynObject* pObject);
+        // Drops the reference whatever its use count; false when absent.
+        bool Drop(KVynObject const* pObject);
         int UseCount(KVynObject const* pObject) const;
-        int Count() const { return static_cast<int>(mSlots.size()); }
+        bool Contains(KVynObject const* pObject) const;
+        // pKind 0: all; 1 or 2: that kind of a list ranked by kind.
+        int Count(int pKind = 0) const;
         // Null out of range.
-        KVynObject* Get(int pIndex) const;
-        // Index of the first object with exactly that full name, -1 when none.
-        int FindByName(char const* pName) const;
+        KVynObject* Get(int pIndex, int pKind = 0) const;
+        // The first object in list order with exactly that full name,
+        // pExcept skipped; its index through pIndex. Null when none.
+        KVynObject* FindByName(char const* pName, KVynObject const* pExcept = nullptr, int* pIndex = nullptr) const;
+        void Renamed(KVynObject const* pObject);
+        // Visits the objects in list order.
+        template <class F>
+        void ForEach(F pVisit) const;
+        // Deletes every reference, last first.
         void Clear();
 
     private:
-        void Compact() const;
-        mutable std::vector<KVynObjectReference*> mList;
-        mutable bool mHoles = false;
-        std::unordered_map<KVynObject const*, KVynObjectReference*> mSlots;
+        struct Entry;
+        struct ByPosition {
+            bool operator()(Entry const* pA, Entry const* pB) const;
+        };
+        using NameBucket = std::set<Entry*, ByPosition>;
+
+        ReferenceList(ReferenceList const&) = delete;
+        ReferenceList& operator=(ReferenceList const&) = delete;
+
+        void Unlink(Entry* pEntry);
+        void Compact();
+        void IndexName(Entry* pEntry);
+        void UnindexName(Entry* pEntry);
+        int IndexOf(Entry const* pEntry) const;
+
+        KVynSdkManager& mManager;
+        bool mByKind;
+        // Null where an entry went.
+        std::vector<Entry*> mItems;
+        Ranks mLive;
+        Ranks mKinds[2];
+        std::unordered_map<KVynObject const*, Entry*> mEntries;
+        std::unordered_map<std::string, NameBucket> mNames;
+        // Objects of another manager: their renames are not heard, so name
+        // look-ups compare current names while any is listed.
+        int32_t mForeign = 0;
     };
 
     void SetError(EError pError);
-    void CompactNodes() const;
-    // The kind-specific parts (they need the attribute classes).
-    static int DeformerType(KVynObject* pObject);
-    static KVynDeformer* AsDeformer(KVynObject* pObject);
     // A node's geometry and its shapes forget the entity.
     static void ForgetGeometryEntity(KVynNode* pNode);
     // The materials, textures and gobos a membership change collected.
@@ -178,11 +244,8 @@ private:
 
     KVynSdkManager& mManager;
     KVynNode* mRootNode;
-    // Nodes in the order added; removed ones are null until the next
-    // indexed read compacts the list.
-    mutable std::vector<KVynNode*> mNodes;
-    mutable bool mNodeHoles;
-    std::unordered_map<KVynNode const*, size_t> mNodeSlots;
+    // Nodes in the order added (not use-counted).
+    ReferenceList mNodes;
     ReferenceList mMaterials;
     ReferenceList mTextures;
     ReferenceList mGobos;

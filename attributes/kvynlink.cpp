@@ -138,6 +138,20 @@ void KVynLink::AddControlPointIndex(int pIndex, double pWeight) {
     mControlPointWeights.Add(pWeight);
 }
 
+int KVynLink::GetControlPointIndex(int pPosition, int pControlPointCount) const {
+    if (pPosition < 0 || pPosition >= mControlPointIndices.GetCount()) return -1;
+    int const lIndex = mControlPointIndices[pPosition];
+    return lIndex >= 0 && lIndex < pControlPointCount ? lIndex : -1;
+}
+
+bool KVynLink::AreControlPointIndicesBelow(int pControlPointCount) const {
+    for (int i = 0; i < mControlPointIndices.GetCount(); ++i) {
+        int const lIndex = mControlPointIndices[i];
+        if (lIndex < 0 || lIndex >= pControlPointCount) return false;
+    }
+    return true;
+}
+
 KVynLink& KVynLink::operator=(KVynLink& pSource) {
     if (&pSource == this) return *this;
     Reset();

@@ -17,7 +17,15 @@ class KVynNode;
 
 class KVynLink {
 public:
-    enum ELinkMode : int32_t { eNormalize = 0, eAdditive = 1, eTotal1 = 2 };
+    // The "Mode" words: none for normalize, "Additive", "Total1".
+    enum ELinkMode : int32_t {
+        kLinkNormalize = 0,
+        kLinkAdditive = 1,
+        kLinkTotal1 = 2,
+        eNormalize = kLinkNormalize,
+        eAdditive = kLinkAdditive,
+        eTotal1 = kLinkTotal1
+    };
 
     KVynLink();
     virtual ~KVynLink();
@@ -74,6 +82,11 @@ public:
     void AddControlPointIndex(int pIndex, double pWeight);
     int* GetControlPointIndices() const { return mControlPointIndices.GetArray(); }
     double* GetControlPointWeights() const { return mControlPointWeights.GetArray(); }
+    // Indexes come unchecked from files: whoever addresses control points
+    // with them goes through these. The index at a position when it names
+    // one of pControlPointCount points, else -1; and whether all do.
+    int GetControlPointIndex(int pPosition, int pControlPointCount) const;
+    bool AreControlPointIndicesBelow(int pControlPointCount) const;
 
     KVynLink& operator=(KVynLink& pSource);
     // A cluster's data; a skin deformer leaves the link reset. Link node and

@@ -9,7 +9,10 @@ namespace vynsdk_400 {
 KVynObject::KVynObject(KVynSdkManager& pManager, char const* pName)
     : mName(pName ? pName : ""), mManager(pManager) {}
 
-KVynObject::~KVynObject() {}
+KVynObject::~KVynObject() {
+    // No entity keeps a reference to an object that is gone.
+    mManager.ObjectDestroyed(*this);
+}
 
 void KVynObject::SetName(char const* pName) {
     KString const lPrefix = GetNameSpacePrefix();

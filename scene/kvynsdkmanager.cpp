@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "kernel/base/kbaselib.h"
+#include "attributes/kvynentity.h"
 #include "kernel/strings/krenamingstrategy.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
@@ -221,6 +222,20 @@ void KVynSdkManager::ObjectNameChanged(KVynObject& pObject) {
     mNodeNames.Renamed(&pObject);
     mMaterialNames.Renamed(&pObject);
     mTextureNames.Renamed(&pObject);
+    for (KVynEntity* lEntity : mEntities) lEntity->ObjectRenamed(pObject);
+}
+
+void KVynSdkManager::ObjectDestroyed(KVynObject& pObject) {
+    for (KVynEntity* lEntity : mEntities) lEntity->ObjectDestroyed(pObject);
+}
+
+void KVynSdkManager::AddEntity(KVynEntity* pEntity) {
+    if (pEntity && std::find(mEntities.begin(), mEntities.end(), pEntity) == mEntities.end())
+        mEntities.push_back(pEntity);
+}
+
+void KVynSdkManager::RemoveEntity(KVynEntity* pEntity) {
+    mEntities.erase(std::remove(mEntities.begin(), mEntities.end(), pEntity), mEntities.end());
 }
 
 // ---- Core kinds: creation --------------------------------------------------------------

@@ -21,6 +21,7 @@ namespace vynsdk_400 {
 
 class KVynCamera;
 class KVynDeformer;
+class KVynEntity;
 class KVynExporter;
 class KVynGenericNode;
 class KVynGeometryConverter;
@@ -198,6 +199,13 @@ public:
     // A scene object's current name changed (KVynObject calls it) so the
     // name look-ups follow.
     void ObjectNameChanged(KVynObject& pObject);
+    // A scene object is going away (KVynObject's destructor): the entities
+    // drop whatever reference to it they still hold.
+    void ObjectDestroyed(KVynObject& pObject);
+    // Entities made with this manager hear of renames and destructions
+    // (the entity registers itself for its lifetime).
+    void AddEntity(KVynEntity* pEntity);
+    void RemoveEntity(KVynEntity* pEntity);
 
 protected:
     // Applied to every new node's, material's or texture's name record when
@@ -322,6 +330,7 @@ private:
     NameIndex mNodeNames;
     NameIndex mMaterialNames;
     NameIndex mTextureNames;
+    std::vector<KVynEntity*> mEntities;
 
     KError mError;
 };
