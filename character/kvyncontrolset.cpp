@@ -82,6 +82,29 @@ KVynControlSet::KVynControlSet()
 
 KVynControlSet::~KVynControlSet() { Reset(); }
 
+void KVynControlSet::SetOwner(KVynCharacter* pOwner) {
+    if (pOwner == mOwner) return;
+    KVynCharacter* const lOld = mOwner;
+    mOwner = pOwner;
+    for (int i = 0; i < kCharacterNodeCount; ++i) {
+        if (!mLinks[i].mNode) continue;
+        mLinks[i].mNode->RemoveCharacterLink(lOld, kLinkControlSet, i, 0);
+        mLinks[i].mNode->AddCharacterLink(mOwner, kLinkControlSet, i, 0);
+    }
+    for (int i = 0; i < kEffectorCount; ++i) {
+        if (KVynNode* lNode = mEffectors[i].mNode) {
+            lNode->RemoveCharacterLink(lOld, kLinkEffector, i, 0);
+            lNode->AddCharacterLink(mOwner, kLinkEffector, i, 0);
+        }
+        for (int s = 0; s < kEffectorSetCount; ++s) {
+            if (KVynNode* lNode = mAuxNodes[i][s]) {
+                lNode->RemoveCharacterLink(lOld, kLinkEffectorAux, i, s);
+                lNode->AddCharacterLink(mOwner, kLinkEffectorAux, i, s);
+            }
+        }
+    }
+}
+
 void KVynControlSet::SetEffectorPresets() {
     mEffectors[0].mTActive = mEffectors[0].mRActive = true;
     for (int i = 1; i <= 2; ++i)

@@ -67,7 +67,9 @@ public:
     // type 0, the three flags off, the effector presets.
     void Reset();
 
-    void SetOwner(KVynCharacter* pOwner) { mOwner = pOwner; }
+    // The character named in the node records; records already made move
+    // to the new owner, so none names a character that no longer holds it.
+    void SetOwner(KVynCharacter* pOwner);
     KVynCharacter* GetOwner() const { return mOwner; }
 
     void SetType(EType pType) { mType = pType; }

@@ -221,6 +221,25 @@ TEST_F(ControlSetFixture, DestroyedNodeClearsItsSlotsInPlace) {
     mSet.Reset();
 }
 
+// A new owner takes over the records already on the nodes.
+TEST_F(ControlSetFixture, NewOwnerTakesTheRecords) {
+    KVynControlSet lSet;
+    KVynControlSetLink lLink;
+    lLink.mNode = mNode;
+    lSet.SetControlSetLink(2, lLink);
+    lSet.SetEffectorAux(4, mNode, 6);
+    EXPECT_EQ(2, mNode->GetCharacterLinkCount());
+    lSet.SetOwner(&mCharacter);
+    EXPECT_EQ(2, mNode->GetCharacterLinkCount());
+    EXPECT_GE(mNode->FindCharacterLink(&mCharacter, 1, 2, 0), 0);
+    EXPECT_GE(mNode->FindCharacterLink(&mCharacter, 3, 4, 5), 0);
+    lSet.SetOwner(nullptr);
+    EXPECT_EQ(2, mNode->GetCharacterLinkCount());
+    EXPECT_LT(mNode->FindCharacterLink(&mCharacter, 3, 4, 5), 0);
+    lSet.Reset();
+    EXPECT_EQ(0, mNode->GetCharacterLinkCount());
+}
+
 // A control set that goes first removes its records from the nodes.
 TEST(ControlSetLifetime, DestructorRemovesRecords) {
     KVynSdkManager lManager;
