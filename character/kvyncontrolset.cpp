@@ -1,6 +1,12 @@
 #include "character/kvyncontrolset.h"
 
+#include <cstring>
+
+#include "character/kvyncontrolsetplug.h"
+#include "character/kvyncontrolsetplugproperties.h"
+#include "object/kpropertyobjectlist.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynpropertyhandler.h"
 
 namespace vynsdk_400 {
 
@@ -8,10 +14,69 @@ namespace {
 enum { kLinkControlSet = 1, kLinkEffector = 2, kLinkEffectorAux = 3 };
 
 bool ValidId(int pId, int pCount) { return static_cast<unsigned int>(pId) < static_cast<unsigned int>(pCount); }
+
+char const* const kEffectorNodeNames[KVynControlSet::kEffectorCount] = {
+    "HipsEffector",
+    "LeftAnkleEffector",
+    "RightAnkleEffector",
+    "LeftWristEffector",
+    "RightWristEffector",
+    "LeftKneeEffector",
+    "RightKneeEffector",
+    "LeftElbowEffector",
+    "RightElbowEffector",
+    "ChestOriginEffector",
+    "ChestEndEffector",
+    "LeftFootEffector",
+    "RightFootEffector",
+    "LeftShoulderEffector",
+    "RightShoulderEffector",
+    "HeadEffector",
+    "LeftHipEffector",
+    "RightHipEffector",
+    "LeftHandEffector",
+    "RightHandEffector",
+    "LeftHandThumbEffector",
+    "LeftHandIndexEffector",
+    "LeftHandMiddleEffector",
+    "LeftHandRingEffector",
+    "LeftHandPinkyEffector",
+    "LeftHandExtraFingerEffector",
+    "RightHandThumbEffector",
+    "RightHandIndexEffector",
+    "RightHandMiddleEffector",
+    "RightHandRingEffector",
+    "RightHandPinkyEffector",
+    "RightHandExtraFingerEffector",
+    "LeftFootThumbEffector",
+    "LeftFootIndexEffector",
+    "LeftFootMiddleEffector",
+    "LeftFootRingEffector",
+    "LeftFootPinkyEffector",
+    "LeftFootExtraFingerEffector",
+    "RightFootThumbEffector",
+    "RightFootIndexEffector",
+    "RightFootMiddleEffector",
+    "RightFootRingEffector",
+    "RightFootPinkyEffector",
+    "RightFootExtraFingerEffector",
+};
+
+// The node behind a list entry: entries are node property handlers; any
+// other object, or one that is gone, gives no node.
+KVynNode* NodeOfEntry(KObject* pEntry) {
+    if (!pEntry || !pEntry->Is(KVynPropertyHandler::StaticClassId())) return nullptr;
+    KVynObject* lObject = static_cast<KVynPropertyHandler*>(pEntry)->GetKVynObject();
+    if (!lObject || lObject->GetNameSpace() != KVynObject::kNameSpaceModel) return nullptr;
+    return static_cast<KVynNode*>(lObject);
+}
+
+KObject* EntryOfNode(KVynNode* pNode) { return pNode ? pNode->GetPropertyHandler() : nullptr; }
+
 }  // namespace
 
 KVynControlSet::KVynControlSet()
-    : mOwner(nullptr), mType(eNone), mUseAxis(false), mLockTransform(false), mLock3DPick(false), mAuxNodes{} {
+    : mOwner(nullptr), mType(EType()), mUseAxis(false), mLockTransform(false), mLock3DPick(false), mAuxNodes{} {
     SetEffectorPresets();
 }
 
@@ -39,7 +104,7 @@ void KVynControlSet::Reset() {
         }
     }
     SetEffectorPresets();
-    mType = eNone;
+    mType = EType();
     mUseAxis = mLockTransform = mLock3DPick = false;
 }
 
@@ -63,22 +128,29 @@ bool KVynControlSet::GetControlSetLink(int pCharacterNodeId, KVynControlSetLink*
     return lSlot.mNode || !lSlot.mTemplateName.IsEmpty();
 }
 
-bool KVynControlSet::SetEffector(int pEffectorId, KVynEffector pEffector) {
+bool KVynControlSet::SetEffector(EEffectorNodeId pEffectorId, KVynEffector pEffector) {
     if (!ValidId(pEffectorId, kEffectorCount)) return false;
     KVynEffector& lSlot = mEffectors[pEffectorId];
     if (lSlot.mNode) lSlot.mNode->RemoveCharacterLink(mOwner, kLinkEffector, pEffectorId, 0);
+    if (!pEffector.mNode) {
+        // An effector without node keeps no flags.
+        lSlot.Reset();
+        return true;
+    }
     lSlot = pEffector;
-    if (lSlot.mNode) lSlot.mNode->AddCharacterLink(mOwner, kLinkEffector, pEffectorId, 0);
+    lSlot.mNode->AddCharacterLink(mOwner, kLinkEffector, pEffectorId, 0);
     return true;
 }
 
-bool KVynControlSet::GetEffector(int pEffectorId, KVynEffector* pEffector) const {
+bool KVynControlSet::GetEffector(EEffectorNodeId pEffectorId, KVynEffector* pEffector) const {
     if (!ValidId(pEffectorId, kEffectorCount)) return false;
+    // Copied even without node: a reader takes the current flags as its
+    // defaults.
     if (pEffector) *pEffector = mEffectors[pEffectorId];
     return mEffectors[pEffectorId].mNode != nullptr;
 }
 
-bool KVynControlSet::SetEffectorAux(int pEffectorId, KVynNode* pNode, int pSetId) {
+bool KVynControlSet::SetEffectorAux(EEffectorNodeId pEffectorId, KVynNode* pNode, EEffectorSetId pSetId) {
     if (!ValidId(pEffectorId, kEffectorCount) || pSetId < 1 || pSetId > kEffectorSetCount) return false;
     KVynNode*& lSlot = mAuxNodes[pEffectorId][pSetId - 1];
     if (lSlot) lSlot->RemoveCharacterLink(mOwner, kLinkEffectorAux, pEffectorId, pSetId - 1);
@@ -87,11 +159,82 @@ bool KVynControlSet::SetEffectorAux(int pEffectorId, KVynNode* pNode, int pSetId
     return true;
 }
 
-bool KVynControlSet::GetEffectorAux(int pEffectorId, KVynNode** pNode, int pSetId) const {
+bool KVynControlSet::GetEffectorAux(EEffectorNodeId pEffectorId, KVynNode** pNode, EEffectorSetId pSetId) const {
     if (!ValidId(pEffectorId, kEffectorCount) || pSetId < 1 || pSetId > kEffectorSetCount) return false;
     KVynNode* lNode = mAuxNodes[pEffectorId][pSetId - 1];
     if (pNode) *pNode = lNode;
     return lNode != nullptr;
+}
+
+char const* KVynControlSet::GetEffectorNodeName(EEffectorNodeId pEffectorId) {
+    return ValidId(pEffectorId, kEffectorCount) ? kEffectorNodeNames[pEffectorId] : nullptr;
+}
+
+EEffectorNodeId KVynControlSet::GetEffectorNodeId(char const* pName) {
+    if (!pName) return -1;
+    for (int i = 0; i < kEffectorCount; ++i)
+        if (std::strcmp(kEffectorNodeNames[i], pName) == 0) return i;
+    return -1;
+}
+
+bool KVynControlSet::ToPlug(KVynControlSetPlug* pPlug) {
+    KVynControlSetPlugProperties* lHandler = pPlug ? pPlug->GetControlSetPlugProperties() : nullptr;
+    if (!lHandler) return false;
+    lHandler->ControlSetTypeSet(GetType());
+    lHandler->UseAxisSet(GetUseAxis());
+    for (int i = 0; i < lHandler->GetLinkPropertyCount(); ++i) {
+        KPropertyObjectList* lList = lHandler->GetLinkProperty(i);
+        if (!lList) continue;
+        lList->Clear();
+        KVynControlSetLink lLink;
+        if (GetControlSetLink(lHandler->GetLinkPropertyNodeId(i), &lLink) && lLink.mNode)
+            lList->Add(EntryOfNode(lLink.mNode));
+    }
+    for (int i = 0; i < lHandler->GetEffectorPropertyCount(); ++i) {
+        KPropertyObjectList* lList = lHandler->GetEffectorProperty(i);
+        if (!lList) continue;
+        lList->Clear();
+        EEffectorNodeId const lId = lHandler->GetEffectorPropertyId(i);
+        KVynEffector lEffector;
+        if (GetEffector(lId, &lEffector)) lList->Add(EntryOfNode(lEffector.mNode));
+        // The list keeps no set numbers: the auxiliary nodes follow in set
+        // order, gaps closed.
+        for (EEffectorSetId lSet = 1; lSet <= kEffectorSetCount; ++lSet) {
+            KVynNode* lNode = nullptr;
+            if (GetEffectorAux(lId, &lNode, lSet)) lList->Add(EntryOfNode(lNode));
+        }
+    }
+    return true;
+}
+
+bool KVynControlSet::FromPlug(KVynControlSetPlug* pPlug) {
+    KVynControlSetPlugProperties* lHandler = pPlug ? pPlug->GetControlSetPlugProperties() : nullptr;
+    if (!lHandler) return false;
+    Reset();
+    SetType(lHandler->ControlSetTypeGet());
+    SetUseAxis(lHandler->UseAxisGet());
+    for (int i = 0; i < lHandler->GetLinkPropertyCount(); ++i) {
+        KPropertyObjectList* lList = lHandler->GetLinkProperty(i);
+        KVynControlSetLink lLink;
+        if (lList && lList->GetCount() > 0) lLink.mNode = NodeOfEntry(lList->GetAt(0));
+        SetControlSetLink(lHandler->GetLinkPropertyNodeId(i), lLink);
+    }
+    for (int i = 0; i < lHandler->GetEffectorPropertyCount(); ++i) {
+        KPropertyObjectList* lList = lHandler->GetEffectorProperty(i);
+        EEffectorNodeId const lId = lHandler->GetEffectorPropertyId(i);
+        int const lCount = lList ? lList->GetCount() : 0;
+        for (int j = 0; j < lCount; ++j) {
+            KVynNode* lNode = NodeOfEntry(lList->GetAt(j));
+            if (j == 0) {
+                KVynEffector lEffector;
+                lEffector.mNode = lNode;
+                SetEffector(lId, lEffector);
+            } else if (!SetEffectorAux(lId, lNode, j)) {
+                break;  // past the last set
+            }
+        }
+    }
+    return true;
 }
 
 bool KVynControlSet::ClearSlotNode(int pLinkType, int pId, int pSubId, KVynNode* pNode) {

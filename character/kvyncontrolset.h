@@ -11,7 +11,12 @@
 namespace vynsdk_400 {
 
 class KVynCharacter;
+class KVynControlSetPlug;
 class KVynNode;
+
+// Effector ids 0 to 43, auxiliary sets 1 to 14: plain integers.
+typedef int32_t EEffectorNodeId;
+typedef int32_t EEffectorSetId;
 
 class KVynControlSetLink {
 public:
@@ -51,14 +56,15 @@ public:
 class KVynControlSet {
 public:
     enum { kCharacterNodeCount = 191, kEffectorCount = 44, kEffectorSetCount = 14 };
-    enum EType : int32_t { eNone = 0, eFkIk = 1, eIkOnly = 2 };
+    // An integer; its values have no names.
+    enum EType : int32_t {};
 
     KVynControlSet();
     // Removes its link records from the nodes.
     ~KVynControlSet();
 
-    // Every slot emptied (link records removed), the effector presets, the
-    // flags off.
+    // Every slot emptied (link records removed, template names dropped),
+    // type 0, the three flags off, the effector presets.
     void Reset();
 
     void SetOwner(KVynCharacter* pOwner) { mOwner = pOwner; }
@@ -73,14 +79,34 @@ public:
     void SetLock3DPick(bool pOn) { mLock3DPick = pOn; }
     bool GetLock3DPick() const { return mLock3DPick; }
 
-    // False, nothing changed, for an id out of range.
+    // Setters: false, nothing changed, for an id or set out of range. A link
+    // without node and name, or an effector without node, empties the slot.
+    // Getters: false, output untouched, for an id or set out of range; else
+    // the slot is copied out (an empty one too, so a caller sees an empty
+    // effector's current flags) and the result tells whether it is in use. A
+    // null output only asks.
     bool SetControlSetLink(int pCharacterNodeId, KVynControlSetLink const& pLink);
     bool GetControlSetLink(int pCharacterNodeId, KVynControlSetLink* pLink) const;
-    bool SetEffector(int pEffectorId, KVynEffector pEffector);
-    bool GetEffector(int pEffectorId, KVynEffector* pEffector) const;
+    bool SetEffector(EEffectorNodeId pEffectorId, KVynEffector pEffector);
+    bool GetEffector(EEffectorNodeId pEffectorId, KVynEffector* pEffector) const;
     // pSetId runs from 1 to 14.
-    bool SetEffectorAux(int pEffectorId, KVynNode* pNode, int pSetId);
-    bool GetEffectorAux(int pEffectorId, KVynNode** pNode, int pSetId) const;
+    bool SetEffectorAux(EEffectorNodeId pEffectorId, KVynNode* pNode, EEffectorSetId pSetId);
+    bool GetEffectorAux(EEffectorNodeId pEffectorId, KVynNode** pNode, EEffectorSetId pSetId) const;
+
+    // The effector table: null outside 0 to 43; -1 for a name not in it
+    // (compared exactly) or null.
+    static char const* GetEffectorNodeName(EEffectorNodeId pEffectorId);
+    static EEffectorNodeId GetEffectorNodeId(char const* pName);
+
+    // The type, UseAxis and the node of every link, effector and auxiliary slot
+    // written into the plug's lists (template names, effector flags and the
+    // lock flags do not travel). False for a null plug.
+    bool ToPlug(KVynControlSetPlug* pPlug);
+    // Reset, then rebuilt from the plug: the type, UseAxis, a link per
+    // non-empty link list and an effector (default flags) with its auxiliary
+    // nodes per effector list. Entries that are not node property handlers
+    // count as no node. False for a null plug.
+    bool FromPlug(KVynControlSetPlug* pPlug);
 
     // The node of the slot a link record names (kind 1 link, 2 effector,
     // 3 auxiliary with sub = set - 1) becomes null when it still is pNode,
