@@ -351,7 +351,7 @@ bool KVynCharacterProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction
     if (lList && mCharacter && pPlug == &ControlSet && pAction == kPlugSrcConnected) {
         // Only a control-set plug's set is taken for one.
         if (KVynControlSetPlug* lPlug = dynamic_cast<KVynControlSetPlug*>(HandlerObject(pOther))) {
-            (void)lPlug;  // PENDING-FROMPLUG mCharacter->GetControlSet().FromPlug(lPlug);
+            mCharacter->GetControlSet().FromPlug(lPlug);
             return false;
         }
     } else if (lList && mCharacter && (pAction == kPlugSrcConnected || pAction == kPlugSrcDisconnectBegin)) {

@@ -261,7 +261,7 @@ TEST_F(CharacterFixture, AssignmentRules) {
     lSource.GetFilterSet().SetParameterValue(3, 55.0);
     lSource.GetFilterSet().SetParameterValue(82, 12.0);
     KVynControlSet& lControls = lSource.GetControlSet();
-    lControls.SetType(KVynControlSet::eIkOnly);
+    lControls.SetType(static_cast<KVynControlSet::EType>(2));
     lControls.SetLockTransform(true);
     KVynEffector lEffector;
     lEffector.mNode = lSpine;
@@ -285,7 +285,7 @@ TEST_F(CharacterFixture, AssignmentRules) {
     EXPECT_DOUBLE_EQ(55.0, lTarget.GetFilterSet().GetParameterValue(3));
     EXPECT_DOUBLE_EQ(12.0, lTarget.GetFilterSet().GetParameterValue(82));
     KVynControlSet& lCopied = lTarget.GetControlSet();
-    EXPECT_EQ(KVynControlSet::eIkOnly, lCopied.GetType());
+    EXPECT_EQ(static_cast<KVynControlSet::EType>(2), lCopied.GetType());
     EXPECT_FALSE(lCopied.GetLockTransform());
     KVynEffector lReadEffector;
     ASSERT_TRUE(lCopied.GetEffector(9, &lReadEffector));

@@ -9,6 +9,8 @@
 
 #include "attributes/kvynmaterial.h"
 #include "character/kvyncharacter.h"
+#include "character/kvyncontrolset.h"
+#include "character/kvyncontrolsetplug.h"
 #include "character/kvynfilterset.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynsdkmanager.h"
@@ -265,6 +267,28 @@ TEST_F(CharacterPropertiesFixture, LinkPropertiesBindSlots) {
     ASSERT_TRUE(mCharacter.GetCharacterLink(3, &lRead));
     EXPECT_EQ(nullptr, lRead.mNode);
     mManager.DestroyKVynNode(lNode);
+}
+
+TEST_F(CharacterPropertiesFixture, ControlSetPlugRebuildsTheControlSet) {
+    KVynNode* lNode = mManager.CreateKVynNode("Hand");
+    KVynControlSetPlug lPlug(mManager, "ControlSetPlug::Rig");
+    {
+        KVynCharacter lRig(mManager, "Constraint::Rig");
+        lRig.GetControlSet().SetType(static_cast<KVynControlSet::EType>(1));
+        KVynEffector lEffector;
+        lEffector.mNode = lNode;
+        lRig.GetControlSet().SetEffector(4, lEffector);
+        lRig.GetControlSet().ToPlug(&lPlug);
+    }
+    ASSERT_TRUE(mSet.ControlSet.ConnectSrc(lPlug.GetPropertyHandler()));
+    KVynControlSet& lControls = mCharacter.GetControlSet();
+    EXPECT_EQ(static_cast<KVynControlSet::EType>(1), lControls.GetType());
+    KVynEffector lRead;
+    ASSERT_TRUE(lControls.GetEffector(4, &lRead));
+    EXPECT_EQ(lNode, lRead.mNode);
+    EXPECT_GE(lNode->FindCharacterLink(&mCharacter, 2, 4, 0), 0);
+    mManager.DestroyKVynNode(lNode);
+    EXPECT_FALSE(lControls.GetEffector(4, nullptr));
 }
 
 }  // namespace
