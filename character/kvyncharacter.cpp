@@ -65,8 +65,9 @@ KVynCharacter::~KVynCharacter() {
         mProperties->Destroy(0);
         mProperties = nullptr;
     }
-    // Every node forgets this character before it goes.
-    Reset();
+    // Every node forgets this character before it goes. The name is left:
+    // the manager may already be going.
+    ClearSlots();
     delete mControlSet;
     mControlSet = nullptr;
     delete mFilterSet;
@@ -74,7 +75,10 @@ KVynCharacter::~KVynCharacter() {
 }
 
 void KVynCharacter::Destruct() {
-    if (mProperties) mProperties->Destruct();
+    if (!mProperties) return;
+    mProperties->Destruct();
+    // The link properties went with it.
+    for (KVynCharacterLink& lLink : mLinks) lLink.mPropertyLink = nullptr;
 }
 
 KVynPropertyHandler* KVynCharacter::GetPropertyHandler() { return mProperties; }
@@ -103,6 +107,10 @@ void KVynCharacter::PublishProperties() {
 
 void KVynCharacter::Reset() {
     SetInitialName("");
+    ClearSlots();
+}
+
+void KVynCharacter::ClearSlots() {
     mInputType = eNoInput;
     mInputObject = nullptr;
     for (int i = 0; i < kCharacterNodeCount; ++i) {

@@ -72,8 +72,9 @@ public:
     // by the set.
     void PublishProperties();
 
-    // Input, slots and control set emptied (link records removed); the
-    // filter set and the property set stay.
+    // Initial (and current) name emptied; input, slots and control set
+    // emptied (link records removed); the filter set and the property set
+    // stay.
     void Reset();
 
     // The object is kept only for type 0 with an actor, or type 1 with a
@@ -128,6 +129,8 @@ private:
     friend class KVynCharacterProperties;
 
     KVynCharacter(KVynCharacter const&) = delete;
+    // Reset without the name: input, slots and control set.
+    void ClearSlots();
 
     KError mError;
     ECharacterInputType mInputType;
