@@ -9,6 +9,7 @@
 #include "kernel/containers/karraytemplate.h"
 #include "object/kpropertyobjectlist.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
 #include "scene/kvynuserproperty.h"
@@ -343,6 +344,25 @@ TEST_F(CharacterFixture, GoingCharacterLeavesNoRecordOfAnyKind) {
         EXPECT_EQ(194, mNode->GetCharacterLinkCount());
     }
     EXPECT_EQ(0, mNode->GetCharacterLinkCount());
+}
+
+TEST_F(CharacterFixture, SceneDestroysBoundCharacters) {
+    KVynScene* lScene = mManager.CreateKVynScene();
+    ASSERT_NE(nullptr, lScene);
+    ASSERT_EQ(0, lScene->CreateCharacter("Hero"));
+    KVynCharacter* lCharacter = lScene->GetCharacter(0);
+    EXPECT_STREQ("Constraint::Hero", lCharacter->GetName());
+    KVynCharacterLink lLink;
+    lLink.mNode = mNode;
+    lCharacter->SetCharacterLink(0, lLink, true);
+    lCharacter->GetControlSet().SetEffectorAux(0, mNode, 1);
+    // The scene destructs the character (its property set first), then
+    // deletes it.
+    lScene->DestroyCharacter(0);
+    EXPECT_EQ(0, lScene->GetCharacterCount());
+    EXPECT_EQ(0, mNode->GetCharacterLinkCount());
+    EXPECT_EQ(nullptr, lScene->GetCharacter(0));
+    mManager.DestroyKVynScene(lScene, true);
 }
 
 }  // namespace
