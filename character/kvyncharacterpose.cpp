@@ -18,42 +18,6 @@ namespace vynsdk_400 {
 
 namespace {
 
-// The values of a node's settings, property by property of the same name
-// and type; only plain-valued types are moved through the value buffer.
-bool IsPlainValue(kPropertyType pType) {
-    switch (pType) {
-        case kPropertyTypeInt:
-        case kPropertyTypeBool:
-        case kPropertyTypeFloat:
-        case kPropertyTypeDouble:
-        case kPropertyTypeEnum:
-        case kPropertyTypeVector4D:
-        case kPropertyTypeVector3D:
-        case kPropertyTypeColorRGB:
-        case kPropertyTypeColorRGBA: return true;
-        default: return false;
-    }
-}
-
-// The copy of one node: its name and settings.
-void CopyNodeContent(KVynNode& pDestination, KVynNode& pSource) {
-    pDestination.SetName(pSource.GetName());
-    KVynPropertyHandler* lFrom = pSource.GetPropertyHandler();
-    KVynPropertyHandler* lTo = pDestination.GetPropertyHandler();
-    if (!lFrom || !lTo) return;
-    for (int i = 0; i < lFrom->GetPropertyCount(); ++i) {
-        KProperty* lSource = lFrom->GetProperty(i);
-        if (!lSource || !IsPlainValue(lSource->GetPropertyType())) continue;
-        KProperty* lTarget = lTo->FindPropertyByName(lSource->GetPropertyName());
-        if (!lTarget || lTarget->GetPropertyType() != lSource->GetPropertyType()) continue;
-        int const lSize = lSource->GetDataSize();
-        alignas(double) unsigned char lBuffer[8 * sizeof(double)];
-        if (lSize <= 0 || lSize > static_cast<int>(sizeof lBuffer) || lSize != lTarget->GetDataSize()) continue;
-        lSource->GetData(lBuffer, 0, nullptr, nullptr);
-        lTarget->SetData(lBuffer, 0, nullptr, nullptr);
-    }
-}
-
 // The first node of each name below pRoot in depth-first order, pRoot
 // excluded: what a recursive search by name below pRoot finds.
 class NameIndex {
@@ -139,7 +103,7 @@ void KVynCharacterPose::CopyNode(KVynNode* pSource, KVynNode* pDestination) {
         KVynNode* lChild = lOrder[i].first;
         KVynNode* lCopy = GetSdkManager().CreateKVynNode(lChild->GetName());
         if (!lCopy) continue;
-        CopyNodeContent(*lCopy, *lChild);
+        *lCopy = *lChild;
         lCopies[i] = lCopy;
         int const lParent = lOrder[i].second;
         (lParent < 0 ? lTop : lChildren[static_cast<size_t>(lParent)]).push_back(i);

@@ -129,6 +129,15 @@ KVynNode& KVynNode::operator=(KVynNode& pSource) {
 
     // The limits object stays this node's own, values included.
     KVynTakeNodeContainer::operator=(pSource);
+
+    // The copied default take is tied to no property, so the transform
+    // defaults would keep this node's old values beside the source's
+    // curves: take the source's values too, so both agree.
+    KVynVector4 lValue;
+    SetDefaultT(pSource.GetDefaultT(lValue));
+    SetDefaultR(pSource.GetDefaultR(lValue));
+    SetDefaultS(pSource.GetDefaultS(lValue));
+    SetDefaultVisibility(pSource.GetDefaultVisibility());
     return *this;
 }
 

@@ -312,6 +312,27 @@ TEST(KVynNodeCopy, SettingsTakesAndCachesFollowLimitsStay) {
     EXPECT_EQ(KVynVector4(0, 6, 0, 0), lTarget->GetLocalFromCurrentTake(Seconds(2)).GetT());
 }
 
+// The copied default take is tied to no property: the transform defaults
+// must still come along, or the copy's properties and its default take
+// would disagree.
+TEST(KVynNodeCopy, TransformDefaultsAgreeWithTheCopiedDefaultTake) {
+    KVynSdkManager lManager;
+    KVynNode* lSource = lManager.CreateKVynNode("Source");
+    KVynNode* lTarget = lManager.CreateKVynNode("Target");
+    lSource->SetDefaultT(KVynVector4(4, 5, 6, 0));
+    lSource->SetDefaultR(KVynVector4(10, 20, 30, 0));
+    lSource->SetDefaultS(KVynVector4(2, 2, 2, 0));
+    lSource->SetDefaultVisibility(0.5);
+
+    *lTarget = *lSource;
+    KVynVector4 lValue;
+    EXPECT_EQ(KVynVector4(4, 5, 6, 0), lTarget->GetDefaultT(lValue));
+    EXPECT_EQ(KVynVector4(10, 20, 30, 0), lTarget->GetDefaultR(lValue));
+    EXPECT_EQ(KVynVector4(2, 2, 2, 0), lTarget->GetDefaultS(lValue));
+    EXPECT_DOUBLE_EQ(0.5, lTarget->GetDefaultVisibility());
+    EXPECT_EQ(KVynVector4(4, 5, 6, 0), lTarget->GetLocalFromDefaultTake().GetT());
+}
+
 TEST(KVynNodeSelection, FlagAloneOrOverTheSubtree) {
     KVynSdkManager lManager;
     KVynNode* lGrand = lManager.CreateKVynNode("Grand");
