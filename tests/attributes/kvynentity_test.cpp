@@ -1,7 +1,6 @@
 #include "attributes/kvynentity.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <functional>
@@ -20,6 +19,7 @@
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/support/smallstack.h"
 
 using namespace vynsdk_400;
 
@@ -536,22 +536,7 @@ TEST_F(EntityFixture, DeepChainWalkedWithoutRecursion) {
     TypedAttribute lMarker(mManager, KVynNodeAttribute::eSkeleton);
     lTail->SetNodeAttribute(&lMarker);
     KArrayTemplate<KVynNode*> lArray;
-    pthread_attr_t lAttributes;
-    pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 128 * 1024);
-    struct Job {
-        KVynEntity* mEntity;
-        KArrayTemplate<KVynNode*>* mArray;
-    } lJob{&mEntity, &lArray};
-    pthread_t lThread;
-    auto lRun = [](void* pData) -> void* {
-        Job* lData = static_cast<Job*>(pData);
-        lData->mEntity->FillNodeArray(*lData->mArray, KVynNodeAttribute::eSkeleton, true);
-        return nullptr;
-    };
-    ASSERT_EQ(pthread_create(&lThread, &lAttributes, lRun, &lJob), 0);
-    pthread_join(lThread, nullptr);
-    pthread_attr_destroy(&lAttributes);
+    vyntest::OnSmallStack([&] { mEntity.FillNodeArray(lArray, KVynNodeAttribute::eSkeleton, true); }, 128 * 1024);
     ASSERT_EQ(lArray.GetCount(), 1);
     EXPECT_EQ(lArray[0], lTail);
     lTail->SetNodeAttribute(nullptr);

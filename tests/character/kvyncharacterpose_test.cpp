@@ -3,7 +3,6 @@
 #include "character/kvyncharacterpose.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/support/smallstack.h"
 
 using namespace vynsdk_400;
 
@@ -134,23 +134,6 @@ TEST_F(CharacterPoseFixture, AssignmentCopiesTreeAndRebindsTheCharacter) {
     mManager.DestroyKVynNode(lOutside);
 }
 
-// Runs pFunction on a thread with a small stack: a walk that recursed once
-// per level of a chain thousands deep would overflow it.
-template <class F>
-void RunOnSmallStack(F pFunction) {
-    pthread_attr_t lAttributes;
-    pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
-    pthread_t lThread;
-    auto lTrampoline = [](void* pData) -> void* {
-        (*static_cast<F*>(pData))();
-        return nullptr;
-    };
-    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lTrampoline, &pFunction));
-    pthread_join(lThread, nullptr);
-    pthread_attr_destroy(&lAttributes);
-}
-
 TEST_F(CharacterPoseFixture, DeepChainsAreCopiedWithoutRecursion) {
     int const kDepth = 10000;
     KVynNode* lParent = nullptr;
@@ -164,7 +147,7 @@ TEST_F(CharacterPoseFixture, DeepChainsAreCopiedWithoutRecursion) {
     KVynCharacterLink lLink;
     lLink.mNode = lParent;
     mSource.GetCharacter()->SetCharacterLink(0, lLink, true);
-    RunOnSmallStack([this] { mTarget = mSource; });
+    vyntest::OnSmallStack([this] { mTarget = mSource; });
     int lDepth = 0;
     for (KVynNode* lNode = mTarget.GetRootNode(); lNode->GetChildCount() > 0; lNode = lNode->GetChild(0)) ++lDepth;
     EXPECT_EQ(kDepth, lDepth);

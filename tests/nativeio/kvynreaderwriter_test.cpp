@@ -1,7 +1,6 @@
 // The reader and writer bases: error tables, message, and the node-name
 // checks (duplicates, blanks, the selected root of a chain).
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/support/smallstack.h"
 
 using namespace vynsdk_400;
 
@@ -40,36 +40,10 @@ public:
 
 std::string Text(KString const& pText) { return std::string(pText.ToChars()); }
 
-// Nodes are heavy; the sanitised and 32-bit builds take a shorter chain,
-// still far deeper than the small stack below could hold recursing.
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-int const kChainDepth = 5000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-int const kChainDepth = 5000;
-#else
-int const kChainDepth = 20000;
-#endif
-#else
-int const kChainDepth = 20000;
-#endif
-
-// Runs the call on a thread with a 256 KiB stack, which a walk recursing
-// once per level of the chain would overflow.
-template <class Call>
-void OnSmallStack(Call pCall) {
-    pthread_attr_t lAttributes;
-    pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
-    pthread_t lThread;
-    auto lRun = [](void* pData) -> void* {
-        (*static_cast<Call*>(pData))();
-        return nullptr;
-    };
-    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
-    pthread_join(lThread, nullptr);
-    pthread_attr_destroy(&lAttributes);
-}
+// Nodes are heavy: a fifth of the usual deep chain, still far deeper than
+// the small stack could hold recursing.
+using vyntest::OnSmallStack;
+int const kChainDepth = vyntest::kDeepChainDepth / 5;
 
 }  // namespace
 

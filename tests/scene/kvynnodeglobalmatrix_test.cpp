@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <functional>
@@ -11,6 +10,7 @@
 #include "scene/kvynnodeproperties.h"
 #include "scene/kvynpath.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/support/smallstack.h"
 
 using namespace vynsdk_400;
 
@@ -302,34 +302,8 @@ TEST(NodeMatrixStyles, SplitStyleKeepsRotationAndScaleApart) {
 
 namespace {
 
-// Sanitised builds and the 32-bit build hold a shorter chain; the small
-// stack would still overflow if a walk recursed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-int const kChainDepth = 20000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-int const kChainDepth = 20000;
-#else
-int const kChainDepth = 100000;
-#endif
-#else
-int const kChainDepth = 100000;
-#endif
-
-template <class Call>
-void OnSmallStack(Call pCall) {
-    pthread_attr_t lAttributes;
-    pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
-    pthread_t lThread;
-    auto lRun = [](void* pData) -> void* {
-        (*static_cast<Call*>(pData))();
-        return nullptr;
-    };
-    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
-    pthread_join(lThread, nullptr);
-    pthread_attr_destroy(&lAttributes);
-}
+using vyntest::OnSmallStack;
+int const kChainDepth = vyntest::kDeepChainDepth;
 
 }  // namespace
 

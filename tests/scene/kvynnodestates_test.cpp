@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -14,6 +13,7 @@
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
+#include "tests/support/smallstack.h"
 
 using namespace vynsdk_400;
 
@@ -373,36 +373,8 @@ TEST(KVynNodeStates, DefaultTakeFromLocalState) {
     EXPECT_EQ(KVynVector4(1, 2, 2, 0), lB->GetDefaultS(lValue));
 }
 
-// The sanitised builds are slower and several times larger per node, and
-// the 32-bit build has a small address space: a shorter chain there, which
-// the small stack below still could not hold if any walk recursed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-int const kChainDepth = 20000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-int const kChainDepth = 20000;
-#else
-int const kChainDepth = 100000;
-#endif
-#else
-int const kChainDepth = 100000;
-#endif
-
-// Runs the call on a thread with a 256 KiB stack.
-template <class Call>
-void OnSmallStack(Call pCall) {
-    pthread_attr_t lAttributes;
-    pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 256 * 1024);
-    pthread_t lThread;
-    auto lRun = [](void* pData) -> void* {
-        (*static_cast<Call*>(pData))();
-        return nullptr;
-    };
-    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
-    pthread_join(lThread, nullptr);
-    pthread_attr_destroy(&lAttributes);
-}
+using vyntest::OnSmallStack;
+int const kChainDepth = vyntest::kDeepChainDepth;
 
 TEST(KVynNodeStates, DeepChainIsWalkedWithoutRecursion) {
     int const kDepth = kChainDepth;

@@ -1,7 +1,6 @@
 #include "scene/kvynsdkmanager.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynthumbnail.h"
 #include "scene/kvynuserproperty.h"
+#include "tests/support/smallstack.h"
 
 using vynsdk_400::GetDeformerPrefixFromTypeName;
 using vynsdk_400::KVynNode;
@@ -216,22 +216,6 @@ TEST(KVynSdkManagerDestroy, RecursiveDestroyGoesOnPastAnUnregisteredChild) {
     EXPECT_EQ(0, lManager.GetKVynNodeCount());
 }
 
-// Runs the call on a thread with a small stack: a walk that recursed along
-// the chain would overflow it.
-template <class Call>
-void OnSmallStack(Call pCall) {
-    pthread_attr_t lAttributes;
-    pthread_attr_init(&lAttributes);
-    pthread_attr_setstacksize(&lAttributes, 128 * 1024);
-    pthread_t lThread;
-    auto lRun = [](void* pData) -> void* {
-        (*static_cast<Call*>(pData))();
-        return nullptr;
-    };
-    ASSERT_EQ(0, pthread_create(&lThread, &lAttributes, lRun, &pCall));
-    pthread_join(lThread, nullptr);
-    pthread_attr_destroy(&lAttributes);
-}
 
 TEST(KVynSdkManagerDestroy, DeepChainIsDestroyedWithoutRecursion) {
     int const kDepth = 4000;
@@ -245,7 +229,7 @@ TEST(KVynSdkManagerDestroy, DeepChainIsDestroyedWithoutRecursion) {
     }
     EXPECT_EQ(lLast, lManager.FindKVynNode("N", kDepth - 1));
     bool lResult = false;
-    OnSmallStack([&] { lResult = lManager.DestroyKVynNode(lTop, true); });
+    vyntest::OnSmallStack([&] { lResult = lManager.DestroyKVynNode(lTop, true); }, 128 * 1024);
     EXPECT_TRUE(lResult);
     EXPECT_EQ(0, lManager.GetKVynNodeCount());
 }
