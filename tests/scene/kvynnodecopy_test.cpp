@@ -20,25 +20,15 @@
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
+#include "tests/support/curvekeys.h"
 
 using namespace vynsdk_400;
 
 namespace {
 
-KTime Seconds(double pSeconds) {
-    KTime lTime;
-    lTime.SetSecondDouble(pSeconds);
-    return lTime;
-}
+using vyntest::Seconds;
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) {
-    KFCurveKey lKey;
-    lKey.Init();
-    lKey.Set(pTime, pValue, KFCURVE_INTERPOLATION_LINEAR);
-    pCurve->KeyModifyBegin();
-    pCurve->KeyAdd(pTime, lKey);
-    pCurve->KeyModifyEnd();
-}
+void AddKey(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
 
 // A manager that remembers which attributes it destroyed.
 class RecordingManager : public KVynSdkManager {

@@ -18,6 +18,7 @@
 #include "scene/kvynnodeproperties.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
+#include "tests/support/curvekeys.h"
 
 using namespace vynsdk_400;
 
@@ -31,14 +32,7 @@ KVynVector4 V(double pX, double pY, double pZ) { return KVynVector4(pX, pY, pZ, 
 
 KTime Seconds(double pSeconds) { return KTime(static_cast<int64_t>(pSeconds * KTime::kOneSecond)); }
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) {
-    KFCurveKey lKey;
-    lKey.Init();
-    lKey.Set(pTime, pValue);
-    pCurve->KeyModifyBegin();
-    pCurve->KeyAdd(pTime, lKey);
-    pCurve->KeyModifyEnd();
-}
+using vyntest::AddKey;
 
 KFCurve* Translation(KVynNode* pNode, int pAxis, int pTake = 0) {
     KVynTakeNode* lTake = pNode->GetTakeNode(pTake);

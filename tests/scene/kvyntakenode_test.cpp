@@ -10,6 +10,7 @@
 #include "object/kdatatype.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvynuserproperty.h"
+#include "tests/support/curvekeys.h"
 
 using vynsdk_400::KVynSdkManager;
 using vynsdk_400::KVynTakeNode;
@@ -35,14 +36,7 @@ KFCurveNode* MakePath(KFCurveNode* pRoot, std::vector<char const*> const& pPath,
     return lNode;
 }
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) {
-    KFCurveKey lKey;
-    lKey.Init();
-    lKey.Set(pTime, pValue);
-    pCurve->KeyModifyBegin();
-    pCurve->KeyAdd(pTime, lKey);
-    pCurve->KeyModifyEnd();
-}
+using vyntest::AddKey;
 
 typedef KFCurve* (KVynTakeNode::*Getter)();
 

@@ -14,6 +14,7 @@
 #include "scene/kvynpropertyhandler.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvynuserproperty.h"
+#include "tests/support/curvekeys.h"
 
 using vynsdk_400::KVynDefaultTakeCallback;
 using vynsdk_400::KVynObject;
@@ -29,14 +30,7 @@ char const* const kObjectErrors[] = {"Object error"};
 
 KTime Seconds(int pSeconds) { return KTime(KTime::kOneSecond * pSeconds); }
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) {
-    KFCurveKey lKey;
-    lKey.Init();
-    lKey.Set(pTime, pValue);
-    pCurve->KeyModifyBegin();
-    pCurve->KeyAdd(pTime, lKey);
-    pCurve->KeyModifyEnd();
-}
+using vyntest::AddKey;
 
 class TestObject;
 
