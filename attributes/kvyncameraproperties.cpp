@@ -1,5 +1,7 @@
 #include "attributes/kvyncameraproperties.h"
 
+#include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "attributes/kvyncamera.h"
@@ -28,6 +30,51 @@ char const* CameraText(char const* const (&pTexts)[N], int pValue) {
 }
 
 typedef KPropertyInfo::AsStringFunction Text;
+
+// The fixed list in creation order.
+char const* const kFixedNames[] = {
+    "Roll", "FieldOfView", "FieldOfViewX", "FieldOfViewY", "OpticalCenterX", "OpticalCenterY", "BackgroundColor",
+    "TurnTable", "DisplayTurnTableIcon", "Motion Blur Intensity", "UseMotionBlur", "UseRealTimeMotionBlur",
+    "FocalLength", "ResolutionMode", "ApertureMode", "CameraFormat", "AspectW", "AspectH", "PixelAspectRatio",
+    "UseFrameColor", "FrameColor", "ShowName", "ShowGrid", "ShowOpticalCenter", "ShowAzimut", "ShowTimeCode",
+    "NearPlane", "FarPlane", "FilmWidth", "FilmHeight", "FilmAspectRatio", "FilmSqueezeRatio", "FilmFormatIndex",
+    "ViewFrustum", "ViewFrustumNearFarPlane", "ViewFrustumBackPlaneMode", "BackPlaneDistance",
+    "BackPlaneDistanceMode", "ViewCameraToLookAt", "LockMode", "LockInterestNavigation", "FitImage", "Crop",
+    "Center", "KeepRatio", "BackgroundMode", "BackgroundAlphaTreshold", "ForegroundTransparent", "DisplaySafeArea",
+    "SafeAreaDisplayStyle", "SafeAreaAspectRatio", "Use2DMagnifierZoom", "2D Magnifier Zoom", "2D Magnifier X",
+    "2D Magnifier Y", "CameraProjectionType", "UseRealTimeDOFAndAA", "UseDepthOfField", "FocusSource", "FocusAngle",
+    "FocusDistance", "UseAntialiasing", "AntialiasingIntensity", "UseAccumulationBuffer", "FrameSamplingCount"};
+int const kFixedCount = static_cast<int>(sizeof(kFixedNames) / sizeof(kFixedNames[0]));
+
+bool NameLess(int pA, int pB) { return std::strcmp(kFixedNames[pA], kFixedNames[pB]) < 0; }
+
+// List positions ordered by name; built once for all sets.
+struct FixedNameIndex {
+    int mOrder[kFixedCount];
+    FixedNameIndex() {
+        for (int i = 0; i < kFixedCount; ++i) mOrder[i] = i;
+        std::sort(mOrder, mOrder + kFixedCount, NameLess);
+    }
+    // The list position of a fixed name, or -1.
+    int Find(char const* pName) const {
+        int lLow = 0, lHigh = kFixedCount;
+        while (lLow < lHigh) {
+            int const lMiddle = lLow + (lHigh - lLow) / 2;
+            int const lCompare = std::strcmp(kFixedNames[mOrder[lMiddle]], pName);
+            if (lCompare == 0) return mOrder[lMiddle];
+            if (lCompare < 0)
+                lLow = lMiddle + 1;
+            else
+                lHigh = lMiddle;
+        }
+        return -1;
+    }
+};
+
+FixedNameIndex const& NameIndex() {
+    static FixedNameIndex const sIndex;
+    return sIndex;
+}
 
 }  // namespace
 
@@ -150,6 +197,23 @@ KProperty* KVynCameraProperties::AddAnimatedProperty(char const* pName, char con
     lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
     lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
     return lProperty;
+}
+
+KProperty* KVynCameraProperties::FindPropertyByName(char const* pName) const {
+    if (!pName) return nullptr;
+    int const lIndex = NameIndex().Find(pName);
+    if (lIndex >= 0) {
+        // The list may have changed (a property destroyed): then the walk.
+        KProperty* lProperty = GetProperty(lIndex);
+        if (lProperty && std::strcmp(lProperty->GetPropertyName(), pName) == 0) return lProperty;
+    }
+    return KObject::FindPropertyByName(pName);
+}
+
+int KVynCameraProperties::GetFixedPropertyCount() { return kFixedCount; }
+
+char const* KVynCameraProperties::GetFixedPropertyName(int pIndex) {
+    return pIndex >= 0 && pIndex < kFixedCount ? kFixedNames[pIndex] : nullptr;
 }
 
 void KVynCameraProperties::DefaultValueChanged(KVynUserProperty*) {}

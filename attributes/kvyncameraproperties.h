@@ -134,6 +134,14 @@ public:
     KVynObject* GetKVynObject() override;
     KVynCamera* GetKVynCamera() const { return mCamera; }
 
+    // The object's first property of exactly that name, as KObject's; the
+    // set's own names are found through a sorted table of the fixed list
+    // instead of a walk over every property.
+    KProperty* FindPropertyByName(char const* pName) const;
+    // The names of the fixed list, in list order.
+    static int GetFixedPropertyCount();
+    static char const* GetFixedPropertyName(int pIndex);
+
     // Silent accessors of the member properties: they store and return the
     // value unchanged.
 #define KVYN_CAMERA_PROPERTY_ACCESSORS(Type, Name)           \

@@ -107,9 +107,13 @@ TEST(KVynCameraProperties, ListHoldsTheSixtyFiveNamesInFileOrder) {
             ASSERT_NE(nullptr, lProperty->GetPropertyDataType()) << lExpected.mName;
             EXPECT_STREQ(lExpected.mAnimatedType, lProperty->GetPropertyDataType()->GetName()) << lExpected.mName;
         }
-        // Found again by its exact name.
+        // Found again by its exact name, through the set and as an object.
         EXPECT_EQ(lProperty, lSet->FindPropertyByName(lExpected.mName)) << lExpected.mName;
+        EXPECT_EQ(lProperty, static_cast<KObject*>(lSet)->FindPropertyByName(lExpected.mName)) << lExpected.mName;
+        EXPECT_STREQ(lExpected.mName, KVynCameraProperties::GetFixedPropertyName(i));
     }
+    EXPECT_EQ(lCount, KVynCameraProperties::GetFixedPropertyCount());
+    EXPECT_EQ(nullptr, KVynCameraProperties::GetFixedPropertyName(lCount));
     // The animated members point at the listed properties.
     EXPECT_EQ(lSet->GetProperty(0), lSet->Roll);
     EXPECT_EQ(lSet->GetProperty(6), lSet->BackgroundColor);
@@ -119,6 +123,22 @@ TEST(KVynCameraProperties, ListHoldsTheSixtyFiveNamesInFileOrder) {
     EXPECT_EQ(nullptr, lSet->FindPropertyByName("BackgroundAlphaThreshold"));
     EXPECT_EQ(nullptr, lSet->FindPropertyByName("MotionBlurIntensity"));
     EXPECT_EQ(nullptr, lSet->FindPropertyByName("roll"));
+    lSet->Destroy(0);
+}
+
+// Names outside the fixed list still reach the object's walk.
+TEST(KVynCameraProperties, LookUpBeyondTheFixedList) {
+    KVynCameraProperties* lSet = new KVynCameraProperties();
+    KProperty* lExtra = lSet->CreatePropertyFromType("Extra", kPropertyTypeDouble, nullptr, false, true, nullptr);
+    ASSERT_NE(nullptr, lExtra);
+    EXPECT_EQ(lExtra, lSet->FindPropertyByName("Extra"));
+    // A taken name is made unique, and the original keeps its place.
+    KProperty* lSecond = lSet->CreatePropertyFromType("Roll", kPropertyTypeDouble, nullptr, false, true, nullptr);
+    ASSERT_NE(nullptr, lSecond);
+    EXPECT_EQ(lSet->Roll, lSet->FindPropertyByName("Roll"));
+    EXPECT_EQ(lSecond, lSet->FindPropertyByName(lSecond->GetPropertyName()));
+    EXPECT_EQ(nullptr, lSet->FindPropertyByName(nullptr));
+    EXPECT_EQ(nullptr, lSet->FindPropertyByName(""));
     lSet->Destroy(0);
 }
 
