@@ -17,7 +17,7 @@ class KVynCamera;
 
 // The camera's enumerations, shared by the camera and its property set.
 struct KVynCameraTypes {
-    enum ECameraProjectionType : int32_t { ePerspective = 0, eOrthogonal = 1 };
+    enum ECameraProjectionType : int32_t { ePerspective = 0, eOrthogonal = 1, eOrthographic = 1 };
     enum ECameraAspectRatioMode : int32_t {
         eWindowSize = 0,
         eFixedRatio = 1,
