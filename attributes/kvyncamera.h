@@ -117,7 +117,9 @@ public:
     KVynColor GetBackgroundColor() const;
 
     // ---- Plain settings, stored as given
-    void SetBackgroundDisplayMode(ECameraBackgroundDisplayMode pMode) { mProperties->ViewFrustumBackPlaneModeSet(pMode); }
+    void SetBackgroundDisplayMode(ECameraBackgroundDisplayMode pMode) {
+        mProperties->ViewFrustumBackPlaneModeSet(pMode);
+    }
     ECameraBackgroundDisplayMode GetBackgroundDisplayMode() const { return mProperties->ViewFrustumBackPlaneModeGet(); }
     void SetBackgroundDrawingMode(ECameraBackgroundDrawingMode pMode) { mProperties->BackgroundModeSet(pMode); }
     ECameraBackgroundDrawingMode GetBackgroundDrawingMode() const { return mProperties->BackgroundModeGet(); }
@@ -127,7 +129,9 @@ public:
     double GetForegroundMatteThreshold() const { return mProperties->BackgroundAlphaTresholdGet(); }
     void SetBackgroundDistance(double pValue) { mProperties->BackPlaneDistanceSet(pValue); }
     double GetBackgroundDistance() const { return mProperties->BackPlaneDistanceGet(); }
-    void SetBackgroundDistanceMode(ECameraBackgroundDistanceMode pMode) { mProperties->BackPlaneDistanceModeSet(pMode); }
+    void SetBackgroundDistanceMode(ECameraBackgroundDistanceMode pMode) {
+        mProperties->BackPlaneDistanceModeSet(pMode);
+    }
     ECameraBackgroundDistanceMode GetBackgroundDistanceMode() const { return mProperties->BackPlaneDistanceModeGet(); }
     void SetViewCameraInterest(bool pValue) { mProperties->ViewCameraToLookAtSet(pValue); }
     bool GetViewCameraInterest() const { return mProperties->ViewCameraToLookAtGet(); }

@@ -78,7 +78,8 @@ void BM_FindCameraPropertiesByName(benchmark::State& pState) {
                                   "FrameSamplingCount"};
     for (auto _ : pState) {
         for (KVynCamera* lCamera : lCameras)
-            for (char const* lName : lNames) benchmark::DoNotOptimize(lCamera->GetProperties()->FindPropertyByName(lName));
+            for (char const* lName : lNames)
+                benchmark::DoNotOptimize(lCamera->GetProperties()->FindPropertyByName(lName));
     }
     pState.counters["per_camera"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate |
                                                               benchmark::Counter::kInvert);
