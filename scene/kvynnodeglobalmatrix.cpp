@@ -11,6 +11,7 @@
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kmrir.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynrotationterms.h"
 
 namespace vynsdk_400 {
 
@@ -28,15 +29,6 @@ void CopyAffine(KVynMatrix& pTo, KgeAMatrix const& pFrom) {
 void CopyAffine(KgeAMatrix& pTo, KVynMatrix const& pFrom) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j) pTo.m[i][j] = pFrom.Get(i, j);
-}
-
-// p * transpose(XYZ(angles)): the point carried back through the rotation.
-KVynVector4 ThroughInverseRotation(KVynVector4 const& p, KVynVector4 const& pAngles) {
-    double r[4][4];
-    KmXYZtoR(r, pAngles[0], pAngles[1], pAngles[2]);
-    KVynVector4 lOut;
-    for (int j = 0; j < 3; ++j) lOut[j] = p[0] * r[j][0] + p[1] * r[j][1] + p[2] * r[j][2];
-    return lOut;
 }
 
 // The node's parent, or null. The node's own parent pointer says which
@@ -190,29 +182,20 @@ void KVynNode::ComputeGlobalMatrix(EPivotSet pSet) {
     ComputeSubtree(*this, pSet, lParent);
 }
 
-KVynVector4 KVynNode::GetGlobalT(EPivotSet pSet, bool pForce) {
+// The cached global matrix as an affine matrix, for its decomposition.
+static KVynXMatrix GlobalXMatrix(KVynNode& pNode, KVynNode::EPivotSet pSet, bool pForce) {
     KgeAMatrix lMatrix;
-    CopyAffine(lMatrix, GetGlobalMatrix(pSet, pForce));
+    CopyAffine(lMatrix, pNode.GetGlobalMatrix(pSet, pForce));
     KVynXMatrix lGlobal;
     lGlobal = lMatrix;
-    return lGlobal.GetT();
+    return lGlobal;
 }
 
-KVynVector4 KVynNode::GetGlobalR(EPivotSet pSet, bool pForce) {
-    KgeAMatrix lMatrix;
-    CopyAffine(lMatrix, GetGlobalMatrix(pSet, pForce));
-    KVynXMatrix lGlobal;
-    lGlobal = lMatrix;
-    return lGlobal.GetR();
-}
+KVynVector4 KVynNode::GetGlobalT(EPivotSet pSet, bool pForce) { return GlobalXMatrix(*this, pSet, pForce).GetT(); }
 
-KVynVector4 KVynNode::GetGlobalS(EPivotSet pSet, bool pForce) {
-    KgeAMatrix lMatrix;
-    CopyAffine(lMatrix, GetGlobalMatrix(pSet, pForce));
-    KVynXMatrix lGlobal;
-    lGlobal = lMatrix;
-    return lGlobal.GetS();
-}
+KVynVector4 KVynNode::GetGlobalR(EPivotSet pSet, bool pForce) { return GlobalXMatrix(*this, pSet, pForce).GetR(); }
+
+KVynVector4 KVynNode::GetGlobalS(EPivotSet pSet, bool pForce) { return GlobalXMatrix(*this, pSet, pForce).GetS(); }
 
 void KVynNode::ComputeGlobalMatrixVynStyle(KVynXMatrix& pGlobal, KVynXMatrix& pParentGlobal, KVynXMatrix& pLocal) {
     KmAA(static_cast<KgeAMatrix&>(pGlobal), static_cast<KgeAMatrix&>(pParentGlobal), static_cast<KgeAMatrix&>(pLocal));

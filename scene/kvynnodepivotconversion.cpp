@@ -18,6 +18,7 @@
 #include "kernel/math/krqrotationorder.h"
 #include "kernel/time/ktime.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynrotationterms.h"
 #include "scene/kvyntakenode.h"
 
 namespace vynsdk_400 {
@@ -56,15 +57,6 @@ void RotationTerm(KgeAMatrix& pMatrix, Pivot const& pPivot, PivotVector pAngles)
 bool HasRotation(Pivot const& pPivot, PivotVector pAngles) {
     KVynVector4 const& a = pPivot.*pAngles;
     return IsActive(pPivot) && (a[0] != 0.0 || a[1] != 0.0 || a[2] != 0.0);
-}
-
-// p * transpose(XYZ(angles)): the point carried back through the rotation.
-KVynVector4 ThroughInverseRotation(KVynVector4 const& p, KVynVector4 const& pAngles) {
-    double r[4][4];
-    KmXYZtoR(r, pAngles[0], pAngles[1], pAngles[2]);
-    KVynVector4 lOut;
-    for (int j = 0; j < 3; ++j) lOut[j] = p[0] * r[j][0] + p[1] * r[j][1] + p[2] * r[j][2];
-    return lOut;
 }
 
 bool IsExactIdentity(KgeAMatrix const& pMatrix) {
