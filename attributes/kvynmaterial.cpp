@@ -273,10 +273,10 @@ bool KVynMaterial::operator==(KVynMaterial const& pOther) const {
     for (EChannel lChannel : lColors)
         for (int i = 0; i < 3; ++i)
             if (!(GetDefaultValue(lChannel, i) == pOther.GetDefaultValue(lChannel, i))) return false;
-    double const lOpacity = ClampRead(GetDefaultOpacity());
-    if (!(lOpacity == ClampRead(pOther.GetDefaultOpacity()))) return false;
+    // As the getters give them: shininess on its 0..1 scale.
+    if (!(GetDefaultOpacity() == pOther.GetDefaultOpacity())) return false;
     if (!(GetDefaultShininess() == pOther.GetDefaultShininess())) return false;
-    if (!(ClampRead(GetDefaultReflectivity()) == ClampRead(pOther.GetDefaultReflectivity()))) return false;
+    if (!(GetDefaultReflectivity() == pOther.GetDefaultReflectivity())) return false;
     return mShadingModel.CompareNoCase(pOther.mShadingModel.ToChars()) == 0;
 }
 

@@ -13,6 +13,7 @@
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynpropertyhandler.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
@@ -296,6 +297,10 @@ TEST_F(MaterialTest, UserPropertiesAndPropertyList) {
     EXPECT_EQ(Set().GetKVynMaterial(), mMaterial);
     EXPECT_EQ(Set().GetKVynObject(), mMaterial);
     EXPECT_EQ(KVynMaterial::GetChannelName(KVynMaterial::eChannelCount), nullptr);
+    int const lIds[] = {KVynMaterial::GetClassID(), KVynPropertyHandler::StaticClassId(), KObject::StaticClassId(),
+                        KPlug::StaticClassId()};
+    for (int lId : lIds) EXPECT_TRUE(Set().Is(lId)) << lId;
+    EXPECT_STREQ(Set().GetClassIdName(), "KVynMaterialProperties");
 }
 
 TEST_F(MaterialTest, ConnectingToANodeJoinsItsEntity) {
