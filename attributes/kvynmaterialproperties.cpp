@@ -1,6 +1,8 @@
 #include "attributes/kvynmaterialproperties.h"
 
 #include "attributes/kvynmaterial.h"
+#include "attributes/kvynentity.h"
+#include "scene/kvynnode.h"
 #include "scene/kvyntakenodecontainer.h"
 
 namespace vynsdk_400 {
@@ -51,5 +53,71 @@ void KVynMaterialProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
 KVynObject* KVynMaterialProperties::GetKVynObject() { return mOwner; }
 
 KVynMaterial* KVynMaterialProperties::GetKVynMaterial() { return static_cast<KVynMaterial*>(mOwner); }
+
+KPropertyTemplate<KgeRGBVector>* KVynMaterialProperties::ColorProperty(KVynMaterial::EChannel pChannel) {
+    switch (pChannel) {
+        case KVynMaterial::eEmissive: return &Emissive;
+        case KVynMaterial::eAmbient: return &Ambient;
+        case KVynMaterial::eDiffuse: return &Diffuse;
+        case KVynMaterial::eSpecular: return &Specular;
+        default: return nullptr;
+    }
+}
+
+KPropertyTemplate<double>* KVynMaterialProperties::NumberProperty(KVynMaterial::EChannel pChannel) {
+    switch (pChannel) {
+        case KVynMaterial::eOpacity: return &Opacity;
+        case KVynMaterial::eReflectivity: return &Reflectivity;
+        case KVynMaterial::eShininess: return &Shininess;
+        default: return nullptr;
+    }
+}
+
+KProperty* KVynMaterialProperties::GetChannelProperty(KVynMaterial::EChannel pChannel) {
+    if (KProperty* lColor = ColorProperty(pChannel)) return lColor;
+    return NumberProperty(pChannel);
+}
+
+KgeRGBVector KVynMaterialProperties::GetChannelColor(KVynMaterial::EChannel pChannel) {
+    KPropertyTemplate<KgeRGBVector>* lProperty = ColorProperty(pChannel);
+    return lProperty ? lProperty->Get() : KgeRGBVector{0.0, 0.0, 0.0, 1.0};
+}
+
+void KVynMaterialProperties::SetChannelColor(KVynMaterial::EChannel pChannel, KgeRGBVector const& pValue) {
+    if (KPropertyTemplate<KgeRGBVector>* lProperty = ColorProperty(pChannel)) lProperty->Set(pValue);
+}
+
+double KVynMaterialProperties::GetChannelNumber(KVynMaterial::EChannel pChannel) {
+    KPropertyTemplate<double>* lProperty = NumberProperty(pChannel);
+    return lProperty ? lProperty->Get() : 0.0;
+}
+
+void KVynMaterialProperties::SetChannelNumber(KVynMaterial::EChannel pChannel, double pValue) {
+    if (KPropertyTemplate<double>* lProperty = NumberProperty(pChannel)) lProperty->Set(pValue);
+}
+
+bool KVynMaterialProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex,
+                                        KPlug* pOther, kConnectionType pType, KPlug* pThird) {
+    if (pAction == kPlugDstConnected && pPlug == this && mOwner) {
+        // Only a node's set is taken for one; any other destination is left alone.
+        KVynNode* lNode = KVynNode::FromPlug(pOther);
+        KVynEntity* lEntity = lNode ? lNode->GetEntity() : nullptr;
+        if (lEntity) {
+            // The name look-up reports a miss on the entity; that is no
+            // error of the caller's, so the entity's last error is kept.
+            KError& lError = lEntity->GetError();
+            int const lLastId = lError.GetLastErrorID();
+            KString const lLastText = lError.GetLastErrorString();
+            KVynMaterial* lMaterial = GetKVynMaterial();
+            bool const lHeld = lEntity->GetMaterial(KString(lMaterial->GetName())) != nullptr;
+            if (lLastId < 0)
+                lError.ClearLastError();
+            else
+                lError.SetLastError(lLastId, lLastText.ToChars());
+            if (!lHeld) lEntity->AddMaterial(lMaterial);
+        }
+    }
+    return KObject::PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+}
 
 }  // namespace vynsdk_400

@@ -2,13 +2,13 @@
 // properties, under the names the native file stores.
 #pragma once
 
+#include "attributes/kvynmaterial.h"
 #include "object/kgecolor.h"
 #include "object/kpropertytemplate.h"
 #include "scene/kvynpropertyhandler.h"
 
 namespace vynsdk_400 {
 
-class KVynMaterial;
 class KVynTakeNodeContainer;
 
 class KVynMaterialProperties : public KVynPropertyHandler {
@@ -23,6 +23,22 @@ public:
     void DefaultValueChanged(KVynUserProperty* pProperty) override;
     KVynObject* GetKVynObject() override;
     KVynMaterial* GetKVynMaterial();
+
+    // Once this set, as a source, is connected to a node's set, the
+    // material joins the node's entity unless the entity already holds a
+    // material of its exact name.
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override;
+
+    // The property of a shading channel, or null out of range.
+    KProperty* GetChannelProperty(KVynMaterial::EChannel pChannel);
+    // Values through the properties (notifications included); a colour
+    // call on a one-value channel, or the reverse, reads zero and writes
+    // nothing.
+    KgeRGBVector GetChannelColor(KVynMaterial::EChannel pChannel);
+    void SetChannelColor(KVynMaterial::EChannel pChannel, KgeRGBVector const& pValue);
+    double GetChannelNumber(KVynMaterial::EChannel pChannel);
+    void SetChannelNumber(KVynMaterial::EChannel pChannel, double pValue);
 
     virtual void EmissiveSet(KgeRGBVector pValue) { mEmissive = pValue; }
     virtual KgeRGBVector EmissiveGet() { return mEmissive; }
@@ -50,6 +66,9 @@ public:
 private:
     KVynMaterialProperties(KVynMaterialProperties const&) = delete;
     KVynMaterialProperties& operator=(KVynMaterialProperties const&) = delete;
+
+    KPropertyTemplate<KgeRGBVector>* ColorProperty(KVynMaterial::EChannel pChannel);
+    KPropertyTemplate<double>* NumberProperty(KVynMaterial::EChannel pChannel);
 
     template <class T>
     void Register(KPropertyTemplate<T>& pProperty, char const* pName, T (KVynMaterialProperties::*pGetter)(),
