@@ -2,9 +2,11 @@
 
 #include <type_traits>
 
+#include "attributes/kvynentity.h"
 #include "attributes/kvyntexture.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
+#include "scene/kvynnode.h"
 #include "scene/kvyntakenodecontainer.h"
 
 namespace vynsdk_400 {
@@ -104,6 +106,16 @@ void KVynTextureProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
 KVynObject* KVynTextureProperties::GetKVynObject() { return mOwner; }
 
 KVynTexture* KVynTextureProperties::GetKVynTexture() { return static_cast<KVynTexture*>(mOwner); }
+
+bool KVynTextureProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex,
+                                       KPlug* pOther, kConnectionType pType, KPlug* pThird) {
+    if (pPlug == this && pAction == kPlugDstConnected && mOwner) {
+        KVynNode* lNode = KVynNode::FromPlug(pOther);
+        KVynEntity* lEntity = lNode ? lNode->GetEntity() : nullptr;
+        if (lEntity && !lEntity->GetTexture(KString(mOwner->GetName()))) lEntity->AddTexture(GetKVynTexture());
+    }
+    return KObject::PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+}
 
 void KVynTextureProperties::TextureRotationPivotSet(KgeTVector pValue) { mValues.mTextureRotationPivot = pValue; }
 KgeTVector KVynTextureProperties::TextureRotationPivotGet() { return WithUnitW(mValues.mTextureRotationPivot); }

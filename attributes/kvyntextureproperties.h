@@ -66,6 +66,10 @@ public:
     void DefaultValueChanged(KVynUserProperty* pProperty) override;
     KVynObject* GetKVynObject() override;
     KVynTexture* GetKVynTexture();
+    // Connected as a source of a node's set, the texture joins the node's
+    // entity unless a texture of its exact name is there already.
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override;
 
     // Silent accessors: they store and return the value unchanged.
 #define KVYN_TEXTURE_PROPERTY_ACCESSORS(Type, Name)                    \

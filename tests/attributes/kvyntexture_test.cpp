@@ -4,12 +4,15 @@
 #include <limits>
 #include <string>
 
+#include "attributes/kvynentity.h"
 #include "attributes/kvyntexture.h"
 #include "attributes/kvyntextureproperties.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynpropertyhandler.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
 
@@ -322,6 +325,29 @@ TEST_F(TextureTest, AssignmentKeepsRelativeNameAndMipMap) {
     EXPECT_STREQ("c:/maps/stone.tif", lTarget->GetFileName());
     EXPECT_EQ(1, lTarget->GetTakeNodeCount());
     EXPECT_EQ(0.5, lTarget->GetTranslationV());
+}
+
+TEST_F(TextureTest, ConnectingToNodesJoinsTheEntityOnce) {
+    KVynEntity lEntity(mManager);
+    KVynNode* lRoot = lEntity.GetRootNode();
+    ASSERT_NE(nullptr, lRoot);
+    KVynNode* lA = mManager.CreateKVynNode("A");
+    KVynNode* lB = mManager.CreateKVynNode("B");
+    ASSERT_TRUE(lRoot->AddChild(lA));
+    ASSERT_TRUE(lRoot->AddChild(lB));
+    KVynNode* lLoose = mManager.CreateKVynNode("Loose");
+    KVynTexture* lTexture = Make("wood");
+    ASSERT_NE(nullptr, lTexture);
+
+    // A node outside any entity is left alone.
+    lLoose->GetPropertyHandler()->ConnectSrc(lTexture->GetPropertyHandler());
+    EXPECT_EQ(0, lEntity.GetTextureCount());
+
+    lA->GetPropertyHandler()->ConnectSrc(lTexture->GetPropertyHandler());
+    EXPECT_EQ(1, lEntity.GetTextureCount());
+    EXPECT_EQ(lTexture, lEntity.GetTexture(KString("Texture::wood")));
+    lB->GetPropertyHandler()->ConnectSrc(lTexture->GetPropertyHandler());
+    EXPECT_EQ(1, lEntity.GetTextureCount());
 }
 
 }  // namespace
