@@ -74,6 +74,16 @@ TEST_F(TextureTest, NewTextureDefaultsAndDefinedAlpha) {
     EXPECT_EQ(1.0, lSet->TextureScalingPivotGet().w);
 }
 
+TEST_F(TextureTest, ErrorsGoToTheOneSharedObject) {
+    KVynTexture* lFirst = Make("a");
+    KVynTexture* lSecond = Make("b");
+    ASSERT_TRUE(lFirst && lSecond);
+    EXPECT_EQ(&lFirst->GetError(), &lSecond->GetError());
+    EXPECT_FALSE(lFirst->SetCurrentTakeNode(7));
+    EXPECT_EQ(0, lSecond->GetLastErrorID());
+    EXPECT_STREQ("Index out of range", lSecond->GetLastErrorString());
+}
+
 TEST_F(TextureTest, ChannelsWithoutCallbacksCopiedIntoNewTakes) {
     KVynTexture* lTexture = Make("wood");
     ASSERT_NE(nullptr, lTexture);
@@ -123,6 +133,10 @@ TEST_F(TextureTest, ChannelsWithoutCallbacksCopiedIntoNewTakes) {
     EXPECT_EQ(7.0, lS[3]);  // w untouched
     EXPECT_EQ(3.0, lTexture->GetScaleV());
     EXPECT_EQ(0.25, lTexture->GetDefaultAlpha());
+    // The property keeps the double, the curve its float.
+    lTexture->SetDefaultAlpha(0.1);
+    EXPECT_EQ(0.1, lTexture->GetDefaultAlpha());
+    EXPECT_EQ(0.1f, lTexture->GetDefaultTakeNode()->GetTextureAlpha()->GetValue());
     KPropertyVector3Buffer lBuffer = {{0.0, 0.0, 0.0}};
     lTexture->GetProperties()->Scaling->GetData(&lBuffer, 0, nullptr, nullptr);
     EXPECT_EQ(3.0, lBuffer.m[1]);
