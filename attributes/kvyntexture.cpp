@@ -105,9 +105,11 @@ void KVynTexture::Init() {
     // The alpha property starts where every new take's curve starts, so the
     // default alpha is defined before anything sets it.
     SetDefaultAlpha(1.0);
-    // Stored directly: "CurrentMappingType" stays "UV".
+    // UV mapping, and "CurrentMappingType" back to "UV" with it, so a reset
+    // texture does not keep the text of its former mapping.
     mMappingType = eUV;
     mPlanarMappingNormal = ePlanarNormalX;
+    mPropertyHandler->CurrentMappingTypeSet(eUMT_UV);
     mPropertyHandler->UseMaterialSet(false);
     mPropertyHandler->UVSwapSet(false);
     mTextureType = "TextureVideoClip";

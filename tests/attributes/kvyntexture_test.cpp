@@ -146,7 +146,10 @@ TEST_F(TextureTest, ChannelsWithoutCallbacksCopiedIntoNewTakes) {
 
     // Reset brings the settings and the alpha back.
     lTexture->SetBlendMode(KVynTexture::eModulate);
+    lTexture->SetMappingType(KVynTexture::eBox);
     lTexture->Reset();
+    EXPECT_EQ(KVynTexture::eUV, lTexture->GetMappingType());
+    EXPECT_EQ("UV", MappingText(*lTexture));
     EXPECT_EQ(1, lTexture->GetTakeNodeCount());
     EXPECT_EQ(KVynTexture::eAdditive, lTexture->GetBlendMode());
     EXPECT_EQ(1.0, lTexture->GetDefaultAlpha());
