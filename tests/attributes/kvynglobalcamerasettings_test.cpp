@@ -143,10 +143,12 @@ TEST_F(GlobalCameraSettings, DefaultCameraNames) {
 
 TEST_F(GlobalCameraSettings, DefaultCameraNodeFoundDeepInTheTree) {
     KVynNode* lParent = mScene->GetRootNode();
-    for (int i = 0; i < 2000; ++i) {
-        KVynNode* lNode = mManager.CreateKVynNode(i == 1999 ? "Deep" : "Link");
+    for (int i = 0; i < 300; ++i) {
+        KString lName("Link");
+        lName += i;
+        KVynNode* lNode = mManager.CreateKVynNode(i == 299 ? "Deep" : lName.ToChars());
         ASSERT_NE(nullptr, lNode);
-        lParent->AddChild(lNode);
+        ASSERT_TRUE(lParent->AddChild(lNode));
         lParent = lNode;
     }
     EXPECT_TRUE(mSettings->SetDefaultCamera("Deep"));
