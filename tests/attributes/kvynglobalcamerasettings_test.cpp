@@ -103,9 +103,12 @@ TEST_F(GlobalCameraSettings, RestoreKeepsTheCamerasAndReinitialisesThem) {
 TEST_F(GlobalCameraSettings, DefaultCameraNames) {
     KVynNode* lGroup = mManager.CreateKVynNode("Group");
     KVynNode* lShot = mManager.CreateKVynNode("ShotCam");
-    ASSERT_TRUE(lGroup && lShot);
+    // The name the node search would put in place of an empty one.
+    KVynNode* lPlaceholder = mManager.CreateKVynNode("Name");
+    ASSERT_TRUE(lGroup && lShot && lPlaceholder);
     mScene->GetRootNode()->AddChild(lGroup);
     lGroup->AddChild(lShot);
+    lGroup->AddChild(lPlaceholder);
 
     struct Case {
         char const* mName;
