@@ -3,6 +3,8 @@
 
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynglobalcamerasettings.h"
+#include "attributes/kvyngloballightsettings.h"
+#include "attributes/kvynglobaltimesettings.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -189,6 +191,28 @@ TEST_F(GlobalCameraSettings, CopyKeepsItsOwnCameras) {
     EXPECT_EQ(lTop, lCopy.GetCameraProducerTop());
     EXPECT_DOUBLE_EQ(25.0, lCopy.GetCameraProducerTop()->GetNearPlane());
     EXPECT_STREQ("Producer Back", lCopy.GetDefaultCamera());
+}
+
+TEST_F(GlobalCameraSettings, SceneClearRestoresAllThreeSettings) {
+    KVynGlobalLightSettings* lLight = mScene->GetGlobalLightSettings();
+    KVynGlobalTimeSettings* lTime = mScene->GetGlobalTimeSettings();
+    ASSERT_TRUE(lLight && lTime);
+    lLight->AddShadowPlane(KVynGlobalLightSettings::KVynShadowPlane());
+    lLight->SetShadowIntensity(50.0);
+    lTime->AddTimeMarker(KVynGlobalTimeSettings::KVynTimeMarker());
+    ASSERT_TRUE(lTime->SetCurrentTimeMarker(0));
+    lTime->SetTimeMode(3);
+    ASSERT_TRUE(mSettings->SetDefaultCamera("Producer Right"));
+
+    mScene->Clear();
+    EXPECT_EQ(lLight, mScene->GetGlobalLightSettings());
+    EXPECT_EQ(lTime, mScene->GetGlobalTimeSettings());
+    EXPECT_EQ(0, lLight->GetShadowPlaneCount());
+    EXPECT_DOUBLE_EQ(0.0, lLight->GetShadowIntensity());
+    EXPECT_EQ(0, lTime->GetTimeMarkerCount());
+    EXPECT_EQ(-1, lTime->GetCurrentTimeMarker());
+    EXPECT_EQ(6, lTime->GetTimeMode());
+    EXPECT_STREQ("Producer Perspective", mSettings->GetDefaultCamera());
 }
 
 }  // namespace
