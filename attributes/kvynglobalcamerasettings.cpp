@@ -71,7 +71,9 @@ bool KVynGlobalCameraSettings::SetDefaultCamera(char const* pName) {
     }
     bool lKnown = std::strcmp(pName, "Camera Switcher") == 0;
     for (int i = 0; !lKnown && i < eProducerCount; ++i) lKnown = std::strcmp(pName, kProducers[i].mName) == 0;
-    if (!lKnown) {
+    // The node search turns an empty name into "Name"; an empty name names
+    // no camera, so it never reaches the search.
+    if (!lKnown && *pName) {
         KVynNode* lRoot = mScene.GetRootNode();
         lKnown = lRoot && lRoot->FindChild(pName, true, false);
     }

@@ -25,19 +25,26 @@ void KVynGlobalLightSettings::RestoreDefaultSettings() {
     mShadowPlanes.clear();
 }
 
+// A NaN fails every comparison and would slip past the bounds, so each
+// setter tests for the in-range case and falls to the lower bound otherwise.
 void KVynGlobalLightSettings::SetFogStart(double pStart) {
     if (pStart > mFogEnd)
         mFogStart = mFogEnd;
-    else if (pStart < 0.0)
-        mFogStart = 0.0;
-    else
+    else if (pStart >= 0.0)
         mFogStart = pStart;
+    else
+        mFogStart = 0.0;
 }
 
-void KVynGlobalLightSettings::SetFogEnd(double pEnd) { mFogEnd = pEnd < mFogStart ? mFogStart : pEnd; }
+void KVynGlobalLightSettings::SetFogEnd(double pEnd) { mFogEnd = pEnd >= mFogStart ? pEnd : mFogStart; }
 
 void KVynGlobalLightSettings::SetShadowIntensity(double pIntensity) {
-    mShadowIntensity = pIntensity < 0.0 ? 0.0 : (pIntensity > 300.0 ? 300.0 : pIntensity);
+    if (pIntensity > 300.0)
+        mShadowIntensity = 300.0;
+    else if (pIntensity >= 0.0)
+        mShadowIntensity = pIntensity;
+    else
+        mShadowIntensity = 0.0;
 }
 
 KVynGlobalLightSettings::KVynShadowPlane* KVynGlobalLightSettings::GetShadowPlane(int pIndex) {

@@ -110,12 +110,13 @@ void KVynScene::ResetSettings() {
 }
 
 void KVynScene::DeleteSettings() {
-    delete mGlobalLightSettings;
-    delete mGlobalCameraSettings;
+    // Reverse order of construction.
     delete mGlobalTimeSettings;
-    mGlobalLightSettings = nullptr;
-    mGlobalCameraSettings = nullptr;
+    delete mGlobalCameraSettings;
+    delete mGlobalLightSettings;
     mGlobalTimeSettings = nullptr;
+    mGlobalCameraSettings = nullptr;
+    mGlobalLightSettings = nullptr;
 }
 
 void KVynScene::ResetCameraSwitcher() {
