@@ -30,13 +30,22 @@ TEST(Marker, NewMarkerValuesAndProperties) {
     lMarker.FillPropertyList(&lList);
     char const* const kNames[] = {"Look", "Size", "Color", "ShowLabel", "IKPivot"};
     ASSERT_EQ(lList.GetCount(), 5);
-    for (int i = 0; i < 5; ++i) EXPECT_STREQ(lList[i]->GetPropertyName(), kNames[i]);
+    kPropertyType const kTypes[] = {kPropertyTypeEnum, kPropertyTypeDouble, kPropertyTypeColorRGB,
+                                    kPropertyTypeBool, kPropertyTypeVector3D};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_STREQ(lList[i]->GetPropertyName(), kNames[i]);
+        EXPECT_EQ(lList[i]->GetPropertyType(), kTypes[i]) << kNames[i];
+    }
+    EXPECT_STREQ(lList[0]->GetValueAsString(1), "Hard Cross");
 
     KVynMarkerProperties* lSet = lMarker.GetPropertyHandler();
     char const* const kLooks[] = {"Cube", "Hard Cross", "Light Cross", "Sphere"};
     for (int i = 0; i < 4; ++i) EXPECT_STREQ(lSet->LookAsString(i), kLooks[i]);
     EXPECT_EQ(lSet->LookAsString(4), nullptr);
     EXPECT_EQ(lSet->LookAsString(-1), nullptr);
+    EXPECT_GT(KVynMarkerProperties::ClassId, 0);
+    EXPECT_EQ(lSet->GetClassId(), KVynMarkerProperties::ClassId);
+    EXPECT_TRUE(lSet->Is(KObject::ClassId));
 
     // The alpha and the fourth pivot component are not kept.
     lMarker.SetColor(KVynColor(0.1, 0.2, 0.3, 0.5));

@@ -2,6 +2,7 @@
 // and copies carrying the is-set flags.
 #include <gtest/gtest.h>
 
+#include "attributes/kvynmarkerproperties.h"
 #include "attributes/kvynskeleton.h"
 #include "kernel/containers/karraytemplate.h"
 #include "object/kproperty.h"
@@ -33,6 +34,11 @@ TEST(Skeleton, NewSkeletonIsAGreyRoot) {
     EXPECT_STREQ(lList[0]->GetPropertyName(), "Size");
     EXPECT_STREQ(lList[1]->GetPropertyName(), "LimbLength");
     EXPECT_STREQ(lList[2]->GetPropertyName(), "Color");
+    EXPECT_EQ(lList[2]->GetPropertyType(), kPropertyTypeColorRGB);
+    KVynSkeletonProperties* lSet = lSkeleton.GetPropertyHandler();
+    EXPECT_GT(KVynSkeletonProperties::ClassId, 0);
+    EXPECT_EQ(lSet->GetClassId(), KVynSkeletonProperties::ClassId);
+    EXPECT_NE(KVynSkeletonProperties::ClassId, KVynMarkerProperties::ClassId);
 }
 
 TEST(Skeleton, SettersAcceptedByType) {
