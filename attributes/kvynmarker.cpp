@@ -3,22 +3,95 @@
 #include "attributes/kvynattributechannels.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "kernel/containers/karraytemplate.h"
 #include "object/kdatatype.h"
 #include "scene/kvynnode.h"
+#include "scene/kvyntakenode.h"
 
 namespace vynsdk_400 {
 
-KVynMarker::KVynMarker(KVynSdkManager& pManager) : KVynNodeAttribute(pManager) { Reset(); }
+KVynMarker::KVynMarker(KVynSdkManager& pManager)
+    : KVynNodeAttribute(pManager), mType(eStandard), mProperties(new KVynMarkerProperties) {
+    Reset();
+}
 
-KVynMarker::~KVynMarker() {}
+KVynMarker::~KVynMarker() {
+    mProperties->Destroy(0);
+    mProperties = nullptr;
+}
 
 void KVynMarker::Reset() {
     mType = eStandard;
-    mLook = eCube;
-    mSize = 100.0;
-    mColor = KVynColor(1.0, 0.0, 0.0, 1.0);
-    mShowLabel = false;
-    mIKPivot = KVynVector4(0.0, 0.0, 0.0, 1.0);
+    mProperties->LookSet(eCube);
+    mProperties->SizeSet(100.0);
+    mProperties->ColorSet(KgeRGBVector{1.0, 0.0, 0.0, 1.0});
+    mProperties->ShowLabelSet(false);
+    KgeTVector lPivot;
+    lPivot.x = lPivot.y = lPivot.z = 0.0;
+    lPivot.w = 1.0;
+    mProperties->IKPivotSet(lPivot);
+}
+
+void KVynMarker::FillPropertyList(void* pList) {
+    if (!pList) return;
+    KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
+    for (int i = 0; i < mProperties->GetPropertyCount(); ++i) lList.Add(mProperties->GetProperty(i));
+}
+
+void KVynMarker::SetColor(KVynColor const& pColor) {
+    mProperties->ColorSet(KgeRGBVector{pColor.mRed, pColor.mGreen, pColor.mBlue, 1.0});
+}
+
+KVynColor KVynMarker::GetColor() const {
+    KgeRGBVector const lColor = mProperties->ColorGet();
+    return KVynColor(lColor.mRed, lColor.mGreen, lColor.mBlue, 1.0);
+}
+
+void KVynMarker::SetIKPivot(KVynVector4 const& pPivot) {
+    KgeTVector lPivot;
+    lPivot.x = pPivot[0];
+    lPivot.y = pPivot[1];
+    lPivot.z = pPivot[2];
+    lPivot.w = 1.0;
+    mProperties->IKPivotSet(lPivot);
+}
+
+KVynVector4 KVynMarker::GetIKPivot() const {
+    KgeTVector const lPivot = mProperties->IKPivotGet();
+    return KVynVector4(lPivot.x, lPivot.y, lPivot.z, 1.0);
+}
+
+KFCurve* KVynMarker::DefaultCurve(EChannel pChannel) const {
+    EType const lOwner = pChannel == eChannelOcclusion ? eOptical : eIK_Effector;
+    if (mType != lOwner) return nullptr;
+    KVynNode* lNode = GetNode();
+    KVynTakeNode* lTake = lNode ? lNode->GetDefaultTakeNode() : nullptr;
+    if (!lTake) return nullptr;
+    switch (pChannel) {
+        case eChannelOcclusion: return lTake->GetOcclusion();
+        case eChannelIKReachTranslation: return lTake->GetIKReachTranslation();
+        default: return lTake->GetIKReachRotation();
+    }
+}
+
+namespace {
+double ReadDefault(KFCurve* pCurve) { return pCurve ? pCurve->GetValue() : 0.0; }
+void WriteDefault(KFCurve* pCurve, double pValue) {
+    if (pCurve) pCurve->SetValue(static_cast<float>(pValue));
+}
+}  // namespace
+
+double KVynMarker::GetDefaultOcclusion() const { return ReadDefault(DefaultCurve(eChannelOcclusion)); }
+void KVynMarker::SetDefaultOcclusion(double pValue) { WriteDefault(DefaultCurve(eChannelOcclusion), pValue); }
+double KVynMarker::GetDefaultIKReachTranslation() const {
+    return ReadDefault(DefaultCurve(eChannelIKReachTranslation));
+}
+void KVynMarker::SetDefaultIKReachTranslation(double pValue) {
+    WriteDefault(DefaultCurve(eChannelIKReachTranslation), pValue);
+}
+double KVynMarker::GetDefaultIKReachRotation() const { return ReadDefault(DefaultCurve(eChannelIKReachRotation)); }
+void KVynMarker::SetDefaultIKReachRotation(double pValue) {
+    WriteDefault(DefaultCurve(eChannelIKReachRotation), pValue);
 }
 
 KString KVynMarker::GetTypeName() {

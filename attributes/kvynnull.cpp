@@ -1,10 +1,23 @@
 #include "attributes/kvynnull.h"
 
+#include "kernel/containers/karraytemplate.h"
+
 namespace vynsdk_400 {
 
-KVynNull::KVynNull(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mSize(0.0), mSizeIsSet(false) { Reset(); }
+KVynNull::KVynNull(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mSizeIsSet(false), mProperties(new KVynNullProperties) {
+    Reset();
+}
 
-KVynNull::~KVynNull() {}
+KVynNull::~KVynNull() {
+    mProperties->Destroy(0);
+    mProperties = nullptr;
+}
+
+void KVynNull::FillPropertyList(void* pList) {
+    if (!pList) return;
+    KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
+    for (int i = 0; i < mProperties->GetPropertyCount(); ++i) lList.Add(mProperties->GetProperty(i));
+}
 
 KStringList KVynNull::GetTypeFlags() {
     KStringList lFlags;
@@ -13,12 +26,12 @@ KStringList KVynNull::GetTypeFlags() {
 }
 
 void KVynNull::Reset() {
-    mSize = GetSizeDefaultValue();
+    mProperties->SizeSet(GetSizeDefaultValue());
     mSizeIsSet = false;
 }
 
 void KVynNull::SetSize(double pSize) {
-    mSize = pSize;
+    mProperties->SizeSet(pSize);
     mSizeIsSet = true;
 }
 

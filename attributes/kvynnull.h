@@ -2,6 +2,7 @@
 // group), drawn as a marker of a given size. No channels of its own.
 #pragma once
 
+#include "attributes/kvynnullproperties.h"
 #include "scene/kvynnodeattribute.h"
 
 namespace vynsdk_400 {
@@ -14,11 +15,14 @@ public:
     EAttributeType GetAttributeType() const override { return eNull; }
     KString GetTypeName() override { return KString("Null"); }
     KStringList GetTypeFlags() override;
+    // Appends the set's properties to a KArrayTemplate<KProperty*>.
+    void FillPropertyList(void* pList) override;
+    KVynNullProperties* GetPropertyHandler() const { return mProperties; }
 
     void Reset();
     // Sets the is-set flag even when the value does not change.
     void SetSize(double pSize);
-    double GetSize() const { return mSize; }
+    double GetSize() const { return mProperties->SizeGet(); }
     bool GetSizeIsSet() const { return mSizeIsSet; }
     static double GetSizeDefaultValue() { return 100.0; }
 
@@ -27,8 +31,8 @@ public:
 private:
     KVynNull(KVynNull const&) = delete;
 
-    double mSize;  // "Size"
     bool mSizeIsSet;
+    KVynNullProperties* mProperties;  // owned
 };
 
 }  // namespace vynsdk_400

@@ -1,16 +1,35 @@
 #include "attributes/kvynskeleton.h"
 
+#include "kernel/containers/karraytemplate.h"
+
 namespace vynsdk_400 {
 
-KVynSkeleton::KVynSkeleton(KVynSdkManager& pManager) : KVynNodeAttribute(pManager) { Reset(); }
+KVynSkeleton::KVynSkeleton(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mProperties(new KVynSkeletonProperties) {
+    Reset();
+}
 
-KVynSkeleton::~KVynSkeleton() {}
+KVynSkeleton::~KVynSkeleton() {
+    mProperties->Destroy(0);
+    mProperties = nullptr;
+}
+
+void KVynSkeleton::FillPropertyList(void* pList) {
+    if (!pList) return;
+    KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
+    for (int i = 0; i < mProperties->GetPropertyCount(); ++i) lList.Add(mProperties->GetProperty(i));
+}
+
+void KVynSkeleton::UpdateColorFlag() {
+    mProperties->Color.ModifyPropertyFlag(kPropertyFlagNotSavable,
+                                          mSkeletonType != eLimb && mSkeletonType != eLimbNode);
+}
 
 void KVynSkeleton::Reset() {
     mSkeletonType = eRoot;
-    mLimbNodeSize = GetLimbNodeSizeDefaultValue();
-    mLimbLength = GetLimbLengthDefaultValue();
-    mColor[0] = mColor[1] = mColor[2] = 0.8;
+    mProperties->SizeSet(GetLimbNodeSizeDefaultValue());
+    mProperties->LimbLengthSet(GetLimbLengthDefaultValue());
+    mProperties->ColorSet(KgeRGBVector{0.8, 0.8, 0.8, 1.0});
+    UpdateColorFlag();
     mLimbLengthIsSet = mLimbNodeSizeIsSet = mLimbNodeColorIsSet = mSkeletonTypeIsSet = false;
 }
 
@@ -43,31 +62,33 @@ KStringList KVynSkeleton::GetTypeFlags() {
 void KVynSkeleton::SetSkeletonType(ESkeletonType pType) {
     mSkeletonType = pType;
     mSkeletonTypeIsSet = true;
+    UpdateColorFlag();
 }
 
 bool KVynSkeleton::SetLimbLength(double pLength) {
     if (mSkeletonType != eLimb) return false;
-    mLimbLength = pLength;
+    mProperties->LimbLengthSet(pLength);
     mLimbLengthIsSet = true;
     return true;
 }
 
 bool KVynSkeleton::SetLimbNodeSize(double pSize) {
-    mLimbNodeSize = pSize;
+    mProperties->SizeSet(pSize);
     mLimbNodeSizeIsSet = true;
     return true;
 }
 
 bool KVynSkeleton::SetLimbNodeColor(KVynColor const& pColor) {
     if (mSkeletonType != eLimb && mSkeletonType != eLimbNode) return false;
-    mColor[0] = pColor.mRed;
-    mColor[1] = pColor.mGreen;
-    mColor[2] = pColor.mBlue;
+    mProperties->ColorSet(KgeRGBVector{pColor.mRed, pColor.mGreen, pColor.mBlue, 1.0});
     mLimbNodeColorIsSet = true;
     return true;
 }
 
-KVynColor KVynSkeleton::GetLimbNodeColor() const { return KVynColor(mColor[0], mColor[1], mColor[2], 1.0); }
+KVynColor KVynSkeleton::GetLimbNodeColor() const {
+    KgeRGBVector const lColor = mProperties->ColorGet();
+    return KVynColor(lColor.mRed, lColor.mGreen, lColor.mBlue, 1.0);
+}
 
 KVynSkeleton& KVynSkeleton::operator=(KVynSkeleton& pOther) {
     if (&pOther == this) return *this;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "attributes/kvyncolor.h"
+#include "attributes/kvynskeletonproperties.h"
 #include "scene/kvynnodeattribute.h"
 
 namespace vynsdk_400 {
@@ -20,8 +21,13 @@ public:
     // By type: "Root", "Limb", "LimbNode", "Root"; empty for other values.
     KString GetTypeName() override;
     KStringList GetTypeFlags() override;
+    // Appends the set's properties to a KArrayTemplate<KProperty*>.
+    void FillPropertyList(void* pList) override;
+    KVynSkeletonProperties* GetPropertyHandler() const { return mProperties; }
 
     void Reset();
+    // A root's colour is not saved: "Color" is flagged not savable unless
+    // the type is a limb or a limb node.
     void SetSkeletonType(ESkeletonType pType);
     ESkeletonType GetSkeletonType() const { return mSkeletonType; }
     bool GetSkeletonTypeIsSet() const { return mSkeletonTypeIsSet; }
@@ -29,12 +35,12 @@ public:
 
     // Limbs only.
     bool SetLimbLength(double pLength);
-    double GetLimbLength() const { return mLimbLength; }
+    double GetLimbLength() const { return mProperties->LimbLengthGet(); }
     bool GetLimbLengthIsSet() const { return mLimbLengthIsSet; }
     static double GetLimbLengthDefaultValue() { return 1.0; }
 
     bool SetLimbNodeSize(double pSize);
-    double GetLimbNodeSize() const { return mLimbNodeSize; }
+    double GetLimbNodeSize() const { return mProperties->SizeGet(); }
     bool GetLimbNodeSizeIsSet() const { return mLimbNodeSizeIsSet; }
     static double GetLimbNodeSizeDefaultValue() { return 100.0; }
 
@@ -50,9 +56,9 @@ private:
     KVynSkeleton(KVynSkeleton const&) = delete;
 
     ESkeletonType mSkeletonType;
-    double mLimbNodeSize;  // "Size"
-    double mLimbLength;    // "LimbLength"
-    double mColor[3];      // "Color"
+    void UpdateColorFlag();
+
+    KVynSkeletonProperties* mProperties;  // owned
     bool mLimbLengthIsSet;
     bool mLimbNodeSizeIsSet;
     bool mLimbNodeColorIsSet;

@@ -1,0 +1,15 @@
+#include "attributes/kvynnullproperties.h"
+
+namespace vynsdk_400 {
+
+KCLASSID_IMPLEMENT(KVynNullProperties, KObject, "KVynNullProperties", -1)
+
+KVynNullProperties::KVynNullProperties() : mSize(0.0) {
+    PropertyAddToList(&Size);
+    Size.SetPropertyType(KPropertyTypeCodeOf<double>());
+    Size.SetPropertyInfo("Size", this, &KVynNullProperties::SizeGet, &KVynNullProperties::SizeSet);
+}
+
+KVynNullProperties::~KVynNullProperties() {}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,114 @@
+// Skeleton: which setters a type accepts, the root colour not being saved,
+// and copies carrying the is-set flags.
+#include <gtest/gtest.h>
+
+#include "attributes/kvynmarkerproperties.h"
+#include "attributes/kvynskeleton.h"
+#include "kernel/containers/karraytemplate.h"
+#include "object/kproperty.h"
+#include "scene/kvynsdkmanager.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+bool ColorNotSavable(KVynSkeleton& pSkeleton) {
+    return pSkeleton.GetPropertyHandler()->Color.GetPropertyFlag(kPropertyFlagNotSavable);
+}
+
+TEST(Skeleton, NewSkeletonIsAGreyRoot) {
+    KVynSdkManager lManager;
+    KVynSkeleton lSkeleton(lManager);
+    EXPECT_EQ(lSkeleton.GetSkeletonType(), KVynSkeleton::eRoot);
+    EXPECT_DOUBLE_EQ(lSkeleton.GetLimbNodeSize(), 100.0);
+    EXPECT_DOUBLE_EQ(lSkeleton.GetLimbLength(), 1.0);
+    EXPECT_EQ(lSkeleton.GetLimbNodeColor(), KVynColor(0.8, 0.8, 0.8, 1.0));
+    EXPECT_FALSE(lSkeleton.GetSkeletonTypeIsSet() || lSkeleton.GetLimbLengthIsSet() ||
+                 lSkeleton.GetLimbNodeSizeIsSet() || lSkeleton.GetLimbNodeColorIsSet());
+    EXPECT_TRUE(ColorNotSavable(lSkeleton));
+    EXPECT_TRUE(lSkeleton.GetPropertyHandler()->LimbLength.GetPropertyFlag(kPropertyFlagScene));
+
+    KArrayTemplate<KProperty*> lList;
+    lSkeleton.FillPropertyList(&lList);
+    ASSERT_EQ(lList.GetCount(), 3);
+    EXPECT_STREQ(lList[0]->GetPropertyName(), "Size");
+    EXPECT_STREQ(lList[1]->GetPropertyName(), "LimbLength");
+    EXPECT_STREQ(lList[2]->GetPropertyName(), "Color");
+    EXPECT_EQ(lList[2]->GetPropertyType(), kPropertyTypeColorRGB);
+    KVynSkeletonProperties* lSet = lSkeleton.GetPropertyHandler();
+    EXPECT_GT(KVynSkeletonProperties::ClassId, 0);
+    EXPECT_EQ(lSet->GetClassId(), KVynSkeletonProperties::ClassId);
+    EXPECT_NE(KVynSkeletonProperties::ClassId, KVynMarkerProperties::ClassId);
+}
+
+TEST(Skeleton, SettersAcceptedByType) {
+    KVynSdkManager lManager;
+    struct Case {
+        int mType;
+        bool mLength, mColor, mNotSavable;
+    } const kCases[] = {
+        {0, false, false, true}, {1, true, true, false}, {2, false, true, false},
+        {3, false, false, true}, {7, false, false, true},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(lCase.mType);
+        KVynSkeleton lSkeleton(lManager);
+        lSkeleton.SetSkeletonType(static_cast<KVynSkeleton::ESkeletonType>(lCase.mType));
+        EXPECT_TRUE(lSkeleton.GetSkeletonTypeIsSet());
+        EXPECT_EQ(ColorNotSavable(lSkeleton), lCase.mNotSavable);
+        EXPECT_EQ(lSkeleton.SetLimbLength(5.0), lCase.mLength);
+        EXPECT_DOUBLE_EQ(lSkeleton.GetLimbLength(), lCase.mLength ? 5.0 : 1.0);
+        EXPECT_EQ(lSkeleton.GetLimbLengthIsSet(), lCase.mLength);
+        KVynColor const lRed(1.0, 0.0, 0.0, 0.25);
+        EXPECT_EQ(lSkeleton.SetLimbNodeColor(lRed), lCase.mColor);
+        EXPECT_EQ(lSkeleton.GetLimbNodeColor(),
+                  lCase.mColor ? KVynColor(1.0, 0.0, 0.0, 1.0) : KVynColor(0.8, 0.8, 0.8, 1.0));
+        EXPECT_EQ(lSkeleton.GetLimbNodeColorIsSet(), lCase.mColor);
+        // The size is taken by every type.
+        EXPECT_TRUE(lSkeleton.SetLimbNodeSize(9.0));
+        EXPECT_DOUBLE_EQ(lSkeleton.GetLimbNodeSize(), 9.0);
+    }
+}
+
+TEST(Skeleton, ColorFlagTogglesWithType) {
+    KVynSdkManager lManager;
+    KVynSkeleton lSkeleton(lManager);
+    lSkeleton.SetSkeletonType(KVynSkeleton::eLimbNode);
+    EXPECT_FALSE(ColorNotSavable(lSkeleton));
+    lSkeleton.SetSkeletonType(KVynSkeleton::eEffector);
+    EXPECT_TRUE(ColorNotSavable(lSkeleton));
+    lSkeleton.SetSkeletonType(KVynSkeleton::eLimb);
+    EXPECT_FALSE(ColorNotSavable(lSkeleton));
+    lSkeleton.Reset();
+    EXPECT_TRUE(ColorNotSavable(lSkeleton));
+}
+
+TEST(Skeleton, CopyTakesIsSetFlagsEvenWhereSettersRefuse) {
+    KVynSdkManager lManager;
+    // A limb with length and colour set, then turned into a limb node.
+    KVynSkeleton lSource(lManager), lCopy(lManager);
+    lSource.SetSkeletonType(KVynSkeleton::eLimb);
+    ASSERT_TRUE(lSource.SetLimbLength(4.0));
+    ASSERT_TRUE(lSource.SetLimbNodeColor(KVynColor(0.1, 0.2, 0.3, 1.0)));
+    lSource.SetSkeletonType(KVynSkeleton::eLimbNode);
+    lCopy = lSource;
+    EXPECT_EQ(lCopy.GetSkeletonType(), KVynSkeleton::eLimbNode);
+    EXPECT_EQ(lCopy.GetLimbNodeColor(), KVynColor(0.1, 0.2, 0.3, 1.0));
+    EXPECT_DOUBLE_EQ(lCopy.GetLimbLength(), 1.0);  // refused for a limb node
+    EXPECT_TRUE(lCopy.GetLimbLengthIsSet());       // but the flag is the source's
+    EXPECT_TRUE(lCopy.GetLimbNodeColorIsSet());
+    EXPECT_FALSE(lCopy.GetLimbNodeSizeIsSet());  // the copy's own SetLimbNodeSize does not count
+    EXPECT_FALSE(ColorNotSavable(lCopy));
+
+    // A fresh root copied over it: everything back, flags clear.
+    KVynSkeleton lRoot(lManager);
+    lCopy = lRoot;
+    EXPECT_EQ(lCopy.GetSkeletonType(), KVynSkeleton::eRoot);
+    EXPECT_FALSE(lCopy.GetSkeletonTypeIsSet());
+    EXPECT_FALSE(lCopy.GetLimbLengthIsSet());
+    EXPECT_FALSE(lCopy.GetLimbNodeColorIsSet());
+    EXPECT_EQ(lCopy.GetLimbNodeColor(), KVynColor(0.8, 0.8, 0.8, 1.0));
+    EXPECT_TRUE(ColorNotSavable(lCopy));
+}
+
+}  // namespace
