@@ -51,6 +51,14 @@ TEST(KVynLight, PropertySetListAndValuesOfANewLight) {
     EXPECT_TRUE(lLight.GetCastLight());
     EXPECT_EQ(lList[0]->AsInteger(), 0);
     EXPECT_EQ(lList[1]->AsInteger(), 1);
+    EXPECT_EQ(lList[0]->GetPropertyType(), kPropertyTypeEnum);
+    // The member properties reach the light's own accessors.
+    EXPECT_TRUE(lList[0]->SetInteger(2));
+    EXPECT_EQ(lLight.GetLightType(), KVynLight::eSpot);
+    lLight.SetCastLight(false);
+    EXPECT_EQ(lList[1]->AsInteger(), 0);
+    lLight.SetLightType(KVynLight::ePoint);
+    lLight.SetCastLight(true);
     KVynColor lColor(0.0, 0.0, 0.0, 0.25);
     lLight.GetDefaultColor(lColor);
     EXPECT_DOUBLE_EQ(lColor.mRed, 1.0);
