@@ -4,6 +4,8 @@
 #include "attributes/kvynentity.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "kernel/containers/karraytemplate.h"
+#include "object/kpropertytemplate.h"
 #include "scene/kvynnode.h"
 #include "scene/kvyntakenode.h"
 
@@ -13,17 +15,15 @@ namespace {
 float const kIntensityColor[3] = {0.97f, 0.91f, 0.11f};
 float const kConeAngleColor[3] = {0.82f, 0.1f, 0.71f};
 float const kFogColor[3] = {0.82f, 0.38f, 0.1f};
+double ReadDouble(KProperty* pProperty) { return pProperty ? pProperty->AsDouble() : 0.0; }
+void WriteDouble(KProperty* pProperty, double pValue) {
+    if (pProperty) pProperty->SetDouble(pValue);
+}
+
 }  // namespace
 
 KVynLight::KVynLight(KVynSdkManager& pManager)
-    : KVynNodeAttribute(pManager),
-      mGobo(nullptr),
-      mCastLight(false),
-      mLightType(ePoint),
-      mColor{0.0, 0.0, 0.0},
-      mIntensity(0.0),
-      mConeAngle(0.0),
-      mFog(0.0) {
+    : KVynNodeAttribute(pManager), mProperties(new KVynLightProperties()), mGobo(nullptr) {
     SetCastLight(true);
     SetLightType(ePoint);
     KVynColor lWhite(1.0, 1.0, 1.0, 1.0);
@@ -33,7 +33,16 @@ KVynLight::KVynLight(KVynSdkManager& pManager)
     SetDefaultFog(50.0);
 }
 
-KVynLight::~KVynLight() {}
+KVynLight::~KVynLight() {
+    mProperties->Destroy(0);
+    mProperties = nullptr;
+}
+
+void KVynLight::FillPropertyList(void* pList) {
+    if (!pList) return;
+    KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
+    for (int i = 0; i < mProperties->GetPropertyCount(); ++i) lList.Add(mProperties->GetProperty(i));
+}
 
 KStringList KVynLight::GetTypeFlags() {
     KStringList lFlags;
@@ -60,6 +69,7 @@ void KVynLight::UnsetNode() {
 }
 
 bool KVynLight::AddChannels(KVynTakeNode* pTakeNode) {
+    KVynNodeAttribute::AddChannels(pTakeNode);
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
     if (!lRoot) return false;
     float const lWhite[3] = {1.0f, 1.0f, 1.0f};
@@ -74,6 +84,7 @@ bool KVynLight::RemoveChannels(KVynTakeNode* pTakeNode) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
     if (!lRoot) return false;
     for (char const* lName : {"Color", "Intensity", "Cone angle", "Fog"}) attributechannels::RemoveChannel(lRoot, lName);
+    KVynNodeAttribute::RemoveChannels(pTakeNode);
     return true;
 }
 
@@ -92,32 +103,40 @@ bool KVynLight::SetGobo(KVynGobo* pGobo) {
     return true;
 }
 
+KFCurve* KVynLight::DefaultCurve(KProperty* pProperty) const {
+    KVynTakeNode* lTake = DefaultTake();
+    if (!lTake || !pProperty) return nullptr;
+    if (pProperty == mProperties->Intensity) return lTake->GetLightIntensity();
+    if (pProperty == mProperties->ConeAngle) return lTake->GetLightConeAngle();
+    if (pProperty == mProperties->Fog) return lTake->GetLightFog();
+    return nullptr;
+}
+
 KVynColor& KVynLight::GetDefaultColor(KVynColor& pColor) {
     KVynTakeNode* lTake = DefaultTake();
     KFCurve* lCurves[3] = {lTake ? lTake->GetColorR() : nullptr, lTake ? lTake->GetColorG() : nullptr,
                            lTake ? lTake->GetColorB() : nullptr};
-    double lValues[3];
-    for (int i = 0; i < 3; ++i) lValues[i] = lCurves[i] ? lCurves[i]->GetValue() : mColor[i];
-    pColor.Set(lValues[0], lValues[1], lValues[2], pColor.mAlpha);
+    KPropertyVector3Buffer lValue = {{0.0, 0.0, 0.0}};
+    if (mProperties->Color) mProperties->Color->GetData(&lValue, 0, nullptr, nullptr);
+    for (int i = 0; i < 3; ++i)
+        if (lCurves[i]) lValue.m[i] = lCurves[i]->GetValue();
+    pColor.Set(lValue.m[0], lValue.m[1], lValue.m[2], pColor.mAlpha);
     return pColor;
 }
 
 double KVynLight::GetDefaultIntensity() {
-    KVynTakeNode* lTake = DefaultTake();
-    KFCurve* lCurve = lTake ? lTake->GetLightIntensity() : nullptr;
-    return lCurve ? lCurve->GetValue() : mIntensity;
+    if (KFCurve* lCurve = DefaultCurve(mProperties->Intensity)) return lCurve->GetValue();
+    return ReadDouble(mProperties->Intensity);
 }
 
 double KVynLight::GetDefaultConeAngle() {
-    KVynTakeNode* lTake = DefaultTake();
-    KFCurve* lCurve = lTake ? lTake->GetLightConeAngle() : nullptr;
-    return lCurve ? lCurve->GetValue() : mConeAngle;
+    if (KFCurve* lCurve = DefaultCurve(mProperties->ConeAngle)) return lCurve->GetValue();
+    return ReadDouble(mProperties->ConeAngle);
 }
 
 double KVynLight::GetDefaultFog() {
-    KVynTakeNode* lTake = DefaultTake();
-    KFCurve* lCurve = lTake ? lTake->GetLightFog() : nullptr;
-    return lCurve ? lCurve->GetValue() : mFog;
+    if (KFCurve* lCurve = DefaultCurve(mProperties->Fog)) return lCurve->GetValue();
+    return ReadDouble(mProperties->Fog);
 }
 
 void KVynLight::SetDefaultColor(KVynColor& pColor) {
@@ -126,30 +145,23 @@ void KVynLight::SetDefaultColor(KVynColor& pColor) {
         if (KFCurve* lCurve = lTake->GetColorG()) lCurve->SetValue(static_cast<float>(pColor.mGreen));
         if (KFCurve* lCurve = lTake->GetColorB()) lCurve->SetValue(static_cast<float>(pColor.mBlue));
     }
-    mColor[0] = pColor.mRed;
-    mColor[1] = pColor.mGreen;
-    mColor[2] = pColor.mBlue;
+    KPropertyVector3Buffer lValue = {{pColor.mRed, pColor.mGreen, pColor.mBlue}};
+    if (mProperties->Color) mProperties->Color->SetData(&lValue, 0, nullptr, nullptr);
 }
 
 void KVynLight::SetDefaultIntensity(double pIntensity) {
-    if (KVynTakeNode* lTake = DefaultTake()) {
-        if (KFCurve* lCurve = lTake->GetLightIntensity()) lCurve->SetValue(static_cast<float>(pIntensity));
-    }
-    mIntensity = pIntensity;
+    if (KFCurve* lCurve = DefaultCurve(mProperties->Intensity)) lCurve->SetValue(static_cast<float>(pIntensity));
+    WriteDouble(mProperties->Intensity, pIntensity);
 }
 
 void KVynLight::SetDefaultConeAngle(double pAngle) {
-    if (KVynTakeNode* lTake = DefaultTake()) {
-        if (KFCurve* lCurve = lTake->GetLightConeAngle()) lCurve->SetValue(static_cast<float>(pAngle));
-    }
-    mConeAngle = pAngle;
+    if (KFCurve* lCurve = DefaultCurve(mProperties->ConeAngle)) lCurve->SetValue(static_cast<float>(pAngle));
+    WriteDouble(mProperties->ConeAngle, pAngle);
 }
 
 void KVynLight::SetDefaultFog(double pFog) {
-    if (KVynTakeNode* lTake = DefaultTake()) {
-        if (KFCurve* lCurve = lTake->GetLightFog()) lCurve->SetValue(static_cast<float>(pFog));
-    }
-    mFog = pFog;
+    if (KFCurve* lCurve = DefaultCurve(mProperties->Fog)) lCurve->SetValue(static_cast<float>(pFog));
+    WriteDouble(mProperties->Fog, pFog);
 }
 
 KVynLight& KVynLight::operator=(KVynLight& pOther) {

@@ -6,19 +6,21 @@
 #include <cstdint>
 
 #include "attributes/kvyncolor.h"
+#include "attributes/kvynlightproperties.h"
 #include "scene/kvynnodeattribute.h"
+
+class KFCurve;
 
 namespace vynsdk_400 {
 
 class KVynEntity;
 class KVynGobo;
 
-class KVynLight : public KVynNodeAttribute {
+class KVynLight : public KVynNodeAttribute, public KVynLightTypes {
 public:
-    enum ELightType : int32_t { ePoint = 0, eDirectional = 1, eSpot = 2 };
 
     explicit KVynLight(KVynSdkManager& pManager);
-    // The gobo is left alone.
+    // Destroys the property set; the gobo is left alone.
     ~KVynLight() override;
 
     EAttributeType GetAttributeType() const override { return eLight; }
@@ -30,11 +32,15 @@ public:
     bool RemoveChannels(KVynTakeNode* pTakeNode) override;
     KString GetTypeName() override { return KString("Light"); }
     KStringList GetTypeFlags() override;
+    // Appends the property set's properties in list order.
+    void FillPropertyList(void* pList) override;
 
-    void SetCastLight(bool pCast) { mCastLight = pCast; }
-    bool GetCastLight() const { return mCastLight; }
-    void SetLightType(ELightType pType) { mLightType = pType; }
-    ELightType GetLightType() const { return mLightType; }
+    void SetCastLight(bool pCast) { mProperties->CastLightOnObjectSet(pCast); }
+    bool GetCastLight() const { return mProperties->CastLightOnObjectGet(); }
+    void SetLightType(ELightType pType) { mProperties->LightTypeSet(pType); }
+    ELightType GetLightType() const { return mProperties->LightTypeGet(); }
+
+    KVynLightProperties* GetProperties() const { return mProperties; }
 
     // False (no gobo kept) when the entity refuses it.
     bool SetGobo(KVynGobo* pGobo);
@@ -56,17 +62,15 @@ public:
 private:
     KVynLight(KVynLight const&) = delete;
 
+    // The default take's curve of a one-value channel, or null.
+    KFCurve* DefaultCurve(KProperty* pProperty) const;
+
     // The entity of the node when attached.
     KVynEntity* NodeEntity() const;
     KVynTakeNode* DefaultTake() const;
 
+    KVynLightProperties* mProperties;
     KVynGobo* mGobo;
-    bool mCastLight;        // "CastLightOnObject"
-    ELightType mLightType;  // "LightType"
-    double mColor[3];       // "Color"
-    double mIntensity;      // "Intensity"
-    double mConeAngle;      // "Cone angle"
-    double mFog;            // "Fog"
 };
 
 }  // namespace vynsdk_400
