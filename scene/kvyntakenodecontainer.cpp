@@ -243,9 +243,20 @@ void KVynTakeNodeContainer::Init() {
 }
 
 void KVynTakeNodeContainer::Reset() {
+    std::unordered_set<std::string> lClaimed;
+    lClaimed.swap(mUserChannels);
     DeleteAllTakeNodes();
-    mUserChannels.clear();
     Init();
+    // The new default take rebuilds the user properties' channels: they stay
+    // theirs, so removing such a property still takes its channels along.
+    KVynTakeNode* lDefault = GetDefaultTakeNode();
+    KFCurveNode* lRoot = lDefault ? lDefault->GetKFCurveNode() : nullptr;
+    for (int i = 0; lRoot && !lClaimed.empty() && i < lRoot->GetCount(); ++i) {
+        KFCurveNode* lChannel = lRoot->Get(i);
+        if (!lChannel || !lChannel->GetName()) continue;
+        std::string lName = LowerName(lChannel->GetName());
+        if (lClaimed.count(lName)) mUserChannels.insert(std::move(lName));
+    }
 }
 
 KVynTakeNodeContainer& KVynTakeNodeContainer::operator=(KVynTakeNodeContainer const& pOther) {

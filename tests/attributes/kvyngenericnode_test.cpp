@@ -101,6 +101,11 @@ TEST(KVynGenericNode, ChannelsOnlyForAnimatableUserProperties) {
     for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) EXPECT_TRUE(HasChannel(lNode->GetTakeNode(i), "Gone"));
     lNode->RemoveProperty(lGone);
     for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) EXPECT_FALSE(HasChannel(lNode->GetTakeNode(i), "Gone"));
+
+    // A property added before the reset keeps its channels its own: removing
+    // it afterwards leaves no orphan channel behind.
+    lNode->RemoveProperty(lAnimated);
+    for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) EXPECT_FALSE(HasChannel(lNode->GetTakeNode(i), "Weight"));
     EXPECT_TRUE(lManager.DestroyKVynGenericNode(lNode));
 }
 
