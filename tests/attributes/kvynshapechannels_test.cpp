@@ -164,6 +164,17 @@ TEST_F(ShapeChannelFixture, ConversionOfSingleShapesOutOfOrder) {
     EXPECT_STREQ(lPatch->GetShapeName(1), "Frown");
 }
 
+// Records left by a conversion must not be applied to the shapes that
+// replace the cleared ones.
+TEST_F(ShapeChannelFixture, ClearingShapesDropsTheRecordedNames) {
+    KVynGeometry* lNurb = Attach(mManager.CreateKVynNurb());
+    lNurb->ConvertShapeNamesToV5Format(mNode->GetTakeNode(1));
+    lNurb->ClearShape();
+    ASSERT_EQ(lNurb->AddShape(mManager.CreateKVynShape(), "Blink"), 0);
+    lNurb->RevertShapeNamesToV6Format(mNode->GetTakeNode(1));
+    EXPECT_STREQ(lNurb->GetShapeName(0), "Blink");
+}
+
 TEST_F(ShapeChannelFixture, DetachedGeometryIsNotConverted) {
     KVynNurb* lNurb = mManager.CreateKVynNurb();
     ASSERT_EQ(lNurb->AddShape(mManager.CreateKVynShape(), "Smile"), 0);
