@@ -1,6 +1,7 @@
 #include "attributes/kvyngeometry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "attributes/kvynattributechannels.h"
@@ -42,6 +43,83 @@ float const kShapeColors[20][3] = {
 void DeleteNames(KArrayTemplate<KString*>& pNames) {
     for (int i = 0; i < pNames.GetCount(); ++i) delete pNames[i];
     pNames.Clear();
+}
+
+
+// The direct children of a curve node by name (case-insensitive), so that a
+// pass over all shapes looks each name up once instead of scanning. A taken
+// child is marked dead; the first live child of a name answers.
+class ChildTable {
+public:
+    explicit ChildTable(KFCurveNode* pRoot) : mRoot(pRoot) {
+        int const lCount = pRoot->GetCount();
+        mDead.assign(static_cast<size_t>(lCount), 0);
+        for (int i = 0; i < lCount; ++i)
+            if (KFCurveNode* lChild = pRoot->Get(i)) mByName[KString(lChild->GetName()).Upper().ToChars()].mAt.push_back(i);
+    }
+    // Index of the first live child of that name, or -1.
+    int Find(KString const& pName) {
+        auto lFound = mByName.find(pName.Upper().ToChars());
+        if (lFound == mByName.end()) return -1;
+        Entry& lEntry = lFound->second;
+        while (lEntry.mNext < lEntry.mAt.size() && mDead[static_cast<size_t>(lEntry.mAt[lEntry.mNext])]) ++lEntry.mNext;
+        return lEntry.mNext < lEntry.mAt.size() ? lEntry.mAt[lEntry.mNext] : -1;
+    }
+    KFCurveNode* Get(int pIndex) const { return mRoot->Get(pIndex); }
+    void Kill(int pIndex) {
+        mDead[static_cast<size_t>(pIndex)] = 1;
+        mAnyDead = true;
+    }
+    void Append(KFCurveNode* pNode) { mAppended.push_back(pNode); }
+    // Dead children deleted, the live ones kept in order, the appended ones
+    // after them: one pass, removing from the end only.
+    void Apply() {
+        if (mAnyDead) {
+            std::vector<KFCurveNode*> lKept;
+            for (int i = mRoot->GetCount(); i-- > 0;) {
+                if (mDead[static_cast<size_t>(i)]) {
+                    mRoot->Delete(i);
+                } else {
+                    lKept.push_back(mRoot->Get(i));
+                    mRoot->Remove(i);
+                }
+            }
+            for (size_t i = lKept.size(); i-- > 0;) mRoot->Add(lKept[i]);
+        }
+        for (KFCurveNode* lNode : mAppended) mRoot->Add(lNode);
+        mAppended.clear();
+        mAnyDead = false;
+    }
+
+private:
+    struct Entry {
+        std::vector<int> mAt;
+        size_t mNext = 0;
+    };
+    KFCurveNode* mRoot;
+    std::unordered_map<std::string, Entry> mByName;
+    std::vector<char> mDead;
+    std::vector<KFCurveNode*> mAppended;
+    bool mAnyDead = false;
+};
+
+// A new channel named pName carrying a copy of pSource's curve.
+KFCurveNode* RenamedCopy(KFCurveNode* pSource, KString const& pName) {
+    KFCurveNode* lNode = KFCurveNodeCreate(pName.ToChars(), nullptr, KFCL_NOLAYER, 0);
+    lNode->CopyFrom(pSource, false);
+    return lNode;
+}
+
+KString* NameAt(KArrayTemplate<KString*> const& pNames, int pIndex) {
+    return pIndex >= 0 && pIndex < pNames.GetCount() ? pNames[pIndex] : nullptr;
+}
+
+void SetNameAt(KArrayTemplate<KString*>& pNames, int pIndex, KString const& pName) {
+    // Grown with empty slots so that entry i always belongs to shape i,
+    // whatever order the shapes are converted in.
+    while (pNames.GetCount() <= pIndex) pNames.Add(nullptr);
+    delete pNames[pIndex];
+    pNames[pIndex] = new KString(pName);
 }
 
 }  // namespace
@@ -286,6 +364,8 @@ void KVynGeometry::ClearShape() {
     mShapes.Clear();
     DeleteNames(mShapeNames);
     ForgetShapeLookups();
+    // Records by index would otherwise be taken for the next shapes' names.
+    ClearTemporaryShapeNames();
 }
 
 void KVynGeometry::CopyShapes(KVynGeometry* pSource) {
@@ -372,6 +452,131 @@ void KVynGeometry::CreateShapeChannelProperties(KString& pName) {
     lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
     lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
     lProperty->SetDouble(0.0);
+}
+
+KString KVynGeometry::CreateShapeChannelName(int pIndex) {
+    if (pIndex < 0) return KString();
+    char lText[32];
+    snprintf(lText, sizeof lText, "Shape %02d (Shape)", pIndex + 1);
+    return KString(lText);
+}
+
+KString KVynGeometry::CreateShapeChannelName(KString pName) {
+    static char const kSuffix[] = " (Shape)";
+    unsigned const lSuffixLen = sizeof kSuffix - 1;
+    KString lName = pName.UnPad(KString::ePadRight);
+    if (lName.GetLen() >= lSuffixLen && lName.Right(lSuffixLen) == kSuffix) return lName;
+    lName += kSuffix;
+    return lName;
+}
+
+bool KVynGeometry::HasV5Record(int pIndex) const {
+    return NameAt(mSavedV6ShapeNames, pIndex) && NameAt(mV5ShapeNames, pIndex) && NameAt(mV5ChannelNames, pIndex);
+}
+
+void KVynGeometry::RecordV5Names(int pIndex) {
+    KString const& lCurrent = *mShapeNames[pIndex];
+    // A later take of the same conversion finds the shape already carrying
+    // its version-5 name: the record stands, so the version-6 name survives.
+    if (HasV5Record(pIndex) && *mV5ShapeNames[pIndex] == lCurrent) return;
+    KString lShapeName, lChannelName;
+    if (GetAttributeType() == eMesh) {
+        lShapeName = lCurrent;
+        lChannelName = CreateShapeChannelName(lCurrent);
+    } else {
+        char lText[32];
+        snprintf(lText, sizeof lText, "Shape %02d", pIndex + 1);
+        lShapeName = lText;
+        lChannelName = CreateShapeChannelName(pIndex);
+    }
+    SetNameAt(mSavedV6ShapeNames, pIndex, lCurrent);
+    SetNameAt(mV5ShapeNames, pIndex, lShapeName);
+    SetNameAt(mV5ChannelNames, pIndex, lChannelName);
+}
+
+void KVynGeometry::ConvertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast) {
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot || pFirst < 0 || pLast > mShapeNames.GetCount() || pFirst >= pLast) return;
+    ChildTable lChildren(lRoot);
+    for (int i = pFirst; i < pLast; ++i) {
+        RecordV5Names(i);
+        KString const lOld = *mSavedV6ShapeNames[i];
+        *mShapeNames[i] = *mV5ShapeNames[i];
+        int const lAt = lChildren.Find(lOld);
+        if (lAt < 0) continue;
+        lChildren.Append(RenamedCopy(lChildren.Get(lAt), *mV5ChannelNames[i]));
+        lChildren.Kill(lAt);
+    }
+    ShapeNamesChanged();
+    lChildren.Apply();
+}
+
+void KVynGeometry::RevertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast) {
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot || pFirst < 0 || pFirst >= pLast) return;
+    if (pLast > mShapeNames.GetCount()) pLast = mShapeNames.GetCount();
+    ChildTable lChildren(lRoot);
+    bool lRenamed = false;
+    for (int i = pFirst; i < pLast; ++i) {
+        if (!HasV5Record(i)) continue;
+        *mShapeNames[i] = *mSavedV6ShapeNames[i];
+        lRenamed = true;
+        int const lAt = lChildren.Find(*mV5ChannelNames[i]);
+        if (lAt < 0) continue;
+        lChildren.Append(RenamedCopy(lChildren.Get(lAt), *mSavedV6ShapeNames[i]));
+        lChildren.Kill(lAt);
+    }
+    if (lRenamed) ShapeNamesChanged();
+    lChildren.Apply();
+}
+
+void KVynGeometry::CleanShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast) {
+    EAttributeType const lType = GetAttributeType();
+    if (lType != eNurb && lType != ePatch) return;
+    KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
+    if (!lRoot || pFirst < 0 || pLast > mShapeNames.GetCount() || pFirst >= pLast) return;
+    ChildTable lChildren(lRoot);
+    for (int i = pFirst; i < pLast; ++i) {
+        KString const& lName = *mShapeNames[i];
+        int lLegacy = lChildren.Find(CreateShapeChannelName(lName));
+        if (lLegacy < 0) lLegacy = lChildren.Find(CreateShapeChannelName(i));
+        if (lLegacy < 0) continue;
+        int const lCurrent = lChildren.Find(lName);
+        if (lCurrent < 0 || lCurrent == lLegacy) continue;
+        lChildren.Get(lCurrent)->CopyFrom(lChildren.Get(lLegacy), true);
+        lChildren.Kill(lLegacy);
+    }
+    lChildren.Apply();
+}
+
+void KVynGeometry::ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode) {
+    if (GetNode()) ConvertShapeRange(pTakeNode, 0, mShapeNames.GetCount());
+}
+
+void KVynGeometry::ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode, int pIndex) {
+    ConvertShapeRange(pTakeNode, pIndex, pIndex + 1);
+}
+
+void KVynGeometry::RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode) {
+    if (GetNode()) RevertShapeRange(pTakeNode, 0, mShapeNames.GetCount());
+}
+
+void KVynGeometry::RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode, int pIndex) {
+    RevertShapeRange(pTakeNode, pIndex, pIndex + 1);
+}
+
+void KVynGeometry::ClearTemporaryShapeNames() {
+    DeleteNames(mSavedV6ShapeNames);
+    DeleteNames(mV5ShapeNames);
+    DeleteNames(mV5ChannelNames);
+}
+
+void KVynGeometry::CleanShapeChannels(KVynTakeNode* pTakeNode) {
+    if (GetNode()) CleanShapeRange(pTakeNode, 0, mShapeNames.GetCount());
+}
+
+void KVynGeometry::CleanShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
+    CleanShapeRange(pTakeNode, pIndex, pIndex + 1);
 }
 
 KVynXMatrix& KVynGeometry::GetPivot(KVynXMatrix& pMatrix) const {

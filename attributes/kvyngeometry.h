@@ -99,6 +99,26 @@ public:
     // when attached and not there yet.
     void CreateShapeChannelProperties(KString& pName);
 
+    // ---- Version-5 channel names
+    // "Shape %02d (Shape)" with pIndex + 1; empty for a negative index.
+    static KString CreateShapeChannelName(int pIndex);
+    // The name without trailing white space, " (Shape)" appended unless it
+    // already ends so.
+    static KString CreateShapeChannelName(KString pName);
+    // Renames the shape channels of a take to their version-5 names, and
+    // back. The names are recorded by the first take converted and reused
+    // by every later take of the same conversion, so a revert brings the
+    // version-6 names back for all takes.
+    void ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode);
+    void ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode, int pIndex);
+    void RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode);
+    void RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode, int pIndex);
+    void ClearTemporaryShapeNames();
+    // NURBS and patches only: moves the animation of a channel that still
+    // carries a version-5 name into the channel named like the shape.
+    void CleanShapeChannels(KVynTakeNode* pTakeNode);
+    void CleanShapeChannel(KVynTakeNode* pTakeNode, int pIndex);
+
     // ---- Pivot
     void PivotInit() { mPivot.SetIdentity(); }
     KVynXMatrix& GetPivot(KVynXMatrix& pMatrix) const;
@@ -136,6 +156,16 @@ private:
     KVynGeometry(KVynGeometry const&) = delete;
     // RemoveShapeChannel for every shape, in one pass.
     void RemoveAllShapeChannels(KVynTakeNode* pTakeNode);
+    // Shapes [pFirst, pLast) of one take, each walk over the root's
+    // children done once for the whole range.
+    void ConvertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast);
+    void RevertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast);
+    void CleanShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast);
+    // The version-5 record of shape pIndex for the current conversion,
+    // made (or made afresh) when the shape no longer carries its recorded
+    // version-5 name.
+    void RecordV5Names(int pIndex);
+    bool HasV5Record(int pIndex) const;
     // Position of a shape name, or -1.
     int FindShapeName(KString const& pName);
     void ForgetShapeLookups();
