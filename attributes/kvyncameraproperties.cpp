@@ -7,6 +7,7 @@
 #include "attributes/kvyncamera.h"
 #include "object/kdatatype.h"
 #include "scene/kvynnode.h"
+#include "object/kmemberproperty.h"
 
 namespace vynsdk_400 {
 
@@ -178,25 +179,11 @@ void KVynCameraProperties::Register(KPropertyTemplate<T>& pProperty, char const*
                                     T (KVynCameraProperties::*pGetter)(), void (KVynCameraProperties::*pSetter)(T),
                                     KPropertyInfo::AsStringFunction pText) {
     PropertyAddToList(&pProperty);
-    constexpr bool lEnum = std::is_enum<T>::value;
-    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
-    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
-    // An enumeration is retyped once its info is in place.
-    if (lEnum) {
-        pProperty.SetPropertyType(kPropertyTypeEnum);
-        if (pText) pProperty.SetAsStringFunc(pText);
-    }
+    KSetMemberPropertyInfo(this, pProperty, pName, pGetter, pSetter, pText);
 }
 
 KProperty* KVynCameraProperties::AddAnimatedProperty(char const* pName, char const* pDataTypeName) {
-    KDataType* lDataType = KDataTypeGet(pDataTypeName);
-    if (!lDataType) return nullptr;
-    KProperty* lProperty =
-        CreatePropertyFromType(pName, DataTypeToPropertyType(lDataType), lDataType, false, false, nullptr);
-    if (!lProperty) return nullptr;
-    lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
-    lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
-    return lProperty;
+    return KCreateAnimatedProperty(*this, pName, pDataTypeName);
 }
 
 KProperty* KVynCameraProperties::FindPropertyByName(char const* pName) const {

@@ -1,6 +1,7 @@
 #include "attributes/kvynlightproperties.h"
 
 #include "object/kdatatype.h"
+#include "object/kmemberproperty.h"
 
 namespace vynsdk_400 {
 
@@ -35,14 +36,7 @@ KVynLightProperties::KVynLightProperties()
 KVynLightProperties::~KVynLightProperties() {}
 
 KProperty* KVynLightProperties::AddAnimatedProperty(char const* pName) {
-    KDataType* lDataType = KDataTypeGet(pName);
-    if (!lDataType) return nullptr;
-    KProperty* lProperty =
-        CreatePropertyFromType(pName, DataTypeToPropertyType(lDataType), lDataType, false, false, nullptr);
-    if (!lProperty) return nullptr;
-    lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
-    lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
-    return lProperty;
+    return KCreateAnimatedProperty(*this, pName, pName);
 }
 
 char const* KVynLightProperties::LightTypeAsString(int pValue) {

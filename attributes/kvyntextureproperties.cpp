@@ -8,6 +8,7 @@
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"
 #include "scene/kvyntakenodecontainer.h"
+#include "object/kmemberproperty.h"
 
 namespace vynsdk_400 {
 
@@ -78,25 +79,11 @@ void KVynTextureProperties::Register(KPropertyTemplate<T>& pProperty, char const
                                      T (KVynTextureProperties::*pGetter)(),
                                      void (KVynTextureProperties::*pSetter)(T), KPropertyInfo::AsStringFunction pText) {
     PropertyAddToList(&pProperty);
-    constexpr bool lEnum = std::is_enum<T>::value;
-    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
-    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
-    // An enumeration is retyped once its info is in place.
-    if (lEnum) {
-        pProperty.SetPropertyType(kPropertyTypeEnum);
-        if (pText) pProperty.SetAsStringFunc(pText);
-    }
+    KSetMemberPropertyInfo(this, pProperty, pName, pGetter, pSetter, pText);
 }
 
 KProperty* KVynTextureProperties::AddAnimatedProperty(char const* pName, char const* pDataTypeName) {
-    KDataType* lDataType = KDataTypeGet(pDataTypeName);
-    if (!lDataType) return nullptr;
-    KProperty* lProperty =
-        CreatePropertyFromType(pName, DataTypeToPropertyType(lDataType), lDataType, false, false, nullptr);
-    if (!lProperty) return nullptr;
-    lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
-    lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
-    return lProperty;
+    return KCreateAnimatedProperty(*this, pName, pDataTypeName);
 }
 
 void KVynTextureProperties::DefaultValueChanged(KVynUserProperty* pProperty) {

@@ -11,6 +11,7 @@
 #include "kernel/strings/kstring.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynuserproperty.h"
+#include "object/kmemberproperty.h"
 
 namespace vynsdk_400 {
 
@@ -276,14 +277,7 @@ KVynCharacterProperties::~KVynCharacterProperties() {}
 template <class T, class Getter, class Setter>
 void KVynCharacterProperties::Register(KPropertyTemplate<T>& pProperty, char const* pName, Getter pGetter,
                                        Setter pSetter, EFamily pFamily, KPropertyInfo::AsStringFunction pText) {
-    constexpr bool lEnum = std::is_enum<T>::value;
-    // An enumeration's type is set once its info is in place.
-    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
-    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
-    if (lEnum) {
-        pProperty.SetPropertyType(kPropertyTypeEnum);
-        if (pText) pProperty.SetAsStringFunc(pText);
-    }
+    KSetMemberPropertyInfo(this, pProperty, pName, pGetter, pSetter, pText);
     if (IsAnimatable(pFamily)) pProperty.GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
 }
 
