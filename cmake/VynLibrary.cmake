@@ -30,6 +30,10 @@ function(vyn_add_library name)
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   foreach(folder ${folders})
+    # A folder can be listed before its first source lands.
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${folder})
+      continue()
+    endif()
     install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/
       DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vyn/${folder}
       FILES_MATCHING PATTERN "*.h")
