@@ -10,17 +10,22 @@
 
 namespace vyntest {
 
-// The sanitised builds are slower and several times larger per node, and the
-// 32-bit build runs emulated in a 4 GiB address space: a shorter chain, which
-// a small stack still could not hold if any walk recursed.
-#if defined(__SANITIZE_ADDRESS__) || defined(__i386__)
-constexpr int kDeepChainDepth = 20000;
+// The sanitised build is slower and several times larger per node, and the
+// 32-bit build runs emulated in a 4 GiB address space: shorter chains, which
+// a small stack still could not hold if any walk recursed. The optimised
+// native build walks the full 100k.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDeepChainDepth = 10000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+constexpr int kDeepChainDepth = 10000;
+#elif defined(__i386__)
 constexpr int kDeepChainDepth = 20000;
 #else
 constexpr int kDeepChainDepth = 100000;
 #endif
+#elif defined(__i386__)
+constexpr int kDeepChainDepth = 20000;
 #else
 constexpr int kDeepChainDepth = 100000;
 #endif
