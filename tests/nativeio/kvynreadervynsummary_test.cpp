@@ -22,6 +22,7 @@
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvynthumbnail.h"
+#include "tests/kernel/vyn/kvyntestbytes.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -679,6 +680,32 @@ TEST(KVynReaderVynSummary, TakeFileNameStaysInsideTheFileTree) {
     }
     // Read, never written.
     EXPECT_EQ(lInsideBytes, vyntest::ReadBytes(lRoot + "/takes/inside.vyn"));
+}
+
+// An older binary file, which the token layer would bring up to date when
+// it closes a section of it opened for writing: a take's file is read only.
+TEST(KVynReaderVynSummary, TakeFileIsNeverWritten) {
+    vyntest::TempDir lDir;
+    vyntest::VynBytes lB;
+    lB.Header(6000);
+    lB.Extension(6000);
+    vyntest::VynBytes::Rec lComments = lB.Begin("Comments");
+    lB.S(lComments, "old file");
+    lB.End(lComments);
+    lB.Null();
+    ASSERT_TRUE(vyntest::WriteBytes(lDir.File("old.vyn"), lB.mBytes));
+    std::string lPath = lDir.File("scene.vyn");
+    WriteFile(lPath, true, nullptr, {Summary(101, 0, [](Writer& w) {
+                  w.Block("Take", "T", [&] { w.C("FileName", "old.vyn"); });
+              })});
+    {
+        Opened lOpened(lPath);
+        int lIndex = -1;
+        ASSERT_TRUE(lOpened.mReader.ReadOptionsInExtensionSection(lIndex));
+        ASSERT_EQ(1, lOpened.mOptions.mTakeInfo.GetCount());
+        EXPECT_STREQ("old file", lOpened.Take(0)->mDescription.ToChars());
+    }
+    EXPECT_EQ(lB.mBytes, vyntest::ReadBytes(lDir.File("old.vyn")));
 }
 
 // ---- The read options of a file without a summary
