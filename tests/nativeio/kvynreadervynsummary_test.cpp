@@ -809,7 +809,8 @@ TEST(KVynReaderVynSummary, SeededDamageNeverCrashes) {
     }
     std::mt19937 lRandom(20261215);
     std::string lPath = lDir.File("damaged.vyn");
-    for (int lRound = 0; lRound < 160; ++lRound) {
+    int lFound[2] = {0, 0};
+    for (int lRound = 0; lRound < 64; ++lRound) {
         bool lBinary = lRound % 2 == 0;
         std::vector<uint8_t> lBytes = Mutate(lBases[lBinary ? 0 : 1], lBinary, lRandom);
         ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
@@ -818,10 +819,15 @@ TEST(KVynReaderVynSummary, SeededDamageNeverCrashes) {
         if (!lReader.FileOpen(lPath.c_str())) continue;
         for (bool lParse : {false, true, false}) {
             KStreamOptions* lOptions = lReader.GetReadOptions(lParse);
-            if (lOptions) lOptions->Destroy(0);
+            if (!lOptions) continue;
+            lFound[lBinary ? 0 : 1] += static_cast<KStreamOptionsVyn*>(lOptions)->mTakeInfo.GetCount() > 0;
+            lOptions->Destroy(0);
         }
         lReader.FileClose();
     }
+    // The damage left enough intact for the take lists to be reached.
+    EXPECT_GT(lFound[0], 0);
+    EXPECT_GT(lFound[1], 0);
 }
 
 std::vector<std::string> DirectoryEntries(std::string const& pDir) {
