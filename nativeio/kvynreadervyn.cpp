@@ -73,6 +73,14 @@ private:
     KStreamOptionsVyn*& mSlot;
 };
 
+// The token layer's error as the reader's: ids 0 to 4 keep their number,
+// any other becomes 7; the token layer's own text either way.
+void TakeTokenError(KError& pError, KVyn& pToken) {
+    int lId = pToken.GetLastErrorID();
+    if (lId < KVyn::eFileCorrupted || lId > KVyn::eFileNotCreated) lId = KVynReader::eUnidentifiedError;
+    pError.SetLastError(lId, pToken.GetLastErrorString());
+}
+
 }  // namespace
 
 KVynReaderVyn::KVynReaderVyn(KVynSdkManager& pManager, KVynImporter& pImporter)
@@ -121,9 +129,7 @@ bool KVynReaderVyn::FileOpen(char const* pName) {
         }
         return true;
     }
-    int lId = mObject->GetLastErrorID();
-    if (lId < KVyn::eFileCorrupted || lId > KVyn::eFileNotCreated) lId = eUnidentifiedError;
-    mError.SetLastError(lId, mObject->GetLastErrorString());
+    TakeTokenError(mError, *mObject);
     return false;
 }
 
@@ -240,6 +246,10 @@ bool KVynReaderVyn::UpdateImportOptions(KStreamOptions* pOptions) {
     KStreamOptionsVyn* lCaller = static_cast<KStreamOptionsVyn*>(pOptions);
     KStreamOptionsVyn* lOptions = KStreamOptionsVynCreate();
     if (!lOptions) return false;
+    // The token layer takes a summary only into a binary, plain file opened
+    // for writing; it refuses any other silently.
+    bool const lWritable = mObject->IsBinary() && !mObject->IsEncrypted() &&
+                           mObject->GetOpenMode() == KVyn::kOpenReadWrite;
     bool lWritten = false;
     {
         KCurrentOptions lCurrent(mOptions, lOptions);
@@ -262,10 +272,9 @@ bool KVynReaderVyn::UpdateImportOptions(KStreamOptions* pOptions) {
             bool lReplace = lIndex == mObject->ProjectGetExtensionSectionCount() - 1;
             int lSectionsBefore = mObject->ProjectGetExtensionSectionCount();
             WriteOptionsInExtensionSection(lReplace);
-            // Written when a section was added, or the last one replaced
-            // without the token layer refusing it.
-            lWritten = mObject->GetLastErrorID() == -1 &&
-                       (lReplace || mObject->ProjectGetExtensionSectionCount() > lSectionsBefore);
+            int const lSectionsAfter = mObject->ProjectGetExtensionSectionCount();
+            lWritten = lWritable && mObject->ProjectGetCurrentSection() == -1 &&
+                       lSectionsAfter == lSectionsBefore + (lReplace ? 0 : 1);
         }
     }
     lOptions->Destroy(0);
@@ -349,7 +358,12 @@ bool KVynReaderVyn::Read(KVynScene& pScene, KStreamOptions* pOptions, IVynObject
         if (lSuccess) {
             if (mObject->ProjectGetCurrentSection() == -1) {
                 lSuccess = mObject->ProjectOpenMainSection();
-                if (lSuccess) SetIsBeforeVersion6WithMainSection(false);
+                // A main section that cannot be parsed fails with the token
+                // layer's reason rather than with no error at all.
+                if (lSuccess)
+                    SetIsBeforeVersion6WithMainSection(false);
+                else
+                    TakeTokenError(mError, *mObject);
             } else if (!pObjectLayer) {
                 mObject->FieldReadResetPosition();
             }
@@ -428,8 +442,12 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         }
     }
     if (!lBefore6) ReadConnectionSection();
-    if (lOptions.GetOption(KStreamOptionsVyn::kAnimation) && lOptions.mTakeInfo.GetCount() > 0)
-        lSuccess = ReadAnimation(pScene);
+    // The takes are read whatever came before, but a failure before them
+    // stays a failure.
+    if (lOptions.GetOption(KStreamOptionsVyn::kAnimation) && lOptions.mTakeInfo.GetCount() > 0) {
+        bool const lAnimation = ReadAnimation(pScene);
+        lSuccess = lSuccess && lAnimation;
+    }
     if (lSuccess && !lBefore6) {
         pScene.BuildMaterialLayersDirectArray();
         pScene.BuildTextureLayersDirectArray();
