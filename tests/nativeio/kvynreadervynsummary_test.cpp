@@ -515,10 +515,16 @@ TEST(KVynReaderVynSummary, MainSectionCountsAndTemplateMarker) {
 
 // Absent blocks count nothing, and earlier values are replaced.
 TEST(KVynReaderVynSummary, MainSectionWithoutBlocks) {
-    {
+    for (bool lPassword : {false, true}) {
+        SCOPED_TRACE(lPassword ? "with password" : "without password");
         vyntest::TempDir lDir;
         std::string lPath = lDir.File("m.vyn");
-        WriteFile(lPath, true, [&](Writer& w) { w.C("Model", "Model::A"); });
+        WriteFile(lPath, true, [&](Writer& w) {
+            if (lPassword) {
+                EXPECT_TRUE(w.mFile.WritePassword("secret"));
+            }
+            w.C("Model", "Model::A");
+        });
         Opened lOpened(lPath);
         lOpened.mOptions.SetContentCount(KStreamOptionsVyn::kConstraintCount, 9);
         lOpened.mOptions.mCurrentTakeName = "Old";
@@ -530,6 +536,9 @@ TEST(KVynReaderVynSummary, MainSectionWithoutBlocks) {
         EXPECT_EQ(0, lOpened.mOptions.GetContentCount(KStreamOptionsVyn::kMediaCount));
         EXPECT_TRUE(lOpened.mOptions.mTakeInfo.GetCount() == 0);
         EXPECT_STREQ("", lOpened.mOptions.mCurrentTakeName.ToChars());
+        EXPECT_EQ(lPassword, lOpened.mOptions.mPasswordEnable);
+        // Asking leaves the protection in place.
+        EXPECT_EQ(!lPassword, lOpened.mLayer.CheckPassword(nullptr));
     }
 }
 
