@@ -717,6 +717,38 @@ TEST(KVynReaderVynSummary, TakeFileIsNeverWritten) {
     EXPECT_EQ(lB.mBytes, vyntest::ReadBytes(lDir.File("old.vyn")));
 }
 
+// A take file that does not open: files of header version 2000 and up read
+// the take's own block instead, older ones keep the defaults.
+TEST(KVynReaderVynSummary, MissingTakeFileByHeaderVersion) {
+    for (uint32_t lVersion : {1000u, 1999u, 2000u, 6000u}) {
+        SCOPED_TRACE(lVersion);
+        vyntest::VynBytes lB;
+        lB.Header(lVersion);
+        lB.Extension(static_cast<int32_t>(lVersion));
+        vyntest::VynBytes::Rec lTakes = lB.Begin("Takes");
+        vyntest::VynBytes::Rec lTake = lB.Begin("Take");
+        lB.S(lTake, "T");
+        for (char const* lName : {"FileName", "Comments"}) {
+            vyntest::VynBytes::Rec lField = lB.Begin(lName);
+            lB.S(lField, lName[0] == 'F' ? "missing.vyn" : "own");
+            lB.End(lField);
+        }
+        lB.Null();
+        lB.End(lTake);
+        lB.Null();
+        lB.End(lTakes);
+        lB.Null();
+        vyntest::TempDir lDir;
+        std::string lPath = lDir.File("v.vyn");
+        ASSERT_TRUE(vyntest::WriteBytes(lPath, lB.mBytes));
+        Opened lOpened(lPath);
+        ASSERT_TRUE(lOpened.mLayer.ProjectOpenMainSection());
+        lOpened.mReader.ReadOptionsInMainSection();
+        ASSERT_EQ(1, lOpened.mOptions.mTakeInfo.GetCount());
+        EXPECT_STREQ(lVersion >= 2000 ? "own" : "", lOpened.Take(0)->mDescription.ToChars());
+    }
+}
+
 // ---- The read options of a file without a summary
 
 TEST(KVynReaderVynSummary, ReadOptionsAddTheSummaryOnlyToWritableBinaryFiles) {
