@@ -1,0 +1,59 @@
+// libFuzzer entry for the native reader's summary: any bytes, saved as a
+// native file, are opened and asked for their read options without and with
+// parsing (which may add a summary to the file), then once more.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "nativeio/kvynreadervyn.h"
+#include "object/kstreamoptions.h"
+#include "scene/kvynsdkmanager.h"
+
+namespace {
+
+// A private directory for the life of the process, removed at its end.
+struct WorkDirectory {
+    WorkDirectory() {
+        char lTemplate[] = "/tmp/vynsummaryfuzzXXXXXX";
+        if (mkdtemp(lTemplate)) mDirectory = lTemplate;
+    }
+    ~WorkDirectory() {
+        if (!mDirectory.empty()) rmdir(mDirectory.c_str());
+    }
+    std::string mDirectory;
+};
+
+std::string WorkFile() {
+    static WorkDirectory sDirectory;
+    return sDirectory.mDirectory.empty() ? std::string() : sDirectory.mDirectory + "/input.vyn";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
+    if (pSize > (1u << 20)) return 0;
+    std::string lPath = WorkFile();
+    if (lPath.empty()) return 0;
+    FILE* lFile = fopen(lPath.c_str(), "wb");
+    if (!lFile) return 0;
+    bool lWritten = fwrite(pData, 1, pSize, lFile) == pSize;
+    fclose(lFile);
+    if (!lWritten) return 0;
+    vynsdk_400::KVynSdkManager lManager;
+    vynsdk_400::KVynImporter* lImporter = lManager.CreateKVynImporter();
+    if (!lImporter) return 0;
+    vynsdk_400::KVynReaderVyn lReader(lManager, *lImporter);
+    if (lReader.FileOpen(lPath.c_str())) {
+        for (bool lParse : {false, true, false}) {
+            KStreamOptions* lOptions = lReader.GetReadOptions(lParse);
+            if (lOptions) lOptions->Destroy(0);
+        }
+        lReader.FileClose();
+    }
+    unlink(lPath.c_str());
+    return 0;
+}
