@@ -4,10 +4,7 @@
 #include <cstring>
 #include <new>
 
-#if __has_include("attributes/kvynweightedmapping.h")
 #include "attributes/kvynweightedmapping.h"
-#define VYN_HAVE_MAPPING 1
-#endif
 
 namespace vynsdk_400 {
 
@@ -54,7 +51,7 @@ KVYNSurfaceEvaluator::KVYNSurfaceEvaluator()
       mAfterStepU(1), mAfterStepV(1), mPointCountX(0), mPointCountY(0), mDestinationArray(nullptr),
       mDestinationNormalArray(nullptr), mTensionU(0.0), mTensionV(0.0), mSourceCountU(0), mSourceCountV(0),
       mSourceArray(nullptr), mTablesDirty(true), mCapsDirty(true), mBottomCapU(false), mTopCapU(false),
-      mBottomCapV(false), mTopCapV(false), mUMatrixSet(false), mVMatrixSet(false),
+      mBottomCapV(false), mTopCapV(false), mUMatrixSet(false), mVMatrixSet(false), mMappingFailed(false),
       mError(kEvaluatorErrorTexts, eErrorCount) {
     std::memset(mUBlending, 0, sizeof(mUBlending));
     std::memset(mVBlending, 0, sizeof(mVBlending));
@@ -623,10 +620,6 @@ bool KVYNSurfaceEvaluator::ComputeBlendingFactor(KVynWeightedMapping* pMapping) 
 
 bool KVYNSurfaceEvaluator::AddFactors(KVynWeightedMapping* pMapping, double* pWeights) {
     if (!pMapping) return true;
-#ifndef VYN_HAVE_MAPPING
-    (void)pWeights;
-    return false;
-#else
     uint32_t const lX = mU.mSampleCount;
     uint32_t const lY = mV.mSampleCount;
     size_t const lNU = mSourceCountU;
@@ -637,6 +630,7 @@ bool KVYNSurfaceEvaluator::AddFactors(KVynWeightedMapping* pMapping, double* pWe
         mError.SetLastErrorID(eMappingTooSmall);
         return false;
     }
+    mMappingFailed = false;
     double* lWindow[16];
     double lCoefficients[16], lScales[16], lContributions[16];
     unsigned int lIndices[16];
@@ -659,8 +653,11 @@ bool KVYNSurfaceEvaluator::AddFactors(KVynWeightedMapping* pMapping, double* pWe
             AddBlendingCV(pMapping, lContributions, lIndices, y * lX + x);
         }
     }
+    if (mMappingFailed) {
+        mError.SetLastErrorID(eOutOfMemory);
+        return false;
+    }
     return true;
-#endif
 }
 
 void KVYNSurfaceEvaluator::ComputeBlendingCV(double* pBase, double** pWindow, unsigned int pStride,
@@ -676,14 +673,11 @@ void KVYNSurfaceEvaluator::ComputeBlendingCV(double* pBase, double** pWindow, un
 void KVYNSurfaceEvaluator::AddBlendingCV(KVynWeightedMapping* pMapping, double* pContributions,
                                          unsigned int* pIndices, unsigned int pDestination) {
     if (!pMapping || !pContributions || !pIndices) return;
-#ifdef VYN_HAVE_MAPPING
     for (int i = 0; i < 16; ++i) {
         if (pContributions[i] != 0.0)
-            pMapping->Add(static_cast<int>(pIndices[i]), static_cast<int>(pDestination), pContributions[i]);
+            if (!pMapping->Add(static_cast<int>(pIndices[i]), static_cast<int>(pDestination), pContributions[i]))
+                mMappingFailed = true;
     }
-#else
-    (void)pDestination;
-#endif
 }
 
 // ---- Creation

@@ -103,7 +103,7 @@ public:
     virtual void ComputeBlendingCV(double* pBase, double** pWindow, unsigned int pStride, double* pCoefficients,
                                    double* pScales, double* pOut, unsigned int* pIndices);
     // Adds (pIndices[i] -> pDestination, pContributions[i]) for every entry
-    // not equal to 0.
+    // not equal to 0; a refused add makes the evaluation report failure.
     virtual void AddBlendingCV(KVynWeightedMapping* pMapping, double* pContributions, unsigned int* pIndices,
                                unsigned int pDestination);
 
@@ -190,6 +190,8 @@ protected:
     bool mTopCapV;
     bool mUMatrixSet;
     bool mVMatrixSet;
+    // A relation the mapping could not take (memory short).
+    bool mMappingFailed;
     double mUBlending[16];
     double mVBlending[16];
     double mUDerivativeMatrix[12];
