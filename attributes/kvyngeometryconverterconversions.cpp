@@ -155,8 +155,13 @@ KVynNurb* KVynGeometryConverter::CreateNurbFromPatch(KVynPatch* pPatch) {
     int const lUNurbType = pPatch->GetUClosed() ? lUClosedType : KVynNurb::eOpen;
     int const lVNurbType = pPatch->GetVClosed() ? lVClosedType : KVynNurb::eOpen;
     lNurb->SetOrder(lUOrder, lVOrder);
-    lNurb->InitControlPoints(lUCount, static_cast<KVynNurb::ENurbType>(lUNurbType), lVCount,
-                             static_cast<KVynNurb::ENurbType>(lVNurbType));
+    // Counts the surface refuses (negative, or a grid too large) leave no
+    // half-built surface behind.
+    if (!lNurb->InitControlPoints(lUCount, static_cast<KVynNurb::ENurbType>(lUNurbType), lVCount,
+                                  static_cast<KVynNurb::ENurbType>(lVNurbType))) {
+        mManager.DestroyKVynNodeAttribute(lNurb);
+        return nullptr;
+    }
     lNurb->SetStep(pPatch->GetUStep(), pPatch->GetVStep());
     FillKnots(lNurb->GetUKnotVector(), lNurb->GetUKnotCount(), lUType);
     FillKnots(lNurb->GetVKnotVector(), lNurb->GetVKnotCount(), lVType);

@@ -350,6 +350,21 @@ TEST_F(GeometryConverterTest, ShapesAndLinksFollowTheSamples) {
     }
 }
 
+TEST_F(GeometryConverterTest, ShapeShortOfPointsReadsTheSurfaceForTheRest) {
+    KVynPatch* lPatch = BezierPatch();
+    KVynShape* lShape = mManager.CreateKVynShape();
+    lShape->InitControlPoints(4);
+    for (int i = 0; i < 4; ++i) lShape->GetControlPoints()[i] = lPatch->GetControlPoints()[i];
+    ASSERT_EQ(lPatch->AddShape(lShape, "Short"), 0);
+    KVynMesh* lMesh = mConverter.TriangulatePatch(lPatch);
+    ASSERT_EQ(lMesh->GetShapeCount(), 1);
+    KVynShape* lNew = lMesh->GetShape(0);
+    ASSERT_EQ(lNew->GetControlPointsCount(), lMesh->GetControlPointsCount());
+    // Same points as the surface: the missing ones were the surface's own.
+    for (int i = 0; i < lMesh->GetControlPointsCount(); ++i)
+        ASSERT_NEAR(lNew->GetControlPoints()[i][1], lMesh->GetControlPoints()[i][1], 1e-12) << i;
+}
+
 // ---- Links
 
 TEST_F(GeometryConverterTest, LinkConversionTable) {
