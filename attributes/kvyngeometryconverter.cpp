@@ -6,7 +6,6 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "attributes/kvyngeometry.h"
@@ -349,8 +348,11 @@ KVynMesh* KVynGeometryConverter::TriangulatePatch(KVynPatch* pPatch) {
             lEvaluator->SetDestinationNormalArray(AsDoubles(lMesh->GetNormals()));
             InitializeWeightInControlPoints(lMesh);
             InitializeWeightInNormals(lMesh);
-            KVynWeightedMapping lMapping(lPointCount, X * Y);
-            if (!lEvaluator->EvaluateSurface(&lMapping)) {
+            // The contributions only serve the links: without links none
+            // are recorded (they are the largest part of a conversion).
+            bool const lLinks = pPatch->GetLinkCount() > 0;
+            KVynWeightedMapping lMapping(lLinks ? lPointCount : 0, lLinks ? X * Y : 0);
+            if (!lEvaluator->EvaluateSurface(lLinks ? &lMapping : nullptr)) {
                 // Nothing sampled: no points rather than a grid of zeros.
                 lMesh->InitControlPoints(0);
                 lMesh->InitNormals(0);
@@ -411,8 +413,11 @@ KVynMesh* KVynGeometryConverter::TriangulateNurb(KVynNurb* pNurb) {
             lEvaluator->SetDestinationNormalArray(AsDoubles(lMesh->GetNormals()));
             InitializeWeightInControlPoints(lMesh);
             InitializeWeightInNormals(lMesh);
-            KVynWeightedMapping lMapping(lPointCount, X * Y);
-            if (!lEvaluator->EvaluateSurface(&lMapping)) {
+            // The contributions only serve the links: without links none
+            // are recorded (they are the largest part of a conversion).
+            bool const lLinks = pNurb->GetLinkCount() > 0;
+            KVynWeightedMapping lMapping(lLinks ? lPointCount : 0, lLinks ? X * Y : 0);
+            if (!lEvaluator->EvaluateSurface(lLinks ? &lMapping : nullptr)) {
                 // Nothing sampled: no points rather than a grid of zeros.
                 lMesh->InitControlPoints(0);
                 lMesh->InitNormals(0);
@@ -471,6 +476,16 @@ void KVynGeometryConverter::ConvertShapes(KVynGeometry* pFrom, KVynGeometry* pTo
 
 // ---- Links
 
+// Sums by destination, with the destinations reached so far: a link costs
+// what it reaches, and the sums are cleared by those alone, so many links
+// over a large grid never sweep the whole grid each.
+struct KVynGeometryConverter::LinkScratch {
+    std::vector<double> sums;
+    std::vector<uint8_t> reached;
+    std::vector<int> touched;
+};
+
+
 void KVynGeometryConverter::ConvertLinks(KVynGeometry* pFrom, KVynGeometry* pTo, KVynWeightedMapping* pMapping) {
     if (!pFrom || !pTo || !pMapping) return;
     KArrayTemplate<KVynLink*> lOld;
@@ -496,6 +511,7 @@ void KVynGeometryConverter::ConvertLinks(KArrayTemplate<KVynLink*>& pOldLinks, i
     if (lMode == KVynLink::kLinkNormalize) lLinkToSource.Normalize(KVynWeightedMapping::kDestinationSet, true);
     CheckLinkToSourceMapping(&lLinkToSource);
 
+    LinkScratch lScratch;
     for (int i = 0; i < pOldLinks.GetCount(); ++i) {
         KVynLink* lOld = pOldLinks[i];
         if (!lOld) continue;
@@ -521,7 +537,7 @@ void KVynGeometryConverter::ConvertLinks(KArrayTemplate<KVynLink*>& pOldLinks, i
             lNew->SetTransformParentR(lOld->GetTransformParentR(v));
             lNew->SetTransformParentS(lOld->GetTransformParentS(v));
         }
-        ConvertLink(i, &lLinkToSource, pMapping, lNew);
+        ConvertLink(i, &lLinkToSource, pMapping, lNew, lScratch);
         pNewLinks.Add(lNew);
     }
     (void)pNewPointCount;
@@ -547,14 +563,23 @@ void KVynGeometryConverter::CheckLinkToSourceMapping(KVynWeightedMapping* pMappi
 
 void KVynGeometryConverter::ConvertLink(int pLinkIndex, KVynWeightedMapping* pLinkToSource,
                                         KVynWeightedMapping* pSourceToDestination, KVynLink* pNewLink) {
+    LinkScratch lScratch;
+    ConvertLink(pLinkIndex, pLinkToSource, pSourceToDestination, pNewLink, lScratch);
+}
+
+void KVynGeometryConverter::ConvertLink(int pLinkIndex, KVynWeightedMapping* pLinkToSource,
+                                        KVynWeightedMapping* pSourceToDestination, KVynLink* pNewLink,
+                                        LinkScratch& pScratch) {
     if (!pLinkToSource || !pSourceToDestination || !pNewLink) return;
     if (pLinkIndex < 0 || pLinkIndex >= pLinkToSource->GetElementCount(KVynWeightedMapping::kSourceSet)) return;
     int const lSourceCount = pSourceToDestination->GetElementCount(KVynWeightedMapping::kSourceSet);
     int const lDestinationCount = pSourceToDestination->GetElementCount(KVynWeightedMapping::kDestinationSet);
-    // The reached destinations with their contributions, summed per
-    // destination after sorting: a link costs what it reaches, not the
-    // whole grid.
-    std::vector<std::pair<int, double>> lReached;
+    if (pScratch.sums.size() != static_cast<size_t>(lDestinationCount)) {
+        pScratch.sums.assign(static_cast<size_t>(lDestinationCount), 0.0);
+        pScratch.reached.assign(static_cast<size_t>(lDestinationCount), 0);
+    }
+    std::vector<int>& lTouched = pScratch.touched;
+    lTouched.clear();
     int const lRelations = pLinkToSource->GetRelationCount(KVynWeightedMapping::kSourceSet, pLinkIndex);
     for (int r = 0; r < lRelations; ++r) {
         KVynWeightedMapping::KRelationRecord const lToSource =
@@ -567,16 +592,19 @@ void KVynGeometryConverter::ConvertLink(int pLinkIndex, KVynWeightedMapping* pLi
                 pSourceToDestination->GetRelationRecord(KVynWeightedMapping::kSourceSet, p, m);
             int const d = lToDestination.index;
             if (d < 0 || d >= lDestinationCount) continue;
-            lReached.emplace_back(d, std::fabs(lToSource.weight * lToDestination.weight));
+            if (!pScratch.reached[static_cast<size_t>(d)]) {
+                pScratch.reached[static_cast<size_t>(d)] = 1;
+                lTouched.push_back(d);
+            }
+            pScratch.sums[static_cast<size_t>(d)] += std::fabs(lToSource.weight * lToDestination.weight);
         }
     }
-    std::stable_sort(lReached.begin(), lReached.end(),
-                     [](std::pair<int, double> const& a, std::pair<int, double> const& b) { return a.first < b.first; });
-    for (size_t k = 0; k < lReached.size();) {
-        int const d = lReached[k].first;
-        double lSum = 0.0;
-        for (; k < lReached.size() && lReached[k].first == d; ++k) lSum += lReached[k].second;
+    std::sort(lTouched.begin(), lTouched.end());
+    for (int d : lTouched) {
+        double const lSum = pScratch.sums[static_cast<size_t>(d)];
         if (lSum != 0.0) pNewLink->AddControlPointIndex(d, lSum);
+        pScratch.sums[static_cast<size_t>(d)] = 0.0;
+        pScratch.reached[static_cast<size_t>(d)] = 0;
     }
 }
 

@@ -91,6 +91,11 @@ protected:
     void ReplaceInPlace(KVynNode* pNode, KVynGeometry* pOld, KVynGeometry* pNew);
 
 private:
+    // Per-destination sums shared by the links of one conversion.
+    struct LinkScratch;
+    void ConvertLink(int pLinkIndex, KVynWeightedMapping* pLinkToSource, KVynWeightedMapping* pSourceToDestination,
+                     KVynLink* pNewLink, LinkScratch& pScratch);
+
     KVynGeometryConverter(KVynGeometryConverter const&) = delete;
     KVynGeometryConverter& operator=(KVynGeometryConverter const&) = delete;
 

@@ -1,7 +1,8 @@
 // Growth of the geometry converter: triangulating quad-grid meshes of 250k,
 // 500k and 1M polygons (UVs per polygon vertex, materials per polygon), and
-// triangulating a BSpline patch sampled at about 250k, 500k and 1M points
-// with one skin link over every control point and one blend shape. Linear
+// triangulating a BSpline patch and a bicubic NURBS surface, each sampled at
+// about 250k, 500k and 1M points, with one skin link over every control
+// point and one blend shape. Linear
 // paths take about four times as long at the largest size as at the
 // smallest. Each case is registered size by size, so the peak resident size
 // reported after it shows what that size needed at most.
@@ -20,6 +21,7 @@
 #include "attributes/kvynlink.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynnurb.h"
 #include "attributes/kvynpatch.h"
 #include "attributes/kvynshape.h"
 #include "scene/kvynsdkmanager.h"
@@ -118,6 +120,46 @@ void BM_TriangulatePatch(benchmark::State& pState, int pStep) {
     pState.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
 
+// The same grid as a clamped bicubic NURBS surface: 32 spans per direction.
+void BM_TriangulateNurb(benchmark::State& pState, int pStep) {
+    KVynSdkManager lManager;
+    KVynGeometryConverter* lConverter = lManager.CreateKVynGeometryConverter();
+    int const n = 35;
+    KVynNurb* lNurb = lManager.CreateKVynNurb();
+    lNurb->SetOrder(4, 4);
+    lNurb->InitControlPoints(n, KVynNurb::eOpen, n, KVynNurb::eOpen);
+    lNurb->SetStep(pStep, pStep);
+    for (double* lKnots : {lNurb->GetUKnotVector(), lNurb->GetVKnotVector()})
+        for (int k = 0; k < n + 4; ++k) lKnots[k] = k < 4 ? 0.0 : (k > n ? n - 3.0 : k - 3.0);
+    KVynShape* lShape = lManager.CreateKVynShape();
+    lShape->InitControlPoints(n * n);
+    KVynLink* lLink = lManager.CreateKVynLink();
+    for (int v = 0; v < n; ++v)
+        for (int u = 0; u < n; ++u) {
+            lNurb->GetControlPoints()[v * n + u] = KVynVector4(u, v, (u * v) % 7, 1.0 + 0.1 * ((u + v) % 3));
+            lShape->GetControlPoints()[v * n + u] = KVynVector4(u, v, 1.0 + (u + v) % 3, 1.0);
+            lLink->AddControlPointIndex(v * n + u, 0.5 + 0.5 * ((u + v) & 1));
+        }
+    lNurb->AddShape(lShape, "Bulge");
+    lNurb->AddLink(lLink);
+    int const lSide = (n - 3) * pStep + 1;
+    int64_t const lSamples = static_cast<int64_t>(lSide) * lSide;
+    lManager.DestroyKVynNodeAttribute(lConverter->TriangulateNurb(lNurb));  // warm-up
+    for (auto _ : pState) {
+        KVynMesh* lResult = lConverter->TriangulateNurb(lNurb);
+        benchmark::DoNotOptimize(lResult->GetControlPoints());
+        pState.PauseTiming();
+        if (lResult->GetControlPointsCount() != lSamples || lResult->GetLinkCount() != 1 ||
+            lResult->GetShapeCount() != 1)
+            pState.SkipWithError("wrong conversion");
+        lManager.DestroyKVynNodeAttribute(lResult);
+        pState.ResumeTiming();
+    }
+    pState.SetItemsProcessed(pState.iterations() * lSamples);
+    pState.counters["samples"] = static_cast<double>(lSamples);
+    pState.counters["peak_rss_MB"] = PeakRssMegabytes();
+}
+
 int RegisterAll() {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
@@ -129,6 +171,10 @@ int RegisterAll() {
     for (int lStep : {15, 22, 31}) {
         std::string const lName = "BM_TriangulatePatch/step" + std::to_string(lStep);
         benchmark::RegisterBenchmark(lName.c_str(), BM_TriangulatePatch, lStep)->Unit(benchmark::kMillisecond);
+    }
+    for (int lStep : {15, 22, 31}) {
+        std::string const lName = "BM_TriangulateNurb/step" + std::to_string(lStep);
+        benchmark::RegisterBenchmark(lName.c_str(), BM_TriangulateNurb, lStep)->Unit(benchmark::kMillisecond);
     }
     return 0;
 }
