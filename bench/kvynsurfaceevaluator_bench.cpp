@@ -134,11 +134,11 @@ int RegisterAll() {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     // Samples per direction: about 500, 710 and 1000.
     struct Size {
+        char const* mName;
         int mPatches, mNurbsCount;
-    } const kSizes[] = {{42, 128}, {59, 180}, {83, 253}};
+    } const kSizes[] = {{"250k", 42, 128}, {"500k", 59, 180}, {"1M", 83, 253}};
     for (Size const& lSize : kSizes) {
-        int const lSamples = (12 * lSize.mPatches + 1) * (12 * lSize.mPatches + 1);
-        std::string const lSuffix = "/" + std::to_string(lSamples / 1000) + "k";
+        std::string const lSuffix = std::string("/") + lSize.mName;
         benchmark::RegisterBenchmark(("BM_BezierPatches" + lSuffix).c_str(), BM_BezierPatches, lSize.mPatches)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_NurbsSurface" + lSuffix).c_str(), BM_NurbsSurface, lSize.mNurbsCount)
