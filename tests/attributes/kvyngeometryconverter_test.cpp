@@ -288,6 +288,24 @@ TEST_F(GeometryConverterTest, NarrowGridsGiveNoQuads) {
     KVynMesh* lMesh = mConverter.TriangulatePatch(lShort);
     ASSERT_NE(lMesh, nullptr);
     EXPECT_EQ(lMesh->GetPolygonCount(), 0);
+    // Steps from a file: negative, zero, or far too fine.
+    for (int lStep : {-1, 0, 10000000}) {
+        SCOPED_TRACE(lStep);
+        KVynPatch* lHostile = BezierPatch();
+        lHostile->SetStep(lStep, 4);
+        KVynMesh* lSampled = mConverter.TriangulatePatch(lHostile);
+        ASSERT_NE(lSampled, nullptr);
+        EXPECT_EQ(lSampled->GetPolygonCount(), 0);
+        EXPECT_EQ(lSampled->GetControlPointsCount(), 0);
+    }
+    // A NURBS surface of order 0, and one whose knots were never laid out.
+    KVynNurb* lOrderless = mManager.CreateKVynNurb();
+    lOrderless->InitControlPoints(4, KVynNurb::eOpen, 4, KVynNurb::eOpen);
+    lOrderless->SetStep(4, 4);
+    EXPECT_EQ(mConverter.TriangulateNurb(lOrderless)->GetPolygonCount(), 0);
+    KVynNurb* lBare = mManager.CreateKVynNurb();
+    lBare->KVynLayerContainer::InitControlPoints(16);
+    EXPECT_EQ(mConverter.TriangulateNurb(lBare)->GetPolygonCount(), 0);
     EXPECT_EQ(mConverter.TriangulatePatch(nullptr), nullptr);
     EXPECT_EQ(mConverter.TriangulateNurb(nullptr), nullptr);
 }
