@@ -211,6 +211,7 @@ bool KVYNNURBSurfaceEvaluator::CheckSource() {
 }
 
 bool KVYNNURBSurfaceEvaluator::BuildAxis(bool pU) {
+    mBuilt.mValid = false;
     uint32_t const lCount = static_cast<uint32_t>(pU ? GetCurvePointCountX() : GetCurvePointCountY());
     if (lCount == 0) return false;
     Axis& lAxis = pU ? mU : mV;

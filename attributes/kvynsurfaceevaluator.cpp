@@ -320,7 +320,7 @@ bool KVYNSurfaceEvaluator::EvaluateSurface(KVynWeightedMapping* pMapping) {
 namespace {
 // Basis values and derivatives of one segment, sampled at m / (a s) for
 // m = 0 .. a s.
-bool BuildSegmentTable(double const* pMatrix, double const* pDerivative, uint32_t pSamples, double* pBasis,
+void BuildSegmentTable(double const* pMatrix, double const* pDerivative, uint32_t pSamples, double* pBasis,
                        double* pDerivativeOut) {
     double const lIncrement = 1.0 / static_cast<double>(pSamples);
     double lT = 0.0;
@@ -335,11 +335,11 @@ bool BuildSegmentTable(double const* pMatrix, double const* pDerivative, uint32_
         }
         lT += lIncrement;
     }
-    return true;
 }
 }  // namespace
 
 bool KVYNSurfaceEvaluator::SetBiTable() {
+    mBuilt.mValid = false;
     uint32_t const lX = static_cast<uint32_t>(GetCurvePointCountX());
     if (lX == 0) return false;
     Axis& lAxis = mU;
@@ -369,6 +369,7 @@ bool KVYNSurfaceEvaluator::SetBiTable() {
 }
 
 bool KVYNSurfaceEvaluator::SetBjTable() {
+    mBuilt.mValid = false;
     uint32_t const lY = static_cast<uint32_t>(GetCurvePointCountY());
     if (lY == 0) return false;
     Axis& lAxis = mV;
@@ -403,38 +404,31 @@ bool KVYNSurfaceEvaluator::SetBijTable() { return mU.mBasis && mV.mBasis; }
 
 namespace {
 // Tangent factors d / (2 a s): they set the length of the normals.
-bool ScaleTangents(KVYNSurfaceEvaluator::EError& pError, std::unique_ptr<double[]>& pOut, double const* pDerivative,
-                   uint32_t pTableCount, double pDivisor) {
+bool ScaleTangents(std::unique_ptr<double[]>& pOut, double const* pDerivative, uint32_t pTableCount,
+                   double pDivisor) {
     pOut.reset(new (std::nothrow) double[4 * static_cast<size_t>(pTableCount)]);
-    if (!pOut) {
-        pError = KVYNSurfaceEvaluator::eOutOfMemory;
-        return false;
-    }
+    if (!pOut) return false;
     for (uint32_t i = 0; i < 4 * pTableCount; ++i) pOut[i] = pDerivative[i] / pDivisor;
     return true;
 }
 }  // namespace
 
 bool KVYNSurfaceEvaluator::SetBdijTable() {
+    mBuilt.mValid = false;
     if (!mU.mDerivative) return false;
-    EError lError = eOutOfMemory;
-    if (!ScaleTangents(lError, mU.mTangentFactor, mU.mDerivative.get(), mU.mTableCount,
-                       2.0 * mAfterStepU * mEvaluationStepU)) {
-        mError.SetLastErrorID(lError);
-        return false;
-    }
-    return true;
+    if (ScaleTangents(mU.mTangentFactor, mU.mDerivative.get(), mU.mTableCount, 2.0 * mAfterStepU * mEvaluationStepU))
+        return true;
+    mError.SetLastErrorID(eOutOfMemory);
+    return false;
 }
 
 bool KVYNSurfaceEvaluator::SetBidjTable() {
+    mBuilt.mValid = false;
     if (!mV.mDerivative) return false;
-    EError lError = eOutOfMemory;
-    if (!ScaleTangents(lError, mV.mTangentFactor, mV.mDerivative.get(), mV.mTableCount,
-                       2.0 * mAfterStepV * mEvaluationStepV)) {
-        mError.SetLastErrorID(lError);
-        return false;
-    }
-    return true;
+    if (ScaleTangents(mV.mTangentFactor, mV.mDerivative.get(), mV.mTableCount, 2.0 * mAfterStepV * mEvaluationStepV))
+        return true;
+    mError.SetLastErrorID(eOutOfMemory);
+    return false;
 }
 
 bool KVYNSurfaceEvaluator::SetOtherTable() { return true; }

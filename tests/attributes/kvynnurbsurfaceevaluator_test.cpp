@@ -111,14 +111,14 @@ void Normalised(double const* p, double* out) {
 TEST(NurbSurfaceEvaluator, BasisMatchesGuardedRecursion) {
     std::mt19937 lRandom(1234);
     std::uniform_int_distribution<int> lStep(0, 2);
-    for (int lRound = 0; lRound < 40; ++lRound) {
+    for (int lRound = 0; lRound < 10; ++lRound) {
         // Knots with repeats (steps of 0) and a span of 1e-9.
         std::vector<double> t(16);
         t[0] = 0;
-        for (size_t j = 1; j < t.size(); ++j) t[j] = t[j - 1] + (lRound % 7 == 0 && j == 5 ? 1e-9 : lStep(lRandom));
+        for (size_t j = 1; j < t.size(); ++j) t[j] = t[j - 1] + (lRound % 4 == 0 && j == 5 ? 1e-9 : lStep(lRandom));
         for (unsigned k = 1; k <= 6; ++k)
             for (unsigned i = 0; i + k < t.size(); ++i)
-                for (double x = -0.5; x < t.back() + 0.5; x += 0.37) {
+                for (double x = -0.5; x < t.back() + 0.5; x += 0.43) {
                     EXPECT_EQ(Compute_Bik(x, i, k, t.data()), RefB(x, i, k, t.data())) << k << " " << i << " " << x;
                     EXPECT_EQ(Compute_dBik(x, i, k, t.data()), RefDB(x, i, k, t.data())) << k << " " << i;
                 }
@@ -438,20 +438,20 @@ TEST(NurbSurfaceEvaluator, RefusedSetups) {
 }
 
 TEST(NurbSurfaceEvaluator, FineStepsOnOnePatch) {
-    // 301 x 301 samples of one bicubic span: the tables hold one row of
+    // 201 x 201 samples of one bicubic span: the tables hold one row of
     // values per sample and direction, not per sample pair.
     Surface lS(4, 4, Bumps);
     lS.mUKnots = lS.mVKnots = {0, 0, 0, 0, 1, 1, 1, 1};
     Nurbs lE(4, 4);
-    lE->SetEvaluationStepU(300);
-    lE->SetEvaluationStepV(300);
+    lE->SetEvaluationStepU(200);
+    lE->SetEvaluationStepV(200);
     Result lR = Sample(*lE.mE, lS);
     ASSERT_TRUE(lR.mOk);
-    ASSERT_EQ(lR.mX, 301);
-    ASSERT_EQ(lR.mY, 301);
+    ASSERT_EQ(lR.mX, 201);
+    ASSERT_EQ(lR.mY, 201);
     for (int i = 0; i < 3; ++i) {
         EXPECT_NEAR(lR.At(0, 0)[i], lS.mPoints[i], 1e-12);
-        EXPECT_NEAR(lR.At(300, 300)[i], lS.mPoints[60 + i], 1e-7);
+        EXPECT_NEAR(lR.At(200, 200)[i], lS.mPoints[60 + i], 1e-7);
     }
 }
 

@@ -184,6 +184,26 @@ TEST(SurfaceEvaluator, ClosedBSplineWrapsOverFirstPoints) {
     EXPECT_EQ(std::find(lSources.begin(), lSources.end(), 3), lSources.end());
 }
 
+TEST(SurfaceEvaluator, ClosedBezierCoversItsChainOnce) {
+    // Six points, after-step 3: two segments, the second closing on P0.
+    Evaluator lE(kBezier, kLinear);
+    lE->SetEvaluationModeU(1);
+    std::vector<double> lSource = MakeGrid(6, 2, Bumps);
+    KVynWeightedMapping lMapping(12, 24 * 5);
+    Result lR = Sample(*lE, lSource, 6, 2, &lMapping);
+    ASSERT_TRUE(lR.mOk);
+    ASSERT_EQ(lR.mX, 24);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(lR.At(0, 0)[i], lSource[i], 1e-12);
+        EXPECT_NEAR(lR.At(12, 0)[i], lSource[4 * 3 + i], 1e-12);
+    }
+    std::vector<int> lSources;
+    for (int r = 0; r < lMapping.GetRelationCount(KVynWeightedMapping::kDestinationSet, 23); ++r)
+        lSources.push_back(lMapping.GetRelation(KVynWeightedMapping::kDestinationSet, 23, r).index);
+    std::sort(lSources.begin(), lSources.end());
+    EXPECT_EQ(lSources, (std::vector<int>{0, 3, 4, 5}));
+}
+
 TEST(SurfaceEvaluator, BlendingFactorsSumToOneForEveryType) {
     int const kCounts[5] = {7, 5, 6, 6, 3};
     for (int lType = 0; lType < 5; ++lType) {
