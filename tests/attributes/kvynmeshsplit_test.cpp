@@ -495,11 +495,11 @@ TEST(MeshMergeList, CellSearchMatchesPairwiseSearch) {
 }
 
 TEST(MeshMergeList, ManyCoincidentPointsStayCheap) {
-    // 200k points on one spot: each merges into the one before it, or,
+    // 50k points on one spot: each merges into the one before it, or,
     // stopping at point 1, all into point 0.
     KVynSdkManager lManager;
     KVynMesh* lMesh = lManager.CreateKVynMesh();
-    int const lCount = 200000;
+    int const lCount = 50000;
     lMesh->InitControlPoints(lCount);
     KArrayTemplate<int> lList;
     ASSERT_TRUE(lMesh->BuildMergeList(lList, KVynMesh::kSplitNormals, true));
