@@ -73,27 +73,31 @@ bool Comparable(KVynVector4 const& pPoint) {
 }
 
 // Control points by the cells of a grid eight times the comparison
-// tolerance (1e-6 per component). A look-up visits the cells that the box of half-width kReach around the
-// point touches; kReach is above the tolerance with room for the rounding
-// of one subtraction, and the cell of a coordinate grows monotonically with
-// it, so every point that compares equal lies in one of those cells, and
-// there are at most two per axis. Each cell chains its points newest first.
+// tolerance (1e-6 per component). A look-up visits the cells that the box
+// of half-width kReach around the point touches; kReach is above the
+// tolerance with room for the rounding of one subtraction, and the cell of
+// a coordinate grows monotonically with it, so every point that compares
+// equal lies in one of those cells, and there are at most two per axis.
+// Each cell chains its points newest first.
 class KPointCells {
 public:
     KPointCells(KVynVector4 const* pPoints, int pPointCount)
         : mPoints(pPoints), mNext(size_t(pPointCount > 0 ? pPointCount : 0), -1) {
         size_t lSlots = 16;
         while (lSlots < 2 * mNext.size()) lSlots <<= 1;
-        mSlots.assign(lSlots, -1);
+        mSlots.assign(lSlots, Slot{-1, 0});
         mMask = lSlots - 1;
     }
 
     // Points go in by ascending index, so every chain runs from the highest
     // index down.
     void Insert(int pIndex) {
-        size_t const lSlot = FindSlot(CellOf(mPoints[pIndex]));
-        mNext[size_t(pIndex)] = mSlots[lSlot];
-        mSlots[lSlot] = pIndex;
+        Cell const lCell = CellOf(mPoints[pIndex]);
+        uint64_t const lHash = Hash(lCell);
+        size_t const lSlot = FindSlot(lHash);
+        mNext[size_t(pIndex)] = mSlots[lSlot].head;
+        mSlots[lSlot].head = pIndex;
+        mSlots[lSlot].tag = Tag(lHash);
     }
 
     // The highest inserted index whose point equals point pIndex, or -1.
@@ -108,7 +112,7 @@ public:
         for (int64_t x = lLow[0]; x <= lHigh[0]; ++x) {
             for (int64_t y = lLow[1]; y <= lHigh[1]; ++y) {
                 for (int64_t z = lLow[2]; z <= lHigh[2]; ++z) {
-                    int32_t const lHead = mSlots[FindSlot(Cell{x, y, z})];
+                    int32_t const lHead = mSlots[FindSlot(Hash(Cell{x, y, z}))].head;
                     // Newest first: the first equal point is the cell's
                     // best, and older ones than the best so far lose.
                     for (int32_t i = lHead; i > lBest; i = mNext[size_t(i)]) {
@@ -126,7 +130,6 @@ public:
 private:
     struct Cell {
         int64_t x, y, z;
-        bool operator==(Cell const& o) const { return x == o.x && y == o.y && z == o.z; }
     };
 
     static constexpr double kInvCellSize = 1.0 / 8e-6;
@@ -134,9 +137,10 @@ private:
     static constexpr double kCellLimit = 4.0e18;
 
     // Monotonic in pValue; clamped so that huge coordinates stay countable
-    // (they then share cells, which costs time, never a result).
+    // (they then share cells, which costs time, never a result). Round
+    // coordinates fall mid-cell, so that their look-ups stay in one cell.
     static int64_t Coordinate(double pValue) {
-        double lCell = std::floor(pValue * kInvCellSize);
+        double lCell = std::floor(pValue * kInvCellSize + 0.5);
         if (lCell < -kCellLimit) lCell = -kCellLimit;
         if (lCell > kCellLimit) lCell = kCellLimit;
         return static_cast<int64_t>(lCell);
@@ -153,17 +157,29 @@ private:
         return lHash;
     }
 
-    // The slot of the cell, or the empty slot where it would go. A slot
-    // keeps only its chain's head: the cell is that point's.
-    size_t FindSlot(Cell const& pCell) const {
-        size_t lSlot = size_t(Hash(pCell)) & mMask;
-        while (mSlots[lSlot] >= 0 && !(CellOf(mPoints[mSlots[lSlot]]) == pCell)) lSlot = (lSlot + 1) & mMask;
+    static uint32_t Tag(uint64_t pHash) { return uint32_t(pHash >> 32); }
+
+    // The slot of the cell: the first slot along its probe sequence that is
+    // empty or carries its tag. Slots are never emptied and an occupied
+    // slot keeps its tag, so a cell always reaches the same slot. Two cells
+    // whose tags collide share one chain; that costs comparisons, never a
+    // twin, since every candidate is compared exactly and each chain stays
+    // in descending index order.
+    size_t FindSlot(uint64_t pHash) const {
+        uint32_t const lTag = Tag(pHash);
+        size_t lSlot = size_t(pHash) & mMask;
+        while (mSlots[lSlot].head >= 0 && mSlots[lSlot].tag != lTag) lSlot = (lSlot + 1) & mMask;
         return lSlot;
     }
 
+    struct Slot {
+        int32_t head;
+        uint32_t tag;
+    };
+
     KVynVector4 const* mPoints;
     std::vector<int32_t> mNext;
-    std::vector<int32_t> mSlots;
+    std::vector<Slot> mSlots;
     size_t mMask;
 };
 

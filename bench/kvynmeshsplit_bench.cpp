@@ -6,8 +6,9 @@
 // size, so the peak resident size reported after each case shows what that
 // size needed at most.
 //
-// As in the mesh benchmark, the allocator keeps freed memory, so that large
-// sizes do not fault fresh pages on every iteration.
+// As in the mesh benchmark, the allocator keeps freed memory and every case
+// warms up twice, so that large sizes do not fault fresh pages (costly on
+// virtual machines) on every iteration.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -88,8 +89,9 @@ void MergeList(benchmark::State& pState, int pPolygons, bool pSplit, bool pExhau
     if (pSplit && !Split(*lMesh)) pState.SkipWithError("split refused");
     KArrayTemplate<int> lList(1 << 16);
     bool const lExpected = pSplit;
-    if (lMesh->BuildMergeList(lList, KVynMesh::kSplitNormals, pExhaustive) != lExpected)  // warm-up
-        pState.SkipWithError("unexpected twins");
+    for (int i = 0; i < 2; ++i)  // warm-ups
+        if (lMesh->BuildMergeList(lList, KVynMesh::kSplitNormals, pExhaustive) != lExpected)
+            pState.SkipWithError("unexpected twins");
     for (auto _ : pState) {
         benchmark::DoNotOptimize(lMesh->BuildMergeList(lList, KVynMesh::kSplitNormals, pExhaustive));
     }
@@ -107,8 +109,11 @@ void BM_SplitForHardEdge(benchmark::State& pState, int pPolygons) {
     KVynMesh* lSource = lManager.CreateKVynMesh();
     BuildGrid(lManager, *lSource, pPolygons);
     KVynMesh* lWork = lManager.CreateKVynMesh();
-    *lWork = *lSource;
-    if (!Split(*lWork)) pState.SkipWithError("split refused");  // warm-up
+    // Two warm-ups: the first faults in the pages a split needs.
+    for (int i = 0; i < 2; ++i) {
+        *lWork = *lSource;
+        if (!Split(*lWork)) pState.SkipWithError("split refused");
+    }
     for (auto _ : pState) {
         pState.PauseTiming();
         *lWork = *lSource;
@@ -129,9 +134,11 @@ void BM_MergeBack(benchmark::State& pState, int pPolygons) {
     if (!Split(*lSource)) pState.SkipWithError("split refused");
     KVynMesh* lWork = lManager.CreateKVynMesh();
     KArrayTemplate<int> lList(1 << 16);
-    *lWork = *lSource;
-    lWork->BuildMergeList(lList, KVynMesh::kSplitNormals, false);  // warm-up
-    if (!lWork->MergePointsForPolygonVerteNormals(lList)) pState.SkipWithError("merge refused");
+    for (int i = 0; i < 2; ++i) {  // warm-ups
+        *lWork = *lSource;
+        lWork->BuildMergeList(lList, KVynMesh::kSplitNormals, false);
+        if (!lWork->MergePointsForPolygonVerteNormals(lList)) pState.SkipWithError("merge refused");
+    }
     for (auto _ : pState) {
         pState.PauseTiming();
         *lWork = *lSource;
