@@ -162,6 +162,23 @@ bool KVynLink::AreControlPointIndicesBelow(int pControlPointCount) const {
     return true;
 }
 
+void KVynLink::KeepControlPointIndicesBelow(int pControlPointCount) {
+    int const lCount = mControlPointIndices.GetCount();
+    // One weight per index; a short weight array reads as zeros.
+    if (mControlPointWeights.GetCount() < lCount) mControlPointWeights.SetCount(lCount);
+    if (mControlPointWeights.GetCount() < lCount) return;
+    int lKept = 0;
+    for (int i = 0; i < lCount; ++i) {
+        int const lIndex = mControlPointIndices[i];
+        if (lIndex < 0 || lIndex >= pControlPointCount) continue;
+        mControlPointIndices[lKept] = lIndex;
+        mControlPointWeights[lKept] = mControlPointWeights[i];
+        ++lKept;
+    }
+    mControlPointIndices.SetCount(lKept);
+    mControlPointWeights.SetCount(lKept);
+}
+
 KVynLink& KVynLink::operator=(KVynLink& pSource) {
     if (&pSource == this) return *this;
     Reset();

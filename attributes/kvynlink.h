@@ -91,6 +91,9 @@ public:
     // one of pControlPointCount points, else -1; and whether all do.
     int GetControlPointIndex(int pPosition, int pControlPointCount) const;
     bool AreControlPointIndicesBelow(int pControlPointCount) const;
+    // Drops the pairs whose index is not below pControlPointCount; the
+    // others keep their order.
+    void KeepControlPointIndicesBelow(int pControlPointCount);
 
     KVynLink& operator=(KVynLink& pSource);
     // A cluster's data; a skin deformer leaves the link reset. Link node and

@@ -127,6 +127,51 @@ public:
     // counter-clockwise normals.
     bool CheckIfVertexNormalsCCW();
 
+    // ---- Hard-edge split and point merge
+    // One use of a control point in a split list: the polygon-vertex
+    // position, the point that position uses after the split, and layer 0's
+    // normal there.
+    struct KDuplicateVertex {
+        int32_t position;
+        int32_t controlPointIndex;
+        KVynVector4 normal;
+    };
+    // What the lists are built for; any other value builds nothing.
+    enum ESplitObject : int32_t { kSplitNormals = 0 };
+    typedef KArrayTemplate<KArrayTemplate<KDuplicateVertex>*> KSplitList;
+
+    // Appends one owned inner list per control point, each holding the uses
+    // of that point in polygon-vertex order; every use after a point's first
+    // gets a new point index. False, and nothing appended, for another kind
+    // or a polygon vertex naming a missing point.
+    bool BuildSplitList(KSplitList& pList, ESplitObject pKind);
+    // Gives every use after the first its own control point, so that layer
+    // 0's normals go by control point; links gain the copies with the
+    // weights of their points, shapes the copies of their own points. The
+    // list must come from BuildSplitList on this unchanged mesh, layer 0
+    // must hold normals and no shape may have fewer points or normals than
+    // the mesh: otherwise false and nothing changed.
+    bool SplitPointsForHardEdge(KSplitList& pList);
+    // Deletes the inner lists and empties the list.
+    static void ClearSplitList(KSplitList& pList);
+    // One entry per control point: an earlier point at the same position
+    // (within 1e-6 on x, y and z) that it merges into, or its own index.
+    // Exhaustive: every pair counts and the latest earlier twin wins.
+    // Otherwise the search stops at the first point that has an earlier
+    // twin, and later points only merge into points before it. True when
+    // some point has an earlier twin; false and the list unchanged for
+    // another kind.
+    bool BuildMergeList(KArrayTemplate<int>& pList, ESplitObject pKind, bool pExhaustive);
+    // Undoes a split with a list built without exhaustive search: layer 0's
+    // normals back to polygon-vertex order, points cut before the first
+    // merged one, link pairs and shape points beyond them dropped. Refused
+    // (false, nothing changed) unless every point is used by at most one
+    // polygon vertex, layer 0 holds a normal per point, every point from the
+    // first merged one on merges into a point before it and no shape has
+    // fewer points or normals than the mesh. A list that merges nothing
+    // changes nothing.
+    bool MergePointsForPolygonVerteNormals(KArrayTemplate<int>& pList);
+
 private:
     KVynMesh(KVynMesh const&) = delete;
 
