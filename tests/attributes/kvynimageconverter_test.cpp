@@ -440,6 +440,7 @@ TEST_F(ImageConverterTest, RefusesUnsupportedAndHostileFiles) {
     lOutside[273] = {0xFFFFFF00u, 8, 8};
     Tags lNoYCbCrSubsampling = tifftest::ImageTags(4, 2, 3, PHOTOMETRIC_YCBCR, 2);
 
+    int const kTooLargeForUs = sizeof(void*) == 8 ? E::eImageTooLarge : -2;
     Case const kCases[] = {
         {"bits16", lWith(258, {16, 16, 16}), E::eUnsupportedImage},
         {"bits4", lWith(258, {4, 4, 4}), E::eUnsupportedImage},
@@ -456,11 +457,12 @@ TEST_F(ImageConverterTest, RefusesUnsupportedAndHostileFiles) {
         {"ycbcrnotag", tifftest::BuildTiff(lNoYCbCrSubsampling, {Bytes(64, 9)}), E::eUnsupportedImage},
         {"widthzero", lWith(256, {0}), -2},
         {"hugeuncompressed", lWith(256, {60000}), E::eImageTooLarge},
-        {"hugewidth", lWith(256, {0x7FFFFFFF}), E::eImageTooLarge},
+        // A 32-bit libtiff already refuses the strip sizes of these two at open.
+        {"hugewidth", lWith(256, {0x7FFFFFFF}), kTooLargeForUs},
         {"hugeheight", tifftest::BuildTiff(tifftest::ImageTags(5, 0x7FFFFFFF, 3, PHOTOMETRIC_RGB, 0x7FFFFFFF), {lRgb}),
          E::eImageTooLarge},
         {"hugeboth", tifftest::BuildTiff(tifftest::ImageTags(0xFFFFFFFFu, 0xFFFFFFFFu, 4, PHOTOMETRIC_RGB, 1), lRgbStrips), -2},
-        {"overcap", lCompressed(30000, 30000, Bytes(100, 0)), E::eImageTooLarge},
+        {"overcap", lCompressed(30000, 30000, Bytes(100, 0)), kTooLargeForUs},
         // 4000 x 4000 Deflate claimed by 100 bytes: more than the file could decode into.
         {"overfile", lCompressed(4000, 4000, Bytes(100, 0)), E::eImageTooLarge},
         {"baddeflate", lCompressed(5, 3, Bytes(40, 0xFF)), E::eReadFailed},
