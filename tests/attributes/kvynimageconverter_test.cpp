@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -314,6 +316,23 @@ TEST_F(ImageConverterTest, WriteRefusals) {
     EXPECT_FALSE(WriteToTif(KString(mDir.File("missing/dir/x.tif").c_str()), false, lOdd, &mConverter.GetError()));
     EXPECT_EQ(mConverter.GetError().GetLastErrorID(), KVynImageConverter::eOpenFailed);
     EXPECT_NE(std::string(mConverter.GetError().GetLastErrorString()).find("Cannot open image file"), std::string::npos);
+    // A file that may not grow past 400 bytes: the failed rows are
+    // reported, not success, and the file written so far stays.
+    ImageConverterBuffer lLarge;
+    Fill(lLarge, 40, 40, 0, 3, 8);
+    std::string lLimited = mDir.File("limited.tif");
+    rlimit lOld;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &lOld), 0);
+    void (*lOldSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit lSmall = lOld;
+    lSmall.rlim_cur = 400;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lSmall), 0);
+    bool lWritten = WriteToTif(KString(lLimited.c_str()), false, lLarge, &mConverter.GetError());
+    setrlimit(RLIMIT_FSIZE, &lOld);
+    signal(SIGXFSZ, lOldSignal);
+    EXPECT_FALSE(lWritten);
+    EXPECT_EQ(mConverter.GetError().GetLastErrorID(), KVynImageConverter::eWriteFailed);
+    EXPECT_TRUE(Exists(lLimited));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
