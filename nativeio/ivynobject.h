@@ -80,6 +80,8 @@ public:
     void ObjectUnregister(IKObject* pObject);
     IKObject* ObjectFetch(char const* pName) const;
     int GetRegisteredCount() const { return mRegistry.GetCount(); }
+    // The registry itself, for a reader that sets it aside during a nested read.
+    KVynObjectNameRegistry& GetNameRegistry() { return mRegistry; }
 
     // ---- References
     void FieldWriteObjectReference(char const* pFieldName, IKObject* pObject);

@@ -1,0 +1,188 @@
+// KVynReaderVyn: the reader of the native file. It opens the file through
+// its own object layer, reports the file's form, version and render
+// resolution, decides which of the two layouts the file uses (the version-5
+// one with "Model" sections, the version-6 one with "Definitions", "Objects"
+// and "Connections"), gathers the read options and, in Read, visits the
+// sections in one fixed order, each gated by its stream option.
+//
+// Each section has its own hook below, and the readers of the sections live
+// in their own files. The hooks are virtual so that a subclass can watch or
+// replace one section without touching the order.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/strings/kstring.h"
+#include "nativeio/kvynreader.h"
+
+class KStreamOptions;
+
+namespace vynsdk_400 {
+
+class IVynObject;
+class KStreamOptionsVyn;
+class KVynCamera;
+class KVynImporter;
+class KVynNode;
+class KVynObject;
+class KVynScene;
+class KVynSceneInfo;
+class KVynSdkManager;
+class KVynTexture;
+class KVynThumbnail;
+
+// One object type of a version-6 file's "Definitions" list. Only the type
+// name is ever filled; the other two are kept for the record's shape.
+struct ObjectTypeInfo {
+    KString mTypeName;
+    KString mSubTypeName;
+    KString mClassName;
+};
+
+// The index of the first entry whose type name equals pName exactly; -1
+// when there is none (null entries are skipped).
+int FindTypeIndex(KString& pName, KArrayTemplate<ObjectTypeInfo*>& pList);
+
+class KVynReaderVyn : public KVynReader {
+public:
+    KVynReaderVyn(KVynSdkManager& pManager, KVynImporter& pImporter);
+    // Closes a file still open.
+    ~KVynReaderVyn() override;
+
+    // ---- Virtual operations of the base, in its order
+    // Opens the file (".vyn" added when the name lacks it) without opening
+    // its main section; the token layer's error id (0-4, else 7) and text on
+    // failure. The object layer stays until FileClose.
+    bool FileOpen(char const* pName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    KStreamOptions* GetReadOptions(bool pParseFile) override;
+    bool Read(KVynScene& pScene, KStreamOptions* pOptions) override;
+
+    // ---- Virtual operations added here
+    // New native options, owned by the caller (Destroy); null on failure.
+    // With pObjectLayer the options come from that already open object
+    // layer; it stands in for the reader's own for the length of the call.
+    virtual KStreamOptions* GetReadOptions(IVynObject* pObjectLayer, bool pParseFile);
+    // The driver. With pObjectLayer the scene is read from that open object
+    // layer (a scene nested in the file being read): no password check, no
+    // rewind, and its name registry is left as it was found.
+    virtual bool Read(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObjectLayer);
+    // Writes the caller's scene and take information into the file's
+    // summary. True when the summary was found and written back; false when
+    // no file is open, a section is open, the options are not native or the
+    // file has no summary. Callers that ignore the result lose nothing.
+    virtual bool UpdateImportOptions(KStreamOptions* pOptions);
+
+    // ---- File facts (a file must be open)
+    // 2 enciphered, 1 binary, 0 text.
+    int GetImportMode();
+    // The main section's version number, split.
+    void GetVersion(int& pMajor, int& pMinor, int& pRevision);
+    // The header's render resolution; false, the outputs untouched, when the
+    // file gave none.
+    bool GetDefaultRenderResolution(KString& pCameraName, KString& pMode, double& pWidth, double& pHeight);
+
+    // Decides the layout from the main section's version and records it on
+    // the object layer. Only 5.8.0 needs to look into the main section: with
+    // pOpenSection it is opened for that and closed again (an unopenable
+    // section leaves the flag as it was); otherwise it is open already.
+    void SetIsBeforeVersion6WithMainSection(bool pOpenSection);
+
+    // The node of exactly that name read so far; null when none.
+    KVynNode* FindNode(char const* pName);
+    // Gives every property of the object's property set that no user
+    // property wraps yet a user-property wrapper.
+    void PublishKVynProperties(KVynObject& pObject);
+
+    IVynObject* GetObjectLayer() const { return mObject; }
+    KVynImporter* GetImporter() const { return mImporter; }
+    KStreamOptionsVyn* GetCurrentOptions() const { return mOptions; }
+
+    // ---- Summary, take list, scene information and thumbnails
+    // (kvynreadervynsummary.cpp)
+    virtual bool ReadOptionsInExtensionSection(int& pIndex);
+    virtual void WriteOptionsInExtensionSection(bool pReplace);
+    virtual void ReadOptionsInMainSection();
+    virtual void ReadTakeOptions();
+    virtual void ReadOptionsInGenericSection();
+    virtual KVynSceneInfo* ReadSceneInfo();
+    virtual void WriteSceneInfo(KVynSceneInfo* pSceneInfo);
+    virtual KVynThumbnail* ReadThumbnail();
+    virtual bool WriteThumbnail(KVynThumbnail* pThumbnail);
+
+    // ---- Sections, in the driver's order
+    // Objects (version-6 "Definitions" and "Objects", version-5 "Model").
+    virtual bool ReadDefinitionSection(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>& pTypes);
+    virtual void ReadCameraSwitcher(KVynScene& pScene);
+    virtual bool ReadNode();
+    virtual bool ReadObjectSection(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>& pTypes);
+    // Hierarchy and name resolution.
+    virtual bool ReadHierarchy(KVynNode& pRoot);
+    virtual bool ResolveCameraBackgrounds(KVynScene& pScene);
+    virtual void RemoveDuplicateTextures(KVynScene& pScene);
+    virtual void RemoveDuplicateMaterials(KVynScene& pScene);
+    // Media, camera switcher indices, gobos.
+    virtual bool ReadMedia(KVynScene& pScene, char const* pMediaDirectory);
+    virtual void ReorderCameraSwitcherIndices(KVynScene& pScene);
+    virtual void ReadGobo(KVynScene& pScene);
+    // Character model.
+    virtual void ReadMarkerSet(KVynScene& pScene);
+    virtual void ReadActor(KVynScene& pScene);
+    virtual void ReadCharacter(KVynScene& pScene);
+    // Poses and scene information (kvynreadervynpassword.cpp).
+    virtual void ReadSceneGenericPersistenceSection(KVynScene& pScene);
+    // Global settings.
+    virtual void ReadGlobalLightSettings(KVynScene& pScene);
+    virtual void ReadGlobalCameraAndTimeSettings(KVynScene& pScene);
+    virtual void ReadGlobalTimeSettings(KVynScene& pScene);
+    // Version-6 connections, then the takes.
+    virtual bool ReadConnectionSection();
+    virtual bool ReadAnimation(KVynScene& pScene);
+    // Poses of the current block: bind and rest poses; character poses
+    // (false when it met a bind or rest pose).
+    virtual void ReadPose(KVynScene& pScene);
+    virtual bool ReadCharacterPose(KVynScene& pScene);
+
+    // ---- Password, generic persistence and name lookups
+    // (kvynreadervynpassword.cpp)
+    // True for an unprotected file or a matching password. On a mismatch the
+    // object layer sends its wrong-password event; a listener may lift the
+    // protection, and the result is then true. The password is never logged.
+    virtual bool ReadPassword(KString const& pPassword);
+    // The character poses when option kCharacters is on (their result);
+    // otherwise the option's value, false.
+    int ReadPoses(KVynScene& pScene);
+    // "Model::" and a producer camera name give the bare producer name;
+    // every other name comes back unchanged.
+    KString ConvertCameraName(KString const& pName);
+
+protected:
+    // The reader's current state, read by every section reader.
+    IVynObject* mObject;        // owned; the open file, null while closed
+    KVynImporter* mImporter;    // not owned; progress reports
+    KStreamOptionsVyn* mOptions;  // not owned; set for one call only
+    KCharPtrSet mNodeArray;               // node name -> KVynNode*
+    KCharPtrSet mTargetArray;             // target name -> node aiming at it
+    KCharPtrSet mUpNodeArray;             // up-vector node name -> node using it
+    KCharPtrSet mCameraBackgroundArray;   // texture name -> KVynCamera*
+    bool mRenderResolutionPresent;
+    KString mRenderCameraName;
+    KString mRenderResolutionMode;
+    double mRenderResolutionW;
+    double mRenderResolutionH;
+    KArrayTemplate<KVynTexture*> mTexturePendingArray;  // not owned
+
+private:
+    KVynReaderVyn(KVynReaderVyn const&) = delete;
+    KVynReaderVyn& operator=(KVynReaderVyn const&) = delete;
+
+    // The driver's sections once the main section is open and the password
+    // passed: step 8 of a read. Returns the success.
+    bool ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>& pTypes);
+    void ClearTables();
+};
+
+}  // namespace vynsdk_400

@@ -1,0 +1,48 @@
+// The sections of a native file whose readers are not written yet. Each
+// reads nothing and reports success, so the driver runs its whole order;
+// a section's reader replaces its entry here when it is written in its own
+// file.
+#include "nativeio/kvynreadervyn.h"
+
+namespace vynsdk_400 {
+
+// ---- Object definitions, objects and version-5 models
+bool KVynReaderVyn::ReadDefinitionSection(KVynScene&, KArrayTemplate<ObjectTypeInfo*>&) { return true; }
+bool KVynReaderVyn::ReadNode() { return true; }
+bool KVynReaderVyn::ReadObjectSection(KVynScene&, KArrayTemplate<ObjectTypeInfo*>&) { return true; }
+
+// ---- Camera switcher
+void KVynReaderVyn::ReadCameraSwitcher(KVynScene&) {}
+void KVynReaderVyn::ReorderCameraSwitcherIndices(KVynScene&) {}
+
+// ---- Hierarchy, name resolution and duplicates
+bool KVynReaderVyn::ReadHierarchy(KVynNode&) { return true; }
+bool KVynReaderVyn::ResolveCameraBackgrounds(KVynScene&) { return true; }
+void KVynReaderVyn::RemoveDuplicateTextures(KVynScene&) {}
+void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene&) {}
+
+// ---- Media
+bool KVynReaderVyn::ReadMedia(KVynScene&, char const*) { return true; }
+
+// ---- Gobos
+void KVynReaderVyn::ReadGobo(KVynScene&) {}
+
+// ---- Marker sets, actors and characters
+void KVynReaderVyn::ReadMarkerSet(KVynScene&) {}
+void KVynReaderVyn::ReadActor(KVynScene&) {}
+void KVynReaderVyn::ReadCharacter(KVynScene&) {}
+
+// ---- Global settings
+void KVynReaderVyn::ReadGlobalLightSettings(KVynScene&) {}
+void KVynReaderVyn::ReadGlobalCameraAndTimeSettings(KVynScene&) {}
+void KVynReaderVyn::ReadGlobalTimeSettings(KVynScene&) {}
+
+// ---- Connections and takes
+bool KVynReaderVyn::ReadConnectionSection() { return true; }
+bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
+
+// ---- Poses and character poses
+void KVynReaderVyn::ReadPose(KVynScene&) {}
+bool KVynReaderVyn::ReadCharacterPose(KVynScene&) { return true; }
+
+}  // namespace vynsdk_400
