@@ -240,6 +240,10 @@ bool KVynReaderVyn::UpdateImportOptions(KStreamOptions* pOptions) {
     KStreamOptionsVyn* lCaller = static_cast<KStreamOptionsVyn*>(pOptions);
     KStreamOptionsVyn* lOptions = KStreamOptionsVynCreate();
     if (!lOptions) return false;
+    // The token layer takes a summary only into a binary, plain file opened
+    // for writing; it refuses any other silently.
+    bool const lWritable = mObject->IsBinary() && !mObject->IsEncrypted() &&
+                           mObject->GetOpenMode() == KVyn::kOpenReadWrite;
     bool lWritten = false;
     {
         KCurrentOptions lCurrent(mOptions, lOptions);
@@ -262,10 +266,9 @@ bool KVynReaderVyn::UpdateImportOptions(KStreamOptions* pOptions) {
             bool lReplace = lIndex == mObject->ProjectGetExtensionSectionCount() - 1;
             int lSectionsBefore = mObject->ProjectGetExtensionSectionCount();
             WriteOptionsInExtensionSection(lReplace);
-            // Written when a section was added, or the last one replaced
-            // without the token layer refusing it.
-            lWritten = mObject->GetLastErrorID() == -1 &&
-                       (lReplace || mObject->ProjectGetExtensionSectionCount() > lSectionsBefore);
+            int const lSectionsAfter = mObject->ProjectGetExtensionSectionCount();
+            lWritten = lWritable && mObject->ProjectGetCurrentSection() == -1 &&
+                       lSectionsAfter == lSectionsBefore + (lReplace ? 0 : 1);
         }
     }
     lOptions->Destroy(0);
@@ -428,8 +431,12 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         }
     }
     if (!lBefore6) ReadConnectionSection();
-    if (lOptions.GetOption(KStreamOptionsVyn::kAnimation) && lOptions.mTakeInfo.GetCount() > 0)
-        lSuccess = ReadAnimation(pScene);
+    // The takes are read whatever came before, but a failure before them
+    // stays a failure.
+    if (lOptions.GetOption(KStreamOptionsVyn::kAnimation) && lOptions.mTakeInfo.GetCount() > 0) {
+        bool const lAnimation = ReadAnimation(pScene);
+        lSuccess = lSuccess && lAnimation;
+    }
     if (lSuccess && !lBefore6) {
         pScene.BuildMaterialLayersDirectArray();
         pScene.BuildTextureLayersDirectArray();

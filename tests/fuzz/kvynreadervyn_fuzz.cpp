@@ -1,0 +1,63 @@
+// libFuzzer entry for the native reader's frame: the bytes are written to a
+// private file, which the reader opens, reports on, gathers its options from
+// and reads into a scene. Bad input must end in an error, never a crash.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "nativeio/kstreamoptionsvyn.h"
+#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreadervyn.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+std::string const& FilePath() {
+    static std::string const sPath = [] {
+        char lTemplate[] = "/tmp/kvynreadervyn_fuzz.XXXXXX";
+        char const* lDir = mkdtemp(lTemplate);
+        return std::string(lDir ? lDir : "/tmp") + "/input.vyn";
+    }();
+    return sPath;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
+    if (pSize > (1u << 20)) return 0;
+    std::string const& lPath = FilePath();
+    FILE* lFile = fopen(lPath.c_str(), "wb");
+    if (!lFile) return 0;
+    bool lWritten = fwrite(pData, 1, pSize, lFile) == pSize;
+    fclose(lFile);
+    if (!lWritten) return 0;
+
+    static KVynSdkManager sManager;
+    KVynImporter lImporter(sManager);
+    KVynScene* lScene = sManager.CreateKVynScene();
+    {
+        KVynReaderVyn lReader(sManager, lImporter);
+        if (lReader.FileOpen(lPath.c_str())) {
+            lReader.GetImportMode();
+            int lMajor, lMinor, lRevision;
+            lReader.GetVersion(lMajor, lMinor, lRevision);
+            KStreamOptions* lOptions = lReader.GetReadOptions(true);
+            KStreamOptionsVyn* lRead = KStreamOptionsVynCreate();
+            lReader.Read(*lScene, lRead);
+            lReader.UpdateImportOptions(lRead);
+            lRead->Destroy(0);
+            if (lOptions) lOptions->Destroy(0);
+        }
+        lReader.FileClose();
+    }
+    sManager.DestroyKVynScene(lScene, true);
+    unlink(lPath.c_str());
+    return 0;
+}
