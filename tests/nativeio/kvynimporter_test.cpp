@@ -35,6 +35,7 @@
 #include "formats/motion/kvynwritermotionanalysistrc.h"
 #include "formats/motion/kvynwriterpuppeteer.h"
 #include "formats/motion/kvynwritervicon.h"
+#include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "nativeio/kvynimporter.h"
@@ -408,6 +409,32 @@ TEST(Importer, NullOptionsAndObjectLayersAreRefused) {
     EXPECT_EQ(nullptr, lImporter.GetImportOptions(static_cast<IVynObject*>(nullptr)));
     EXPECT_EQ(KVynIO::eFileNotCreated, lImporter.GetLastErrorID());
     EXPECT_FALSE(lImporter.UpdateImportOptions(&lOptions));
+}
+
+
+// A scene nested in a file another reader has open: read through the given
+// object layer, with the options set as the current ones only meanwhile.
+TEST(Importer, NestedScenesReadThroughAnOpenObjectLayer) {
+    vyntest::TempDir lDir;
+    std::string lPath = lDir.File("outer.vyn");
+    ASSERT_TRUE(importtest::WriteSmallNativeFile(lPath, true));
+    IVynObject lLayer;
+    ASSERT_TRUE(lLayer.ProjectOpen(lPath.c_str()));
+    KVynSdkManager lManager;
+    KVynImporter lImporter(lManager);
+    KStreamOptions* lOptions = lImporter.GetImportOptions(&lLayer);
+    ASSERT_NE(nullptr, lOptions);
+    ASSERT_TRUE(lOptions->Is(KStreamOptionsVyn::StaticClassId()));
+    KVynScene* lScene = lManager.CreateKVynScene();
+    EXPECT_TRUE(lImporter.Import(*lScene, lOptions, &lLayer)) << lImporter.GetLastErrorString();
+    EXPECT_EQ(nullptr, lImporter.GetCurrentStreamOptions());
+    // The layer stays open and positioned for its own reader.
+    EXPECT_NE(-1, lLayer.ProjectGetCurrentSection());
+    lImporter.ReleaseImportOptions(lOptions);
+    // Options of another kind are refused by the reader: error 7.
+    KStreamOptions lOther;
+    EXPECT_FALSE(lImporter.Import(*lScene, &lOther, &lLayer));
+    EXPECT_EQ(KVynIO::eUnidentifiedError, lImporter.GetLastErrorID());
 }
 
 // Gives a text file another version number: its first line and its header
