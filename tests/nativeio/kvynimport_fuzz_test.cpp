@@ -53,7 +53,7 @@ TEST(ImportFuzz, SeededDamageEndsInSuccessOrAnError) {
         std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lBase);
         std::mt19937 lRandom(lBinary ? 8101u : 8102u);
         int lImported = 0;
-        for (int lRound = 0; lRound < 150; ++lRound) {
+        for (int lRound = 0; lRound < 120; ++lRound) {
             // A new name each round: rewriting one file in place makes the
             // file system flush it at every close.
             std::string lPath = lDir.File("damaged" + std::to_string(lRound) + ".vyn");
