@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -22,6 +24,10 @@ std::string const& InputPath() {
         char const* lTmp = getenv("TMPDIR");
         std::string lTemplate = std::string(lTmp && *lTmp ? lTmp : "/tmp") + "/kvynimport_fuzz_XXXXXX";
         char* lDir = mkdtemp(&lTemplate[0]);
+        if (lDir) {
+            static std::string sDir = lDir;
+            atexit([] { rmdir(sDir.c_str()); });
+        }
         return std::string(lDir ? lDir : ".") + "/input.vyn";
     }();
     return sPath;
