@@ -9,6 +9,8 @@
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "nativeio/kvynreader.h"
+#include "scene/kvynsceneinfo.h"
+#include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 
 namespace importtest {
@@ -71,6 +73,7 @@ struct ReaderScript {
     int mOpenError = -1;  // -1: the file opens
     int mReadError = -1;  // -1: the read succeeds
     bool mGivesOptions = true;
+    bool mGivesSceneInfo = false;  // one made through the manager
     int mOptionsCalls = 0;
     int mReadCalls = 0;
     int mOpenCalls = 0;
@@ -107,6 +110,10 @@ public:
             lOptions->mTakeInfo.Add(lInfo);
         }
         lOptions->mCurrentTakeName = "Take 002";
+        if (mScript.mGivesSceneInfo) {
+            lOptions->mSceneInfo = GetSdkManager().CreateKVynSceneInfo();
+            lOptions->mSceneInfo->mTitle = "Scripted scene";
+        }
         return lOptions;
     }
     bool Read(vynsdk_400::KVynScene&, KStreamOptions* pOptions) override {

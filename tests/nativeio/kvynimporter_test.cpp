@@ -44,6 +44,7 @@
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
+#include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "tests/nativeio/importtestsupport.h"
@@ -343,6 +344,29 @@ TEST(Importer, OptionsAreFetchedOncePerOpenFile) {
     EXPECT_FALSE(lBare.Import(*lScene, nullptr));
     EXPECT_EQ(KVynIO::eUnidentifiedError, lBare.GetLastErrorID());
     EXPECT_EQ(0, lEmpty.mReadCalls);
+}
+
+// The scene info is the importer's own copy, made and destroyed through the
+// manager, also when the manager goes first with the importer still listed.
+TEST(Importer, SceneInfoIsAnOwnCopy) {
+    KVynSdkManager lManager;
+    ReaderScript lScript;
+    lScript.mGivesSceneInfo = true;
+    ScriptedImporter lImporter(lManager, lScript);
+    ASSERT_TRUE(lImporter.Initialize("scene.vyn"));
+    KVynSceneInfo* lInfo = lImporter.GetSceneInfo();
+    ASSERT_NE(nullptr, lInfo);
+    EXPECT_STREQ("Scripted scene", lInfo->mTitle.ToChars());
+    KStreamOptions* lOptions = lImporter.GetImportOptions(KVynImporter::kParseFile);
+    ASSERT_NE(nullptr, lOptions);
+    KVynSceneInfo* lAgain = lImporter.GetSceneInfo();
+    EXPECT_NE(static_cast<KStreamOptionsVyn*>(lOptions)->mSceneInfo, lAgain);
+    lImporter.ReleaseImportOptions(lOptions);
+
+    auto* lOwned = new KVynSdkManager;
+    KVynImporter* lListed = lOwned->CreateKVynImporter();
+    ASSERT_NE(nullptr, lListed);
+    delete lOwned;
 }
 
 // The second import builds its options from the importer's copies, so a
