@@ -283,6 +283,24 @@ TEST_F(ExporterFiles, CompleteFilesReplaceTheOldOneWithItsPermissions) {
     EXPECT_EQ("partial complete", vyntest::ReadText(mDir.File("plan")));
 }
 
+// A replaced native file takes its old project directory along, as creating
+// it in place did; a failed export leaves both.
+TEST_F(ExporterFiles, ReplacedFilesTakeTheirProjectDirectory) {
+    std::string lProject = mDir.File("scene.pwd");
+    ASSERT_EQ(0, mkdir(lProject.c_str(), 0700));
+    ASSERT_TRUE(vyntest::WriteText(lProject + "/data", "old data"));
+    for (bool lFails : {true, false}) {
+        WriterScript lScript;
+        lScript.mWriteFails = lFails;
+        ScriptedExporter lExporter(mManager, lScript);
+        ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
+        EXPECT_EQ(!lFails, lExporter.Export(*mScene, nullptr));
+        struct stat lStat;
+        EXPECT_EQ(lFails, stat(lProject.c_str(), &lStat) == 0);
+    }
+    EXPECT_EQ("partial complete", vyntest::ReadText(mTarget));
+}
+
 // GetExportOptions makes the writer that the next Export uses.
 TEST_F(ExporterFiles, ExportOptionsKeepTheirWriter) {
     WriterScript lScript;
