@@ -73,6 +73,14 @@ private:
     KStreamOptionsVyn*& mSlot;
 };
 
+// The token layer's error as the reader's: ids 0 to 4 keep their number,
+// any other becomes 7; the token layer's own text either way.
+void TakeTokenError(KError& pError, KVyn& pToken) {
+    int lId = pToken.GetLastErrorID();
+    if (lId < KVyn::eFileCorrupted || lId > KVyn::eFileNotCreated) lId = KVynReader::eUnidentifiedError;
+    pError.SetLastError(lId, pToken.GetLastErrorString());
+}
+
 }  // namespace
 
 KVynReaderVyn::KVynReaderVyn(KVynSdkManager& pManager, KVynImporter& pImporter)
@@ -121,9 +129,7 @@ bool KVynReaderVyn::FileOpen(char const* pName) {
         }
         return true;
     }
-    int lId = mObject->GetLastErrorID();
-    if (lId < KVyn::eFileCorrupted || lId > KVyn::eFileNotCreated) lId = eUnidentifiedError;
-    mError.SetLastError(lId, mObject->GetLastErrorString());
+    TakeTokenError(mError, *mObject);
     return false;
 }
 
@@ -352,7 +358,12 @@ bool KVynReaderVyn::Read(KVynScene& pScene, KStreamOptions* pOptions, IVynObject
         if (lSuccess) {
             if (mObject->ProjectGetCurrentSection() == -1) {
                 lSuccess = mObject->ProjectOpenMainSection();
-                if (lSuccess) SetIsBeforeVersion6WithMainSection(false);
+                // A main section that cannot be parsed fails with the token
+                // layer's reason rather than with no error at all.
+                if (lSuccess)
+                    SetIsBeforeVersion6WithMainSection(false);
+                else
+                    TakeTokenError(mError, *mObject);
             } else if (!pObjectLayer) {
                 mObject->FieldReadResetPosition();
             }

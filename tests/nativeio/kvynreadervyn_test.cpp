@@ -651,6 +651,24 @@ TEST_F(Reader, OptionsMustBeNativeAndTheSceneIsClearedAnyway) {
     EXPECT_TRUE(mReader.mCalls.empty());
 }
 
+TEST_F(Reader, UnreadableMainSectionFailsWithTheTokenLayersReason) {
+    // The header opens; the main section's braces do not balance.
+    std::string lPath = mDir.File("broken.vyn");
+    ASSERT_TRUE(vyntest::WriteText(lPath, "; VYN 6.0.0 project file\nDefinitions: {\n    Version: 100\n"));
+    ASSERT_TRUE(Open(lPath));
+    KVynNode* lChild = mManager.CreateKVynNode("Model::Left");
+    ASSERT_TRUE(Scene().GetRootNode()->AddChild(lChild));
+    EXPECT_FALSE(mReader.Read(Scene(), Options(1)));
+    EXPECT_EQ(KVynReader::eFileCorrupted, mReader.GetLastErrorID());
+    EXPECT_STREQ(mReader.GetObjectLayer()->GetLastErrorString(), mReader.GetLastErrorString());
+    EXPECT_TRUE(mReader.mCalls.empty());
+    EXPECT_EQ(0, Scene().GetRootNode()->GetChildCount());
+    // Gathering options from it fails without an error of the reader's.
+    mReader.GetError().ClearLastError();
+    EXPECT_EQ(nullptr, mReader.GetReadOptions(true));
+    EXPECT_EQ(-1, mReader.GetLastErrorID());
+}
+
 TEST_F(Reader, EmbeddedReadRestoresLayerAndRegistryOnEveryPath) {
     std::string lPath = WriteFile(mDir, "outer.vyn", 6000, true, Definitions());
     ASSERT_TRUE(Open(lPath));
@@ -683,6 +701,7 @@ TEST_F(Reader, EmbeddedReadRestoresLayerAndRegistryOnEveryPath) {
         EXPECT_EQ(nullptr, lNested.ObjectFetch("Model::Scene"));
         EXPECT_EQ(0, lNested.ProjectGetCurrentSection());
     }
+    mReader.mOnDefinitions = nullptr;
     // Bad options with a nested layer: the layer is never touched.
     EXPECT_FALSE(mReader.Read(Scene(), nullptr, &lNested));
     EXPECT_EQ(lOwn, mReader.GetObjectLayer());
