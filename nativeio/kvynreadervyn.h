@@ -26,6 +26,7 @@ class KStreamOptionsVyn;
 class KVynCamera;
 class KVynDeformer;
 class KVynGeometry;
+class KVynLight;
 class KVynLink;
 class KVynMaterial;
 class KVynShape;
@@ -165,6 +166,17 @@ public:
     bool ReadKVynLink(KVynLink& pLink);
     bool ReadKVynDeformer(KVynDeformer& pDeformer);
     bool ReadKVynShape(KVynShape& pShape, KVynGeometry& pGeometry);
+
+    // ---- Cameras and lights (kvynreadervyncamera.cpp)
+    // The current "Model" block (or a producer camera's block) into the
+    // attribute. A model's camera is attached to its node first: its stored
+    // field of view, optical centre, roll and turntable then reach the
+    // default take. A version-5 camera naming a background file is entered
+    // in the camera background table. Values the attribute cannot hold
+    // (enumerations out of range, numbers that are not finite, fields short
+    // of values) are taken as absent. Always true.
+    bool ReadKVynCamera(KVynCamera& pCamera);
+    bool ReadKVynLight(KVynLight& pLight);
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)
