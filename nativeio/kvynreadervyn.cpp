@@ -5,6 +5,7 @@
 
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvynfileheaderinfo.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "object/kprogress.h"
@@ -432,10 +433,12 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
                 ReadGlobalLightSettings(pScene);
                 ReadGlobalCameraAndTimeSettings(pScene);
             } else if (mObject->FieldReadBegin("Version5")) {
-                if (mObject->FieldReadBlockBegin()) {
-                    ReadGlobalLightSettings(pScene);
-                    ReadGlobalTimeSettings(pScene);
-                    mObject->FieldReadBlockEnd();
+                {
+                    KVynReadBlock lBlock(*mObject);
+                    if (lBlock.IsOpen()) {
+                        ReadGlobalLightSettings(pScene);
+                        ReadGlobalTimeSettings(pScene);
+                    }
                 }
                 mObject->FieldReadEnd();
             }

@@ -14,6 +14,7 @@
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynlight.h"
 #include "kernel/math/kvynvector4.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
 #include "object/kproperty.h"
@@ -112,26 +113,6 @@ KVynColor ColorOr(IVynObject& pFile, char const* pName, double pRed, double pGre
     return KVynColor(lRGB[0], lRGB[1], lRGB[2], 1.0);
 }
 
-// Enters the block of the field just begun for the life of the scope. A
-// block that is there but cannot be parsed is entered as an empty list by
-// the token layer, so its end is owed all the same.
-class KVynFieldBlock {
-public:
-    explicit KVynFieldBlock(IVynObject& pFile)
-        : mFile(pFile), mEntered(pFile.FieldReadIsBlock()), mOpen(mEntered && pFile.FieldReadBlockBegin()) {}
-    ~KVynFieldBlock() {
-        if (mEntered) mFile.FieldReadBlockEnd();
-    }
-    bool Open() const { return mOpen; }
-
-private:
-    KVynFieldBlock(KVynFieldBlock const&) = delete;
-    KVynFieldBlock& operator=(KVynFieldBlock const&) = delete;
-
-    IVynObject& mFile;
-    bool mEntered;
-    bool mOpen;
-};
 
 // ---- Word tables, compared exactly
 
@@ -334,8 +315,8 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
         pCamera.SetFrameColor(ColorOr(lFile, "FrameColor", 0.3, 0.3, 0.3));
         if (lFile.FieldReadBegin("CameraAndLens")) {
             {
-                KVynFieldBlock lBlock(lFile);
-                if (lBlock.Open()) ReadCameraAndLens(lFile, pCamera);
+                KVynReadBlock lBlock(lFile);
+                if (lBlock.IsOpen()) ReadCameraAndLens(lFile, pCamera);
             }
             lFile.FieldReadEnd();
         }

@@ -11,6 +11,7 @@
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/math/kvynxmatrix.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
 #include "object/kproperty.h"
@@ -126,7 +127,8 @@ bool KVynReaderVyn::ReadKVynLink(KVynLink& pLink) {
     if (!mObject) return true;
     IVynObject& lObject = *mObject;
     pLink.SetLinkName(lObject.FieldReadC());
-    if (!lObject.FieldReadBlockBegin()) return true;
+    KVynReadBlock lBlock(lObject);
+    if (!lBlock.IsOpen()) return true;
 
     pLink.SetLinkMode(static_cast<KVynLink::ELinkMode>(LinkModeFromWord(lObject.FieldReadC("Mode", ""))));
     KString lID, lData;
@@ -158,21 +160,20 @@ bool KVynReaderVyn::ReadKVynLink(KVynLink& pLink) {
     pLink.SetAssociateModelName("");
     if (lObject.FieldReadBegin("AssociateModel")) {
         pLink.SetAssociateModelName(lObject.FieldReadC());
-        if (lObject.FieldReadBlockBegin()) {
+        {
+            KVynReadBlock lAssociateBlock(lObject);
             KVynXMatrix lAssociate;
-            if (ReadMatrix(lObject, "Transform", lAssociate)) {
+            if (lAssociateBlock.IsOpen() && ReadMatrix(lObject, "Transform", lAssociate)) {
                 pLink.SetTransformAssociateModelMatrix(lAssociate);
                 pLink.GetTransformAssociateModelMatrix(lStored);
                 lProduct = ThenApply(lStored, lStoredLink);
                 pLink.SetTransformAssociateModelMatrix(lProduct);
             }
-            lObject.FieldReadBlockEnd();
         }
         lObject.FieldReadEnd();
     }
     KVynXMatrix lParent;
     if (ReadMatrix(lObject, "TransformParent", lParent)) pLink.SetTransformParentMatrix(lParent);
-    lObject.FieldReadBlockEnd();
     return true;
 }
 
@@ -218,12 +219,12 @@ bool KVynReaderVyn::ReadKVynDeformer(KVynDeformer& pDeformer) {
     pDeformer.SetTransform(ThenApply(Normalized(lTransform), lLinkNormal));
     pDeformer.SetTransformLink(lLink);
     if (lObject.FieldReadBegin("AssociateModel")) {
-        if (lObject.FieldReadBlockBegin()) {
+        {
+            KVynReadBlock lAssociateBlock(lObject);
             KVynMatrix lAssociate;
-            if (ReadMatrix(lObject, "Transform", lAssociate)) {
+            if (lAssociateBlock.IsOpen() && ReadMatrix(lObject, "Transform", lAssociate)) {
                 pDeformer.SetTransformAssociateModel(ThenApply(Normalized(lAssociate), lLinkNormal));
             }
-            lObject.FieldReadBlockEnd();
         }
         lObject.FieldReadEnd();
     }
@@ -235,7 +236,8 @@ bool KVynReaderVyn::ReadKVynDeformer(KVynDeformer& pDeformer) {
 bool KVynReaderVyn::ReadKVynShape(KVynShape& pShape, KVynGeometry& pGeometry) {
     if (!mObject) return true;
     IVynObject& lObject = *mObject;
-    if (!lObject.FieldReadBlockBegin()) return true;
+    KVynReadBlock lBlock(lObject);
+    if (!lBlock.IsOpen()) return true;
 
     std::vector<int> lIndexes;
     if (lObject.FieldReadBegin("Indexes")) {
@@ -280,7 +282,6 @@ bool KVynReaderVyn::ReadKVynShape(KVynShape& pShape, KVynGeometry& pGeometry) {
             }
         }
     }
-    lObject.FieldReadBlockEnd();
     return true;
 }
 

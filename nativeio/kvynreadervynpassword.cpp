@@ -3,6 +3,7 @@
 // small name lookups of the section readers.
 #include <cstring>
 
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynobjectmanager.h"
@@ -42,13 +43,15 @@ bool KVynReaderVyn::ReadPassword(KString const& pPassword) {
 
 void KVynReaderVyn::ReadSceneGenericPersistenceSection(KVynScene& pScene) {
     if (!mObject || !mObject->FieldReadBegin("SceneGenericPersistence")) return;
-    if (mObject->FieldReadBlockBegin()) {
-        bool const lCharacters = mOptions && mOptions->GetOption(KStreamOptionsVyn::kCharacters);
-        // The character pose reader takes the bind and rest poses as well
-        // and says whether it met any; the pose reader then finds none left.
-        if (!lCharacters || !ReadCharacterPose(pScene)) ReadPose(pScene);
-        pScene.SetSceneInfo(ReadSceneInfo());
-        mObject->FieldReadBlockEnd();
+    {
+        KVynReadBlock lBlock(*mObject);
+        if (lBlock.IsOpen()) {
+            bool const lCharacters = mOptions && mOptions->GetOption(KStreamOptionsVyn::kCharacters);
+            // The character pose reader takes the bind and rest poses as well
+            // and says whether it met any; the pose reader then finds none left.
+            if (!lCharacters || !ReadCharacterPose(pScene)) ReadPose(pScene);
+            pScene.SetSceneInfo(ReadSceneInfo());
+        }
     }
     mObject->FieldReadEnd();
 }

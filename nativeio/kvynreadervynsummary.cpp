@@ -12,6 +12,7 @@
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvyn.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
@@ -34,26 +35,6 @@ char const* const kTemplateMarker = "~vynexport~";
 char const* const kContentCountNames[KStreamOptionsVyn::kContentCountCount] = {"Model",     "Device",     "Character",
                                                                             "Actor",     "Constraint", "Media"};
 
-// Enters the block of the current field for the life of the scope. A block
-// that is there but cannot be parsed is entered as an empty list, so the
-// end is owed all the same; nothing is read from it.
-class KVynReadBlock {
-public:
-    explicit KVynReadBlock(KVyn& pFile)
-        : mFile(pFile), mEntered(pFile.FieldReadIsBlock()), mParsed(mEntered && pFile.FieldReadBlockBegin()) {}
-    ~KVynReadBlock() {
-        if (mEntered) mFile.FieldReadBlockEnd();
-    }
-    bool IsOpen() const { return mParsed; }
-
-private:
-    KVynReadBlock(KVynReadBlock const&) = delete;
-    KVynReadBlock& operator=(KVynReadBlock const&) = delete;
-
-    KVyn& mFile;
-    bool mEntered;
-    bool mParsed;
-};
 
 // A file layer that opens for reading only: a take's separate file is
 // never written, not even by the token layer's upgrade of an old main

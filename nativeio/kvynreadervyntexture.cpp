@@ -8,6 +8,7 @@
 #include "attributes/kvyntexture.h"
 #include "kernel/math/kvynvector2.h"
 #include "kernel/math/kvynvector4.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
 #include "object/kproperty.h"
@@ -101,7 +102,8 @@ bool KVynReaderVyn::ReadKVynTexture(KVynTexture& pTexture) {
     }
 
     pTexture.SetName(lObject.FieldReadC());
-    if (!lObject.FieldReadBlockBegin()) return true;
+    KVynReadBlock lBlock(lObject);
+    if (!lBlock.IsOpen()) return true;
     pTexture.SetMediaName(lObject.FieldReadC("Media", ""));
     double lValues[3];
     if (ReadDoubles(lObject, "Translation", lValues, 2)) {
@@ -132,7 +134,6 @@ bool KVynReaderVyn::ReadKVynTexture(KVynTexture& pTexture) {
     int lWrapV = lObject.FieldReadI("WrapV", 0);
     pTexture.SetWrapMode(static_cast<KVynTexture::EWrapMode>(lWrapU), static_cast<KVynTexture::EWrapMode>(lWrapV));
     pTexture.SetBlendMode(static_cast<KVynTexture::EBlendMode>(lObject.FieldReadI("BlendMode", 0)));
-    lObject.FieldReadBlockEnd();
     return true;
 }
 
@@ -148,7 +149,8 @@ bool KVynReaderVyn::ReadKVynMaterial(KVynMaterial& pMaterial) {
     }
 
     pMaterial.SetName(lObject.FieldReadC());
-    if (!lObject.FieldReadBlockBegin()) return true;
+    KVynReadBlock lBlock(lObject);
+    if (!lBlock.IsOpen()) return true;
     pMaterial.SetShadingModel(KString(lObject.FieldReadC("ShadingModel", "phong")).Lower().ToChars());
     double lRGB[3];
     if (ReadDoubles(lObject, "Ambient", lRGB, 3)) {
@@ -171,7 +173,6 @@ bool KVynReaderVyn::ReadKVynMaterial(KVynMaterial& pMaterial) {
     }
     if (ReadDoubles(lObject, "Reflectivity", &lValue, 1)) pMaterial.SetDefaultReflectivity(lValue);
     if (ReadDoubles(lObject, "Alpha", &lValue, 1)) pMaterial.SetDefaultOpacity(lValue);
-    lObject.FieldReadBlockEnd();
     return true;
 }
 

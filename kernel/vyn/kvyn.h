@@ -166,7 +166,12 @@ public:
     bool FieldReadBegin(int pFieldIndex, int pInstance);
     void FieldReadEnd();
     bool FieldReadIsBlock();
+    // False when the field has no block, and also when it has one that
+    // cannot be parsed: that one is entered as an empty list all the same,
+    // and its FieldReadBlockEnd is owed (see KVynReadBlock).
     bool FieldReadBlockBegin();
+    // How many read blocks are open.
+    int FieldReadGetBlockLevel() const { return mReadBlockLevel; }
     KVynFieldList* FieldReadBlockEnd();
     int FieldReadGetCount();
     int FieldReadGetRemain();
