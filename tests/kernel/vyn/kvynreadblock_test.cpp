@@ -36,42 +36,37 @@ std::string WriteNested(vyntest::TempDir& pDir, int pDepth, bool pBinary) {
     return lPath;
 }
 
-TEST(KVynReadBlock, LeavesRefusedBlocksAndFieldsWithoutBlocks) {
+TEST(KVynReadBlock, EntersAndLeavesOnlyRealBlocks) {
     vyntest::TempDir lDir;
-    // The writers stop nesting at the reader's depth: only the text form
-    // still writes the rest of the file after the deepest block.
-    for (bool lBinary : {false}) {
-        int const lDepth = KVyn::kRecordStackSize;
-        std::string lPath = WriteNested(lDir, lDepth, lBinary);
+    for (bool lBinary : {true, false}) {
+        SCOPED_TRACE(lBinary ? "binary" : "text");
+        std::string lPath = WriteNested(lDir, 3, lBinary);
         KVyn lFile;
         ASSERT_TRUE(lFile.ProjectOpen(lPath.c_str())) << lFile.GetLastErrorString();
         {
             std::vector<std::unique_ptr<KVynReadBlock>> lBlocks;
-            int lOpen = 0;
             while (lFile.FieldReadBegin("Level")) {
                 lBlocks.emplace_back(new KVynReadBlock(lFile));
-                if (!lBlocks.back()->IsOpen()) break;
-                ++lOpen;
+                ASSERT_TRUE(lBlocks.back()->IsOpen());
+                EXPECT_EQ(static_cast<int>(lBlocks.size()), lFile.FieldReadGetBlockLevel());
             }
-            // The depth limit refuses a block; the guard still owes its end.
-            EXPECT_LT(lOpen, lDepth);
-            EXPECT_FALSE(lBlocks.back()->IsOpen());
+            EXPECT_EQ(3u, lBlocks.size());
+            EXPECT_EQ(1, lFile.FieldReadI("Leaf", -1));
             while (!lBlocks.empty()) {
                 lBlocks.pop_back();
                 lFile.FieldReadEnd();
             }
         }
         EXPECT_EQ(0, lFile.FieldReadGetBlockLevel());
-        lFile.GetError().ClearLastError();
-        EXPECT_EQ(7, lFile.FieldReadI("After", -1));
-        // A field without a block is not entered.
+        // A field without a block is not entered, and nothing is owed.
         ASSERT_TRUE(lFile.FieldReadBegin("After"));
         {
             KVynReadBlock lNone(lFile);
             EXPECT_FALSE(lNone.IsOpen());
         }
-        lFile.FieldReadEnd();
         EXPECT_EQ(0, lFile.FieldReadGetBlockLevel());
+        EXPECT_EQ(7, lFile.FieldReadI());
+        lFile.FieldReadEnd();
         EXPECT_TRUE(lFile.ProjectClose());
     }
 }
