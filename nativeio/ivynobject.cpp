@@ -827,4 +827,21 @@ void IVynObject::DoCleanupCallback() {
     }
 }
 
+bool KVynCloseObjectLayer(IVynObject*& pObject, KError& pError, int pNotOpenedId, int pUnidentifiedId) {
+    if (!pObject) {
+        pError.SetLastErrorID(pNotOpenedId);
+        return false;
+    }
+    bool const lClosed = pObject->ProjectClose();
+    if (!lClosed) {
+        if (pObject->GetLastErrorID() == KVyn::eFileNotOpened)
+            pError.SetLastErrorID(pNotOpenedId);
+        else
+            pError.SetLastError(pUnidentifiedId, pObject->GetLastErrorString());
+    }
+    pObject->Destroy(0);
+    pObject = nullptr;
+    return lClosed;
+}
+
 }  // namespace vynsdk_400

@@ -162,4 +162,10 @@ private:
 // A new, closed object layer; the caller destroys it.
 IVynObject* KVynObjectCreate();
 
+// Closes the token file of a reader's or writer's object layer and destroys
+// the layer whatever the close gave. No layer: pNotOpenedId. A failed close:
+// pNotOpenedId when the token layer says the file was not open, else
+// pUnidentifiedId with the token layer's text.
+bool KVynCloseObjectLayer(IVynObject*& pObject, KError& pError, int pNotOpenedId, int pUnidentifiedId);
+
 }  // namespace vynsdk_400

@@ -135,20 +135,7 @@ bool KVynReaderVyn::FileOpen(char const* pName) {
 }
 
 bool KVynReaderVyn::FileClose() {
-    if (!mObject) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    bool lClosed = mObject->ProjectClose();
-    if (!lClosed) {
-        if (mObject->GetLastErrorID() == KVyn::eFileNotOpened)
-            mError.SetLastErrorID(eFileNotOpened);
-        else
-            mError.SetLastError(eUnidentifiedError, mObject->GetLastErrorString());
-    }
-    mObject->Destroy(0);
-    mObject = nullptr;
-    return lClosed;
+    return KVynCloseObjectLayer(mObject, mError, eFileNotOpened, eUnidentifiedError);
 }
 
 bool KVynReaderVyn::IsFileOpen() { return mObject != nullptr; }

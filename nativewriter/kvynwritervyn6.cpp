@@ -26,20 +26,7 @@ bool KVynWriterVyn6::FileCreate(char const*) {
 }
 
 bool KVynWriterVyn6::FileClose() {
-    if (!mObject) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    bool lClosed = mObject->ProjectClose();
-    if (!lClosed) {
-        if (mObject->GetLastErrorID() == KVyn::eFileNotOpened)
-            mError.SetLastErrorID(eFileNotOpened);
-        else
-            mError.SetLastError(eUnidentifiedError, mObject->GetLastErrorString());
-    }
-    mObject->Destroy(0);
-    mObject = nullptr;
-    return lClosed;
+    return KVynCloseObjectLayer(mObject, mError, eFileNotOpened, eUnidentifiedError);
 }
 
 bool KVynWriterVyn6::IsFileOpen() { return mObject != nullptr; }
