@@ -48,6 +48,16 @@ void KVynLink::SetLink(KVynNode* pNode) {
     mLinkName = pNode->GetName();
 }
 
+void KVynLink::SetLinkName(char const* pName) {
+    mLink = nullptr;
+    mLinkName = pName ? pName : "";
+}
+
+void KVynLink::SetAssociateModelName(char const* pName) {
+    mAssociateModel = nullptr;
+    mAssociateModelName = pName ? pName : "";
+}
+
 void KVynLink::SetAssociateModel(KVynNode* pNode) {
     mAssociateModel = pNode;
     mAssociateModelName = pNode ? pNode->GetName() : "";

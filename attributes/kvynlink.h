@@ -36,6 +36,10 @@ public:
     void SetLink(KVynNode* pNode);
     KVynNode* GetLink() const { return mLink; }
     KString GetLinkName() const { return mLinkName; }
+    // A reader keeps only the names: the nodes are found once every model is
+    // read. The pointer goes back to null.
+    void SetLinkName(char const* pName);
+    void SetAssociateModelName(char const* pName);
     void SetAssociateModel(KVynNode* pNode);
     KVynNode* GetAssociateModel() const { return mAssociateModel; }
     // Refreshed from the node when one is set.

@@ -24,6 +24,11 @@ namespace vynsdk_400 {
 class IVynObject;
 class KStreamOptionsVyn;
 class KVynCamera;
+class KVynDeformer;
+class KVynGeometry;
+class KVynLink;
+class KVynMaterial;
+class KVynShape;
 class KVynImporter;
 class KVynNode;
 class KVynObject;
@@ -145,6 +150,21 @@ public:
     // (false when it met a bind or rest pose).
     virtual void ReadPose(KVynScene& pScene);
     virtual bool ReadCharacterPose(KVynScene& pScene);
+
+    // ---- Textures and materials (kvynreadervyntexture.cpp)
+    // A version-6 object's block, or a version-5 "Texture"/"Material" field
+    // (its name value, then its block). Always true: a failed read never
+    // costs the caller its object.
+    bool ReadKVynTexture(KVynTexture& pTexture);
+    bool ReadKVynMaterial(KVynMaterial& pMaterial);
+
+    // ---- Skin links, deformers and shapes (kvynreadervynlink.cpp)
+    // A version-5 "Link" field (its name value, then its block); a
+    // version-6 "Deformer" object's block; a "Shape" field's block (its name
+    // was read by the caller). Always true.
+    bool ReadKVynLink(KVynLink& pLink);
+    bool ReadKVynDeformer(KVynDeformer& pDeformer);
+    bool ReadKVynShape(KVynShape& pShape, KVynGeometry& pGeometry);
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)
