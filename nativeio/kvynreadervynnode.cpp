@@ -371,7 +371,10 @@ bool KVynReaderVyn::UpdatePropertiesDefaultValues(KVynNode& pNode) {
     int const lCount = pNode.GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
-        if (!lProperty) continue;
+        // The file's own user properties only: the node's properties are
+        // published from its making, and their channels do not follow what
+        // the reader set ("Hidden" would come undone).
+        if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;
         KString const lName = lProperty->GetName();
         KFCurveNode* lChannel = lIndex.Find(lName.ToChars());
         if (!lChannel) continue;
