@@ -282,10 +282,24 @@ TEST_F(ObjectReading, DamagedFilesReadWithoutHarm) {
             WriteObject(o, "ControlSetPlug", "ControlSetPlug::P", "ControlSetPlug");
         });
     });
-    std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lPath);
-    ASSERT_GT(lBytes.size(), 64u);
+    std::string lFive = vyntest::WriteNativeFile(mDir, "five.vyn", 5800, true, [](KVyn& f) {
+        WriteModel(f, "Model::A", [](KVyn& b) {
+            WriteString(b, "Type", "Marker");
+            WriteField(b, "Limits", NativeBody(), [](KVyn& l) { WriteInts(l, "TEnable", {1}); });
+            WriteField(b, "Pivots", NativeBody(), [](KVyn& p) {
+                WriteField(p, "Package", NativeBody(), [](KVyn& s) { WriteInts(s, "PivotEnabled", {1}); });
+            });
+            WriteField(b, "UserProperty", NativeBody(), [](KVyn& u) {
+                WriteString(u, "Name", "W");
+                WriteString(u, "Type", "Vector");
+            });
+        });
+        WriteModel(f, "Model::B", [](KVyn& b) { WriteString(b, "Type", "Camera"); });
+    });
     std::mt19937 lRandom(20261215u);
-    for (int lRound = 0; lRound < 60; ++lRound) {
+    for (int lRound = 0; lRound < 80; ++lRound) {
+        std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lRound % 2 ? lFive : lPath);
+        ASSERT_GT(lBytes.size(), 64u);
         std::vector<uint8_t> lDamaged = lBytes;
         int const lHits = 1 + static_cast<int>(lRandom() % 8);
         for (int i = 0; i < lHits; ++i) lDamaged[27 + lRandom() % (lDamaged.size() - 27)] ^= uint8_t(1u << (lRandom() % 8));
