@@ -26,7 +26,8 @@ class KVynWriter;
 class KVynExporter : public KVynIO {
 public:
     // Export formats; the native ones come first (0-4).
-    enum EFileFormat {
+    // A fixed type: callers may pass any int; indexes outside the table fail.
+    enum EFileFormat : int {
         kVynBinary = 0,
         kVynAscii = 1,
         kVynEncrypted = 2,
@@ -50,7 +51,7 @@ public:
     };
     // What is written; each state sets one native option (see
     // SetExportOptionsInfo).
-    enum EExportState {
+    enum EExportState : int {
         kExportAttributes = 0,
         kExportMaterials = 1,
         kExportTextures = 2,

@@ -30,7 +30,8 @@ class KVynTakeInfo;
 class KVynImporter : public KVynIO {
 public:
     // Import formats; the native ones come first (0-2).
-    enum EFileFormat {
+    // A fixed type: callers may pass any int; indexes outside the table fail.
+    enum EFileFormat : int {
         kVynAscii = 0,
         kVynBinary = 1,
         kVynEncrypted = 2,
@@ -51,7 +52,7 @@ public:
         kFileFormatCount = 17
     };
     // What is read; state i is native stream option i.
-    enum EImportState {
+    enum EImportState : int {
         kImportAttributes = 0,
         kImportMaterials = 1,
         kImportTextures = 2,
@@ -67,7 +68,7 @@ public:
     };
     // 0: the reader may parse the main section of a file that keeps no
     // summary; 1: only a kept summary will do.
-    enum EStreamOptionsGeneration { kParseFile = 0, kSummaryOnly = 1 };
+    enum EStreamOptionsGeneration : int { kParseFile = 0, kSummaryOnly = 1 };
 
     explicit KVynImporter(KVynSdkManager& pManager);
     ~KVynImporter() override;

@@ -20,7 +20,7 @@ class KVynExporter;
 
 class KVynWriterVyn : public KVynWriter {
 public:
-    enum EExportMode { kAscii = 0, kBinary = 1, kEncrypted = 2 };
+    enum EExportMode : int { kAscii = 0, kBinary = 1, kEncrypted = 2 };
 
     // Binary by default.
     KVynWriterVyn(KVynSdkManager& pManager, KVynExporter& pExporter);

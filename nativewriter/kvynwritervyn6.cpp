@@ -31,7 +31,12 @@ bool KVynWriterVyn6::FileClose() {
         return false;
     }
     bool lClosed = mObject->ProjectClose();
-    if (!lClosed) mError.SetLastErrorID(eFileNotOpened);
+    if (!lClosed) {
+        if (mObject->GetLastErrorID() == KVyn::eFileNotOpened)
+            mError.SetLastErrorID(eFileNotOpened);
+        else
+            mError.SetLastError(eUnidentifiedError, mObject->GetLastErrorString());
+    }
     mObject->Destroy(0);
     mObject = nullptr;
     return lClosed;

@@ -16,10 +16,13 @@
 namespace importtest {
 
 // A version-6 file with a definitions, an objects, a connections and a
-// takes section; true when the token layer wrote it without an error.
-inline bool WriteSmallNativeFile(std::string const& pPath, bool pBinary) {
+// takes section, enciphered and protected on request; true when the token
+// layer wrote it without an error.
+inline bool WriteSmallNativeFile(std::string const& pPath, bool pBinary, bool pEncrypted = false,
+                                 char const* pPassword = nullptr) {
     KVyn lVyn;
-    if (!lVyn.ProjectCreate(pPath.c_str(), pBinary, false, nullptr)) return false;
+    if (!lVyn.ProjectCreate(pPath.c_str(), pBinary, pEncrypted, nullptr)) return false;
+    if (pPassword && !lVyn.WritePassword(pPassword)) return false;
     lVyn.FieldWriteBegin("Definitions");
     lVyn.FieldWriteBlockBegin();
     lVyn.FieldWriteBegin("Version");

@@ -301,6 +301,22 @@ TEST_F(ExporterFiles, ReplacedFilesTakeTheirProjectDirectory) {
     EXPECT_EQ("partial complete", vyntest::ReadText(mTarget));
 }
 
+// A file created but never completed by Export is discarded on close.
+TEST_F(ExporterFiles, FilesNotCompletedAreDiscarded) {
+    WriterScript lScript;
+    {
+        ScriptedExporter lExporter(mManager, lScript);
+        ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
+        ASSERT_TRUE(lExporter.FileCreatePart2());
+        EXPECT_EQ(2u, DirectoryEntries(mDir.Path()).size());
+        lExporter.FileClose();
+        ExpectOldFileAlone();
+        ASSERT_TRUE(lExporter.FileCreatePart2());
+    }
+    // Destroyed with its file open: the same.
+    ExpectOldFileAlone();
+}
+
 // GetExportOptions makes the writer that the next Export uses.
 TEST_F(ExporterFiles, ExportOptionsKeepTheirWriter) {
     WriterScript lScript;

@@ -526,6 +526,35 @@ TEST(Importer, SmallNativeFilesImport) {
     }
 }
 
+// A protected, enciphered file: the importer's password reaches the check;
+// a wrong or missing one is error 9 with the scene cleared and the file as
+// it was.
+TEST(Importer, ProtectedFilesNeedTheirPassword) {
+    vyntest::TempDir lDir;
+    std::string lPath = lDir.File("locked.vyn");
+    ASSERT_TRUE(importtest::WriteSmallNativeFile(lPath, true, true, "open sesame"));
+    std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lPath);
+    KVynSdkManager lManager;
+    for (char const* lPassword : {"", "open", "open sesame"}) {
+        SCOPED_TRACE(lPassword);
+        bool lRight = std::string(lPassword) == "open sesame";
+        KVynImporter lImporter(lManager);
+        lImporter.SetPassword(lPassword);
+        ASSERT_TRUE(lImporter.Initialize(lPath.c_str())) << lImporter.GetLastErrorString();
+        EXPECT_EQ(KVynImporter::kVynEncrypted, lImporter.GetFileFormat());
+        KVynScene* lScene = lManager.CreateKVynScene();
+        lScene->GetRootNode()->AddChild(lManager.CreateKVynNode("Before"));
+        EXPECT_EQ(lRight, lImporter.Import(*lScene, nullptr)) << lImporter.GetLastErrorString();
+        if (!lRight) {
+            EXPECT_EQ(KVynIO::ePasswordError, lImporter.GetLastErrorID());
+            EXPECT_STREQ("File is password protected and the provided password is wrong.",
+                         lImporter.GetLastErrorString());
+        }
+        EXPECT_EQ(0, lScene->GetRootNode()->GetChildCount());
+        EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
+    }
+}
+
 // Bad files: a translated error, a cleared scene, the file as it was.
 TEST(Importer, BadFilesFailWithTheSceneClearedAndTheFileUntouched) {
     vyntest::TempDir lDir;
