@@ -24,11 +24,20 @@ namespace vynsdk_400 {
 class IVynObject;
 class KStreamOptionsVyn;
 class KVynCamera;
+class KVynCharacter;
+class KVynCharacterPose;
 class KVynDeformer;
+class KVynGenericNode;
 class KVynGeometry;
 class KVynLight;
 class KVynLink;
+class KVynMarker;
 class KVynMaterial;
+class KVynMesh;
+class KVynNull;
+class KVynNurb;
+class KVynPatch;
+class KVynPose;
 class KVynShape;
 class KVynImporter;
 class KVynNode;
@@ -175,8 +184,60 @@ public:
     // in the camera background table. Values the attribute cannot hold
     // (enumerations out of range, numbers that are not finite, fields short
     // of values) are taken as absent. Always true.
-    bool ReadKVynCamera(KVynCamera& pCamera);
-    bool ReadKVynLight(KVynLight& pLight);
+    virtual bool ReadKVynCamera(KVynCamera& pCamera);
+    virtual bool ReadKVynLight(KVynLight& pLight);
+
+    // ---- Objects of a version-6 file and models of a version-5 file
+    // (kvynreadervynobjects.cpp)
+    // One object of the "Objects" block, the reader positioned inside its
+    // block: created by its type and subtype, read by its kind's reader and
+    // registered by name. Types and subtypes outside the table are skipped.
+    // Always true.
+    bool ReadObject(KVynScene& pScene, KString& pType, KString& pSubType, KString& pName);
+
+    // ---- Nodes and node attributes (kvynreadervynnode.cpp,
+    // kvynreadervynnodeattributes.cpp)
+    // The current "Model" block into the node, in this order: shading,
+    // culling, targets, child names, attribute, limits and pivots (version
+    // 5) or the property list (version 6), take settings, default channel
+    // values, user-property defaults (version 5), published properties.
+    // Every step is true; absent fields give their defaults.
+    bool ReadKVynNode(KVynNode& pNode);
+    bool ReadKVynNodeShading(KVynNode& pNode);
+    bool ReadKVynNodeCullingType(KVynNode& pNode);
+    bool ReadKVynNodeTarget(KVynNode& pNode);
+    bool ReadKVynNodeChildrenName(KVynNode& pNode);
+    // The attribute named by "Type", created, read and attached; an unknown
+    // word leaves the node without one.
+    bool ReadKVynNodeAttribute(KVynNode& pNode);
+    bool ReadKVynNodeLimits(KVynNode& pNode);
+    bool ReadKVynNodePivots(KVynNode& pNode);
+    bool ReadKVynNodeProperties(KVynNode& pNode);
+    bool ReadKVynNodeAnimationSettings(KVynNode& pNode);
+    bool ReadKVynNodeDefaultAttributes(KVynNode& pNode);
+    bool ReadKVynNull(KVynNull& pNull);
+    bool ReadKVynMarker(KVynMarker& pMarker);
+    // The version-5 "UserProperty" blocks of the current model.
+    bool ReadUserProperties(KVynNode& pNode);
+    // Version 5: the user properties' defaults from the current take's
+    // channels of their names.
+    bool UpdatePropertiesDefaultValues(KVynNode& pNode);
+    bool ReadKVynGenericNode(KVynGenericNode& pNode);
+
+    // ---- Readers of kinds built in their own files (until then in
+    // kvynreadervynstubs.cpp, reading nothing). Virtual so that a test can
+    // watch the order in which the node reader calls them.
+    virtual bool ReadKVynMesh(KVynMesh& pMesh);
+    // False when the surface's data were found wrong.
+    virtual bool ReadKVynNurb(KVynNurb& pNurb);
+    virtual bool ReadKVynPatch(KVynPatch& pPatch);
+    // The character's block; the actor or character it takes its input
+    // from, by index, through pInputIndex.
+    virtual bool ReadKVynCharacter(KVynCharacter& pCharacter, int& pInputIndex);
+    // A pose's entries; a null pose reads and stores nothing.
+    virtual bool ReadKVynPose(KVynPose* pPose, bool pIsBindPose);
+    // The nested scene of a character pose; false when it could not be read.
+    virtual bool ReadKVynCharacterPose(KVynCharacterPose& pCharacterPose);
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)

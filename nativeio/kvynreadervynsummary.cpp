@@ -35,7 +35,6 @@ char const* const kTemplateMarker = "~vynexport~";
 char const* const kContentCountNames[KStreamOptionsVyn::kContentCountCount] = {"Model",     "Device",     "Character",
                                                                             "Actor",     "Constraint", "Media"};
 
-
 // A file layer that opens for reading only: a take's separate file is
 // never written, not even by the token layer's upgrade of an old main
 // section.

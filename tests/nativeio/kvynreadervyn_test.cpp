@@ -44,6 +44,7 @@ void Block(KVyn& pFile, char const* pName, Body const& pInside = Body()) {
     pFile.FieldWriteEnd();
 }
 
+// The shared writer of hand-made native files, under this file's old name.
 std::string WriteFile(vyntest::TempDir& pDir, std::string const& pName, int pVersion, bool pBinary, Body const& pBody,
                       bool pEncrypted = false, KVynFileHeaderInfo* pInfo = nullptr) {
     return vyntest::WriteNativeFile(pDir, pName, pVersion, pBinary, pBody, pEncrypted, pInfo);

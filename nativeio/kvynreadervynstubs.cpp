@@ -1,0 +1,27 @@
+// Readers of kinds that are not read yet. Each reads nothing of its block
+// and reports success, so the object dispatch and the node's attribute
+// table run whole; a kind's reader replaces its entry here when it is
+// written in its own file.
+#include "nativeio/kvynreadervyn.h"
+
+namespace vynsdk_400 {
+
+// Not read yet: the mesh's points, polygons and layers.
+bool KVynReaderVyn::ReadKVynMesh(KVynMesh&) { return true; }
+
+// Not read yet: the NURBS surface.
+bool KVynReaderVyn::ReadKVynNurb(KVynNurb&) { return true; }
+
+// Not read yet: the patch.
+bool KVynReaderVyn::ReadKVynPatch(KVynPatch&) { return true; }
+
+// Not read yet: the character's slots and settings.
+bool KVynReaderVyn::ReadKVynCharacter(KVynCharacter&, int&) { return true; }
+
+// Not read yet: the pose's entries.
+bool KVynReaderVyn::ReadKVynPose(KVynPose*, bool) { return true; }
+
+// Not read yet: the character pose's nested scene.
+bool KVynReaderVyn::ReadKVynCharacterPose(KVynCharacterPose&) { return true; }
+
+}  // namespace vynsdk_400
