@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
@@ -27,7 +28,11 @@ class KVynCamera;
 class KVynDeformer;
 class KVynGeometry;
 class KVynLink;
+class KVynLayerElement;
 class KVynMaterial;
+class KVynMesh;
+class KVynNurb;
+class KVynPatch;
 class KVynShape;
 class KVynImporter;
 class KVynNode;
@@ -49,6 +54,12 @@ struct ObjectTypeInfo {
 // The index of the first entry whose type name equals pName exactly; -1
 // when there is none (null entries are skipped).
 int FindTypeIndex(KString& pName, KArrayTemplate<ObjectTypeInfo*>& pList);
+
+// The words of the layer elements' mapping, reference and blend modes;
+// exact comparison, 0 for any other word (or null).
+int ConvertMappingModeToken(char const* pToken);
+int ConvertReferenceModeToken(char const* pToken);
+int ConvertBlendModeToken(char const* pToken);
 
 class KVynReaderVyn : public KVynReader {
 public:
@@ -166,6 +177,67 @@ public:
     bool ReadKVynDeformer(KVynDeformer& pDeformer);
     bool ReadKVynShape(KVynShape& pShape, KVynGeometry& pGeometry);
 
+    // ---- Geometry and layer elements (kvynreadervyngeometry.cpp)
+    // Called inside a model block. Nothing is reported to the driver:
+    // whatever a field lacks is left out and reading goes on.
+    // Version 5: inline materials, textures, links, shapes, texture layers.
+    bool ReadKVynGeometry(KVynGeometry& pGeometry);
+    // Version 6: the element lists, then the "Layer" bindings. Elements no
+    // layer takes are freed; one element never goes to two slots.
+    bool ReadLayerElements(KVynGeometry& pGeometry);
+    // Every field of the kind, appended to pList (the caller owns them).
+    bool ReadLayerElementsMaterial(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsNormal(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsVertexColor(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsPolygonGroup(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsTexture(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsUV(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadKVynGeometryMaterial(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryTexture(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryLinks(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryShapes(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryLayer(KVynGeometry& pGeometry);
+    // One "LayerTextureInfo" block into layer pLayerIndex; false when a
+    // mode or an id was invalid (the rest is still read).
+    bool ReadKVynGeometryTextureLayer(KVynGeometry& pGeometry, int pLayerIndex);
+    // Completes the index-to-direct texture elements of old version-5
+    // meshes from the pending textures; growth never passes that list.
+    bool CorrectTextureLayers(KVynMesh& pMesh);
+    bool GenerateParametricGeometryLayer(KVynGeometry& pGeometry);
+
+    // ---- Mesh (kvynreadervynmesh.cpp)
+    // Fills a new mesh from the model block. Polygons naming a control point
+    // the mesh lacks are dropped with their per-polygon data; see
+    // GetDroppedPolygonCount.
+    bool ReadKVynMesh(KVynMesh& pMesh);
+    bool ReadKVynMeshVertices(KVynMesh& pMesh);
+    // False when a polygon was dropped.
+    bool ReadKVynMeshPolygonIndex(KVynMesh& pMesh);
+    bool ReadKVynMeshNormals(KVynMesh& pMesh);
+    bool ReadKVynMeshPolyGroupIndex(KVynMesh& pMesh);
+    // Whether the colours remained.
+    bool ReadKVynMeshVertexColors(KVynMesh& pMesh);
+    bool ReadKVynMeshAssignation(KVynMesh& pMesh);
+    bool ReadKVynMeshMaterialsID(KVynMesh& pMesh);
+    bool ReadKVynMeshTexturesID(KVynMesh& pMesh);
+    bool ReadKVynMeshParameters(KVynMesh& pMesh);
+    bool ReadKVynMeshTextureType(KVynMesh& pMesh);
+    bool ReadKVynMeshTextureUV(KVynMesh& pMesh);
+    bool ReadKVynMeshTextureIndex(KVynMesh& pMesh);
+    // Polygons dropped by the mesh reads of this reader so far.
+    int GetDroppedPolygonCount() const { return mDroppedPolygonCount; }
+
+    // ---- NURBS surface and patch (kvynreadervynnurb.cpp)
+    // False when a data error was found; the error is set on the token layer
+    // while the surface is read and cleared after it, so later writes
+    // through the layer still work. GetLastNurbErrorID/String keep it.
+    bool ReadKVynNurb(KVynNurb& pNurb);
+    bool ReadKVynPatch(KVynPatch& pPatch);
+    // The next string value of the current field as a patch type.
+    int ReadKVynPatchType(KVynPatch& pPatch);
+    int GetLastNurbErrorID() const { return mNurbErrorID; }
+    char const* GetLastNurbErrorString() const { return mNurbErrorString.ToChars(); }
+
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)
     // True for an unprotected file or a matching password. On a mismatch the
@@ -194,6 +266,15 @@ protected:
     double mRenderResolutionW;
     double mRenderResolutionH;
     KArrayTemplate<KVynTexture*> mTexturePendingArray;  // not owned
+
+    // ---- Geometry, mesh and NURBS state
+    // Per file polygon (and polygon vertex) of the mesh being read: whether
+    // it was kept. Empty while nothing was dropped.
+    std::vector<char> mKeptPolygons;
+    std::vector<char> mKeptPolygonVertices;
+    int32_t mDroppedPolygonCount = 0;
+    int32_t mNurbErrorID = -1;
+    KString mNurbErrorString;
 
 private:
     KVynReaderVyn(KVynReaderVyn const&) = delete;
