@@ -124,7 +124,7 @@ bool KVynReaderVyn::ReadLayerElementsNormal(KArrayTemplate<KVynLayerElement*>& p
     ReadElements<KVynLayerElementNormal>(
         mObject, "LayerElementNormal", pList, true, [](IVynObject& pObject, KVynLayerElementNormal& pElement) {
             AppendFieldGroups<3>(pObject, "Normals", pElement.directArray,
-                                 [](double const* v) { return KVynVector4(v[0], v[1], v[2], 0.0); });
+                                 [](KVynVector4& p, double const* v) { p = KVynVector4(v[0], v[1], v[2], 0.0); });
             return true;
         });
     return true;
@@ -134,7 +134,7 @@ bool KVynReaderVyn::ReadLayerElementsVertexColor(KArrayTemplate<KVynLayerElement
     ReadElements<KVynLayerElementVertexColor>(
         mObject, "LayerElementColor", pList, true, [](IVynObject& pObject, KVynLayerElementVertexColor& pElement) {
             AppendFieldGroups<4>(pObject, "Colors", pElement.directArray,
-                                 [](double const* v) { return KVynColor(v[0], v[1], v[2], v[3]); });
+                                 StoreColor);
             if (pElement.referenceMode == KVynLayerElement::kIndexToDirect) {
                 AppendFieldInts(pObject, "ColorIndex", pElement.indexArray);
             }
@@ -172,7 +172,7 @@ bool KVynReaderVyn::ReadLayerElementsUV(KArrayTemplate<KVynLayerElement*>& pList
     ReadElements<KVynLayerElementUV>(mObject, "LayerElementUV", pList, true,
                                      [](IVynObject& pObject, KVynLayerElementUV& pElement) {
                                          AppendFieldGroups<2>(pObject, "UV", pElement.directArray,
-                                                              [](double const* v) { return KVynVector2(v[0], v[1]); });
+                                                              [](KVynVector2& p, double const* v) { p = KVynVector2(v[0], v[1]); });
                                          if (pElement.referenceMode == KVynLayerElement::kIndexToDirect) {
                                              AppendFieldInts(pObject, "UVIndex", pElement.indexArray);
                                          }

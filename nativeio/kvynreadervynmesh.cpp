@@ -256,7 +256,7 @@ bool KVynReaderVyn::ReadKVynMeshVertexColors(KVynMesh& pMesh) {
             if (lObject.FieldGetInstanceCount("Colors") > 0) {
                 lColors->directArray.Clear();
                 AppendFieldGroups<4>(lObject, "Colors", lColors->directArray,
-                                     [](double const* v) { return KVynColor(v[0], v[1], v[2], v[3]); });
+                                     StoreColor);
             }
             if (lObject.FieldGetInstanceCount("ColorIndex") > 0) {
                 lColors->indexArray.Clear();

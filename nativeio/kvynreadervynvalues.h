@@ -3,6 +3,7 @@
 // pass. Shared by the geometry, mesh and surface readers.
 #pragma once
 
+#include "attributes/kvyncolor.h"
 #include "kernel/containers/karraytemplate.h"
 #include "nativeio/ivynobject.h"
 
@@ -63,10 +64,10 @@ inline bool AppendFieldInts(IVynObject& pObject, char const* pField, KArrayTempl
 }
 
 // The named field's values taken pPer at a time (a remainder is dropped);
-// each group becomes one item through pMake(values). False when the field
-// is absent.
-template <int Per, class T, class Make>
-bool AppendFieldGroups(IVynObject& pObject, char const* pField, KArrayTemplate<T>& pArray, Make pMake) {
+// each group fills one new item through pFill(item, values). False when
+// the field is absent.
+template <int Per, class T, class Fill>
+bool AppendFieldGroups(IVynObject& pObject, char const* pField, KArrayTemplate<T>& pArray, Fill pFill) {
     if (!pObject.FieldReadBegin(pField)) return false;
     int const lCount = FieldValueCount(pObject) / Per;
     T* lOut = AppendItems(pArray, lCount);
@@ -74,11 +75,20 @@ bool AppendFieldGroups(IVynObject& pObject, char const* pField, KArrayTemplate<T
         double lValues[Per];
         for (int i = 0; i < lCount; ++i) {
             for (double& lValue : lValues) lValue = pObject.FieldReadD();
-            lOut[i] = pMake(lValues);
+            pFill(lOut[i], lValues);
         }
     }
     pObject.FieldReadEnd();
     return true;
+}
+
+// Vertex colours keep what the file gives: the members are set directly,
+// past the colour's clamping setters.
+inline void StoreColor(KVynColor& pColor, double const* pValues) {
+    pColor.mRed = pValues[0];
+    pColor.mGreen = pValues[1];
+    pColor.mBlue = pValues[2];
+    pColor.mAlpha = pValues[3];
 }
 
 }  // namespace vynsdk_400
