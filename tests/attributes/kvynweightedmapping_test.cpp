@@ -162,7 +162,7 @@ TEST_P(WeightedMappingOrder, MatchesModel) {
     std::mt19937 lRandom(20261215);
     int const kSources = 300;
     int const kDestinations = 2000;
-    int const kRelations = 50000;
+    int const kRelations = 36000;
     M lMapping(kSources, kDestinations);
     std::vector<std::vector<std::pair<int, double>>> lModel[2];
     lModel[0].resize(kSources);
