@@ -25,14 +25,21 @@ namespace vynsdk_400 {
 class IVynObject;
 class KStreamOptionsVyn;
 class KVynCamera;
+class KVynCharacter;
+class KVynCharacterPose;
 class KVynDeformer;
+class KVynGenericNode;
 class KVynGeometry;
+class KVynLight;
 class KVynLink;
 class KVynLayerElement;
+class KVynMarker;
 class KVynMaterial;
 class KVynMesh;
+class KVynNull;
 class KVynNurb;
 class KVynPatch;
+class KVynPose;
 class KVynShape;
 class KVynImporter;
 class KVynNode;
@@ -206,10 +213,10 @@ public:
     bool GenerateParametricGeometryLayer(KVynGeometry& pGeometry);
 
     // ---- Mesh (kvynreadervynmesh.cpp)
-    // Fills a new mesh from the model block. Polygons naming a control point
-    // the mesh lacks are dropped with their per-polygon data; see
+    // ReadKVynMesh (declared with the node reader's kinds below) fills a new
+    // mesh from the model block. Polygons naming a control point the mesh
+    // lacks are dropped with their per-polygon data; see
     // GetDroppedPolygonCount.
-    bool ReadKVynMesh(KVynMesh& pMesh);
     bool ReadKVynMeshVertices(KVynMesh& pMesh);
     // False when a polygon was dropped.
     bool ReadKVynMeshPolygonIndex(KVynMesh& pMesh);
@@ -228,15 +235,68 @@ public:
     int GetDroppedPolygonCount() const { return mDroppedPolygonCount; }
 
     // ---- NURBS surface and patch (kvynreadervynnurb.cpp)
-    // False when a data error was found; the error is set on the token layer
-    // while the surface is read and cleared after it, so later writes
-    // through the layer still work. GetLastNurbErrorID/String keep it.
-    bool ReadKVynNurb(KVynNurb& pNurb);
-    bool ReadKVynPatch(KVynPatch& pPatch);
+    // ReadKVynNurb and ReadKVynPatch are declared with the node reader's
+    // kinds below. ReadKVynNurb is false when a data error was found; the
+    // error is set on the token layer while the surface is read and cleared
+    // after it, so later writes through the layer still work.
+    // GetLastNurbErrorID/String keep it.
     // The next string value of the current field as a patch type.
     int ReadKVynPatchType(KVynPatch& pPatch);
     int GetLastNurbErrorID() const { return mNurbErrorID; }
     char const* GetLastNurbErrorString() const { return mNurbErrorString.ToChars(); }
+    // ---- Objects of a version-6 file and models of a version-5 file
+    // (kvynreadervynobjects.cpp)
+    // One object of the "Objects" block, the reader positioned inside its
+    // block: created by its type and subtype, read by its kind's reader and
+    // registered by name. Types and subtypes outside the table are skipped.
+    // Always true.
+    bool ReadObject(KVynScene& pScene, KString& pType, KString& pSubType, KString& pName);
+
+    // ---- Nodes and node attributes (kvynreadervynnode.cpp,
+    // kvynreadervynnodeattributes.cpp)
+    // The current "Model" block into the node, in this order: shading,
+    // culling, targets, child names, attribute, limits and pivots (version
+    // 5) or the property list (version 6), take settings, default channel
+    // values, user-property defaults (version 5), published properties.
+    // Every step is true; absent fields give their defaults.
+    bool ReadKVynNode(KVynNode& pNode);
+    bool ReadKVynNodeShading(KVynNode& pNode);
+    bool ReadKVynNodeCullingType(KVynNode& pNode);
+    bool ReadKVynNodeTarget(KVynNode& pNode);
+    bool ReadKVynNodeChildrenName(KVynNode& pNode);
+    // The attribute named by "Type", created, read and attached; an unknown
+    // word leaves the node without one.
+    bool ReadKVynNodeAttribute(KVynNode& pNode);
+    bool ReadKVynNodeLimits(KVynNode& pNode);
+    bool ReadKVynNodePivots(KVynNode& pNode);
+    bool ReadKVynNodeProperties(KVynNode& pNode);
+    bool ReadKVynNodeAnimationSettings(KVynNode& pNode);
+    bool ReadKVynNodeDefaultAttributes(KVynNode& pNode);
+    bool ReadKVynNull(KVynNull& pNull);
+    bool ReadKVynMarker(KVynMarker& pMarker);
+    // The version-5 "UserProperty" blocks of the current model.
+    bool ReadUserProperties(KVynNode& pNode);
+    // Version 5: the user properties' defaults from the current take's
+    // channels of their names.
+    bool UpdatePropertiesDefaultValues(KVynNode& pNode);
+    bool ReadKVynGenericNode(KVynGenericNode& pNode);
+
+    // ---- Readers of kinds built in their own files (until then in
+    // kvynreadervynstubs.cpp, reading nothing). Virtual so that a test can
+    // watch the order in which the node reader calls them.
+    virtual bool ReadKVynMesh(KVynMesh& pMesh);
+    // False when the surface's data were found wrong.
+    virtual bool ReadKVynNurb(KVynNurb& pNurb);
+    virtual bool ReadKVynPatch(KVynPatch& pPatch);
+    virtual bool ReadKVynCamera(KVynCamera& pCamera);
+    virtual bool ReadKVynLight(KVynLight& pLight);
+    // The character's block; the actor or character it takes its input
+    // from, by index, through pInputIndex.
+    virtual bool ReadKVynCharacter(KVynCharacter& pCharacter, int& pInputIndex);
+    // A pose's entries; a null pose reads and stores nothing.
+    virtual bool ReadKVynPose(KVynPose* pPose, bool pIsBindPose);
+    // The nested scene of a character pose; false when it could not be read.
+    virtual bool ReadKVynCharacterPose(KVynCharacterPose& pCharacterPose);
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)

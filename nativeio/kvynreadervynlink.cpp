@@ -41,8 +41,8 @@ bool ReadMatrix(IVynObject& pObject, char const* pField, double (&pValues)[16]) 
 bool ReadMatrix(IVynObject& pObject, char const* pField, KVynXMatrix& pMatrix) {
     double lValues[16];
     if (!ReadMatrix(pObject, pField, lValues)) return false;
-    double* lOut = pMatrix;
-    for (int i = 0; i < 16; ++i) lOut[i] = lValues[i];
+    KgeAMatrix& lOut = pMatrix;
+    for (int i = 0; i < 16; ++i) lOut.m[i / 4][i % 4] = lValues[i];
     return true;
 }
 
@@ -56,8 +56,8 @@ bool ReadMatrix(IVynObject& pObject, char const* pField, KVynMatrix& pMatrix) {
 // The matrix rebuilt from its translation, rotation and signed scaling.
 KVynMatrix Normalized(KVynMatrix const& pMatrix) {
     KVynXMatrix lAffine;
-    double* lOut = lAffine;
-    for (int i = 0; i < 16; ++i) lOut[i] = pMatrix.Get(i / 4, i % 4);
+    KgeAMatrix& lOut = lAffine;
+    for (int i = 0; i < 16; ++i) lOut.m[i / 4][i % 4] = pMatrix.Get(i / 4, i % 4);
     return KVynMatrix(lAffine.GetT(), lAffine.GetR(), lAffine.GetS());
 }
 

@@ -6,11 +6,6 @@
 
 namespace vynsdk_400 {
 
-// ---- Object definitions, objects and version-5 models
-bool KVynReaderVyn::ReadDefinitionSection(KVynScene&, KArrayTemplate<ObjectTypeInfo*>&) { return true; }
-bool KVynReaderVyn::ReadNode() { return true; }
-bool KVynReaderVyn::ReadObjectSection(KVynScene&, KArrayTemplate<ObjectTypeInfo*>&) { return true; }
-
 // ---- Camera switcher
 void KVynReaderVyn::ReadCameraSwitcher(KVynScene&) {}
 void KVynReaderVyn::ReorderCameraSwitcherIndices(KVynScene&) {}

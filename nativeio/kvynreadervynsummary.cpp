@@ -15,6 +15,7 @@
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreadblock.h"
 #include "nativeio/kvynreadervyn.h"
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"
@@ -33,27 +34,6 @@ char const* const kContentCountVersion = "100";
 char const* const kTemplateMarker = "~vynexport~";
 char const* const kContentCountNames[KStreamOptionsVyn::kContentCountCount] = {"Model",     "Device",     "Character",
                                                                             "Actor",     "Constraint", "Media"};
-
-// Enters the block of the current field for the life of the scope. A block
-// that is there but cannot be parsed is entered as an empty list, so the
-// end is owed all the same; nothing is read from it.
-class KVynReadBlock {
-public:
-    explicit KVynReadBlock(KVyn& pFile)
-        : mFile(pFile), mEntered(pFile.FieldReadIsBlock()), mParsed(mEntered && pFile.FieldReadBlockBegin()) {}
-    ~KVynReadBlock() {
-        if (mEntered) mFile.FieldReadBlockEnd();
-    }
-    bool IsOpen() const { return mParsed; }
-
-private:
-    KVynReadBlock(KVynReadBlock const&) = delete;
-    KVynReadBlock& operator=(KVynReadBlock const&) = delete;
-
-    KVyn& mFile;
-    bool mEntered;
-    bool mParsed;
-};
 
 // A file layer that opens for reading only: a take's separate file is
 // never written, not even by the token layer's upgrade of an old main

@@ -20,6 +20,7 @@
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
+#include "tests/support/nativefile.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -43,33 +44,10 @@ void Block(KVyn& pFile, char const* pName, Body const& pInside = Body()) {
     pFile.FieldWriteEnd();
 }
 
-// Writes a native file through the token layer. The token layer itself only
-// writes versions 5800 and 6000; other versions are the text form's header
-// numbers changed afterwards, the way an older producer wrote them.
+// The shared writer of hand-made native files, under this file's old name.
 std::string WriteFile(vyntest::TempDir& pDir, std::string const& pName, int pVersion, bool pBinary, Body const& pBody,
                       bool pEncrypted = false, KVynFileHeaderInfo* pInfo = nullptr) {
-    std::string lPath = pDir.File(pName);
-    KVynFileHeaderInfo lInfo;
-    if (pInfo) lInfo = *pInfo;
-    lInfo.mVersion = pVersion == 5800 ? 5800 : 6000;
-    KVyn lFile;
-    EXPECT_TRUE(lFile.ProjectCreate(lPath.c_str(), pBinary, pEncrypted, &lInfo));
-    if (pBody) pBody(lFile);
-    EXPECT_TRUE(lFile.ProjectClose());
-    if (pVersion != lInfo.mVersion) {
-        EXPECT_FALSE(pBinary) << "other versions only in the text form";
-        std::string lText = vyntest::ReadText(lPath);
-        std::string const lFrom = "VYNVersion: " + std::to_string(lInfo.mVersion);
-        size_t lAt = lText.find(lFrom);
-        EXPECT_NE(std::string::npos, lAt);
-        if (lAt != std::string::npos) lText.replace(lAt, lFrom.size(), "VYNVersion: " + std::to_string(pVersion));
-        char lLine[64];
-        snprintf(lLine, sizeof(lLine), "; VYN %d.%d.%d project file", pVersion / 1000, (pVersion % 1000) / 100,
-                 pVersion % 100);
-        lText.replace(0, lText.find('\n'), lLine);
-        EXPECT_TRUE(vyntest::WriteText(lPath, lText));
-    }
-    return lPath;
+    return vyntest::WriteNativeFile(pDir, pName, pVersion, pBinary, pBody, pEncrypted, pInfo);
 }
 
 // The reader with every section hook recorded, in call order.

@@ -1,0 +1,23 @@
+// KVynReaderMotionAnalysisTrc: the reader of Motion Analysis TRC marker files (import format 5).
+// Reading the format is not there yet: opening refuses every file with
+// "File version is not supported yet", so the import front reports the
+// format as unsupported instead of reading nothing.
+#pragma once
+
+#include "nativeio/kvynreader.h"
+
+namespace vynsdk_400 {
+
+class KVynReaderMotionAnalysisTrc : public KVynReader {
+public:
+    explicit KVynReaderMotionAnalysisTrc(KVynSdkManager& pManager);
+    ~KVynReaderMotionAnalysisTrc() override;
+
+    bool FileOpen(char const* pName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    KStreamOptions* GetReadOptions(bool pParseFile) override;
+    bool Read(KVynScene& pScene, KStreamOptions* pOptions) override;
+};
+
+}  // namespace vynsdk_400

@@ -1,0 +1,24 @@
+// Readers of kinds that are not read yet. Each reads nothing of its block
+// and reports success, so the object dispatch and the node's attribute
+// table run whole; a kind's reader replaces its entry here when it is
+// written in its own file.
+#include "nativeio/kvynreadervyn.h"
+
+namespace vynsdk_400 {
+
+// Not read yet: the camera's settings.
+bool KVynReaderVyn::ReadKVynCamera(KVynCamera&) { return true; }
+
+// Not read yet: the light's settings.
+bool KVynReaderVyn::ReadKVynLight(KVynLight&) { return true; }
+
+// Not read yet: the character's slots and settings.
+bool KVynReaderVyn::ReadKVynCharacter(KVynCharacter&, int&) { return true; }
+
+// Not read yet: the pose's entries.
+bool KVynReaderVyn::ReadKVynPose(KVynPose*, bool) { return true; }
+
+// Not read yet: the character pose's nested scene.
+bool KVynReaderVyn::ReadKVynCharacterPose(KVynCharacterPose&) { return true; }
+
+}  // namespace vynsdk_400
