@@ -72,7 +72,9 @@ struct SurfaceReading : vyntest::NativeReaderTest {
         OpenWith(pBody, false, pBinary);
         KVynPatch* lPatch = mManager.CreateKVynPatch();
         EXPECT_NE(nullptr, lPatch);
-        if (lPatch) EXPECT_TRUE(mReader.ReadKVynPatch(*lPatch));
+        if (lPatch) {
+            EXPECT_TRUE(mReader.ReadKVynPatch(*lPatch));
+        }
         return lPatch;
     }
 };
