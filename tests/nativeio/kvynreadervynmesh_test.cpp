@@ -9,6 +9,8 @@
 
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
+#include "attributes/kvynlink.h"
+#include "attributes/kvynshape.h"
 #include "attributes/kvynmesh.h"
 #include "tests/support/nativereader.h"
 
@@ -443,6 +445,36 @@ TEST_F(MeshReading, TextureIndexes) {
     ASSERT_EQ(2, lTextures->directArray.GetCount());
     ASSERT_GE(lTextures->indexArray.GetCount(), 1);
     EXPECT_EQ(1, lTextures->indexArray[lTextures->indexArray.GetCount() - 1]);
+}
+
+TEST_F(MeshReading, LinkAndShapeIndexesPastThePoints) {
+    Read(
+        [](KVyn& f) {
+            WritePoints(f, 3);
+            WriteInts(f, "PolygonVertexIndex", {0, 1, -3});
+            WriteField(
+                f, "Link", [](KVyn& g) { g.FieldWriteC("Model::Bone"); },
+                [](KVyn& g) {
+                    WriteInts(g, "Indexes", {1, 7});
+                    WriteDoubles(g, "Weights", {0.5, 0.5});
+                });
+            WriteField(
+                f, "Shape", [](KVyn& g) { g.FieldWriteC("Smile"); },
+                [](KVyn& g) {
+                    WriteInts(g, "Indexes", {2, 9});
+                    WriteDoubles(g, "Vertices", {0, 1, 0, 5, 5, 5});
+                });
+        },
+        true);
+    // The link keeps what the file says; whoever moves points checks it.
+    ASSERT_EQ(1, mMesh->GetLinkCount());
+    EXPECT_EQ(2, mMesh->GetLink(0)->GetControlPointIndicesCount());
+    EXPECT_FALSE(mMesh->GetLink(0)->AreControlPointIndicesBelow(mMesh->GetControlPointsCount()));
+    EXPECT_EQ(-1, mMesh->GetLink(0)->GetControlPointIndex(1, mMesh->GetControlPointsCount()));
+    ASSERT_EQ(1, mMesh->GetShapeCount());
+    KVynShape* lShape = mMesh->GetShape(0);
+    ASSERT_EQ(3, lShape->GetControlPointsCount());
+    EXPECT_EQ(KVynVector4(2, 1, 0, 0), lShape->GetControlPoints()[2]);
 }
 
 TEST_F(MeshReading, HostileCountsStayBounded) {
