@@ -12,6 +12,8 @@
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "nativeio/kvynreadervyn.h"
+#include "attributes/kvynnull.h"
+#include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 
@@ -128,10 +130,26 @@ void ReadWhole(benchmark::State& pState, bool pVersion6) {
     remove(lPath.c_str());
 }
 
+// The same nodes made directly, without a file: what the reader adds to
+// the cost of the scene objects themselves.
+void BM_MakeNullsOnly(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    for (auto _ : pState) {
+        KVynSdkManager lManager;
+        for (int i = 0; i < lCount; ++i) {
+            KVynNode* lNode = lManager.CreateKVynNode(("Null" + std::to_string(i)).c_str());
+            lNode->SetNodeAttribute(lManager.CreateKVynNull());
+        }
+        benchmark::DoNotOptimize(lManager.GetKVynNodeCount());
+    }
+    pState.SetItemsProcessed(pState.iterations() * lCount);
+}
+
 void BM_ReadVersion6Nulls(benchmark::State& pState) { ReadWhole(pState, true); }
 void BM_ReadVersion5Models(benchmark::State& pState) { ReadWhole(pState, false); }
 
 }  // namespace
 
+BENCHMARK(BM_MakeNullsOnly)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVersion6Nulls)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVersion5Models)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);

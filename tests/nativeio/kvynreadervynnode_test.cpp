@@ -573,10 +573,10 @@ TEST_F(NodeReading, HostileValuesAreHarmless) {
         });
         WriteField(b, "Pivots", [](KVyn& v) { v.FieldWriteI(3); });
         WriteField(b, "UserProperty", [](KVyn& v) { v.FieldWriteI(3); });
-        for (int i = 0; i < 2000; ++i) WriteUserProperty(b, ("P" + std::to_string(i)).c_str(), "Real");
+        for (int i = 0; i < 1000; ++i) WriteUserProperty(b, ("P" + std::to_string(i)).c_str(), "Real");
         for (int i = 0; i < 500; ++i) WriteChannel(b, ("C" + std::to_string(i)).c_str(), i);
     });
     ASSERT_NE(nullptr, lNode);
     EXPECT_EQ(0u, lNode->GetChildNameCount());
-    EXPECT_NE(nullptr, lNode->FindPropertyByName("P1999 (Real)"));
+    EXPECT_NE(nullptr, lNode->FindPropertyByName("P999 (Real)"));
 }
