@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
@@ -31,6 +32,7 @@ class KVynGenericNode;
 class KVynGeometry;
 class KVynLight;
 class KVynLink;
+class KVynLayerElement;
 class KVynMarker;
 class KVynMaterial;
 class KVynMesh;
@@ -59,6 +61,12 @@ struct ObjectTypeInfo {
 // The index of the first entry whose type name equals pName exactly; -1
 // when there is none (null entries are skipped).
 int FindTypeIndex(KString& pName, KArrayTemplate<ObjectTypeInfo*>& pList);
+
+// The words of the layer elements' mapping, reference and blend modes;
+// exact comparison, 0 for any other word (or null).
+int ConvertMappingModeToken(char const* pToken);
+int ConvertReferenceModeToken(char const* pToken);
+int ConvertBlendModeToken(char const* pToken);
 
 class KVynReaderVyn : public KVynReader {
 public:
@@ -187,6 +195,67 @@ public:
     virtual bool ReadKVynCamera(KVynCamera& pCamera);
     virtual bool ReadKVynLight(KVynLight& pLight);
 
+    // ---- Geometry and layer elements (kvynreadervyngeometry.cpp)
+    // Called inside a model block. Nothing is reported to the driver:
+    // whatever a field lacks is left out and reading goes on.
+    // Version 5: inline materials, textures, links, shapes, texture layers.
+    bool ReadKVynGeometry(KVynGeometry& pGeometry);
+    // Version 6: the element lists, then the "Layer" bindings. Elements no
+    // layer takes are freed; one element never goes to two slots.
+    bool ReadLayerElements(KVynGeometry& pGeometry);
+    // Every field of the kind, appended to pList (the caller owns them).
+    bool ReadLayerElementsMaterial(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsNormal(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsVertexColor(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsPolygonGroup(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsTexture(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadLayerElementsUV(KArrayTemplate<KVynLayerElement*>& pList);
+    bool ReadKVynGeometryMaterial(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryTexture(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryLinks(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryShapes(KVynGeometry& pGeometry);
+    bool ReadKVynGeometryLayer(KVynGeometry& pGeometry);
+    // One "LayerTextureInfo" block into layer pLayerIndex; false when a
+    // mode or an id was invalid (the rest is still read).
+    bool ReadKVynGeometryTextureLayer(KVynGeometry& pGeometry, int pLayerIndex);
+    // Completes the index-to-direct texture elements of old version-5
+    // meshes from the pending textures; growth never passes that list.
+    bool CorrectTextureLayers(KVynMesh& pMesh);
+    bool GenerateParametricGeometryLayer(KVynGeometry& pGeometry);
+
+    // ---- Mesh (kvynreadervynmesh.cpp)
+    // ReadKVynMesh (declared with the node reader's kinds below) fills a new
+    // mesh from the model block. Polygons naming a control point the mesh
+    // lacks are dropped with their per-polygon data; see
+    // GetDroppedPolygonCount.
+    bool ReadKVynMeshVertices(KVynMesh& pMesh);
+    // False when a polygon was dropped.
+    bool ReadKVynMeshPolygonIndex(KVynMesh& pMesh);
+    bool ReadKVynMeshNormals(KVynMesh& pMesh);
+    bool ReadKVynMeshPolyGroupIndex(KVynMesh& pMesh);
+    // Whether the colours remained.
+    bool ReadKVynMeshVertexColors(KVynMesh& pMesh);
+    bool ReadKVynMeshAssignation(KVynMesh& pMesh);
+    bool ReadKVynMeshMaterialsID(KVynMesh& pMesh);
+    bool ReadKVynMeshTexturesID(KVynMesh& pMesh);
+    bool ReadKVynMeshParameters(KVynMesh& pMesh);
+    bool ReadKVynMeshTextureType(KVynMesh& pMesh);
+    bool ReadKVynMeshTextureUV(KVynMesh& pMesh);
+    bool ReadKVynMeshTextureIndex(KVynMesh& pMesh);
+    // Polygons dropped by the mesh reads of this reader so far.
+    int GetDroppedPolygonCount() const { return mDroppedPolygonCount; }
+
+    // ---- NURBS surface and patch (kvynreadervynnurb.cpp)
+    // ReadKVynNurb and ReadKVynPatch are declared with the node reader's
+    // kinds below. ReadKVynNurb is false when a data error was found; the
+    // error is set on the token layer while the surface is read and cleared
+    // after it, so later writes through the layer still work.
+    // GetLastNurbErrorID/String keep it.
+    // The next string value of the current field as a patch type.
+    int ReadKVynPatchType(KVynPatch& pPatch);
+    int GetLastNurbErrorID() const { return mNurbErrorID; }
+    char const* GetLastNurbErrorString() const { return mNurbErrorString.ToChars(); }
+
     // ---- Objects of a version-6 file and models of a version-5 file
     // (kvynreadervynobjects.cpp)
     // One object of the "Objects" block, the reader positioned inside its
@@ -224,7 +293,8 @@ public:
     bool UpdatePropertiesDefaultValues(KVynNode& pNode);
     bool ReadKVynGenericNode(KVynGenericNode& pNode);
 
-    // ---- Readers of kinds built in their own files (until then in
+    // ---- Readers of the attribute kinds and of characters and poses, in
+    // their own files (the ones not read yet are in
     // kvynreadervynstubs.cpp, reading nothing). Virtual so that a test can
     // watch the order in which the node reader calls them.
     virtual bool ReadKVynMesh(KVynMesh& pMesh);
@@ -267,6 +337,15 @@ protected:
     double mRenderResolutionW;
     double mRenderResolutionH;
     KArrayTemplate<KVynTexture*> mTexturePendingArray;  // not owned
+
+    // ---- Geometry, mesh and NURBS state
+    // Per file polygon (and polygon vertex) of the mesh being read: whether
+    // it was kept. Empty while nothing was dropped.
+    std::vector<char> mKeptPolygons;
+    std::vector<char> mKeptPolygonVertices;
+    int32_t mDroppedPolygonCount = 0;
+    int32_t mNurbErrorID = -1;
+    KString mNurbErrorString;
 
 private:
     KVynReaderVyn(KVynReaderVyn const&) = delete;

@@ -6,15 +6,6 @@
 
 namespace vynsdk_400 {
 
-// Not read yet: the mesh's points, polygons and layers.
-bool KVynReaderVyn::ReadKVynMesh(KVynMesh&) { return true; }
-
-// Not read yet: the NURBS surface.
-bool KVynReaderVyn::ReadKVynNurb(KVynNurb&) { return true; }
-
-// Not read yet: the patch.
-bool KVynReaderVyn::ReadKVynPatch(KVynPatch&) { return true; }
-
 // Not read yet: the character's slots and settings.
 bool KVynReaderVyn::ReadKVynCharacter(KVynCharacter&, int&) { return true; }
 
