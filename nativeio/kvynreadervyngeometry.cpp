@@ -86,7 +86,7 @@ void ReadElements(IVynObject* pObject, char const* pField, KArrayTemplate<KVynLa
         Element* lElement = new Element;
         bool lKeep = pKeepEmpty;
         {
-            KVynBlockScope lBlock(lObject);
+            KVynReadBlock lBlock(lObject);
             if (lBlock.IsOpen()) {
                 ReadModes(lObject, *lElement);
                 lKeep = pBody(lObject, *lElement);
@@ -207,10 +207,10 @@ bool KVynReaderVyn::ReadLayerElements(KVynGeometry& pGeometry) {
     while (lObject.FieldReadBegin("Layer")) {
         int const lLayerIndex = lObject.FieldReadI();
         {
-            KVynBlockScope lLayerBlock(lObject);
+            KVynReadBlock lLayerBlock(lObject);
             while (lLayerBlock.IsOpen() && lObject.FieldReadBegin("LayerElement")) {
                 {
-                    KVynBlockScope lBlock(lObject);
+                    KVynReadBlock lBlock(lObject);
                     if (lBlock.IsOpen() && lLayerIndex >= 0 && lLayerIndex < lLayerLimit) {
                         int const lKind = KindOfWord(lObject.FieldReadC("Type", ""));
                         int const lTyped = lObject.FieldReadI("TypedIndex", 0);
@@ -314,10 +314,10 @@ bool KVynReaderVyn::ReadKVynGeometryLayer(KVynGeometry& pGeometry) {
     bool const lHasLayers = lObject.FieldGetInstanceCount("GeometryLayer") > 0;
     while (lObject.FieldReadBegin("GeometryLayer")) {
         {
-            KVynBlockScope lBlock(lObject);
+            KVynReadBlock lBlock(lObject);
             if (lBlock.IsOpen() && lObject.FieldReadBegin("LayerTextureInfo")) {
                 {
-                    KVynBlockScope lInfo(lObject);
+                    KVynReadBlock lInfo(lObject);
                     if (lInfo.IsOpen()) {
                         int const lIndex = pGeometry.CreateLayer();
                         if (lIndex >= 0) ReadKVynGeometryTextureLayer(pGeometry, lIndex);

@@ -77,7 +77,7 @@ bool KVynReaderVyn::ReadKVynMesh(KVynMesh& pMesh) {
         bool lInside = false;
         if (lObject.FieldReadBegin("GeometryUVInfo")) {
             {
-                KVynBlockScope lBlock(lObject);
+                KVynReadBlock lBlock(lObject);
                 if (lBlock.IsOpen()) {
                     lInside = true;
                     ReadKVynMeshTextureType(pMesh);
@@ -248,7 +248,7 @@ bool KVynReaderVyn::ReadKVynMeshVertexColors(KVynMesh& pMesh) {
     }
     KString lMapping;
     {
-        KVynBlockScope lBlock(lObject);
+        KVynReadBlock lBlock(lObject);
         if (lBlock.IsOpen()) {
             lColors->referenceMode = KVynLayerElement::kIndexToDirect;
             lObject.FieldReadI("Version", 0);

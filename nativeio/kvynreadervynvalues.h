@@ -5,31 +5,10 @@
 
 #include "attributes/kvyncolor.h"
 #include "kernel/containers/karraytemplate.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 
 namespace vynsdk_400 {
-
-// A block of the current field entered for the length of a scope. A block
-// the token layer enters but cannot parse reads as empty and is still left;
-// a field without a block is never entered.
-class KVynBlockScope {
-public:
-    explicit KVynBlockScope(IVynObject& pObject)
-        : mObject(pObject), mEntered(pObject.FieldReadIsBlock()), mParsed(mEntered && pObject.FieldReadBlockBegin()) {}
-    ~KVynBlockScope() {
-        if (mEntered) mObject.FieldReadBlockEnd();
-    }
-    // Whether the block's fields can be read.
-    bool IsOpen() const { return mParsed; }
-
-private:
-    KVynBlockScope(KVynBlockScope const&) = delete;
-    KVynBlockScope& operator=(KVynBlockScope const&) = delete;
-
-    IVynObject& mObject;
-    bool mEntered;
-    bool mParsed;
-};
 
 // The value count of the field just begun, never negative.
 inline int FieldValueCount(IVynObject& pObject) {
