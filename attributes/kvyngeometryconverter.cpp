@@ -321,6 +321,37 @@ bool SampleGrid(KVYNSurfaceEvaluator* pEvaluator, int& pX, int& pY) {
 
 }  // namespace
 
+void KVynGeometryConverter::SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator,
+                                          int pUCount, int pVCount) {
+    int X = 0, Y = 0;
+    if (!SampleGrid(pEvaluator, X, Y)) return;
+    pMesh->InitControlPoints(X * Y);
+    pMesh->InitNormals(0);
+    if (pMesh->GetControlPointsCount() != X * Y || !pMesh->GetNormals()) {
+        pMesh->InitControlPoints(0);
+        return;
+    }
+    pEvaluator->SetDestinationArray(AsDoubles(pMesh->GetControlPoints()));
+    pEvaluator->SetDestinationNormalArray(AsDoubles(pMesh->GetNormals()));
+    InitializeWeightInControlPoints(pMesh);
+    InitializeWeightInNormals(pMesh);
+    // The contributions only serve the links: without links none are
+    // recorded (they are the largest part of a conversion).
+    bool const lLinks = pSource->GetLinkCount() > 0;
+    int const lPointCount = pSource->GetControlPointsCount();
+    KVynWeightedMapping lMapping(lLinks ? lPointCount : 0, lLinks ? X * Y : 0);
+    if (!pEvaluator->EvaluateSurface(lLinks ? &lMapping : nullptr)) {
+        // Nothing sampled: no points rather than a grid of zeros.
+        pMesh->InitControlPoints(0);
+        pMesh->InitNormals(0);
+        return;
+    }
+    ConvertShapes(pSource, pMesh, pEvaluator, pUCount, pVCount);
+    ConvertLinks(pSource, pMesh, &lMapping);
+    TriangulateContinuousSurface(pMesh, pEvaluator, static_cast<unsigned int>(X), static_cast<unsigned int>(Y),
+                                 false);
+}
+
 KVynMesh* KVynGeometryConverter::TriangulatePatch(KVynPatch* pPatch) {
     if (!pPatch) return nullptr;
     KVynMesh* lMesh = CreateMeshFromParametricSurface(pPatch);
@@ -339,34 +370,7 @@ KVynMesh* KVynGeometryConverter::TriangulatePatch(KVynPatch* pPatch) {
     lEvaluator->SetEvaluationStepV(static_cast<unsigned int>(pPatch->GetVStep()));
     lEvaluator->SetSourceArray(AsDoubles(pPatch->GetControlPoints()), static_cast<unsigned int>(lUCount),
                                static_cast<unsigned int>(lVCount));
-    int X = 0, Y = 0;
-    if (SampleGrid(lEvaluator, X, Y)) {
-        lMesh->InitControlPoints(X * Y);
-        lMesh->InitNormals(0);
-        if (lMesh->GetControlPointsCount() == X * Y && lMesh->GetNormals()) {
-            lEvaluator->SetDestinationArray(AsDoubles(lMesh->GetControlPoints()));
-            lEvaluator->SetDestinationNormalArray(AsDoubles(lMesh->GetNormals()));
-            InitializeWeightInControlPoints(lMesh);
-            InitializeWeightInNormals(lMesh);
-            // The contributions only serve the links: without links none
-            // are recorded (they are the largest part of a conversion).
-            bool const lLinks = pPatch->GetLinkCount() > 0;
-            KVynWeightedMapping lMapping(lLinks ? lPointCount : 0, lLinks ? X * Y : 0);
-            if (!lEvaluator->EvaluateSurface(lLinks ? &lMapping : nullptr)) {
-                // Nothing sampled: no points rather than a grid of zeros.
-                lMesh->InitControlPoints(0);
-                lMesh->InitNormals(0);
-                lEvaluator->Destroy(0);
-                return lMesh;
-            }
-            ConvertShapes(pPatch, lMesh, lEvaluator, lUCount, lVCount);
-            ConvertLinks(pPatch, lMesh, &lMapping);
-            TriangulateContinuousSurface(lMesh, lEvaluator, static_cast<unsigned int>(X),
-                                         static_cast<unsigned int>(Y), false);
-        } else {
-            lMesh->InitControlPoints(0);
-        }
-    }
+    SampleSurface(pPatch, lMesh, lEvaluator, lUCount, lVCount);
     lEvaluator->Destroy(0);
     return lMesh;
 }
@@ -404,34 +408,7 @@ KVynMesh* KVynGeometryConverter::TriangulateNurb(KVynNurb* pNurb) {
     lEvaluator->SetAuxSourceArray(0, lWeights.data());
     lEvaluator->SetAuxSourceArray(5, lHomogeneous.data());
 
-    int X = 0, Y = 0;
-    if (SampleGrid(lEvaluator, X, Y)) {
-        lMesh->InitControlPoints(X * Y);
-        lMesh->InitNormals(0);
-        if (lMesh->GetControlPointsCount() == X * Y && lMesh->GetNormals()) {
-            lEvaluator->SetDestinationArray(AsDoubles(lMesh->GetControlPoints()));
-            lEvaluator->SetDestinationNormalArray(AsDoubles(lMesh->GetNormals()));
-            InitializeWeightInControlPoints(lMesh);
-            InitializeWeightInNormals(lMesh);
-            // The contributions only serve the links: without links none
-            // are recorded (they are the largest part of a conversion).
-            bool const lLinks = pNurb->GetLinkCount() > 0;
-            KVynWeightedMapping lMapping(lLinks ? lPointCount : 0, lLinks ? X * Y : 0);
-            if (!lEvaluator->EvaluateSurface(lLinks ? &lMapping : nullptr)) {
-                // Nothing sampled: no points rather than a grid of zeros.
-                lMesh->InitControlPoints(0);
-                lMesh->InitNormals(0);
-                lEvaluator->Destroy(0);
-                return lMesh;
-            }
-            ConvertShapes(pNurb, lMesh, lEvaluator, lUCount, lVCount);
-            ConvertLinks(pNurb, lMesh, &lMapping);
-            TriangulateContinuousSurface(lMesh, lEvaluator, static_cast<unsigned int>(X),
-                                         static_cast<unsigned int>(Y), false);
-        } else {
-            lMesh->InitControlPoints(0);
-        }
-    }
+    SampleSurface(pNurb, lMesh, lEvaluator, lUCount, lVCount);
     lEvaluator->Destroy(0);
     return lMesh;
 }

@@ -67,6 +67,10 @@ protected:
     // Two triangles per grid quad, with four UVs of their own per quad in
     // the first layer holding UVs. Closed directions wrap; a direction of
     // fewer than two points gives no quads.
+    // Samples a patch or NURBS surface set up in pEvaluator into pMesh, with
+    // its shapes and links; no points when nothing could be sampled.
+    void SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator, int pUCount,
+                       int pVCount);
     void TriangulateContinuousSurface(KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator, unsigned int pX,
                                       unsigned int pY, bool pTurn);
     KVynMesh* CreateMeshFromParametricSurface(KVynGeometry* pGeometry);
