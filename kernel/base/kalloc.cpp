@@ -25,11 +25,22 @@ size_t RawSize(unsigned int pSize, unsigned int pAlignment) {
     return (size_t)pSize + lExtra;
 }
 
-void* Place(void* pRaw, unsigned int pAlignment) {
+// Where the user block of a raw block starts, room for the header kept.
+char* UserOf(void* pRaw, unsigned int pAlignment) {
     uintptr_t lRaw = (uintptr_t)pRaw;
-    uintptr_t lUser = (lRaw + kHeader + (pAlignment - 1)) & ~(uintptr_t)(pAlignment - 1);
-    memcpy((void*)(lUser - kHeader), &lRaw, sizeof(lRaw));
-    return (void*)lUser;
+    return (char*)((lRaw + kHeader + (pAlignment - 1)) & ~(uintptr_t)(pAlignment - 1));
+}
+
+// Records the raw block just before the user block.
+void WriteHeader(char* pUser, void* pRaw) {
+    uintptr_t lRaw = (uintptr_t)pRaw;
+    memcpy(pUser - kHeader, &lRaw, sizeof(lRaw));
+}
+
+void* Place(void* pRaw, unsigned int pAlignment) {
+    char* lUser = UserOf(pRaw, pAlignment);
+    WriteHeader(lUser, pRaw);
+    return lUser;
 }
 
 void* RawOf(void* pBlock) {
@@ -67,13 +78,12 @@ void* kReallocAligned(void* pBlock, unsigned int pSize, unsigned int pAlignment)
     void* lRaw = realloc(lOldRaw, lRawSize);
     if (!lRaw) return nullptr;
 
-    void* lUser = Place(lRaw, pAlignment);
+    // The header goes in only after the data moved: at a larger alignment
+    // it can fall inside the data's old place.
+    char* lUser = UserOf(lRaw, pAlignment);
     char* lOldData = (char*)lRaw + lOldOffset;
-    if (lUser != lOldData) {
-        memmove(lUser, lOldData, pSize);
-        uintptr_t lRawAddress = (uintptr_t)lRaw;
-        memcpy((char*)lUser - kHeader, &lRawAddress, sizeof(lRawAddress));
-    }
+    if (lUser != lOldData) memmove(lUser, lOldData, pSize);
+    WriteHeader(lUser, lRaw);
     return lUser;
 }
 

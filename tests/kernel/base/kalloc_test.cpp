@@ -54,6 +54,22 @@ TEST(KAlloc, ReallocKeepsDataAndAlignment) {
     EXPECT_EQ(kReallocAligned(p, 0, 16), nullptr);  // frees
 }
 
+TEST(KAlloc, LargerAlignmentMovesTheDataBeforeItsHeader) {
+    // At alignment 1 the data starts right after the header; at a larger
+    // alignment the new header position falls inside the old data, which
+    // must have moved away first.
+    for (unsigned int lAlignment : {32u, 64u, 128u, 4096u}) {
+        unsigned char* p = (unsigned char*)kMallocAligned(200, 1);
+        ASSERT_NE(p, nullptr);
+        for (int i = 0; i < 200; ++i) p[i] = (unsigned char)(i + 1);
+        p = (unsigned char*)kReallocAligned(p, 200, lAlignment);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ((uintptr_t)p % lAlignment, 0u);
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(p[i], (unsigned char)(i + 1)) << lAlignment << " at " << i;
+        kFreeAligned(p);
+    }
+}
+
 TEST(KAlloc, MemoryQueries) {
     int lPage = KLib_GetPageSize();
     EXPECT_GE(lPage, 4096);
