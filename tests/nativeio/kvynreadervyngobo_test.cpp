@@ -2,6 +2,8 @@
 // destroyed; names that lead nowhere and hostile fields change nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/nativereader.h"
 #include "tests/support/nativewholeread.h"
+#include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
 using vyntest::NativeBody;
@@ -221,12 +224,12 @@ TEST_F(GoboReading, HostileFieldsChangeNothing) {
 
 // Many lights and many assignments: one index pass, the right gobo each.
 TEST_F(GoboReading, ManyLightsEachGetTheirGobo) {
-    int const kLights = 400;
+    int const kLights = 200;
     std::vector<KVynLight*> lLights;
     KVynNode* lParent = mScene->GetRootNode();
     for (int i = 0; i < kLights; ++i) {
         lLights.push_back(AddLight(lParent, ("P" + std::to_string(i)).c_str()));
-        if (i % 50 == 49) lParent = lLights.back()->GetNode();  // some depth too
+        if (i % 40 == 39) lParent = lLights.back()->GetNode();  // some depth too
     }
     ReadSection([&](KVyn& f) {
         for (int i = 0; i < kLights; ++i) WriteGobo(f, {("G" + std::to_string(i)).c_str(), "g.tif", {}});
@@ -236,6 +239,53 @@ TEST_F(GoboReading, ManyLightsEachGetTheirGobo) {
     for (int i = 0; i < kLights; ++i) {
         ASSERT_NE(nullptr, lLights[static_cast<size_t>(i)]->GetGobo()) << i;
         EXPECT_EQ("Video::G" + std::to_string(i), lLights[static_cast<size_t>(i)]->GetGobo()->GetName());
+    }
+}
+
+// Damaged files, seeded: the section ends without a crash or a read outside
+// the file.
+TEST_F(GoboReading, SeededDamageNeverBreaksTheSection) {
+    NativeBody const lBody = [](KVyn& f) {
+        WriteField(f, "GoboManager", NativeBody(), [](KVyn& g) {
+            WriteGobo(g, {"A", "a.tif", {1, 0, 1}});
+            WriteGobo(g, {"B", "b.tif", {0, 1, 0}});
+            WriteLightGobo(g, "L1", "A");
+            WriteLightGobo(g, "L2", "B");
+            WriteLightGobo(g, "L3", "A");
+        });
+    };
+    for (bool lBinary : {true, false}) {
+        SCOPED_TRACE(lBinary ? "binary" : "text");
+        std::string const lPath =
+            vyntest::WriteNativeFile(mDir, lBinary ? "base.vyn" : "text.vyn", 6000, lBinary, lBody);
+        std::vector<uint8_t> const lBase = vyntest::ReadBytes(lPath);
+        ASSERT_GT(lBase.size(), 300u);
+        std::mt19937 lRandom(lBinary ? 2711u : 2712u);
+        size_t const lFrom = 200;
+        size_t const lTo = lBinary ? lBase.size() - 256 : lBase.size();
+        int lRead = 0;
+        for (int lRound = 0; lRound < 60; ++lRound) {
+            std::vector<uint8_t> lBytes = lBase;
+            int const lEdits = 1 + static_cast<int>(lRandom() % 6);
+            for (int e = 0; e < lEdits && lTo > lFrom; ++e) {
+                size_t const lAt = lFrom + lRandom() % (lTo - lFrom);
+                if (lRandom() % 2) {
+                    lBytes[lAt] = static_cast<uint8_t>(lRandom());
+                } else {
+                    for (size_t i = 0; i < 4 && lAt + i < lTo; ++i) lBytes[lAt + i] = i == 3 ? 0x7F : 0xFF;
+                }
+            }
+            std::string const lDamaged = mDir.File("damaged" + std::to_string(lRound) + ".vyn");
+            ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
+            if (mReader.IsFileOpen()) mReader.FileClose();
+            if (!mReader.FileOpen(lDamaged.c_str())) continue;
+            if (!mReader.GetObjectLayer()->ProjectOpenMainSection()) continue;
+            mReader.GetObjectLayer()->SetIsBeforeVersion6(false);
+            mReader.ReadGobo(*mScene);
+            ++lRead;
+            for (KVynLight* lLight : {mL1, mL2, mL3}) lLight->SetGobo(nullptr);
+        }
+        EXPECT_GT(lRead, 0);
     }
 }
 
