@@ -30,6 +30,7 @@ class KVynCharacterPose;
 class KVynDeformer;
 class KVynGenericNode;
 class KVynGeometry;
+class KVynGobo;
 class KVynLight;
 class KVynLink;
 class KVynLayerElement;
@@ -308,6 +309,17 @@ public:
     virtual bool ReadKVynPose(KVynPose* pPose, bool pIsBindPose);
     // The nested scene of a character pose; false when it could not be read.
     virtual bool ReadKVynCharacterPose(KVynCharacterPose& pCharacterPose);
+
+    // ---- Gobos (kvynreadervyngobo.cpp)
+    // ReadGobo (with the sections above) reads the "GoboManager" block when
+    // there is one. The section reads every "Gobo" block, then gives gobos to
+    // lights by the names of "LightGobo" fields; a gobo no light holds at the
+    // end is destroyed. Lights are found below the scene's root by node name
+    // (the first in pre-order), gobos by their name (the first of the file).
+    virtual void ReadGoboSection(KVynScene& pScene);
+    // The current "Gobo" block into the gobo: name, file name and, when
+    // "DrawComponent" holds three values, the projection flags.
+    virtual bool ReadKVynGobo(KVynGobo& pGobo);
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)

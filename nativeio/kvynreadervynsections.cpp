@@ -19,9 +19,6 @@ void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene&) {}
 // ---- Media
 bool KVynReaderVyn::ReadMedia(KVynScene&, char const*) { return true; }
 
-// ---- Gobos
-void KVynReaderVyn::ReadGobo(KVynScene&) {}
-
 // ---- Marker sets, actors and characters
 void KVynReaderVyn::ReadMarkerSet(KVynScene&) {}
 void KVynReaderVyn::ReadActor(KVynScene&) {}

@@ -1,0 +1,128 @@
+// The "GoboManager" section: the gobos first, then which light projects
+// which. The names are looked up through indexes built once per section, so
+// the cost stays linear in the file and the scene however many assignments
+// the file holds.
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "attributes/kvyngobo.h"
+#include "attributes/kvynlight.h"
+#include "nativeio/ivynobject.h"
+#include "nativeio/kvynreadervyn.h"
+#include "nativeio/kvynreadervynvalues.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+std::string Text(char const* pValue) { return pValue ? std::string(pValue) : std::string(); }
+
+// Node name -> the first node of that name in pre-order below pRoot (pRoot
+// itself aside), the one a recursive child search would find.
+void IndexNodes(KVynNode& pRoot, std::unordered_map<std::string, KVynNode*>& pIndex) {
+    std::vector<KVynNode*> lStack;
+    for (int i = pRoot.GetChildCount() - 1; i >= 0; --i) lStack.push_back(pRoot.GetChild(i));
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (!lNode) continue;
+        if (char const* lName = lNode->GetName()) pIndex.emplace(lName, lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) lStack.push_back(lNode->GetChild(i));
+    }
+}
+
+}  // namespace
+
+void KVynReaderVyn::ReadGobo(KVynScene& pScene) {
+    if (!mObject || !mObject->FieldReadBegin("GoboManager")) return;
+    {
+        KVynBlockScope lBlock(*mObject);
+        if (lBlock.IsOpen()) ReadGoboSection(pScene);
+    }
+    mObject->FieldReadEnd();
+}
+
+void KVynReaderVyn::ReadGoboSection(KVynScene& pScene) {
+    IVynObject& lObject = *mObject;
+    KVynSdkManager& lManager = GetSdkManager();
+
+    std::vector<KVynGobo*> lGobos;
+    std::unordered_map<std::string, size_t> lGoboByName;  // first gobo of the name
+    while (lObject.FieldReadBegin("Gobo")) {
+        {
+            KVynBlockScope lBlock(lObject);
+            if (lBlock.IsOpen()) {
+                if (KVynGobo* lGobo = lManager.CreateKVynGobo("")) {
+                    ReadKVynGobo(*lGobo);
+                    lGoboByName.emplace(Text(lGobo->GetName()), lGobos.size());
+                    lGobos.push_back(lGobo);
+                }
+            }
+        }
+        lObject.FieldReadEnd();
+    }
+
+    // Only lights given a gobo here can hold one of these gobos; which one
+    // each ends with decides what is kept (a light named twice keeps its last).
+    std::vector<KVynLight*> lAssigned;
+    bool lIndexed = false;
+    std::unordered_map<std::string, KVynNode*> lNodeByName;
+    KVynNode* lRoot = pScene.GetRootNode();
+    KString const lGoboPrefix = KVynObject::GetDefaultNameSpacePrefix(KVynObject::kNameSpaceVideo);
+    while (lObject.FieldReadBegin("LightGobo")) {
+        if (!lGobos.empty() && lRoot && lObject.FieldReadGetCount() >= 2) {
+            std::string const lNodeName = Text(lObject.FieldReadC());
+            std::string const lGoboName = Text(lObject.FieldReadC());
+            if (!lIndexed) {
+                IndexNodes(*lRoot, lNodeByName);
+                lIndexed = true;
+            }
+            auto lNode = lNodeByName.find(KVynSdkManager::PrefixName("Model::", lNodeName.c_str()).ToChars());
+            KVynLight* lLight = lNode == lNodeByName.end() ? nullptr : lNode->second->GetLight();
+            // Compared as the gobo stores its name, as node names are.
+            auto lGobo = lGoboByName.find(
+                KVynSdkManager::PrefixName(lGoboPrefix.ToChars(), lGoboName.c_str()).ToChars());
+            if (lLight && lGobo != lGoboByName.end() && lLight->SetGobo(lGobos[lGobo->second])) {
+                lAssigned.push_back(lLight);
+            }
+        }
+        lObject.FieldReadEnd();
+    }
+
+    std::unordered_map<KVynGobo*, size_t> lIndexOf;
+    for (size_t i = 0; i < lGobos.size(); ++i) lIndexOf.emplace(lGobos[i], i);
+    std::vector<char> lUsed(lGobos.size(), 0);
+    for (KVynLight* lLight : lAssigned) {
+        auto lFound = lIndexOf.find(lLight->GetGobo());
+        if (lFound != lIndexOf.end()) lUsed[lFound->second] = 1;
+    }
+    for (size_t i = 0; i < lGobos.size(); ++i) {
+        if (!lUsed[i]) lManager.DestroyKVynGobo(lGobos[i]);
+    }
+}
+
+bool KVynReaderVyn::ReadKVynGobo(KVynGobo& pGobo) {
+    IVynObject& lObject = *mObject;
+    pGobo.SetName(lObject.FieldReadC("GoboName", ""));
+    pGobo.SetFileName(lObject.FieldReadC("GoboPath", ""));
+    if (lObject.FieldReadBegin("DrawComponent")) {
+        // A field short of its three flags is taken as absent.
+        if (lObject.FieldReadGetCount() >= 3) {
+            bool const lGround = lObject.FieldReadI() != 0;
+            bool const lVolumetric = lObject.FieldReadI() != 0;
+            bool const lFront = lObject.FieldReadI() != 0;
+            pGobo.SetGroundProjection(lGround);
+            pGobo.SetVolumetricProjection(lVolumetric);
+            pGobo.SetFrontVolumetricProjection(lFront);
+        }
+        lObject.FieldReadEnd();
+    }
+    return true;
+}
+
+}  // namespace vynsdk_400
