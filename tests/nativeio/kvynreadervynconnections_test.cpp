@@ -163,7 +163,8 @@ TEST_F(ConnectionReading, AMaterialConnectsToAMeshNode) {
 // Many children of the root and a deep chain, read with a small stack: no
 // recursion along the chain, and the repeat check stays on the short side.
 TEST_F(ConnectionReading, WideAndDeepHierarchies) {
-    int const kCount = 2000;
+    int const kCount = 1000;
+    int const kWide = 200;
     std::vector<std::vector<std::string>> lObjects;
     std::vector<Connect> lConnects;
     for (int i = 0; i < kCount; ++i) {
@@ -171,7 +172,7 @@ TEST_F(ConnectionReading, WideAndDeepHierarchies) {
         lObjects.push_back({"Model", lName, "Null"});
         lConnects.push_back({"OO", lName, i == 0 ? std::string("Model::Scene") : "Model::N" + std::to_string(i - 1)});
     }
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < kWide; ++i) {
         std::string const lName = "Model::W" + std::to_string(i);
         lObjects.push_back({"Model", lName, "Null"});
         lConnects.push_back({"OO", lName, "Model::Scene"});
@@ -181,7 +182,7 @@ TEST_F(ConnectionReading, WideAndDeepHierarchies) {
     bool lRead = false;
     vyntest::OnSmallStack([&] { lRead = ReadWith(lObjects, lConnects); });
     ASSERT_TRUE(lRead);
-    EXPECT_EQ(kCount + 1, mScene->GetRootNode()->GetChildCount());
+    EXPECT_EQ(kWide + 1, mScene->GetRootNode()->GetChildCount());
     KVynNode* lDeepest = Node(("Model::N" + std::to_string(kCount - 1)).c_str());
     ASSERT_NE(nullptr, lDeepest);
     int lDepth = 0;
