@@ -140,6 +140,14 @@ public:
     // of its block's "Channel". The first warp of a number is kept; the set
     // owns what it is given.
     bool ReadTimeWarps(KVyn& pFile, KSet& pSet);
+    // Bakes the time warps and layers of a tree into its curves: a node with
+    // layers is plotted through them; a node below a warp is resampled
+    // through it (two keys at least on both curves) and loses its warp. A
+    // warp takes effect on the children of the node that carries it.
+    // Intervals giving no sample or too many are left alone.
+    void MergeLayerAndTimeWarp(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    void MergeTimeWarpWithLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    void MergeTimeWarpWithoutLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
 
     IVynObject* GetObjectLayer() const { return mObject; }
     KVynImporter* GetImporter() const { return mImporter; }

@@ -5,8 +5,14 @@
 // take's time warps.
 #include <cstdint>
 #include <unordered_set>
+#include <vector>
 
+#include "curves/kfcurve.h"
+#include "curves/kfcurvefilterconstantkeyreducer.h"
+#include "curves/kfcurveglobal.h"
 #include "curves/kfcurvenode.h"
+#include "curves/kfcurveplot.h"
+#include "curves/kfcurverotationfilter.h"
 #include "kernel/containers/kset.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/vyn/kvynreadblock.h"
@@ -24,6 +30,20 @@ char const kConnections[] = "Connections";
 char const kConnect[] = "Connect";
 char const kTimeWarps[] = "TimeWarps";
 char const kTimeWarp[] = "TW";
+// A warp's interval over the plot period gives at most this many samples;
+// a longer one is not resampled (a hostile interval would not end).
+int64_t const kMaxWarpSamples = int64_t(1) << 22;
+
+// The number of samples from pStart, every pPeriod, before pStop; -1 when
+// there would be none or too many.
+int64_t SampleCount(KTime pStart, KTime pStop, KTime pPeriod) {
+    int64_t const lPeriod = pPeriod.Get();
+    if (lPeriod <= 0 || pStart >= pStop) return -1;
+    // In unsigned arithmetic: the difference of two times can pass INT64_MAX.
+    uint64_t const lSpan = static_cast<uint64_t>(pStop.Get()) - static_cast<uint64_t>(pStart.Get());
+    uint64_t const lCount = (lSpan + static_cast<uint64_t>(lPeriod) - 1) / static_cast<uint64_t>(lPeriod);
+    return lCount > static_cast<uint64_t>(kMaxWarpSamples) ? -1 : static_cast<int64_t>(lCount);
+}
 unsigned long const kPlugInterfaceId = 0xDE1947F3ul;
 
 // The registered object of that name as an object; null when the name is
@@ -128,6 +148,103 @@ bool KVynReaderVyn::ReadTimeWarps(KVyn& pFile, KSet& pSet) {
     }
     pFile.FieldReadEnd();
     return true;
+}
+
+// ---- Time-warp merges
+
+void KVynReaderVyn::MergeLayerAndTimeWarp(KFCurveNode* pNode, KFCurveNode* pTimeWarp) {
+    if (!pNode) return;
+    // Depth first with an explicit stack; a merged node gets its filters
+    // once its children are done, as a recursive walk would.
+    struct Visit {
+        KFCurveNode* mNode;
+        KFCurveNode* mTimeWarp;
+        bool mFinish;
+    };
+    std::vector<Visit> lStack{{pNode, pTimeWarp, false}};
+    // A node's own warp goes on to its children after the node may have
+    // let go of it: held here until the walk ends.
+    std::vector<KFCurveNode*> lHeld;
+    while (!lStack.empty()) {
+        Visit const lVisit = lStack.back();
+        lStack.pop_back();
+        KFCurveNode* lNode = lVisit.mNode;
+        if (lVisit.mFinish) {
+            KFCURVE_ApplyRotationFilter(lNode, KTime(KTime::kMinusInfinite), KTime(KTime::kInfinite));
+            if (KFCURVE_GetUseConstantKeyReducer()) {
+                KFCurveFilterConstantKeyReducer lReducer;
+                lReducer.Apply(*lNode, true);
+            }
+            continue;
+        }
+        KFCurveNode* lWarp = lVisit.mTimeWarp;
+        if (KFCurveNode* lOwn = lNode->TimeWarpGet()) {
+            lOwn->IncReferenceCount();
+            lHeld.push_back(lOwn);
+            lWarp = lOwn;
+        }
+        if (lNode->LayerGet()) {
+            MergeTimeWarpWithLayer(lNode, lWarp);
+            lStack.push_back({lNode, nullptr, true});
+            continue;
+        }
+        if (lVisit.mTimeWarp) {
+            MergeTimeWarpWithoutLayer(lNode, lWarp);
+            lStack.push_back({lNode, nullptr, true});
+        }
+        for (int i = lNode->GetCount() - 1; i >= 0; --i)
+            if (KFCurveNode* lChild = lNode->Get(i)) lStack.push_back({lChild, lWarp, false});
+    }
+    for (KFCurveNode* lWarp : lHeld) {
+        lWarp->DecReferenceCount();
+        KFCurveNodeReleaseTimeWarp(lWarp);
+    }
+}
+
+void KVynReaderVyn::MergeTimeWarpWithLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp) {
+    if (!pNode) return;
+    KTime lStart(KTime::kInfinite);
+    KTime lStop(KTime::kMinusInfinite);
+    (pTimeWarp ? pTimeWarp : pNode)->GetAnimationInterval(lStart, lStop);
+    KTime const lPeriod = KFCURVE_GetPlotPeriod();
+    if (SampleCount(lStart, lStop, lPeriod) < 0) return;
+    KFCurve_PlotInLayers(pNode, nullptr, 0, 16, lStart, lStop, lPeriod, nullptr, nullptr, true, nullptr);
+}
+
+void KVynReaderVyn::MergeTimeWarpWithoutLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp) {
+    if (!pNode) return;
+    KFCurve* lCurve = pNode->FCurveGet();
+    KFCurve* lWarpCurve = pTimeWarp ? pTimeWarp->FCurveGet() : nullptr;
+    if (lCurve) {
+        KFCurve* lNew = KFCurveCreate();
+        lNew->SetColor(lCurve->GetColor());
+        lNew->SetSelected(true);
+        KTime lStart(KTime::kInfinite);
+        KTime lStop(KTime::kMinusInfinite);
+        if (lWarpCurve && lCurve->KeyGetCount() > 1 && lWarpCurve->KeyGetCount() > 1) {
+            pTimeWarp->GetAnimationInterval(lStart, lStop);
+            KTime const lPeriod = KFCURVE_GetPlotPeriod();
+            int64_t const lCount = SampleCount(lStart, lStop, lPeriod);
+            if (lCount > 0) {
+                int lLast = 0;
+                for (int64_t i = 0; i < lCount; ++i) {
+                    KTime const lTime(lStart.Get() + i * lPeriod.Get());
+                    double lWarped = 0.0;
+                    pTimeWarp->CandidateEvaluate(&lWarped, lTime);
+                    KTime lLocal;
+                    lLocal.SetSecondDouble(lWarped);
+                    float const lValue = lCurve->Evaluate(lLocal, &lLast);
+                    KFCurveKey lKey;
+                    lKey.Set(lTime, lValue, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f,
+                             KFCURVE_WEIGHTED_NONE, 0.33333334f, 0.33333334f, 0.0f, 0.0f);
+                    lNew->KeyAdd(lTime, lKey);
+                }
+                lCurve->CopyFrom(*lNew, true);
+            }
+        }
+        lNew->Destroy();
+    }
+    pNode->TimeWarpSet(nullptr);
 }
 
 }  // namespace vynsdk_400

@@ -281,4 +281,75 @@ TEST_F(ChannelReading, NoTimeWarpsAddsNothing) {
     EXPECT_EQ(0, lSet.GetCount());
 }
 
+// A warp from (0 s, 0) to (1 s, 1), linear: local time equals time.
+KFCurveNode* IdentityWarp() {
+    KFCurveNode* lWarp = KFCurveNodeCreate("warp");
+    lWarp->FCurveSet(KFCurveCreate(), false);
+    KFCurve* lCurve = lWarp->FCurveGet();
+    lCurve->KeyModifyBegin(2);
+    for (int i = 0; i < 2; ++i) {
+        KFCurveKey* lKey = lCurve->KeyGetPtr(i);
+        lKey->Init();
+        KTime lTime;
+        lTime.SetSecondDouble(i);
+        lKey->Set(lTime, static_cast<float>(i), KFCURVE_INTERPOLATION_LINEAR, KFCURVE_TANGEANT_AUTO);
+    }
+    lCurve->KeyModifyEnd(2);
+    // Held by the test as well as by the nodes it is set on.
+    lWarp->IncReferenceCount();
+    return lWarp;
+}
+
+void Release(KFCurveNode* pWarp) {
+    pWarp->DecReferenceCount();
+    KFCurveNodeReleaseTimeWarp(pWarp);
+}
+
+TEST_F(ChannelReading, AnIdentityWarpResamplesOneKeyPerFrame) {
+    KFCurveNode* lWarp = IdentityWarp();
+    KFCurveNode* lNode = KeyedLeaf("X", 3);  // 1, 2, 3 at 0, 0.5, 1 s, linear
+    lNode->TimeWarpSet(lWarp);
+    mReader.MergeTimeWarpWithoutLayer(lNode, lWarp);
+    EXPECT_EQ(nullptr, lNode->TimeWarpGet());
+    KFCurve* lCurve = lNode->FCurveGet();
+    ASSERT_EQ(30, lCurve->KeyGetCount());
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(KTime::kOneSecond / 30 * i, lCurve->KeyGetPtr(i)->GetTime().Get());
+        EXPECT_NEAR(1.0 + 2.0 * i / 30.0, lCurve->KeyGetPtr(i)->GetValue(), 1e-4);
+    }
+    lNode->Destroy();
+    Release(lWarp);
+}
+
+TEST_F(ChannelReading, AWarpOfOneKeyLeavesTheKeysAndIsRemoved) {
+    KFCurveNode* lWarp = KeyedLeaf("warp", 1);
+    lWarp->IncReferenceCount();
+    KFCurveNode* lNode = KeyedLeaf("X", 3);
+    lNode->TimeWarpSet(lWarp);
+    mReader.MergeTimeWarpWithoutLayer(lNode, lWarp);
+    EXPECT_EQ(nullptr, lNode->TimeWarpGet());
+    EXPECT_EQ(3, Keys(lNode));
+    lNode->Destroy();
+    Release(lWarp);
+}
+
+TEST_F(ChannelReading, AWarpTakesEffectOnTheChildrenOfItsNode) {
+    KFCurveNode* lWarp = IdentityWarp();
+    KFCurveNode* lTree = KFCurveNodeCreate("Take");
+    KFCurveNode* lCarrier = KFCurveNodeCreate("Carrier");
+    lTree->Add(lCarrier);
+    lCarrier->TimeWarpSet(lWarp);
+    KFCurveNode* lChild = KeyedLeaf("X", 3);
+    lCarrier->Add(lChild);
+    KFCurveNode* lOutside = KeyedLeaf("Y", 3);
+    lTree->Add(lOutside);
+    mReader.MergeLayerAndTimeWarp(lTree, nullptr);
+    EXPECT_EQ(30, Keys(lChild));
+    EXPECT_EQ(3, Keys(lOutside));
+    EXPECT_EQ(lWarp, lCarrier->TimeWarpGet());
+    lTree->Destroy();
+    Release(lWarp);
+}
+
 }  // namespace
