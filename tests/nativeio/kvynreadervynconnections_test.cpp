@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,43 @@ TEST_F(ConnectionReading, AMaterialConnectsToAMeshNode) {
     ASSERT_NE(nullptr, lCube);
     EXPECT_EQ(1, Times(lRed, lCube));
     EXPECT_EQ(mScene->GetRootNode(), Node("Model::Cube")->GetParent());
+}
+
+// Random "Connect" lines over a few objects: never a crash, and every node
+// ends with a parent chain that reaches its top without meeting itself.
+TEST_F(ConnectionReading, SeededFuzz) {
+    std::mt19937 lRandom(20261215);
+    char const* const kKinds[] = {"OO", "OP", "PO", "", "O"};
+    char const* const kNames[] = {"Model::A", "Model::B", "Model::C", "Model::D", "Material::M",
+                                  "Model::Scene", "Model::None", "", "Visibility"};
+    std::vector<std::vector<std::string>> const kObjects = {{"Model", "Model::A", "Null"},
+                                                            {"Model", "Model::B", "Mesh"},
+                                                            {"Model", "Model::C", "Null"},
+                                                            {"Model", "Model::D", "Null"},
+                                                            {"Material", "Material::M", ""}};
+    for (int lRound = 0; lRound < 20; ++lRound) {
+        SCOPED_TRACE(lRound);
+        std::vector<Connect> lConnects;
+        int const lLines = static_cast<int>(lRandom() % 24);
+        for (int i = 0; i < lLines; ++i) {
+            Connect lConnect;
+            int const lValues = static_cast<int>(lRandom() % 5);
+            for (int v = 0; v < lValues; ++v)
+                lConnect.push_back(v == 0 ? kKinds[lRandom() % 5] : kNames[lRandom() % 9]);
+            lConnects.push_back(lConnect);
+        }
+        mManager.DestroyKVynScene(mScene, true);
+        mScene = mManager.CreateKVynScene();
+        ASSERT_TRUE(ReadWith(kObjects, lConnects));
+        for (char const* lName : {"Model::A", "Model::B", "Model::C", "Model::D"}) {
+            KVynNode* lNode = Node(lName);
+            ASSERT_NE(nullptr, lNode);
+            int lSteps = 0;
+            for (KVynNode* lUp = lNode->GetParent(); lUp && lSteps < 10; lUp = lUp->GetParent(), ++lSteps)
+                EXPECT_NE(lNode, lUp) << lName;
+            EXPECT_LT(lSteps, 10) << lName;
+        }
+    }
 }
 
 // Many children of the root and a deep chain, read with a small stack: no
