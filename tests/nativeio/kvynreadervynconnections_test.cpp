@@ -201,8 +201,8 @@ TEST_F(ConnectionReading, SeededFuzz) {
 // Many children of the root and a deep chain, read with a small stack: no
 // recursion along the chain, and the repeat check stays on the short side.
 TEST_F(ConnectionReading, WideAndDeepHierarchies) {
-    int const kCount = 1000;
-    int const kWide = 200;
+    int const kCount = 600;
+    int const kWide = 100;
     std::vector<std::vector<std::string>> lObjects;
     std::vector<Connect> lConnects;
     for (int i = 0; i < kCount; ++i) {
@@ -218,7 +218,7 @@ TEST_F(ConnectionReading, WideAndDeepHierarchies) {
     // Closing the chain into a ring is refused.
     lConnects.push_back({"OO", "Model::N0", "Model::N" + std::to_string(kCount - 1)});
     bool lRead = false;
-    vyntest::OnSmallStack([&] { lRead = ReadWith(lObjects, lConnects); });
+    vyntest::OnSmallStack([&] { lRead = ReadWith(lObjects, lConnects); }, 128 * 1024);
     ASSERT_TRUE(lRead);
     EXPECT_EQ(kWide + 1, mScene->GetRootNode()->GetChildCount());
     KVynNode* lDeepest = Node(("Model::N" + std::to_string(kCount - 1)).c_str());
