@@ -18,6 +18,10 @@
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynreader.h"
 
+class KFCurveNode;
+class KPlug;
+class KSet;
+class KVyn;
 class KStreamOptions;
 
 namespace vynsdk_400 {
@@ -120,6 +124,31 @@ public:
     // Gives every property of the object's property set that no user
     // property wraps yet a user-property wrapper.
     void PublishKVynProperties(KVynObject& pObject);
+
+    // ---- Connections (kvynreadervynconnections.cpp)
+    // One "Connect" field, made current by the caller: "OO" source and
+    // destination names, "OP" with a destination property name. Names the
+    // registry lacks, plugs that are no objects, missing properties, other
+    // kinds and connections already there are skipped.
+    void ReadConnect();
+    // Whether the destination has the source already, searched from the
+    // side with fewer connections.
+    static bool IsAlreadyConnected(KPlug& pSource, KPlug& pDestination);
+    // Every "Channel" field of the current block, keys included, into the
+    // tree's child of that channel name (made when missing).
+    bool ReadAnimation(KVyn& pFile, KFCurveNode* pTree);
+    // The current block's "TimeWarps": each "TW" number with the curve node
+    // of its block's "Channel". The first warp of a number is kept; the set
+    // owns what it is given.
+    bool ReadTimeWarps(KVyn& pFile, KSet& pSet);
+    // Bakes the time warps and layers of a tree into its curves: a node with
+    // layers is plotted through them; a node below a warp is resampled
+    // through it (two keys at least on both curves) and loses its warp. A
+    // warp takes effect on the children of the node that carries it.
+    // Intervals giving no sample or too many are left alone.
+    void MergeLayerAndTimeWarp(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    void MergeTimeWarpWithLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    void MergeTimeWarpWithoutLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
 
     IVynObject* GetObjectLayer() const { return mObject; }
     KVynImporter* GetImporter() const { return mImporter; }

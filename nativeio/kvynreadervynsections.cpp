@@ -29,8 +29,7 @@ void KVynReaderVyn::ReadGlobalLightSettings(KVynScene&) {}
 void KVynReaderVyn::ReadGlobalCameraAndTimeSettings(KVynScene&) {}
 void KVynReaderVyn::ReadGlobalTimeSettings(KVynScene&) {}
 
-// ---- Connections and takes
-bool KVynReaderVyn::ReadConnectionSection() { return true; }
+// ---- Takes
 bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
 
 // ---- Poses and character poses
