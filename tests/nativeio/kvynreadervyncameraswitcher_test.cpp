@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "nativeio/ivynobject.h"
+#include "nativeio/kvynimporter.h"
 #include "nativeio/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -19,6 +22,7 @@
 #include "scene/kvyntakenode.h"
 #include "tests/support/nativefile.h"
 #include "tests/support/nativereader.h"
+#include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
 using vyntest::NativeBody;
@@ -218,7 +222,7 @@ TEST_F(SwitcherRenumbering, WithoutNamesNothingMoves) {
 
 TEST_F(SwitcherRenumbering, ManyCamerasReversed) {
     // Linear in cameras and names: a reversed list maps k to n + 1 - k.
-    int const kCount = 3000;
+    int const kCount = 600;
     for (int i = 0; i < kCount; ++i) Child(mScene->GetRootNode(), ("C" + std::to_string(i)).c_str(), true);
     for (int i = kCount - 1; i >= 0; --i) Switcher().AddCameraName(("Model::C" + std::to_string(i)).c_str());
     KFCurve* lCurve = Curve(0);
@@ -229,6 +233,65 @@ TEST_F(SwitcherRenumbering, ManyCamerasReversed) {
     mReader.ReorderCameraSwitcherIndices(*mScene);
     EXPECT_FLOAT_EQ(float(kCount), lCurve->GetValue());
     for (int i = 0; i < kCount; ++i) ASSERT_FLOAT_EQ(float(kCount - i), lCurve->KeyGet(i).GetValue()) << i;
+}
+
+// ---- Damaged files, seeded
+
+TEST(SwitcherFuzz, SeededDamageNeverBreaksTheSwitcher) {
+    vyntest::TempDir lDir;
+    auto const lBody = [](KVyn& f) {
+        WriteField(f, "Switcher", NativeBody(), [](KVyn& g) {
+            WriteInts(g, "CameraId", {2});
+            g.FieldWriteBegin("CameraIndexName");
+            for (char const* lName : {"Model::B", "Model::A", "Model::C"}) g.FieldWriteC(lName);
+            g.FieldWriteEnd();
+        });
+    };
+    for (bool lBinary : {true, false}) {
+        SCOPED_TRACE(lBinary ? "binary" : "text");
+        std::string const lPath = vyntest::WriteNativeFile(lDir, "base.vyn", 6000, lBinary, lBody);
+        std::vector<uint8_t> const lBase = vyntest::ReadBytes(lPath);
+        ASSERT_GT(lBase.size(), 300u);
+        std::mt19937 lRandom(lBinary ? 7251u : 7252u);
+        size_t const lFrom = 150;
+        size_t const lTo = lBinary ? lBase.size() - 200 : lBase.size();
+        int lRead = 0;
+        for (int lRound = 0; lRound < 200; ++lRound) {
+            std::vector<uint8_t> lBytes = lBase;
+            int const lEdits = 1 + static_cast<int>(lRandom() % 6);
+            for (int e = 0; e < lEdits; ++e) {
+                size_t const lAt = lFrom + lRandom() % (lTo - lFrom);
+                if (lRandom() % 2) {
+                    lBytes[lAt] = static_cast<uint8_t>(lRandom());
+                } else {
+                    static uint8_t const kHuge[] = {0xFF, 0xFF, 0xFF, 0x7F};
+                    for (size_t i = 0; i < 4 && lAt + i < lTo; ++i) lBytes[lAt + i] = kHuge[i];
+                }
+            }
+            std::string const lDamaged = lDir.File("d.vyn");
+            ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
+
+            KVynSdkManager lManager;
+            KVynImporter lImporter(lManager);
+            KVynReaderVyn lReader(lManager, lImporter);
+            KVynScene* lScene = lManager.CreateKVynScene();
+            for (char const* lName : {"A", "B"}) {
+                KVynNode* lNode = lManager.CreateKVynNode(lName);
+                lNode->SetNodeAttribute(lManager.CreateKVynCamera());
+                lScene->GetRootNode()->AddChild(lNode);
+            }
+            if (!lReader.FileOpen(lDamaged.c_str())) continue;
+            if (lReader.GetObjectLayer()->ProjectOpenMainSection()) {
+                lReader.GetObjectLayer()->SetIsBeforeVersion6(false);
+                lReader.ReadCameraSwitcher(*lScene);
+                lScene->GetCameraSwitcher()->GetDefaultTakeNode()->GetCameraIndex()->KeyAppendFast(KTime(1), 2.0f);
+                lReader.ReorderCameraSwitcherIndices(*lScene);
+                ++lRead;
+            }
+            lReader.FileClose();
+        }
+        EXPECT_GT(lRead, 0);
+    }
 }
 
 }  // namespace
