@@ -165,6 +165,10 @@ TEST_F(SwitcherRenumbering, IndexesFollowTheScenesCameraOrder) {
     Child(lGroup, "A", true);
     Child(mScene->GetRootNode(), "B", true);
     Child(mScene->GetRootNode(), "Light", false);
+    // A later camera of the same name: the first one counts.
+    KVynNode* lSecondB = Child(mScene->GetRootNode(), "Other", true);
+    lSecondB->SetName("Model::B");
+    ASSERT_STREQ("Model::B", lSecondB->GetName());
     ASSERT_TRUE(mScene->CreateTake("Walk"));
     ASSERT_EQ(2, mScene->GetCameraSwitcher()->GetTakeNodeCount());
 
