@@ -22,6 +22,7 @@
 #include "scene/kvyntakenode.h"
 #include "tests/support/nativefile.h"
 #include "tests/support/nativereader.h"
+#include "tests/support/nativewholeread.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -237,6 +238,34 @@ TEST_F(SwitcherRenumbering, ManyCamerasReversed) {
     mReader.ReorderCameraSwitcherIndices(*mScene);
     EXPECT_FLOAT_EQ(float(kCount), lCurve->GetValue());
     for (int i = 0; i < kCount; ++i) ASSERT_FLOAT_EQ(float(kCount - i), lCurve->KeyGet(i).GetValue()) << i;
+}
+
+// ---- Whole reads
+
+struct SwitcherWholeRead : vyntest::NativeWholeRead {};
+
+TEST_F(SwitcherWholeRead, SectionReachesTheSwitcherInBothLayouts) {
+    auto& lSwitcher = *static_cast<KVynCameraSwitcher*>(mScene->GetCameraSwitcher()->GetNodeAttribute());
+    for (bool lVersion6 : {true, false}) {
+        SCOPED_TRACE(lVersion6 ? "v6" : "v5");
+        ASSERT_TRUE(Read(
+            [&](KVyn& f) {
+                if (lVersion6) vyntest::WriteDefinitions(f, {});
+                WriteField(f, "Switcher", NativeBody(), [](KVyn& g) {
+                    WriteInts(g, "CameraId", {2});
+                    g.FieldWriteBegin("CameraIndexName");
+                    g.FieldWriteC("Model::B");
+                    g.FieldWriteC("Model::A");
+                    g.FieldWriteEnd();
+                });
+            },
+            lVersion6));
+        ASSERT_EQ(2, lSwitcher.GetCameraNameCount());
+        EXPECT_STREQ("Model::B", lSwitcher.GetCameraName(0));
+        EXPECT_STREQ("Model::A", lSwitcher.GetCameraName(1));
+        // The file's cameras are not in this scene: the index stays.
+        EXPECT_EQ(2, lSwitcher.GetDefaultCameraIndex());
+    }
 }
 
 // ---- Damaged files, seeded
