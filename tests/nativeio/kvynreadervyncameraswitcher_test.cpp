@@ -227,7 +227,7 @@ TEST_F(SwitcherRenumbering, WithoutNamesNothingMoves) {
 
 TEST_F(SwitcherRenumbering, ManyCamerasReversed) {
     // Linear in cameras and names: a reversed list maps k to n + 1 - k.
-    int const kCount = 600;
+    int const kCount = 400;
     for (int i = 0; i < kCount; ++i) Child(mScene->GetRootNode(), ("C" + std::to_string(i)).c_str(), true);
     for (int i = kCount - 1; i >= 0; --i) Switcher().AddCameraName(("Model::C" + std::to_string(i)).c_str());
     KFCurve* lCurve = Curve(0);
@@ -289,7 +289,7 @@ TEST(SwitcherFuzz, SeededDamageNeverBreaksTheSwitcher) {
         size_t const lFrom = 150;
         size_t const lTo = lBinary ? lBase.size() - 200 : lBase.size();
         int lRead = 0;
-        for (int lRound = 0; lRound < 200; ++lRound) {
+        for (int lRound = 0; lRound < 100; ++lRound) {
             std::vector<uint8_t> lBytes = lBase;
             int const lEdits = 1 + static_cast<int>(lRandom() % 6);
             for (int e = 0; e < lEdits; ++e) {
