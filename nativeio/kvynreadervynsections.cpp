@@ -6,10 +6,6 @@
 
 namespace vynsdk_400 {
 
-// ---- Camera switcher
-void KVynReaderVyn::ReadCameraSwitcher(KVynScene&) {}
-void KVynReaderVyn::ReorderCameraSwitcherIndices(KVynScene&) {}
-
 // ---- Hierarchy, name resolution and duplicates
 bool KVynReaderVyn::ReadHierarchy(KVynNode&) { return true; }
 bool KVynReaderVyn::ResolveCameraBackgrounds(KVynScene&) { return true; }
