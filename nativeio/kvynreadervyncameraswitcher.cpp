@@ -12,6 +12,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "kernel/containers/karraytemplate.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
 #include "nativeio/kvynreadervynvalues.h"
@@ -49,7 +50,7 @@ void KVynReaderVyn::ReadCameraSwitcher(KVynScene& pScene) {
     IVynObject& lFile = *mObject;
     if (!lFile.FieldReadBegin("Switcher")) return;
     {
-        KVynBlockScope lBlock(lFile);
+        KVynReadBlock lBlock(lFile);
         KVynCameraSwitcher* lSwitcher = SwitcherOf(pScene);
         if (lBlock.IsOpen() && lSwitcher) {
             int lDefault = 0;

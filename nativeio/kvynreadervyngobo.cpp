@@ -9,6 +9,7 @@
 
 #include "attributes/kvyngobo.h"
 #include "attributes/kvynlight.h"
+#include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
 #include "nativeio/kvynreadervynvalues.h"
@@ -41,7 +42,7 @@ void IndexNodes(KVynNode& pRoot, std::unordered_map<std::string, KVynNode*>& pIn
 void KVynReaderVyn::ReadGobo(KVynScene& pScene) {
     if (!mObject || !mObject->FieldReadBegin("GoboManager")) return;
     {
-        KVynBlockScope lBlock(*mObject);
+        KVynReadBlock lBlock(*mObject);
         if (lBlock.IsOpen()) ReadGoboSection(pScene);
     }
     mObject->FieldReadEnd();
@@ -55,7 +56,7 @@ void KVynReaderVyn::ReadGoboSection(KVynScene& pScene) {
     std::unordered_map<std::string, size_t> lGoboByName;  // first gobo of the name
     while (lObject.FieldReadBegin("Gobo")) {
         {
-            KVynBlockScope lBlock(lObject);
+            KVynReadBlock lBlock(lObject);
             if (lBlock.IsOpen()) {
                 if (KVynGobo* lGobo = lManager.CreateKVynGobo("")) {
                     ReadKVynGobo(*lGobo);

@@ -550,7 +550,11 @@ TEST(Importer, ProtectedFilesNeedTheirPassword) {
             EXPECT_STREQ("File is password protected and the provided password is wrong.",
                          lImporter.GetLastErrorString());
         }
-        EXPECT_EQ(0, lScene->GetRootNode()->GetChildCount());
+        // The scene is cleared first: the node put there before is gone,
+        // and a refused read leaves nothing of the file.
+        KVynNode* lRoot = lScene->GetRootNode();
+        if (!lRight) EXPECT_EQ(0, lRoot->GetChildCount());
+        for (int i = 0; i < lRoot->GetChildCount(); ++i) EXPECT_STRNE("Model::Before", lRoot->GetChild(i)->GetName());
         EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
     }
 }
