@@ -553,8 +553,12 @@ TEST(Importer, ProtectedFilesNeedTheirPassword) {
         // The scene is cleared first: the node put there before is gone,
         // and a refused read leaves nothing of the file.
         KVynNode* lRoot = lScene->GetRootNode();
-        if (!lRight) EXPECT_EQ(0, lRoot->GetChildCount());
-        for (int i = 0; i < lRoot->GetChildCount(); ++i) EXPECT_STRNE("Model::Before", lRoot->GetChild(i)->GetName());
+        if (!lRight) {
+            EXPECT_EQ(0, lRoot->GetChildCount());
+        }
+        for (int i = 0; i < lRoot->GetChildCount(); ++i) {
+            EXPECT_STRNE("Model::Before", lRoot->GetChild(i)->GetName());
+        }
         EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
     }
 }
