@@ -366,6 +366,9 @@ bool KVynReaderVyn::Read(KVynScene& pScene, KStreamOptions* pOptions, IVynObject
         pScene.Clear();
         ClearTables();
         mTexturePendingArray.Clear();
+        // The names an earlier read of this file registered point at objects
+        // the clear just destroyed. (A nested read has a fresh registry.)
+        if (!pObjectLayer && mObject) mObject->GetNameRegistry().Clear();
 
         if (lSuccess) lSuccess = ReadSections(pScene, lTypes);
     }
