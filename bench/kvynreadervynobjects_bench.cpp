@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/nativereadbench.h"
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
@@ -114,20 +115,7 @@ std::string WriteFile(int pCount, bool pVersion6) {
 
 void ReadWhole(benchmark::State& pState, bool pVersion6) {
     int const lCount = static_cast<int>(pState.range(0));
-    std::string const lPath = WriteFile(lCount, pVersion6);
-    for (auto _ : pState) {
-        KVynSdkManager lManager;
-        KVynImporter lImporter(lManager);
-        KVynReaderVyn lReader(lManager, lImporter);
-        KVynScene* lScene = lManager.CreateKVynScene();
-        KStreamOptionsVyn* lOptions = KStreamOptionsVynCreate();
-        bool lRead = lReader.FileOpen(lPath.c_str()) && lReader.Read(*lScene, lOptions);
-        benchmark::DoNotOptimize(lRead);
-        lOptions->Destroy(0);
-        lReader.FileClose();
-    }
-    pState.SetItemsProcessed(pState.iterations() * lCount);
-    remove(lPath.c_str());
+    vynbench::ReadNativeFileWhole(pState, WriteFile(lCount, pVersion6), lCount);
 }
 
 // The same nodes made directly, without a file: what the reader adds to
