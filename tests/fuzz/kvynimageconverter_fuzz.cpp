@@ -11,52 +11,14 @@
 #include <unistd.h>
 
 #include "attributes/kvynimageconverter.h"
+#include "tests/fuzz/fuzzinput.h"
 
 using namespace vynsdk_400;
 
-namespace {
-
-std::string& DirectoryPath() {
-    static std::string sPath;
-    return sPath;
-}
-
-void RemoveDirectory() {
-    std::string const& lPath = DirectoryPath();
-    unlink((lPath + "/input.tif").c_str());
-    unlink((lPath + "/output.tif").c_str());
-    rmdir(lPath.c_str());
-}
-
-// A private directory for the run, removed at exit.
-std::string const& Directory() {
-    std::string& lPath = DirectoryPath();
-    if (lPath.empty()) {
-        char const* lBase = getenv("TMPDIR");
-        std::string lTemplate = std::string(lBase && *lBase ? lBase : "/tmp") + "/vynfuzz-tiff-XXXXXX";
-        if (!mkdtemp(&lTemplate[0])) abort();
-        lPath = lTemplate;
-        atexit(RemoveDirectory);
-    }
-    return lPath;
-}
-
-bool WriteFile(std::string const& pPath, uint8_t const* pData, size_t pSize) {
-    // Unlinked first: truncating a file just written makes some file systems
-    // flush it.
-    unlink(pPath.c_str());
-    FILE* lFile = fopen(pPath.c_str(), "wb");
-    if (!lFile) return false;
-    bool lOk = pSize == 0 || fwrite(pData, 1, pSize, lFile) == pSize;
-    return fclose(lFile) == 0 && lOk;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
-    std::string const lInput = Directory() + "/input.tif";
-    std::string const lOutput = Directory() + "/output.tif";
-    if (!WriteFile(lInput, pData, pSize)) return 0;
+    std::string const lInput = fuzzinput::WriteInput("input.tif", pData, pSize);
+    std::string const lOutput = fuzzinput::PathOf("output.tif");
+    if (lInput.empty() || lOutput.empty()) return 0;
     KError lError(nullptr, 0);
     IsCompressedTif(KString(lInput.c_str()));
     ImageConverterBuffer lBuffer;

@@ -13,35 +13,14 @@
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/fuzz/fuzzinput.h"
 
 using namespace vynsdk_400;
 
-namespace {
-
-// One private directory for the whole run; the file is rewritten per input.
-std::string const& InputPath() {
-    static std::string const sPath = [] {
-        char const* lTmp = getenv("TMPDIR");
-        std::string lTemplate = std::string(lTmp && *lTmp ? lTmp : "/tmp") + "/kvynimport_fuzz_XXXXXX";
-        char* lDir = mkdtemp(&lTemplate[0]);
-        if (lDir) {
-            static std::string sDir = lDir;
-            atexit([] { rmdir(sDir.c_str()); });
-        }
-        return std::string(lDir ? lDir : ".") + "/input.vyn";
-    }();
-    return sPath;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
     if (pSize > (1u << 20)) return 0;
-    std::string const& lPath = InputPath();
-    FILE* lFile = fopen(lPath.c_str(), "wb");
-    if (!lFile) return 0;
-    bool lWritten = pSize == 0 || fwrite(pData, 1, pSize, lFile) == pSize;
-    if (fclose(lFile) != 0 || !lWritten) return 0;
+    std::string const lPath = fuzzinput::WriteInput("input.vyn", pData, pSize);
+    if (lPath.empty()) return 0;
 
     KVynSdkManager lManager;
     KVynImporter* lImporter = lManager.CreateKVynImporter();
@@ -57,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
         lImporter->Import(*lScene, nullptr);
     }
     if (lImporter) lManager.DestroyKVynImporter(lImporter);
-    remove(lPath.c_str());
     return 0;
 }

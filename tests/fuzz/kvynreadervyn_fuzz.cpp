@@ -14,30 +14,14 @@
 #include "nativeio/kvynreadervyn.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/fuzz/fuzzinput.h"
 
 using namespace vynsdk_400;
 
-namespace {
-
-std::string const& FilePath() {
-    static std::string const sPath = [] {
-        char lTemplate[] = "/tmp/kvynreadervyn_fuzz.XXXXXX";
-        char const* lDir = mkdtemp(lTemplate);
-        return std::string(lDir ? lDir : "/tmp") + "/input.vyn";
-    }();
-    return sPath;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
     if (pSize > (1u << 20)) return 0;
-    std::string const& lPath = FilePath();
-    FILE* lFile = fopen(lPath.c_str(), "wb");
-    if (!lFile) return 0;
-    bool lWritten = fwrite(pData, 1, pSize, lFile) == pSize;
-    fclose(lFile);
-    if (!lWritten) return 0;
+    std::string const lPath = fuzzinput::WriteInput("input.vyn", pData, pSize);
+    if (lPath.empty()) return 0;
 
     static KVynSdkManager sManager;
     KVynImporter lImporter(sManager);
@@ -58,6 +42,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
         lReader.FileClose();
     }
     sManager.DestroyKVynScene(lScene, true);
-    unlink(lPath.c_str());
     return 0;
 }

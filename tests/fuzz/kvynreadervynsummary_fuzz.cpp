@@ -12,37 +12,12 @@
 #include "nativeio/kvynreadervyn.h"
 #include "object/kstreamoptions.h"
 #include "scene/kvynsdkmanager.h"
-
-namespace {
-
-// A private directory for the life of the process, removed at its end.
-struct WorkDirectory {
-    WorkDirectory() {
-        char lTemplate[] = "/tmp/vynsummaryfuzzXXXXXX";
-        if (mkdtemp(lTemplate)) mDirectory = lTemplate;
-    }
-    ~WorkDirectory() {
-        if (!mDirectory.empty()) rmdir(mDirectory.c_str());
-    }
-    std::string mDirectory;
-};
-
-std::string WorkFile() {
-    static WorkDirectory sDirectory;
-    return sDirectory.mDirectory.empty() ? std::string() : sDirectory.mDirectory + "/input.vyn";
-}
-
-}  // namespace
+#include "tests/fuzz/fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
     if (pSize > (1u << 20)) return 0;
-    std::string lPath = WorkFile();
+    std::string const lPath = fuzzinput::WriteInput("input.vyn", pData, pSize);
     if (lPath.empty()) return 0;
-    FILE* lFile = fopen(lPath.c_str(), "wb");
-    if (!lFile) return 0;
-    bool lWritten = fwrite(pData, 1, pSize, lFile) == pSize;
-    fclose(lFile);
-    if (!lWritten) return 0;
     vynsdk_400::KVynSdkManager lManager;
     vynsdk_400::KVynImporter* lImporter = lManager.CreateKVynImporter();
     if (!lImporter) return 0;
@@ -54,6 +29,5 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
         }
         lReader.FileClose();
     }
-    unlink(lPath.c_str());
     return 0;
 }
