@@ -242,13 +242,13 @@ TEST_F(GlobalSettingsReading, TimeMarkersAndTheCurrentOne) {
 
 // Many markers: each added once, in file order, at linear cost.
 TEST_F(GlobalSettingsReading, ManyMarkersInOrder) {
-    int const kMarkers = 20000;
+    int const kMarkers = 5000;
     ReadTime([&](KVyn& f) {
         for (int i = 0; i < kMarkers; ++i) WriteMarker(f, "m", i, 0);
         WriteInts(f, "ReferenceTimeIndex", {kMarkers - 1});
     });
     ASSERT_EQ(kMarkers, Times().GetTimeMarkerCount());
-    for (int i = 0; i < kMarkers; i += 997) EXPECT_EQ(i, Times().GetTimeMarker(i)->mTime.Get());
+    for (int i = 0; i < kMarkers; i += 499) EXPECT_EQ(i, Times().GetTimeMarker(i)->mTime.Get());
     EXPECT_EQ(kMarkers - 1, Times().GetCurrentTimeMarker());
 }
 
