@@ -350,6 +350,14 @@ public:
     // "DrawComponent" holds three values, the projection flags.
     virtual bool ReadKVynGobo(KVynGobo& pGobo);
 
+    // ---- Global settings (kvynreadervynglobalsettings.cpp)
+    // The parts of ReadGlobalLightSettings, in its order: "AmbientRenderSettings",
+    // "FogOptions" (its fields absent read as 0), "ShadowPlanes" (all planes
+    // replaced; no more than the "Plane" fields present).
+    void ReadAmbientColor(KVynScene& pScene);
+    void ReadFogOption(KVynScene& pScene);
+    void ReadShadowPlane(KVynScene& pScene);
+
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)
     // True for an unprotected file or a matching password. On a mismatch the

@@ -16,9 +16,10 @@ namespace {
 
 char const kModelPrefix[] = "Model::";
 
+// Every producer camera the global camera settings own, and the switcher.
 char const* const kProducerCameraNames[] = {
-    "Producer Perspective", "Producer Top", "Producer Front",  "Producer Back",
-    "Producer Right",       "Producer Left", "Camera Switcher",
+    "Producer Perspective", "Producer Top",  "Producer Bottom", "Producer Front",
+    "Producer Back",        "Producer Right", "Producer Left",   "Camera Switcher",
 };
 
 }  // namespace

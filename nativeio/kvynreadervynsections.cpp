@@ -20,11 +20,6 @@ void KVynReaderVyn::ReadMarkerSet(KVynScene&) {}
 void KVynReaderVyn::ReadActor(KVynScene&) {}
 void KVynReaderVyn::ReadCharacter(KVynScene&) {}
 
-// ---- Global settings
-void KVynReaderVyn::ReadGlobalLightSettings(KVynScene&) {}
-void KVynReaderVyn::ReadGlobalCameraAndTimeSettings(KVynScene&) {}
-void KVynReaderVyn::ReadGlobalTimeSettings(KVynScene&) {}
-
 // ---- Takes
 bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
 

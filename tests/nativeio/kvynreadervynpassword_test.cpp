@@ -278,6 +278,7 @@ TEST_F(Password, ConvertCameraNameTable) {
     } const kCases[] = {
         {"Model::Producer Perspective", "Producer Perspective"},
         {"Model::Producer Top", "Producer Top"},
+        {"Model::Producer Bottom", "Producer Bottom"},
         {"Model::Producer Front", "Producer Front"},
         {"Model::Producer Back", "Producer Back"},
         {"Model::Producer Right", "Producer Right"},
