@@ -54,6 +54,11 @@ class KVynSceneInfo;
 class KVynSdkManager;
 class KVynTexture;
 class KVynThumbnail;
+// Character model (kvynreadervyncharacter.cpp).
+class KVynActor;
+class KVynControlSet;
+class KVynFilterSet;
+class KVynMarkerSet;
 
 // One object type of a version-6 file's "Definitions" list. Only the type
 // name is ever filled; the other two are kept for the record's shape.
@@ -357,6 +362,22 @@ public:
     void ReadAmbientColor(KVynScene& pScene);
     void ReadFogOption(KVynScene& pScene);
     void ReadShadowPlane(KVynScene& pScene);
+
+    // ---- Marker sets, actors and characters (kvynreadervyncharacter.cpp)
+    // ReadMarkerSet, ReadActor, ReadCharacter and ReadKVynCharacter are
+    // declared above. Each reads the current block; nodes are found by name
+    // in the node table, and a link to a missing node, a body part, slot or
+    // effector out of range is dropped. pGroup outside 0 to 11 reads nothing.
+    void ReadKVynMarkerSet(KVynMarkerSet& pMarkerSet);
+    void ReadKVynActor(KVynActor& pActor, int& pMarkerSetIndex);
+    void ReadKVynCharacterLinkGroup(KVynCharacter& pCharacter, int pGroup);
+    void ReadKVynCharacterLink(KVynCharacter& pCharacter, int pNodeId);
+    void ReadKVynFilterSet(KVynFilterSet& pFilterSet);
+    void ReadKVynControlSet(KVynControlSet& pControlSet);
+    void ReadKVynControlSetLinkGroup(KVynControlSet& pControlSet, int pGroup);
+    void ReadKVynControlSetLink(KVynControlSet& pControlSet, int pNodeId);
+    void ReadKVynEffector(KVynControlSet& pControlSet);
+    void ReadKVynEffectorAux(KVynControlSet& pControlSet);
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)

@@ -15,10 +15,6 @@ void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene&) {}
 // ---- Media
 bool KVynReaderVyn::ReadMedia(KVynScene&, char const*) { return true; }
 
-// ---- Marker sets, actors and characters
-void KVynReaderVyn::ReadMarkerSet(KVynScene&) {}
-void KVynReaderVyn::ReadActor(KVynScene&) {}
-void KVynReaderVyn::ReadCharacter(KVynScene&) {}
 
 // ---- Takes
 bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
