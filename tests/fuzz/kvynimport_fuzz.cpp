@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "kernel/io/kpath.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -58,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
     }
     if (lImporter) lManager.DestroyKVynImporter(lImporter);
     remove(lPath.c_str());
+    // Embedded media are extracted beside the input; they go with it.
+    KDirectoryRemove(ChangeFileExtension(lPath.c_str(), ".pwm").ToChars(), true);
     return 0;
 }
