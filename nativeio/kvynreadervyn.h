@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/containers/karraytemplate.h"
@@ -379,6 +381,21 @@ public:
     void ReadKVynEffector(KVynControlSet& pControlSet);
     void ReadKVynEffectorAux(KVynControlSet& pControlSet);
 
+    // ---- Media and embedded files (kvynreadervynmedia.cpp)
+    // ReadMedia (with the sections above) reads the "Media" section and
+    // gives every texture and camera background whose media name it lists a
+    // cleaned full file name. The directory arguments are not used: embedded
+    // files go to the object layer's media directory.
+    // The current clip's block: its resolved file name, or an empty one.
+    KString ReadMediaClip(char const* pMediaDirectory);
+    // The full path of pFileName when that file exists, else of
+    // pRelativeName when that one exists, else the first of the two whose
+    // name is not empty (full paths made against the native file's
+    // directory).
+    KString FindFile(KString const& pFileName, KString const& pRelativeName);
+    // The index of the first entry equal to pText (exact), -1 when none.
+    static int FindString(KString const& pText, KArrayTemplate<KString*>& pList);
+
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)
     // True for an unprotected file or a matching password. On a mismatch the
@@ -416,6 +433,12 @@ protected:
     int32_t mDroppedPolygonCount = 0;
     int32_t mNurbErrorID = -1;
     KString mNurbErrorString;
+
+    // ---- Media state
+    // Embedded TIFF files this reader extracted, converted and removed, by
+    // their path: the name the conversion gave, for a later clip or read
+    // that finds the same extraction.
+    std::unordered_map<std::string, std::string> mConvertedMedia;
 
 private:
     KVynReaderVyn(KVynReaderVyn const&) = delete;

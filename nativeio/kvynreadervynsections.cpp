@@ -12,9 +12,6 @@ bool KVynReaderVyn::ResolveCameraBackgrounds(KVynScene&) { return true; }
 void KVynReaderVyn::RemoveDuplicateTextures(KVynScene&) {}
 void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene&) {}
 
-// ---- Media
-bool KVynReaderVyn::ReadMedia(KVynScene&, char const*) { return true; }
-
 
 // ---- Takes
 bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }

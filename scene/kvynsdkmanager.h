@@ -185,6 +185,9 @@ public:
     // The scenes, so a bind pose can be checked against every scene's poses.
     int GetKVynSceneCount() const;
     KVynScene* GetKVynScene(int pIndex) const;
+    // The image converters in creation order, the order readers try them.
+    int GetKVynImageConverterCount() const;
+    KVynImageConverter* GetKVynImageConverter(int pIndex) const;
 
     // ---- Errors
     KError& GetError() { return mError; }

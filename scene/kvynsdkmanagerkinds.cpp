@@ -227,5 +227,9 @@ KVynTexture* KVynSdkManager::GetKVynTexture(int pIndex) const {
 }
 int KVynSdkManager::GetKVynLinkCount() const { return mLinks.Count(); }
 KVynLink* KVynSdkManager::GetKVynLink(int pIndex) const { return static_cast<KVynLink*>(mLinks.Get(pIndex)); }
+int KVynSdkManager::GetKVynImageConverterCount() const { return mImageConverters.Count(); }
+KVynImageConverter* KVynSdkManager::GetKVynImageConverter(int pIndex) const {
+    return static_cast<KVynImageConverter*>(mImageConverters.Get(pIndex));
+}
 
 }  // namespace vynsdk_400

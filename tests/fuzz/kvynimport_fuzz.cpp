@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "kernel/io/kpath.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -36,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
         lImporter->Import(*lScene, nullptr);
     }
     if (lImporter) lManager.DestroyKVynImporter(lImporter);
+    // Embedded media are extracted beside the input; they go with it.
+    KDirectoryRemove(ChangeFileExtension(lPath.c_str(), ".pwm").ToChars(), true);
     return 0;
 }
