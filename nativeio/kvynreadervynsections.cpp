@@ -25,9 +25,6 @@ void KVynReaderVyn::ReadGlobalLightSettings(KVynScene&) {}
 void KVynReaderVyn::ReadGlobalCameraAndTimeSettings(KVynScene&) {}
 void KVynReaderVyn::ReadGlobalTimeSettings(KVynScene&) {}
 
-// ---- Takes
-bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
-
 // ---- Poses and character poses
 void KVynReaderVyn::ReadPose(KVynScene&) {}
 bool KVynReaderVyn::ReadCharacterPose(KVynScene&) { return true; }
