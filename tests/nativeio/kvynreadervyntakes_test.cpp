@@ -19,6 +19,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurveglobal.h"
 #include "curves/kfcurvenode.h"
+#include "kernel/containers/kset.h"
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynfileheaderinfo.h"
 #include "nativeio/ivynobject.h"
@@ -491,6 +492,55 @@ TEST_F(TakeReading, TheTimeWarpSetIsUninstalledAfterEveryTake) {
         EXPECT_EQ("Kept", SceneTakeInfos({"Kept", "Failing"}));
     }
     lWarp->Destroy();
+}
+
+// With node animation on, a warped channel is baked through its take's warp
+// (one key per plot period over the warp); off, it keeps its keys and its warp.
+TEST_F(TakeReading, NodeAnimationMergesTheTakesTimeWarps) {
+    KFCurveNode* lWarp = KFCurveNodeCreate("warp");
+    lWarp->FCurveSet(KFCurveCreate(), false);
+    vyntest::AddLinearKey(lWarp->FCurveGet(), Seconds(0.0), 0.0f);
+    vyntest::AddLinearKey(lWarp->FCurveGet(), Seconds(1.0), 1.0f);
+    lWarp->IncReferenceCount();
+    KFCurveNode* lT = KFCurveNodeCreate("T");
+    KFCurveNode* lX = KFCurveNodeCreate("X");
+    lX->FCurveSet(KFCurveCreate(), false);
+    for (int i = 0; i < 3; ++i) vyntest::AddLinearKey(lX->FCurveGet(), Seconds(i * 0.5), static_cast<float>(i + 1));
+    lT->Add(lX);
+    lT->TimeWarpSet(lWarp);
+    for (bool lMerge : {false, true}) {
+        SCOPED_TRACE(lMerge);
+        mScene->Clear();
+        mA = AddNode(mScene->GetRootNode(), "A");
+        ClearTakeInfos();
+        AddTakeInfo("T");
+        mOptions->SetOption(KStreamOptionsVyn::kNodeAnimation, lMerge);
+        ASSERT_TRUE(Read([&](KVyn& f) {
+            WriteTakes(f, [&](KVyn& t) {
+                WriteTake(t, "T", [&](KVyn& b) {
+                    WriteField(b, "TimeWarps", NativeBody(), [&](KVyn& w) {
+                        WriteInts(w, "Version", {100});
+                        WriteField(
+                            w, "TW", [](KVyn& v) { v.FieldWriteI(1); }, [&](KVyn& c) { lWarp->VynStore(&c); });
+                    });
+                    // The channel names its warp by number while it is written.
+                    KSet lNumbers;
+                    lNumbers.Add(1, reinterpret_cast<uintptr_t>(lWarp));
+                    KFCurve_SetTWSet(&lNumbers);
+                    WriteField(
+                        b, "Model", [](KVyn& v) { v.FieldWriteC("A"); }, [&](KVyn& m) { lT->VynStore(&m); });
+                    KFCurve_SetTWSet(nullptr);
+                });
+            });
+        }));
+        EXPECT_EQ(nullptr, KFCurve_FindTWFromNickNumber(1));
+        std::vector<int64_t> const lKeys = Keys(mA, "T");
+        ASSERT_EQ(lMerge ? 30u : 3u, lKeys.size());
+        EXPECT_EQ(lMerge ? KTime::kOneSecond / 30 * 29 : Ticks(1.0), lKeys.back());
+    }
+    lT->Destroy();
+    lWarp->DecReferenceCount();
+    KFCurveNodeReleaseTimeWarp(lWarp);
 }
 
 // ---- Takes kept in separate files
