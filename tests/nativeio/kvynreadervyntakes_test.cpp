@@ -346,7 +346,8 @@ TEST_F(TakeReading, ShiftTable) {
         mB = AddNode(mScene->GetRootNode(), "B");
         // B is not in the take; its default take has a key at 0 that the
         // take's shift neither counts nor moves.
-        KFCurveNode* lDefaultX = mB->GetDefaultTakeNode()->GetKFCurveNode()->FindOrCreate("T", false)->FindOrCreate("X");
+        KFCurveNode* lDefaultTree = mB->GetDefaultTakeNode()->GetKFCurveNode();
+        KFCurveNode* lDefaultX = lDefaultTree->FindOrCreate("T", false)->FindOrCreate("X");
         vyntest::AddKey(lDefaultX->FCurveGet(), KTime(0), 1.0f);
         ClearTakeInfos();
         KVynTakeInfo* lTake = AddTakeInfo("T");
@@ -386,7 +387,9 @@ TEST_F(TakeReading, ExtremeShiftsStopAtTheEndsOfTheTimeLine) {
     lTake->mLocalTimeSpanStart = KTime(KTime::kMinusInfinite);
     lTake->mLocalTimeSpanStop = KTime(KTime::kInfinite - 5);
     ASSERT_TRUE(Read([&](KVyn& f) {
-        WriteTakes(f, [&](KVyn& t) { WriteTake(t, "T", [&](KVyn& b) { WriteAnimated(b, "Model", "A", {-1.0, 0.0}); }); });
+        WriteTakes(f, [&](KVyn& t) {
+            WriteTake(t, "T", [&](KVyn& b) { WriteAnimated(b, "Model", "A", {-1.0, 0.0}); });
+        });
     }));
     KVynTakeInfo* lRecorded = mScene->GetTakeInfo(KString("T"));
     ASSERT_NE(nullptr, lRecorded);
