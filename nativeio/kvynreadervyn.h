@@ -54,6 +54,7 @@ class KVynObject;
 class KVynScene;
 class KVynSceneInfo;
 class KVynSdkManager;
+class KVynTakeInfo;
 class KVynTexture;
 class KVynThumbnail;
 // Character model (kvynreadervyncharacter.cpp).
@@ -345,6 +346,24 @@ public:
     virtual bool ReadKVynPose(KVynPose* pPose, bool pIsBindPose);
     // The nested scene of a character pose; false when it could not be read.
     virtual bool ReadKVynCharacterPose(KVynCharacterPose& pCharacterPose);
+
+    // ---- Takes (kvynreadervyntakes.cpp)
+    // ReadAnimation(KVynScene&) (with the sections above) reads every take
+    // of the options' list that is selected; false when a take kept in a
+    // separate file could not be read.
+    // One take's block, the file positioned inside it; its animation from
+    // the take's separate file when it names one, then moved in time.
+    bool ReadTakeAnimation(KVynScene& pScene, KVynTakeInfo* pTakeInfo);
+    // The take's channels from pFile's current block (the open file's take
+    // block or a take file's main section) into a take node of the take's
+    // import name on every object named; the take's time warps are installed
+    // for the length of the call only. Always true.
+    bool ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeInfo* pTakeInfo);
+    // Moves the keys of the take by its import offset (offset mode 1) or so
+    // that its earliest key lands on the offset (any other mode; a take
+    // without keys stays), with its local time span. The scene ends on
+    // "Default". Always true.
+    bool TimeShiftNodeAnimation(KVynScene& pScene, KVynTakeInfo* pTakeInfo);
 
     // ---- Gobos (kvynreadervyngobo.cpp)
     // ReadGobo (with the sections above) reads the "GoboManager" block when

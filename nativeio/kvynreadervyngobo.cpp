@@ -11,6 +11,7 @@
 #include "attributes/kvynlight.h"
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
+#include "nativeio/kvynnodenameindex.h"
 #include "nativeio/kvynreadervyn.h"
 #include "nativeio/kvynreadervynvalues.h"
 #include "scene/kvynnode.h"
@@ -22,20 +23,6 @@ namespace vynsdk_400 {
 namespace {
 
 std::string Text(char const* pValue) { return pValue ? std::string(pValue) : std::string(); }
-
-// Node name -> the first node of that name in pre-order below pRoot (pRoot
-// itself aside), the one a recursive child search would find.
-void IndexNodes(KVynNode& pRoot, std::unordered_map<std::string, KVynNode*>& pIndex) {
-    std::vector<KVynNode*> lStack;
-    for (int i = pRoot.GetChildCount() - 1; i >= 0; --i) lStack.push_back(pRoot.GetChild(i));
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        if (!lNode) continue;
-        if (char const* lName = lNode->GetName()) pIndex.emplace(lName, lNode);
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) lStack.push_back(lNode->GetChild(i));
-    }
-}
 
 }  // namespace
 
@@ -71,20 +58,16 @@ void KVynReaderVyn::ReadGoboSection(KVynScene& pScene) {
     // Only lights given a gobo here can hold one of these gobos; which one
     // each ends with decides what is kept (a light named twice keeps its last).
     std::vector<KVynLight*> lAssigned;
-    bool lIndexed = false;
-    std::unordered_map<std::string, KVynNode*> lNodeByName;
+    KVynNodeNameIndex lNodeByName;
     KVynNode* lRoot = pScene.GetRootNode();
     KString const lGoboPrefix = KVynObject::GetDefaultNameSpacePrefix(KVynObject::kNameSpaceVideo);
     while (lObject.FieldReadBegin("LightGobo")) {
         if (!lGobos.empty() && lRoot && lObject.FieldReadGetCount() >= 2) {
             std::string const lNodeName = Text(lObject.FieldReadC());
             std::string const lGoboName = Text(lObject.FieldReadC());
-            if (!lIndexed) {
-                IndexNodes(*lRoot, lNodeByName);
-                lIndexed = true;
-            }
-            auto lNode = lNodeByName.find(KVynSdkManager::PrefixName("Model::", lNodeName.c_str()).ToChars());
-            KVynLight* lLight = lNode == lNodeByName.end() ? nullptr : lNode->second->GetLight();
+            if (!lNodeByName.IsBuilt()) lNodeByName.Build(*lRoot);
+            KVynNode* lNode = lNodeByName.Find(lNodeName.c_str());
+            KVynLight* lLight = lNode ? lNode->GetLight() : nullptr;
             // Compared as the gobo stores its name, as node names are.
             auto lGobo = lGoboByName.find(
                 KVynSdkManager::PrefixName(lGoboPrefix.ToChars(), lGoboName.c_str()).ToChars());

@@ -13,9 +13,6 @@ void KVynReaderVyn::RemoveDuplicateTextures(KVynScene&) {}
 void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene&) {}
 
 
-// ---- Takes
-bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
-
 // ---- Poses and character poses
 void KVynReaderVyn::ReadPose(KVynScene&) {}
 bool KVynReaderVyn::ReadCharacterPose(KVynScene&) { return true; }

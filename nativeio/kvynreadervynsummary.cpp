@@ -2,14 +2,10 @@
 // content counts, template and password flags), read from the "Summary" of
 // an extension section or gathered from the main section, and written back
 // as an extension section so the next opening need not parse the file.
-#include <sys/stat.h>
-
 #include <climits>
-#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
-#include "kernel/io/kchainedfile.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynreadblock.h"
@@ -17,6 +13,7 @@
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "nativeio/kvynreadervyn.h"
+#include "nativeio/kvyntakefile.h"
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
@@ -35,26 +32,6 @@ char const* const kTemplateMarker = "~vynexport~";
 char const* const kContentCountNames[KStreamOptionsVyn::kContentCountCount] = {"Model",     "Device",     "Character",
                                                                             "Actor",     "Constraint", "Media"};
 
-// A file layer that opens for reading only: a take's separate file is
-// never written, not even by the token layer's upgrade of an old main
-// section.
-class KVynReadOnlyFile : public KChainedFile {
-public:
-    KVynReadOnlyFile() : KChainedFile(0, nullptr, KChainedFile::kClosed, false) {}
-    bool Open(KString const& pPath, kFileMode pMode, bool pText) override {
-        return pMode == kFileRead && KChainedFile::Open(pPath, pMode, pText);
-    }
-    bool Open(KString const& pPath, KString const& pModeText) override {
-        return pModeText == "rb" && KChainedFile::Open(pPath, pModeText);
-    }
-    using KChainedFile::Open;
-};
-
-class KVynReadOnlyProject : public KVyn {
-protected:
-    KChainedFile* NewBottomFile() override { return new KVynReadOnlyFile; }
-};
-
 // What a take's separate file gives; kept per file so that many takes
 // naming one file parse it once.
 struct KVynTakeFileTimes {
@@ -63,47 +40,6 @@ struct KVynTakeFileTimes {
     KTimeSpan mLocalTime;
     KTimeSpan mReferenceTime;
 };
-
-bool IsSeparator(char pChar) { return pChar == '/' || pChar == '\\'; }
-
-// The real path of a take's separate file, when its name is relative and,
-// links resolved, stays inside pRoot's tree (pRoot a real directory path);
-// empty otherwise.
-std::string ConfinedPath(std::string const& pRoot, char const* pName) {
-    std::string lName(pName ? pName : "");
-    if (lName.empty() || pRoot.empty() || IsSeparator(lName[0])) return std::string();
-    // A drive letter is as absolute as a leading separator.
-    if (lName.size() >= 2 && lName[1] == ':') return std::string();
-    size_t lStart = 0;
-    for (size_t i = 0; i <= lName.size(); ++i) {
-        if (i < lName.size() && !IsSeparator(lName[i])) continue;
-        if (lName.compare(lStart, i - lStart, "..") == 0 && i - lStart == 2) return std::string();
-        if (i < lName.size()) lName[i] = '/';
-        lStart = i + 1;
-    }
-    std::string lJoined = pRoot + "/" + lName;
-    char* lReal = realpath(lJoined.c_str(), nullptr);
-    if (!lReal) return std::string();
-    std::string lResult(lReal);
-    free(lReal);
-    std::string lPrefix = pRoot == "/" ? pRoot : pRoot + "/";
-    if (lResult.compare(0, lPrefix.size(), lPrefix) != 0 || lResult.size() == lPrefix.size()) return std::string();
-    struct stat lStat;
-    if (stat(lResult.c_str(), &lStat) != 0 || !S_ISREG(lStat.st_mode)) return std::string();
-    return lResult;
-}
-
-// The real directory of the open file; empty when it cannot be had.
-std::string RealDirectoryOf(char const* pFilePath) {
-    if (!pFilePath || !*pFilePath) return std::string();
-    char* lReal = realpath(pFilePath, nullptr);
-    if (!lReal) return std::string();
-    std::string lPath(lReal);
-    free(lReal);
-    size_t lSlash = lPath.rfind('/');
-    if (lSlash == std::string::npos) return std::string();
-    return lSlash == 0 ? std::string("/") : lPath.substr(0, lSlash);
-}
 
 KVynTakeFileTimes ReadTakeFile(std::string const& pPath) {
     KVynTakeFileTimes lTimes;
@@ -364,12 +300,12 @@ void KVynReaderVyn::ReadTakeOptions() {
                             KString lName(lFile.FieldReadC());
                             lFile.FieldReadEnd();
                             if (!lRootKnown) {
-                                lRoot = RealDirectoryOf(lFile.GetFullPathName());
+                                lRoot = KVynRealDirectoryOf(lFile.GetFullPathName());
                                 lRootKnown = true;
                             }
                             // A name that leaves the file's tree is treated as
                             // a file that does not open.
-                            std::string lPath = ConfinedPath(lRoot, lName.ToChars());
+                            std::string lPath = KVynConfinedTakeFilePath(lRoot, lName.ToChars());
                             KVynTakeFileTimes lTimes;
                             lTimes.mOpened = false;
                             if (!lPath.empty()) {

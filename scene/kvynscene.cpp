@@ -177,6 +177,8 @@ KVynTakeInfo* KVynScene::GetTakeInfo(KString const& pName) {
     return nullptr;
 }
 
+void KVynScene::AppendTakeInfo(KVynTakeInfo const& pInfo) { mTakeInfos.Add(new KVynTakeInfo(pInfo)); }
+
 void KVynScene::DeleteTakeInfos() {
     for (int i = mTakeInfos.GetCount() - 1; i >= 0; --i) delete mTakeInfos[i];
     mTakeInfos.Clear();

@@ -121,6 +121,9 @@ public:
     bool FindTakeName(KString const& pName);
     bool SetTakeInfo(KVynTakeInfo const& pInfo);
     KVynTakeInfo* GetTakeInfo(KString const& pName);
+    // A copy at the end of the list, whatever the objects hold: a reader
+    // records each take it read.
+    void AppendTakeInfo(KVynTakeInfo const& pInfo);
 
     // ---- Geometry layers and skins
     void ConnectMaterials();
