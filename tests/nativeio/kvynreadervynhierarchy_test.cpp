@@ -92,14 +92,23 @@ TEST_F(HierarchyWholeRead, CyclicChildNamesAreRefused) {
             WriteModel(f, "r1", [](KVyn& b) { WriteChildren(b, {"r2"}); });
             WriteModel(f, "r2", [](KVyn& b) { WriteChildren(b, {"r3"}); });
             WriteModel(f, "r3", [](KVyn& b) { WriteChildren(b, {"r1", "r2"}); });
+            // A long hostile list: itself, unknown names and two nodes
+            // other parents claimed first, over and over.
+            WriteModel(f, "h", [](KVyn& b) {
+                std::vector<char const*> lNames;
+                for (int i = 0; i < 1000; ++i)
+                    for (char const* lName : {"h", "r1", "Model::Nobody", "Model::h", "b"}) lNames.push_back(lName);
+                WriteChildren(b, lNames);
+            });
         },
         false));
-    EXPECT_EQ((std::vector<std::string>{"Model::a", "Model::r1", "Model::self"}), ChildNames(Root()));
-    EXPECT_EQ(Node("Model::a"), Node("Model::b")->GetParent());
+    EXPECT_EQ((std::vector<std::string>{"Model::a", "Model::h", "Model::self"}), ChildNames(Root()));
+    EXPECT_EQ((std::vector<std::string>{"Model::r1", "Model::b"}), ChildNames(Node("Model::h")));
+    EXPECT_EQ(0, Node("Model::a")->GetChildCount());
     EXPECT_EQ(0, Node("Model::self")->GetChildCount());
     EXPECT_EQ(Node("Model::r2"), Node("Model::r3")->GetParent());
     EXPECT_EQ(Node("Model::r1"), Node("Model::r2")->GetParent());
-    for (char const* lName : {"Model::a", "Model::b", "Model::self", "Model::r1", "Model::r2", "Model::r3"}) {
+    for (char const* lName : {"Model::a", "Model::b", "Model::h", "Model::self", "Model::r1", "Model::r2", "Model::r3"}) {
         KVynNode* lNode = Node(lName);
         int lSteps = 0;
         KVynNode* lUp = lNode->GetParent();
