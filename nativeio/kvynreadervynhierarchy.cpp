@@ -8,7 +8,6 @@
 // at, and no walk recurses along the tree's depth.
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <unordered_map>
