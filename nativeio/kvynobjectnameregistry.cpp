@@ -80,6 +80,35 @@ int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
     return static_cast<int>(lRemoved);
 }
 
+int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
+    if (!pOld || !pNew || pOld == pNew) return 0;
+    auto lNames = mByObject.find(pOld);
+    if (lNames == mByObject.end()) return 0;
+    std::vector<std::string const*> lKeys;
+    lKeys.push_back(lNames->second.mFirst);
+    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
+    mByObject.erase(lNames);
+    std::sort(lKeys.begin(), lKeys.end());
+    lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
+    List<std::string const*>& lNewNames = mByObject[pNew];
+    size_t lReplaced = 0;
+    for (std::string const* lKey : lKeys) {
+        auto lFound = mByName.find(*lKey);
+        if (lFound == mByName.end()) continue;
+        List<IKObject*>& lObjects = lFound->second;
+        auto lReplace = [&](IKObject*& pEntry) {
+            if (pEntry != pOld) return;
+            pEntry = pNew;
+            lNewNames.Add(&lFound->first);
+            ++lReplaced;
+        };
+        lReplace(lObjects.mFirst);
+        for (IKObject*& lEntry : lObjects.mRest) lReplace(lEntry);
+    }
+    if (lNewNames.Empty()) mByObject.erase(pNew);
+    return static_cast<int>(lReplaced);
+}
+
 void KVynObjectNameRegistry::Clear() {
     mByObject.clear();
     mByName.clear();

@@ -26,6 +26,9 @@ public:
     bool Remove(char const* pName);
     // Removes every entry of the object; the number removed.
     int RemoveObject(IKObject* pObject);
+    // Every entry of pOld is given to pNew in place, so look-ups that found
+    // pOld find pNew; the number of entries changed.
+    int ReplaceObject(IKObject* pOld, IKObject* pNew);
     void Clear();
     // Entries, duplicates included.
     int GetCount() const { return static_cast<int>(mCount); }

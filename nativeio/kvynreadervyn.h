@@ -207,6 +207,19 @@ public:
     virtual void ReadPose(KVynScene& pScene);
     virtual bool ReadCharacterPose(KVynScene& pScene);
 
+    // ---- Hierarchy, name resolution and duplicates
+    // (kvynreadervynhierarchy.cpp)
+    // The version-5 passes ReadHierarchy runs, in this order; each is true.
+    // Names find nodes as KVynNode::FindChild(name, true, false) on pRoot
+    // would, through one name index per pass. ResolveHierarchy gives the
+    // models their named children (a child that would become its own
+    // ancestor stays where it was), then the root every model left without
+    // a parent. ResolveLinks resolves the skin links of pNode's subtree.
+    virtual bool ResolveHierarchy(KVynNode& pRoot);
+    virtual bool ResolveLinks(KVynNode& pRoot, KVynNode& pNode);
+    virtual bool ResolveTargets(KVynNode& pRoot);
+    virtual bool ResolveUpNodes(KVynNode& pRoot);
+
     // ---- Textures and materials (kvynreadervyntexture.cpp)
     // A version-6 object's block, or a version-5 "Texture"/"Material" field
     // (its name value, then its block). Always true: a failed read never

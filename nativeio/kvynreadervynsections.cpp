@@ -6,12 +6,6 @@
 
 namespace vynsdk_400 {
 
-// ---- Hierarchy, name resolution and duplicates
-bool KVynReaderVyn::ReadHierarchy(KVynNode&) { return true; }
-bool KVynReaderVyn::ResolveCameraBackgrounds(KVynScene&) { return true; }
-void KVynReaderVyn::RemoveDuplicateTextures(KVynScene&) {}
-void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene&) {}
-
 
 // ---- Poses and character poses
 void KVynReaderVyn::ReadPose(KVynScene&) {}
