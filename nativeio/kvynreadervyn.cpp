@@ -405,11 +405,8 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         KVynNode* lRoot = pScene.GetRootNode();
         lSuccess = lRoot ? ReadHierarchy(*lRoot) : true;
     }
-    if (lSuccess) lSuccess = ResolveCameraBackgrounds(pScene);
+    if (lSuccess && lBefore6) lSuccess = ReadTexturePasses(pScene);
     if (lSuccess) {
-        RemoveDuplicateTextures(pScene);
-        RemoveDuplicateMaterials(pScene);
-        if (lOptions.GetOption(KStreamOptionsVyn::kTextures)) ReadMedia(pScene, "");
         ReorderCameraSwitcherIndices(pScene);
         if (lOptions.GetOption(KStreamOptionsVyn::kGobos)) ReadGobo(pScene);
         if (lOptions.GetOption(KStreamOptionsVyn::kCharacters)) {
@@ -434,7 +431,17 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
             }
         }
     }
-    if (!lBefore6) ReadConnectionSection();
+    if (!lBefore6) {
+        ReadConnectionSection();
+        // Textures and materials join the scene through the connections, and
+        // the layers see them once the direct arrays are built: only then can
+        // duplicates be merged and media and backgrounds be given.
+        if (lSuccess) {
+            pScene.BuildMaterialLayersDirectArray();
+            pScene.BuildTextureLayersDirectArray();
+            lSuccess = ReadTexturePasses(pScene);
+        }
+    }
     // The takes are read whatever came before, but a failure before them
     // stays a failure.
     if (lOptions.GetOption(KStreamOptionsVyn::kAnimation) && lOptions.mTakeInfo.GetCount() > 0) {
@@ -442,12 +449,18 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         lSuccess = lSuccess && lAnimation;
     }
     if (lSuccess && !lBefore6) {
-        pScene.BuildMaterialLayersDirectArray();
-        pScene.BuildTextureLayersDirectArray();
         pScene.BuildKVynLinkFromKVynDeformer();
         pScene.RemoveKVynDeformers();
     }
     return lSuccess;
+}
+
+bool KVynReaderVyn::ReadTexturePasses(KVynScene& pScene) {
+    if (!ResolveCameraBackgrounds(pScene)) return false;
+    RemoveDuplicateTextures(pScene);
+    RemoveDuplicateMaterials(pScene);
+    if (mOptions->GetOption(KStreamOptionsVyn::kTextures)) ReadMedia(pScene, "");
+    return true;
 }
 
 }  // namespace vynsdk_400

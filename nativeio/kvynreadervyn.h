@@ -479,6 +479,9 @@ private:
     // The driver's sections once the main section is open and the password
     // passed: step 8 of a read. Returns the success.
     bool ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>& pTypes);
+    // Camera backgrounds, duplicate textures and materials, media: after the
+    // hierarchy in a version-5 file, after the connections in a version-6 one.
+    bool ReadTexturePasses(KVynScene& pScene);
     void ClearTables();
 };
 
