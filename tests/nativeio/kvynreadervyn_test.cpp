@@ -491,10 +491,12 @@ TEST_F(Reader, UpdateImportOptionsCopiesAndReportsWhatItDid) {
 
 namespace {
 
+// A version-6 file's textures and materials join the scene through its
+// connections: the passes over them come after.
 std::vector<std::string> const kVersion6Order = {
-    "Password",    "Definitions", "CameraSwitcher", "Objects",   "Hierarchy", "CameraBackgrounds",
-    "DuplicateTextures", "DuplicateMaterials", "Media", "SwitcherIndices", "Gobo", "MarkerSet",
-    "Actor",       "Character",   "Generic",        "GlobalLight", "GlobalTime", "Connections",
+    "Password",    "Definitions", "CameraSwitcher", "Objects",     "Hierarchy",  "SwitcherIndices",
+    "Gobo",        "MarkerSet",   "Actor",          "Character",   "Generic",    "GlobalLight",
+    "GlobalTime",  "Connections", "CameraBackgrounds", "DuplicateTextures", "DuplicateMaterials", "Media",
     "Animation"};
 std::vector<std::string> const kVersion5Order = {
     "Password",    "Definitions", "CameraSwitcher", "Node",      "Hierarchy", "CameraBackgrounds",
