@@ -350,6 +350,11 @@ public:
     // "DrawComponent" holds three values, the projection flags.
     virtual bool ReadKVynGobo(KVynGobo& pGobo);
 
+    // ---- Poses and character poses (kvynreadervynpose.cpp)
+    // How many character poses may nest within one another in a file; a
+    // deeper one is not read and its character pose is dropped.
+    static constexpr int kMaxCharacterPoseDepth = 8;
+
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)
     // True for an unprotected file or a matching password. On a mismatch the

@@ -28,8 +28,4 @@ void KVynReaderVyn::ReadGlobalTimeSettings(KVynScene&) {}
 // ---- Takes
 bool KVynReaderVyn::ReadAnimation(KVynScene&) { return true; }
 
-// ---- Poses and character poses
-void KVynReaderVyn::ReadPose(KVynScene&) {}
-bool KVynReaderVyn::ReadCharacterPose(KVynScene&) { return true; }
-
 }  // namespace vynsdk_400

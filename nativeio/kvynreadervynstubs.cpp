@@ -9,10 +9,4 @@ namespace vynsdk_400 {
 // Not read yet: the character's slots and settings.
 bool KVynReaderVyn::ReadKVynCharacter(KVynCharacter&, int&) { return true; }
 
-// Not read yet: the pose's entries.
-bool KVynReaderVyn::ReadKVynPose(KVynPose*, bool) { return true; }
-
-// Not read yet: the character pose's nested scene.
-bool KVynReaderVyn::ReadKVynCharacterPose(KVynCharacterPose&) { return true; }
-
 }  // namespace vynsdk_400
