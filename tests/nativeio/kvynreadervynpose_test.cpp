@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,21 @@ int NestingRead(KVynScene& pScene) {
     return lDepth;
 }
 
+// The deepest nesting of character poses below pScene, walked with a stack.
+int DeepestNesting(KVynScene& pScene) {
+    int lDeepest = 0;
+    std::vector<std::pair<KVynScene*, int>> lStack{{&pScene, 0}};
+    while (!lStack.empty()) {
+        auto const lTop = lStack.back();
+        lStack.pop_back();
+        if (lTop.second > lDeepest) lDeepest = lTop.second;
+        for (int i = 0; i < lTop.first->GetCharacterPoseCount(); ++i)
+            if (KVynScene* lInner = lTop.first->GetCharacterPose(i)->GetPoseScene())
+                lStack.push_back({lInner, lTop.second + 1});
+    }
+    return lDeepest;
+}
+
 TEST_F(PoseWholeRead, CharacterPosesNestOnlyToTheBound) {
     int const kMax = KVynReaderVyn::kMaxCharacterPoseDepth;
     struct Case {
@@ -603,6 +619,41 @@ TEST_F(PoseReading, CorruptFieldsChangeNothingElse) {
     EXPECT_EQ(2, mScene->GetPoseCount());
     // An empty pose scene is still a scene.
     EXPECT_EQ(1, mScene->GetCharacterPoseCount());
+}
+
+TEST_F(PoseWholeRead, SeededDamageOfPosesEndsInAResult) {
+    // Small files of every pose kind, nested character poses included,
+    // damaged at random: each read ends, with whatever result, and leaves
+    // no nested read counted.
+    std::mt19937 lRandom(12902u);
+    for (bool lVersion6 : {false, true}) {
+        SCOPED_TRACE(lVersion6 ? "version 6" : "version 5");
+        std::string const lBase = vyntest::WriteNativeFile(mDir, lVersion6 ? "base6.vyn" : "base5.vyn",
+                                                           lVersion6 ? 6000 : 5800, true, [&](KVyn& f) {
+                                                               WriteNested(f, 3, lVersion6);
+                                                               WritePersistence(f, WriteEveryKind);
+                                                           });
+        std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lBase);
+        ASSERT_GT(lBytes.size(), 64u);
+        for (int lRound = 0; lRound < 60; ++lRound) {
+            std::vector<uint8_t> lDamaged = lBytes;
+            int const lEdits = 1 + static_cast<int>(lRandom() % 4);
+            for (int e = 0; e < lEdits; ++e) {
+                size_t const lAt = 8 + lRandom() % (lDamaged.size() - 8);
+                if (lRandom() % 2)
+                    lDamaged[lAt] = static_cast<uint8_t>(lRandom());
+                else
+                    for (size_t i = 0; i < 4 && lAt + i < lDamaged.size(); ++i) lDamaged[lAt + i] = i == 3 ? 0x7F : 0xFF;
+            }
+            std::string const lPath = mDir.File("damaged" + std::to_string(lVersion6) + "_" + std::to_string(lRound) + ".vyn");
+            ASSERT_TRUE(vyntest::WriteBytes(lPath, lDamaged));
+            if (mReader.IsFileOpen()) mReader.FileClose();
+            if (!mReader.FileOpen(lPath.c_str())) continue;
+            mReader.Read(*mScene, mOptions);
+            EXPECT_EQ(0, mReader.GetObjectLayer()->GetNestedReadDepth());
+            EXPECT_LE(DeepestNesting(*mScene), 3);
+        }
+    }
 }
 
 }  // namespace
