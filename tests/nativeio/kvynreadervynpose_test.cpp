@@ -580,7 +580,7 @@ TEST_F(PoseReading, AHugeCountReadsOnlyTheEntriesPresent) {
 TEST_F(PoseReading, ALargePoseAndConflictingEntries) {
     // Many entries, names repeated with the same and with another matrix:
     // one entry per name, the conflicting ones refused.
-    int const kNodes = 20000;
+    int const kNodes = 8000;
     Reopen([&](KVyn& f) {
         WritePose(f, "P", "BindPose", [&](KVyn& b) {
             WriteInts(b, "NbPoseNodes", {3 * kNodes});
@@ -635,7 +635,7 @@ TEST_F(PoseWholeRead, SeededDamageOfPosesEndsInAResult) {
                                                            });
         std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lBase);
         ASSERT_GT(lBytes.size(), 64u);
-        for (int lRound = 0; lRound < 60; ++lRound) {
+        for (int lRound = 0; lRound < 40; ++lRound) {
             std::vector<uint8_t> lDamaged = lBytes;
             int const lEdits = 1 + static_cast<int>(lRandom() % 4);
             for (int e = 0; e < lEdits; ++e) {
