@@ -5,6 +5,7 @@
 // of extracted media with the temporary file manager.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,6 +131,12 @@ public:
     void DoCleanupCallback();
     int GetCleanupCount() const { return mCleanup ? mCleanup->GetCount() : 0; }
 
+    // ---- Nested reads
+    // How many scenes nested in this file (character poses) are being read
+    // right now; the reader bounds it.
+    int GetNestedReadDepth() const { return mNestedReadDepth; }
+    void SetNestedReadDepth(int pDepth) { mNestedReadDepth = pDepth; }
+
 private:
     IVynObject(IVynObject const&) = delete;
     IVynObject& operator=(IVynObject const&) = delete;
@@ -157,6 +164,7 @@ private:
     bool mSaveAs;
     KArrayTemplate<KObject*>* mCleanup;
     bool mSkipEmbedWarning[4];
+    int32_t mNestedReadDepth = 0;
 };
 
 // A new, closed object layer; the caller destroys it.

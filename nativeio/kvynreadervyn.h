@@ -344,10 +344,9 @@ public:
     bool UpdatePropertiesDefaultValues(KVynNode& pNode);
     bool ReadKVynGenericNode(KVynGenericNode& pNode);
 
-    // ---- Readers of the attribute kinds and of characters and poses, in
-    // their own files (the ones not read yet are in
-    // kvynreadervynstubs.cpp, reading nothing). Virtual so that a test can
-    // watch the order in which the node reader calls them.
+    // ---- Readers of the attribute kinds and of characters and poses, each
+    // in its own file. Virtual so that a test can watch the order in which
+    // the node reader calls them.
     virtual bool ReadKVynMesh(KVynMesh& pMesh);
     // False when the surface's data were found wrong.
     virtual bool ReadKVynNurb(KVynNurb& pNurb);
@@ -427,6 +426,11 @@ public:
     KString FindFile(KString const& pFileName, KString const& pRelativeName);
     // The index of the first entry equal to pText (exact), -1 when none.
     static int FindString(KString const& pText, KArrayTemplate<KString*>& pList);
+
+    // ---- Poses and character poses (kvynreadervynpose.cpp)
+    // How many character poses may nest within one another in a file; a
+    // deeper one is not read and its character pose is dropped.
+    static constexpr int kMaxCharacterPoseDepth = 8;
 
     // ---- Password, generic persistence and name lookups
     // (kvynreadervynpassword.cpp)

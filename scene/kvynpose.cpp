@@ -25,6 +25,11 @@ KVynMatrix& FallbackMatrix() {
     return sMatrix;
 }
 
+uint64_t& ListedEntryGeneration() {
+    static uint64_t sGeneration = 0;
+    return sGeneration;
+}
+
 }  // namespace
 
 KVynPose::KVynPose(KVynSdkManager& pManager, KString& pName, bool pBindPose)
@@ -37,6 +42,9 @@ KVynPose::KVynPose(KVynSdkManager& pManager, KString& pName, bool pBindPose)
 }
 
 KVynPose::~KVynPose() {
+    // A pose may go while a scene still lists it; no scene walk here, the
+    // manager may be going too.
+    ListedEntriesChanged(true);
     if (mPropertyHandler) mPropertyHandler->Destroy(0);
     mPropertyHandler = nullptr;
     for (KVynPoseInfo* lInfo : mPoseInfo) delete lInfo;
@@ -99,21 +107,35 @@ bool KVynPose::LocalValidateParams(KString const& pNodeName, KVynMatrix const& p
 
 bool KVynPose::ValidateParams(KString const& pNodeName, KVynMatrix const& pMatrix, int& pIndex) const {
     if (mType == 'b') {
+        // Each scene answers from its index of bind entries.
         KVynSdkManager& lManager = GetSdkManager();
         for (int s = 0; s < lManager.GetKVynSceneCount(); ++s) {
             KVynScene* lScene = lManager.GetKVynScene(s);
-            for (int p = 0; p < lScene->GetPoseCount(); ++p) {
-                KVynPose* lPose = lScene->GetPose(p);
-                if (!lPose || lPose == this || lPose->mType != 'b') continue;
-                int lIndex = -1;
-                if (!lPose->LocalValidateParams(pNodeName, pMatrix, lIndex)) {
-                    pIndex = -1;
-                    return false;
-                }
+            if (lScene && lScene->HasConflictingBindEntry(pNodeName.ToChars(), pMatrix, this)) {
+                pIndex = -1;
+                return false;
             }
         }
     }
     return LocalValidateParams(pNodeName, pMatrix, pIndex);
+}
+
+uint64_t KVynPose::GetListedEntryGeneration() { return ListedEntryGeneration(); }
+
+void KVynPose::ListedEntriesChanged(bool pAlways) const {
+    if (!pAlways) {
+        if (mType != 'b') return;
+        bool lListed = false;
+        KVynSdkManager& lManager = GetSdkManager();
+        for (int s = 0; s < lManager.GetKVynSceneCount() && !lListed; ++s) {
+            KVynScene* lScene = lManager.GetKVynScene(s);
+            lListed = lScene && lScene->IsPoseListed(this);
+        }
+        // A pose being filled before any scene lists it leaves the indexes
+        // as they are.
+        if (!lListed) return;
+    }
+    ++ListedEntryGeneration();
 }
 
 int KVynPose::Add(char const* pNodeName, KVynMatrix& pMatrix, bool pLocalMatrix) {
@@ -125,6 +147,13 @@ int KVynPose::Add(char const* pNodeName, KVynMatrix& pMatrix, bool pLocalMatrix)
     mPoseInfo.push_back(new KVynPoseInfo{lName, pMatrix, pLocalMatrix});
     int const lNew = static_cast<int>(mPoseInfo.size()) - 1;
     if (mNameIndexValid) mNameIndex.emplace(std::string(pNodeName), lNew);
+    // The scenes that list this pose take the entry into their indexes.
+    if (mType == 'b') {
+        KVynSdkManager& lManager = GetSdkManager();
+        for (int s = 0; s < lManager.GetKVynSceneCount(); ++s) {
+            if (KVynScene* lScene = lManager.GetKVynScene(s)) lScene->NoteBindEntryAdded(this, lNew);
+        }
+    }
     return lNew;
 }
 
@@ -133,6 +162,7 @@ void KVynPose::Remove(int pIndex) {
     delete mPoseInfo[static_cast<size_t>(pIndex)];
     mPoseInfo.erase(mPoseInfo.begin() + pIndex);
     mNameIndexValid = false;
+    ListedEntriesChanged(false);
 }
 
 KString const& KVynPose::GetNodeName(int pIndex) const {
@@ -144,6 +174,7 @@ void KVynPose::ReplaceNodeName(int pIndex, char const* pName) {
     if (pIndex < 0 || pIndex >= GetCount() || !pName || !*pName) return;
     mPoseInfo[static_cast<size_t>(pIndex)]->mNodeName = pName;
     mNameIndexValid = false;
+    ListedEntriesChanged(false);
 }
 
 KVynMatrix const& KVynPose::GetMatrix(int pIndex) const {

@@ -89,11 +89,17 @@ public:
     // For a bind pose, every other bind pose of the manager's scenes first.
     bool ValidateParams(KString const& pNodeName, KVynMatrix const& pMatrix, int& pIndex) const;
 
+    // Changes whenever the entries of a bind pose listed by a scene may have
+    // changed; the scenes' indexes of bind entries are valid while it holds.
+    static uint64_t GetListedEntryGeneration();
+
 private:
     KVynPose(KVynPose const&) = delete;
     // 'b', 'r' or 0 for any kind.
     static bool GetPosesContaining(KVynSdkManager& pManager, char const* pNodeName, KArrayTemplate<KVynPose*>& pPoses,
                                    KArrayTemplate<int>& pIndexes, char pType);
+    // Marks the scenes' bind indexes stale when this bind pose is listed.
+    void ListedEntriesChanged(bool pAlways) const;
 
     KError mError;
     char mType;

@@ -52,7 +52,7 @@ KVynScene::~KVynScene() {
     if (mSceneInfo) mManager->DestroyKVynSceneInfo(mSceneInfo);
     mSceneInfo = nullptr;
     DestroyCharacterObjects();
-    mPoses.Clear();
+    ClearPoses();
     DeleteSettings();
     DeleteTakeInfos();
 }
@@ -75,20 +75,83 @@ KVynDeformer* KVynScene::GetDeformer(char const* pName) const { return pName ? m
 KVynPose* KVynScene::GetPose(int pIndex) const { return mPoses.ValidateIndex(pIndex) ? mPoses[pIndex] : nullptr; }
 
 bool KVynScene::AddPose(KVynPose* pPose) {
-    if (!pPose || mPoses.Find(pPose) >= 0) return false;
+    if (!pPose || !mPoseSet.insert(pPose).second) return false;
     mPoses.Add(pPose);
+    // A valid index takes the new pose's entries; a stale one is rebuilt
+    // at the next check anyway.
+    if (BindIndexCurrent() && pPose->IsBindPose()) {
+        for (int i = 0; i < pPose->GetCount(); ++i) IndexFirstBindEntry(pPose, i);
+    }
     return true;
 }
 
+void KVynScene::NoteBindEntryAdded(KVynPose const* pPose, int pIndex) {
+    if (pPose && pPose->IsBindPose() && IsPoseListed(pPose) && BindIndexCurrent()) IndexFirstBindEntry(pPose, pIndex);
+}
+
+bool KVynScene::BindIndexCurrent() const {
+    return mBindIndexValid && mBindIndexGeneration == KVynPose::GetListedEntryGeneration();
+}
+
+void KVynScene::IndexFirstBindEntry(KVynPose const* pPose, int pIndex) const {
+    char const* lName = pPose->GetNodeName(pIndex).ToChars();
+    // A pose answers for a name by its first entry of it.
+    if (pPose->Find(lName) != pIndex) return;
+    std::vector<BindGroup>& lGroups = mBindIndex[lName];
+    KVynMatrix const& lMatrix = pPose->GetMatrix(pIndex);
+    for (BindGroup& lGroup : lGroups) {
+        if (lGroup.mMatrix == lMatrix) {
+            lGroup.mPoses.push_back(pPose);
+            return;
+        }
+    }
+    lGroups.push_back(BindGroup{lMatrix, {pPose}});
+}
+
 bool KVynScene::RemovePose(KVynPose* pPose) {
-    int const lIndex = pPose ? mPoses.Find(pPose) : -1;
+    if (!IsPoseListed(pPose)) return false;
+    int const lIndex = mPoses.Find(pPose);
     return lIndex >= 0 && RemovePose(lIndex);
 }
 
 bool KVynScene::RemovePose(int pIndex) {
     if (!mPoses.ValidateIndex(pIndex)) return false;
+    mPoseSet.erase(mPoses[pIndex]);
     mPoses.RemoveAt(pIndex);
+    mBindIndexValid = false;
     return true;
+}
+
+void KVynScene::ClearPoses() {
+    mPoses.Clear();
+    mPoseSet.clear();
+    mBindIndex.clear();
+    mBindIndexValid = false;
+}
+
+bool KVynScene::HasConflictingBindEntry(char const* pNodeName, KVynMatrix const& pMatrix,
+                                        KVynPose const* pExcept) const {
+    if (!pNodeName) return false;
+    if (!BindIndexCurrent()) {
+        mBindIndex.clear();
+        for (int p = 0; p < mPoses.GetCount(); ++p) {
+            KVynPose const* lPose = mPoses[p];
+            if (!lPose || !lPose->IsBindPose()) continue;
+            for (int i = 0; i < lPose->GetCount(); ++i) IndexFirstBindEntry(lPose, i);
+        }
+        mBindIndexValid = true;
+        mBindIndexGeneration = KVynPose::GetListedEntryGeneration();
+    }
+    auto lIt = mBindIndex.find(pNodeName);
+    if (lIt == mBindIndex.end()) return false;
+    // Every group but the one of an equal matrix conflicts unless only
+    // pExcept holds it; the walk stops at the first other pose.
+    for (BindGroup const& lGroup : lIt->second) {
+        if (lGroup.mMatrix == pMatrix) continue;
+        for (KVynPose const* lPose : lGroup.mPoses)
+            if (lPose != pExcept) return true;
+    }
+    return false;
 }
 
 // ---- Takes -----------------------------------------------------------------------------
@@ -201,7 +264,7 @@ void KVynScene::Clear() {
     if (mSceneInfo) mManager->DestroyKVynSceneInfo(mSceneInfo);
     mSceneInfo = nullptr;
     DestroyCharacterObjects();
-    mPoses.Clear();
+    ClearPoses();
     DestroyGenericNodes();
     ResetSettings();
     mCurrentTakeName = "";

@@ -5,10 +5,15 @@
 // destroyed by the manager.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "kernel/base/kerror.h"
 #include "kernel/containers/karraytemplate.h"
+#include "kernel/math/kvynmatrix.h"
 #include "kernel/strings/kstring.h"
 
 namespace vynsdk_400 {
@@ -107,6 +112,14 @@ public:
     bool AddPose(KVynPose* pPose);
     bool RemovePose(KVynPose* pPose);
     bool RemovePose(int pIndex);
+    bool IsPoseListed(KVynPose const* pPose) const { return pPose && mPoseSet.count(pPose) != 0; }
+    // Whether a listed bind pose other than pExcept holds the node name with
+    // another matrix. Answered from an index of the listed bind poses'
+    // entries, rebuilt only when the list or a listed pose changed, so a
+    // pose filled entry by entry costs no walk over every pose.
+    bool HasConflictingBindEntry(char const* pNodeName, KVynMatrix const& pMatrix, KVynPose const* pExcept) const;
+    // A listed pose's new entry pIndex, taken into the index in place.
+    void NoteBindEntryAdded(KVynPose const* pPose, int pIndex);
 
     // ---- Takes, over the camera switcher, the nodes, textures and
     // materials (and generic nodes for the current take). Every object is
@@ -157,6 +170,9 @@ private:
     void DestroyGenericNodes();
     void DeleteTakeInfos();
     void ResetCameraSwitcher();
+    void ClearPoses();
+    bool BindIndexCurrent() const;
+    void IndexFirstBindEntry(KVynPose const* pPose, int pIndex) const;
 
     KVynSdkManager* mManager;
     KVynEntity* mEntity;
@@ -169,6 +185,15 @@ private:
     KArrayTemplate<KVynControlSetPlug*> mControlSetPlugs;
     KArrayTemplate<KVynCharacterPose*> mCharacterPoses;
     KArrayTemplate<KVynPose*> mPoses;
+    std::unordered_set<KVynPose const*> mPoseSet;  // the same poses, for membership
+    // Node name -> the listed bind poses holding it, grouped by matrix.
+    struct BindGroup {
+        KVynMatrix mMatrix;
+        std::vector<KVynPose const*> mPoses;
+    };
+    mutable std::unordered_map<std::string, std::vector<BindGroup>> mBindIndex;
+    mutable bool mBindIndexValid = false;
+    mutable uint64_t mBindIndexGeneration = 0;
     KVynGlobalLightSettings* mGlobalLightSettings;
     KVynGlobalCameraSettings* mGlobalCameraSettings;
     KVynGlobalTimeSettings* mGlobalTimeSettings;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "object/kproperty.h"
 #include "scene/kvynposeproperties.h"
 #include "scene/kvynscene.h"
@@ -121,6 +123,84 @@ TEST(KVynPose, BindPosesAgreeAcrossScenesRestPosesOnlyWithThemselves) {
         // conflicts only with what the second pose itself took.
         EXPECT_EQ(lCase.mExpected == -1 ? 0 : -1, lSecond->Add("Bone", lM1, false));
     }
+}
+
+// The scenes answer the bind check from an index of their listed bind
+// poses; every change to what they list, or to a listed pose's entries,
+// must show in the next check.
+TEST(KVynPose, BindChecksFollowEveryChangeOfListedPoses) {
+    KVynMatrix lM1 = Translated(1.0);
+    KVynMatrix lM2 = Translated(2.0);
+    struct Case {
+        char const* mName;
+        std::function<void(KVynSdkManager&, KVynScene&, KVynPose&)> mChange;  // on the listed pose
+        char const* mProbe;
+        int mExpected;  // what the unlisted pose's Add of lM2 gives
+    };
+    Case const lCases[] = {
+        {"listed before its entry", [](KVynSdkManager&, KVynScene&, KVynPose&) {}, "Bone", -1},
+        {"an entry added while listed", [&](KVynSdkManager&, KVynScene&, KVynPose& p) { p.Add("Late", lM1); },
+         "Late", -1},
+        {"an entry removed", [](KVynSdkManager&, KVynScene&, KVynPose& p) { p.Remove(0); }, "Bone", 0},
+        {"an entry renamed: the new name",
+         [](KVynSdkManager&, KVynScene&, KVynPose& p) { p.ReplaceNodeName(0, "Other"); }, "Other", -1},
+        {"an entry renamed: the old name",
+         [](KVynSdkManager&, KVynScene&, KVynPose& p) { p.ReplaceNodeName(0, "Other"); }, "Bone", 0},
+        {"the pose no longer listed", [](KVynSdkManager&, KVynScene& s, KVynPose& p) { s.RemovePose(&p); }, "Bone",
+         0},
+        {"the scene cleared", [](KVynSdkManager&, KVynScene& s, KVynPose&) { s.Clear(); }, "Bone", 0},
+        {"listed by a second scene as well",
+         [](KVynSdkManager& m, KVynScene& s, KVynPose& p) {
+             m.CreateKVynScene()->AddPose(&p);
+             s.RemovePose(&p);
+         },
+         "Bone", -1},
+        {"the first scene destroyed",
+         [](KVynSdkManager& m, KVynScene& s, KVynPose&) { m.DestroyKVynScene(&s, true); }, "Bone", 0},
+    };
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        KVynPose* lListed = lManager.CreateKVynPose("Listed", true);
+        KVynPose* lOther = lManager.CreateKVynPose("Other", true);
+        ASSERT_TRUE(lScene->AddPose(lListed));
+        EXPECT_FALSE(lScene->AddPose(lListed));
+        ASSERT_EQ(0, lListed->Add("Bone", lM1));
+        // A first check builds the index before the change.
+        EXPECT_EQ(-1, lOther->Add("Bone", lM2));
+        lCase.mChange(lManager, *lScene, *lListed);
+        EXPECT_EQ(lCase.mExpected, lOther->Add(lCase.mProbe, lM2));
+    }
+}
+
+TEST(KVynPose, BindPosesFilledApartKeepTheirConflict) {
+    // Two bind poses filled before any scene lists them may disagree; once
+    // both are listed, a third agrees with neither and each conflicts with
+    // the other.
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynPose* lA = lManager.CreateKVynPose("A", true);
+    KVynPose* lB = lManager.CreateKVynPose("B", true);
+    KVynPose* lC = lManager.CreateKVynPose("C", true);
+    KVynMatrix lM1 = Translated(1.0);
+    KVynMatrix lM2 = Translated(2.0);
+    ASSERT_EQ(0, lA->Add("Bone", lM1));
+    ASSERT_EQ(0, lB->Add("Bone", lM2));
+    lScene->AddPose(lA);
+    lScene->AddPose(lB);
+    EXPECT_EQ(-1, lC->Add("Bone", lM1));
+    EXPECT_EQ(-1, lC->Add("Bone", lM2));
+    EXPECT_EQ(-1, lA->Add("Bone", lM1));
+    EXPECT_EQ(0, lC->Add("Free", lM2));
+    // Many poses of one name and matrix: each check stays one lookup.
+    for (int i = 0; i < 2000; ++i) {
+        KVynPose* lPose = lManager.CreateKVynPose("Same", true);
+        ASSERT_EQ(0, lPose->Add("Shared", lM1));
+        lScene->AddPose(lPose);
+    }
+    EXPECT_EQ(1, lC->Add("Shared", lM1));
+    EXPECT_EQ(-1, lC->Add("Shared", lM2));
 }
 
 TEST(KVynPose, PosesContainingAppendAcrossScenes) {
