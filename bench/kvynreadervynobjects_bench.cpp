@@ -1,6 +1,10 @@
 // Whole reads of generated native files by the native reader: version-6
 // nulls with property lists and version-5 models with user properties and
-// default channels, at growing sizes so that the growth per doubling shows.
+// default channels, at growing sizes so that the growth per doubling shows;
+// and, up to 100k nodes, a flat scene (every null a child of the scene
+// root) and one chain as deep as the node count, whose times must grow
+// linearly with the file (the read and the scene's destruction, both
+// without recursion along the depth).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -134,6 +138,14 @@ void BM_MakeNullsOnly(benchmark::State& pState) {
 }
 
 void BM_ReadVersion6Nulls(benchmark::State& pState) { ReadWhole(pState, true); }
+
+void ReadHierarchy(benchmark::State& pState, bool pChain) {
+    int const lCount = static_cast<int>(pState.range(0));
+    vynbench::ReadNativeFileWhole(pState, vynbench::WriteConnectedNulls(lCount, pChain, "objects_tree"), lCount);
+}
+
+void BM_ReadFlatScene(benchmark::State& pState) { ReadHierarchy(pState, false); }
+void BM_ReadDeepChain(benchmark::State& pState) { ReadHierarchy(pState, true); }
 void BM_ReadVersion5Models(benchmark::State& pState) { ReadWhole(pState, false); }
 
 }  // namespace
@@ -141,3 +153,5 @@ void BM_ReadVersion5Models(benchmark::State& pState) { ReadWhole(pState, false);
 BENCHMARK(BM_MakeNullsOnly)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVersion6Nulls)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVersion5Models)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFlatScene)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeepChain)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
