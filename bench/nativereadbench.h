@@ -20,19 +20,27 @@
 
 namespace vynbench {
 
-inline void ReadNativeFileWhole(benchmark::State& pState, std::string const& pPath, int pItems) {
+// One whole read into a fresh manager, destroyed again at the end.
+inline bool ReadNativeFileOnce(std::string const& pPath) {
     using namespace vynsdk_400;
-    for (auto _ : pState) {
-        KVynSdkManager lManager;
-        KVynImporter lImporter(lManager);
-        KVynReaderVyn lReader(lManager, lImporter);
-        KVynScene* lScene = lManager.CreateKVynScene();
-        KStreamOptionsVyn* lOptions = KStreamOptionsVynCreate();
-        bool lRead = lReader.FileOpen(pPath.c_str()) && lReader.Read(*lScene, lOptions);
-        benchmark::DoNotOptimize(lRead);
-        lOptions->Destroy(0);
-        lReader.FileClose();
-    }
+    KVynSdkManager lManager;
+    KVynImporter lImporter(lManager);
+    KVynReaderVyn lReader(lManager, lImporter);
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KStreamOptionsVyn* lOptions = KStreamOptionsVynCreate();
+    bool const lRead = lReader.FileOpen(pPath.c_str()) && lReader.Read(*lScene, lOptions);
+    lOptions->Destroy(0);
+    lReader.FileClose();
+    return lRead;
+}
+
+// With pWarm, one untimed read first: the timed ones then run on memory the
+// allocator holds already (the caller keeps freed memory from going back),
+// so every size measures the same thing rather than the first paying the
+// page faults of the process's heap.
+inline void ReadNativeFileWhole(benchmark::State& pState, std::string const& pPath, int pItems, bool pWarm = false) {
+    if (pWarm) benchmark::DoNotOptimize(ReadNativeFileOnce(pPath));
+    for (auto _ : pState) benchmark::DoNotOptimize(ReadNativeFileOnce(pPath));
     pState.SetItemsProcessed(pState.iterations() * pItems);
     remove(pPath.c_str());
 }
