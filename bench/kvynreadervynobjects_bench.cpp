@@ -1,8 +1,14 @@
 // Whole reads of generated native files by the native reader: version-6
 // nulls with property lists and version-5 models with user properties and
-// default channels, at growing sizes so that the growth per doubling shows.
+// default channels, at growing sizes so that the growth per doubling shows;
+// and, up to 100k nodes, a flat scene (every null a child of the scene
+// root) and one chain as deep as the node count, whose times must grow
+// linearly with the file (the read and the scene's destruction, both
+// without recursion along the depth); each of those sizes is read once
+// untimed first, so all of them run on memory the allocator already holds.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +25,10 @@
 #include "scene/kvynsdkmanager.h"
 
 using namespace vynsdk_400;
+
+// Freed memory stays with the allocator, so the warmed-up reads below reuse
+// it instead of faulting in fresh pages (a node holds some 40 KB).
+[[maybe_unused]] static int const sKeepFreedMemory = mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
 namespace {
 
@@ -134,6 +144,14 @@ void BM_MakeNullsOnly(benchmark::State& pState) {
 }
 
 void BM_ReadVersion6Nulls(benchmark::State& pState) { ReadWhole(pState, true); }
+
+void ReadHierarchy(benchmark::State& pState, bool pChain) {
+    int const lCount = static_cast<int>(pState.range(0));
+    vynbench::ReadNativeFileWhole(pState, vynbench::WriteConnectedNulls(lCount, pChain, "objects_tree"), lCount, true);
+}
+
+void BM_ReadFlatScene(benchmark::State& pState) { ReadHierarchy(pState, false); }
+void BM_ReadDeepChain(benchmark::State& pState) { ReadHierarchy(pState, true); }
 void BM_ReadVersion5Models(benchmark::State& pState) { ReadWhole(pState, false); }
 
 }  // namespace
@@ -141,3 +159,5 @@ void BM_ReadVersion5Models(benchmark::State& pState) { ReadWhole(pState, false);
 BENCHMARK(BM_MakeNullsOnly)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVersion6Nulls)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadVersion5Models)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFlatScene)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeepChain)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

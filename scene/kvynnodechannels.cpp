@@ -1,7 +1,9 @@
 // The node's channels in every take, its published user properties, the
 // default transform values and visibility.
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
@@ -99,17 +101,33 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
 }
 
 void KVynNode::PublishProperties() {
-    // What is wrapped already, gathered once.
-    std::unordered_set<KProperty*> lWrapped;
-    for (int i = 0; i < GetPropertyCount(); ++i)
-        if (KProperty* lKProperty = GetProperty(i)->GetKProperty()) lWrapped.insert(lKProperty);
+    // What is wrapped already, gathered once: scanned while short (a new
+    // node's fifty), hashed once it grows past that.
+    std::vector<KProperty*> lWrappedList;
+    std::unordered_set<KProperty*> lWrappedSet;
+    size_t const kScanned = 128;
+    auto lWrapped = [&](KProperty* pProperty) {
+        if (!lWrappedSet.empty()) return lWrappedSet.count(pProperty) != 0;
+        return std::find(lWrappedList.begin(), lWrappedList.end(), pProperty) != lWrappedList.end();
+    };
+    auto lMarkWrapped = [&](KProperty* pProperty) {
+        if (!lWrappedSet.empty()) {
+            lWrappedSet.insert(pProperty);
+            return;
+        }
+        lWrappedList.push_back(pProperty);
+        if (lWrappedList.size() > kScanned) lWrappedSet.insert(lWrappedList.begin(), lWrappedList.end());
+    };
     int const lCount = mPropertySet->GetPropertyCount();
+    lWrappedList.reserve(static_cast<size_t>(GetPropertyCount() + lCount));
+    for (int i = 0; i < GetPropertyCount(); ++i)
+        if (KProperty* lKProperty = GetProperty(i)->GetKProperty()) lMarkWrapped(lKProperty);
     for (int i = 0; i < lCount; ++i) {
         KProperty* lProperty = mPropertySet->GetProperty(i);
-        if (!lProperty || lWrapped.count(lProperty)) continue;
+        if (!lProperty || lWrapped(lProperty)) continue;
         KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty);
         if (!lUser) continue;
-        lWrapped.insert(lProperty);
+        lMarkWrapped(lProperty);
         AddProperty(lUser);
         lUser->SetPropertyHandler(mPropertySet);
     }

@@ -68,17 +68,33 @@ KVynObject& KVynObject::operator=(KVynObject const& pOther) {
     return *this;
 }
 
+namespace {
+// Lists up to this long are scanned rather than hashed.
+int const kScannedPropertyCount = 128;
+}  // namespace
+
+bool KVynObject::HasProperty(KVynUserProperty* pProperty) const {
+    if (!mUserPropertySet.empty()) return mUserPropertySet.count(pProperty) != 0;
+    return mUserProperties.Find(pProperty) >= 0;
+}
+
 void KVynObject::AddProperty(KVynUserProperty* pProperty) {
-    if (!pProperty || mUserPropertySet.count(pProperty)) return;
+    if (!pProperty || HasProperty(pProperty)) return;
     if (mUserProperties.Add(pProperty) < 0) return;
-    mUserPropertySet.insert(pProperty);
+    if (!mUserPropertySet.empty()) {
+        mUserPropertySet.insert(pProperty);
+    } else if (mUserProperties.GetCount() > kScannedPropertyCount) {
+        mUserPropertySet.reserve(static_cast<size_t>(mUserProperties.GetCount()) * 2);
+        for (int i = 0; i < mUserProperties.GetCount(); ++i) mUserPropertySet.insert(mUserProperties[i]);
+    }
     PropertyAdded(pProperty);
 }
 
 void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
-    if (!pProperty || !mUserPropertySet.count(pProperty)) return;
+    if (!pProperty) return;
     int const lIndex = mUserProperties.Find(pProperty);
-    if (lIndex >= 0) mUserProperties.RemoveAt(lIndex);
+    if (lIndex < 0) return;
+    mUserProperties.RemoveAt(lIndex);
     mUserPropertySet.erase(pProperty);
     PropertyRemoved(pProperty);
 }

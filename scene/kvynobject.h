@@ -93,7 +93,11 @@ private:
 
     KName mName;
     KArrayTemplate<KVynUserProperty*> mUserProperties;
-    // Membership of the list, so adding many properties stays linear.
+    // Membership of the list, so adding many properties stays linear. Built
+    // only once the list outgrows a short scan (every node holds some fifty
+    // properties, and a set of them per node costs more than the scan);
+    // from then on it holds the whole list.
+    bool HasProperty(KVynUserProperty* pProperty) const;
     std::unordered_set<KVynUserProperty*> mUserPropertySet;
     KVynSdkManager& mManager;
 };

@@ -60,16 +60,79 @@ char const* GetDeformerPrefixFromTypeName(char const* pTypeName) {
 
 // ---- Lists -----------------------------------------------------------------------------
 
+size_t KVynSdkManager::PointerList::Home(void const* pObject) const {
+    // Objects are aligned: the low bits carry nothing, the multiply spreads
+    // the rest over the high bits the shift keeps.
+    uint64_t const lKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pObject)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(lKey >> 17) & (mTable.size() - 1);
+}
+
+size_t KVynSdkManager::PointerList::FindIndex(void const* pObject) const {
+    if (mTable.empty() || pObject == EmptyKey()) return kNoIndex;
+    size_t const lMask = mTable.size() - 1;
+    for (size_t i = Home(pObject);; i = (i + 1) & lMask) {
+        void const* lKey = mTable[i].mKey;
+        if (lKey == pObject) return i;
+        if (lKey == EmptyKey()) return kNoIndex;
+    }
+}
+
+KVynSdkManager::PointerList::Slot* KVynSdkManager::PointerList::FindSlot(void const* pObject) const {
+    size_t const lIndex = FindIndex(pObject);
+    return lIndex == kNoIndex ? nullptr : &mTable[lIndex].mSlot;
+}
+
+void KVynSdkManager::PointerList::Grow() {
+    std::vector<Entry> lOld;
+    lOld.swap(mTable);
+    mTable.assign(lOld.empty() ? 16 : lOld.size() * 2, Entry{EmptyKey(), Slot{0, 0}});
+    size_t const lMask = mTable.size() - 1;
+    for (Entry const& lEntry : lOld) {
+        if (lEntry.mKey == EmptyKey()) continue;
+        size_t i = Home(lEntry.mKey);
+        while (mTable[i].mKey != EmptyKey()) i = (i + 1) & lMask;
+        mTable[i] = lEntry;
+    }
+}
+
+void KVynSdkManager::PointerList::EraseAt(size_t pIndex) {
+    // Backward shift: an entry further on moves into the gap when its home
+    // does not lie cyclically within (gap, entry].
+    size_t const lMask = mTable.size() - 1;
+    size_t lGap = pIndex;
+    for (size_t i = (pIndex + 1) & lMask; mTable[i].mKey != EmptyKey(); i = (i + 1) & lMask) {
+        size_t const lHome = Home(mTable[i].mKey);
+        bool const lStays = lGap <= i ? (lGap < lHome && lHome <= i) : (lGap < lHome || lHome <= i);
+        if (lStays) continue;
+        mTable[lGap] = mTable[i];
+        lGap = i;
+    }
+    mTable[lGap].mKey = EmptyKey();
+    --mCount;
+}
+
 void KVynSdkManager::PointerList::Add(void* pObject) {
-    mSlots[pObject] = Slot{mItems.size(), mNextSerial++};
+    if (Slot* lSlot = FindSlot(pObject)) {
+        // Listed again: the map this replaces kept one slot, now at the end.
+        *lSlot = Slot{mItems.size(), mNextSerial++};
+        mItems.push_back(pObject);
+        return;
+    }
+    if (pObject == EmptyKey()) return;
+    if ((mCount + 1) * 10 > mTable.size() * 7) Grow();
+    size_t const lMask = mTable.size() - 1;
+    size_t i = Home(pObject);
+    while (mTable[i].mKey != EmptyKey()) i = (i + 1) & lMask;
+    mTable[i] = Entry{pObject, Slot{mItems.size(), mNextSerial++}};
+    ++mCount;
     mItems.push_back(pObject);
 }
 
 bool KVynSdkManager::PointerList::Remove(void* pObject) {
-    auto lIt = mSlots.find(pObject);
-    if (!pObject || lIt == mSlots.end()) return false;
-    size_t const lPosition = lIt->second.mPosition;
-    mSlots.erase(lIt);
+    size_t const lIndex = pObject ? FindIndex(pObject) : kNoIndex;
+    if (lIndex == kNoIndex) return false;
+    size_t const lPosition = mTable[lIndex].mSlot.mPosition;
+    EraseAt(lIndex);
     if (lPosition + 1 == mItems.size()) {
         mItems.pop_back();
         while (!mItems.empty() && !mItems.back()) mItems.pop_back();
@@ -77,7 +140,7 @@ bool KVynSdkManager::PointerList::Remove(void* pObject) {
         mItems[lPosition] = nullptr;
         mHoles = true;
     }
-    if (mSlots.empty()) {
+    if (mCount == 0) {
         mItems.clear();
         mHoles = false;
     }
@@ -87,10 +150,9 @@ bool KVynSdkManager::PointerList::Remove(void* pObject) {
 void KVynSdkManager::PointerList::Compact() const {
     if (!mHoles) return;
     size_t lOut = 0;
-    auto& lSlots = const_cast<std::unordered_map<void const*, Slot>&>(mSlots);
     for (void* lItem : mItems) {
         if (!lItem) continue;
-        lSlots[lItem].mPosition = lOut;
+        if (Slot* lSlot = FindSlot(lItem)) lSlot->mPosition = lOut;
         mItems[lOut++] = lItem;
     }
     mItems.resize(lOut);
@@ -104,19 +166,19 @@ void* KVynSdkManager::PointerList::Get(int pIndex) const {
 }
 
 uint64_t KVynSdkManager::PointerList::Serial(void const* pObject) const {
-    auto lIt = mSlots.find(pObject);
-    return lIt == mSlots.end() ? 0 : lIt->second.mSerial;
+    Slot const* lSlot = FindSlot(pObject);
+    return lSlot ? lSlot->mSerial : 0;
 }
 
 void* KVynSdkManager::PointerList::First() const {
-    if (mSlots.empty()) return nullptr;
+    if (mCount == 0) return nullptr;
     Compact();
     return mItems.front();
 }
 
 void* KVynSdkManager::PointerList::Last() const {
     // Trailing holes are popped on removal, so the back is live.
-    return mSlots.empty() ? nullptr : mItems.back();
+    return mCount == 0 ? nullptr : mItems.back();
 }
 
 // ---- Name index ------------------------------------------------------------------------

@@ -228,8 +228,8 @@ private:
         void Add(void* pObject);
         // False when not listed.
         bool Remove(void* pObject);
-        bool Contains(void const* pObject) const { return mSlots.count(pObject) != 0; }
-        int Count() const { return static_cast<int>(mSlots.size()); }
+        bool Contains(void const* pObject) const { return FindSlot(pObject) != nullptr; }
+        int Count() const { return static_cast<int>(mCount); }
         void* Get(int pIndex) const;
         // Creation serial of a listed object; it orders same-named objects.
         uint64_t Serial(void const* pObject) const;
@@ -243,9 +243,25 @@ private:
             size_t mPosition;
             uint64_t mSerial;
         };
+        // Open addressing with linear probing: every node registers some
+        // fifty user properties, and a node-based map spent an allocation
+        // and a cache miss on each. A removal shifts the following run back,
+        // so no tombstones pile up.
+        struct Entry {
+            void const* mKey;
+            Slot mSlot;
+        };
+        static void const* EmptyKey() { return reinterpret_cast<void const*>(~uintptr_t(0)); }
+        static constexpr size_t kNoIndex = ~size_t(0);
+        size_t Home(void const* pObject) const;
+        size_t FindIndex(void const* pObject) const;
+        Slot* FindSlot(void const* pObject) const;
+        void Grow();
+        void EraseAt(size_t pIndex);
         mutable std::vector<void*> mItems;
         mutable bool mHoles = false;
-        std::unordered_map<void const*, Slot> mSlots;
+        mutable std::vector<Entry> mTable;
+        size_t mCount = 0;
         uint64_t mNextSerial = 0;
     };
 

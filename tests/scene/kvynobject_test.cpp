@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,38 @@ TEST_F(KVynObjectFixture, GetPropertyByKernelPropertyFindsTheWrapper) {
     EXPECT_EQ(lNode.GetProperty(lOtherKernel), nullptr);
     EXPECT_EQ(lNode.GetProperty(static_cast<KProperty*>(nullptr)), nullptr);
     lHolder->Destroy(0);
+}
+
+// Past a short list the membership check is hashed: duplicates are still
+// ignored, removals from anywhere keep the order, and a removed entry may
+// join again, on both sides of that length.
+TEST_F(KVynObjectFixture, LongPropertyListsKeepOrderAndRefuseDuplicates) {
+    TestObject lNode(mManager, "Model::A", KVynObject::kNameSpaceModel);
+    std::vector<KVynUserProperty*> lOwned;
+    for (int i = 0; i < 300; ++i)
+        lOwned.push_back(new KVynUserProperty(mManager, ("P" + std::to_string(i)).c_str(), "Real", ""));
+    std::vector<KVynUserProperty*> lExpected;
+    for (int i = 0; i < 300; ++i) {
+        lNode.AddProperty(lOwned[static_cast<size_t>(i)]);
+        lExpected.push_back(lOwned[static_cast<size_t>(i)]);
+        lNode.AddProperty(lOwned[static_cast<size_t>(i / 2)]);  // listed already
+    }
+    for (int i = 0; i < 300; i += 3) {
+        lNode.RemoveProperty(lOwned[static_cast<size_t>(i)]);
+        lExpected.erase(std::find(lExpected.begin(), lExpected.end(), lOwned[static_cast<size_t>(i)]));
+        lNode.RemoveProperty(lOwned[static_cast<size_t>(i)]);  // gone already
+    }
+    lNode.AddProperty(lOwned[0]);
+    lNode.AddProperty(lOwned[1]);
+    lExpected.push_back(lOwned[0]);
+    ASSERT_EQ(static_cast<int>(lExpected.size()), lNode.GetPropertyCount());
+    for (size_t i = 0; i < lExpected.size(); ++i) EXPECT_EQ(lExpected[i], lNode.GetProperty(static_cast<int>(i)));
+    EXPECT_EQ(300 + 1, std::count_if(lNode.mEvents.begin(), lNode.mEvents.end(),
+                                     [](std::string const& pEvent) { return pEvent[0] == '+'; }));
+    EXPECT_EQ(lOwned[0], lNode.FindPropertyByName("P0"));
+    EXPECT_EQ(nullptr, lNode.FindPropertyByName("P3"));
+    while (lNode.GetPropertyCount() > 0) lNode.RemoveProperty(lNode.GetProperty(0));
+    for (KVynUserProperty* lProperty : lOwned) delete lProperty;
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "attributes/kvynentity.h"
+#include "attributes/kvynlink.h"
 #include "kernel/base/kbaselib.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpose.h"
@@ -17,6 +19,7 @@
 #include "tests/support/smallstack.h"
 
 using vynsdk_400::GetDeformerPrefixFromTypeName;
+using vynsdk_400::KVynLink;
 using vynsdk_400::KVynNode;
 using vynsdk_400::KVynPose;
 using vynsdk_400::KVynScene;
@@ -316,6 +319,45 @@ TEST(KVynSdkManagerLifecycle, ClearDestroysEveryKindAndTheManagerStaysUsable) {
     EXPECT_EQ(0, lManager.GetKVynPoseCount());
     EXPECT_EQ(nullptr, lManager.FindKVynNode("Loose"));
     EXPECT_NE(nullptr, lManager.CreateKVynScene());
+}
+
+// Lists keep creation order through removals anywhere, in bulk and
+// interleaved with new objects (the look-up table grows, and each removal
+// moves later entries of its run back); refusals stay refusals.
+TEST(KVynSdkManagerLists, CreationOrderSurvivesRemovalsInAnyOrder) {
+    KVynSdkManager lManager;
+    std::vector<KVynLink*> lExpected;
+    std::mt19937 lRandom(27);
+    auto lCheck = [&](char const* pWhen) {
+        ASSERT_EQ(static_cast<int>(lExpected.size()), lManager.GetKVynLinkCount()) << pWhen;
+        for (size_t i = 0; i < lExpected.size(); ++i)
+            ASSERT_EQ(lExpected[i], lManager.GetKVynLink(static_cast<int>(i))) << pWhen << " at " << i;
+        EXPECT_EQ(nullptr, lManager.GetKVynLink(static_cast<int>(lExpected.size())));
+    };
+    for (int i = 0; i < 3000; ++i) lExpected.push_back(lManager.CreateKVynLink());
+    lCheck("created");
+    for (int lRound = 0; lRound < 2000; ++lRound) {
+        size_t const lAt = lRandom() % lExpected.size();
+        ASSERT_TRUE(lManager.DestroyKVynLink(lExpected[lAt]));
+        lExpected.erase(lExpected.begin() + static_cast<long>(lAt));
+        if (lRound % 3 == 0) lExpected.push_back(lManager.CreateKVynLink());
+        if (lRound % 500 == 0) lCheck("interleaved");
+    }
+    lCheck("after removals");
+    // The first and the last go, then all from the back.
+    ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.front()));
+    lExpected.erase(lExpected.begin());
+    ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.back()));
+    lExpected.pop_back();
+    lCheck("ends removed");
+    EXPECT_FALSE(lManager.DestroyKVynLink(nullptr));
+    while (!lExpected.empty()) {
+        ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.back()));
+        lExpected.pop_back();
+    }
+    lCheck("emptied");
+    lExpected.push_back(lManager.CreateKVynLink());
+    lCheck("reused");
 }
 
 }  // namespace
