@@ -52,7 +52,8 @@ NativeBody Number(int pValue) {
     return [pValue](KVyn& f) { f.FieldWriteI(pValue); };
 }
 
-// The scene file in parts: object types, objects, connections and takes.
+// The scene file in parts: object types, objects, main-section blocks,
+// connections and takes.
 // Each part is a list a case can grow before Import writes and reads it.
 struct EndToEnd : ::testing::Test {
     struct Object {
@@ -201,7 +202,7 @@ struct EndToEnd : ::testing::Test {
     std::vector<std::pair<std::string, NativeBody>> mTakes;
     // Main-section blocks by name ("GoboManager", "Media" ...).
     std::vector<std::pair<std::string, NativeBody>> mSections;
-    bool mTexturedQuad = false;
+    bool mTexturedQuad = false;  // the quad gets a texture layer element
 };
 
 TEST_F(EndToEnd, NullParentQuadChildMaterialAndTake) {
