@@ -408,7 +408,7 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
     if (lSuccess && lBefore6) lSuccess = ReadTexturePasses(pScene);
     if (lSuccess) {
         ReorderCameraSwitcherIndices(pScene);
-        if (lOptions.GetOption(KStreamOptionsVyn::kGobos)) ReadGobo(pScene);
+        if (lBefore6 && lOptions.GetOption(KStreamOptionsVyn::kGobos)) ReadGobo(pScene);
         if (lOptions.GetOption(KStreamOptionsVyn::kCharacters)) {
             ReadMarkerSet(pScene);
             ReadActor(pScene);
@@ -433,6 +433,9 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
     }
     if (!lBefore6) {
         ReadConnectionSection();
+        // The gobos find their lights below the root, and a version-6 file's
+        // nodes are put there by its connections.
+        if (lSuccess && lOptions.GetOption(KStreamOptionsVyn::kGobos)) ReadGobo(pScene);
         // Textures and materials join the scene through the connections, and
         // the layers see them once the direct arrays are built: only then can
         // duplicates be merged and media and backgrounds be given.

@@ -491,12 +491,13 @@ TEST_F(Reader, UpdateImportOptionsCopiesAndReportsWhatItDid) {
 
 namespace {
 
-// A version-6 file's textures and materials join the scene through its
-// connections: the passes over them come after.
+// A version-6 file's nodes, textures and materials join the scene through
+// its connections: the gobos (given to lights found below the root) and the
+// passes over textures and materials come after.
 std::vector<std::string> const kVersion6Order = {
     "Password",    "Definitions", "CameraSwitcher", "Objects",     "Hierarchy",  "SwitcherIndices",
-    "Gobo",        "MarkerSet",   "Actor",          "Character",   "Generic",    "GlobalLight",
-    "GlobalTime",  "Connections", "CameraBackgrounds", "DuplicateTextures", "DuplicateMaterials", "Media",
+    "MarkerSet",   "Actor",       "Character",      "Generic",     "GlobalLight", "GlobalTime",
+    "Connections", "Gobo",        "CameraBackgrounds", "DuplicateTextures", "DuplicateMaterials", "Media",
     "Animation"};
 std::vector<std::string> const kVersion5Order = {
     "Password",    "Definitions", "CameraSwitcher", "Node",      "Hierarchy", "CameraBackgrounds",

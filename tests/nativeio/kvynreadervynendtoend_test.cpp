@@ -3,14 +3,25 @@
 // from parts, so that later cases can add objects, connections and takes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "attributes/kvyncamera.h"
+#include "attributes/kvynentity.h"
+#include "attributes/kvyngobo.h"
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
+#include "attributes/kvynlight.h"
+#include "attributes/kvynlink.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvyntexture.h"
+#include "character/kvyncharacter.h"
+#include "kernel/io/kpath.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
 #include "kernel/vyn/kvyn.h"
@@ -41,7 +52,8 @@ NativeBody Number(int pValue) {
     return [pValue](KVyn& f) { f.FieldWriteI(pValue); };
 }
 
-// The scene file in parts: object types, objects, connections and takes.
+// The scene file in parts: object types, objects, main-section blocks,
+// connections and takes.
 // Each part is a list a case can grow before Import writes and reads it.
 struct EndToEnd : ::testing::Test {
     struct Object {
@@ -57,7 +69,7 @@ struct EndToEnd : ::testing::Test {
         // material, and one take moving the child along X.
         // A model block without "Type" is a mesh.
         mObjects.push_back({"Model", "Model::Parent", "Null", [](KVyn& f) { WriteString(f, "Type", "Null"); }});
-        mObjects.push_back({"Model", "Model::Quad", "Mesh", [](KVyn& f) {
+        mObjects.push_back({"Model", "Model::Quad", "Mesh", [this](KVyn& f) {
                                 WriteDoubles(f, "Vertices", {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0});
                                 WriteInts(f, "PolygonVertexIndex", {0, 1, 2, -4});
                                 WriteField(f, "LayerElementMaterial", Number(0), [](KVyn& g) {
@@ -66,12 +78,26 @@ struct EndToEnd : ::testing::Test {
                                     WriteString(g, "ReferenceInformationType", "IndexToDirect");
                                     WriteInts(g, "Materials", {0});
                                 });
-                                WriteField(f, "Layer", Number(0), [](KVyn& g) {
+                                // Each corner names one of the two textures
+                                // the connections give.
+                                if (mTexturedQuad)
+                                    WriteField(f, "LayerElementTexture", Number(0), [](KVyn& g) {
+                                        WriteInts(g, "Version", {101});
+                                        WriteString(g, "MappingInformationType", "ByPolygonVertex");
+                                        WriteString(g, "ReferenceInformationType", "IndexToDirect");
+                                        WriteInts(g, "TextureId", {0, 1, 0, 1});
+                                    });
+                                WriteField(f, "Layer", Number(0), [this](KVyn& g) {
                                     WriteInts(g, "Version", {100});
                                     WriteField(g, "LayerElement", NativeBody(), [](KVyn& h) {
                                         WriteString(h, "Type", "LayerElementMaterial");
                                         WriteInts(h, "TypedIndex", {0});
                                     });
+                                    if (mTexturedQuad)
+                                        WriteField(g, "LayerElement", NativeBody(), [](KVyn& h) {
+                                            WriteString(h, "Type", "LayerElementTexture");
+                                            WriteInts(h, "TypedIndex", {0});
+                                        });
                                 });
                             }});
         mObjects.push_back({"Material", "Material::Red", "", NativeBody()});
@@ -116,6 +142,7 @@ struct EndToEnd : ::testing::Test {
             for (Object const& lObject : mObjects)
                 WriteObject(o, lObject.mType.c_str(), lObject.mName.c_str(), lObject.mSubType.c_str(), lObject.mBlock);
         });
+        for (auto const& lSection : mSections) WriteField(pFile, lSection.first.c_str(), NativeBody(), lSection.second);
         WriteField(pFile, "Connections", NativeBody(), [&](KVyn& c) {
             for (std::vector<std::string> const& lConnect : mConnections)
                 WriteField(c, "Connect", [&](KVyn& v) {
@@ -133,13 +160,30 @@ struct EndToEnd : ::testing::Test {
 
     // Writes the text file and imports it the way the host does: the
     // importer opens it from its name and reads it with the options it
-    // gathers from the file.
-    bool Import() {
+    // gathers from the file, which pBeforeImport may change first (the take
+    // list, as the host's take dialog does).
+    bool Import(std::function<void(KVynImporter&)> const& pBeforeImport = nullptr) {
         std::string const lPath =
             vyntest::WriteNativeFile(mDir, "scene.vyn", 6000, false, [&](KVyn& f) { WriteScene(f); });
         mImporter = mManager.CreateKVynImporter();
         if (!mImporter || !mImporter->Initialize(lPath.c_str())) return false;
+        if (pBeforeImport) pBeforeImport(*mImporter);
         return mImporter->Import(*mScene, nullptr);
+    }
+
+    // The keys of a node's "T" "X" curve in the named take, as (time, value).
+    static std::vector<std::pair<int64_t, float>> TranslationXKeys(KVynNode* pNode, char const* pTake) {
+        std::vector<std::pair<int64_t, float>> lKeys;
+        for (int i = 0; pNode && i < pNode->GetTakeNodeCount(); ++i) {
+            if (KString(pNode->GetTakeNodeName(i)) != pTake) continue;
+            KFCurveNode* lTree = pNode->GetTakeNode(i)->GetKFCurveNode();
+            int const lT = lTree ? lTree->Find("T") : -1;
+            int const lX = lT < 0 ? -1 : lTree->Get(lT)->Find("X");
+            KFCurve* lCurve = lX < 0 ? nullptr : lTree->Get(lT)->Get(lX)->FCurveGet();
+            for (int k = 0; lCurve && k < lCurve->KeyGetCount(); ++k)
+                lKeys.emplace_back(lCurve->KeyGetPtr(k)->GetTime().Get(), lCurve->KeyGetPtr(k)->GetValue());
+        }
+        return lKeys;
     }
 
     KVynNode* Child(KVynNode* pParent, char const* pName) {
@@ -156,6 +200,9 @@ struct EndToEnd : ::testing::Test {
     std::vector<std::vector<std::string>> mConnections;
     std::string mCurrentTake;
     std::vector<std::pair<std::string, NativeBody>> mTakes;
+    // Main-section blocks by name ("GoboManager", "Media" ...).
+    std::vector<std::pair<std::string, NativeBody>> mSections;
+    bool mTexturedQuad = false;  // the quad gets a texture layer element
 };
 
 TEST_F(EndToEnd, NullParentQuadChildMaterialAndTake) {
@@ -221,6 +268,222 @@ TEST_F(EndToEnd, NullParentQuadChildMaterialAndTake) {
     EXPECT_FLOAT_EQ(0.0f, lCurve->KeyGetPtr(0)->GetValue());
     EXPECT_FLOAT_EQ(5.0f, lCurve->KeyGetPtr(1)->GetValue());
     EXPECT_EQ(1, lParent->GetTakeNodeCount());
+}
+
+// The same scene grown with a skinned quad, a camera, a light with a gobo, a
+// character, two equal textures with a media clip, and a second take shifted
+// by the import options.
+TEST_F(EndToEnd, SkinCameraGoboCharacterTexturesAndShiftedTake) {
+    // A bone, a camera and a light beside the parent.
+    mObjects.push_back({"Model", "Model::Bone", "Null", [](KVyn& f) { WriteString(f, "Type", "Null"); }});
+    mObjects.push_back({"Model", "Model::Cam", "Camera", [](KVyn& f) {
+                            WriteString(f, "Type", "Camera");
+                            WriteDoubles(f, "Position", {1, 2, 3});
+                        }});
+    mObjects.push_back({"Model", "Model::Lamp", "Light", [](KVyn& f) {
+                            WriteString(f, "Type", "Light");
+                            WriteInts(f, "CastLight", {0});
+                        }});
+    // Two textures equal but for the digits ending the name, both on the quad.
+    mTexturedQuad = true;
+    for (char const* lName : {"Texture::Wood", "Texture::Wood1"}) {
+        std::string const lTextureName(lName);
+        mObjects.push_back({"Texture", lName, "", [lTextureName](KVyn& f) {
+                                WriteString(f, "TextureName", lTextureName.c_str());
+                                WriteString(f, "FileName", "wood.tif");
+                                WriteString(f, "Media", "Video::Wood");
+                            }});
+    }
+    // The skin on the quad, its one cluster moving corners 0 and 2 with the bone.
+    mObjects.push_back({"Deformer", "Deformer::Skin Quad", "Skin", [](KVyn& f) {
+                            WriteInts(f, "Version", {100});
+                            WriteDoubles(f, "Link_DeformAcuracy", {50});
+                        }});
+    mObjects.push_back({"Deformer", "SubDeformer::Cluster Bone", "Cluster", [](KVyn& f) {
+                            WriteInts(f, "Version", {100});
+                            WriteString(f, "Mode", "Total1");
+                            WriteInts(f, "Indexes", {0, 2});
+                            WriteDoubles(f, "Weights", {0.25, 0.75});
+                            WriteDoubles(f, "TransformLink", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 2, 0, 1});
+                        }});
+    // A character: the hips slot carries offsets in its block and gets the
+    // bone from the connections, the reference slot the parent.
+    mObjects.push_back({"Constraint", "Constraint::Hero", "Character", [](KVyn& f) {
+                            WriteField(f, "BASE", NativeBody(), [](KVyn& g) {
+                                WriteField(
+                                    g, "LINK", [](KVyn& v) { v.FieldWriteC("Hips"); },
+                                    [](KVyn& l) { WriteDoubles(l, "TOFFSETX", {1.5}); });
+                            });
+                            WriteField(f, "REFERENCE", NativeBody(),
+                                       [](KVyn& l) { WriteString(l, "NAME", "RefTemplate"); });
+                        }});
+    for (std::vector<std::string> const& lConnect : std::vector<std::vector<std::string>>{
+             {"OO", "Model::Bone", "Model::Scene"},
+             {"OO", "Model::Cam", "Model::Scene"},
+             {"OO", "Model::Lamp", "Model::Scene"},
+             {"OO", "Texture::Wood", "Model::Quad"},
+             {"OO", "Texture::Wood1", "Model::Quad"},
+             {"OO", "Deformer::Skin Quad", "Model::Quad"},
+             {"OO", "SubDeformer::Cluster Bone", "Deformer::Skin Quad"},
+             {"OO", "Model::Bone", "SubDeformer::Cluster Bone"},
+             {"OP", "Model::Bone", "Constraint::Hero", "HipsLink"},
+             {"OP", "Model::Parent", "Constraint::Hero", "ReferenceLink"}})
+        mConnections.push_back(lConnect);
+
+    mSections.push_back({"GoboManager", [](KVyn& g) {
+                             WriteField(g, "Gobo", NativeBody(), [](KVyn& b) {
+                                 WriteString(b, "GoboName", "Pattern");
+                                 WriteString(b, "GoboPath", "pattern.tif");
+                                 WriteInts(b, "DrawComponent", {1, 0, 1});
+                             });
+                             WriteField(g, "LightGobo", [](KVyn& v) {
+                                 v.FieldWriteC("Model::Lamp");
+                                 v.FieldWriteC("Pattern");
+                             });
+                         }});
+    // The clip names a file beside the scene file.
+    std::string const lImage = mDir.File("wood.png");
+    std::ofstream(lImage) << "png";
+    mSections.push_back({"Media", [](KVyn& m) {
+                             WriteField(m, "Video", NativeBody(), [](KVyn& v) {
+                                 WriteField(
+                                     v, "Video", [](KVyn& n) { n.FieldWriteC("Video::Wood"); },
+                                     [](KVyn& c) {
+                                         WriteString(c, "Type", "Clip");
+                                         WriteString(c, "Filename", "wood.png");
+                                     });
+                             });
+                         }});
+
+    // A second take, current in the file, imported one second later.
+    mCurrentTake = "Take 002";
+    mTakes.push_back({"Take 002", [](KVyn& t) {
+                          t.FieldWriteBegin("LocalTime");
+                          t.FieldWriteTS(KTimeSpan(KTime(0), vyntest::Seconds(1.0)));
+                          t.FieldWriteEnd();
+                          WriteField(
+                              t, "Model", [](KVyn& v) { v.FieldWriteC("Model::Quad"); },
+                              [](KVyn& b) { WriteTranslationX(b, {0.0, 1.0}, {2.0f, 4.0f}); });
+                      }});
+
+    ASSERT_TRUE(Import([](KVynImporter& pImporter) {
+        ASSERT_EQ(2, pImporter.GetTakeCount());
+        for (int i = 0; i < pImporter.GetTakeCount(); ++i) {
+            KVynTakeInfo* lTake = pImporter.GetTakeInfo(i);
+            ASSERT_NE(nullptr, lTake);
+            lTake->mSelect = true;
+            if (lTake->mName == "Take 002") {
+                lTake->mImportOffsetType = 1;
+                lTake->mImportOffset = vyntest::Seconds(1.0);
+            }
+        }
+    })) << mImporter->GetLastErrorString();
+
+    // Hierarchy: the parent, bone, camera and light under the root, in
+    // connection order; the quad under the parent.
+    KVynNode* lRoot = mScene->GetRootNode();
+    ASSERT_EQ(4, lRoot->GetChildCount());
+    char const* const kRootChildren[] = {"Model::Parent", "Model::Bone", "Model::Cam", "Model::Lamp"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(kRootChildren[i], lRoot->GetChild(i)->GetName()) << i;
+    KVynNode* lParent = Child(lRoot, "Model::Parent");
+    KVynNode* lBone = Child(lRoot, "Model::Bone");
+    KVynNode* lCamNode = Child(lRoot, "Model::Cam");
+    KVynNode* lLampNode = Child(lRoot, "Model::Lamp");
+    KVynNode* lQuad = Child(lParent, "Model::Quad");
+    ASSERT_NE(nullptr, lQuad);
+    ASSERT_NE(nullptr, lBone);
+    EXPECT_EQ(0, lBone->GetChildCount());
+    KVynMesh* lMesh = lQuad->GetMesh();
+    ASSERT_NE(nullptr, lMesh);
+    ASSERT_EQ(4, lMesh->GetControlPointsCount());
+
+    // The skin became one link on the quad's geometry; the deformers are gone.
+    ASSERT_EQ(1, lMesh->GetLinkCount());
+    KVynLink* lLink = lMesh->GetLink(0);
+    ASSERT_NE(nullptr, lLink);
+    EXPECT_EQ(lBone, lLink->GetLink());
+    EXPECT_EQ(KVynLink::eTotal1, lLink->GetLinkMode());
+    ASSERT_EQ(2, lLink->GetControlPointIndicesCount());
+    EXPECT_EQ(0, lLink->GetControlPointIndices()[0]);
+    EXPECT_EQ(2, lLink->GetControlPointIndices()[1]);
+    EXPECT_DOUBLE_EQ(0.25, lLink->GetControlPointWeights()[0]);
+    EXPECT_DOUBLE_EQ(0.75, lLink->GetControlPointWeights()[1]);
+    KVynVector4 lVector;
+    EXPECT_DOUBLE_EQ(2.0, lLink->GetTransformLinkT(lVector)[1]);
+    EXPECT_EQ(0, mScene->GetDeformerCount(0));
+
+    // Camera and light with its gobo.
+    ASSERT_NE(nullptr, lCamNode);
+    KVynCamera* lCamera = lCamNode->GetCamera();
+    ASSERT_NE(nullptr, lCamera);
+    EXPECT_EQ(KVynVector4(1, 2, 3, 1), lCamera->GetPosition());
+    ASSERT_NE(nullptr, lLampNode);
+    KVynLight* lLight = lLampNode->GetLight();
+    ASSERT_NE(nullptr, lLight);
+    EXPECT_FALSE(lLight->GetCastLight());
+    KVynGobo* lGobo = lLight->GetGobo();
+    ASSERT_NE(nullptr, lGobo) << "the light's gobo";
+    EXPECT_STREQ("Video::Pattern", lGobo->GetName());
+    EXPECT_STREQ("pattern.tif", lGobo->GetFileName());
+    EXPECT_TRUE(lGobo->GetGroundProjection());
+    EXPECT_FALSE(lGobo->GetVolumetricProjection());
+    EXPECT_TRUE(lGobo->GetFrontVolumetricProjection());
+    EXPECT_EQ(1, mScene->GetEntity()->GetGoboCount());
+
+    // The character and the nodes of its slots.
+    ASSERT_EQ(1, mScene->GetCharacterCount());
+    KVynCharacter* lCharacter = mScene->GetCharacter(0);
+    EXPECT_STREQ("Constraint::Hero", lCharacter->GetName());
+    KVynCharacterLink lSlot;
+    ASSERT_TRUE(lCharacter->GetCharacterLink(0, &lSlot)) << "hips";
+    EXPECT_EQ(lBone, lSlot.mNode);
+    EXPECT_DOUBLE_EQ(1.5, lSlot.mOffsetT[0]);
+    ASSERT_TRUE(lCharacter->GetCharacterLink(67, &lSlot)) << "reference";
+    EXPECT_EQ(lParent, lSlot.mNode);
+    EXPECT_STREQ("RefTemplate", lSlot.mTemplateName.ToChars());
+    EXPECT_FALSE(lCharacter->GetCharacterLink(1, nullptr)) << "an unlinked slot";
+    EXPECT_EQ(1, lBone->GetCharacterLinkCount());
+    EXPECT_EQ(1, lParent->GetCharacterLinkCount());
+
+    // One texture is left; both corners' entries name it, and its file is
+    // the clip's.
+    KVynEntity* lEntity = mScene->GetEntity();
+    ASSERT_EQ(1, lEntity->GetTextureCount());
+    KVynTexture* lTexture = lEntity->GetTexture(0);
+    ASSERT_NE(nullptr, lTexture);
+    EXPECT_STREQ("Texture::Wood", lTexture->GetName());
+    EXPECT_EQ(1, mManager.GetKVynTextureCount());
+    KVynLayerElementTexture* lTextures = lMesh->GetLayer(0)->GetTextures();
+    ASSERT_NE(nullptr, lTextures);
+    EXPECT_EQ(KVynLayerElement::kByPolygonVertex, lTextures->mappingMode);
+    ASSERT_EQ(2, lTextures->directArray.GetCount());
+    EXPECT_EQ(lTexture, lTextures->directArray[0]);
+    EXPECT_EQ(lTexture, lTextures->directArray[1]);
+    ASSERT_EQ(4, lTextures->indexArray.GetCount());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(i % 2, lTextures->indexArray[i]) << i;
+    EXPECT_STREQ(KCleanPath(lImage.c_str()).ToChars(), lTexture->GetFileName());
+    EXPECT_STREQ("Video::Wood", lTexture->GetMediaName());
+    // The material is still there beside it.
+    ASSERT_EQ(1, lMesh->GetLayer(0)->GetMaterials()->directArray.GetCount());
+    EXPECT_STREQ("Material::Red", lMesh->GetLayer(0)->GetMaterials()->directArray[0]->GetName());
+
+    // Both takes: the first as written, the second one second later and
+    // current afterwards.
+    KVynTakeInfo* lFirst = mScene->GetTakeInfo(KString("Take 001"));
+    KVynTakeInfo* lSecond = mScene->GetTakeInfo(KString("Take 002"));
+    ASSERT_NE(nullptr, lFirst);
+    ASSERT_NE(nullptr, lSecond);
+    int64_t const lSecondTime = vyntest::Seconds(1.0).Get();
+    EXPECT_EQ(0, lFirst->mLocalTimeSpanStart.Get());
+    EXPECT_EQ(lSecondTime, lFirst->mLocalTimeSpanStop.Get());
+    EXPECT_EQ(lSecondTime, lSecond->mLocalTimeSpanStart.Get());
+    EXPECT_EQ(2 * lSecondTime, lSecond->mLocalTimeSpanStop.Get());
+    using Keys = std::vector<std::pair<int64_t, float>>;
+    EXPECT_EQ((Keys{{0, 0.0f}, {lSecondTime, 5.0f}}), TranslationXKeys(lQuad, "Take 001"));
+    EXPECT_EQ((Keys{{lSecondTime, 2.0f}, {2 * lSecondTime, 4.0f}}), TranslationXKeys(lQuad, "Take 002"));
+    EXPECT_STREQ("Take 002", mScene->GetCurrentTakeName());
+    EXPECT_STREQ("Take 002", lQuad->GetCurrentTakeNodeName());
+    EXPECT_EQ(3, lQuad->GetTakeNodeCount()) << "the default take and the two read";
 }
 
 }  // namespace

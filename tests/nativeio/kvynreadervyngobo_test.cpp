@@ -310,4 +310,43 @@ TEST_F(GoboWholeRead, SectionGatedByOption) {
     }
 }
 
+// A version-6 file's light is below the root only once the connections are
+// read: the gobo finds it then, under the option.
+TEST_F(GoboWholeRead, Version6LightPlacedByTheConnections) {
+    // Off first: a gobo kept by a read stays with the manager.
+    for (bool lOn : {false, true}) {
+        SCOPED_TRACE(lOn ? "on" : "off");
+        mOptions->SetOption(KStreamOptionsVyn::kGobos, lOn);
+        EXPECT_TRUE(Read(
+            [](KVyn& f) {
+                vyntest::WriteDefinitions(f, {"Model"});
+                WriteField(f, "Objects", NativeBody(), [](KVyn& o) {
+                    vyntest::WriteObject(o, "Model", "Model::Lamp", "Light",
+                                         [](KVyn& m) { WriteString(m, "Type", "Light"); });
+                });
+                WriteField(f, "GoboManager", NativeBody(), [](KVyn& g) {
+                    WriteGobo(g, {"A", "a.tif", {1, 1, 1}});
+                    WriteLightGobo(g, "Model::Lamp", "A");
+                });
+                WriteField(f, "Connections", NativeBody(), [](KVyn& c) {
+                    WriteField(c, "Connect", [](KVyn& v) {
+                        v.FieldWriteC("OO");
+                        v.FieldWriteC("Model::Lamp");
+                        v.FieldWriteC("Model::Scene");
+                    });
+                });
+            },
+            true));
+        KVynNode* lLamp = mScene->GetRootNode()->GetChildCount() == 1 ? mScene->GetRootNode()->GetChild(0) : nullptr;
+        ASSERT_NE(nullptr, lLamp);
+        ASSERT_NE(nullptr, lLamp->GetLight());
+        KVynGobo* lGobo = mManager.FindKVynGobo("Video::A");
+        EXPECT_EQ(lOn ? lGobo : nullptr, lLamp->GetLight()->GetGobo());
+        EXPECT_EQ(lOn, lGobo != nullptr);
+        if (lGobo) {
+            EXPECT_STREQ("a.tif", lGobo->GetFileName());
+        }
+    }
+}
+
 }  // namespace
