@@ -407,7 +407,6 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
     }
     if (lSuccess && lBefore6) lSuccess = ReadTexturePasses(pScene);
     if (lSuccess) {
-        ReorderCameraSwitcherIndices(pScene);
         if (lBefore6 && lOptions.GetOption(KStreamOptionsVyn::kGobos)) ReadGobo(pScene);
         if (lOptions.GetOption(KStreamOptionsVyn::kCharacters)) {
             ReadMarkerSet(pScene);
@@ -451,6 +450,10 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         bool const lAnimation = ReadAnimation(pScene);
         lSuccess = lSuccess && lAnimation;
     }
+    // The animated camera indexes come with the takes, and a version-6
+    // file's cameras join the hierarchy through its connections: both are
+    // read by now.
+    if (lSuccess) ReorderCameraSwitcherIndices(pScene);
     if (lSuccess && !lBefore6) {
         pScene.BuildKVynLinkFromKVynDeformer();
         pScene.RemoveKVynDeformers();

@@ -495,14 +495,15 @@ namespace {
 // its connections: the gobos (given to lights found below the root) and the
 // passes over textures and materials come after.
 std::vector<std::string> const kVersion6Order = {
-    "Password",    "Definitions", "CameraSwitcher", "Objects",     "Hierarchy",  "SwitcherIndices",
-    "MarkerSet",   "Actor",       "Character",      "Generic",     "GlobalLight", "GlobalTime",
-    "Connections", "Gobo",        "CameraBackgrounds", "DuplicateTextures", "DuplicateMaterials", "Media",
-    "Animation"};
+    "Password",    "Definitions", "CameraSwitcher",    "Objects",           "Hierarchy",          "MarkerSet",
+    "Actor",       "Character",   "Generic",           "GlobalLight",       "GlobalTime",         "Connections",
+    "Gobo",        "CameraBackgrounds", "DuplicateTextures", "DuplicateMaterials", "Media",    "Animation",
+    "SwitcherIndices"};
+// The camera indexes are renumbered once the takes have brought them in.
 std::vector<std::string> const kVersion5Order = {
     "Password",    "Definitions", "CameraSwitcher", "Node",      "Hierarchy", "CameraBackgrounds",
-    "DuplicateTextures", "DuplicateMaterials", "Media", "SwitcherIndices", "Gobo", "MarkerSet",
-    "Actor",       "Character",   "Generic",        "GlobalLight", "GlobalCameraAndTime", "Animation"};
+    "DuplicateTextures", "DuplicateMaterials", "Media", "Gobo", "MarkerSet", "Actor",
+    "Character",   "Generic",     "GlobalLight",    "GlobalCameraAndTime", "Animation", "SwitcherIndices"};
 
 std::vector<std::string> Without(std::vector<std::string> pOrder, std::vector<std::string> const& pNames) {
     for (std::string const& lName : pNames) {
@@ -577,12 +578,12 @@ TEST_F(Reader, DriverGatesAndFailures) {
                                         "Animation"}),
               mReader.mCalls);
 
-    // A failed take read fails the read.
+    // A failed take read fails the read; nothing is renumbered after it.
     mReader.mCalls.clear();
     mReader.mObjectsResult = true;
     mReader.mAnimationResult = false;
     EXPECT_FALSE(mReader.Read(Scene(), Options(1)));
-    EXPECT_EQ(kVersion6Order.size() - 2, mReader.mCalls.size());
+    EXPECT_EQ(Without(kVersion6Order, {"GlobalLight", "GlobalTime", "SwitcherIndices"}), mReader.mCalls);
     EXPECT_EQ("Animation", mReader.mCalls.back());
 }
 

@@ -486,4 +486,46 @@ TEST_F(EndToEnd, SkinCameraGoboCharacterTexturesAndShiftedTake) {
     EXPECT_EQ(3, lQuad->GetTakeNodeCount()) << "the default take and the two read";
 }
 
+// The file numbers its cameras B, A; the reading scene holds A before B. The
+// switcher's animated index, which only the take brings in, is renumbered.
+TEST_F(EndToEnd, CameraSwitcherIndexesCountTheReadingScenesCameras) {
+    for (char const* lName : {"Model::CamA", "Model::CamB"}) {
+        mObjects.push_back({"Model", lName, "Camera", [](KVyn& f) { WriteString(f, "Type", "Camera"); }});
+        mConnections.push_back({"OO", lName, "Model::Scene"});
+    }
+    mSections.push_back({"Switcher", [](KVyn& f) {
+                              WriteInts(f, "CameraId", {1});
+                              f.FieldWriteBegin("CameraIndexName");
+                              f.FieldWriteC("Model::CamB");
+                              f.FieldWriteC("Model::CamA");
+                              f.FieldWriteEnd();
+                          }});
+    mTakes[0].second = [](KVyn& t) {
+        WriteField(
+            t, "Model", [](KVyn& v) { v.FieldWriteC("Model::Camera Switcher"); },
+            [](KVyn& b) {
+                KFCurveNode* lIndex = KFCurveNodeCreate("Camera Index");
+                lIndex->FCurveSet(KFCurveCreate(), false);
+                vyntest::AddKey(lIndex->FCurveGet(), KTime(0), 1.0f);
+                vyntest::AddKey(lIndex->FCurveGet(), vyntest::Seconds(1.0), 2.0f);
+                vyntest::AddKey(lIndex->FCurveGet(), vyntest::Seconds(2.0), 3.0f);
+                lIndex->VynStore(&b);
+                lIndex->Destroy();
+            });
+    };
+    ASSERT_TRUE(Import()) << mImporter->GetLastErrorString();
+
+    KVynNode* lSwitcher = mScene->GetCameraSwitcher();
+    ASSERT_NE(nullptr, lSwitcher);
+    KFCurve* lCurve = nullptr;
+    for (int i = 0; i < lSwitcher->GetTakeNodeCount(); ++i)
+        if (KString(lSwitcher->GetTakeNodeName(i)) == "Take 001") lCurve = lSwitcher->GetTakeNode(i)->GetCameraIndex();
+    ASSERT_NE(nullptr, lCurve);
+    ASSERT_EQ(3, lCurve->KeyGetCount());
+    // B (1 in the file) is the second camera here, A the first; 3 names none.
+    EXPECT_FLOAT_EQ(2.0f, lCurve->KeyGetPtr(0)->GetValue());
+    EXPECT_FLOAT_EQ(1.0f, lCurve->KeyGetPtr(1)->GetValue());
+    EXPECT_FLOAT_EQ(3.0f, lCurve->KeyGetPtr(2)->GetValue());
+}
+
 }  // namespace
