@@ -60,15 +60,7 @@ bool KVynObjectNameRegistry::Remove(char const* pName) {
 }
 
 int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
-    auto lNames = mByObject.find(pObject);
-    if (lNames == mByObject.end()) return 0;
-    std::vector<std::string const*> lKeys;
-    lKeys.push_back(lNames->second.mFirst);
-    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
-    mByObject.erase(lNames);
-    // An object registered twice under one name has that key twice.
-    std::sort(lKeys.begin(), lKeys.end());
-    lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
+    std::vector<std::string const*> const lKeys = TakeNamesOf(pObject);
     size_t lRemoved = 0;
     for (std::string const* lKey : lKeys) {
         auto lFound = mByName.find(*lKey);
@@ -82,14 +74,8 @@ int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
 
 int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
     if (!pOld || !pNew || pOld == pNew) return 0;
-    auto lNames = mByObject.find(pOld);
-    if (lNames == mByObject.end()) return 0;
-    std::vector<std::string const*> lKeys;
-    lKeys.push_back(lNames->second.mFirst);
-    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
-    mByObject.erase(lNames);
-    std::sort(lKeys.begin(), lKeys.end());
-    lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
+    std::vector<std::string const*> const lKeys = TakeNamesOf(pOld);
+    if (lKeys.empty()) return 0;
     List<std::string const*>& lNewNames = mByObject[pNew];
     size_t lReplaced = 0;
     for (std::string const* lKey : lKeys) {
@@ -107,6 +93,19 @@ int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
     }
     if (lNewNames.Empty()) mByObject.erase(pNew);
     return static_cast<int>(lReplaced);
+}
+
+std::vector<std::string const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pObject) {
+    std::vector<std::string const*> lKeys;
+    auto lNames = mByObject.find(pObject);
+    if (lNames == mByObject.end()) return lKeys;
+    lKeys.push_back(lNames->second.mFirst);
+    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
+    mByObject.erase(lNames);
+    // An object registered twice under one name has that key twice.
+    std::sort(lKeys.begin(), lKeys.end());
+    lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
+    return lKeys;
 }
 
 void KVynObjectNameRegistry::Clear() {

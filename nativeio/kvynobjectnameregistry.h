@@ -67,6 +67,10 @@ private:
     Names mByName;
     std::unordered_map<IKObject*, List<std::string const*>> mByObject;
     size_t mCount;
+
+    // The names the object is registered under, each once, taken out of
+    // mByObject (mByName is left to the caller).
+    std::vector<std::string const*> TakeNamesOf(IKObject* pObject);
 };
 
 }  // namespace vynsdk_400

@@ -265,16 +265,7 @@ TEST_F(GoboReading, SeededDamageNeverBreaksTheSection) {
         size_t const lTo = lBinary ? lBase.size() - 256 : lBase.size();
         int lRead = 0;
         for (int lRound = 0; lRound < 60; ++lRound) {
-            std::vector<uint8_t> lBytes = lBase;
-            int const lEdits = 1 + static_cast<int>(lRandom() % 6);
-            for (int e = 0; e < lEdits && lTo > lFrom; ++e) {
-                size_t const lAt = lFrom + lRandom() % (lTo - lFrom);
-                if (lRandom() % 2) {
-                    lBytes[lAt] = static_cast<uint8_t>(lRandom());
-                } else {
-                    for (size_t i = 0; i < 4 && lAt + i < lTo; ++i) lBytes[lAt + i] = i == 3 ? 0x7F : 0xFF;
-                }
-            }
+            std::vector<uint8_t> const lBytes = vyntest::DamageBetween(lBase, lFrom, lTo, lRandom);
             std::string const lDamaged = mDir.File("damaged" + std::to_string(lRound) + ".vyn");
             ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
             if (mReader.IsFileOpen()) mReader.FileClose();

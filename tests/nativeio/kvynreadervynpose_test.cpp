@@ -636,15 +636,7 @@ TEST_F(PoseWholeRead, SeededDamageOfPosesEndsInAResult) {
         std::vector<uint8_t> const lBytes = vyntest::ReadBytes(lBase);
         ASSERT_GT(lBytes.size(), 64u);
         for (int lRound = 0; lRound < 40; ++lRound) {
-            std::vector<uint8_t> lDamaged = lBytes;
-            int const lEdits = 1 + static_cast<int>(lRandom() % 4);
-            for (int e = 0; e < lEdits; ++e) {
-                size_t const lAt = 8 + lRandom() % (lDamaged.size() - 8);
-                if (lRandom() % 2)
-                    lDamaged[lAt] = static_cast<uint8_t>(lRandom());
-                else
-                    for (size_t i = 0; i < 4 && lAt + i < lDamaged.size(); ++i) lDamaged[lAt + i] = i == 3 ? 0x7F : 0xFF;
-            }
+            std::vector<uint8_t> const lDamaged = vyntest::DamageBetween(lBytes, 8, lBytes.size(), lRandom, 4);
             std::string const lPath = mDir.File("damaged" + std::to_string(lVersion6) + "_" + std::to_string(lRound) + ".vyn");
             ASSERT_TRUE(vyntest::WriteBytes(lPath, lDamaged));
             if (mReader.IsFileOpen()) mReader.FileClose();

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "kernel/vyn/kvyn.h"
 #include "tests/support/testsupport.h"
@@ -16,6 +19,23 @@
 namespace vyntest {
 
 using NativeBody = std::function<void(KVyn&)>;
+
+// A copy of pBytes with 1 to pMaxEdits edits in [pFrom, pTo): a random byte,
+// or a huge little-endian count (FF FF FF 7F) where a length may stand.
+inline std::vector<uint8_t> DamageBetween(std::vector<uint8_t> pBytes, size_t pFrom, size_t pTo,
+                                          std::mt19937& pRandom, int pMaxEdits = 6) {
+    if (pTo > pBytes.size()) pTo = pBytes.size();
+    int const lEdits = 1 + static_cast<int>(pRandom() % static_cast<unsigned>(pMaxEdits));
+    for (int e = 0; e < lEdits && pTo > pFrom; ++e) {
+        size_t const lAt = pFrom + pRandom() % (pTo - pFrom);
+        if (pRandom() % 2) {
+            pBytes[lAt] = static_cast<uint8_t>(pRandom());
+        } else {
+            for (size_t i = 0; i < 4 && lAt + i < pTo; ++i) pBytes[lAt + i] = i == 3 ? 0x7F : 0xFF;
+        }
+    }
+    return pBytes;
+}
 
 inline std::string WriteNativeFile(TempDir& pDir, std::string const& pName, int pVersion, bool pBinary,
                                    NativeBody const& pBody, bool pEncrypted = false,
