@@ -831,19 +831,16 @@ TEST_F(CharacterRead, SeededDamageNeverBreaksTheSections) {
         std::string const lPath = vyntest::WriteNativeFile(mDir, lBinary ? "base.vyn" : "text.vyn", 5800, lBinary, lBody);
         std::vector<uint8_t> const lBase = vyntest::ReadBytes(lPath);
         ASSERT_GT(lBase.size(), 600u);
-        std::mt19937 lRandom(lBinary ? 1281u : 1282u);
         size_t const lFrom = 200;
         size_t const lTo = lBinary ? lBase.size() - 256 : lBase.size();
         int lRead = 0;
-        for (int lRound = 0; lRound < 60; ++lRound) {
-            std::vector<uint8_t> const lBytes = vyntest::DamageBetween(lBase, lFrom, lTo, lRandom);
-            std::string const lDamaged = mDir.File("damaged" + std::to_string(lRound) + ".vyn");
-            ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
+        std::uint32_t const lSeed = lBinary ? 1281u : 1282u;
+        vyntest::ForEachDamagedCopy(mDir, lBase, lFrom, lTo, lSeed, 60, [&](std::string const& lDamaged) {
             if (mReader.IsFileOpen()) mReader.FileClose();
-            if (!mReader.FileOpen(lDamaged.c_str())) continue;
+            if (!mReader.FileOpen(lDamaged.c_str())) return;
             mReader.Read(*mScene, mOptions);
             ++lRead;
-        }
+        });
         EXPECT_GT(lRead, 0);
     }
 }

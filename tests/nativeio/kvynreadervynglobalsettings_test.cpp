@@ -639,18 +639,15 @@ TEST_F(GlobalSettingsReading, SeededDamageNeverBreaksTheReaders) {
         std::string const lPath = vyntest::WriteNativeFile(mDir, lBinary ? "base.vyn" : "text.vyn", 6000, lBinary, lBody);
         std::vector<uint8_t> const lBase = vyntest::ReadBytes(lPath);
         ASSERT_GT(lBase.size(), 400u);
-        std::mt19937 lRandom(lBinary ? 3301u : 3302u);
         size_t const lFrom = 200;
         size_t const lTo = lBinary ? lBase.size() - 256 : lBase.size();
         int lRead = 0;
-        for (int lRound = 0; lRound < 60; ++lRound) {
-            std::vector<uint8_t> const lBytes = vyntest::DamageBetween(lBase, lFrom, lTo, lRandom);
-            std::string const lDamaged = mDir.File("damaged" + std::to_string(lRound) + ".vyn");
-            ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
+        std::uint32_t const lSeed = lBinary ? 3301u : 3302u;
+        vyntest::ForEachDamagedCopy(mDir, lBase, lFrom, lTo, lSeed, 60, [&](std::string const& lDamaged) {
             if (mReader.IsFileOpen()) mReader.FileClose();
-            if (!mReader.FileOpen(lDamaged.c_str())) continue;
+            if (!mReader.FileOpen(lDamaged.c_str())) return;
             IVynObject& lFile = *mReader.GetObjectLayer();
-            if (!lFile.ProjectOpenMainSection()) continue;
+            if (!lFile.ProjectOpenMainSection()) return;
             lFile.SetIsBeforeVersion6(true);
             mReader.ReadGlobalLightSettings(*mScene);
             mReader.ReadGlobalCameraAndTimeSettings(*mScene);
@@ -661,7 +658,7 @@ TEST_F(GlobalSettingsReading, SeededDamageNeverBreaksTheReaders) {
             EXPECT_LE(Times().GetTimeMarkerCount(), 2);
             int const lCurrent = Times().GetCurrentTimeMarker();
             EXPECT_TRUE(lCurrent == -1 || (lCurrent >= 0 && lCurrent < Times().GetTimeMarkerCount()));
-        }
+        });
         EXPECT_GT(lRead, 0);
     }
 }

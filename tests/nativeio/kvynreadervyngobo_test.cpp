@@ -260,22 +260,19 @@ TEST_F(GoboReading, SeededDamageNeverBreaksTheSection) {
             vyntest::WriteNativeFile(mDir, lBinary ? "base.vyn" : "text.vyn", 6000, lBinary, lBody);
         std::vector<uint8_t> const lBase = vyntest::ReadBytes(lPath);
         ASSERT_GT(lBase.size(), 300u);
-        std::mt19937 lRandom(lBinary ? 2711u : 2712u);
         size_t const lFrom = 200;
         size_t const lTo = lBinary ? lBase.size() - 256 : lBase.size();
         int lRead = 0;
-        for (int lRound = 0; lRound < 60; ++lRound) {
-            std::vector<uint8_t> const lBytes = vyntest::DamageBetween(lBase, lFrom, lTo, lRandom);
-            std::string const lDamaged = mDir.File("damaged" + std::to_string(lRound) + ".vyn");
-            ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
+        std::uint32_t const lSeed = lBinary ? 2711u : 2712u;
+        vyntest::ForEachDamagedCopy(mDir, lBase, lFrom, lTo, lSeed, 60, [&](std::string const& lDamaged) {
             if (mReader.IsFileOpen()) mReader.FileClose();
-            if (!mReader.FileOpen(lDamaged.c_str())) continue;
-            if (!mReader.GetObjectLayer()->ProjectOpenMainSection()) continue;
+            if (!mReader.FileOpen(lDamaged.c_str())) return;
+            if (!mReader.GetObjectLayer()->ProjectOpenMainSection()) return;
             mReader.GetObjectLayer()->SetIsBeforeVersion6(false);
             mReader.ReadGobo(*mScene);
             ++lRead;
             for (KVynLight* lLight : {mL1, mL2, mL3}) lLight->SetGobo(nullptr);
-        }
+        });
         EXPECT_GT(lRead, 0);
     }
 }

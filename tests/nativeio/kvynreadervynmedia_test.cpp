@@ -695,19 +695,15 @@ TEST_F(MediaReading, SeededDamageNeverBreaksTheSection) {
     size_t const lFrom = 200;
     ASSERT_GT(lBase.size(), lFrom + 256 + 8);
     size_t const lTo = lBase.size() - 256;
-    std::mt19937 lRandom(4711u);
     int lRead = 0;
-    for (int lRound = 0; lRound < 60; ++lRound) {
-        std::vector<uint8_t> const lBytes = vyntest::DamageBetween(lBase, lFrom, lTo, lRandom);
-        std::string const lDamaged = lWork.File("damaged" + std::to_string(lRound) + ".vyn");
-        ASSERT_TRUE(vyntest::WriteBytes(lDamaged, lBytes));
+    vyntest::ForEachDamagedCopy(lWork, lBase, lFrom, lTo, 4711u, 60, [&](std::string const& lDamaged) {
         if (mReader.IsFileOpen()) mReader.FileClose();
-        if (!mReader.FileOpen(lDamaged.c_str())) continue;
-        if (!mReader.GetObjectLayer()->ProjectOpenMainSection()) continue;
+        if (!mReader.FileOpen(lDamaged.c_str())) return;
+        if (!mReader.GetObjectLayer()->ProjectOpenMainSection()) return;
         mReader.GetObjectLayer()->SetIsBeforeVersion6(false);
         EXPECT_TRUE(mReader.ReadMedia(*mScene, ""));
         ++lRead;
-    }
+    });
     EXPECT_GT(lRead, 0);
     for (std::string const& lFile : FilesBelow(lWork.Path())) {
         bool const lInMedia = lFile.find(".pwm/") != std::string::npos;

@@ -37,6 +37,21 @@ inline std::vector<uint8_t> DamageBetween(std::vector<uint8_t> pBytes, size_t pF
     return pBytes;
 }
 
+// Writes pRounds damaged copies of pBase (DamageBetween, seeded with pSeed)
+// into pDir and hands each one's path to pRead.
+inline void ForEachDamagedCopy(TempDir& pDir, std::vector<uint8_t> const& pBase, size_t pFrom, size_t pTo,
+                               uint32_t pSeed, int pRounds, std::function<void(std::string const&)> const& pRead) {
+    std::mt19937 lRandom(pSeed);
+    for (int lRound = 0; lRound < pRounds; ++lRound) {
+        std::string const lPath = pDir.File("damaged" + std::to_string(pSeed) + "_" + std::to_string(lRound) + ".vyn");
+        if (!WriteBytes(lPath, DamageBetween(pBase, pFrom, pTo, lRandom))) {
+            ADD_FAILURE() << "cannot write " << lPath;
+            return;
+        }
+        pRead(lPath);
+    }
+}
+
 inline std::string WriteNativeFile(TempDir& pDir, std::string const& pName, int pVersion, bool pBinary,
                                    NativeBody const& pBody, bool pEncrypted = false,
                                    KVynFileHeaderInfo* pInfo = nullptr) {
