@@ -158,3 +158,5 @@ void BM_ReadMeshText(benchmark::State& pState) { ReadMesh(pState, false); }
 
 BENCHMARK(BM_ReadMeshBinary)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMeshText)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The one-million-quad mesh, read once.
+BENCHMARK(BM_ReadMeshBinary)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -145,13 +145,17 @@ void BM_MakeNullsOnly(benchmark::State& pState) {
 
 void BM_ReadVersion6Nulls(benchmark::State& pState) { ReadWhole(pState, true); }
 
-void ReadHierarchy(benchmark::State& pState, bool pChain) {
+// Nulls with their transforms in "Properties60", in binary or text.
+void ReadHierarchy(benchmark::State& pState, bool pChain, bool pBinary) {
     int const lCount = static_cast<int>(pState.range(0));
-    vynbench::ReadNativeFileWhole(pState, vynbench::WriteConnectedNulls(lCount, pChain, "objects_tree"), lCount, true);
+    vynbench::ReadNativeFileWhole(pState, vynbench::WriteConnectedNulls(lCount, pChain, "objects_tree", pBinary, true),
+                                  lCount, true);
 }
 
-void BM_ReadFlatScene(benchmark::State& pState) { ReadHierarchy(pState, false); }
-void BM_ReadDeepChain(benchmark::State& pState) { ReadHierarchy(pState, true); }
+void BM_ReadFlatScene(benchmark::State& pState) { ReadHierarchy(pState, false, true); }
+void BM_ReadDeepChain(benchmark::State& pState) { ReadHierarchy(pState, true, true); }
+void BM_ReadFlatSceneText(benchmark::State& pState) { ReadHierarchy(pState, false, false); }
+void BM_ReadDeepChainText(benchmark::State& pState) { ReadHierarchy(pState, true, false); }
 void BM_ReadVersion5Models(benchmark::State& pState) { ReadWhole(pState, false); }
 
 }  // namespace
@@ -161,3 +165,5 @@ BENCHMARK(BM_ReadVersion6Nulls)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark
 BENCHMARK(BM_ReadVersion5Models)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFlatScene)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDeepChain)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFlatSceneText)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeepChainText)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

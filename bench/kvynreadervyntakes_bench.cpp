@@ -139,3 +139,4 @@ void BM_ReadFlatSceneWithOneTake(benchmark::State& pState) {
 }  // namespace
 
 BENCHMARK(BM_ReadFlatSceneWithOneTake)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFlatSceneWithOneTake)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
