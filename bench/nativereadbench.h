@@ -36,7 +36,7 @@ public:
         : KVynReaderVyn(pManager, pImporter), mTimes(pTimes) {}
 
     using Scene = vynsdk_400::KVynScene;
-    using Types = vynsdk_400::KArrayTemplate<vynsdk_400::ObjectTypeInfo*>;
+    using Types = KArrayTemplate<vynsdk_400::ObjectTypeInfo*>;
     bool ReadDefinitionSection(Scene& pScene, Types& pTypes) override {
         return Timed(mTimes.mDefinitions, [&] { return KVynReaderVyn::ReadDefinitionSection(pScene, pTypes); });
     }
