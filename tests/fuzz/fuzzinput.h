@@ -1,21 +1,21 @@
 // The readers under test open files by name: each input is written to a
-// file in one private directory per run, removed with its files at exit.
+// file in one private directory per run, removed at exit with all it holds
+// (media a reader extracted beside its input included).
 #pragma once
 
+#include <ftw.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 
 namespace fuzzinput {
 
 struct State {
     std::string mDirectory;
-    std::set<std::string> mFiles;
 };
 
 inline State& GetState() {
@@ -23,10 +23,12 @@ inline State& GetState() {
     return sState;
 }
 
+inline int RemoveEntry(char const* pPath, struct stat const*, int, struct FTW*) { return remove(pPath); }
+
 inline void RemoveAll() {
     State& lState = GetState();
-    for (std::string const& lFile : lState.mFiles) unlink(lFile.c_str());
-    if (!lState.mDirectory.empty()) rmdir(lState.mDirectory.c_str());
+    // Depth first and without following links: the directory is ours alone.
+    if (!lState.mDirectory.empty()) nftw(lState.mDirectory.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 // The private directory, made on first use; empty when it cannot be made.
@@ -44,13 +46,10 @@ inline std::string const& Directory() {
 }
 
 // The path of a file of this name in the private directory (empty when
-// there is none); the file is removed at exit.
+// there is none).
 inline std::string PathOf(char const* pName) {
     std::string const& lDirectory = Directory();
-    if (lDirectory.empty()) return std::string();
-    std::string lPath = lDirectory + "/" + pName;
-    GetState().mFiles.insert(lPath);
-    return lPath;
+    return lDirectory.empty() ? std::string() : lDirectory + "/" + pName;
 }
 
 // Writes the bytes to the named file; its path, or empty on failure.
