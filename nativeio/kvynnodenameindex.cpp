@@ -1,8 +1,7 @@
 #include "nativeio/kvynnodenameindex.h"
 
-#include <vector>
-
 #include "scene/kvynnode.h"
+#include "scene/kvynnodewalk.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
@@ -10,17 +9,12 @@ namespace vynsdk_400 {
 void KVynNodeNameIndex::Build(KVynNode& pRoot) {
     mNodes.clear();
     mBuilt = true;
-    // Pre-order with an explicit stack, children pushed last first; the
-    // first node of a name stays.
-    std::vector<KVynNode*> lStack;
-    for (int i = pRoot.GetChildCount() - 1; i >= 0; --i) lStack.push_back(pRoot.GetChild(i));
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        if (!lNode) continue;
-        if (char const* lName = lNode->GetName()) mNodes.emplace(lName, lNode);
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) lStack.push_back(lNode->GetChild(i));
-    }
+    // The first node of a name in pre-order stays.
+    KVynNodeWalk(&pRoot, [&](KVynNode* pNode) {
+        char const* lName = pNode->GetName();
+        if (pNode != &pRoot && lName) mNodes.emplace(lName, pNode);
+        return true;
+    });
 }
 
 KVynNode* KVynNodeNameIndex::Find(char const* pName) const {

@@ -17,6 +17,7 @@
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
+#include "nativeio/kvynreadervynvalues.h"
 #include "object/kproperty.h"
 #include "object/kpropertytemplate.h"
 
@@ -66,25 +67,13 @@ bool ReadDoubles(IVynObject& pFile, char const* pName, double* pValues, int pCou
     return true;
 }
 
-bool ReadInt(IVynObject& pFile, char const* pName, int& pValue) {
-    KVynValueField lField(pFile, pName, 1);
-    if (!lField.Open()) return false;
-    pValue = pFile.FieldReadI();
-    return true;
-}
-
-int IntOr(IVynObject& pFile, char const* pName, int pDefault) {
-    int lValue = pDefault;
-    return ReadInt(pFile, pName, lValue) ? lValue : pDefault;
-}
-
 double DoubleOr(IVynObject& pFile, char const* pName, double pDefault) {
     double lValue = pDefault;
     return ReadDoubles(pFile, pName, &lValue, 1) ? lValue : pDefault;
 }
 
 bool FlagOr(IVynObject& pFile, char const* pName, bool pDefault) {
-    return IntOr(pFile, pName, pDefault ? 1 : 0) != 0;
+    return FieldIntOr(pFile, pName, pDefault ? 1 : 0) != 0;
 }
 
 // A stored enumeration value: one in [0, pLast], else pDefault.
@@ -96,7 +85,7 @@ E EnumOf(int pValue, int pLast, E pDefault) {
 template <class E>
 E EnumOr(IVynObject& pFile, char const* pName, int pLast, E pDefault) {
     int lValue = 0;
-    return ReadInt(pFile, pName, lValue) ? EnumOf(lValue, pLast, pDefault) : pDefault;
+    return ReadFieldInt(pFile, pName, lValue) ? EnumOf(lValue, pLast, pDefault) : pDefault;
 }
 
 // A string field's text; false when the field is absent.
@@ -202,7 +191,7 @@ void ReadCameraAndLens(IVynObject& pFile, KVynCamera& pCamera) {
     }
     // Values other than real time (0) and not (1) change nothing.
     pCamera.SetRenderOptionsUsageTime(static_cast<KVynCamera::ECameraRenderOptionsUsageTime>(
-        IntOr(pFile, "UseOverSamplingTime", KVynCamera::eNotRealTime)));
+        FieldIntOr(pFile, "UseOverSamplingTime", KVynCamera::eNotRealTime)));
 }
 
 }  // namespace
@@ -212,7 +201,7 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
     IVynObject& lFile = *mObject;
     KVynCameraProperties& lSet = *pCamera.GetProperties();
     bool const lVersion5 = lFile.IsBeforeVersion6();
-    int const lVersion = IntOr(lFile, "Version", 0);
+    int const lVersion = FieldIntOr(lFile, "Version", 0);
 
     double lXYZ[3];
     if (ReadDoubles(lFile, "Position", lXYZ, 3)) pCamera.SetPosition(KVynVector4(lXYZ[0], lXYZ[1], lXYZ[2], 1.0));
@@ -229,8 +218,8 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
         double lWidth = 0.0;
         double lHeight = 0.0;
         if (lVersion < kAspectAsDoublesVersion) {
-            lWidth = IntOr(lFile, "AspectW", 0);
-            lHeight = IntOr(lFile, "AspectH", 0);
+            lWidth = FieldIntOr(lFile, "AspectW", 0);
+            lHeight = FieldIntOr(lFile, "AspectH", 0);
         } else {
             lWidth = DoubleOr(lFile, "AspectW", 0.0);
             lHeight = DoubleOr(lFile, "AspectH", 0.0);
@@ -289,7 +278,7 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
             EnumOr(lFile, "BackgroundMode", KVynCamera::eBackgroundAndForeground, KVynCamera::eBackground));
         pCamera.SetForegroundMatteThresholdEnable(FlagOr(lFile, "ForegroundTransparent", true));
         pCamera.SetForegroundMatteThreshold(DoubleOr(lFile, "BackgroundTreshold", 0.5));
-        pCamera.SetBackgroundPlacementOptions(static_cast<uint32_t>(IntOr(lFile, "DisplayMode", 6)));
+        pCamera.SetBackgroundPlacementOptions(static_cast<uint32_t>(FieldIntOr(lFile, "DisplayMode", 6)));
         pCamera.SetBackgroundDistance(DoubleOr(lFile, "ViewFrustumPlaneDistance", 100.0));
         pCamera.SetBackgroundDistanceMode(EnumOr(lFile, "ViewFrustumPlaneDistanceMode",
                                                  KVynCamera::eRelativeToCamera, KVynCamera::eRelativeToInterest));
@@ -331,7 +320,7 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
 bool KVynReaderVyn::ReadKVynLight(KVynLight& pLight) {
     if (!mObject) return true;
     IVynObject& lFile = *mObject;
-    if (IntOr(lFile, "LightTypeVersion", 0) >= kLightDefaultsVersion) {
+    if (FieldIntOr(lFile, "LightTypeVersion", 0) >= kLightDefaultsVersion) {
         double lRGB[3];
         if (ReadDoubles(lFile, "Color", lRGB, 3)) {
             // The file's components as they are; alpha stays opaque.

@@ -17,6 +17,7 @@
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynreadervyn.h"
+#include "nativeio/kvynreadervynvalues.h"
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -26,22 +27,9 @@ namespace vynsdk_400 {
 
 namespace {
 
-// A named value, or pDefault when the field is absent or holds no value
-// (the token layer would give 0 for a field short of its value).
-int ReadInt(IVynObject& pFile, char const* pName, int pDefault) {
-    if (!pFile.FieldReadBegin(pName)) return pDefault;
-    int const lValue = pFile.FieldReadGetRemain() > 0 ? pFile.FieldReadI() : pDefault;
-    pFile.FieldReadEnd();
-    return lValue;
-}
-
-double ReadDouble(IVynObject& pFile, char const* pName, double pDefault) {
-    if (!pFile.FieldReadBegin(pName)) return pDefault;
-    double const lValue = pFile.FieldReadGetRemain() > 0 ? pFile.FieldReadD() : pDefault;
-    pFile.FieldReadEnd();
-    return lValue;
-}
-
+// A named text, or pDefault when the field is absent. Numbers go through
+// FieldIntOr and FieldDoubleOr: an empty field counts as absent (the token
+// layer would give 0 for a field short of its value).
 std::string ReadText(IVynObject& pFile, char const* pName, char const* pDefault) {
     if (!pFile.FieldReadBegin(pName)) return pDefault;
     char const* lValue = pFile.FieldReadC();
@@ -52,9 +40,9 @@ std::string ReadText(IVynObject& pFile, char const* pName, char const* pDefault)
 
 // x, y, z of pVector from three named fields; absent ones keep their value.
 void ReadXYZ(IVynObject& pFile, char const* pX, char const* pY, char const* pZ, KVynVector4& pVector) {
-    pVector[0] = ReadDouble(pFile, pX, pVector[0]);
-    pVector[1] = ReadDouble(pFile, pY, pVector[1]);
-    pVector[2] = ReadDouble(pFile, pZ, pVector[2]);
+    pVector[0] = FieldDoubleOr(pFile, pX, pVector[0]);
+    pVector[1] = FieldDoubleOr(pFile, pY, pVector[1]);
+    pVector[2] = FieldDoubleOr(pFile, pZ, pVector[2]);
 }
 
 // The node the block's "MODEL" names; null when empty or not read.
@@ -177,13 +165,13 @@ void KVynReaderVyn::ReadKVynMarkerSet(KVynMarkerSet& pMarkerSet) {
     IVynObject& lFile = *mObject;
     EachBlock(lFile, "MARKER", [&] {
         KVynMarkerSetLink lLink;
-        int const lVersion = ReadInt(lFile, "VERSION", -1);
-        int lPart = ReadInt(lFile, "NODEINDEX", -1);
+        int const lVersion = FieldIntOr(lFile, "VERSION", -1);
+        int lPart = FieldIntOr(lFile, "NODEINDEX", -1);
         lLink.mName = ReadText(lFile, "NAME", "").c_str();
-        lLink.mOriented = ReadInt(lFile, "ORIENTED", 0) != 0;
-        lLink.mTOffset[0] = ReadDouble(lFile, "DEFAULTX", 0.0);
-        lLink.mTOffset[1] = ReadDouble(lFile, "DEFAULTY", 0.0);
-        lLink.mTOffset[2] = ReadDouble(lFile, "DEFAULTZ", 0.0);
+        lLink.mOriented = FieldIntOr(lFile, "ORIENTED", 0) != 0;
+        lLink.mTOffset[0] = FieldDoubleOr(lFile, "DEFAULTX", 0.0);
+        lLink.mTOffset[1] = FieldDoubleOr(lFile, "DEFAULTY", 0.0);
+        lLink.mTOffset[2] = FieldDoubleOr(lFile, "DEFAULTZ", 0.0);
         // Older files numbered the body parts without the one now at 10;
         // parts past the last are dropped below, so they need no shift.
         if (lVersion < 0 && lPart >= 9 && lPart < kActorBodyPartCount) {
@@ -191,9 +179,9 @@ void KVynReaderVyn::ReadKVynMarkerSet(KVynMarkerSet& pMarkerSet) {
             if (lPart == 10) lLink.mTOffset += KVynVector4(0.0, 10.8, 2.0, 1.0);
         }
         ReadXYZ(lFile, "TOFFSETX", "TOFFSETY", "TOFFSETZ", lLink.mTOffset);
-        lLink.mROffset[0] = ReadDouble(lFile, "ROFFSETX", 0.0);
-        lLink.mROffset[1] = ReadDouble(lFile, "ROFFSETY", 0.0);
-        lLink.mROffset[2] = ReadDouble(lFile, "ROFFSETZ", 0.0);
+        lLink.mROffset[0] = FieldDoubleOr(lFile, "ROFFSETX", 0.0);
+        lLink.mROffset[1] = FieldDoubleOr(lFile, "ROFFSETY", 0.0);
+        lLink.mROffset[2] = FieldDoubleOr(lFile, "ROFFSETZ", 0.0);
         lLink.mNode = ModelNode(*this, lFile);
         if (lPart < 0 || lPart >= kActorBodyPartCount || !lLink.mNode) return;
         if (lLink.mName.IsEmpty()) lLink.mName = lLink.mNode->GetName();
@@ -231,7 +219,7 @@ void KVynReaderVyn::ReadActor(KVynScene& pScene) {
 void KVynReaderVyn::ReadKVynActor(KVynActor& pActor, int& pMarkerSetIndex) {
     if (!mObject) return;
     IVynObject& lFile = *mObject;
-    pMarkerSetIndex = ReadInt(lFile, "MARKERSETINDEX", -1);
+    pMarkerSetIndex = FieldIntOr(lFile, "MARKERSETINDEX", -1);
     for (EActorBodyPart lPart = 0; lPart < kActorBodyPartCount; ++lPart) {
         KVynVector4 lScale(1.0, 1.0, 1.0, 1.0);
         if (lFile.FieldReadBegin("NODESCALE")) {
@@ -287,15 +275,15 @@ bool KVynReaderVyn::ReadKVynCharacter(KVynCharacter& pCharacter, int& pInputInde
     }
     PublishKVynProperties(pCharacter);
     // Kept by the file for its writer; nothing here takes them.
-    ReadInt(lFile, "CHARACTERIZE", 0);
-    ReadInt(lFile, "LOCK_XFORM", 0);
-    ReadInt(lFile, "LOCK_PICK", 0);
+    FieldIntOr(lFile, "CHARACTERIZE", 0);
+    FieldIntOr(lFile, "LOCK_XFORM", 0);
+    FieldIntOr(lFile, "LOCK_PICK", 0);
     if (lVersion5) {
         ReadText(lFile, "CONSTRAINT", "");
         KVynCharacter::ECharacterInputType const lType =
-            ReadInt(lFile, "INPUTOUTPUTTYPE", pCharacter.GetInputType());
-        if (lType == KVynCharacter::eActorInput) pInputIndex = ReadInt(lFile, "ACTORINDEX", -1);
-        if (lType == KVynCharacter::eCharacterInput) pInputIndex = ReadInt(lFile, "CHARACTERINDEX", -1);
+            FieldIntOr(lFile, "INPUTOUTPUTTYPE", pCharacter.GetInputType());
+        if (lType == KVynCharacter::eActorInput) pInputIndex = FieldIntOr(lFile, "ACTORINDEX", -1);
+        if (lType == KVynCharacter::eCharacterInput) pInputIndex = FieldIntOr(lFile, "CHARACTERINDEX", -1);
         pCharacter.SetInput(lType, nullptr);
     }
     for (SlotBlock const& lSlot : kSlotBlocks)
@@ -336,11 +324,11 @@ void KVynReaderVyn::ReadKVynFilterSet(KVynFilterSet& pFilterSet) {
     IVynObject& lFile = *mObject;
     EachBlock(lFile, "PARAM", [&] {
         std::string const lName = ReadText(lFile, "NAME", "PARAM");
-        int const lMode = ReadInt(lFile, "MODE", 0);
-        double lValue = ReadDouble(lFile, "VALUE", 0.0);
-        lValue = ReadDouble(lFile, "VALUE0", lValue);
-        double const lMin = ReadDouble(lFile, "MIN", 0.0);
-        double const lMax = ReadDouble(lFile, "MAX", 0.0);
+        int const lMode = FieldIntOr(lFile, "MODE", 0);
+        double lValue = FieldDoubleOr(lFile, "VALUE", 0.0);
+        lValue = FieldDoubleOr(lFile, "VALUE0", lValue);
+        double const lMin = FieldDoubleOr(lFile, "MIN", 0.0);
+        double const lMax = FieldDoubleOr(lFile, "MAX", 0.0);
         auto const lSet = [&](int pIndex, double pValue) {
             pFilterSet.SetParameterMode(pIndex, lMode);
             pFilterSet.SetParameterValue(pIndex, pValue, 0);
@@ -348,7 +336,7 @@ void KVynReaderVyn::ReadKVynFilterSet(KVynFilterSet& pFilterSet) {
             pFilterSet.SetParameterMaxValue(pIndex, lMax);
         };
         if (lName == "ChestTOffset" || lName == "HipsTOffset") {
-            double const lValues[3] = {lValue, ReadDouble(lFile, "VALUE1", lValue), ReadDouble(lFile, "VALUE2", lValue)};
+            double const lValues[3] = {lValue, FieldDoubleOr(lFile, "VALUE1", lValue), FieldDoubleOr(lFile, "VALUE2", lValue)};
             char const* const lAxes[3] = {"X", "Y", "Z"};
             for (int i = 0; i < 3; ++i) {
                 int const lIndex = pFilterSet.GetParameterIndex((lName + lAxes[i]).c_str());
@@ -366,9 +354,9 @@ void KVynReaderVyn::ReadKVynFilterSet(KVynFilterSet& pFilterSet) {
 void KVynReaderVyn::ReadKVynControlSet(KVynControlSet& pControlSet) {
     if (!mObject) return;
     IVynObject& lFile = *mObject;
-    pControlSet.SetType(static_cast<KVynControlSet::EType>(ReadInt(lFile, "TYPE", pControlSet.GetType())));
-    pControlSet.SetLockTransform(ReadInt(lFile, "LOCK_XFORM", pControlSet.GetLockTransform() ? 1 : 0) != 0);
-    pControlSet.SetLock3DPick(ReadInt(lFile, "LOCK_PICK", pControlSet.GetLock3DPick() ? 1 : 0) != 0);
+    pControlSet.SetType(static_cast<KVynControlSet::EType>(FieldIntOr(lFile, "TYPE", pControlSet.GetType())));
+    pControlSet.SetLockTransform(FieldIntOr(lFile, "LOCK_XFORM", pControlSet.GetLockTransform() ? 1 : 0) != 0);
+    pControlSet.SetLock3DPick(FieldIntOr(lFile, "LOCK_PICK", pControlSet.GetLock3DPick() ? 1 : 0) != 0);
     WithBlock(lFile, "REFERENCE", [&] { ReadKVynControlSetLink(pControlSet, kCharacterReferenceNodeId); });
     for (int i = 0; i < kControlSetGroupBlockCount; ++i) {
         GroupBlock const& lGroup = kCharacterGroupBlocks[i];
@@ -404,11 +392,11 @@ void KVynReaderVyn::ReadKVynEffector(KVynControlSet& pControlSet) {
     KVynEffector lEffector;
     pControlSet.GetEffector(lId, &lEffector);
     lEffector.mNode = lNode;
-    lEffector.mShow = ReadInt(lFile, "SHOW", lEffector.mShow ? 1 : 0) != 0;
-    lEffector.mTActive = ReadInt(lFile, "TACTIVE", lEffector.mTActive ? 1 : 0) != 0;
-    lEffector.mRActive = ReadInt(lFile, "RACTIVE", lEffector.mRActive ? 1 : 0) != 0;
-    lEffector.mCandidateTActive = ReadInt(lFile, "CANDIDATE_TACTIVE", lEffector.mCandidateTActive ? 1 : 0) != 0;
-    lEffector.mCandidateRActive = ReadInt(lFile, "CANDIDATE_RACTIVE", lEffector.mCandidateRActive ? 1 : 0) != 0;
+    lEffector.mShow = FieldIntOr(lFile, "SHOW", lEffector.mShow ? 1 : 0) != 0;
+    lEffector.mTActive = FieldIntOr(lFile, "TACTIVE", lEffector.mTActive ? 1 : 0) != 0;
+    lEffector.mRActive = FieldIntOr(lFile, "RACTIVE", lEffector.mRActive ? 1 : 0) != 0;
+    lEffector.mCandidateTActive = FieldIntOr(lFile, "CANDIDATE_TACTIVE", lEffector.mCandidateTActive ? 1 : 0) != 0;
+    lEffector.mCandidateRActive = FieldIntOr(lFile, "CANDIDATE_RACTIVE", lEffector.mCandidateRActive ? 1 : 0) != 0;
     pControlSet.SetEffector(lId, lEffector);
 }
 

@@ -60,16 +60,6 @@ bool ReadColorChannels(IVynObject& pFile, char const* pName, KVynColor& pColor, 
     return true;
 }
 
-// An int field's first value; false, pValue untouched, when it is absent
-// or holds no value.
-bool ReadInt(IVynObject& pFile, char const* pName, int& pValue) {
-    if (!pFile.FieldReadBegin(pName)) return false;
-    bool const lHas = FieldValueCount(pFile) > 0;
-    if (lHas) pValue = pFile.FieldReadI();
-    pFile.FieldReadEnd();
-    return lHas;
-}
-
 // The time fields of the open "Settings" block.
 void ReadTimeFields(IVynObject& pFile, KVynGlobalTimeSettings& pSettings) {
     // Old files give the rate as "0.0" and the mode in the old numbering;
@@ -78,14 +68,14 @@ void ReadTimeFields(IVynObject& pFile, KVynGlobalTimeSettings& pSettings) {
     KString const lRate(pFile.FieldReadC("FrameRate", "0.0"));
     if (lRate == "0.0") {
         int lOldMode = 0;
-        if (ReadInt(pFile, "TimeMode", lOldMode)) pSettings.SetTimeMode(KTime_GetTimeModeFromOldValue(lOldMode));
+        if (ReadFieldInt(pFile, "TimeMode", lOldMode)) pSettings.SetTimeMode(KTime_GetTimeModeFromOldValue(lOldMode));
     } else {
         pSettings.SetTimeMode(KTime_GetTimeModeFromFrameRate(lRate.ToChars()));
     }
 
     int lValue = 0;
-    if (ReadInt(pFile, "TimeFormat", lValue)) pSettings.SetTimeProtocol(lValue);
-    if (ReadInt(pFile, "SnapOnFrames", lValue))
+    if (ReadFieldInt(pFile, "TimeFormat", lValue)) pSettings.SetTimeProtocol(lValue);
+    if (ReadFieldInt(pFile, "SnapOnFrames", lValue))
         pSettings.SetSnapOnFrameMode(static_cast<KVynGlobalTimeSettings::ESnapOnFrameMode>(lValue));
 
     while (pFile.FieldReadBegin("TimeMarker")) {
@@ -107,7 +97,7 @@ void ReadTimeFields(IVynObject& pFile, KVynGlobalTimeSettings& pSettings) {
     // one that names no marker leaves the current one as it is.
     int const lCount = pSettings.GetTimeMarkerCount();
     int lIndex = -1;
-    if (lCount > 0 && ReadInt(pFile, "ReferenceTimeIndex", lIndex) && lIndex >= 0 && lIndex < lCount)
+    if (lCount > 0 && ReadFieldInt(pFile, "ReferenceTimeIndex", lIndex) && lIndex >= 0 && lIndex < lCount)
         pSettings.SetCurrentTimeMarker(lIndex);
 }
 
@@ -229,7 +219,7 @@ void KVynReaderVyn::ReadGlobalCameraAndTimeSettings(KVynScene& pScene) {
                     lCameras->SetDefaultCamera(lName.ToChars());
                 }
                 int lMode = 0;
-                if (ReadInt(lFile, "DefaultViewingMode", lMode))
+                if (ReadFieldInt(lFile, "DefaultViewingMode", lMode))
                     lCameras->SetDefaultViewingMode(static_cast<KVynGlobalCameraSettings::EViewingMode>(lMode));
             }
         }

@@ -24,6 +24,7 @@
 #include "kernel/math/kvynvector4.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
+#include "nativeio/kvynnodenameindex.h"
 #include "nativeio/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodewalk.h"
@@ -35,34 +36,12 @@ namespace vynsdk_400 {
 
 namespace {
 
-// Node name -> the node KVynNode::FindChild(name, true, false) on the root
-// would find: the first of that name in pre-order below the root (the root
-// itself is not searched).
-class NodeNameIndex {
-public:
-    explicit NodeNameIndex(KVynNode& pRoot) {
-        KVynNodeWalk(&pRoot, [&](KVynNode* pNode) {
-            char const* lName = pNode->GetName();
-            if (pNode != &pRoot && lName) mNodes.emplace(lName, pNode);
-            return true;
-        });
-    }
-    // Null when no node bears the name in the "Model::" name space.
-    KVynNode* Find(char const* pName) const {
-        KString const lName = KVynSdkManager::PrefixName("Model::", pName);
-        auto lFound = mNodes.find(std::string(lName.ToChars()));
-        return lFound == mNodes.end() ? nullptr : lFound->second;
-    }
-
-private:
-    std::unordered_map<std::string, KVynNode*> mNodes;
-};
-
 // Each (name, node) entry of a sorted table, in name order, with the node
 // that the name finds.
 void ResolveTable(KCharPtrSet& pTable, KVynNode& pRoot, void (KVynNode::*pSet)(KVynNode*)) {
     pTable.Sort();
-    NodeNameIndex const lIndex(pRoot);
+    KVynNodeNameIndex lIndex;
+    lIndex.Build(pRoot);
     for (int i = 0; i < pTable.GetCount(); ++i) {
         char* lName = nullptr;
         KVynNode* lNode = reinterpret_cast<KVynNode*>(pTable.GetFromIndex(i, &lName));
@@ -215,7 +194,8 @@ bool KVynReaderVyn::ResolveHierarchy(KVynNode& pRoot) {
 }
 
 bool KVynReaderVyn::ResolveLinks(KVynNode& pRoot, KVynNode& pNode) {
-    NodeNameIndex const lIndex(pRoot);
+    KVynNodeNameIndex lIndex;
+    lIndex.Build(pRoot);
     // The node's links, then each child's subtree in child order.
     KVynNodeWalk(&pNode, [&](KVynNode* pEach) {
         KVynGeometry* lGeometry = pEach->GetGeometry();

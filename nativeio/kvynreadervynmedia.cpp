@@ -29,37 +29,22 @@ std::string Text(char const* pValue) { return pValue ? std::string(pValue) : std
 // Clips below this version store no source-format fields.
 int const kSourceFormatVersion = 100;
 
-// The media names and their file names, at the same positions, for one
-// section read; owned here and freed with it.
+// The media names and their file names, for one section read.
 class MediaTable {
 public:
-    MediaTable() = default;
-    ~MediaTable() {
-        for (int i = 0; i < mNames.GetCount(); ++i) delete mNames[i];
-        for (int i = 0; i < mFiles.GetCount(); ++i) delete mFiles[i];
-    }
-    bool Has(std::string const& pName) const { return mIndex.count(pName) != 0; }
+    bool Has(std::string const& pName) const { return mFiles.count(pName) != 0; }
     // The first entry of a name wins; later ones are not added.
-    void Add(std::string const& pName, KString const& pFile) {
-        if (!mIndex.emplace(pName, mNames.GetCount()).second) return;
-        mNames.Add(new KString(pName.c_str()));
-        mFiles.Add(new KString(pFile));
-    }
+    void Add(std::string const& pName, KString const& pFile) { mFiles.emplace(pName, pFile); }
     // The file of the media name, null when the name is not listed.
     KString const* Find(char const* pName) const {
         if (!pName || !*pName) return nullptr;
-        auto lFound = mIndex.find(pName);
-        return lFound == mIndex.end() ? nullptr : mFiles[lFound->second];
+        auto lFound = mFiles.find(pName);
+        return lFound == mFiles.end() ? nullptr : &lFound->second;
     }
-    bool IsEmpty() const { return mNames.GetCount() == 0; }
+    bool IsEmpty() const { return mFiles.empty(); }
 
 private:
-    MediaTable(MediaTable const&) = delete;
-    MediaTable& operator=(MediaTable const&) = delete;
-
-    KArrayTemplate<KString*> mNames;
-    KArrayTemplate<KString*> mFiles;
-    std::unordered_map<std::string, int> mIndex;
+    std::unordered_map<std::string, KString> mFiles;
 };
 
 }  // namespace

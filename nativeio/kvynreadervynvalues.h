@@ -16,6 +16,32 @@ inline int FieldValueCount(IVynObject& pObject) {
     return lCount > 0 ? lCount : 0;
 }
 
+// The first value of the named field; false, and pValue untouched, when the
+// field is absent or holds no value.
+inline bool ReadFieldInt(IVynObject& pObject, char const* pName, int& pValue) {
+    if (!pObject.FieldReadBegin(pName)) return false;
+    bool const lHas = FieldValueCount(pObject) > 0;
+    if (lHas) pValue = pObject.FieldReadI();
+    pObject.FieldReadEnd();
+    return lHas;
+}
+inline bool ReadFieldDouble(IVynObject& pObject, char const* pName, double& pValue) {
+    if (!pObject.FieldReadBegin(pName)) return false;
+    bool const lHas = FieldValueCount(pObject) > 0;
+    if (lHas) pValue = pObject.FieldReadD();
+    pObject.FieldReadEnd();
+    return lHas;
+}
+// The same, pDefault standing for an absent or empty field.
+inline int FieldIntOr(IVynObject& pObject, char const* pName, int pDefault) {
+    ReadFieldInt(pObject, pName, pDefault);
+    return pDefault;
+}
+inline double FieldDoubleOr(IVynObject& pObject, char const* pName, double pDefault) {
+    ReadFieldDouble(pObject, pName, pDefault);
+    return pDefault;
+}
+
 // pCount new items at the end of pArray (zeroed); their first, or null when
 // the array cannot grow.
 template <class T>
