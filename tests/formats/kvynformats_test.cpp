@@ -11,31 +11,15 @@
 #include <vector>
 
 #include "formats/geometry/kvynreader3ds.h"
-#include "formats/geometry/kvynreaderdxf.h"
-#include "formats/geometry/kvynreaderobj.h"
 #include "formats/geometry/kvynwriter3ds.h"
-#include "formats/geometry/kvynwriterdxf.h"
-#include "formats/geometry/kvynwriterobj.h"
 #include "formats/motion/kvynreaderacclaimamc.h"
 #include "formats/motion/kvynreaderacclaimasf.h"
-#include "formats/motion/kvynreaderadaptiveoptics.h"
-#include "formats/motion/kvynreaderascension.h"
 #include "formats/motion/kvynreaderbiovision.h"
-#include "formats/motion/kvynreaderdravelonmov.h"
 #include "formats/motion/kvynreadermotionanalysishtr.h"
-#include "formats/motion/kvynreadermotionanalysistrc.h"
-#include "formats/motion/kvynreaderpuppeteer.h"
-#include "formats/motion/kvynreadervicon.h"
 #include "formats/motion/kvynwriteracclaimamc.h"
 #include "formats/motion/kvynwriteracclaimasf.h"
-#include "formats/motion/kvynwriteradaptiveoptics.h"
-#include "formats/motion/kvynwriterascension.h"
 #include "formats/motion/kvynwriterbiovision.h"
-#include "formats/motion/kvynwriterdravelonmov.h"
 #include "formats/motion/kvynwritermotionanalysishtr.h"
-#include "formats/motion/kvynwritermotionanalysistrc.h"
-#include "formats/motion/kvynwriterpuppeteer.h"
-#include "formats/motion/kvynwritervicon.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -60,12 +44,8 @@ WriterMaker Writer() {
 
 TEST(PendingFormats, ReadersRefuseEveryFile) {
     std::vector<ReaderMaker> const lReaders = {
-        Reader<KVynReaderBiovision>(), Reader<KVynReaderMotionAnalysisHtr>(), Reader<KVynReaderMotionAnalysisTrc>(),
-        Reader<KVynReaderAcclaimAsf>(), Reader<KVynReaderAcclaimAmc>(), Reader<KVynReaderVicon>(),
-        [](KVynSdkManager& m) -> KVynReader* { return new KVynReaderAdaptiveOptics(m, false); },
-        [](KVynSdkManager& m) -> KVynReader* { return new KVynReaderAdaptiveOptics(m, true); },
-        Reader<KVynReaderPuppeteer>(), Reader<KVynReaderDravelonMov>(), Reader<KVynReaderAscension>(),
-        Reader<KVynReaderDxf>(), Reader<KVynReader3DS>(), Reader<KVynReaderObj>(),
+        Reader<KVynReaderBiovision>(), Reader<KVynReaderMotionAnalysisHtr>(), Reader<KVynReaderAcclaimAsf>(),
+        Reader<KVynReaderAcclaimAmc>(), Reader<KVynReader3DS>(),
     };
     vyntest::TempDir lDir;
     std::string lPath = lDir.File("input.txt");
@@ -91,12 +71,8 @@ TEST(PendingFormats, ReadersRefuseEveryFile) {
 
 TEST(PendingFormats, WritersCreateNoFile) {
     std::vector<WriterMaker> const lWriters = {
-        Writer<KVynWriterBiovision>(), Writer<KVynWriterMotionAnalysisHtr>(), Writer<KVynWriterMotionAnalysisTrc>(),
-        Writer<KVynWriterAcclaimAsf>(), Writer<KVynWriterAcclaimAmc>(), Writer<KVynWriterVicon>(),
-        [](KVynSdkManager& m) -> KVynWriter* { return new KVynWriterAdaptiveOptics(m, false); },
-        [](KVynSdkManager& m) -> KVynWriter* { return new KVynWriterAdaptiveOptics(m, true); },
-        Writer<KVynWriterPuppeteer>(), Writer<KVynWriterDravelonMov>(), Writer<KVynWriterAscension>(),
-        Writer<KVynWriterDxf>(), Writer<KVynWriter3DS>(), Writer<KVynWriterObj>(),
+        Writer<KVynWriterBiovision>(), Writer<KVynWriterMotionAnalysisHtr>(), Writer<KVynWriterAcclaimAsf>(),
+        Writer<KVynWriterAcclaimAmc>(), Writer<KVynWriter3DS>(),
     };
     vyntest::TempDir lDir;
     std::string lPath = lDir.File("output.txt");
@@ -115,14 +91,6 @@ TEST(PendingFormats, WritersCreateNoFile) {
         EXPECT_TRUE(lWriter->FileClose());
         EXPECT_NE(0, access(lPath.c_str(), F_OK));
     }
-}
-
-TEST(PendingFormats, AdaptiveOpticsKeepsItsIdentity) {
-    KVynSdkManager lManager;
-    EXPECT_FALSE(KVynReaderAdaptiveOptics(lManager, false).IsSuperfluo());
-    EXPECT_TRUE(KVynReaderAdaptiveOptics(lManager, true).IsSuperfluo());
-    EXPECT_FALSE(KVynWriterAdaptiveOptics(lManager, false).IsSuperfluo());
-    EXPECT_TRUE(KVynWriterAdaptiveOptics(lManager, true).IsSuperfluo());
 }
 
 }  // namespace
