@@ -1,29 +1,31 @@
 #include "formats/motion/kvynreaderadaptiveoptics.h"
 
+#include "formats/motion/kvynfileadaptiveoptics.h"
+
 namespace vynsdk_400 {
 
-KVynReaderAdaptiveOptics::KVynReaderAdaptiveOptics(KVynSdkManager& pManager, bool pSuperfluo) : KVynReader(pManager), mSuperfluo(pSuperfluo) {}
+KVynReaderAdaptiveOptics::KVynReaderAdaptiveOptics(KVynSdkManager& pManager, bool pSuperfluo)
+    : KVynReaderMotionBase(pManager), mSuperfluo(pSuperfluo) {
+    mDescription = pSuperfluo ? "Superfluo MCD File Importer" : "Adaptive Optics AOA File Importer";
+    mFormatName = pSuperfluo ? "MCD" : "AOA";
+}
 
 KVynReaderAdaptiveOptics::~KVynReaderAdaptiveOptics() {}
 
-bool KVynReaderAdaptiveOptics::FileOpen(char const*) {
-    mError.SetLastErrorID(eFileVersionNotSupportedYet);
-    return false;
+IVynFileMotionBase* KVynReaderAdaptiveOptics::CreateFileObject(char* pPath) {
+    KVynFileAdaptiveOptics* lFile = new KVynFileAdaptiveOptics;
+    if (lFile->Open(pPath, "r") != 0) {
+        lFile->Destroy(0);
+        return nullptr;
+    }
+    return static_cast<IVynFileMotionBase*>(lFile->IQuery(IVynFileMotionBase::kInterfaceId, 0));
 }
 
-// No file is ever open: nothing to close.
-bool KVynReaderAdaptiveOptics::FileClose() { return true; }
-
-bool KVynReaderAdaptiveOptics::IsFileOpen() { return false; }
-
-KStreamOptions* KVynReaderAdaptiveOptics::GetReadOptions(bool) {
-    mError.SetLastErrorID(eFileNotOpened);
-    return nullptr;
-}
-
-bool KVynReaderAdaptiveOptics::Read(KVynScene&, KStreamOptions*) {
-    mError.SetLastErrorID(eFileNotOpened);
-    return false;
+void KVynReaderAdaptiveOptics::SetReadOptions(KStreamOptionsMotion* pOptions) {
+    if (!pOptions) return;
+    pOptions->SetOption(KStreamOptionsMotion::eImportAsOpticalSegments, KStreamOptionsMotion::eOn);
+    pOptions->SetOption(KStreamOptionsMotion::eImportExactZeroAsOccluded, KStreamOptionsMotion::eOn);
+    pOptions->SetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition, KStreamOptionsMotion::eOn);
 }
 
 }  // namespace vynsdk_400

@@ -1,25 +1,24 @@
-// KVynReaderAdaptiveOptics: the reader of Adaptive Optics AOA and Superfluo MCD marker files (import formats 9 and 10).
-// Reading the format is not there yet: opening refuses every file with
-// "File version is not supported yet", so the import front reports the
-// format as unsupported instead of reading nothing.
+// KVynReaderAdaptiveOptics: the reader of Adaptive Optics AOA and Superfluo
+// MCD marker files (import formats 9 and 10), on the marker motion base.
+// One class for both: the flag only picks the identity (texts and the root
+// node's prefix); the file layout is the same.
 #pragma once
 
-#include "nativeio/kvynreader.h"
+#include "formats/motion/kvynreadermotionbase.h"
 
 namespace vynsdk_400 {
 
-class KVynReaderAdaptiveOptics : public KVynReader {
+class KVynReaderAdaptiveOptics : public KVynReaderMotionBase {
 public:
-    // pSuperfluo: the Superfluo MCD identity, else Adaptive Optics AOA; the
-    // file layout is the same.
+    // pSuperfluo: the Superfluo MCD identity, else Adaptive Optics AOA.
     KVynReaderAdaptiveOptics(KVynSdkManager& pManager, bool pSuperfluo);
     ~KVynReaderAdaptiveOptics() override;
 
-    bool FileOpen(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
-    KStreamOptions* GetReadOptions(bool pParseFile) override;
-    bool Read(KVynScene& pScene, KStreamOptions* pOptions) override;
+    // A KVynFileAdaptiveOptics opened for reading, or null.
+    IVynFileMotionBase* CreateFileObject(char* pPath) override;
+    // Options 4 (optical root), 5 (exact zero occluded) and 6 (occluded
+    // samples keep the last valid position) on.
+    void SetReadOptions(KStreamOptionsMotion* pOptions) override;
 
     bool IsSuperfluo() const { return mSuperfluo; }
 

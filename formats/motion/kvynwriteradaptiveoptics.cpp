@@ -1,26 +1,28 @@
 #include "formats/motion/kvynwriteradaptiveoptics.h"
 
+#include "formats/motion/kvynfileadaptiveoptics.h"
+
 namespace vynsdk_400 {
 
-KVynWriterAdaptiveOptics::KVynWriterAdaptiveOptics(KVynSdkManager& pManager, bool pSuperfluo) : KVynWriter(pManager), mSuperfluo(pSuperfluo) {}
+KVynWriterAdaptiveOptics::KVynWriterAdaptiveOptics(KVynSdkManager& pManager, bool pSuperfluo)
+    : KVynWriterMotionBase(pManager), mSuperfluo(pSuperfluo) {
+    mDescription = pSuperfluo ? "Superfluo MCD File Exporter" : "Adaptive Optics AOA File Exporter";
+}
 
 KVynWriterAdaptiveOptics::~KVynWriterAdaptiveOptics() {}
 
-bool KVynWriterAdaptiveOptics::FileCreate(char const*) {
-    mError.SetLastErrorID(eFileNotCreated);
-    return false;
+IVynFileMotionBase* KVynWriterAdaptiveOptics::CreateFileObject(char* pPath) {
+    KVynFileAdaptiveOptics* lFile = new KVynFileAdaptiveOptics;
+    if (lFile->Open(pPath, "w") != 0) {
+        lFile->Destroy(0);
+        return nullptr;
+    }
+    return static_cast<IVynFileMotionBase*>(lFile->IQuery(IVynFileMotionBase::kInterfaceId, 0));
 }
 
-// No file is ever open: nothing to close.
-bool KVynWriterAdaptiveOptics::FileClose() { return true; }
-
-bool KVynWriterAdaptiveOptics::IsFileOpen() { return false; }
-
-KStreamOptions* KVynWriterAdaptiveOptics::GetWriteOptions() { return nullptr; }
-
-bool KVynWriterAdaptiveOptics::Write(KVynScene&, KStreamOptions*) {
-    mError.SetLastErrorID(eFileNotCreated);
-    return false;
+void KVynWriterAdaptiveOptics::SetWriteOptions(KStreamOptionsMotion* pOptions) {
+    if (!pOptions) return;
+    pOptions->SetOption(KStreamOptionsMotion::eExportFromGlobalPosition, KStreamOptionsMotion::eOff);
 }
 
 }  // namespace vynsdk_400

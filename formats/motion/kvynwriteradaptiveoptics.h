@@ -1,26 +1,23 @@
-// KVynWriterAdaptiveOptics: the writer of Adaptive Optics AOA and Superfluo MCD marker files (export formats 11 and 12).
-// Writing the format is not there yet: creating a file refuses with "File
-// not created" and leaves the disk untouched, so the export front reports
-// the failure instead of leaving an empty file.
+// KVynWriterAdaptiveOptics: the writer of Adaptive Optics AOA and Superfluo
+// MCD marker files (export formats 11 and 12), on the marker motion base.
+// One class for both: the flag only picks the identity; the file layout is
+// the same.
 #pragma once
 
-#include "nativeio/kvynwriter.h"
+#include "formats/motion/kvynwritermotionbase.h"
 
 namespace vynsdk_400 {
 
-class KVynWriterAdaptiveOptics : public KVynWriter {
+class KVynWriterAdaptiveOptics : public KVynWriterMotionBase {
 public:
-    // pSuperfluo: the Superfluo MCD identity, else Adaptive Optics AOA; the
-    // file layout is the same.
+    // pSuperfluo: the Superfluo MCD identity, else Adaptive Optics AOA.
     KVynWriterAdaptiveOptics(KVynSdkManager& pManager, bool pSuperfluo);
     ~KVynWriterAdaptiveOptics() override;
 
-    bool FileCreate(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
-    // Null: the format has no options yet.
-    KStreamOptions* GetWriteOptions() override;
-    bool Write(KVynScene& pScene, KStreamOptions* pOptions) override;
+    // A KVynFileAdaptiveOptics created for writing, or null.
+    IVynFileMotionBase* CreateFileObject(char* pPath) override;
+    // Option 13 (positions from the global root) off.
+    void SetWriteOptions(KStreamOptionsMotion* pOptions) override;
 
     bool IsSuperfluo() const { return mSuperfluo; }
 

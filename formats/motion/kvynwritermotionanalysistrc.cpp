@@ -1,26 +1,29 @@
 #include "formats/motion/kvynwritermotionanalysistrc.h"
 
+#include "formats/motion/kvynfilemotionanalysistrc.h"
+
 namespace vynsdk_400 {
 
-KVynWriterMotionAnalysisTrc::KVynWriterMotionAnalysisTrc(KVynSdkManager& pManager) : KVynWriter(pManager) {}
+KVynWriterMotionAnalysisTrc::KVynWriterMotionAnalysisTrc(KVynSdkManager& pManager) : KVynWriterMotionBase(pManager) {
+    mDescription = "Motion Analysis TRC File Exporter";
+}
 
 KVynWriterMotionAnalysisTrc::~KVynWriterMotionAnalysisTrc() {}
 
-bool KVynWriterMotionAnalysisTrc::FileCreate(char const*) {
-    mError.SetLastErrorID(eFileNotCreated);
-    return false;
+IVynFileMotionBase* KVynWriterMotionAnalysisTrc::CreateFileObject(char* pPath) {
+    KVynFileMotionAnalysisTrc* lFile = new KVynFileMotionAnalysisTrc;
+    if (lFile->Open(pPath, "w") != 0) {
+        lFile->Destroy(0);
+        return nullptr;
+    }
+    return static_cast<IVynFileMotionBase*>(lFile->IQuery(IVynFileMotionBase::kInterfaceId, 0));
 }
 
-// No file is ever open: nothing to close.
-bool KVynWriterMotionAnalysisTrc::FileClose() { return true; }
-
-bool KVynWriterMotionAnalysisTrc::IsFileOpen() { return false; }
-
-KStreamOptions* KVynWriterMotionAnalysisTrc::GetWriteOptions() { return nullptr; }
-
-bool KVynWriterMotionAnalysisTrc::Write(KVynScene&, KStreamOptions*) {
-    mError.SetLastErrorID(eFileNotCreated);
-    return false;
+void KVynWriterMotionAnalysisTrc::SetWriteOptions(KStreamOptionsMotion* pOptions) {
+    if (!pOptions) return;
+    pOptions->SetOption(KStreamOptionsMotion::eUnusedSegments, KStreamOptionsMotion::eOn);
+    pOptions->SetOption(KStreamOptionsMotion::eExportGapsAsValidData, KStreamOptionsMotion::eOff);
+    pOptions->SetOption(KStreamOptionsMotion::eExportFromGlobalPosition, KStreamOptionsMotion::eOff);
 }
 
 }  // namespace vynsdk_400

@@ -1,24 +1,22 @@
-// KVynWriterMotionAnalysisTrc: the writer of Motion Analysis TRC marker files (export format 7).
-// Writing the format is not there yet: creating a file refuses with "File
-// not created" and leaves the disk untouched, so the export front reports
-// the failure instead of leaving an empty file.
+// KVynWriterMotionAnalysisTrc: the writer of Motion Analysis TRC marker
+// files (export format 7), on the marker motion base: the selected nodes'
+// positions, in millimetres, one line per frame.
 #pragma once
 
-#include "nativeio/kvynwriter.h"
+#include "formats/motion/kvynwritermotionbase.h"
 
 namespace vynsdk_400 {
 
-class KVynWriterMotionAnalysisTrc : public KVynWriter {
+class KVynWriterMotionAnalysisTrc : public KVynWriterMotionBase {
 public:
     explicit KVynWriterMotionAnalysisTrc(KVynSdkManager& pManager);
     ~KVynWriterMotionAnalysisTrc() override;
 
-    bool FileCreate(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
-    // Null: the format has no options yet.
-    KStreamOptions* GetWriteOptions() override;
-    bool Write(KVynScene& pScene, KStreamOptions* pOptions) override;
+    // A KVynFileMotionAnalysisTrc created for writing, or null.
+    IVynFileMotionBase* CreateFileObject(char* pPath) override;
+    // Option 3 on; options 11 (gaps as valid data) and 13 (positions from
+    // the global root) off.
+    void SetWriteOptions(KStreamOptionsMotion* pOptions) override;
 };
 
 }  // namespace vynsdk_400
