@@ -1,24 +1,40 @@
-// KVynWriterDravelonMov: the writer of Dravelon MOV column files (export format 14).
-// Writing the format is not there yet: creating a file refuses with "File
-// not created" and leaves the disk untouched, so the export front reports
-// the failure instead of leaving an empty file.
+// KVynWriterDravelonMov: the writer of MOV column files (export format 14).
+// One row per frame of the options' range: the time in seconds, then for
+// each selected node without an optical reference the groups the options
+// enable (translation, XYZ Euler rotation, scaling) relative to the export
+// root.
 #pragma once
 
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/time/ktime.h"
 #include "nativeio/kvynwriter.h"
 
 namespace vynsdk_400 {
+
+class KVynFileDravelonMov;
 
 class KVynWriterDravelonMov : public KVynWriter {
 public:
     explicit KVynWriterDravelonMov(KVynSdkManager& pManager);
     ~KVynWriterDravelonMov() override;
 
+    // A held file is closed first. Error 1 with the path when the file
+    // cannot be created.
     bool FileCreate(char const* pName) override;
     bool FileClose() override;
     bool IsFileOpen() override;
-    // Null: the format has no options yet.
+    // Options 0, 1, 2 on and 13 off; the caller owns them.
     KStreamOptions* GetWriteOptions() override;
+    // False with error 1 (no file), 4 (options), 2 ("No animation to
+    // export.") or 3 (the file could not take what was written).
     bool Write(KVynScene& pScene, KStreamOptions* pOptions) override;
+
+    void WriteFrame(KArrayTemplate<KVynNode*>& pNodes, KTime pTime, bool pTranslation, bool pRotation, bool pScaling);
+    void WriteNode(KVynNode* pNode, KTime pTime, bool pTranslation, bool pRotation, bool pScaling);
+    void FillNodeArray(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pNode);
+
+private:
+    KVynFileDravelonMov* mFile;
 };
 
 }  // namespace vynsdk_400
