@@ -1,26 +1,439 @@
 #include "formats/geometry/kvynwriterdxf.h"
 
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "attributes/kvyngeometryconverter.h"
+#include "attributes/kvynlayer.h"
+#include "attributes/kvynlayerelement.h"
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvynmesh.h"
+#include "formats/geometry/kstreamoptionsdxf.h"
+#include "formats/geometry/kvyndxfcolor.h"
+#include "kernel/math/klayout.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+
 namespace vynsdk_400 {
 
-KVynWriterDxf::KVynWriterDxf(KVynSdkManager& pManager) : KVynWriter(pManager) {}
+namespace {
 
-KVynWriterDxf::~KVynWriterDxf() {}
+// Output is gathered in blocks of this size before it reaches the stream.
+size_t const kBufferSize = 1 << 16;
+// Longest text one value may take: a fixed-point double near the largest
+// magnitude has 309 integer digits.
+size_t const kLongestValue = 400;
 
-bool KVynWriterDxf::FileCreate(char const*) {
-    mError.SetLastErrorID(eFileNotCreated);
-    return false;
+char const* const kHead[][2] = {
+    {"999", "Tolvane Dxf writer for VYN"},
+    {"  0", "SECTION"},
+    {"  2", "HEADER"},
+    {"  9", "$ACADVER"},
+    {"  1", "AC1008"},
+    {"  9", "$UCSORG"},
+    {" 10", "0.0"},
+    {" 20", "0.0"},
+    {" 30", "0.0"},
+    {"  9", "$UCSXDIR"},
+    {" 10", "1.0"},
+    {" 20", "0.0"},
+    {" 30", "0.0"},
+    {"  9", "$TILEMODE"},
+    {" 70", "   1"},
+    {"  9", "$UCSYDIR"},
+    {" 10", "0.0"},
+    {" 20", "1.0"},
+    {" 30", "0.0"},
+    {"  0", "ENDSEC"},
+    {"  0", "SECTION"},
+    {"  2", "TABLES"},
+};
+
+char const* const kLineTypeTable[][2] = {
+    {"  0", "TABLE"},      {"  2", "LTYPE"},      {" 70", "   1"}, {"  0", "LTYPE"},
+    {"  2", "CONTINUOUS"}, {" 70", "   64"},      {"  3", "Solid line"},
+    {" 72", "   65"},      {" 73", "   0"},       {" 40", "0.0"},  {"  0", "ENDTAB"},
+    {"  0", "TABLE"},      {"  2", "LAYER"},
+};
+
+char const* const kBlocksToEntities[][2] = {
+    {"  0", "ENDSEC"}, {"  0", "SECTION"}, {"  2", "BLOCKS"},   {"  0", "ENDSEC"},
+    {"  0", "SECTION"}, {"  2", "ENTITIES"},
+};
+
+// The code lines of a face record's vertex numbers, in the order written.
+char const* const kFaceCodes[4] = {" 71", " 72", " 73", " 74"};
+
+bool IsSurface(KVynNodeAttribute::EAttributeType pType) {
+    return pType == KVynNodeAttribute::eNurb || pType == KVynNodeAttribute::ePatch;
 }
 
-// No file is ever open: nothing to close.
-bool KVynWriterDxf::FileClose() { return true; }
+}  // namespace
 
-bool KVynWriterDxf::IsFileOpen() { return false; }
+KVynWriterDxf::KVynWriterDxf(KVynSdkManager& pManager)
+    : KVynWriter(pManager),
+      mFile(nullptr),
+      mForceTriangulation(true),
+      mEvaluateDeformations(true),
+      mWriteFailed(false),
+      mBuffer(kBufferSize),
+      mBuffered(0) {}
 
-KStreamOptions* KVynWriterDxf::GetWriteOptions() { return nullptr; }
+KVynWriterDxf::~KVynWriterDxf() {
+    FileClose();
+    mFileName.Empty();
+}
 
-bool KVynWriterDxf::Write(KVynScene&, KStreamOptions*) {
-    mError.SetLastErrorID(eFileNotCreated);
-    return false;
+bool KVynWriterDxf::FileCreate(char const* pName) {
+    if (mFile) FileClose();
+    mFile = pName && *pName ? fopen(pName, "w") : nullptr;
+    if (!mFile) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+    mFileName = pName;
+    mWriteFailed = false;
+    return true;
+}
+
+bool KVynWriterDxf::FileClose() {
+    bool lClosed = true;
+    if (mFile) {
+        // A failure Write reported already is not reported again.
+        mWriteFailed = false;
+        Flush();
+        lClosed = fclose(mFile) == 0 && !mWriteFailed;
+        mFile = nullptr;
+    }
+    mFileName.Empty();
+    mBuffered = 0;
+    mWriteFailed = false;
+    return lClosed;
+}
+
+bool KVynWriterDxf::IsFileOpen() { return mFile != nullptr; }
+
+KStreamOptions* KVynWriterDxf::GetWriteOptions() { return KStreamOptionsDxfCreate(); }
+
+int KVynWriterDxf::GetACIFromVYNColor(KVynColor pColor) { return KVynDxfColor::GetACIFromVYNColor(pColor); }
+
+bool KVynWriterDxf::Write(KVynScene& pScene, KStreamOptions* pOptions) {
+    if (!pOptions || !pOptions->Is(KStreamOptionsDxf::StaticClassId())) {
+        mError.SetLastErrorID(eStreamOptionsNotSet);
+        return false;
+    }
+    KStreamOptionsDxf* lOptions = static_cast<KStreamOptionsDxf*>(pOptions);
+    mForceTriangulation = lOptions->GetOption(KStreamOptionsBase::kOptionForceTriangulation) == 1;
+    mEvaluateDeformations = lOptions->GetOption(KStreamOptionsBase::kOptionEvaluateDeformations) == 1;
+    if (!mFile) {
+        mError.SetLastErrorID(eFileNotOpened);
+        return false;
+    }
+
+    KVynNode* lRoot = pScene.GetRootNode();
+    int const lCount = lRoot ? lRoot->GetChildCount() : 0;
+    for (auto const& lPair : kHead) Pair(lPair[0], lPair[1]);
+    if (lCount > 0) {
+        for (auto const& lPair : kLineTypeTable) Pair(lPair[0], lPair[1]);
+        // The root's child count, not the number of entries that follow.
+        PairInt(" 70", 3, lCount);
+        for (int i = 0; i < lCount; ++i) WriteLayerTable(lRoot->GetChild(i), true);
+        Pair("  0", "ENDTAB");
+    }
+    for (auto const& lPair : kBlocksToEntities) Pair(lPair[0], lPair[1]);
+    for (int i = 0; i < lCount; ++i) WritePolyfaceMesh(lRoot->GetChild(i), true);
+    Pair("  0", "ENDSEC");
+    Pair("  0", "EOF");
+
+    Flush();
+    if (fflush(mFile) != 0 || ferror(mFile)) mWriteFailed = true;
+    if (mWriteFailed) {
+        mError.SetLastErrorID(eOutOfDiskSpace);
+        return false;
+    }
+    return true;
+}
+
+template <class Visit>
+void KVynWriterDxf::Walk(KVynNode* pNode, bool pRecursive, Visit pVisit) {
+    if (!pNode) return;
+    if (!pRecursive) {
+        pVisit(pNode);
+        return;
+    }
+    std::vector<KVynNode*> lStack(1, pNode);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        pVisit(lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
+            KVynNode* lChild = lNode->GetChild(i);
+            // Only the node's own children: a child list that disagrees
+            // with the parent links can never send the walk round a cycle.
+            if (lChild && lChild->GetParent() == lNode) lStack.push_back(lChild);
+        }
+    }
+}
+
+void KVynWriterDxf::WriteLayerTable(KVynNode* pNode, bool pRecursive) {
+    KVynGeometryConverter* lConverter = nullptr;
+    Walk(pNode, pRecursive, [&](KVynNode* pEach) { WriteLayerEntry(pEach, lConverter); });
+    if (lConverter) mManager.DestroyKVynGeometryConverter(lConverter);
+}
+
+void KVynWriterDxf::WriteLayerEntry(KVynNode* pNode, KVynGeometryConverter*& pConverter) {
+    KVynNodeAttribute* lAttribute = pNode->GetNodeAttribute();
+    if (!lAttribute) return;
+    KVynNodeAttribute::EAttributeType const lType = lAttribute->GetAttributeType();
+    if (IsSurface(lType) || (lType == KVynNodeAttribute::eMesh && mForceTriangulation)) {
+        if (!pConverter) pConverter = mManager.CreateKVynGeometryConverter();
+        if (pConverter) pConverter->TriangulateInPlace(pNode);
+    }
+    KVynMesh* lMesh = pNode->GetMesh();
+    if (!lMesh) return;
+    int const lColor = MaterialColor(lMesh, lMesh->GetMaterialCount(0) - 1);
+    Pair("  0", "LAYER");
+    Pair("  2", ValueName(pNode, false));
+    Pair(" 70", "   0");
+    PairInt(" 62", 3, pNode->GetVisibility() ? lColor : -lColor);
+    Pair("  6", "CONTINUOUS");
+}
+
+void KVynWriterDxf::WritePolyfaceMesh(KVynNode* pNode, bool pRecursive) {
+    Walk(pNode, pRecursive, [&](KVynNode* pEach) {
+        if (KVynMesh* lMesh = pEach->GetMesh()) WriteMesh(pEach, lMesh);
+    });
+}
+
+KString KVynWriterDxf::ValueName(KVynNode* pNode, bool pWarn) {
+    KString lName = pNode->GetNameWithoutNameSpacePrefix();
+    char* lText = lName.GetBuffer();
+    bool lMended = false;
+    for (char* c = lText; c && *c; ++c) {
+        if (*c == '\n' || *c == '\r') {
+            *c = '_';
+            lMended = true;
+        }
+    }
+    if (lMended && pWarn) {
+        mMessage += "Line breaks in the node name \"";
+        mMessage += lName;
+        mMessage += "\" written as '_'\n";
+    }
+    return lName;
+}
+
+int KVynWriterDxf::MaterialColor(KVynMesh* pMesh, int pIndex) {
+    if (pIndex < 0 || pIndex >= pMesh->GetMaterialCount(0)) return 0;
+    KVynMaterial* lMaterial = pMesh->GetMaterial(pIndex, 0);
+    return lMaterial ? GetACIFromVYNColor(lMaterial->GetDiffuse()) : 0;
+}
+
+void KVynWriterDxf::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
+    int const lPointCount = pMesh->GetControlPointsCount();
+    int const lPolygonCount = pMesh->GetPolygonCount();
+    int const lMaterialCount = pMesh->GetMaterialCount(0);
+    KVynMesh::EMappingType const lMapping = pMesh->GetMaterialMappingType();
+    int const* lIndices = pMesh->GetMaterialIndices();
+    int lIndexCount = 0;
+    if (lIndices) {
+        KVynLayer* lLayer = pMesh->GetLayer(0);
+        KVynLayerElementMaterial* lElement = lLayer ? lLayer->GetMaterials() : nullptr;
+        lIndexCount = lElement ? lElement->indexArray.GetCount() : 0;
+    }
+    // One colour number per material, looked up once; 0 where a material
+    // index names none.
+    mColors.assign(lMaterialCount > 0 ? static_cast<size_t>(lMaterialCount) : 0u, 0);
+    for (int i = 0; i < lMaterialCount; ++i) mColors[static_cast<size_t>(i)] = MaterialColor(pMesh, i);
+    auto lColorAt = [&](int pPosition) -> int {
+        if (!lIndices || pPosition < 0 || pPosition >= lIndexCount) return 0;
+        int const lMaterial = lIndices[pPosition];
+        return lMaterial >= 0 && lMaterial < lMaterialCount ? mColors[static_cast<size_t>(lMaterial)] : 0;
+    };
+    int const lMeshColor = lMaterialCount > 0 ? mColors[static_cast<size_t>(lMaterialCount - 1)] : 0;
+
+    // Face records: one per polygon of 3 or 4 corners, one per fan triangle
+    // beyond; polygons of fewer than 3 corners, or naming a point the mesh
+    // does not have, are left out.
+    int64_t lRecords = 0;
+    int lSkipped = 0;
+    int lLargest = 0;
+    for (int p = 0; p < lPolygonCount; ++p) {
+        int const lSize = pMesh->GetPolygonSize(p);
+        bool lWritable = lSize >= 3;
+        for (int v = 0; lWritable && v < lSize; ++v) {
+            int const lPoint = pMesh->GetPolygonVertex(p, v);
+            lWritable = lPoint >= 0 && lPoint < lPointCount;
+        }
+        if (!lWritable) {
+            ++lSkipped;
+            continue;
+        }
+        lRecords += lSize <= 4 ? 1 : lSize - 2;
+        if (lSize > lLargest) lLargest = lSize;
+    }
+    KString lName = ValueName(pNode, true);
+    if (lSkipped > 0) {
+        mMessage += "Mesh \"";
+        mMessage += lName;
+        mMessage += "\": ";
+        mMessage += lSkipped;
+        mMessage += " polygons with fewer than 3 corners or a missing point left out\n";
+    }
+    if (lPointCount > kSixteenBitLimit || lRecords > kSixteenBitLimit) {
+        mMessage += "Mesh \"";
+        mMessage += lName;
+        mMessage += "\": more than 32767 vertices or faces, beyond readers that count in 16 bits\n";
+    }
+    int const lRecordCount = lRecords > INT32_MAX ? INT32_MAX : static_cast<int>(lRecords);
+
+    KVynXMatrix const lGlobal(pNode->GetGlobalT(KVynNode::kSourcePivotSet, false),
+                              pNode->GetGlobalR(KVynNode::kSourcePivotSet, false),
+                              pNode->GetGlobalS(KVynNode::kSourcePivotSet, false));
+
+    Pair("  0", "POLYLINE");
+    Pair("  8", lName);
+    if (lMaterialCount > 0 && lMeshColor > 0) PairInt(" 62", 3, lMeshColor);
+    Pair(" 66", "   1");
+    Pair(" 10", "0.0");
+    Pair(" 20", "0.0");
+    Pair(" 30", "0.0");
+    Pair(" 70", "   64");
+    PairInt(" 71", 3, lPointCount);
+    PairInt(" 72", 3, lRecordCount);
+
+    KVynVector4* lPoints = pMesh->GetControlPoints();
+    if (mEvaluateDeformations && lPoints) {
+        KVynXMatrix lMeshGlobal(lGlobal);
+        if (pMesh->GetShapeCount() > 0) ComputeShapeDeformation(pNode, pMesh, lPoints);
+        if (pMesh->GetLinkCount() > 0) ComputeLinkDeformation(lMeshGlobal, pMesh, lPoints);
+    }
+
+    // Every vertex and face record starts alike.
+    std::string lRecordHead = "  0\nVERTEX\n  8\n";
+    lRecordHead += lName.ToChars();
+    lRecordHead += '\n';
+    bool const lByPoint = lMapping == KVynMesh::kMeshByControlPoint;
+    for (int i = 0; i < lPointCount && lPoints; ++i) {
+        KVynVector4 const w = lGlobal.MultT(lPoints[i]);
+        Put(lRecordHead.data(), lRecordHead.size());
+        if (lByPoint) {
+            int const lColor = lColorAt(i);
+            if (lColor > 0) PairInt(" 62", 3, lColor);
+        }
+        PairDouble(" 10", w[0]);
+        PairDouble(" 20", -w[2]);
+        PairDouble(" 30", w[1]);
+        Put(" 70\n   192\n", 11);
+    }
+
+    bool const lByPolygon = lMapping == KVynMesh::kMeshByPolygon;
+    mFan.resize(lLargest > 4 ? 3u * static_cast<size_t>(lLargest - 2) : 0u);
+    // One face record over the given corners, last to first.
+    auto lFace = [&](int const* pCorners, int pCount, int pColor, int pColorBlanks) {
+        static char const kFaceBody[] = " 10\n0.0\n 20\n0.0\n 30\n0.0\n 70\n   128\n";
+        Put(lRecordHead.data(), lRecordHead.size());
+        if (pColor > 0) PairInt(" 62", pColorBlanks, pColor);
+        Put(kFaceBody, sizeof(kFaceBody) - 1);
+        for (int k = 0; k < pCount; ++k) PairInt(kFaceCodes[k], 3, pCorners[pCount - 1 - k] + 1);
+    };
+    for (int p = 0; p < lPolygonCount; ++p) {
+        int const lSize = pMesh->GetPolygonSize(p);
+        if (lSize < 3) continue;
+        int lCorners[4];
+        bool lWritable = true;
+        for (int v = 0; lWritable && v < lSize; ++v) {
+            int const lPoint = pMesh->GetPolygonVertex(p, v);
+            lWritable = lPoint >= 0 && lPoint < lPointCount;
+            if (v < 4) lCorners[v] = lPoint;
+        }
+        if (!lWritable) continue;
+        int const lPolygonColor = lByPolygon ? lColorAt(p) : 0;
+        int const lFirstColor = lByPolygon ? lPolygonColor : lMeshColor;
+        if (lSize <= 4) {
+            lFace(lCorners, lSize, lFirstColor, 3);
+            continue;
+        }
+        // Larger polygons as a fan of triangles; the first is written like
+        // any triangle, the others with the colour they inherit.
+        int const lCount = KTriangulation(mFan.data(), lSize);
+        int const lLaterColor = lPolygonColor > 0 ? lPolygonColor : lMeshColor;
+        for (int t = 0; t + 2 < lCount; t += 3) {
+            int lTriangle[3];
+            for (int k = 0; k < 3; ++k) lTriangle[k] = pMesh->GetPolygonVertex(p, mFan[static_cast<size_t>(t + k)]);
+            if (t == 0)
+                lFace(lTriangle, 3, lFirstColor, 3);
+            else
+                lFace(lTriangle, 3, lLaterColor, 1);
+        }
+    }
+    Pair("  0", "SEQEND");
+}
+
+char* KVynWriterDxf::Reserve(size_t pLength) {
+    if (mBuffered + pLength > mBuffer.size()) {
+        Flush();
+        if (pLength > mBuffer.size()) mBuffer.resize(pLength);
+    }
+    return mBuffer.data() + mBuffered;
+}
+
+void KVynWriterDxf::Put(char const* pText, size_t pLength) {
+    std::memcpy(Reserve(pLength), pText, pLength);
+    mBuffered += pLength;
+}
+
+void KVynWriterDxf::Put(char const* pText) { Put(pText, std::strlen(pText)); }
+
+void KVynWriterDxf::Line(char const* pText) {
+    size_t const lLength = std::strlen(pText);
+    char* lOut = Reserve(lLength + 1);
+    std::memcpy(lOut, pText, lLength);
+    lOut[lLength] = '\n';
+    mBuffered += lLength + 1;
+}
+
+void KVynWriterDxf::Pair(char const* pCode, char const* pValue) {
+    Line(pCode);
+    Line(pValue);
+}
+
+char* KVynWriterDxf::PutCode(char* pOut, char const* pCode) {
+    // Every code line of this writer is three characters wide.
+    pOut[0] = pCode[0];
+    pOut[1] = pCode[1];
+    pOut[2] = pCode[2];
+    pOut[3] = '\n';
+    return pOut + 4;
+}
+
+void KVynWriterDxf::PairInt(char const* pCode, int pBlanks, int pValue) {
+    char* const lStart = Reserve(4 + 3 + 12 + 1);
+    char* lOut = PutCode(lStart, pCode);
+    for (int i = 0; i < pBlanks && i < 3; ++i) *lOut++ = ' ';
+    lOut = std::to_chars(lOut, lOut + 12, pValue).ptr;
+    *lOut++ = '\n';
+    mBuffered += static_cast<size_t>(lOut - lStart);
+}
+
+void KVynWriterDxf::PairDouble(char const* pCode, double pValue) {
+    char* const lStart = Reserve(4 + kLongestValue + 1);
+    char* lOut = PutCode(lStart, pCode);
+    // Same text as "%lf", whatever the process locale says a decimal point
+    // is.
+    std::to_chars_result const lEnd = std::to_chars(lOut, lOut + kLongestValue, pValue, std::chars_format::fixed, 6);
+    if (lEnd.ec == std::errc()) lOut = lEnd.ptr;
+    *lOut++ = '\n';
+    mBuffered += static_cast<size_t>(lOut - lStart);
+}
+
+void KVynWriterDxf::Flush() {
+    if (mBuffered == 0) return;
+    if (!mFile || fwrite(mBuffer.data(), 1, mBuffered, mFile) != mBuffered) mWriteFailed = true;
+    mBuffered = 0;
 }
 
 }  // namespace vynsdk_400
