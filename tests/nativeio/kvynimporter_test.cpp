@@ -246,15 +246,15 @@ TEST(Importer, NamesHoldingTheNativeExtensionOpenAtOnce) {
         EXPECT_TRUE(lImporter.IsFileOpen());
     }
     {
-        // The real OBJ reader is not written yet and refuses the file.
+        // The real OBJ reader: x.obj is not there, so it cannot be opened.
         KVynImporter lImporter(lManager);
         lImporter.SetFileFormat(KVynImporter::kQuarnObj);
         EXPECT_TRUE(lImporter.Initialize(lDir.File("x.obj").c_str()));
         KVynScene* lScene = lManager.CreateKVynScene();
         KStreamOptionsVyn lOptions;
         EXPECT_FALSE(lImporter.Import(*lScene, &lOptions));
-        EXPECT_EQ(KVynIO::eFileVersionNotSupportedYet, lImporter.GetLastErrorID());
-        EXPECT_STREQ("File version is not supported yet", lImporter.GetLastErrorString());
+        EXPECT_EQ(KVynIO::eFileNotOpened, lImporter.GetLastErrorID());
+        EXPECT_STREQ("File not opened", lImporter.GetLastErrorString());
     }
     {
         KVynImporter lImporter(lManager);
