@@ -183,6 +183,7 @@ bool KVynExporter::FileCreatePart2() {
         FileClose();
         return false;
     }
+    mWriter->SetTargetFileName(lTarget);
     if (mWriter->FileCreate(lTemp)) {
         mTargetFileName = lTarget;
         mTempFileName = lTemp;

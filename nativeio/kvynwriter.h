@@ -55,6 +55,12 @@ public:
     // The free text the last operation left for the front.
     void GetMessage(KString& pMessage) const { pMessage = mMessage; }
     void ClearMessage() { mMessage = ""; }
+    // The name the file will end up with when the front writes it under a
+    // temporary name and renames it once complete; empty when the file is
+    // created where it stays. Writers that name companion files after the
+    // file (material libraries) use it.
+    void SetTargetFileName(char const* pName) { mTargetFileName = pName ? pName : ""; }
+    char const* GetTargetFileName() const { return mTargetFileName.ToChars(); }
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 
@@ -64,6 +70,7 @@ protected:
     KVynSdkManager& mManager;
     KError mError;
     KString mMessage;
+    KString mTargetFileName;
 
 private:
     KVynWriter(KVynWriter const&) = delete;

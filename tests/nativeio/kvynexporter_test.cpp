@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/geometry/kstreamoptionsdxf.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "nativeio/kvynwriter.h"
@@ -186,9 +187,9 @@ TEST_F(ExporterFiles, NullOptionsWithAMotionFormatCreateNoFile) {
 }
 
 // Writers that cannot write their format yet refuse the file; the old one
-// stays.
+// stays. (The native writers, 0 to 4, are tested with themselves.)
 TEST_F(ExporterFiles, UnwrittenWritersRefuseAndKeepTheOldFile) {
-    for (int lFormat : {0, 1, 2, 3, 4, 5, 12, 16, 18}) {
+    for (int lFormat : {5}) {
         SCOPED_TRACE(lFormat);
         KVynExporter lExporter(mManager);
         ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
@@ -199,6 +200,26 @@ TEST_F(ExporterFiles, UnwrittenWritersRefuseAndKeepTheOldFile) {
         EXPECT_STREQ("File not created", lExporter.GetLastErrorString());
         ExpectOldFileAlone();
     }
+}
+
+// The DXF writer creates its file but refuses native options; with its own
+// options the drawing replaces the old file.
+TEST_F(ExporterFiles, DxfExportsWithItsOwnOptions) {
+    KVynExporter lExporter(mManager);
+    ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
+    lExporter.SetFileFormat(KVynExporter::kAutocadDxf);
+    KStreamOptionsVyn lNative;
+    EXPECT_FALSE(lExporter.Export(*mScene, &lNative));
+    EXPECT_EQ(KVynIO::eOutOfDiskSpace, lExporter.GetLastErrorID());
+    ExpectOldFileAlone();
+
+    KStreamOptions* lOptions = lExporter.GetExportOptions();
+    ASSERT_NE(nullptr, lOptions);
+    EXPECT_TRUE(lOptions->Is(KStreamOptionsDxf::StaticClassId()));
+    EXPECT_TRUE(lExporter.Export(*mScene, lOptions)) << lExporter.GetLastErrorString();
+    lExporter.ReleaseExportOptions(lOptions);
+    EXPECT_EQ(0u, vyntest::ReadText(mTarget).find("999\nTolvane Dxf writer for VYN\n"));
+    EXPECT_EQ(std::vector<std::string>{"scene.vyn"}, DirectoryEntries(mDir.Path()));
 }
 
 // Create failures: 0 stays 0, 2 becomes 4, others 7, with the writer's text;
