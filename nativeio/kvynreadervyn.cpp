@@ -431,6 +431,16 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         }
     }
     if (!lBefore6) {
+        // A version-6 file keeps its scene information in the summary only:
+        // the scene gets a copy of what the summary gave the options.
+        if (KVynSceneInfo* lSummaryInfo = lOptions.mSceneInfo) {
+            if (KVynSceneInfo* lSceneInfo = pScene.GetSceneInfo()) {
+                if (lSceneInfo != lSummaryInfo) *lSceneInfo = *lSummaryInfo;
+            } else if (KVynSceneInfo* lCopy = mManager.CreateKVynSceneInfo()) {
+                *lCopy = *lSummaryInfo;
+                pScene.SetSceneInfo(lCopy);
+            }
+        }
         ReadConnectionSection();
         // The gobos find their lights below the root, and a version-6 file's
         // nodes are put there by its connections.

@@ -102,6 +102,17 @@ KVynColor ColorOr(IVynObject& pFile, char const* pName, double pRed, double pGre
     return KVynColor(lRGB[0], lRGB[1], lRGB[2], 1.0);
 }
 
+// A version-5 model block holds the model's "Version" first and the
+// camera's own after it; with a single one, that one counts.
+int CameraVersion(IVynObject& pFile, bool pVersion5) {
+    if (!pVersion5 || pFile.FieldGetInstanceCount("Version") < 2) return FieldIntOr(pFile, "Version", 0);
+    int lVersion = 0;
+    if (pFile.FieldReadBegin("Version", 1)) {
+        if (FieldValueCount(pFile) > 0) lVersion = pFile.FieldReadI();
+        pFile.FieldReadEnd();
+    }
+    return lVersion;
+}
 
 // ---- Word tables, compared exactly
 
@@ -201,7 +212,7 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
     IVynObject& lFile = *mObject;
     KVynCameraProperties& lSet = *pCamera.GetProperties();
     bool const lVersion5 = lFile.IsBeforeVersion6();
-    int const lVersion = FieldIntOr(lFile, "Version", 0);
+    int const lVersion = CameraVersion(lFile, lVersion5);
 
     double lXYZ[3];
     if (ReadDoubles(lFile, "Position", lXYZ, 3)) pCamera.SetPosition(KVynVector4(lXYZ[0], lXYZ[1], lXYZ[2], 1.0));

@@ -125,7 +125,11 @@ void ReadSkeleton(IVynObject& pLayer, KVynSkeleton& pSkeleton, EModelType pType)
                 pSkeleton.SetLimbNodeSize(lSize * 100.0);
             break;
         }
-        default: pSkeleton.SetSkeletonType(KVynSkeleton::eEffector); break;
+        default:
+            // Written with the root's fields.
+            pSkeleton.SetSkeletonType(KVynSkeleton::eEffector);
+            ReadSkeletonProperties(pLayer, pSkeleton, false);
+            break;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "nativeio/kvynreadervyn.h"
+#include "nativeio/kvynsummaryblocks.h"
 #include "nativeio/kvyntakefile.h"
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"
@@ -25,7 +26,6 @@ namespace {
 
 const int kSummaryVersion = 101;
 const int kTakesVersion = 101;
-const int kSceneInfoVersion = 100;
 const int kThumbnailVersion = 100;
 char const* const kContentCountVersion = "100";
 char const* const kTemplateMarker = "~vynexport~";
@@ -405,38 +405,7 @@ KVynSceneInfo* KVynReaderVyn::ReadSceneInfo() {
 }
 
 void KVynReaderVyn::WriteSceneInfo(KVynSceneInfo* pSceneInfo) {
-    if (!pSceneInfo || !mObject) return;
-    IVynObject& lFile = *mObject;
-    lFile.FieldWriteBegin("SceneInfo");
-    lFile.FieldWriteC("SceneInfo::GlobalInfo");
-    lFile.FieldWriteBlockBegin();
-    lFile.FieldWriteBegin("Type");
-    lFile.FieldWriteC("UserData");
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("Version");
-    lFile.FieldWriteI(kSceneInfoVersion);
-    lFile.FieldWriteEnd();
-    if (pSceneInfo->GetSceneThumbnail()) WriteThumbnail(pSceneInfo->GetSceneThumbnail());
-    lFile.FieldWriteBegin("MetaData");
-    lFile.FieldWriteBlockBegin();
-    lFile.FieldWriteBegin("Version");
-    lFile.FieldWriteI(kSceneInfoVersion);
-    lFile.FieldWriteEnd();
-    struct {
-        char const* mName;
-        KString const* mText;
-    } const lTexts[] = {{"Title", &pSceneInfo->mTitle},       {"Subject", &pSceneInfo->mSubject},
-                        {"Author", &pSceneInfo->mAuthor},     {"Keywords", &pSceneInfo->mKeywords},
-                        {"Revision", &pSceneInfo->mRevision}, {"Comment", &pSceneInfo->mComment}};
-    for (auto const& lText : lTexts) {
-        lFile.FieldWriteBegin(lText.mName);
-        lFile.FieldWriteC(lText.mText->ToChars());
-        lFile.FieldWriteEnd();
-    }
-    lFile.FieldWriteBlockEnd();
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBlockEnd();
-    lFile.FieldWriteEnd();
+    if (mObject) KVynSummaryBlocks_WriteSceneInfo(*mObject, pSceneInfo);
 }
 
 // ---------------------------------------------------------------------------
@@ -483,32 +452,7 @@ KVynThumbnail* KVynReaderVyn::ReadThumbnail() {
 }
 
 bool KVynReaderVyn::WriteThumbnail(KVynThumbnail* pThumbnail) {
-    if (!pThumbnail || !mObject) return true;
-    int lBytes = pThumbnail->GetSizeInBytes();
-    unsigned char const* lImage = pThumbnail->GetThumbnailImage();
-    // No picture, nothing written.
-    if (lBytes <= 0 || !lImage) return true;
-    IVynObject& lFile = *mObject;
-    lFile.FieldWriteBegin("Thumbnail");
-    lFile.FieldWriteBlockBegin();
-    lFile.FieldWriteBegin("Version");
-    lFile.FieldWriteI(kThumbnailVersion);
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("Format");
-    lFile.FieldWriteI(pThumbnail->GetDataFormat());
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("Size");
-    lFile.FieldWriteI(pThumbnail->GetSize());
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("ImageEncoding");
-    lFile.FieldWriteI(0);
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("ImageData");
-    for (int i = 0; i < lBytes; ++i) lFile.FieldWriteI(lImage[i]);
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBlockEnd();
-    lFile.FieldWriteEnd();
-    return true;
+    return mObject ? KVynSummaryBlocks_WriteThumbnail(*mObject, pThumbnail) : true;
 }
 
 }  // namespace vynsdk_400

@@ -21,6 +21,8 @@
 #include "kernel/vyn/kvynconstants.h"
 #include "kernel/vyn/kvynfieldlist.h"
 
+char const* const KVyn::kFileTooLargeText = "file too large for the format";
+
 namespace {
 
 char const* const* ErrorTable() {
@@ -39,6 +41,34 @@ char const* const* ErrorTable() {
         "No space left on device",
         "Read error"};
     return sTable;
+}
+
+// Opens the named file for writing where it is, emptied, never through a
+// link: a file the caller made beforehand (the exporter's fresh, owner-only
+// file beside its target) is written as it stands instead of being removed
+// and made again under the same name.
+bool OpenInPlace(KChainedFile& pFile, KString const& pName, bool pBinary) {
+    int lFd = open(pName.ToChars(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (lFd < 0) return false;
+    struct stat lInfo;
+    bool lOk = fstat(lFd, &lInfo) == 0 && S_ISREG(lInfo.st_mode);
+    if (lOk) {
+        // The stream is opened on the very file the descriptor holds; where
+        // that way is missing, on the name, checked to be the same file.
+        char lPath[48];
+        snprintf(lPath, sizeof(lPath), "/proc/self/fd/%d", lFd);
+        char const* lMode = pBinary ? "r+b" : "r+t";
+        lOk = pFile.Open(KString(lPath), lMode);
+        if (!lOk) {
+            struct stat lNamed;
+            lOk = pFile.Open(pName, lMode) && lstat(pName.ToChars(), &lNamed) == 0 &&
+                  lNamed.st_dev == lInfo.st_dev && lNamed.st_ino == lInfo.st_ino;
+        }
+        if (lOk) lOk = ftruncate(lFd, 0) == 0;
+        if (!lOk && pFile.IsOpened()) pFile.Close();
+    }
+    close(lFd);
+    return lOk;
 }
 
 KString Formatted(char const* pFormat, char const* pArgument) {
@@ -272,7 +302,6 @@ bool KVyn::ProjectCreate(char const* pName, bool pBinary, bool pEncrypted, KVynF
     mDirectory = DirectoryPart(mFileName);
     mShortName = ExtractFileName(pName, true);
     mFullPath = mFileName;
-    KFile::Remove(mFileName);
     // The old project directory of the same name: only the extension is
     // replaced, never a ".vyn" inside a directory name.
     if (HasExtension(mFileName, "vyn")) {
@@ -282,7 +311,10 @@ bool KVyn::ProjectCreate(char const* pName, bool pBinary, bool pEncrypted, KVynF
             lDir.Delete(lOld);
         }
     }
-    mBottomFile->Open(mFileName, pBinary ? "w+b" : "w+t");
+    if (!OpenInPlace(*mBottomFile, mFileName, pBinary)) {
+        mError.SetLastError(eFileNotCreated, Formatted("Unable to create file %s", mFileName).ToChars());
+        return false;
+    }
     mOpenMode = kOpenCreate;
     return ProjectWriteHeader(pInfo);
 }

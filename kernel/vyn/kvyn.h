@@ -58,6 +58,8 @@ public:
     // Positions are 32-bit in the binary form and read as signed: no binary
     // file may grow past this many bytes.
     static constexpr int64_t kMaxBinaryFileSize = INT32_MAX;
+    // The text of error 11 when a binary file would pass that size.
+    static char const* const kFileTooLargeText;
 
     KVyn();
     virtual ~KVyn();
@@ -209,6 +211,10 @@ public:
     void FieldWriteD(double pValue);
     void FieldWriteT(KTime pTime);
     void FieldWriteTS(KTimeSpan pSpan);
+    // Runs of values: the same bytes and text wrapping as one single write
+    // per value, with the checks made once for the run.
+    void FieldWriteIn(int const* pValues, unsigned int pCount);
+    void FieldWriteDn(double const* pValues, unsigned int pCount);
     bool FieldWriteR(void const* pData, int pSize);
     bool BinaryWriteRawSize(int pSize);
     bool BinaryWriteRawBlock(void const* pData, int pSize);
@@ -216,6 +222,10 @@ public:
     void FieldWriteBlockBegin();
     void FieldWriteBlockBegin(char const* pName);
     void FieldWriteBlockEnd();
+    // How many write blocks are open.
+    int FieldWriteGetBlockLevel() const { return mIndentLevel; }
+    // Whether a field is open for values.
+    bool FieldWriteIsOpen() const { return mOpenFieldCounter != 0; }
     void FieldWriteObjectBegin(char const* pFieldName, char const* pObjectName, char const* pType = nullptr);
     void FieldWriteObjectEnd();
     void WriteComments(char const* pText);

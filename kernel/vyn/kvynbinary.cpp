@@ -28,7 +28,7 @@ void KVyn::WriteBytesSlow(void const* pData, uint32_t pCount) {
         bool lFits = FitsBinaryFile(mWriteBase + pCount);
         unsigned int lWritten = lFits ? mTopFile->Write(pData, pCount) : 0;
         mWriteBase += pCount;
-        if (lWritten != pCount || mTopFile->GetError()) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
+        if (lFits && (lWritten != pCount || mTopFile->GetError())) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
         return;
     }
     if (!mWriteBuffer.append(pData, pCount)) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
@@ -91,20 +91,22 @@ void KVyn::PatchBytes(int64_t pPosition, void const* pData, uint32_t pCount) {
 
 bool KVyn::FitsBinaryFile(int64_t pEnd) {
     if (!mBinary || pEnd <= kMaxBinaryFileSize) return true;
-    mError.SetLastErrorID(eNoSpaceLeftOnDevice);
+    mError.SetLastError(eNoSpaceLeftOnDevice, kFileTooLargeText);
     return false;
 }
 
 bool KVyn::FlushWrite() {
     if (mWriteBuffer.empty()) return true;
     bool lOk = false;
-    if (mTopFile && FitsBinaryFile(WritePosition())) {
+    bool lFits = mTopFile && FitsBinaryFile(WritePosition());
+    if (lFits) {
         unsigned int lCount = static_cast<unsigned int>(mWriteBuffer.size());
         lOk = mTopFile->Write(mWriteBuffer.data(), lCount) == lCount && !mTopFile->GetError();
     }
     mWriteBase += static_cast<int64_t>(mWriteBuffer.size());
     mWriteBuffer.clear();
-    if (!lOk) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
+    // A file past the format's size keeps the text that says so.
+    if (!lOk && (lFits || !mTopFile)) mError.SetLastErrorID(eNoSpaceLeftOnDevice);
     return lOk;
 }
 

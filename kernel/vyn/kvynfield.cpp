@@ -474,6 +474,47 @@ void KVyn::FieldWriteD(double pValue) {
     ++mOpenFieldCounter;
 }
 
+void KVyn::FieldWriteIn(int const* pValues, unsigned int pCount) {
+    if (pCount == 0) return;
+    if (!pValues) {
+        if (CanWrite()) mError.SetLastError(eInvalidData, "Write field error : K_NULL value");
+        return;
+    }
+    if (!CanWriteValue()) return;
+    char lText[32];
+    // A failed write ends the run where a single write would stop.
+    for (unsigned int i = 0; i < pCount && mError.GetLastErrorID() == -1; ++i) {
+        if (mBinary) {
+            BinaryWriteNumber('I', static_cast<uint32_t>(pValues[i]), 4);
+        } else {
+            int lLength = static_cast<int>(std::to_chars(lText, lText + sizeof(lText), pValues[i]).ptr - lText);
+            WriteTextValueToken(lText, lLength);
+        }
+        ++mOpenFieldCounter;
+    }
+}
+
+void KVyn::FieldWriteDn(double const* pValues, unsigned int pCount) {
+    if (pCount == 0) return;
+    if (!pValues) {
+        if (CanWrite()) mError.SetLastError(eInvalidData, "Write field error : K_NULL value");
+        return;
+    }
+    if (!CanWriteValue()) return;
+    char lText[64];
+    for (unsigned int i = 0; i < pCount && mError.GetLastErrorID() == -1; ++i) {
+        if (mBinary) {
+            uint64_t lBits;
+            memcpy(&lBits, &pValues[i], 8);
+            BinaryWriteNumber('D', lBits, 8);
+        } else {
+            int lLength = FormatDoubleText(pValues[i], lText, sizeof(lText));
+            WriteTextValueToken(lText, lLength);
+        }
+        ++mOpenFieldCounter;
+    }
+}
+
 void KVyn::FieldWriteT(KTime pTime) {
     int lVersion = mCurrentSection >= 0 ? ProjectGetSectionVersion(mCurrentSection) : mVersion;
     if (lVersion > 2000)

@@ -287,6 +287,27 @@ TEST_F(CameraReading, VersionConditionsPickTheFields) {
     }
 }
 
+// A version-5 model block carries the model's version before the camera's:
+// the camera's decides which fields are read.
+TEST_F(CameraReading, Version5CameraReadsItsOwnVersionAfterTheModels) {
+    for (bool lBinary : {true, false}) {
+        SCOPED_TRACE(lBinary ? "binary" : "text");
+        KVynCamera* lCamera = ReadCamera(
+            [&](KVyn& f) {
+                WriteInts(f, "Version", {194});
+                WriteString(f, "TypeFlags", "Camera");
+                WriteInts(f, "Version", {220});
+                WriteDoubles(f, "FocalLength", {80});
+                WriteString(f, "BackgroundTexture", "still.tif");
+                WriteString(f, "Media", "Video::Plate");
+            },
+            lBinary);
+        EXPECT_EQ(80.0, lCamera->GetFocalLength());
+        EXPECT_STREQ("Video::Plate", lCamera->GetBackgroundMediaName());
+        EXPECT_EQ(nullptr, lCamera->GetBackgroundFileName());
+    }
+}
+
 TEST_F(CameraReading, AspectSizesAreIntsBefore117) {
     struct Case {
         int mVersion;

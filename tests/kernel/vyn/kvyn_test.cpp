@@ -11,7 +11,7 @@
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvyn.h"
 #include "tests/kernel/vyn/kvyntestbytes.h"
-#include "tests/kernel/vyn/kvyntestfiles.h"
+#include "tests/support/kvyntestfiles.h"
 #include "tests/support/testsupport.h"
 
 using vyntest::ReadBytes;

@@ -9,7 +9,7 @@
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynconstants.h"
 #include "tests/kernel/vyn/kvyntestbytes.h"
-#include "tests/kernel/vyn/kvyntestfiles.h"
+#include "tests/support/kvyntestfiles.h"
 #include "tests/support/testsupport.h"
 
 using vyntest::FixedTime;
@@ -431,6 +431,8 @@ TEST(KVynBinary, FileNeverGrowsPastThirtyTwoBitPositions) {
         EXPECT_LE(kShift + static_cast<int64_t>(lBytes.size()), KVyn::kMaxBinaryFileSize);
         if (!lCase.mFits) {
             EXPECT_EQ(KVyn::eNoSpaceLeftOnDevice, lVyn.GetLastErrorID());
+            // Its own text, not a full disk's.
+            EXPECT_STREQ(KVyn::kFileTooLargeText, lVyn.GetLastErrorString());
             continue;
         }
         EXPECT_EQ(-1, lVyn.GetLastErrorID()) << lVyn.GetLastErrorString();

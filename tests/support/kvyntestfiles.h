@@ -1,6 +1,6 @@
-// File layers for the token layer's tests: a token file object over a bottom
-// layer of the test's choosing, and layers that fail their writes or place
-// the file's bytes at a large position.
+// File layers for tests of the token layer and its writers: a token file or
+// an object layer over a bottom layer of the test's choosing, and layers
+// that fail their writes or place the file's bytes at a large position.
 #pragma once
 
 #include <climits>
@@ -9,6 +9,7 @@
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/vyn/kvyn.h"
+#include "nativeio/ivynobject.h"
 
 namespace vyntest {
 
@@ -25,11 +26,30 @@ private:
     std::function<KChainedFile*()> mMake;
 };
 
-// Reads pass through; every write fails, as on a full disk.
+// The same for an object layer, as a writer's three-argument Write takes it.
+class LayeredObject : public vynsdk_400::IVynObject {
+public:
+    explicit LayeredObject(std::function<KChainedFile*()> pMake) : mMake(std::move(pMake)) {}
+    ~LayeredObject() override { ProjectClose(); }
+
+protected:
+    KChainedFile* NewBottomFile() override { return mMake(); }
+
+private:
+    std::function<KChainedFile*()> mMake;
+};
+
+// Reads pass through; writes fail, as on a full disk: every one, or (with
+// a budget) every one after the first pBudget bytes went out.
 class FailingWriteFile : public KChainedFile {
 public:
-    FailingWriteFile() : KChainedFile(0, nullptr, kClosed, false) {}
-    unsigned int Write(void const*, unsigned int) override {
+    explicit FailingWriteFile(int64_t pBudget = 0) : KChainedFile(0, nullptr, kClosed, false), mBudget(pBudget) {}
+    unsigned int Write(void const* pData, unsigned int pCount) override {
+        if (!mFailed && static_cast<int64_t>(pCount) <= mBudget) {
+            unsigned int lWritten = KChainedFile::Write(pData, pCount);
+            mBudget -= lWritten;
+            return lWritten;
+        }
         mFailed = true;
         return 0;
     }
@@ -40,6 +60,7 @@ public:
     }
 
 private:
+    int64_t mBudget;
     bool mFailed = false;
 };
 

@@ -1,0 +1,485 @@
+// The "Model" blocks of both layouts: the walk over the node tree, the
+// block frame and its fields in each layout's order, and the scene
+// information and thumbnail blocks the summary borrows.
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+#include "attributes/kvyncamera.h"
+#include "attributes/kvynmarker.h"
+#include "attributes/kvynskeleton.h"
+#include "curves/kfcurvenode.h"
+#include "kernel/math/kvynvector4.h"
+#include "nativeio/ivynobject.h"
+#include "nativeio/kstreamoptionsvyn.h"
+#include "nativeio/kvynsummaryblocks.h"
+#include "nativewriter/kvynwritervyncommon.h"
+#include "object/kdatatype.h"
+#include "object/kproperty.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynnodeattribute.h"
+#include "scene/kvynnodelimits.h"
+#include "scene/kvyntakenode.h"
+#include "scene/kvynuserproperty.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+const int kModelVersion6 = 231;
+const int kModelVersion5 = 194;
+const int kPivotsVersion = 100;
+
+void WriteInt(IVynObject& pFile, char const* pName, int pValue) {
+    pFile.FieldWriteBegin(pName);
+    pFile.FieldWriteI(pValue);
+    pFile.FieldWriteEnd();
+}
+
+void WriteDouble(IVynObject& pFile, char const* pName, double pValue) {
+    pFile.FieldWriteBegin(pName);
+    pFile.FieldWriteD(pValue);
+    pFile.FieldWriteEnd();
+}
+
+void WriteText(IVynObject& pFile, char const* pName, char const* pValue) {
+    pFile.FieldWriteBegin(pName);
+    pFile.FieldWriteC(pValue ? pValue : "");
+    pFile.FieldWriteEnd();
+}
+
+void WriteXYZ(IVynObject& pFile, char const* pName, KVynVector4 const& pVector) {
+    double const lXYZ[3] = {pVector[0], pVector[1], pVector[2]};
+    pFile.FieldWriteBegin(pName);
+    pFile.FieldWriteDn(lXYZ, 3);
+    pFile.FieldWriteEnd();
+}
+
+// Whether a rotation triple differs from no rotation: some component off
+// zero, and not every component a half turn (modulo whole turns), which
+// also leaves the orientation as it was.
+bool RotationWorthWriting(KVynVector4 const& pRotation) {
+    double const kEpsilon = 1e-6;
+    bool lNonZero = false;
+    for (int i = 0; i < 3; ++i) lNonZero = lNonZero || std::fabs(pRotation[i]) > kEpsilon;
+    if (!lNonZero) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(std::fabs(std::fmod(pRotation[i], 360.0)) - 180.0) > kEpsilon) return true;
+    }
+    return false;
+}
+
+// The type word of the version-6 block frame, as the block's "Type": the
+// attribute's, the skeleton effector under its own word, and "Null" where
+// there is none or the geometry is left out (option 0 off).
+KString FrameTypeName(KVynNode& pNode, bool pAttributes) {
+    if (!pAttributes && pNode.GetGeometry()) return KString("Null");
+    if (KVynSkeleton* lSkeleton = pNode.GetSkeleton()) {
+        if (lSkeleton->GetSkeletonType() == KVynSkeleton::eEffector) return KString("Effector");
+    }
+    KString lName = pNode.GetTypeName();
+    if (lName.IsEmpty()) lName = "Null";
+    return lName;
+}
+
+// One pivot set in the block the reader takes for it.
+void WritePivotSet(IVynObject& pFile, KVynNode& pNode, char const* pName, KVynNode::EPivotSet pSet) {
+    pFile.FieldWriteBegin(pName);
+    pFile.FieldWriteBlockBegin();
+    KVynNode::EPivotState lState = KVynNode::kPivotActive;
+    pNode.GetPivotState(pSet, lState);
+    WriteInt(pFile, "PivotEnabled", lState == KVynNode::kPivotActive ? 1 : 0);
+    WriteXYZ(pFile, "TranslationOffset", pNode.GetRotationOffset(pSet));
+    WriteXYZ(pFile, "RotationPivot", pNode.GetRotationPivot(pSet));
+    WriteXYZ(pFile, "PreRotation", pNode.GetPreRotation(pSet));
+    WriteXYZ(pFile, "PostRotation", pNode.GetPostRotation(pSet));
+    WriteXYZ(pFile, "ScalingPivot", pNode.GetScalingPivot(pSet));
+    pFile.FieldWriteBlockEnd();
+    pFile.FieldWriteEnd();
+}
+
+// The version-5 "Pivots" block: without it the reader rebuilds the source
+// set's pre- and post-rotation from the limits alone.
+void WritePivots(IVynObject& pFile, KVynNode& pNode) {
+    pFile.FieldWriteBegin("Pivots");
+    pFile.FieldWriteBlockBegin();
+    WriteInt(pFile, "Version", kPivotsVersion);
+    WritePivotSet(pFile, pNode, "Package", KVynNode::kSourcePivotSet);
+    WritePivotSet(pFile, pNode, "File", KVynNode::kDestinationPivotSet);
+    pFile.FieldWriteBlockEnd();
+    pFile.FieldWriteEnd();
+}
+
+// The user properties the version-5 block lists and describes: those the
+// file's user made (flag 2).
+bool IsListedUserProperty(KVynUserProperty* pProperty) {
+    return pProperty && pProperty->GetFlag(KVynUserProperty::kUser);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The walk
+
+bool KVynWriterVynCommon::WriteNode(KVynNode& pNode) {
+    ModelProgressStep();
+    // Pre-order with an explicit stack: a chain of any depth is walked
+    // without recursion. A node met twice is written once.
+    std::vector<KVynNode*> lStack;
+    std::unordered_set<KVynNode*> lSeen;
+    lSeen.insert(&pNode);
+    for (int i = pNode.GetChildCount(false) - 1; i >= 0; --i)
+        if (KVynNode* lChild = pNode.GetChild(i)) lStack.push_back(lChild);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (!lSeen.insert(lNode).second) continue;
+        // Errors are sticky: once one is held nothing more reaches the file.
+        if (mObject && mObject->GetLastErrorID() != -1) break;
+        WriteKVynNode(*lNode);
+        ModelProgressStep();
+        for (int i = lNode->GetChildCount(false) - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// One block
+
+bool KVynWriterVynCommon::WriteKVynNode(KVynNode& pNode) {
+    if (!mObject) return false;
+    // A token error this node's data causes is reported under its name,
+    // and only while its block is written.
+    KString const lOuterName(GetCurrentObjectName());
+    SetCurrentObjectName(pNode.GetName());
+    WriteKVynNodeBegin(pNode);
+    WriteKVynNodeParameters(pNode);
+    if (Is5()) {
+        WriteKVynNodeDefaultAttributes(pNode);
+        WriteKVynNodeChildrenList(pNode);
+    }
+    WriteKVynNodeEnd(pNode);
+    // A failed field stays the first error: the name goes back only while
+    // none is held.
+    if (mObject->GetLastErrorID() == -1) SetCurrentObjectName(lOuterName.ToChars());
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeBegin(KVynNode& pNode) {
+    if (!mObject) return false;
+    mObject->FieldWriteBegin("Model");
+    mObject->FieldWriteC(pNode.GetName());
+    if (Is6()) {
+        bool const lAttributes = !mCurrentOptions || mCurrentOptions->GetOption(KStreamOptionsVyn::kAttributes);
+        mObject->FieldWriteC(FrameTypeName(pNode, lAttributes).ToChars());
+    }
+    mObject->FieldWriteBlockBegin();
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeEnd(KVynNode&) {
+    if (!mObject) return false;
+    mObject->FieldWriteBlockEnd();
+    mObject->FieldWriteEnd();
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeParameters(KVynNode& pNode) {
+    if (!mObject) return false;
+    WriteKVynNodeVersion(pNode);
+    if (Is6()) {
+        WriteKVynNodeProperties(pNode);
+        WriteKVynNodeAnimationSettings(pNode);
+        WriteKVynNodeShading(pNode);
+        WriteKVynNodeCullingType(pNode);
+        WriteKVynNodeAttribute(pNode);
+        return true;
+    }
+    WriteKVynNodeAnimationSettings(pNode);
+    WriteKVynNodeShading(pNode);
+    WriteKVynNodeCullingType(pNode);
+    WriteKVynNodeLimits(pNode);
+    if (!mCurrentOptions || mCurrentOptions->GetOption(KStreamOptionsVyn::kPivots)) WritePivots(*mObject, pNode);
+    WriteKVynNodeTarget(pNode);
+    WriteKVynNodeAnimatedProperties(pNode);
+    WriteKVynNodeAttribute(pNode);
+    WriteKVynNodeProperties(pNode);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The steps
+
+bool KVynWriterVynCommon::WriteKVynNodeVersion(KVynNode&) {
+    if (!mObject) return false;
+    WriteInt(*mObject, "Version", Is6() ? kModelVersion6 : kModelVersion5);
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeProperties(KVynNode& pNode) {
+    if (!mObject) return false;
+    // A file the version-5 writer made never holds a property list; a
+    // version-6 file does, also for a scene nested in it.
+    if (Is5() && mObject->IsBeforeVersion6()) return true;
+    pNode.UpdatePropertiesFromPivotsAndLimits();
+    KArrayTemplate<KProperty*> lList(16);
+    pNode.FillPropertyList(&lList);
+    mObject->FieldWritePropertiesList(lList);
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeAnimationSettings(KVynNode& pNode) {
+    if (!mObject) return false;
+    WriteInt(*mObject, "MultiLayer", pNode.GetMultiLayer() ? 1 : 0);
+    WriteInt(*mObject, "MultiTake", pNode.GetMultiTakeMode());
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeShading(KVynNode& pNode) {
+    if (!mObject) return false;
+    if (!pNode.GetVisibility()) WriteText(*mObject, "Hidden", "True");
+    static char const kLetters[6] = {0, 'W', 'F', 'Y', 'T', 'U'};
+    int const lMode = pNode.GetShadingMode();
+    if (lMode >= 1 && lMode <= 5) {
+        mObject->FieldWriteBegin("Shading");
+        mObject->FieldWriteCH(kLetters[lMode]);
+        mObject->FieldWriteEnd();
+    }
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeCullingType(KVynNode& pNode) {
+    if (!mObject) return false;
+    char const* lCulling = pNode.mCullingType == 1   ? "CullingOnCCW"
+                           : pNode.mCullingType == 2 ? "CullingOnCW"
+                                                     : "CullingOff";
+    WriteText(*mObject, "Culling", lCulling);
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeAttribute(KVynNode& pNode) {
+    if (!mObject) return false;
+    KVynNodeAttribute* lAttribute = pNode.GetNodeAttribute();
+    if (!lAttribute) return WriteKVynNull(nullptr);
+    bool const lAttributes = !mCurrentOptions || mCurrentOptions->GetOption(KStreamOptionsVyn::kAttributes);
+    switch (lAttribute->GetAttributeType()) {
+        case KVynNodeAttribute::eNull: return WriteKVynNull(pNode.GetNull());
+        case KVynNodeAttribute::eMarker: return WriteKVynMarker(pNode);
+        case KVynNodeAttribute::eSkeleton: return WriteKVynSkeleton(*pNode.GetSkeleton());
+        case KVynNodeAttribute::eMesh:
+            return lAttributes ? WriteKVynMesh(*pNode.GetMesh()) : WriteKVynNull(nullptr);
+        case KVynNodeAttribute::eNurb:
+            return lAttributes ? WriteKVynNurb(*pNode.GetNurb()) : WriteKVynNull(nullptr);
+        case KVynNodeAttribute::ePatch:
+            return lAttributes ? WriteKVynPatch(*pNode.GetPatch()) : WriteKVynNull(nullptr);
+        case KVynNodeAttribute::eCamera: return WriteKVynCamera(*pNode.GetCamera(), false);
+        case KVynNodeAttribute::eCameraSwitcher:
+            // The version-6 block cannot say what a switcher is: without a
+            // type the reader would make a mesh of it.
+            if (Is6()) return WriteKVynNull(nullptr);
+            return WriteKVynCameraSwitcher(*pNode.GetCameraSwitcher());
+        case KVynNodeAttribute::eLight: return WriteKVynLight(*pNode.GetLight());
+        case KVynNodeAttribute::eOpticalReference:
+            return WriteKVynOpticalReference(*pNode.GetOpticalReference());
+        default:
+            // Unidentified: written as what the reader can take back.
+            return WriteKVynNull(nullptr);
+    }
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeLimits(KVynNode& pNode) {
+    if (!mObject) return false;
+    IVynObject& lFile = *mObject;
+    KVynNodeLimits& lLimits = pNode.GetLimits();
+    // Automatic limits are written as the flag alone: their values follow
+    // the node's pose and are not brought up to date here
+    // (KVynNodeLimits::UpdateAutomatic rewrites the source pivot set).
+    static KVynNodeLimits::ELimitType const kTypes[3] = {KVynNodeLimits::kTranslation, KVynNodeLimits::kRotation,
+                                                          KVynNodeLimits::kScaling};
+    static char const kLetters[3] = {'T', 'R', 'S'};
+    static char const kAxes[3] = {'X', 'Y', 'Z'};
+    static double const kNeutral[3] = {0.0, 0.0, 1.0};
+    static char const* const kAuto[3] = {"TAuto", "RAuto", "SAuto"};
+    static char const* const kEnable[3] = {"TEnable", "REnable", "SEnable"};
+    bool lAuto[3];
+    for (int t = 0; t < 3; ++t) lAuto[t] = lLimits.GetAuto(kTypes[t]);
+
+    lFile.FieldWriteBegin("Limits");
+    lFile.FieldWriteBlockBegin();
+    for (int t = 0; t < 3; ++t) WriteInt(lFile, kAuto[t], lAuto[t] ? 1 : 0);
+    for (int t = 0; t < 3; ++t)
+        if (!lAuto[t]) WriteInt(lFile, kEnable[t], lLimits.GetEnable(kTypes[t]) ? 1 : 0);
+    static char const* const kGroups[3] = {"Default", "Min", "Max"};
+    for (int g = 0; g < 3; ++g) {
+        for (int t = 0; t < 3; ++t) {
+            if (lAuto[t]) continue;
+            KVynVector4 const lValue = g == 0   ? lLimits.GetDefault(kTypes[t])
+                                       : g == 1 ? lLimits.GetMin(kTypes[t])
+                                                : lLimits.GetMax(kTypes[t]);
+            for (int a = 0; a < 3; ++a) {
+                // Exact: the reader puts the neutral value back for an
+                // absent field.
+                if (lValue[a] == kNeutral[t]) continue;
+                char lName[16] = {kLetters[t], kAxes[a], 0};
+                KString lField(lName);
+                lField += kGroups[g];
+                WriteDouble(lFile, lField.ToChars(), lValue[a]);
+            }
+        }
+    }
+    if (!lAuto[1]) {
+        int const lType = lLimits.GetRotationType();
+        if (lType != 1) WriteInt(lFile, "RType", lType);
+        int const lClamp = lLimits.GetRotationClampType();
+        if (lClamp != 0) WriteInt(lFile, "RClampType", lClamp);
+        KVynVector4 const lAxis = lLimits.GetRotationAxis();
+        static char const* const kAxisFields[3] = {"RXAxis", "RYAxis", "RZAxis"};
+        for (int a = 0; a < 3; ++a)
+            if (lAxis[a] != 0.0) WriteDouble(lFile, kAxisFields[a], lAxis[a]);
+        if (lLimits.GetAxisLength() != 1.0) WriteDouble(lFile, "AxisLen", lLimits.GetAxisLength());
+    }
+    lFile.FieldWriteBlockEnd();
+    lFile.FieldWriteEnd();
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeTarget(KVynNode& pNode) {
+    if (!mObject) return false;
+    IVynObject& lFile = *mObject;
+    if (KVynNode* lTarget = pNode.GetTarget()) {
+        WriteText(lFile, "LookAtModel", lTarget->GetName());
+        KVynVector4 const lPost = pNode.GetPostTargetRotation();
+        if (RotationWorthWriting(lPost)) WriteXYZ(lFile, "PostTargetRotation", lPost);
+        KVynVector4 const lUp = pNode.GetTargetUpVector();
+        if (RotationWorthWriting(lUp)) WriteXYZ(lFile, "UpTargetRotation", lUp);
+    }
+    if (KVynNode* lUpNode = pNode.GetTargetUp()) WriteText(lFile, "UpVectorModel", lUpNode->GetName());
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeAnimatedProperties(KVynNode& pNode) {
+    if (!mObject) return false;
+    IVynObject& lFile = *mObject;
+
+    // The member and channel name of each animated channel, in the lists'
+    // order; the user properties follow.
+    struct Entry {
+        char const* mMember;
+        char const* mChannel;
+    };
+    std::vector<Entry> lEntries = {{"mTranslationProperty", "Lcl Translation"},
+                                   {"mRotationProperty", "Lcl Rotation"},
+                                   {"mScalingProperty", "Lcl Scaling"}};
+    if (pNode.IsChannelAnimated(nullptr, nullptr, &gKDataTypeVisibility))
+        lEntries.push_back({"mVisibilityProperty", "Visibility"});
+    auto lAnyComponent = [&pNode](char const* pChannel) {
+        return pNode.IsChannelAnimated(nullptr, pChannel, "X") || pNode.IsChannelAnimated(nullptr, pChannel, "Y") ||
+               pNode.IsChannelAnimated(nullptr, pChannel, "Z");
+    };
+    auto lOne = [&pNode](char const* pChannel) { return pNode.IsChannelAnimated(nullptr, nullptr, pChannel); };
+    if (pNode.GetLight()) {
+        if (lAnyComponent("Color")) lEntries.push_back({"mLightColor", "Color"});
+        if (lOne("Intensity")) lEntries.push_back({"mIntensity", "Intensity"});
+        if (lOne("Cone angle")) lEntries.push_back({"mConeAngle", "Cone angle"});
+        if (lOne("Fog")) lEntries.push_back({"mFog", "Fog"});
+    } else if (pNode.GetCamera()) {
+        static Entry const kCamera[] = {{"mRollProperty", "Roll"},
+                                        {"mApertureProperty", "FieldOfView"},
+                                        {"mFieldOfViewXProperty", "FieldOfViewX"},
+                                        {"mFieldOfViewYProperty", "FieldOfViewY"},
+                                        {"mOpticalCenterXProperty", "OpticalCenterX"},
+                                        {"mOpticalCenterYProperty", "OpticalCenterY"},
+                                        {"mTurnTableProperty", "TurnTable"}};
+        for (Entry const& lEntry : kCamera)
+            if (lOne(lEntry.mChannel)) lEntries.push_back(lEntry);
+        if (lAnyComponent("BackgroundColor (Color)")) lEntries.push_back({"mBackColorProperty", "BackgroundColor"});
+    } else if (KVynMarker* lMarker = pNode.GetMarker()) {
+        if (lMarker->GetType() == KVynMarker::eOptical) {
+            if (pNode.IsChannelAnimated(nullptr, nullptr, &gKDataTypeOcclusion))
+                lEntries.push_back({"Occlusion", "Occlusion"});
+        } else if (lMarker->GetType() == KVynMarker::eIK_Effector) {
+            if (pNode.IsChannelAnimated(nullptr, nullptr, &gKDataTypeIKReachTranslation))
+                lEntries.push_back({"IK Reach Translation", "IK Reach Translation"});
+            if (pNode.IsChannelAnimated(nullptr, nullptr, &gKDataTypeIKReachRotation))
+                lEntries.push_back({"IK Reach Rotation", "IK Reach Rotation"});
+        }
+    }
+
+    std::vector<KString> lUserNames;
+    int const lCount = pNode.GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        KVynUserProperty* lProperty = pNode.GetProperty(i);
+        if (!IsListedUserProperty(lProperty)) continue;
+        KString lName = lProperty->GetName();
+        RemoveTypeIdentifierFromName(lName);
+        lUserNames.push_back(lName);
+    }
+
+    for (int lList = 0; lList < 2; ++lList) {
+        lFile.FieldWriteBegin(lList == 0 ? "AnimatedProperty" : "Animated");
+        for (Entry const& lEntry : lEntries) lFile.FieldWriteC(lList == 0 ? lEntry.mMember : lEntry.mChannel);
+        for (KString const& lName : lUserNames) lFile.FieldWriteC(lName.ToChars());
+        lFile.FieldWriteEnd();
+    }
+
+    for (int i = 0; i < lCount; ++i) {
+        KVynUserProperty* lProperty = pNode.GetProperty(i);
+        if (!IsListedUserProperty(lProperty)) continue;
+        KVynUserProperty::EUserPropertyType const lType = lProperty->GetPropertyType();
+        // Only the suffix the reader adds back for this type comes off.
+        KString lName = lProperty->GetName();
+        RemoveTypeIdentifierFromName(lName, lType);
+        lFile.FieldWriteBegin("UserProperty");
+        lFile.FieldWriteBlockBegin();
+        WriteText(lFile, "Name", lName.ToChars());
+        WriteText(lFile, "Type", KVynUserProperty::GetPropertyTypeName(lType));
+        WriteText(lFile, "Label", lProperty->GetLabel(true).ToChars());
+        double const lMin = lProperty->GetMinLimit();
+        if (lMin > -std::numeric_limits<double>::infinity()) WriteDouble(lFile, "Min", lMin);
+        double const lMax = lProperty->GetMaxLimit();
+        if (lMax < std::numeric_limits<double>::infinity()) WriteDouble(lFile, "Max", lMax);
+        lFile.FieldWriteBlockEnd();
+        lFile.FieldWriteEnd();
+    }
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeDefaultAttributes(KVynNode& pNode) {
+    if (!mObject) return false;
+    KVynTakeNode* lTake = pNode.GetDefaultTakeNode();
+    KFCurveNode* lTree = lTake ? lTake->GetKFCurveNode() : nullptr;
+    if (!lTree) return true;
+    bool const lVersion5 = mObject->IsBeforeVersion6();
+    for (int i = 0; i < lTree->GetCount(); ++i) {
+        if (KFCurveNode* lChannel = lTree->Get(i))
+            lChannel->VynStore(mObject, true, true, true, "Channel", true, lVersion5);
+    }
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteKVynNodeChildrenList(KVynNode& pNode) {
+    if (!mObject) return false;
+    int const lCount = pNode.GetChildCount(false);
+    if (lCount <= 0) return true;
+    mObject->FieldWriteBegin("Children");
+    for (int i = 0; i < lCount; ++i) {
+        if (KVynNode* lChild = pNode.GetChild(i)) mObject->FieldWriteC(lChild->GetName());
+    }
+    mObject->FieldWriteEnd();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Blocks shared with the reader's summary update
+
+bool KVynWriterVynCommon::WriteThumbnail(KVynThumbnail* pThumbnail) {
+    return mObject ? KVynSummaryBlocks_WriteThumbnail(*mObject, pThumbnail) : true;
+}
+
+void KVynWriterVynCommon::WriteSceneInfo(KVynSceneInfo* pSceneInfo) {
+    if (mObject) KVynSummaryBlocks_WriteSceneInfo(*mObject, pSceneInfo);
+}
+
+}  // namespace vynsdk_400
