@@ -23,28 +23,13 @@
 #include "formats/motion/kvynreadermotionanalysistrc.h"
 #include "nativeio/kvynreader.h"
 #include "scene/kvynscene.h"
+#include "bench/motiontextbench.h"
 #include "scene/kvynsdkmanager.h"
 
 using namespace vynsdk_400;
+using namespace motionbench;
 
 namespace {
-
-std::vector<std::string>& Generated() {
-    static std::vector<std::string> sFiles;
-    return sFiles;
-}
-
-void RemoveGenerated() {
-    for (std::string const& lPath : Generated()) remove(lPath.c_str());
-}
-
-std::string TempPath(std::string const& pName) {
-    char const* lBase = getenv("TMPDIR");
-    std::string lPath = std::string(lBase && *lBase ? lBase : "/tmp") + "/vynbench-" + std::to_string(getpid()) + "-" + pName;
-    if (Generated().empty()) atexit(RemoveGenerated);
-    Generated().push_back(lPath);
-    return lPath;
-}
 
 double Coordinate(int pFrame, int pMarker, int pAxis) {
     return 100.0 * pMarker + 10.0 * pAxis + 0.01 * (pFrame % 1000) + 0.00001 * pFrame;
@@ -92,106 +77,6 @@ std::string const& AoaFile(int pFrames, int pMarkers) {
     return lPath;
 }
 
-// The resident high-water mark, reset and read back (Linux; 0 elsewhere).
-void ResetPeak() {
-    if (FILE* lFile = fopen("/proc/self/clear_refs", "w")) {
-        fputs("5", lFile);
-        fclose(lFile);
-    }
-}
-
-double PeakMb() {
-    double lPeak = 0.0;
-    if (FILE* lFile = fopen("/proc/self/status", "r")) {
-        char lLine[256];
-        while (fgets(lLine, sizeof lLine, lFile)) {
-            if (strncmp(lLine, "VmHWM:", 6) == 0) lPeak = atof(lLine + 6) / 1024.0;
-        }
-        fclose(lFile);
-    }
-    return lPeak;
-}
-
-double FileMb(std::string const& pPath) {
-    FILE* lFile = fopen(pPath.c_str(), "rb");
-    if (!lFile) return 0.0;
-    fseeko(lFile, 0, SEEK_END);
-    double const lSize = static_cast<double>(ftello(lFile));
-    fclose(lFile);
-    return lSize / (1024.0 * 1024.0);
-}
-
-// Processor time of the process: the figures stay comparable on a machine
-// busy with other work (the benchmark's own Time column is wall time).
-double CpuSeconds() {
-    timespec lNow;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &lNow);
-    return static_cast<double>(lNow.tv_sec) + 1e-9 * static_cast<double>(lNow.tv_nsec);
-}
-
-struct Figures {
-    double mSeconds = 0.0;
-    double mPeak = 0.0;
-    int mReads = 0;
-};
-
-void Report(benchmark::State& pState, Figures const& pFigures, int pFrames, std::string const& pPath) {
-    if (pFigures.mReads == 0) return;
-    pState.counters["cpu_us_per_frame"] = pFigures.mSeconds * 1e6 / pFigures.mReads / pFrames;
-    pState.counters["peak_rss_mb"] = pFigures.mPeak;
-    pState.counters["file_mb"] = FileMb(pPath);
-}
-
-// One whole read into a fresh scene; the scene's destruction is not timed.
-template <class MakeReader>
-void ReadInto(benchmark::State& pState, std::string const& pPath, int pFrames, MakeReader pMake) {
-    KVynReaderMotionAnalysisTrc::smLoadTCFile = false;
-    Figures lFigures;
-    for (auto _ : pState) {
-        pState.PauseTiming();
-        KVynSdkManager* lManager = new KVynSdkManager;
-        KVynScene* lScene = lManager->CreateKVynScene();
-        KVynReader* lReader = pMake(*lManager);
-        ResetPeak();
-        pState.ResumeTiming();
-        double const lStart = CpuSeconds();
-        bool lOk = lReader->FileOpen(pPath.c_str());
-        KStreamOptions* lOptions = lOk ? lReader->GetReadOptions(true) : nullptr;
-        lOk = lOptions && lReader->Read(*lScene, lOptions);
-        lFigures.mSeconds += CpuSeconds() - lStart;
-        pState.PauseTiming();
-        lFigures.mPeak = PeakMb();
-        ++lFigures.mReads;
-        if (!lOk) pState.SkipWithError("the read failed");
-        if (lOptions) lOptions->Destroy(0);
-        delete lReader;
-        delete lManager;
-        pState.ResumeTiming();
-    }
-    Report(pState, lFigures, pFrames, pPath);
-}
-
-// The same numbers with fscanf and nothing kept: the floor of parsing.
-template <class ScanFrames>
-void ScanPlain(benchmark::State& pState, std::string const& pPath, int pFrames, ScanFrames pScan) {
-    Figures lFigures;
-    for (auto _ : pState) {
-        pState.PauseTiming();
-        ResetPeak();
-        pState.ResumeTiming();
-        double const lStart = CpuSeconds();
-        FILE* lFile = fopen(pPath.c_str(), "r");
-        double lSum = lFile ? pScan(lFile) : 0.0;
-        if (lFile) fclose(lFile);
-        benchmark::DoNotOptimize(lSum);
-        lFigures.mSeconds += CpuSeconds() - lStart;
-        lFigures.mPeak = PeakMb();
-        ++lFigures.mReads;
-        if (!lFile) pState.SkipWithError("no file");
-    }
-    Report(pState, lFigures, pFrames, pPath);
-}
-
 void SkipLine(FILE* pFile) {
     int lChar;
     while ((lChar = fgetc(pFile)) != EOF && lChar != '\n') {
@@ -200,13 +85,14 @@ void SkipLine(FILE* pFile) {
 
 void BM_TrcRead(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
+    KVynReaderMotionAnalysisTrc::smLoadTCFile = false;
     ReadInto(pState, TrcFile(lFrames, lMarkers), lFrames,
              [](KVynSdkManager& pManager) -> KVynReader* { return new KVynReaderMotionAnalysisTrc(pManager); });
 }
 
 void BM_TrcFscanf(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
-    ScanPlain(pState, TrcFile(lFrames, lMarkers), lFrames, [&](FILE* pFile) {
+    ScanPlain(pState, TrcFile(lFrames, lMarkers), lFrames, "r", [&](FILE* pFile) {
         for (int i = 0; i < 5; ++i) SkipLine(pFile);
         double lSum = 0.0;
         for (int f = 0; f < lFrames; ++f) {
@@ -224,13 +110,14 @@ void BM_TrcFscanf(benchmark::State& pState) {
 
 void BM_AoaRead(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
+    KVynReaderMotionAnalysisTrc::smLoadTCFile = false;
     ReadInto(pState, AoaFile(lFrames, lMarkers), lFrames,
              [](KVynSdkManager& pManager) -> KVynReader* { return new KVynReaderAdaptiveOptics(pManager, false); });
 }
 
 void BM_AoaFscanf(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
-    ScanPlain(pState, AoaFile(lFrames, lMarkers), lFrames, [&](FILE* pFile) {
+    ScanPlain(pState, AoaFile(lFrames, lMarkers), lFrames, "r", [&](FILE* pFile) {
         int lF = 0, lM = 0;
         double lRate = 0.0, lSum = 0.0, lValues[3];
         if (fscanf(pFile, "frames = %d markers = %d Hz = %lf", &lF, &lM, &lRate) != 3) return 0.0;

@@ -25,28 +25,13 @@
 #include "formats/motion/kvynfilevicon.h"
 #include "formats/motion/kvynreadervicon.h"
 #include "scene/kvynscene.h"
+#include "bench/motiontextbench.h"
 #include "scene/kvynsdkmanager.h"
 
 using namespace vynsdk_400;
+using namespace motionbench;
 
 namespace {
-
-std::vector<std::string>& Generated() {
-    static std::vector<std::string> sFiles;
-    return sFiles;
-}
-
-void RemoveGenerated() {
-    for (std::string const& lPath : Generated()) remove(lPath.c_str());
-}
-
-std::string TempPath(std::string const& pName) {
-    char const* lBase = getenv("TMPDIR");
-    std::string lPath = std::string(lBase && *lBase ? lBase : "/tmp") + "/vynbench-" + std::to_string(getpid()) + "-" + pName;
-    if (Generated().empty()) atexit(RemoveGenerated);
-    Generated().push_back(lPath);
-    return lPath;
-}
 
 void PutShort(std::vector<uint8_t>& pOut, int pValue) {
     pOut.push_back(static_cast<uint8_t>(pValue & 0xFF));
@@ -131,81 +116,12 @@ std::string const& C3dFile(int pFrames, int pMarkers) {
     return lPath;
 }
 
-void ResetPeak() {
-    if (FILE* lFile = fopen("/proc/self/clear_refs", "w")) {
-        fputs("5", lFile);
-        fclose(lFile);
-    }
-}
-
-double PeakMb() {
-    double lPeak = 0.0;
-    if (FILE* lFile = fopen("/proc/self/status", "r")) {
-        char lLine[256];
-        while (fgets(lLine, sizeof lLine, lFile)) {
-            if (strncmp(lLine, "VmHWM:", 6) == 0) lPeak = atof(lLine + 6) / 1024.0;
-        }
-        fclose(lFile);
-    }
-    return lPeak;
-}
-
-double FileMb(std::string const& pPath) {
-    FILE* lFile = fopen(pPath.c_str(), "rb");
-    if (!lFile) return 0.0;
-    fseeko(lFile, 0, SEEK_END);
-    double const lSize = static_cast<double>(ftello(lFile));
-    fclose(lFile);
-    return lSize / (1024.0 * 1024.0);
-}
-
-double CpuSeconds() {
-    timespec lNow;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &lNow);
-    return static_cast<double>(lNow.tv_sec) + 1e-9 * static_cast<double>(lNow.tv_nsec);
-}
-
-struct Figures {
-    double mSeconds = 0.0;
-    double mPeak = 0.0;
-    int mReads = 0;
-};
-
-void Report(benchmark::State& pState, Figures const& pFigures, int pFrames, std::string const& pPath) {
-    if (pFigures.mReads == 0) return;
-    pState.counters["cpu_us_per_frame"] = pFigures.mSeconds * 1e6 / pFigures.mReads / pFrames;
-    pState.counters["peak_rss_mb"] = pFigures.mPeak;
-    pState.counters["file_mb"] = FileMb(pPath);
-}
-
 // The whole read into a fresh scene (65,535 frames at most: the header's
 // limit); the scene's destruction is not timed.
 void BM_C3dRead(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
-    std::string const& lPath = C3dFile(lFrames, lMarkers);
-    Figures lFigures;
-    for (auto _ : pState) {
-        pState.PauseTiming();
-        KVynSdkManager* lManager = new KVynSdkManager;
-        KVynScene* lScene = lManager->CreateKVynScene();
-        KVynReaderVicon* lReader = new KVynReaderVicon(*lManager);
-        ResetPeak();
-        pState.ResumeTiming();
-        double const lStart = CpuSeconds();
-        bool lOk = lReader->FileOpen(lPath.c_str());
-        KStreamOptions* lOptions = lOk ? lReader->GetReadOptions(true) : nullptr;
-        lOk = lOptions && lReader->Read(*lScene, lOptions);
-        lFigures.mSeconds += CpuSeconds() - lStart;
-        pState.PauseTiming();
-        lFigures.mPeak = PeakMb();
-        ++lFigures.mReads;
-        if (!lOk) pState.SkipWithError("the read failed");
-        if (lOptions) lOptions->Destroy(0);
-        delete lReader;
-        delete lManager;
-        pState.ResumeTiming();
-    }
-    Report(pState, lFigures, lFrames > 65535 ? 65535 : lFrames, lPath);
+    ReadInto(pState, C3dFile(lFrames, lMarkers), lFrames > 65535 ? 65535 : lFrames,
+             [](KVynSdkManager& pManager) -> KVynReader* { return new KVynReaderVicon(pManager); });
 }
 
 // The C3D layer alone: header, parameters and every frame's records into
@@ -213,13 +129,7 @@ void BM_C3dRead(benchmark::State& pState) {
 void BM_C3dFileObject(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
     std::string const& lPath = C3dFile(lFrames, lMarkers);
-    Figures lFigures;
-    for (auto _ : pState) {
-        pState.PauseTiming();
-        ResetPeak();
-        pState.ResumeTiming();
-        double const lStart = CpuSeconds();
-        double lSum = 0.0;
+    TimePlain(pState, lPath, lFrames, "the read failed", [&](double& pSum) {
         KVynFileVicon lFile;
         int lMarkerCount = 0, lFrameCount = 0, lCounter = 0;
         KTime lStartTime, lTime;
@@ -233,49 +143,29 @@ void BM_C3dFileObject(benchmark::State& pState) {
         for (int f = 0; lOk && f < lFrames; ++f) {
             lPoints.Empty();
             lOk = lFile.ReadAnimationFrame(lPoints, lMarkerCount, lTime, lCounter, KTime(1), false);
-            if (lOk) lSum += lPoints[0][0];
+            if (lOk) pSum += lPoints[0][0];
         }
         for (int i = 0; i < lNames.GetCount(); ++i) delete lNames[i];
-        benchmark::DoNotOptimize(lSum);
-        lFigures.mSeconds += CpuSeconds() - lStart;
-        lFigures.mPeak = PeakMb();
-        ++lFigures.mReads;
-        if (!lOk) pState.SkipWithError("the read failed");
-    }
-    Report(pState, lFigures, lFrames, lPath);
+        return lOk;
+    });
 }
 
 // The same records with fread and nothing kept: the floor of reading them.
 void BM_C3dFread(benchmark::State& pState) {
     int const lFrames = static_cast<int>(pState.range(0)), lMarkers = static_cast<int>(pState.range(1));
-    std::string const& lPath = C3dFile(lFrames, lMarkers);
-    Figures lFigures;
     std::vector<float> lFrame(static_cast<size_t>(lMarkers) * 4);
-    for (auto _ : pState) {
-        pState.PauseTiming();
-        ResetPeak();
-        pState.ResumeTiming();
-        double const lStart = CpuSeconds();
-        FILE* lFile = fopen(lPath.c_str(), "rb");
+    ScanPlain(pState, C3dFile(lFrames, lMarkers), lFrames, "rb", [&](FILE* pFile) {
         double lSum = 0.0;
-        if (lFile) {
-            unsigned char lHeader[512];
-            size_t lGot = fread(lHeader, 1, 512, lFile);
-            int const lDataStart = lGot == 512 ? (lHeader[16] | (lHeader[17] << 8)) : 1;
-            fseeko(lFile, static_cast<off_t>(lDataStart - 1) * 512, SEEK_SET);
-            for (int f = 0; f < lFrames; ++f) {
-                if (fread(lFrame.data(), sizeof(float), lFrame.size(), lFile) != lFrame.size()) break;
-                lSum += lFrame[0];
-            }
-            fclose(lFile);
+        unsigned char lHeader[512];
+        size_t lGot = fread(lHeader, 1, 512, pFile);
+        int const lDataStart = lGot == 512 ? (lHeader[16] | (lHeader[17] << 8)) : 1;
+        fseeko(pFile, static_cast<off_t>(lDataStart - 1) * 512, SEEK_SET);
+        for (int f = 0; f < lFrames; ++f) {
+            if (fread(lFrame.data(), sizeof(float), lFrame.size(), pFile) != lFrame.size()) break;
+            lSum += lFrame[0];
         }
-        benchmark::DoNotOptimize(lSum);
-        lFigures.mSeconds += CpuSeconds() - lStart;
-        lFigures.mPeak = PeakMb();
-        ++lFigures.mReads;
-        if (!lFile) pState.SkipWithError("no file");
-    }
-    Report(pState, lFigures, lFrames, lPath);
+        return lSum;
+    });
 }
 
 void Sizes(benchmark::internal::Benchmark* pBench) {

@@ -3,6 +3,10 @@
 // read into a fresh manager; and the counters each size reports beside a
 // plain fscanf of the same numbers: microseconds per frame and the
 // process's peak resident size so far (sizes run in growing order).
+//
+// The marker benchmarks (TRC, AOA, C3D) measure in processor time instead,
+// with the resident high-water mark reset before each read and the file's
+// size beside: their pieces follow the text ones.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,10 +17,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formats/motion/kstreamoptionsmotion.h"
 #include "nativeio/kvynreader.h"
@@ -120,6 +127,140 @@ inline double ScanNumbers(std::string const& pPath) {
     }
     fclose(lFile);
     return lSum;
+}
+
+// ---- The marker benchmarks
+
+inline std::vector<std::string>& Generated() {
+    static std::vector<std::string> sFiles;
+    return sFiles;
+}
+
+inline void RemoveGenerated() {
+    for (std::string const& lPath : Generated()) remove(lPath.c_str());
+}
+
+// A path in the temporary folder, removed at exit.
+inline std::string TempPath(std::string const& pName) {
+    char const* lBase = getenv("TMPDIR");
+    std::string lPath = std::string(lBase && *lBase ? lBase : "/tmp") + "/vynbench-" + std::to_string(getpid()) + "-" + pName;
+    if (Generated().empty()) atexit(RemoveGenerated);
+    Generated().push_back(lPath);
+    return lPath;
+}
+
+// The resident high-water mark, reset and read back (Linux; 0 elsewhere).
+inline void ResetPeak() {
+    if (FILE* lFile = fopen("/proc/self/clear_refs", "w")) {
+        fputs("5", lFile);
+        fclose(lFile);
+    }
+}
+
+inline double PeakMb() {
+    double lPeak = 0.0;
+    if (FILE* lFile = fopen("/proc/self/status", "r")) {
+        char lLine[256];
+        while (fgets(lLine, sizeof lLine, lFile)) {
+            if (strncmp(lLine, "VmHWM:", 6) == 0) lPeak = atof(lLine + 6) / 1024.0;
+        }
+        fclose(lFile);
+    }
+    return lPeak;
+}
+
+inline double FileMb(std::string const& pPath) {
+    FILE* lFile = fopen(pPath.c_str(), "rb");
+    if (!lFile) return 0.0;
+    fseeko(lFile, 0, SEEK_END);
+    double const lSize = static_cast<double>(ftello(lFile));
+    fclose(lFile);
+    return lSize / (1024.0 * 1024.0);
+}
+
+// Processor time of the process: the figures stay comparable on a machine
+// busy with other work (the benchmark's own Time column is wall time).
+inline double CpuSeconds() {
+    timespec lNow;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &lNow);
+    return static_cast<double>(lNow.tv_sec) + 1e-9 * static_cast<double>(lNow.tv_nsec);
+}
+
+struct Figures {
+    double mSeconds = 0.0;
+    double mPeak = 0.0;
+    int mReads = 0;
+};
+
+inline void Report(benchmark::State& pState, Figures const& pFigures, int pFrames, std::string const& pPath) {
+    if (pFigures.mReads == 0) return;
+    pState.counters["cpu_us_per_frame"] = pFigures.mSeconds * 1e6 / pFigures.mReads / pFrames;
+    pState.counters["peak_rss_mb"] = pFigures.mPeak;
+    pState.counters["file_mb"] = FileMb(pPath);
+}
+
+// One whole read into a fresh scene; the scene's destruction is not timed.
+// pFrames is what the figures are per.
+template <class MakeReader>
+void ReadInto(benchmark::State& pState, std::string const& pPath, int pFrames, MakeReader pMake) {
+    using namespace vynsdk_400;
+    Figures lFigures;
+    for (auto _ : pState) {
+        pState.PauseTiming();
+        KVynSdkManager* lManager = new KVynSdkManager;
+        KVynScene* lScene = lManager->CreateKVynScene();
+        KVynReader* lReader = pMake(*lManager);
+        ResetPeak();
+        pState.ResumeTiming();
+        double const lStart = CpuSeconds();
+        bool lOk = lReader->FileOpen(pPath.c_str());
+        KStreamOptions* lOptions = lOk ? lReader->GetReadOptions(true) : nullptr;
+        lOk = lOptions && lReader->Read(*lScene, lOptions);
+        lFigures.mSeconds += CpuSeconds() - lStart;
+        pState.PauseTiming();
+        lFigures.mPeak = PeakMb();
+        ++lFigures.mReads;
+        if (!lOk) pState.SkipWithError("the read failed");
+        if (lOptions) lOptions->Destroy(0);
+        delete lReader;
+        delete lManager;
+        pState.ResumeTiming();
+    }
+    Report(pState, lFigures, pFrames, pPath);
+}
+
+// pWork, keeping nothing, timed over the iterations: pWork(pSum) is true
+// when it did its work, else the run fails with pFailure.
+template <class Work>
+void TimePlain(benchmark::State& pState, std::string const& pPath, int pFrames, char const* pFailure, Work pWork) {
+    Figures lFigures;
+    for (auto _ : pState) {
+        pState.PauseTiming();
+        ResetPeak();
+        pState.ResumeTiming();
+        double const lStart = CpuSeconds();
+        double lSum = 0.0;
+        bool const lOk = pWork(lSum);
+        benchmark::DoNotOptimize(lSum);
+        lFigures.mSeconds += CpuSeconds() - lStart;
+        lFigures.mPeak = PeakMb();
+        ++lFigures.mReads;
+        if (!lOk) pState.SkipWithError(pFailure);
+    }
+    Report(pState, lFigures, pFrames, pPath);
+}
+
+// The file opened in pMode and handed to pScan, which gives the sum of what
+// it read: the floor of parsing the same bytes.
+template <class ScanFrames>
+void ScanPlain(benchmark::State& pState, std::string const& pPath, int pFrames, char const* pMode, ScanFrames pScan) {
+    TimePlain(pState, pPath, pFrames, "no file", [&](double& pSum) {
+        FILE* lFile = fopen(pPath.c_str(), pMode);
+        if (!lFile) return false;
+        pSum = pScan(lFile);
+        fclose(lFile);
+        return true;
+    });
 }
 
 }  // namespace motionbench

@@ -62,23 +62,24 @@ KViconArray::KViconArray(uint32_t pType, int pDimensionCount, int32_t* pSizes, u
 }
 
 KViconArray::KViconArray(void* pData, uint32_t pType, int pDimensionCount, ...) : KViconArray() {
-    if (pDimensionCount < 0 || pDimensionCount > 255) return;
-    int32_t lSizes[256];
     va_list lArgs;
     va_start(lArgs, pDimensionCount);
-    for (int i = 0; i < pDimensionCount; ++i) lSizes[i] = va_arg(lArgs, int);
+    InitFromArgs(pData, pType, pDimensionCount, lArgs);
     va_end(lArgs);
-    Init(pData, pType, pDimensionCount, lSizes);
 }
 
 KViconArray::KViconArray(uint32_t pType, int pDimensionCount, ...) : KViconArray() {
-    if (pDimensionCount < 0 || pDimensionCount > 255) return;
-    int32_t lSizes[256];
     va_list lArgs;
     va_start(lArgs, pDimensionCount);
-    for (int i = 0; i < pDimensionCount; ++i) lSizes[i] = va_arg(lArgs, int);
+    InitFromArgs(nullptr, pType, pDimensionCount, lArgs);
     va_end(lArgs);
-    Init(nullptr, pType, pDimensionCount, lSizes);
+}
+
+void KViconArray::InitFromArgs(void* pData, uint32_t pType, int pDimensionCount, va_list pArgs) {
+    if (pDimensionCount < 0 || pDimensionCount > 255) return;
+    int32_t lSizes[256];
+    for (int i = 0; i < pDimensionCount; ++i) lSizes[i] = va_arg(pArgs, int);
+    Init(pData, pType, pDimensionCount, lSizes);
 }
 
 void KViconArray::Init(void* pData, uint32_t pType, int pDimensionCount, int32_t const* pSizes) {

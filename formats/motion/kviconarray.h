@@ -12,6 +12,7 @@
 // value read from a file that its record cannot hold is left empty.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 namespace vynsdk_400 {
@@ -107,6 +108,9 @@ public:
 
 private:
     void Init(void* pData, uint32_t pType, int pDimensionCount, int32_t const* pSizes);
+    // Init with one int size per dimension taken from pArgs; nothing for a
+    // count past 255.
+    void InitFromArgs(void* pData, uint32_t pType, int pDimensionCount, va_list pArgs);
     void MakeEmpty();
     template <class T>
     T Get() const;

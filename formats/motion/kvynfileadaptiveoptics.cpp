@@ -15,42 +15,8 @@ constexpr char KVynFileAdaptiveOptics::mType[];
 constexpr char KVynFileAdaptiveOptics::mDel[];
 constexpr char KVynFileAdaptiveOptics::mCom[];
 
-KVynFileAdaptiveOptics::KVynFileAdaptiveOptics() : KTextFile(mType, mDel, mCom, true, false), mWriteFailed(false) {}
-
-KVynFileAdaptiveOptics::~KVynFileAdaptiveOptics() { KTextFile::Close(); }
-
-void* KVynFileAdaptiveOptics::IQuery(unsigned long pInterfaceId, int) {
-    if (pInterfaceId == 0 || pInterfaceId == static_cast<unsigned long>(kInterfaceId))
-        return static_cast<IVynFileMotionBase*>(this);
-    return nullptr;
-}
-
-void KVynFileAdaptiveOptics::Destroy(int) { delete this; }
-
-int KVynFileAdaptiveOptics::Open(char const* pPath, char const* pMode) {
-    mWriteFailed = false;
-    int const lResult = KTextFile::Open(pPath, pMode);
-    // Opening reads a first line, which fails on a stream opened for
-    // writing: that is no write error.
-    if (lResult == 0 && mFile) clearerr(mFile);
-    return lResult;
-}
-
-void KVynFileAdaptiveOptics::Close() { KTextFile::Close(); }
-
-bool KVynFileAdaptiveOptics::TakeWord(KString& pWord) {
-    if (mCursor == nullptr || *mCursor == '\0') return false;
-    char* lEnd = mCursor;
-    while (*lEnd && !Find(mDelimiters, *lEnd)) ++lEnd;
-    pWord.Copy(static_cast<int>(lEnd - mCursor), mCursor);
-    mCursor = Strip(lEnd);
-    return true;
-}
-
-bool KVynFileAdaptiveOptics::TakeKeyword(char const* pKeyword) {
-    KString lWord;
-    return TakeWord(lWord) && strcasecmp(lWord.ToChars(), pKeyword) == 0;
-}
+// The comment characters (none) are the text file's own.
+KVynFileAdaptiveOptics::KVynFileAdaptiveOptics() : KVynMotionMarkerTextFile(mType, mDel) {}
 
 bool KVynFileAdaptiveOptics::TakeCount(int& pValue) {
     KString lWord;
@@ -73,14 +39,6 @@ bool KVynFileAdaptiveOptics::TakeRate(double& pValue) {
     return true;
 }
 
-int64_t KVynFileAdaptiveOptics::BytesLeft() {
-    if (mFile == nullptr) return 0;
-    struct stat lStat;
-    off_t lAt = ftello(mFile);
-    if (fstat(fileno(mFile), &lStat) != 0 || lAt < 0 || lStat.st_size < lAt) return 0;
-    return static_cast<int64_t>(lStat.st_size - lAt);
-}
-
 bool KVynFileAdaptiveOptics::ReadHeader(int& pMarkerCount, KTime& pStart, int& pFrameCount, double& pFrameRate,
                                         double& pScale) {
     if (!FirstLine()) return false;
@@ -99,7 +57,7 @@ bool KVynFileAdaptiveOptics::ReadHeader(int& pMarkerCount, KTime& pStart, int& p
 
     // Every sample has a line of its own, of six bytes at least ("0 0 0"
     // and its line end).
-    int64_t const lSamples = (BytesLeft() + 1) / 6;
+    int64_t const lSamples = (GetBytesLeft() + 1) / 6;
     if (lMarkers > kMaxMarkers || lFrames > kMaxFrames) return false;
     if (static_cast<double>(lFrames) / lRate > kMaxTakeSeconds) return false;
     if (static_cast<int64_t>(lFrames) * lMarkers > lSamples || lMarkers > lSamples + kMarkerSlack) return false;
@@ -144,11 +102,6 @@ bool KVynFileAdaptiveOptics::ReadAnimationFrame(KArrayTemplate<KVynVector4>& pPo
 }
 
 bool KVynFileAdaptiveOptics::ReadFooter() { return true; }
-
-bool KVynFileAdaptiveOptics::Printed(int pResult) {
-    if (pResult < 0 || mFile == nullptr || ferror(mFile)) mWriteFailed = true;
-    return !mWriteFailed;
-}
 
 bool KVynFileAdaptiveOptics::PrintHeader(int pMarkerCount, KTime, int pFrameCount, double pFrameRate, double) {
     return Printed(Print(0, "frames = %d markers = %d Hz = %g\n", pFrameCount, pMarkerCount, pFrameRate));

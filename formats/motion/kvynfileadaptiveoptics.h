@@ -8,12 +8,11 @@
 
 #include <cstdint>
 
-#include "formats/motion/ivynfilemotionbase.h"
-#include "kernel/io/ktextfile.h"
+#include "formats/motion/kvynmotionmarkertextfile.h"
 
 namespace vynsdk_400 {
 
-class KVynFileAdaptiveOptics : public KTextFile, public IVynFileMotionBase {
+class KVynFileAdaptiveOptics : public KVynMotionMarkerTextFile {
 public:
     // The text file's type name (for both formats), delimiters (blank, tab,
     // carriage return, line feed) and comment characters (none).
@@ -21,27 +20,11 @@ public:
     static constexpr char mDel[] = " \t\r\n";
     static constexpr char mCom[] = "";
 
-    // Header counts past these are refused whatever the file holds.
-    static constexpr int32_t kMaxMarkers = 1000000;
-    static constexpr int32_t kMaxFrames = 100000000;
     // Markers a header may declare without a sample line behind them (a
     // take of no frames still names its markers).
     static constexpr int64_t kMarkerSlack = 1024;
-    // A rate above this gives frames shorter than the time's resolution
-    // allows; a take longer than this many seconds runs past the time range.
-    static constexpr double kMaxFrameRate = 1e9;
-    static constexpr double kMaxTakeSeconds = 1e8;
-    // Coordinates past this cannot be keyed; such a sample fails like one
-    // that does not parse.
-    static constexpr double kMaxCoordinate = 1e30;
 
     KVynFileAdaptiveOptics();
-    ~KVynFileAdaptiveOptics() override;
-
-    void* IQuery(unsigned long pInterfaceId, int pParam) override;
-    void Destroy(int pLocal) override;
-    int Open(char const* pPath, char const* pMode) override;
-    void Close() override;
 
     // The first line whose first word is "frames" (any case); every line
     // before it is skipped. Start 0, scale 1. Counts the rest of the file
@@ -64,16 +47,9 @@ public:
     bool PrintFooter() override;
 
 private:
-    bool TakeWord(KString& pWord);
-    bool TakeKeyword(char const* pKeyword);
     // A whole word as a decimal integer of 0 or more, or a number above 0.
     bool TakeCount(int& pValue);
     bool TakeRate(double& pValue);
-    // Bytes of the file after what has been read, 0 when unknown.
-    int64_t BytesLeft();
-    bool Printed(int pResult);
-
-    bool mWriteFailed;
 };
 
 }  // namespace vynsdk_400

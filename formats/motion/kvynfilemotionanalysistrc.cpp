@@ -39,56 +39,14 @@ constexpr char KVynFileMotionAnalysisTrc::mType[];
 constexpr char KVynFileMotionAnalysisTrc::mDel[];
 constexpr char KVynFileMotionAnalysisTrc::mCom[];
 
-KVynFileMotionAnalysisTrc::KVynFileMotionAnalysisTrc() : KTextFile(mType, mDel, mCom, true, false), mWriteFailed(false) {}
-
-KVynFileMotionAnalysisTrc::~KVynFileMotionAnalysisTrc() { KTextFile::Close(); }
-
-void* KVynFileMotionAnalysisTrc::IQuery(unsigned long pInterfaceId, int) {
-    if (pInterfaceId == 0 || pInterfaceId == static_cast<unsigned long>(kInterfaceId))
-        return static_cast<IVynFileMotionBase*>(this);
-    return nullptr;
-}
-
-void KVynFileMotionAnalysisTrc::Destroy(int) { delete this; }
-
-int KVynFileMotionAnalysisTrc::Open(char const* pPath, char const* pMode) {
-    mWriteFailed = false;
-    int const lResult = KTextFile::Open(pPath, pMode);
-    // Opening reads a first line, which fails on a stream opened for
-    // writing: that is no write error.
-    if (lResult == 0 && mFile) clearerr(mFile);
-    return lResult;
-}
-
-void KVynFileMotionAnalysisTrc::Close() { KTextFile::Close(); }
-
-bool KVynFileMotionAnalysisTrc::TakeWord(KString& pWord) {
-    if (mCursor == nullptr || *mCursor == '\0') return false;
-    char* lEnd = mCursor;
-    while (*lEnd && !Find(mDelimiters, *lEnd)) ++lEnd;
-    pWord.Copy(static_cast<int>(lEnd - mCursor), mCursor);
-    mCursor = Strip(lEnd);
-    return true;
-}
+// The comment characters (none) are the text file's own.
+KVynFileMotionAnalysisTrc::KVynFileMotionAnalysisTrc() : KVynMotionMarkerTextFile(mType, mDel) {}
 
 bool KVynFileMotionAnalysisTrc::TakeWordAcrossLines(KString& pWord) {
     while (!TakeWord(pWord)) {
         if (!NextLine()) return false;
     }
     return true;
-}
-
-bool KVynFileMotionAnalysisTrc::TakeKeyword(char const* pKeyword) {
-    KString lWord;
-    return TakeWord(lWord) && strcasecmp(lWord.ToChars(), pKeyword) == 0;
-}
-
-int64_t KVynFileMotionAnalysisTrc::BytesLeft() {
-    if (mFile == nullptr) return 0;
-    struct stat lStat;
-    off_t lAt = ftello(mFile);
-    if (fstat(fileno(mFile), &lStat) != 0 || lAt < 0 || lStat.st_size < lAt) return 0;
-    return static_cast<int64_t>(lStat.st_size - lAt);
 }
 
 bool KVynFileMotionAnalysisTrc::GetCoordinate(double& pValue) {
@@ -141,7 +99,7 @@ bool KVynFileMotionAnalysisTrc::ReadHeader(int& pMarkerCount, KTime& pStart, int
     // and three labels of two bytes at least per marker, four bytes at
     // least per frame line ("1\t0\t"), and all but a few samples spelled
     // out (three bytes at least for an empty triple).
-    int64_t const lLeft = BytesLeft();
+    int64_t const lLeft = GetBytesLeft();
     if (lMarkers > kMaxMarkers || lFrames > kMaxFrames) return false;
     if (static_cast<int64_t>(lMarkers) * 8 > lLeft + 8) return false;
     if (static_cast<int64_t>(lFrames) * 4 > lLeft + 4) return false;
@@ -225,11 +183,6 @@ bool KVynFileMotionAnalysisTrc::ReadAnimationFrame(KArrayTemplate<KVynVector4>& 
 }
 
 bool KVynFileMotionAnalysisTrc::ReadFooter() { return true; }
-
-bool KVynFileMotionAnalysisTrc::Printed(int pResult) {
-    if (pResult < 0 || mFile == nullptr || ferror(mFile)) mWriteFailed = true;
-    return !mWriteFailed;
-}
 
 bool KVynFileMotionAnalysisTrc::PrintHeader(int pMarkerCount, KTime pStart, int pFrameCount, double pFrameRate,
                                             double) {

@@ -12,12 +12,11 @@
 
 #include <cstdint>
 
-#include "formats/motion/ivynfilemotionbase.h"
-#include "kernel/io/ktextfile.h"
+#include "formats/motion/kvynmotionmarkertextfile.h"
 
 namespace vynsdk_400 {
 
-class KVynFileMotionAnalysisTrc : public KTextFile, public IVynFileMotionBase {
+class KVynFileMotionAnalysisTrc : public KVynMotionMarkerTextFile {
 public:
     // The text file's type name, delimiters (tab, carriage return, line
     // feed) and comment characters (none).
@@ -25,29 +24,12 @@ public:
     static constexpr char mDel[] = "\t\r\n";
     static constexpr char mCom[] = "";
 
-    // Header counts past these are refused whatever the file holds.
-    static constexpr int32_t kMaxMarkers = 1000000;
-    static constexpr int32_t kMaxFrames = 100000000;
     // Frame lines may stop before their last markers (those read as
     // occluded), so a header may promise this many marker samples beyond
     // what the bytes left could spell out.
     static constexpr int64_t kSampleSlack = 65536;
-    // A rate above this gives frames shorter than the time's resolution
-    // allows; a take (from its start to its last frame) longer than this
-    // many seconds runs past the time range.
-    static constexpr double kMaxFrameRate = 1e9;
-    static constexpr double kMaxTakeSeconds = 1e8;
-    // Coordinates past this (in the file's unit) cannot be keyed, even in
-    // metres; such a field reads as one that does not parse.
-    static constexpr double kMaxCoordinate = 1e30;
 
     KVynFileMotionAnalysisTrc();
-    ~KVynFileMotionAnalysisTrc() override;
-
-    void* IQuery(unsigned long pInterfaceId, int pParam) override;
-    void Destroy(int pLocal) override;
-    int Open(char const* pPath, char const* pMode) override;
-    void Close() override;
 
     // Version 3 or 4; the unit gives the scale into centimetres (m 100,
     // cm 1, mm 0.1); version 4 sets the start to (OrigDataStartFrame - 1) /
@@ -71,20 +53,11 @@ public:
     bool PrintFooter() override;
 
 private:
-    // The next word of the current line, whole (up to a delimiter); false at
-    // the end of the line.
-    bool TakeWord(KString& pWord);
     // The next word, going on to the next lines while the current one has
     // none left; false at the end of the file.
     bool TakeWordAcrossLines(KString& pWord);
-    bool TakeKeyword(char const* pKeyword);
     // A coordinate at the cursor, finite and keyable.
     bool GetCoordinate(double& pValue);
-    // Bytes of the file after what has been read, 0 when unknown.
-    int64_t BytesLeft();
-    bool Printed(int pResult);
-
-    bool mWriteFailed;
 };
 
 }  // namespace vynsdk_400

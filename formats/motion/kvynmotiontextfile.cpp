@@ -16,6 +16,9 @@ char const* const KVynMotionTextFile::sDelimiters = " \t\r\n";
 KVynMotionTextFile::KVynMotionTextFile(char const* pKindName)
     : KTextFile(pKindName, sDelimiters, "", true, false) {}
 
+KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters)
+    : KTextFile(pKindName, pDelimiters, "", true, false) {}
+
 KVynMotionTextFile::~KVynMotionTextFile() {}
 
 int KVynMotionTextFile::Create(char const* pPath) {

@@ -13,6 +13,8 @@ namespace vynsdk_400 {
 class KVynMotionTextFile : public KTextFile {
 public:
     KVynMotionTextFile(char const* pKindName);
+    // Other delimiters than the default ones; both texts are kept, not copied.
+    KVynMotionTextFile(char const* pKindName, char const* pDelimiters);
     ~KVynMotionTextFile() override;
 
     // Opens the file for writing: 0 on success, 1 when it cannot be made.

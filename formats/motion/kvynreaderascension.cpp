@@ -12,6 +12,7 @@
 #include "formats/motion/kstreamoptionsmotion.h"
 #include "formats/motion/kvynfileascension.h"
 #include "formats/motion/kvynmotionkeys.h"
+#include "formats/motion/kvynmotiontake.h"
 #include "kernel/io/kpath.h"
 #include "kernel/math/kgemath.h"
 #include "scene/kvynnode.h"
@@ -49,8 +50,7 @@ float Percent(int64_t pDone, int64_t pTotal, int pRange) {
 }  // namespace
 
 KVynReaderAscension::KVynReaderAscension(KVynSdkManager& pManager)
-    : KVynReader(pManager),
-      mFile(nullptr),
+    : KVynMotionTextReader(pManager),
       mLoaded(false),
       mStart(0),
       mFrameCount(0),
@@ -65,31 +65,11 @@ KVynReaderAscension::~KVynReaderAscension() {
     ResetFileInfo();
 }
 
-bool KVynReaderAscension::FileOpen(char const* pName) {
-    if (mFile) FileClose();
-    mFile = new KVynFileAscension;
-    if (mFile->Open(pName, "r") != 0) {
-        FileClose();
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    mFileName = pName;
-    return true;
-}
-
 bool KVynReaderAscension::FileClose() {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    delete mFile;
-    mFile = nullptr;
-    mFileName.Empty();
+    if (!KVynMotionTextReader::FileClose()) return false;
     ResetFileInfo();
     return true;
 }
-
-bool KVynReaderAscension::IsFileOpen() { return mFile != nullptr; }
 
 void KVynReaderAscension::ResetFileInfo() {
     mLoaded = false;
@@ -193,10 +173,7 @@ bool KVynReaderAscension::LoadFileInfo() {
 }
 
 KStreamOptions* KVynReaderAscension::GetReadOptions(bool) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return nullptr;
-    }
+    if (!CheckFileOpen()) return nullptr;
     if (!LoadFileInfo()) {
         mError.SetLastErrorID(eFileCorrupted);
         return nullptr;
@@ -286,29 +263,17 @@ bool KVynReaderAscension::CreateAnimation(KStreamOptionsMotion* pOptions, KArray
 
 void KVynReaderAscension::InsertNodeArrayInScene(KStreamOptionsMotion* pOptions, KVynScene& pScene,
                                                  KArrayTemplate<KVynNode*>& pNodes) {
-    bool const lOptical =
-        pOptions->GetOption(KStreamOptionsMotion::eImportAsOpticalSegments) == KStreamOptionsMotion::eOn;
-    KVynNode* lRoot = mManager.CreateKVynNode(lOptical ? "BRD:optical" : "BRD:reference");
-    if (!lRoot) return;
-    if (KVynOpticalReference* lReference = mManager.CreateKVynOpticalReference()) lRoot->SetNodeAttribute(lReference);
-    for (int i = 0; i < pNodes.GetCount(); ++i) lRoot->AddChild(pNodes[i]);
-    pScene.GetRootNode()->AddChild(lRoot);
+    MotionTake_InsertNodes(mManager, *pOptions, pScene, pNodes, "BRD");
 }
 
 bool KVynReaderAscension::Read(KVynScene& pScene, KStreamOptions* pStreamOptions) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
+    if (!CheckFileOpen()) return false;
     if (!LoadFileInfo()) {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
-    if (!pStreamOptions || !pStreamOptions->Is(KStreamOptionsMotion::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
-        return false;
-    }
-    KStreamOptionsMotion* lOptions = static_cast<KStreamOptionsMotion*>(pStreamOptions);
+    KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
+    if (!lOptions) return false;
     // Frames past the file's range would only repeat its last state: the
     // options ask for the file's range at most.
     if (lOptions->GetFrameCount() > mFrameCount) lOptions->SetFrameCount(mFrameCount);
@@ -325,18 +290,9 @@ bool KVynReaderAscension::Read(KVynScene& pScene, KStreamOptions* pStreamOptions
 
     KTime const lStart = lOptions->GetStart();
     int const lFrameCount = lOptions->GetFrameCount();
-    KVynTakeInfo lInfo;
-    lInfo.mName = lTakeName;
-    lInfo.mLocalTimeSpanStart = lStart;
-    lInfo.mLocalTimeSpanStop = lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart;
-    lInfo.mReferenceTimeSpanStart = lInfo.mLocalTimeSpanStart;
-    lInfo.mReferenceTimeSpanStop = lInfo.mLocalTimeSpanStop;
-    pScene.SetTakeInfo(lInfo);
-    pScene.SetCurrentTake(lTakeName.ToChars());
-    if (lOptions->GetTimeMode() != 0) {
-        if (KVynGlobalTimeSettings* lSettings = pScene.GetGlobalTimeSettings())
-            lSettings->SetTimeMode(lOptions->GetTimeMode());
-    }
+    MotionTake_Add(pScene, lTakeName, lStart,
+                   lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart);
+    MotionTake_SetTimeMode(pScene, *lOptions);
     return true;
 }
 

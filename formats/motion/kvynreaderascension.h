@@ -11,16 +11,16 @@
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynreader.h"
+#include "formats/motion/kvynfileascension.h"
+#include "formats/motion/kvynmotiontextreader.h"
 
 namespace vynsdk_400 {
 
 class KNodeEntry;
 class KStreamOptionsMotion;
-class KVynFileAscension;
 struct KFrameEntry;
 
-class KVynReaderAscension : public KVynReader {
+class KVynReaderAscension : public KVynMotionTextReader<KVynFileAscension> {
 public:
     // Keys a file may ask for (trackers times the frame range) beyond eight
     // per line read; a range past that, or past 32 bits, is taken as corrupt
@@ -35,10 +35,8 @@ public:
     // Closes an open file first.
     ~KVynReaderAscension() override;
 
-    bool FileOpen(char const* pName) override;
     // Error 3 without a file; drops the file information.
     bool FileClose() override;
-    bool IsFileOpen() override;
     // Start, frame count and rate of the file, option 4 off and 6 on; the
     // caller owns them. Null with error 3 (no file) or 0 (a line that is not
     // a sample, or a frame range out of proportion to the file).
@@ -64,8 +62,6 @@ public:
     KNodeEntry const* GetNodeEntry(int pIndex) const { return mNodeEntries[static_cast<size_t>(pIndex)]; }
 
 private:
-    KVynFileAscension* mFile;
-    KString mFileName;
     // Sorted by tracker index, one per tracker.
     std::vector<KNodeEntry*> mNodeEntries;
     bool mLoaded;

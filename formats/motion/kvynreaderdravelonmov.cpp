@@ -11,6 +11,7 @@
 #include "formats/motion/kstreamoptionsmotion.h"
 #include "formats/motion/kvynfiledravelonmov.h"
 #include "formats/motion/kvynmotionkeys.h"
+#include "formats/motion/kvynmotiontake.h"
 #include "kernel/io/kpath.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -50,36 +51,7 @@ float Percent(int64_t pDone, int64_t pTotal, int pRange, int pBase) {
 }  // namespace
 
 KVynReaderDravelonMov::KVynReaderDravelonMov(KVynSdkManager& pManager)
-    : KVynReader(pManager), mFile(nullptr), mMaxNodeCount(kMaxNodeCount) {}
-
-KVynReaderDravelonMov::~KVynReaderDravelonMov() {
-    if (mFile) KVynReaderDravelonMov::FileClose();
-}
-
-bool KVynReaderDravelonMov::FileOpen(char const* pName) {
-    if (mFile) FileClose();
-    mFile = new KVynFileDravelonMov;
-    if (mFile->Open(pName, "r") != 0) {
-        FileClose();
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    mFileName = pName;
-    return true;
-}
-
-bool KVynReaderDravelonMov::FileClose() {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    delete mFile;
-    mFile = nullptr;
-    mFileName.Empty();
-    return true;
-}
-
-bool KVynReaderDravelonMov::IsFileOpen() { return mFile != nullptr; }
+    : KVynMotionTextReader(pManager), mMaxNodeCount(kMaxNodeCount) {}
 
 double KVynReaderDravelonMov::EstimateFrameRate(double const* pTimes, int pCount) {
     double lRate = 0.0;
@@ -97,10 +69,7 @@ double KVynReaderDravelonMov::EstimateFrameRate(double const* pTimes, int pCount
 }
 
 KStreamOptions* KVynReaderDravelonMov::GetReadOptions(bool) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return nullptr;
-    }
+    if (!CheckFileOpen()) return nullptr;
     int lColumns = 0, lRows = 0;
     if (!mFile->GetColumnCount(lColumns) || !mFile->GetRowCount(lRows)) {
         mError.SetLastErrorID(eFileCorrupted);
@@ -144,30 +113,18 @@ void KVynReaderDravelonMov::CreateNodeArray(KArrayTemplate<KVynNode*>& pNodes, i
 
 void KVynReaderDravelonMov::InsertNodeArrayInScene(KStreamOptionsMotion* pOptions, KVynScene& pScene,
                                                    KArrayTemplate<KVynNode*>& pNodes) {
-    bool const lOptical =
-        pOptions->GetOption(KStreamOptionsMotion::eImportAsOpticalSegments) == KStreamOptionsMotion::eOn;
-    KVynNode* lRoot = mManager.CreateKVynNode(lOptical ? "MOV:optical" : "MOV:reference");
-    if (!lRoot) return;
-    if (KVynOpticalReference* lReference = mManager.CreateKVynOpticalReference()) lRoot->SetNodeAttribute(lReference);
-    for (int i = 0; i < pNodes.GetCount(); ++i) lRoot->AddChild(pNodes[i]);
-    pScene.GetRootNode()->AddChild(lRoot);
+    MotionTake_InsertNodes(mManager, *pOptions, pScene, pNodes, "MOV");
 }
 
 bool KVynReaderDravelonMov::Read(KVynScene& pScene, KStreamOptions* pStreamOptions) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
+    if (!CheckFileOpen()) return false;
     int lColumns = 0;
     if (!mFile->GetColumnCount(lColumns)) {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
-    if (!pStreamOptions || !pStreamOptions->Is(KStreamOptionsMotion::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
-        return false;
-    }
-    KStreamOptionsMotion* lOptions = static_cast<KStreamOptionsMotion*>(pStreamOptions);
+    KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
+    if (!lOptions) return false;
     KTime const lStart = lOptions->GetStart();
     KTime const lPeriod = lOptions->GetFramePeriod();
     int const lFrameCount = lOptions->GetFrameCount();
@@ -252,18 +209,8 @@ bool KVynReaderDravelonMov::Read(KVynScene& pScene, KStreamOptions* pStreamOptio
         lOptions->Message(1, "Warning", lText.ToChars(), "Ok", nullptr, nullptr, 0);
     }
 
-    KVynTakeInfo lInfo;
-    lInfo.mName = lTakeName;
-    lInfo.mLocalTimeSpanStart = lStart;
-    lInfo.mLocalTimeSpanStop = lStop;
-    lInfo.mReferenceTimeSpanStart = lStart;
-    lInfo.mReferenceTimeSpanStop = lStop;
-    pScene.SetTakeInfo(lInfo);
-    pScene.SetCurrentTake(lTakeName.ToChars());
-    if (lOptions->GetTimeMode() != 0) {
-        if (KVynGlobalTimeSettings* lSettings = pScene.GetGlobalTimeSettings())
-            lSettings->SetTimeMode(lOptions->GetTimeMode());
-    }
+    MotionTake_Add(pScene, lTakeName, lStart, lStop);
+    MotionTake_SetTimeMode(pScene, *lOptions);
     return true;
 }
 

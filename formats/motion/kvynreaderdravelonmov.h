@@ -10,14 +10,14 @@
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynreader.h"
+#include "formats/motion/kvynfiledravelonmov.h"
+#include "formats/motion/kvynmotiontextreader.h"
 
 namespace vynsdk_400 {
 
 class KStreamOptionsMotion;
-class KVynFileDravelonMov;
 
-class KVynReaderDravelonMov : public KVynReader {
+class KVynReaderDravelonMov : public KVynMotionTextReader<KVynFileDravelonMov> {
 public:
     // Nodes of one file at most; columns beyond them are not imported (with
     // a warning): a node costs tens of kilobytes, its columns a few bytes,
@@ -29,13 +29,6 @@ public:
     // least 1).
     void SetMaxNodeCount(int pCount) { mMaxNodeCount = pCount < 1 ? 1 : pCount; }
     int GetMaxNodeCount() const { return mMaxNodeCount; }
-    // Closes an open file first.
-    ~KVynReaderDravelonMov() override;
-
-    bool FileOpen(char const* pName) override;
-    // Error 3 without a file.
-    bool FileClose() override;
-    bool IsFileOpen() override;
     // Start from the first row's time, the row count, the rate estimated
     // from the first ten times (the global mode when they do not grow),
     // options 0, 1, 2 on and 4 off; the caller owns them. Null with error 3
@@ -55,8 +48,6 @@ public:
     static double EstimateFrameRate(double const* pTimes, int pCount);
 
 private:
-    KVynFileDravelonMov* mFile;
-    KString mFileName;
     int32_t mMaxNodeCount;
 };
 

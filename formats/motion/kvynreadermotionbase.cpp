@@ -7,8 +7,8 @@
 #include "attributes/kvynmarker.h"
 #include "attributes/kvynopticalreference.h"
 #include "curves/kfcurve.h"
-#include "curves/kfcurvefilterconstantkeyreducer.h"
-#include "curves/kfcurveglobal.h"
+#include "formats/motion/kvynmotionkeys.h"
+#include "formats/motion/kvynmotiontake.h"
 #include "kernel/io/kpath.h"
 #include "kernel/strings/kuniquenameobjectlist.h"
 #include "scene/kvynnode.h"
@@ -50,27 +50,15 @@ bool TakeCurves(KVynNode* pNode, char const* pTakeName, KMarkerCurves& pCurves) 
     return true;
 }
 
-// Appends one whole key: translation keys cubic, occlusion keys constant,
-// both with automatic tangents, weights 1/3 and no velocity.
-bool AppendKey(KFCurve* pCurve, KTime pTime, double pValue, unsigned int pInterpolation) {
-    float const lValue = static_cast<float>(pValue);
-    int const lIndex = pCurve->KeyAppendFast(pTime, lValue);
-    if (lIndex < 0) return false;
-    pCurve->KeyGetPtr(lIndex)->Set(pTime, lValue, pInterpolation, KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f,
-                                   KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT,
-                                   KFCURVE_DEFAULT_VELOCITY, KFCURVE_DEFAULT_VELOCITY);
-    return true;
-}
-
 // One frame's key on a marker: a present point scaled, a missing one at the
 // origin and occluded.
 bool KeyFrame(KMarkerCurves& pCurves, KTime pTime, KVynVector4 const* pPoint, double pScale) {
     bool lOk = true;
     for (int c = 0; c < 3; ++c) {
         double const lValue = pPoint ? (*pPoint)[c] * pScale : 0.0;
-        lOk = AppendKey(pCurves.mCurve[c], pTime, lValue, KFCURVE_INTERPOLATION_CUBIC) && lOk;
+        lOk = MotionKey_Append(pCurves.mCurve[c], pTime, lValue, KFCURVE_INTERPOLATION_CUBIC) && lOk;
     }
-    lOk = AppendKey(pCurves.mCurve[3], pTime, pPoint ? (*pPoint)[3] : 1.0, KFCURVE_INTERPOLATION_CONSTANT) && lOk;
+    lOk = MotionKey_Append(pCurves.mCurve[3], pTime, pPoint ? (*pPoint)[3] : 1.0, KFCURVE_INTERPOLATION_CONSTANT) && lOk;
     return lOk;
 }
 
@@ -83,14 +71,11 @@ void BeginCurves(KMarkerCurves& pCurves, int pReserve) {
     }
 }
 
+// The translation curves are reduced together, the occlusion curve on its own.
 void EndCurves(KMarkerCurves& pCurves) {
-    for (KFCurve* lCurve : pCurves.mCurve) lCurve->KeyModifyEnd(lCurve->KeyGetCount());
-    if (KFCURVE_GetUseConstantKeyReducer()) {
-        KFCurveFilterConstantKeyReducer lReducer;
-        lReducer.Apply(pCurves.mCurve, 3);
-        KFCurveFilterConstantKeyReducer lOcclusionReducer;
-        lOcclusionReducer.Apply(*pCurves.mCurve[3]);
-    }
+    MotionKey_End(pCurves.mCurve, 4);
+    MotionKey_ReduceConstant(pCurves.mCurve, 3);
+    MotionKey_ReduceConstant(pCurves.mCurve + 3, 1);
 }
 
 }  // namespace
@@ -426,17 +411,8 @@ bool KVynReaderMotionBase::Read(KVynScene& pScene, KStreamOptions* pStreamOption
         EndCurves(lState.mCurves[static_cast<size_t>(i)]);
     }
 
-    KVynTakeInfo lTakeInfo;
-    lTakeInfo.mName = lState.mTakeName;
-    lTakeInfo.mLocalTimeSpanStart = lStart;
-    lTakeInfo.mLocalTimeSpanStop = lEnd;
-    lTakeInfo.mReferenceTimeSpanStart = lStart;
-    lTakeInfo.mReferenceTimeSpanStop = lEnd;
-    pScene.SetTakeInfo(lTakeInfo);
-    pScene.SetCurrentTake(lState.mTakeName.ToChars());
-    if (lOptions.GetTimeMode() != 0) {
-        if (KVynGlobalTimeSettings* lTime = pScene.GetGlobalTimeSettings()) lTime->SetTimeMode(lOptions.GetTimeMode());
-    }
+    MotionTake_Add(pScene, lState.mTakeName, lStart, lEnd);
+    MotionTake_SetTimeMode(pScene, lOptions);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "formats/motion/kstreamoptionsmotion.h"
 #include "formats/motion/kvynfilepuppeteer.h"
 #include "formats/motion/kvynmotionkeys.h"
+#include "formats/motion/kvynmotiontake.h"
 #include "kernel/io/kpath.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -26,42 +27,10 @@ constexpr int64_t kShortestFrameLine = 18;
 }  // namespace
 
 KVynReaderPuppeteer::KVynReaderPuppeteer(KVynSdkManager& pManager)
-    : KVynReader(pManager), mFile(nullptr), mBlockStarted(false) {}
-
-KVynReaderPuppeteer::~KVynReaderPuppeteer() {
-    if (mFile) KVynReaderPuppeteer::FileClose();
-}
-
-bool KVynReaderPuppeteer::FileOpen(char const* pName) {
-    if (mFile) FileClose();
-    mFile = new KVynFilePuppeteer;
-    if (mFile->Open(pName, "r") != 0) {
-        FileClose();
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    mFileName = pName;
-    return true;
-}
-
-bool KVynReaderPuppeteer::FileClose() {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    delete mFile;
-    mFile = nullptr;
-    mFileName.Empty();
-    return true;
-}
-
-bool KVynReaderPuppeteer::IsFileOpen() { return mFile != nullptr; }
+    : KVynMotionTextReader(pManager), mBlockStarted(false) {}
 
 KStreamOptions* KVynReaderPuppeteer::GetReadOptions(bool) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return nullptr;
-    }
+    if (!CheckFileOpen()) return nullptr;
     KString lName;
     int lFrameCount = 0;
     double lFrameTime = 0.0;
@@ -152,24 +121,15 @@ bool KVynReaderPuppeteer::ReadNode(KVynNode* pParent, KString const& pTakeName, 
 }
 
 bool KVynReaderPuppeteer::Read(KVynScene& pScene, KStreamOptions* pStreamOptions) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    if (!pStreamOptions || !pStreamOptions->Is(KStreamOptionsMotion::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
-        return false;
-    }
-    KStreamOptionsMotion* lOptions = static_cast<KStreamOptionsMotion*>(pStreamOptions);
+    if (!CheckFileOpen()) return false;
+    KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
+    if (!lOptions) return false;
 
-    bool const lOptical =
-        lOptions->GetOption(KStreamOptionsMotion::eImportAsOpticalSegments) == KStreamOptionsMotion::eOn;
-    KVynNode* lRoot = mManager.CreateKVynNode(lOptical ? "VPM:optical" : "VPM:reference");
+    KVynNode* lRoot = MotionTake_CreateRoot(mManager, *lOptions, "VPM");
     if (!lRoot) {
         mError.SetLastErrorID(eUnidentifiedError);
         return false;
     }
-    if (KVynOpticalReference* lReference = mManager.CreateKVynOpticalReference()) lRoot->SetNodeAttribute(lReference);
 
     KString const lTakeName = ExtractFileName(mFileName.ToChars(), false);
     if (!ReadNode(lRoot, lTakeName, lOptions, true)) {
@@ -211,14 +171,8 @@ bool KVynReaderPuppeteer::Read(KVynScene& pScene, KStreamOptions* pStreamOptions
 
     KTime const lStart = lOptions->GetStart();
     int const lFrameCount = lOptions->GetFrameCount();
-    KVynTakeInfo lInfo;
-    lInfo.mName = lTakeName;
-    lInfo.mLocalTimeSpanStart = lStart;
-    lInfo.mLocalTimeSpanStop = lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart;
-    lInfo.mReferenceTimeSpanStart = lInfo.mLocalTimeSpanStart;
-    lInfo.mReferenceTimeSpanStop = lInfo.mLocalTimeSpanStop;
-    pScene.SetTakeInfo(lInfo);
-    pScene.SetCurrentTake(lTakeName.ToChars());
+    MotionTake_Add(pScene, lTakeName, lStart,
+                   lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart);
     return true;
 }
 

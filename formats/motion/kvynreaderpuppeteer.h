@@ -5,27 +5,20 @@
 #pragma once
 
 #include "kernel/strings/kstring.h"
-#include "nativeio/kvynreader.h"
+#include "formats/motion/kvynfilepuppeteer.h"
+#include "formats/motion/kvynmotiontextreader.h"
 
 namespace vynsdk_400 {
 
 class KStreamOptionsMotion;
-class KVynFilePuppeteer;
 
-class KVynReaderPuppeteer : public KVynReader {
+class KVynReaderPuppeteer : public KVynMotionTextReader<KVynFilePuppeteer> {
 public:
     // Segments of one file at most; the import ends there with a warning (a
     // node costs far more than the few lines of a block).
     static constexpr int kMaxSegmentCount = 1024;
 
     explicit KVynReaderPuppeteer(KVynSdkManager& pManager);
-    // Closes an open file first.
-    ~KVynReaderPuppeteer() override;
-
-    bool FileOpen(char const* pName) override;
-    // Error 3 without a file.
-    bool FileClose() override;
-    bool IsFileOpen() override;
     // Start 0, the first block's frame count and 1 / frame time as the rate;
     // the caller owns them. Null with error 3 (no file) or 0 (first block's
     // header unreadable).
@@ -40,8 +33,6 @@ public:
     bool ReadNode(KVynNode* pParent, KString const& pTakeName, KStreamOptionsMotion* pOptions, bool pFirst);
 
 private:
-    KVynFilePuppeteer* mFile;
-    KString mFileName;
     // Whether the last ReadNode found a line to start a block on: a block
     // that then fails was cut off or broken, not the end of the file.
     bool mBlockStarted;

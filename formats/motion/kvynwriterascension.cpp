@@ -15,38 +15,7 @@
 
 namespace vynsdk_400 {
 
-KVynWriterAscension::KVynWriterAscension(KVynSdkManager& pManager) : KVynWriter(pManager), mFile(nullptr) {}
-
-KVynWriterAscension::~KVynWriterAscension() {
-    if (mFile) KVynWriterAscension::FileClose();
-}
-
-bool KVynWriterAscension::FileCreate(char const* pName) {
-    // A second create must not leak the first file.
-    if (mFile) FileClose();
-    mFile = new KVynFileAscension;
-    if (mFile->Create(pName) != 0) {
-        delete mFile;
-        mFile = nullptr;
-        char lText[1024];
-        snprintf(lText, sizeof lText, "Cannot open file \"%s\" for writing.", pName ? pName : "");
-        mError.SetLastError(eFileNotOpened, lText);
-        return false;
-    }
-    return true;
-}
-
-bool KVynWriterAscension::FileClose() {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    delete mFile;
-    mFile = nullptr;
-    return true;
-}
-
-bool KVynWriterAscension::IsFileOpen() { return mFile != nullptr; }
+KVynWriterAscension::KVynWriterAscension(KVynSdkManager& pManager) : KVynMotionTextWriter(pManager) {}
 
 KStreamOptions* KVynWriterAscension::GetWriteOptions() {
     KStreamOptionsMotion* lOptions = KStreamOptionsMotionCreate();
@@ -81,18 +50,11 @@ int64_t KVynWriterAscension::GetFirstFrameNumber(KTime pStart, double pFrameRate
 }
 
 bool KVynWriterAscension::Write(KVynScene& pScene, KStreamOptions* pStreamOptions) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    if (!pStreamOptions || !pStreamOptions->Is(KStreamOptionsMotion::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
-        return false;
-    }
-    KStreamOptionsMotion& lOptions = *static_cast<KStreamOptionsMotion*>(pStreamOptions);
+    KStreamOptionsMotion* const lMotionOptions = GetMotionOptions(pStreamOptions);
+    if (!lMotionOptions) return false;
+    KStreamOptionsMotion& lOptions = *lMotionOptions;
     int const lFrameCount = lOptions.GetFrameCount();
     KTime const lStart = lOptions.GetStart();
-    KTime const lPeriod = lOptions.GetFramePeriod();
     bool const lSkipOccluded =
         lOptions.GetOption(KStreamOptionsMotion::eExportGapsAsValidData) == KStreamOptionsMotion::eOff;
 
@@ -104,27 +66,14 @@ bool KVynWriterAscension::Write(KVynScene& pScene, KStreamOptions* pStreamOption
         return false;
     }
 
-    KVynNode* lRoot = MotionNodes_ExportRoot(*this, pScene, lOptions);
-    if (!lRoot) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
     KArrayTemplate<KVynNode*> lNodes;
-    FillNodeArray(lNodes, lRoot);
+    KVynNode* const lRoot = GetExportNodes(pScene, lOptions, lNodes);
+    if (!lRoot) return false;
 
-    KTime lTime = lStart;
-    for (int e = 0; e < lFrameCount; ++e, lTime += lPeriod) {
-        if (e % 64 == 0)
-            lOptions.ProgressUpdate(nullptr, "Writing BRD animation frames",
-                                    static_cast<float>(static_cast<int64_t>(e) * 100 / lFrameCount));
-        MotionNodes_SampleAt(lRoot, lTime);
-        WriteFrame(lNodes, lTime, static_cast<int>(lFirst + e), lSkipOccluded);
-    }
-    if (!mFile->Flush()) {
-        mError.SetLastErrorID(eOutOfDiskSpace);
-        return false;
-    }
-    return true;
+    WriteFrames(lOptions, lRoot, "Writing BRD animation frames", [&](int pFrame, KTime pTime) {
+        WriteFrame(lNodes, pTime, static_cast<int>(lFirst + pFrame), lSkipOccluded);
+    });
+    return FlushFile();
 }
 
 }  // namespace vynsdk_400

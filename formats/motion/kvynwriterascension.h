@@ -8,22 +8,15 @@
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynwriter.h"
+#include "formats/motion/kvynfileascension.h"
+#include "formats/motion/kvynmotiontextwriter.h"
 
 namespace vynsdk_400 {
 
-class KVynFileAscension;
-
-class KVynWriterAscension : public KVynWriter {
+class KVynWriterAscension : public KVynMotionTextWriter<KVynFileAscension> {
 public:
     explicit KVynWriterAscension(KVynSdkManager& pManager);
-    ~KVynWriterAscension() override;
 
-    // A held file is closed first. Error 1 with the path when the file
-    // cannot be created.
-    bool FileCreate(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     // Option 11 (ExportGapsAsValidData) on and 13 off; the caller owns them.
     KStreamOptions* GetWriteOptions() override;
     // False with error 1 (no file), 4 (options), 5 (frame numbers past 32
@@ -36,9 +29,6 @@ public:
 
     // The number of the first frame: start times rate, rounded half up.
     static int64_t GetFirstFrameNumber(KTime pStart, double pFrameRate);
-
-private:
-    KVynFileAscension* mFile;
 };
 
 }  // namespace vynsdk_400

@@ -12,38 +12,7 @@
 
 namespace vynsdk_400 {
 
-KVynWriterDravelonMov::KVynWriterDravelonMov(KVynSdkManager& pManager) : KVynWriter(pManager), mFile(nullptr) {}
-
-KVynWriterDravelonMov::~KVynWriterDravelonMov() {
-    if (mFile) KVynWriterDravelonMov::FileClose();
-}
-
-bool KVynWriterDravelonMov::FileCreate(char const* pName) {
-    // A second create must not leak the first file.
-    if (mFile) FileClose();
-    mFile = new KVynFileDravelonMov;
-    if (mFile->Create(pName) != 0) {
-        delete mFile;
-        mFile = nullptr;
-        char lText[1024];
-        snprintf(lText, sizeof lText, "Cannot open file \"%s\" for writing.", pName ? pName : "");
-        mError.SetLastError(eFileNotOpened, lText);
-        return false;
-    }
-    return true;
-}
-
-bool KVynWriterDravelonMov::FileClose() {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    delete mFile;
-    mFile = nullptr;
-    return true;
-}
-
-bool KVynWriterDravelonMov::IsFileOpen() { return mFile != nullptr; }
+KVynWriterDravelonMov::KVynWriterDravelonMov(KVynSdkManager& pManager) : KVynMotionTextWriter(pManager) {}
 
 KStreamOptions* KVynWriterDravelonMov::GetWriteOptions() {
     KStreamOptionsMotion* lOptions = KStreamOptionsMotionCreate();
@@ -83,18 +52,9 @@ void KVynWriterDravelonMov::WriteFrame(KArrayTemplate<KVynNode*>& pNodes, KTime 
 }
 
 bool KVynWriterDravelonMov::Write(KVynScene& pScene, KStreamOptions* pStreamOptions) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    if (!pStreamOptions || !pStreamOptions->Is(KStreamOptionsMotion::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
-        return false;
-    }
-    KStreamOptionsMotion& lOptions = *static_cast<KStreamOptionsMotion*>(pStreamOptions);
-    int const lFrameCount = lOptions.GetFrameCount();
-    KTime const lStart = lOptions.GetStart();
-    KTime const lPeriod = lOptions.GetFramePeriod();
+    KStreamOptionsMotion* const lMotionOptions = GetMotionOptions(pStreamOptions);
+    if (!lMotionOptions) return false;
+    KStreamOptionsMotion& lOptions = *lMotionOptions;
     bool const lT = lOptions.GetOption(KStreamOptionsMotion::eTranslation) == KStreamOptionsMotion::eOn;
     bool const lR = lOptions.GetOption(KStreamOptionsMotion::eRotation) == KStreamOptionsMotion::eOn;
     bool const lS = lOptions.GetOption(KStreamOptionsMotion::eScaling) == KStreamOptionsMotion::eOn;
@@ -102,27 +62,13 @@ bool KVynWriterDravelonMov::Write(KVynScene& pScene, KStreamOptions* pStreamOpti
         mError.SetLastError(eFileNotCreated, "No animation to export.");
         return false;
     }
-    KVynNode* lRoot = MotionNodes_ExportRoot(*this, pScene, lOptions);
-    if (!lRoot) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
     KArrayTemplate<KVynNode*> lNodes;
-    FillNodeArray(lNodes, lRoot);
+    KVynNode* const lRoot = GetExportNodes(pScene, lOptions, lNodes);
+    if (!lRoot) return false;
 
-    KTime lTime = lStart;
-    for (int f = 0; f < lFrameCount; ++f, lTime += lPeriod) {
-        if (f % 64 == 0)
-            lOptions.ProgressUpdate(nullptr, "Writing MOV animation frames",
-                                    static_cast<float>(static_cast<int64_t>(f) * 100 / lFrameCount));
-        MotionNodes_SampleAt(lRoot, lTime);
-        WriteFrame(lNodes, lTime, lT, lR, lS);
-    }
-    if (!mFile->Flush()) {
-        mError.SetLastErrorID(eOutOfDiskSpace);
-        return false;
-    }
-    return true;
+    WriteFrames(lOptions, lRoot, "Writing MOV animation frames",
+                [&](int, KTime pTime) { WriteFrame(lNodes, pTime, lT, lR, lS); });
+    return FlushFile();
 }
 
 }  // namespace vynsdk_400

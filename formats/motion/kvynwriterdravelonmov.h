@@ -7,22 +7,15 @@
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynwriter.h"
+#include "formats/motion/kvynfiledravelonmov.h"
+#include "formats/motion/kvynmotiontextwriter.h"
 
 namespace vynsdk_400 {
 
-class KVynFileDravelonMov;
-
-class KVynWriterDravelonMov : public KVynWriter {
+class KVynWriterDravelonMov : public KVynMotionTextWriter<KVynFileDravelonMov> {
 public:
     explicit KVynWriterDravelonMov(KVynSdkManager& pManager);
-    ~KVynWriterDravelonMov() override;
 
-    // A held file is closed first. Error 1 with the path when the file
-    // cannot be created.
-    bool FileCreate(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     // Options 0, 1, 2 on and 13 off; the caller owns them.
     KStreamOptions* GetWriteOptions() override;
     // False with error 1 (no file), 4 (options), 2 ("No animation to
@@ -32,9 +25,6 @@ public:
     void WriteFrame(KArrayTemplate<KVynNode*>& pNodes, KTime pTime, bool pTranslation, bool pRotation, bool pScaling);
     void WriteNode(KVynNode* pNode, KTime pTime, bool pTranslation, bool pRotation, bool pScaling);
     void FillNodeArray(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pNode);
-
-private:
-    KVynFileDravelonMov* mFile;
 };
 
 }  // namespace vynsdk_400

@@ -1,9 +1,9 @@
 #include "formats/motion/kvynwritermotionbase.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "curves/kfcurve.h"
+#include "formats/motion/kvynmotionnodes.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -50,27 +50,11 @@ KStreamOptions* KVynWriterMotionBase::GetWriteOptions() {
 }
 
 void KVynWriterMotionBase::FillNodeArray(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pNode) {
-    if (!pNode) return;
-    // Pre-order with an explicit stack, children pushed last first: deep
-    // chains do not grow the call stack.
-    std::vector<KVynNode*> lStack{pNode};
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        if (lNode->GetSelected(false) && !lNode->GetOpticalReference()) pNodes.Add(lNode);
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
-            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
-        }
-    }
+    MotionNodes_FillSelected(pNodes, pNode);
 }
 
 void KVynWriterMotionBase::FillNameArray(KArrayTemplate<KString*>& pNames, KArrayTemplate<KVynNode*>& pNodes) {
-    for (int i = 0; i < pNodes.GetCount(); ++i) {
-        char const* lName = pNodes[i]->GetName();
-        KString lFull(lName ? lName : "");
-        int const lColon = lFull.ReverseFind(':');
-        pNames.Add(new KString(lFull.ToChars() + (lColon < 0 ? 0 : lColon + 1)));
-    }
+    for (int i = 0; i < pNodes.GetCount(); ++i) pNames.Add(new KString(MotionNodes_ShortName(pNodes[i])));
 }
 
 void KVynWriterMotionBase::FillTranslationArray(KArrayTemplate<KVynVector4>& pPoints,
@@ -123,13 +107,7 @@ bool KVynWriterMotionBase::Write(KVynScene& pScene, KStreamOptions* pStreamOptio
     }
     KStreamOptionsMotion& lOptions = *static_cast<KStreamOptionsMotion*>(pStreamOptions);
 
-    KVynNode* lRoot = nullptr;
-    if (lOptions.GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == KStreamOptionsMotion::eOn) {
-        lRoot = pScene.GetRootNode();
-    } else {
-        lRoot = FindRootNode(pScene);
-        if (!lRoot) lRoot = pScene.GetRootNode();
-    }
+    KVynNode* lRoot = MotionNodes_ExportRoot(*this, pScene, lOptions);
     if (!lRoot) {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
@@ -160,8 +138,7 @@ bool KVynWriterMotionBase::Write(KVynScene& pScene, KStreamOptions* pStreamOptio
     for (int i = 1; lOk && i <= lFrameCount; ++i) {
         lOptions.ProgressUpdate(nullptr, "Writing animation frames",
                                 static_cast<float>(static_cast<int64_t>(i) * 100 / lFrameCount));
-        lRoot->SetLocalStateFromCurrentTake(lTime, true);
-        PrepareRoot(lRoot);
+        MotionNodes_SampleAt(lRoot, lTime);
         UpdateTranslationArray(lPoints, lNodes, lTime, lGapsAsValid);
         lOk = mFileObject->PrintAnimationFrame(lPoints.GetArray(), lPoints.GetCount(), lTime, i);
         lTime += lPeriod;

@@ -12,38 +12,7 @@
 
 namespace vynsdk_400 {
 
-KVynWriterPuppeteer::KVynWriterPuppeteer(KVynSdkManager& pManager) : KVynWriter(pManager), mFile(nullptr) {}
-
-KVynWriterPuppeteer::~KVynWriterPuppeteer() {
-    if (mFile) KVynWriterPuppeteer::FileClose();
-}
-
-bool KVynWriterPuppeteer::FileCreate(char const* pName) {
-    // A second create must not leak the first file.
-    if (mFile) FileClose();
-    mFile = new KVynFilePuppeteer;
-    if (mFile->Create(pName) != 0) {
-        delete mFile;
-        mFile = nullptr;
-        char lText[1024];
-        snprintf(lText, sizeof lText, "Cannot open file \"%s\" for writing.", pName ? pName : "");
-        mError.SetLastError(eFileNotOpened, lText);
-        return false;
-    }
-    return true;
-}
-
-bool KVynWriterPuppeteer::FileClose() {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    delete mFile;
-    mFile = nullptr;
-    return true;
-}
-
-bool KVynWriterPuppeteer::IsFileOpen() { return mFile != nullptr; }
+KVynWriterPuppeteer::KVynWriterPuppeteer(KVynSdkManager& pManager) : KVynMotionTextWriter(pManager) {}
 
 KStreamOptions* KVynWriterPuppeteer::GetWriteOptions() {
     KStreamOptionsMotion* lOptions = KStreamOptionsMotionCreate();
@@ -89,26 +58,16 @@ bool KVynWriterPuppeteer::GetBufferSize(int64_t pFrames, int64_t pNodes, size_t&
 }
 
 bool KVynWriterPuppeteer::Write(KVynScene& pScene, KStreamOptions* pStreamOptions) {
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
-    if (!pStreamOptions || !pStreamOptions->Is(KStreamOptionsMotion::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
-        return false;
-    }
-    KStreamOptionsMotion& lOptions = *static_cast<KStreamOptionsMotion*>(pStreamOptions);
+    KStreamOptionsMotion* const lMotionOptions = GetMotionOptions(pStreamOptions);
+    if (!lMotionOptions) return false;
+    KStreamOptionsMotion& lOptions = *lMotionOptions;
     int const lFrameCount = lOptions.GetFrameCount();
     KTime const lStart = lOptions.GetStart();
     KTime const lPeriod = lOptions.GetFramePeriod();
 
-    KVynNode* lRoot = MotionNodes_ExportRoot(*this, pScene, lOptions);
-    if (!lRoot) {
-        mError.SetLastErrorID(eUnidentifiedError);
-        return false;
-    }
     KArrayTemplate<KVynNode*> lNodes;
-    FillNodeArray(lNodes, lRoot);
+    KVynNode* const lRoot = GetExportNodes(pScene, lOptions, lNodes);
+    if (!lRoot) return false;
     int const lNodeCount = lNodes.GetCount();
 
     // The file is ordered node by node, the scene evaluated frame by frame:
@@ -136,11 +95,7 @@ bool KVynWriterPuppeteer::Write(KVynScene& pScene, KStreamOptions* pStreamOption
                   lNodeCount);
     }
     delete[] lRecords;
-    if (!mFile->Flush()) {
-        mError.SetLastErrorID(eOutOfDiskSpace);
-        return false;
-    }
-    return true;
+    return FlushFile();
 }
 
 }  // namespace vynsdk_400

@@ -11,11 +11,10 @@
 #include "kernel/math/kvynvector4.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynwriter.h"
+#include "formats/motion/kvynfilepuppeteer.h"
+#include "formats/motion/kvynmotiontextwriter.h"
 
 namespace vynsdk_400 {
-
-class KVynFilePuppeteer;
 
 // The sampled transform of one node at one frame.
 struct KVPMFrame {
@@ -23,16 +22,10 @@ struct KVPMFrame {
     KVynVector4 mRotation;  // XYZ Euler degrees
 };
 
-class KVynWriterPuppeteer : public KVynWriter {
+class KVynWriterPuppeteer : public KVynMotionTextWriter<KVynFilePuppeteer> {
 public:
     explicit KVynWriterPuppeteer(KVynSdkManager& pManager);
-    ~KVynWriterPuppeteer() override;
 
-    // A held file is closed first. Error 1 with the path when the file
-    // cannot be created.
-    bool FileCreate(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
     // Option 13 (ExportFromGlobalPosition) 0; the caller owns them.
     KStreamOptions* GetWriteOptions() override;
     // False with error 1 (no file), 4 (options), 5 (no room for the
@@ -47,9 +40,6 @@ public:
     // Bytes of a buffer of pFrames times pNodes records; false when the
     // product does not fit in memory's address range.
     static bool GetBufferSize(int64_t pFrames, int64_t pNodes, size_t& pBytes);
-
-private:
-    KVynFilePuppeteer* mFile;
 };
 
 }  // namespace vynsdk_400

@@ -25,6 +25,7 @@
 #include "scene/kvyntakenode.h"
 #include "tests/support/markerroundtrip.h"
 #include "tests/support/scenedump.h"
+#include "tests/support/motiontexttest.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -48,25 +49,12 @@ std::string Line(int pFrame, int pTracker, double pX, char const* pQuaternion = 
     return lText.str();
 }
 
-struct OptionsDeleter {
-    void operator()(KStreamOptionsMotion* p) const {
-        if (p) p->Destroy(0);
-    }
-};
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, OptionsDeleter>;
+using OptionsPtr = vyntest::MotionOptionsPtr;
 
 class BrdRead : public ::testing::Test {
 protected:
     void SetUp() override {
         mScene = mManager.CreateKVynScene();
-        mReducer = KFCURVE_GetUseConstantKeyReducer();
-        KFCURVE_SetUseConstantKeyReducer(false);
-        mRotationFilter = KFCURVE_GetRotationFilterToApply();
-        KFCURVE_SetRotationFilterToApply(KFCURVE_ROTATION_FILTER_NONE);
-    }
-    void TearDown() override {
-        KFCURVE_SetUseConstantKeyReducer(mReducer);
-        KFCURVE_SetRotationFilterToApply(mRotationFilter);
     }
     bool Open(std::string const& pText, char const* pName = "track") {
         std::string const lPath = mDir.File(std::string(pName) + ".brd");
@@ -83,8 +71,7 @@ protected:
     }
     KVynNode* Root() { return mScene->GetRootNode()->GetChildCount() ? mScene->GetRootNode()->GetChild(0) : nullptr; }
 
-    bool mReducer = false;
-    int mRotationFilter = 0;
+    vyntest::CurveFiltersOff mCurveFilters;  // every key stays as read or written
     vyntest::TempDir mDir;
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;

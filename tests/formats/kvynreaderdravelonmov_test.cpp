@@ -24,6 +24,7 @@
 #include "scene/kvyntakenode.h"
 #include "tests/support/markerroundtrip.h"
 #include "tests/support/scenedump.h"
+#include "tests/support/motiontexttest.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -37,28 +38,15 @@ std::vector<KFCurve*> Channels(KVynNode* pNode) {
             lTake->GetScaleX(),         lTake->GetScaleY(),         lTake->GetScaleZ()};
 }
 
-struct OptionsDeleter {
-    void operator()(KStreamOptionsMotion* p) const {
-        if (p) p->Destroy(0);
-    }
-};
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, OptionsDeleter>;
+using OptionsPtr = vyntest::MotionOptionsPtr;
 
 class MovRead : public ::testing::Test {
 protected:
     void SetUp() override {
         mScene = mManager.CreateKVynScene();
         vyntest::MessageLog::Clear();
-        mReducer = KFCURVE_GetUseConstantKeyReducer();
-        KFCURVE_SetUseConstantKeyReducer(false);
-        mRotationFilter = KFCURVE_GetRotationFilterToApply();
-        KFCURVE_SetRotationFilterToApply(KFCURVE_ROTATION_FILTER_NONE);
     }
-    void TearDown() override {
-        KFCURVE_SetUseConstantKeyReducer(mReducer);
-        KFCURVE_SetRotationFilterToApply(mRotationFilter);
-    }
-    int mRotationFilter = 0;
+    vyntest::CurveFiltersOff mCurveFilters;  // every key stays as read or written
 
     bool Open(std::string const& pText, char const* pName = "walk") {
         std::string const lPath = mDir.File(std::string(pName) + ".mov");
@@ -76,7 +64,6 @@ protected:
     }
     KVynNode* Root() { return mScene->GetRootNode()->GetChildCount() ? mScene->GetRootNode()->GetChild(0) : nullptr; }
 
-    bool mReducer = false;
     vyntest::TempDir mDir;
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;

@@ -22,6 +22,7 @@
 #include "scene/kvyntakenode.h"
 #include "tests/support/markerroundtrip.h"
 #include "tests/support/scenedump.h"
+#include "tests/support/motiontexttest.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -46,18 +47,8 @@ protected:
     void SetUp() override {
         mScene = mManager.CreateKVynScene();
         vyntest::MessageLog::Clear();
-        // Every key stays as read: no reducer, no rotation filter.
-        mReducer = KFCURVE_GetUseConstantKeyReducer();
-        KFCURVE_SetUseConstantKeyReducer(false);
-        mRotationFilter = KFCURVE_GetRotationFilterToApply();
-        KFCURVE_SetRotationFilterToApply(KFCURVE_ROTATION_FILTER_NONE);
     }
-    void TearDown() override {
-        KFCURVE_SetUseConstantKeyReducer(mReducer);
-        KFCURVE_SetRotationFilterToApply(mRotationFilter);
-    }
-    int mRotationFilter = 0;
-    bool mReducer = false;
+    vyntest::CurveFiltersOff mCurveFilters;  // every key stays as read or written
     // Opens the text as "<name>.vpm", takes the file's options, lets pAdjust
     // change them and reads.
     bool Read(std::string const& pText, void (*pAdjust)(KStreamOptionsMotion&) = nullptr,
@@ -74,16 +65,11 @@ protected:
     }
     KVynNode* Root() { return mScene->GetRootNode()->GetChildCount() ? mScene->GetRootNode()->GetChild(0) : nullptr; }
 
-    struct OptionsDeleter {
-        void operator()(KStreamOptionsMotion* p) const {
-            if (p) p->Destroy(0);
-        }
-    };
     vyntest::TempDir mDir;
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;
     std::unique_ptr<KVynReaderPuppeteer> mReader;
-    std::unique_ptr<KStreamOptionsMotion, OptionsDeleter> mOptions;
+    vyntest::MotionOptionsPtr mOptions;
 };
 
 TEST_F(VpmRead, TwoBlocksBecomeMarkersKeyedWithTheOptionsPeriod) {

@@ -20,18 +20,14 @@
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
+#include "tests/support/motiontexttest.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
 
 namespace {
 
-struct OptionsDeleter {
-    void operator()(KStreamOptionsMotion* p) const {
-        if (p) p->Destroy(0);
-    }
-};
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, OptionsDeleter>;
+using OptionsPtr = vyntest::MotionOptionsPtr;
 
 // Keys translation, rotation and scaling (nine values a frame) at
 // pStart + f / pRate.
@@ -58,14 +54,6 @@ class MovWrite : public ::testing::Test {
 protected:
     void SetUp() override {
         mScene = mManager.CreateKVynScene();
-        mReducer = KFCURVE_GetUseConstantKeyReducer();
-        KFCURVE_SetUseConstantKeyReducer(false);
-        mRotationFilter = KFCURVE_GetRotationFilterToApply();
-        KFCURVE_SetRotationFilterToApply(KFCURVE_ROTATION_FILTER_NONE);
-    }
-    void TearDown() override {
-        KFCURVE_SetUseConstantKeyReducer(mReducer);
-        KFCURVE_SetRotationFilterToApply(mRotationFilter);
     }
     KVynNode* AddNode(KVynNode* pParent, char const* pName, bool pSelected) {
         KVynNode* lNode = mManager.CreateKVynNode(pName);
@@ -86,8 +74,7 @@ protected:
         mOptions->SetTimeMode(0, pRate);
         return mOptions.get();
     }
-    bool mReducer = false;
-    int mRotationFilter = 0;
+    vyntest::CurveFiltersOff mCurveFilters;  // every key stays as read or written
     vyntest::TempDir mDir;
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;

@@ -23,6 +23,7 @@
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
 #include "tests/support/markerroundtrip.h"
+#include "tests/support/motiontexttest.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -54,17 +55,8 @@ protected:
     void SetUp() override {
         mScene = mManager.CreateKVynScene();
         vyntest::MessageLog::Clear();
-        mReducer = KFCURVE_GetUseConstantKeyReducer();
-        KFCURVE_SetUseConstantKeyReducer(false);
-        mRotationFilter = KFCURVE_GetRotationFilterToApply();
-        KFCURVE_SetRotationFilterToApply(KFCURVE_ROTATION_FILTER_NONE);
     }
-    void TearDown() override {
-        KFCURVE_SetUseConstantKeyReducer(mReducer);
-        KFCURVE_SetRotationFilterToApply(mRotationFilter);
-    }
-    int mRotationFilter = 0;
-    bool mReducer = false;
+    vyntest::CurveFiltersOff mCurveFilters;  // every key stays as read or written
     KVynNode* AddNode(KVynNode* pParent, char const* pName, bool pSelected) {
         KVynNode* lNode = mManager.CreateKVynNode(pName);
         pParent->AddChild(lNode);
@@ -79,16 +71,11 @@ protected:
         mOptions->SetMessageCallback(1, vyntest::MessageLog::Record);
         return mOptions.get();
     }
-    struct OptionsDeleter {
-        void operator()(KStreamOptionsMotion* p) const {
-            if (p) p->Destroy(0);
-        }
-    };
     vyntest::TempDir mDir;
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;
     KVynWriterPuppeteer mWriter{mManager};
-    std::unique_ptr<KStreamOptionsMotion, OptionsDeleter> mOptions;
+    vyntest::MotionOptionsPtr mOptions;
 };
 
 TEST_F(VpmWrite, BlocksAsWritten) {
