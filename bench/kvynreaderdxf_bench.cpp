@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "bench/geometrybench.h"
 #include "formats/geometry/kstreamoptionsdxf.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
@@ -30,30 +31,9 @@
 #endif
 
 using namespace vynsdk_400;
+using namespace vynbench;
 
 namespace {
-
-// Peak resident size restarted before a benchmark (after the memory the
-// one before freed is given back) and read after it.
-void ResetPeak() {
-    malloc_trim(0);
-    FILE* lFile = fopen("/proc/self/clear_refs", "w");
-    if (lFile) {
-        fputs("5", lFile);
-        fclose(lFile);
-    }
-}
-double PeakMegabytes() {
-    FILE* lFile = fopen("/proc/self/status", "r");
-    if (!lFile) return 0.0;
-    char lLine[256];
-    double lKb = 0.0;
-    while (fgets(lLine, sizeof lLine, lFile)) {
-        if (strncmp(lLine, "VmHWM:", 6) == 0) lKb = atof(lLine + 6);
-    }
-    fclose(lFile);
-    return lKb / 1024.0;
-}
 
 void Pair(std::string& pOut, int pCode, char const* pValue) {
     char lBuffer[64];

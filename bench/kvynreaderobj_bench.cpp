@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/geometrybench.h"
 #include "formats/geometry/kstreamoptionsobj.h"
 #include "formats/geometry/kvynreaderobj.h"
 #include "attributes/kvynmesh.h"
@@ -29,6 +30,7 @@
 #endif
 
 using namespace vynsdk_400;
+using namespace vynbench;
 
 namespace {
 
@@ -125,18 +127,6 @@ std::string WriteGrid(int pTriangles, EVariant pVariant) {
 // the peer pay alike, in proportion to their peak size below).
 [[maybe_unused]] int const sKeepFreedMemory = mallopt(M_MMAP_MAX, 0) + mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
-double PeakMegabytes() {
-    FILE* lFile = fopen("/proc/self/status", "r");
-    if (!lFile) return 0;
-    char lLine[256];
-    double lPeak = 0;
-    while (fgets(lLine, sizeof(lLine), lFile)) {
-        if (strncmp(lLine, "VmHWM:", 6) == 0) lPeak = atof(lLine + 6) / 1024.0;
-    }
-    fclose(lFile);
-    return lPeak;
-}
-
 // The peak resident size of one read on its own, made in a child process:
 // the free memory the parent retains is given back first, so the read
 // touches fresh pages, and its high-water mark less its start is its need.
@@ -147,12 +137,7 @@ double PeakOfOneRead(F const& pRead) {
     pid_t const lChild = fork();
     if (lChild == 0) {
         close(lPipe[0]);
-        malloc_trim(0);
-        FILE* lClear = fopen("/proc/self/clear_refs", "w");
-        if (lClear) {
-            fputs("5", lClear);
-            fclose(lClear);
-        }
+        ResetPeak();
         double const lStart = PeakMegabytes();
         pRead();
         double const lPeak = PeakMegabytes() - lStart;

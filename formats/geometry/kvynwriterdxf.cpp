@@ -11,6 +11,7 @@
 #include "attributes/kvynmesh.h"
 #include "formats/geometry/kstreamoptionsdxf.h"
 #include "formats/geometry/kvyndxfcolor.h"
+#include "formats/geometry/kvyngeometrywritersupport.h"
 #include "kernel/math/klayout.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
@@ -20,12 +21,6 @@
 namespace vynsdk_400 {
 
 namespace {
-
-// Output is gathered in blocks of this size before it reaches the stream.
-size_t const kBufferSize = 1 << 16;
-// Longest text one value may take: a fixed-point double near the largest
-// magnitude has 309 integer digits.
-size_t const kLongestValue = 400;
 
 char const* const kHead[][2] = {
     {"999", "Tolvane Dxf writer for VYN"},
@@ -67,20 +62,10 @@ char const* const kBlocksToEntities[][2] = {
 // The code lines of a face record's vertex numbers, in the order written.
 char const* const kFaceCodes[4] = {" 71", " 72", " 73", " 74"};
 
-bool IsSurface(KVynNodeAttribute::EAttributeType pType) {
-    return pType == KVynNodeAttribute::eNurb || pType == KVynNodeAttribute::ePatch;
-}
-
 }  // namespace
 
 KVynWriterDxf::KVynWriterDxf(KVynSdkManager& pManager)
-    : KVynWriter(pManager),
-      mFile(nullptr),
-      mForceTriangulation(true),
-      mEvaluateDeformations(true),
-      mWriteFailed(false),
-      mBuffer(kBufferSize),
-      mBuffered(0) {}
+    : KVynWriter(pManager), mForceTriangulation(true), mEvaluateDeformations(true) {}
 
 KVynWriterDxf::~KVynWriterDxf() {
     FileClose();
@@ -88,50 +73,31 @@ KVynWriterDxf::~KVynWriterDxf() {
 }
 
 bool KVynWriterDxf::FileCreate(char const* pName) {
-    if (mFile) FileClose();
-    mFile = pName && *pName ? fopen(pName, "w") : nullptr;
-    if (!mFile) {
+    if (mOut.IsOpen()) FileClose();
+    if (!mOut.Open(pName)) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
     mFileName = pName;
-    mWriteFailed = false;
     return true;
 }
 
 bool KVynWriterDxf::FileClose() {
-    bool lClosed = true;
-    if (mFile) {
-        // A failure Write reported already is not reported again.
-        mWriteFailed = false;
-        Flush();
-        lClosed = fclose(mFile) == 0 && !mWriteFailed;
-        mFile = nullptr;
-    }
+    bool const lClosed = mOut.Close();
     mFileName.Empty();
-    mBuffered = 0;
-    mWriteFailed = false;
     return lClosed;
 }
 
-bool KVynWriterDxf::IsFileOpen() { return mFile != nullptr; }
+bool KVynWriterDxf::IsFileOpen() { return mOut.IsOpen(); }
 
 KStreamOptions* KVynWriterDxf::GetWriteOptions() { return KStreamOptionsDxfCreate(); }
 
 int KVynWriterDxf::GetACIFromVYNColor(KVynColor pColor) { return KVynDxfColor::GetACIFromVYNColor(pColor); }
 
 bool KVynWriterDxf::Write(KVynScene& pScene, KStreamOptions* pOptions) {
-    if (!pOptions || !pOptions->Is(KStreamOptionsDxf::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
+    if (!KVynStartGeometryWrite(pOptions, KStreamOptionsDxf::StaticClassId(), mOut.IsOpen(), mError,
+                                mForceTriangulation, mEvaluateDeformations))
         return false;
-    }
-    KStreamOptionsDxf* lOptions = static_cast<KStreamOptionsDxf*>(pOptions);
-    mForceTriangulation = lOptions->GetOption(KStreamOptionsBase::kOptionForceTriangulation) == 1;
-    mEvaluateDeformations = lOptions->GetOption(KStreamOptionsBase::kOptionEvaluateDeformations) == 1;
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
 
     KVynNode* lRoot = pScene.GetRootNode();
     int const lCount = lRoot ? lRoot->GetChildCount() : 0;
@@ -148,50 +114,22 @@ bool KVynWriterDxf::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     Pair("  0", "ENDSEC");
     Pair("  0", "EOF");
 
-    Flush();
-    if (fflush(mFile) != 0 || ferror(mFile)) mWriteFailed = true;
-    if (mWriteFailed) {
+    if (!mOut.Finish()) {
         mError.SetLastErrorID(eOutOfDiskSpace);
         return false;
     }
     return true;
 }
 
-template <class Visit>
-void KVynWriterDxf::Walk(KVynNode* pNode, bool pRecursive, Visit pVisit) {
-    if (!pNode) return;
-    if (!pRecursive) {
-        pVisit(pNode);
-        return;
-    }
-    std::vector<KVynNode*> lStack(1, pNode);
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        pVisit(lNode);
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
-            KVynNode* lChild = lNode->GetChild(i);
-            // Only the node's own children: a child list that disagrees
-            // with the parent links can never send the walk round a cycle.
-            if (lChild && lChild->GetParent() == lNode) lStack.push_back(lChild);
-        }
-    }
-}
-
 void KVynWriterDxf::WriteLayerTable(KVynNode* pNode, bool pRecursive) {
     KVynGeometryConverter* lConverter = nullptr;
-    Walk(pNode, pRecursive, [&](KVynNode* pEach) { WriteLayerEntry(pEach, lConverter); });
+    KVynWalkNodes(pNode, pRecursive, [&](KVynNode* pEach) { WriteLayerEntry(pEach, lConverter); });
     if (lConverter) mManager.DestroyKVynGeometryConverter(lConverter);
 }
 
 void KVynWriterDxf::WriteLayerEntry(KVynNode* pNode, KVynGeometryConverter*& pConverter) {
-    KVynNodeAttribute* lAttribute = pNode->GetNodeAttribute();
-    if (!lAttribute) return;
-    KVynNodeAttribute::EAttributeType const lType = lAttribute->GetAttributeType();
-    if (IsSurface(lType) || (lType == KVynNodeAttribute::eMesh && mForceTriangulation)) {
-        if (!pConverter) pConverter = mManager.CreateKVynGeometryConverter();
-        if (pConverter) pConverter->TriangulateInPlace(pNode);
-    }
+    if (!pNode->GetNodeAttribute()) return;
+    KVynTriangulateForWriting(mManager, pNode, mForceTriangulation, pConverter);
     KVynMesh* lMesh = pNode->GetMesh();
     if (!lMesh) return;
     int const lColor = MaterialColor(lMesh, lMesh->GetMaterialCount(0) - 1);
@@ -203,27 +141,13 @@ void KVynWriterDxf::WriteLayerEntry(KVynNode* pNode, KVynGeometryConverter*& pCo
 }
 
 void KVynWriterDxf::WritePolyfaceMesh(KVynNode* pNode, bool pRecursive) {
-    Walk(pNode, pRecursive, [&](KVynNode* pEach) {
+    KVynWalkNodes(pNode, pRecursive, [&](KVynNode* pEach) {
         if (KVynMesh* lMesh = pEach->GetMesh()) WriteMesh(pEach, lMesh);
     });
 }
 
 KString KVynWriterDxf::ValueName(KVynNode* pNode, bool pWarn) {
-    KString lName = pNode->GetNameWithoutNameSpacePrefix();
-    char* lText = lName.GetBuffer();
-    bool lMended = false;
-    for (char* c = lText; c && *c; ++c) {
-        if (*c == '\n' || *c == '\r') {
-            *c = '_';
-            lMended = true;
-        }
-    }
-    if (lMended && pWarn) {
-        mMessage += "Line breaks in the node name \"";
-        mMessage += lName;
-        mMessage += "\" written as '_'\n";
-    }
-    return lName;
+    return KVynOneLineName(pNode->GetNameWithoutNameSpacePrefix(), "node", pWarn ? &mMessage : nullptr);
 }
 
 int KVynWriterDxf::MaterialColor(KVynMesh* pMesh, int pIndex) {
@@ -276,13 +200,7 @@ void KVynWriterDxf::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
         if (lSize > lLargest) lLargest = lSize;
     }
     KString lName = ValueName(pNode, true);
-    if (lSkipped > 0) {
-        mMessage += "Mesh \"";
-        mMessage += lName;
-        mMessage += "\": ";
-        mMessage += lSkipped;
-        mMessage += " polygons with fewer than 3 corners or a missing point left out\n";
-    }
+    KVynWarnSkippedPolygons(mMessage, lName, lSkipped);
     if (lPointCount > kSixteenBitLimit || lRecords > kSixteenBitLimit) {
         mMessage += "Mesh \"";
         mMessage += lName;
@@ -373,27 +291,12 @@ void KVynWriterDxf::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
     Pair("  0", "SEQEND");
 }
 
-char* KVynWriterDxf::Reserve(size_t pLength) {
-    if (mBuffered + pLength > mBuffer.size()) {
-        Flush();
-        if (pLength > mBuffer.size()) mBuffer.resize(pLength);
-    }
-    return mBuffer.data() + mBuffered;
-}
-
-void KVynWriterDxf::Put(char const* pText, size_t pLength) {
-    std::memcpy(Reserve(pLength), pText, pLength);
-    mBuffered += pLength;
-}
-
-void KVynWriterDxf::Put(char const* pText) { Put(pText, std::strlen(pText)); }
-
 void KVynWriterDxf::Line(char const* pText) {
     size_t const lLength = std::strlen(pText);
-    char* lOut = Reserve(lLength + 1);
+    char* lOut = mOut.Reserve(lLength + 1);
     std::memcpy(lOut, pText, lLength);
     lOut[lLength] = '\n';
-    mBuffered += lLength + 1;
+    mOut.Advance(lLength + 1);
 }
 
 void KVynWriterDxf::Pair(char const* pCode, char const* pValue) {
@@ -411,29 +314,19 @@ char* KVynWriterDxf::PutCode(char* pOut, char const* pCode) {
 }
 
 void KVynWriterDxf::PairInt(char const* pCode, int pBlanks, int pValue) {
-    char* const lStart = Reserve(4 + 3 + 12 + 1);
+    char* const lStart = mOut.Reserve(4 + 3 + 12 + 1);
     char* lOut = PutCode(lStart, pCode);
     for (int i = 0; i < pBlanks && i < 3; ++i) *lOut++ = ' ';
     lOut = std::to_chars(lOut, lOut + 12, pValue).ptr;
     *lOut++ = '\n';
-    mBuffered += static_cast<size_t>(lOut - lStart);
+    mOut.Advance(static_cast<size_t>(lOut - lStart));
 }
 
 void KVynWriterDxf::PairDouble(char const* pCode, double pValue) {
-    char* const lStart = Reserve(4 + kLongestValue + 1);
-    char* lOut = PutCode(lStart, pCode);
-    // Same text as "%lf", whatever the process locale says a decimal point
-    // is.
-    std::to_chars_result const lEnd = std::to_chars(lOut, lOut + kLongestValue, pValue, std::chars_format::fixed, 6);
-    if (lEnd.ec == std::errc()) lOut = lEnd.ptr;
+    char* const lStart = mOut.Reserve(4 + KVynGeometryWriterOutput::kLongestNumber + 1);
+    char* lOut = KVynGeometryWriterOutput::FormatDouble(PutCode(lStart, pCode), pValue);
     *lOut++ = '\n';
-    mBuffered += static_cast<size_t>(lOut - lStart);
-}
-
-void KVynWriterDxf::Flush() {
-    if (mBuffered == 0) return;
-    if (!mFile || fwrite(mBuffer.data(), 1, mBuffered, mFile) != mBuffered) mWriteFailed = true;
-    mBuffered = 0;
+    mOut.Advance(static_cast<size_t>(lOut - lStart));
 }
 
 }  // namespace vynsdk_400

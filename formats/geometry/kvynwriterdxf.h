@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "attributes/kvyncolor.h"
+#include "formats/geometry/kvyngeometrywriteroutput.h"
 #include "formats/geometry/kvynwriterdeformation.h"
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynwriter.h"
@@ -58,9 +59,6 @@ private:
     KVynWriterDxf(KVynWriterDxf const&) = delete;
     KVynWriterDxf& operator=(KVynWriterDxf const&) = delete;
 
-    // Visits pNode, and with pRecursive its subtree, in depth-first order.
-    template <class Visit>
-    void Walk(KVynNode* pNode, bool pRecursive, Visit pVisit);
     void WriteLayerEntry(KVynNode* pNode, KVynGeometryConverter*& pConverter);
     void WriteMesh(KVynNode* pNode, KVynMesh* pMesh);
 
@@ -72,11 +70,7 @@ private:
     int MaterialColor(KVynMesh* pMesh, int pIndex);
 
     // ---- Output, buffered; a failed write is remembered until Write ends.
-    // Room for pLength bytes at the buffer's end (flushing first when it is
-    // short); the caller advances mBuffered by what it used.
-    char* Reserve(size_t pLength);
-    void Put(char const* pText, size_t pLength);
-    void Put(char const* pText);
+    void Put(char const* pText, size_t pLength) { mOut.Put(pText, pLength); }
     void Line(char const* pText);
     void Pair(char const* pCode, char const* pValue);
     // A three-character code line at pOut; returns the end.
@@ -85,15 +79,11 @@ private:
     void PairInt(char const* pCode, int pBlanks, int pValue);
     // "%lf": fixed, six decimals.
     void PairDouble(char const* pCode, double pValue);
-    void Flush();
 
-    FILE* mFile;
+    KVynGeometryWriterOutput mOut;
     KString mFileName;
     bool mForceTriangulation;
     bool mEvaluateDeformations;
-    bool mWriteFailed;
-    std::vector<char> mBuffer;
-    size_t mBuffered;
     // Scratch reused from mesh to mesh.
     std::vector<int> mColors;
     std::vector<int> mFan;

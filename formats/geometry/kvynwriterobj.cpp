@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvyntexture.h"
 #include "formats/geometry/kstreamoptionsobj.h"
+#include "formats/geometry/kvyngeometrywritersupport.h"
 #include "kernel/io/kpath.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "kernel/strings/kname.h"
@@ -30,11 +30,6 @@ namespace vynsdk_400 {
 
 namespace {
 
-// Output is gathered in blocks of this size before it reaches the stream.
-size_t const kBufferSize = 1 << 16;
-// Longest text one number may take: a fixed-point double near the largest
-// magnitude has 309 integer digits.
-size_t const kLongestNumber = 400;
 // Texture files are copied in blocks of this size.
 size_t const kCopyBlock = 1 << 16;
 
@@ -43,10 +38,8 @@ char const kLibraryHead[] = "# \n# Dravelon material file\n# Created with Tolvan
 char const kDefaultMaterialName[] = "default";
 
 void AppendDouble(std::string& pText, double pValue) {
-    char lBuffer[kLongestNumber];
-    std::to_chars_result const lEnd =
-        std::to_chars(lBuffer, lBuffer + sizeof(lBuffer), pValue, std::chars_format::fixed, 6);
-    if (lEnd.ec == std::errc()) pText.append(lBuffer, static_cast<size_t>(lEnd.ptr - lBuffer));
+    char lBuffer[KVynGeometryWriterOutput::kLongestNumber];
+    pText.append(lBuffer, static_cast<size_t>(KVynGeometryWriterOutput::FormatDouble(lBuffer, pValue) - lBuffer));
 }
 
 void AppendColor(std::string& pText, char const* pKey, KVynColor const& pColor) {
@@ -107,12 +100,10 @@ KString TempBeside(KString const& pFinal) {
 
 KVynWriterObj::KVynWriterObj(KVynSdkManager& pManager)
     : KVynWriter(pManager),
-      mFile(nullptr),
       mLibrary(nullptr),
       mTriangulate(false),
       mDeform(false),
       mMaterials(false),
-      mWriteFailed(false),
       mLibraryFailed(false),
       mWritten(false),
       mDefaultNamed(false),
@@ -120,9 +111,7 @@ KVynWriterObj::KVynWriterObj(KVynSdkManager& pManager)
       mNextTextureVertex(1),
       mNextNormal(1),
       mDefaultMaterial(nullptr),
-      mConverter(nullptr),
-      mBuffer(kBufferSize),
-      mBuffered(0) {}
+      mConverter(nullptr) {}
 
 KVynWriterObj::~KVynWriterObj() {
     FileClose();
@@ -131,28 +120,19 @@ KVynWriterObj::~KVynWriterObj() {
 }
 
 bool KVynWriterObj::FileCreate(char const* pName) {
-    if (mFile) FileClose();
+    if (mOut.IsOpen()) FileClose();
     if (pName && *pName) KEnsureDirectoryExistance(pName);
-    mFile = pName && *pName ? fopen(pName, "w") : nullptr;
-    if (!mFile) {
+    if (!mOut.Open(pName)) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
     mFileName = pName;
-    mWriteFailed = false;
     mWritten = false;
     return true;
 }
 
 bool KVynWriterObj::FileClose() {
-    bool lClosed = true;
-    if (mFile) {
-        // A failure Write reported already is not reported again.
-        mWriteFailed = false;
-        Flush();
-        lClosed = fclose(mFile) == 0 && !mWriteFailed;
-        mFile = nullptr;
-    }
+    bool lClosed = mOut.Close();
     if (mLibrary) {
         if (fclose(mLibrary) != 0) mLibraryFailed = true;
         mLibrary = nullptr;
@@ -170,8 +150,6 @@ bool KVynWriterObj::FileClose() {
         DiscardLibrary();
     }
     mFileName.Empty();
-    mBuffered = 0;
-    mWriteFailed = false;
     mLibraryFailed = false;
     mWritten = false;
     return lClosed;
@@ -186,7 +164,7 @@ void KVynWriterObj::DiscardLibrary() {
     mLibraryTemp.Empty();
 }
 
-bool KVynWriterObj::IsFileOpen() { return mFile != nullptr; }
+bool KVynWriterObj::IsFileOpen() { return mOut.IsOpen(); }
 
 KStreamOptions* KVynWriterObj::GetWriteOptions() { return KStreamOptionsObjCreate(); }
 
@@ -200,17 +178,9 @@ KVynWriterObj::KObjMaterial const* KVynWriterObj::GetObjMaterial(int pIndex) con
 }
 
 bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
-    if (!pOptions || !pOptions->Is(KStreamOptionsObj::StaticClassId())) {
-        mError.SetLastErrorID(eStreamOptionsNotSet);
+    if (!KVynStartGeometryWrite(pOptions, KStreamOptionsObj::StaticClassId(), mOut.IsOpen(), mError, mTriangulate,
+                                mDeform))
         return false;
-    }
-    KStreamOptionsObj* lOptions = static_cast<KStreamOptionsObj*>(pOptions);
-    mTriangulate = lOptions->GetOption(KStreamOptionsBase::kOptionForceTriangulation) == 1;
-    mDeform = lOptions->GetOption(KStreamOptionsBase::kOptionEvaluateDeformations) == 1;
-    if (!mFile) {
-        mError.SetLastErrorID(eFileNotOpened);
-        return false;
-    }
     mWritten = false;
     KVynNode* lRoot = pScene.GetRootNode();
     if (!lRoot) {
@@ -244,9 +214,8 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mDefaultMaterial = nullptr;
     DestroyObjMaterials();
 
-    Flush();
-    if (fflush(mFile) != 0 || ferror(mFile)) mWriteFailed = true;
-    if (mWriteFailed || mLibraryFailed) {
+    bool const lFinished = mOut.Finish();
+    if (!lFinished || mLibraryFailed) {
         mError.SetLastErrorID(eOutOfDiskSpace);
         return false;
     }
@@ -256,21 +225,12 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
 
 bool KVynWriterObj::InitNodes(KVynNode* pNode) {
     if (!pNode) return false;
-    std::vector<KVynNode*> lStack(1, pNode);
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        if (IsGeometryNode(lNode)) {
-            TriangulateGeometry(lNode);
-            CheckMaterials(lNode);
+    KVynWalkNodes(pNode, true, [&](KVynNode* pEach) {
+        if (IsGeometryNode(pEach)) {
+            TriangulateGeometry(pEach);
+            CheckMaterials(pEach);
         }
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
-            KVynNode* lChild = lNode->GetChild(i);
-            // Only the node's own children: a child list that disagrees
-            // with the parent links can never send the walk round a cycle.
-            if (lChild && lChild->GetParent() == lNode) lStack.push_back(lChild);
-        }
-    }
+    });
     if (mConverter) mManager.DestroyKVynGeometryConverter(mConverter);
     mConverter = nullptr;
     return true;
@@ -285,13 +245,7 @@ bool KVynWriterObj::IsGeometryNode(KVynNode* pNode) {
 }
 
 bool KVynWriterObj::TriangulateGeometry(KVynNode* pNode) {
-    KVynNodeAttribute* lAttribute = pNode ? pNode->GetNodeAttribute() : nullptr;
-    if (!lAttribute) return false;
-    KVynNodeAttribute::EAttributeType const lType = lAttribute->GetAttributeType();
-    bool const lSurface = lType == KVynNodeAttribute::eNurb || lType == KVynNodeAttribute::ePatch;
-    if (!lSurface && !(lType == KVynNodeAttribute::eMesh && mTriangulate)) return false;
-    if (!mConverter) mConverter = mManager.CreateKVynGeometryConverter();
-    return mConverter && mConverter->TriangulateInPlace(pNode);
+    return KVynTriangulateForWriting(mManager, pNode, mTriangulate, mConverter);
 }
 
 void KVynWriterObj::CheckMaterials(KVynNode* pNode) {
@@ -357,22 +311,7 @@ int KVynWriterObj::FindObjMaterial(KVynMaterial* pMaterial, KVynTexture* pTextur
 }
 
 KString KVynWriterObj::LineText(KString const& pName, char const* pWhat) {
-    KString lText(pName);
-    bool lMended = false;
-    for (char* c = lText.GetBuffer(); c && *c; ++c) {
-        if (*c == '\n' || *c == '\r') {
-            *c = '_';
-            lMended = true;
-        }
-    }
-    if (lMended) {
-        mMessage += "Line breaks in the ";
-        mMessage += pWhat;
-        mMessage += " name \"";
-        mMessage += lText;
-        mMessage += "\" written as '_'\n";
-    }
-    return lText;
+    return KVynOneLineName(pName, pWhat, &mMessage);
 }
 
 KString KVynWriterObj::UniqueEntryName(KString const& pName) {
@@ -510,20 +449,11 @@ bool KVynWriterObj::CopyTextureFile(char const* pPath) {
 }
 
 void KVynWriterObj::WriteNode(KVynNode* pNode, bool pRecursive) {
-    if (!pNode) return;
-    std::vector<KVynNode*> lStack(1, pNode);
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        KVynNodeAttribute* lAttribute = lNode->GetNodeAttribute();
+    KVynWalkNodes(pNode, pRecursive, [&](KVynNode* pEach) {
+        KVynNodeAttribute* lAttribute = pEach->GetNodeAttribute();
         if (lAttribute && lAttribute->GetAttributeType() == KVynNodeAttribute::eMesh)
-            WriteMesh(lNode, static_cast<KVynMesh*>(lAttribute));
-        if (!pRecursive) break;
-        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
-            KVynNode* lChild = lNode->GetChild(i);
-            if (lChild && lChild->GetParent() == lNode) lStack.push_back(lChild);
-        }
-    }
+            WriteMesh(pEach, static_cast<KVynMesh*>(lAttribute));
+    });
 }
 
 void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
@@ -601,13 +531,7 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
     }
 
     KString const lName = LineText(pNode->GetNameWithoutNameSpacePrefix(), "node");
-    if (lSkipped > 0) {
-        mMessage += "Mesh \"";
-        mMessage += lName;
-        mMessage += "\": ";
-        mMessage += lSkipped;
-        mMessage += " polygons with fewer than 3 corners or a missing point left out\n";
-    }
+    KVynWarnSkippedPolygons(mMessage, lName, lSkipped);
     Put("g ");
     Put(lName);
     Put("\n");
@@ -637,16 +561,17 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
         }
     }
 
-    for (int i = 0; i < lPointCount && lPoints; ++i) {
-        KVynVector4 const w = lGlobal.MultT(lPoints[i]);
-        Put("v ");
-        PutDouble(w[0]);
+    // One "v" or "vn" line: the key and the first three coordinates.
+    auto lPutXYZ = [&](char const* pKey, KVynVector4 const& pValue) {
+        Put(pKey);
+        PutDouble(pValue[0]);
         Put(" ");
-        PutDouble(w[1]);
+        PutDouble(pValue[1]);
         Put(" ");
-        PutDouble(w[2]);
+        PutDouble(pValue[2]);
         Put("\n");
-    }
+    };
+    for (int i = 0; i < lPointCount && lPoints; ++i) lPutXYZ("v ", lGlobal.MultT(lPoints[i]));
     if (lPoints) mNextVertex += lPointCount;
 
     auto lTextureAt = [&](int pIndex) -> KVynTexture* {
@@ -703,13 +628,7 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
         for (int i = 0; i < lPointCount; ++i) {
             KVynVector4 n = lNormalMatrix.MultT(lNormals[i]);
             n.Normalize();
-            Put("vn ");
-            PutDouble(n[0]);
-            Put(" ");
-            PutDouble(n[1]);
-            Put(" ");
-            PutDouble(n[2]);
-            Put("\n");
+            lPutXYZ("vn ", n);
         }
         mNextNormal += lPointCount;
     }
@@ -724,13 +643,7 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
                 KVynVector4 const* lNormal = lCornerNormal(lFirst + v);
                 KVynVector4 n = lNormal ? lNormalMatrix.MultT(*lNormal) : KVynVector4(0, 0, 0, 0);
                 n.Normalize();
-                Put("vn ");
-                PutDouble(n[0]);
-                Put(" ");
-                PutDouble(n[1]);
-                Put(" ");
-                PutDouble(n[2]);
-                Put("\n");
+                lPutXYZ("vn ", n);
                 ++mNextNormal;
             }
         }
@@ -820,40 +733,6 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
         }
         Put("\n");
     }
-}
-
-void KVynWriterObj::Put(char const* pText, size_t pLength) {
-    if (mBuffered + pLength > mBuffer.size()) {
-        Flush();
-        if (pLength > mBuffer.size()) {
-            if (!mFile || fwrite(pText, 1, pLength, mFile) != pLength) mWriteFailed = true;
-            return;
-        }
-    }
-    std::memcpy(mBuffer.data() + mBuffered, pText, pLength);
-    mBuffered += pLength;
-}
-
-void KVynWriterObj::Put(char const* pText) { Put(pText, std::strlen(pText)); }
-
-void KVynWriterObj::PutInt(int64_t pValue) {
-    if (mBuffered + 24 > mBuffer.size()) Flush();
-    char* const lStart = mBuffer.data() + mBuffered;
-    mBuffered += static_cast<size_t>(std::to_chars(lStart, lStart + 24, pValue).ptr - lStart);
-}
-
-void KVynWriterObj::PutDouble(double pValue) {
-    if (mBuffered + kLongestNumber > mBuffer.size()) Flush();
-    char* const lStart = mBuffer.data() + mBuffered;
-    std::to_chars_result const lEnd =
-        std::to_chars(lStart, lStart + kLongestNumber, pValue, std::chars_format::fixed, 6);
-    if (lEnd.ec == std::errc()) mBuffered += static_cast<size_t>(lEnd.ptr - lStart);
-}
-
-void KVynWriterObj::Flush() {
-    if (mBuffered == 0) return;
-    if (!mFile || fwrite(mBuffer.data(), 1, mBuffered, mFile) != mBuffered) mWriteFailed = true;
-    mBuffered = 0;
 }
 
 }  // namespace vynsdk_400

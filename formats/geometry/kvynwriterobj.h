@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/geometry/kvyngeometrywriteroutput.h"
 #include "formats/geometry/kvynwriterdeformation.h"
 #include "kernel/strings/krenamingstrategy.h"
 #include "kernel/strings/kstring.h"
@@ -123,16 +124,15 @@ private:
     void DiscardLibrary();
 
     // ---- Output, buffered; a failed write is remembered until Write ends.
-    void Put(char const* pText, size_t pLength);
-    void Put(char const* pText);
-    void Put(KString const& pText) { Put(pText.ToChars(), pText.GetLen()); }
-    void PutInt(int64_t pValue);
+    void Put(char const* pText, size_t pLength) { mOut.Put(pText, pLength); }
+    void Put(char const* pText) { mOut.Put(pText); }
+    void Put(KString const& pText) { mOut.Put(pText.ToChars(), pText.GetLen()); }
+    void PutInt(int64_t pValue) { mOut.PutInt(pValue); }
     // "%lf": fixed, six decimals, whatever the locale says.
-    void PutDouble(double pValue);
-    void Flush();
+    void PutDouble(double pValue) { mOut.PutDouble(pValue); }
     void PutLibrary(std::string const& pText);
 
-    FILE* mFile;
+    KVynGeometryWriterOutput mOut;
     FILE* mLibrary;
     KString mFileName;
     // The library's file name as "mtllib" gives it, its final path and the
@@ -143,7 +143,6 @@ private:
     bool mTriangulate;
     bool mDeform;
     bool mMaterials;
-    bool mWriteFailed;
     bool mLibraryFailed;
     // Set by a Write that succeeded: only then may its library replace the
     // old one.
@@ -160,8 +159,6 @@ private:
     std::unordered_map<std::pair<KVynMaterial*, KVynTexture*>, int, KPairHash> mEntryIndex;
     std::unordered_set<std::string> mEntryNames;
     KNumberRenamingStrategy mRenaming;
-    std::vector<char> mBuffer;
-    size_t mBuffered;
     // Scratch reused from mesh to mesh.
     std::vector<KVynVector4> mTips;
     std::vector<int64_t> mCornerTexture;

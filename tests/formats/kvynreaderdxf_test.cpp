@@ -39,6 +39,32 @@ std::string const kPolyface =
     "0|VERTEX|10|0|20|0|30|0|70|192|0|VERTEX|10|1|20|0|30|0|70|192|"
     "0|VERTEX|10|1|20|1|30|0|70|192|0|VERTEX|10|0|20|1|30|0|70|192|";
 
+// What kLineA reads as, below its node line, and the one material whose
+// diffuse colour is pDiffuse.
+std::string const kLineARead =
+    "  points 2\n"
+    "    0 (1 3 -2)\n"
+    "    1 (4 6 -5)\n"
+    "  polygons 1\n"
+    "    0 g-1: 0 1 0\n"
+    "  layer 0\n";
+// What a line from the origin to (1 0 0) reads as, below its node line.
+std::string const kUnitLineRead =
+    "  points 2\n"
+    "    0 (0 0 0)\n"
+    "    1 (1 0 0)\n"
+    "  polygons 1\n"
+    "    0 g-1: 0 1 0\n"
+    "  layer 0\n";
+std::string Material0(char const* pDiffuse) {
+    return std::string("    materials bypolygon indextodirect\n"
+                       "      0 \"Material0\"\n"
+                       "      index 1: 0\n"
+                       "material \"Material0\" model \"phong\"\n"
+                       "  diffuse (") +
+           pDiffuse + ")\n";
+}
+
 dxftest::Options RefNode() {
     dxftest::Options o;
     o.mReferenceNode = true;
@@ -50,7 +76,7 @@ struct Case {
     std::string mText;
     dxftest::Options mOptions;
     bool mRead;
-    char const* mDump;
+    std::string mDump;
 };
 
 TEST(DxfReaderCases, DrawingsToScenes) {
@@ -61,36 +87,17 @@ TEST(DxfReaderCases, DrawingsToScenes) {
         {"eof only, reference node", Text("0|EOF"), RefNode(), true,
          "node case_root children 0\n"},
         {"last pair without a line end", Text(kEntities + kLineA + kEnd, false), dxftest::ByLayer(), true,
-         "node A children 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"},
+         "node A children 0\n" +
+             kLineARead},
         {"end without EOF or ENTITIES", Text("0|SECTION|2|HEADER|9|$ACADVER|1|AC1008|0|ENDSEC"), dxftest::ByLayer(), false,
          ""},
         {"tables after entities", Text(kEntities + kLineA + "0|ENDSEC|" + Layers("0|LAYER|2|A|62|1|") + "0|EOF"), dxftest::ByLayer(), true,
-         "node A children 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"},
+         "node A children 0\n" +
+             kLineARead},
         {"tables before entities", Text(Layers("0|LAYER|2|A|62|1|") + kEntities + kLineA + kEnd), dxftest::ByLayer(), true,
-         "node A children 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      index 1: 0\n"
-             "material \"Material0\" model \"phong\"\n"
-             "  diffuse (1 0 0 1)\n"},
+         "node A children 0\n" +
+             kLineARead +
+             Material0("1 0 0 1")},
         {"blocks after entities", Text(kEntities + "0|INSERT|2|B|10|1|20|0|30|0|0|ENDSEC|" + Blocks(Block("B", kTriangle)) + "0|EOF"), dxftest::ByBlock(), true,
          "node B children 0\n"
              "  T (1 0 0) R (0 0 0) S (1 1 1)\n"
@@ -105,21 +112,11 @@ TEST(DxfReaderCases, DrawingsToScenes) {
          ""},
         {"two lines by entity", Text(kEntities + kLineA + kLineA + kEnd), dxftest::ByEntity(), true,
          "node LINE children 0\n"
-             "  visibility 1 visible 1 shading 1 culling 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
+             "  visibility 1 visible 1 shading 1 culling 0\n" +
+             kLineARead +
              "node LINE1 children 0\n"
-             "  visibility 1 visible 1 shading 1 culling 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"},
+             "  visibility 1 visible 1 shading 1 culling 0\n" +
+             kLineARead},
         {"insert at 1 2 3", Text(Blocks(Block("B", kTriangle)) + kEntities + "0|INSERT|2|B|10|1|20|2|30|3|" + kEnd), dxftest::ByBlock(), true,
          "node B children 0\n"
              "  T (1 3 -2) R (0 0 0) S (1 1 1)\n"
@@ -167,16 +164,7 @@ TEST(DxfReaderCases, DrawingsToScenes) {
              "    0 g-1: 0 1 2\n"
              "  layer 0\n"},
         {"weld on", Text(kEntities + kTwoFaces + kEnd), dxftest::ByLayer(true), true,
-         "node A children 0\n"
-             "  points 4\n"
-             "    0 (1 0 -1)\n"
-             "    1 (1 0 0)\n"
-             "    2 (0 0 0)\n"
-             "    3 (0 0 -1)\n"
-             "  polygons 2\n"
-             "    0 g-1: 0 1 2\n"
-             "    1 g-1: 3 0 2\n"
-             "  layer 0\n"},
+         std::string("node A children 0\n") + dxftest::kWeldedTwoFaces},
         {"weld off", Text(kEntities + kTwoFaces + kEnd), dxftest::ByLayer(false), true,
          "node A children 0\n"
              "  points 6\n"
@@ -230,20 +218,11 @@ TEST(DxfReaderCases, DrawingsToScenes) {
              "    1 (1 0 0)\n"
              "  polygons 1\n"
              "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      index 1: 0\n"
-             "material \"Material0\" model \"phong\"\n"
-             "  diffuse (0 1 0 1)\n"},
+             "  layer 0\n" +
+             Material0("0 1 0 1")},
         {"layers in name order without case", Text(kEntities + "0|LINE|8|b|11|1|0|LINE|8|A|11|1|0|LINE|8|B|11|2|" + kEnd), dxftest::ByLayer(), true,
-         "node A children 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
+         "node A children 0\n" +
+             kUnitLineRead +
              "node b children 0\n"
              "  points 3\n"
              "    0 (0 0 0)\n"
@@ -254,18 +233,9 @@ TEST(DxfReaderCases, DrawingsToScenes) {
              "    1 g-1: 0 2 0\n"
              "  layer 0\n"},
         {"layer named twice", Text(Layers("0|LAYER|2|A|62|3|0|LAYER|2|A|62|5|") + kEntities + kLineA + kEnd), dxftest::ByLayer(), true,
-         "node A children 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      index 1: 0\n"
-             "material \"Material0\" model \"phong\"\n"
-             "  diffuse (0 1 0 1)\n"},
+         "node A children 0\n" +
+             kLineARead +
+             Material0("0 1 0 1")},
         {"values are one word", Text(kEntities + "0|LINE|8|Layer 1|11|1|0|LINE|8|Layer 2|11|2|" + kEnd), dxftest::ByLayer(), true,
          "node Layer children 0\n"
              "  points 3\n"
@@ -277,13 +247,8 @@ TEST(DxfReaderCases, DrawingsToScenes) {
              "    1 g-1: 0 2 0\n"
              "  layer 0\n"},
         {"blank value repeats the name", Text(kEntities + "0|LINE|2|Named|8||11|1|" + kEnd), dxftest::ByLayer(), true,
-         "node Named children 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"},
+         "node Named children 0\n" +
+             kUnitLineRead},
         {"insert inside a block", Text(Blocks(Block("Inner", kTriangle) + Block("Outer", "0|INSERT|2|Inner|10|0|20|0|30|5|")) + kEntities + "0|INSERT|2|Outer|" + kEnd), dxftest::ByBlock(), true,
          "node Outer children 1\n"
              "node Outer/Inner children 0\n"
@@ -302,13 +267,8 @@ TEST(DxfReaderCases, DrawingsToScenes) {
              "  points 0\n"
              "  polygons 0\n"},
         {"two layers share a colour", Text(kEntities + "0|LINE|8|X|62|5|11|1|0|LINE|8|Y|62|5|11|1|" + kEnd), dxftest::ByLayer(), true,
-         "node X children 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
+         "node X children 0\n" +
+             kUnitLineRead +
              "    materials bypolygon indextodirect\n"
              "      0 \"Material0\"\n"
              "      index 1: 0\n"
@@ -318,12 +278,8 @@ TEST(DxfReaderCases, DrawingsToScenes) {
              "    1 (1 0 0)\n"
              "  polygons 1\n"
              "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      index 1: 0\n"
-             "material \"Material0\" model \"phong\"\n"
-             "  diffuse (0 0 1 1)\n"},
+             "  layer 0\n" +
+             Material0("0 0 1 1")},
         {"entities end at eof", Text(kEntities + kLineA + "0|EOF"), dxftest::ByLayer(), false,
          ""},
     };
@@ -341,6 +297,37 @@ TEST(DxfReaderCases, DrawingsToScenes) {
 
 namespace {
 
+// drawing.dxf inserts its wall block twice and the window block twice in
+// each wall: every copy dumps the same mesh below its node line.
+char const kWallMesh[] =
+    "  points 4\n"
+    "    0 (0 3 0)\n"
+    "    1 (4 3 0)\n"
+    "    2 (4 0 0)\n"
+    "    3 (0 0 0)\n"
+    "  polygons 1\n"
+    "    0 g-1: 0 1 2 3\n"
+    "  layer 0\n"
+    "    materials bypolygon indextodirect\n"
+    "      0 \"Material2\"\n"
+    "      index 1: 0\n";
+char const kWindowMesh[] =
+    "  points 6\n"
+    "    0 (0 1 0)\n"
+    "    1 (1 1 0)\n"
+    "    2 (1 0 0)\n"
+    "    3 (0 0 0)\n"
+    "    4 (0 0.5 0)\n"
+    "    5 (1 0.5 0)\n"
+    "  polygons 2\n"
+    "    0 g-1: 0 1 2 3\n"
+    "    1 g-1: 4 5 4\n"
+    "  layer 0\n"
+    "    materials bypolygon indextodirect\n"
+    "      0 \"Material0\"\n"
+    "      1 \"Material1\"\n"
+    "      index 2: 0 1\n";
+
 // The hostile fixtures: each read with every derivation never fails the
 // checker; one derivation's scene is pinned, with what the message says.
 struct Fixture {
@@ -348,105 +335,28 @@ struct Fixture {
     bool mRead;
     dxftest::Options mOptions;
     char const* mMessage;
-    char const* mDump;
+    std::string mDump;
 };
 
 TEST(DxfReaderFixtures, BadInputReadsSoundly) {
     std::vector<Fixture> const lFixtures = {
         {"drawing.dxf", true, dxftest::ByBlock(), "",
-         "node Wall children 2\n"
-             "  points 4\n"
-             "    0 (0 3 0)\n"
-             "    1 (4 3 0)\n"
-             "    2 (4 0 0)\n"
-             "    3 (0 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 2 3\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material2\"\n"
-             "      index 1: 0\n"
+         std::string("node Wall children 2\n") + kWallMesh +
              "node Wall/Window children 0\n"
-             "  T (1.5 1 0) R (0 90 0) S (1.5 2 1)\n"
-             "  points 6\n"
-             "    0 (0 1 0)\n"
-             "    1 (1 1 0)\n"
-             "    2 (1 0 0)\n"
-             "    3 (0 0 0)\n"
-             "    4 (0 0.5 0)\n"
-             "    5 (1 0.5 0)\n"
-             "  polygons 2\n"
-             "    0 g-1: 0 1 2 3\n"
-             "    1 g-1: 4 5 4\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      1 \"Material1\"\n"
-             "      index 2: 0 1\n"
+             "  T (1.5 1 0) R (0 90 0) S (1.5 2 1)\n" +
+             kWindowMesh +
              "node Wall/Window1 children 0\n"
-             "  T (3 1 0) R (0 0 0) S (1 1 1)\n"
-             "  points 6\n"
-             "    0 (0 1 0)\n"
-             "    1 (1 1 0)\n"
-             "    2 (1 0 0)\n"
-             "    3 (0 0 0)\n"
-             "    4 (0 0.5 0)\n"
-             "    5 (1 0.5 0)\n"
-             "  polygons 2\n"
-             "    0 g-1: 0 1 2 3\n"
-             "    1 g-1: 4 5 4\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      1 \"Material1\"\n"
-             "      index 2: 0 1\n"
+             "  T (3 1 0) R (0 0 0) S (1 1 1)\n" +
+             kWindowMesh +
              "node Wall1 children 2\n"
-             "  T (0 0 -4) R (0 -90 0) S (1 1 1)\n"
-             "  points 4\n"
-             "    0 (0 3 0)\n"
-             "    1 (4 3 0)\n"
-             "    2 (4 0 0)\n"
-             "    3 (0 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 2 3\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material2\"\n"
-             "      index 1: 0\n"
+             "  T (0 0 -4) R (0 -90 0) S (1 1 1)\n" +
+             kWallMesh +
              "node Wall1/Window2 children 0\n"
-             "  T (1.5 1 0) R (0 90 0) S (1.5 2 1)\n"
-             "  points 6\n"
-             "    0 (0 1 0)\n"
-             "    1 (1 1 0)\n"
-             "    2 (1 0 0)\n"
-             "    3 (0 0 0)\n"
-             "    4 (0 0.5 0)\n"
-             "    5 (1 0.5 0)\n"
-             "  polygons 2\n"
-             "    0 g-1: 0 1 2 3\n"
-             "    1 g-1: 4 5 4\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      1 \"Material1\"\n"
-             "      index 2: 0 1\n"
+             "  T (1.5 1 0) R (0 90 0) S (1.5 2 1)\n" +
+             kWindowMesh +
              "node Wall1/Window3 children 0\n"
-             "  T (3 1 0) R (0 0 0) S (1 1 1)\n"
-             "  points 6\n"
-             "    0 (0 1 0)\n"
-             "    1 (1 1 0)\n"
-             "    2 (1 0 0)\n"
-             "    3 (0 0 0)\n"
-             "    4 (0 0.5 0)\n"
-             "    5 (1 0.5 0)\n"
-             "  polygons 2\n"
-             "    0 g-1: 0 1 2 3\n"
-             "    1 g-1: 4 5 4\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      1 \"Material1\"\n"
-             "      index 2: 0 1\n"
+             "  T (3 1 0) R (0 0 0) S (1 1 1)\n" +
+             kWindowMesh +
              "node ENTITIES children 0\n"
              "  points 14\n"
              "    0 (4 0 -4)\n"
@@ -530,35 +440,15 @@ TEST(DxfReaderFixtures, BadInputReadsSoundly) {
              "    0 g-1: 0 1 2\n"
              "  layer 0\n"},
         {"colors.dxf", true, dxftest::ByLayer(), "Colour numbers outside 1 to 255 were read as no colour\n", 
-         "node L1000 children 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "node L256 children 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "node L257 children 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
+         "node L1000 children 0\n" +
+             kUnitLineRead +
+             "node L256 children 0\n" +
+             kUnitLineRead +
+             "node L257 children 0\n" +
+             kUnitLineRead +
              "node LNEG children 0\n"
-             "  visibility 0 visible 0 shading 3 culling 0\n"
-             "  points 2\n"
-             "    0 (0 0 0)\n"
-             "    1 (1 0 0)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
+             "  visibility 0 visible 0 shading 3 culling 0\n" +
+             kUnitLineRead +
              "    materials bypolygon indextodirect\n"
              "      0 \"Material0\"\n"
              "      index 1: 0\n"
@@ -598,18 +488,9 @@ TEST(DxfReaderFixtures, BadInputReadsSoundly) {
              "  polygons 0\n"},
         {"longline.dxf", true, dxftest::ByEntity(), "", 
          "node LINE children 0\n"
-             "  visibility 1 visible 1 shading 1 culling 0\n"
-             "  points 2\n"
-             "    0 (1 3 -2)\n"
-             "    1 (4 6 -5)\n"
-             "  polygons 1\n"
-             "    0 g-1: 0 1 0\n"
-             "  layer 0\n"
-             "    materials bypolygon indextodirect\n"
-             "      0 \"Material0\"\n"
-             "      index 1: 0\n"
-             "material \"Material0\" model \"phong\"\n"
-             "  diffuse (0 1 0 1)\n"},
+             "  visibility 1 visible 1 shading 1 culling 0\n" +
+             kLineARead +
+             Material0("0 1 0 1")},
         {"badcode.dxf", true, dxftest::ByLayer(), "Group codes outside the 32-bit range were skipped with their values\n", 
          "node A children 0\n"
              "  points 2\n"
@@ -736,17 +617,9 @@ TEST(DxfReaderFrame, ImportFormat14) {
     ASSERT_NE(nullptr, lOptions);
     EXPECT_TRUE(lImporter.Import(*lScene, lOptions));
     lImporter.ReleaseImportOptions(lOptions);
-    EXPECT_EQ("node front_root children 1\n"
-              "node front_root/A children 0\n"
-              "  points 4\n"
-              "    0 (1 0 -1)\n"
-              "    1 (1 0 0)\n"
-              "    2 (0 0 0)\n"
-              "    3 (0 0 -1)\n"
-              "  polygons 2\n"
-              "    0 g-1: 0 1 2\n"
-              "    1 g-1: 3 0 2\n"
-              "  layer 0\n",
+    EXPECT_EQ(std::string("node front_root children 1\n"
+                          "node front_root/A children 0\n") +
+                  dxftest::kWeldedTwoFaces,
               dxftest::Compact(vyntest::DumpScene(*lScene)));
 }
 

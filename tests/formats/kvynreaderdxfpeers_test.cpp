@@ -24,17 +24,8 @@ namespace {
 
 // Two faces sharing an edge on one layer, one line on another: what both
 // peers write, and what ours makes of it by layer (welded).
-char const* const kExpected =
-    "node Faces children 0\n"
-    "  points 4\n"
-    "    0 (1 0 -1)\n"
-    "    1 (1 0 0)\n"
-    "    2 (0 0 0)\n"
-    "    3 (0 0 -1)\n"
-    "  polygons 2\n"
-    "    0 g-1: 0 1 2\n"
-    "    1 g-1: 3 0 2\n"
-    "  layer 0\n"
+std::string const kExpected =
+    std::string("node Faces children 0\n") + dxftest::kWeldedTwoFaces +
     "    materials bypolygon indextodirect\n"
     "      0 \"Material0\"\n"
     "      index 2: 0 0\n"

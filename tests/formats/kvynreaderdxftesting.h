@@ -17,6 +17,19 @@ namespace dxftest {
 
 using vynsdk_400::KStreamOptionsDxf;
 
+// Two faces sharing an edge, read welded: what the node holding them dumps
+// below its node line, before any materials.
+inline constexpr char kWeldedTwoFaces[] =
+    "  points 4\n"
+    "    0 (1 0 -1)\n"
+    "    1 (1 0 0)\n"
+    "    2 (0 0 0)\n"
+    "    3 (0 0 -1)\n"
+    "  polygons 2\n"
+    "    0 g-1: 0 1 2\n"
+    "    1 g-1: 3 0 2\n"
+    "  layer 0\n";
+
 // "0|SECTION|2|ENTITIES" to lines, each ended by a line feed.
 inline std::string Text(std::string const& pPairs, bool pFinalLineEnd = true) {
     std::string lText = pPairs;
