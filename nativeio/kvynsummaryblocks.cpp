@@ -1,7 +1,7 @@
 #include "nativeio/kvynsummaryblocks.h"
 
 #include "kernel/strings/kstring.h"
-#include "kernel/vyn/kvyn.h"
+#include "kernel/vyn/kvynfieldwriters.h"
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynthumbnail.h"
 
@@ -12,11 +12,6 @@ namespace {
 const int kSceneInfoVersion = 100;
 const int kThumbnailVersion = 100;
 
-void WriteIntField(KVyn& pFile, char const* pName, int pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteI(pValue);
-    pFile.FieldWriteEnd();
-}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "attributes/kvynskeleton.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/strings/kstringlist.h"
+#include "kernel/vyn/kvynfieldwriters.h"
 #include "nativeio/ivynobject.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kdatatype.h"
@@ -30,30 +31,6 @@ const int kCameraVersion5 = 220;
 const int kPropertiesVersion = 100;
 const int kCameraSwitcherVersion = 100;
 
-void WriteInt(IVynObject& pFile, char const* pName, int pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteI(pValue);
-    pFile.FieldWriteEnd();
-}
-
-void WriteDouble(IVynObject& pFile, char const* pName, double pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteD(pValue);
-    pFile.FieldWriteEnd();
-}
-
-void WriteText(IVynObject& pFile, char const* pName, char const* pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteC(pValue ? pValue : "");
-    pFile.FieldWriteEnd();
-}
-
-void WriteXYZ(IVynObject& pFile, char const* pName, KVynVector4 const& pVector) {
-    double const lXYZ[3] = {pVector[0], pVector[1], pVector[2]};
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteDn(lXYZ, 3);
-    pFile.FieldWriteEnd();
-}
 
 void WriteRGB(IVynObject& pFile, char const* pName, KVynColor const& pColor) {
     pFile.FieldWriteBegin(pName);
@@ -65,8 +42,8 @@ void WriteRGB(IVynObject& pFile, char const* pName, KVynColor const& pColor) {
 
 // "Type" and "TypeFlags" of a null: what the reader takes back as one.
 void WriteNullType(IVynObject& pFile) {
-    WriteText(pFile, "Type", "Null");
-    WriteText(pFile, "TypeFlags", "Null");
+    WriteTextField(pFile, "Type", "Null");
+    WriteTextField(pFile, "TypeFlags", "Null");
 }
 
 void WriteTypeFlags(IVynObject& pFile, KStringList const& pFlags) {
@@ -108,8 +85,8 @@ char const* MarkerTypeName(int pType) {
 void WriteSizeProperties(IVynObject& pFile, double pSize, KVynColor const* pColor) {
     pFile.FieldWriteBegin("Properties");
     pFile.FieldWriteBlockBegin();
-    WriteInt(pFile, "Version", kPropertiesVersion);
-    WriteDouble(pFile, "Size", pSize);
+    WriteIntField(pFile, "Version", kPropertiesVersion);
+    WriteDoubleField(pFile, "Size", pSize);
     if (pColor) WriteRGB(pFile, "Color", *pColor);
     pFile.FieldWriteBlockEnd();
     pFile.FieldWriteEnd();
@@ -133,7 +110,7 @@ bool KVynWriterVynCommon::WriteNodeType(KVynNode& pNode) {
         WriteNullType(*mObject);
         return true;
     }
-    WriteText(*mObject, "Type", lType.ToChars());
+    WriteTextField(*mObject, "Type", lType.ToChars());
     WriteTypeFlags(*mObject, lFlags);
     return true;
 }
@@ -146,7 +123,7 @@ bool KVynWriterVynCommon::WriteKVynNull(KVynNull* pNull) {
             WriteNullType(lFile);
             return true;
         }
-        WriteText(lFile, "Type", pNull->GetTypeName().ToChars());
+        WriteTextField(lFile, "Type", pNull->GetTypeName().ToChars());
         WriteTypeFlags(lFile, pNull->GetTypeFlags());
         return true;
     }
@@ -163,24 +140,24 @@ bool KVynWriterVynCommon::WriteKVynMarker(KVynNode& pNode) {
     char const* lType = lMarker ? MarkerTypeName(lMarker->GetType()) : nullptr;
     // A kind the reader has no word for is written as a null.
     if (!lType) return WriteKVynNull(nullptr);
-    WriteText(lFile, "Type", lType);
-    WriteText(lFile, "TypeFlags", "Marker");
+    WriteTextField(lFile, "Type", lType);
+    WriteTextField(lFile, "TypeFlags", "Marker");
     KVynColor const lColor = lMarker->GetColor();
     lFile.FieldWriteBegin("Properties");
     lFile.FieldWriteBlockBegin();
-    WriteInt(lFile, "Version", kPropertiesVersion);
-    WriteInt(lFile, "Look", lMarker->GetLook());
-    WriteDouble(lFile, "Size", lMarker->GetSize());
+    WriteIntField(lFile, "Version", kPropertiesVersion);
+    WriteIntField(lFile, "Look", lMarker->GetLook());
+    WriteDoubleField(lFile, "Size", lMarker->GetSize());
     WriteRGB(lFile, "Color", lColor);
-    WriteInt(lFile, "ShowLabel", lMarker->GetShowLabel() ? 1 : 0);
+    WriteIntField(lFile, "ShowLabel", lMarker->GetShowLabel() ? 1 : 0);
     lFile.FieldWriteBlockEnd();
     lFile.FieldWriteEnd();
     if (lMarker->GetType() == KVynMarker::eIK_Effector) {
         // An animated reach travels with the take instead.
         if (!pNode.IsChannelAnimated(nullptr, nullptr, &gKDataTypeIKReachTranslation))
-            WriteDouble(lFile, "IKReachTranslation", lMarker->GetDefaultIKReachTranslation());
+            WriteDoubleField(lFile, "IKReachTranslation", lMarker->GetDefaultIKReachTranslation());
         if (!pNode.IsChannelAnimated(nullptr, nullptr, &gKDataTypeIKReachRotation))
-            WriteDouble(lFile, "IKReachRotation", lMarker->GetDefaultIKReachRotation());
+            WriteDoubleField(lFile, "IKReachRotation", lMarker->GetDefaultIKReachRotation());
     }
     lFile.FieldWriteBegin("Channel");
     lFile.FieldWriteC("Color");
@@ -191,7 +168,7 @@ bool KVynWriterVynCommon::WriteKVynMarker(KVynNode& pNode) {
         lFile.FieldWriteBegin("Channel");
         lFile.FieldWriteC(kAxes[i]);
         lFile.FieldWriteBlockBegin();
-        WriteDouble(lFile, "Default", lComponents[i]);
+        WriteDoubleField(lFile, "Default", lComponents[i]);
         lFile.FieldWriteBlockEnd();
         lFile.FieldWriteEnd();
     }
@@ -202,8 +179,8 @@ bool KVynWriterVynCommon::WriteKVynMarker(KVynNode& pNode) {
 
 bool KVynWriterVynCommon::WriteKVynOpticalReference(KVynOpticalReference&) {
     if (!mObject) return false;
-    WriteText(*mObject, "Type", "Optical");
-    WriteText(*mObject, "TypeFlags", "Marker");
+    WriteTextField(*mObject, "Type", "Optical");
+    WriteTextField(*mObject, "TypeFlags", "Marker");
     return true;
 }
 
@@ -221,69 +198,69 @@ bool KVynWriterVynCommon::WriteKVynCamera(KVynCamera& pCamera, bool pOmitType) {
     }
     if (Is6()) {
         WriteNodeType(*lNode);
-        WriteInt(lFile, "GeometryVersion", kGeometryVersion6);
-        WriteXYZ(lFile, "Position", pCamera.GetPosition());
-        WriteXYZ(lFile, "Up", pCamera.GetUpVector());
-        WriteXYZ(lFile, "LookAt", pCamera.GetDefaultCameraInterestPosition());
-        WriteInt(lFile, "ShowInfoOnMoving", pCamera.GetShowInfoOnMoving() ? 1 : 0);
-        WriteInt(lFile, "ShowAudio", pCamera.GetShowAudio() ? 1 : 0);
+        WriteIntField(lFile, "GeometryVersion", kGeometryVersion6);
+        WriteXYZField(lFile, "Position", pCamera.GetPosition());
+        WriteXYZField(lFile, "Up", pCamera.GetUpVector());
+        WriteXYZField(lFile, "LookAt", pCamera.GetDefaultCameraInterestPosition());
+        WriteIntField(lFile, "ShowInfoOnMoving", pCamera.GetShowInfoOnMoving() ? 1 : 0);
+        WriteIntField(lFile, "ShowAudio", pCamera.GetShowAudio() ? 1 : 0);
         WriteRGB(lFile, "AudioColor", pCamera.GetAudioColor());
         return true;
     }
 
-    if (!pOmitType) WriteText(lFile, "Type", "Camera");
-    WriteText(lFile, "TypeFlags", "Camera");
-    WriteInt(lFile, "Version", kCameraVersion5);
-    WriteText(lFile, "Name", lNode->GetName());
-    WriteXYZ(lFile, "Position", pCamera.GetPosition());
-    WriteXYZ(lFile, "Up", pCamera.GetUpVector());
-    WriteXYZ(lFile, "LookAt", pCamera.GetDefaultCameraInterestPosition());
-    WriteDouble(lFile, "Roll", pCamera.GetRoll());
-    WriteDouble(lFile, "TurnTable", pCamera.GetTurnTable());
-    WriteInt(lFile, "Type", pCamera.GetProjectionType());
-    WriteText(lFile, "FormatName", CameraFormatName(pCamera.GetFormat()));
-    WriteInt(lFile, "AspectType", pCamera.GetAspectRatioMode());
-    WriteDouble(lFile, "AspectW", pCamera.GetAspectWidth());
-    WriteDouble(lFile, "AspectH", pCamera.GetAspectHeight());
-    WriteDouble(lFile, "PixelRatio", pCamera.GetPixelRatio());
-    WriteDouble(lFile, "NearPlane", pCamera.GetNearPlane());
-    WriteDouble(lFile, "FarPlane", pCamera.GetFarPlane());
-    WriteInt(lFile, "CameraLock", pCamera.GetMouseLock() ? 1 : 0);
-    WriteText(lFile, "ApertureFormat", ApertureFormatName(pCamera.GetApertureFormat()));
-    WriteInt(lFile, "ApertureMode", pCamera.GetApertureMode());
+    if (!pOmitType) WriteTextField(lFile, "Type", "Camera");
+    WriteTextField(lFile, "TypeFlags", "Camera");
+    WriteIntField(lFile, "Version", kCameraVersion5);
+    WriteTextField(lFile, "Name", lNode->GetName());
+    WriteXYZField(lFile, "Position", pCamera.GetPosition());
+    WriteXYZField(lFile, "Up", pCamera.GetUpVector());
+    WriteXYZField(lFile, "LookAt", pCamera.GetDefaultCameraInterestPosition());
+    WriteDoubleField(lFile, "Roll", pCamera.GetRoll());
+    WriteDoubleField(lFile, "TurnTable", pCamera.GetTurnTable());
+    WriteIntField(lFile, "Type", pCamera.GetProjectionType());
+    WriteTextField(lFile, "FormatName", CameraFormatName(pCamera.GetFormat()));
+    WriteIntField(lFile, "AspectType", pCamera.GetAspectRatioMode());
+    WriteDoubleField(lFile, "AspectW", pCamera.GetAspectWidth());
+    WriteDoubleField(lFile, "AspectH", pCamera.GetAspectHeight());
+    WriteDoubleField(lFile, "PixelRatio", pCamera.GetPixelRatio());
+    WriteDoubleField(lFile, "NearPlane", pCamera.GetNearPlane());
+    WriteDoubleField(lFile, "FarPlane", pCamera.GetFarPlane());
+    WriteIntField(lFile, "CameraLock", pCamera.GetMouseLock() ? 1 : 0);
+    WriteTextField(lFile, "ApertureFormat", ApertureFormatName(pCamera.GetApertureFormat()));
+    WriteIntField(lFile, "ApertureMode", pCamera.GetApertureMode());
     lFile.FieldWriteBegin("CameraAperture");
     lFile.FieldWriteD(pCamera.GetApertureWidth());
     lFile.FieldWriteD(pCamera.GetApertureHeight());
     lFile.FieldWriteEnd();
-    WriteDouble(lFile, "SqueezeRatio", pCamera.GetSqueezeRatio());
-    WriteDouble(lFile, "FocalLength", pCamera.GetFocalLength());
-    WriteDouble(lFile, "Aperture", pCamera.GetAngleOfView());
-    WriteDouble(lFile, "FieldOfViewXProperty", pCamera.GetDefaultFieldOfViewX());
-    WriteDouble(lFile, "FieldOfViewYProperty", pCamera.GetDefaultFieldOfViewY());
-    WriteDouble(lFile, "OpticalCenterXProperty", pCamera.GetDefaultOpticalCenterX());
-    WriteDouble(lFile, "OpticalCenterYProperty", pCamera.GetDefaultOpticalCenterY());
-    if (char const* lMedia = pCamera.GetBackgroundMediaName()) WriteText(lFile, "Media", lMedia);
-    WriteInt(lFile, "ViewFrustumPlane", pCamera.GetBackgroundDisplayMode());
-    WriteInt(lFile, "BackgroundMode", pCamera.GetBackgroundDrawingMode());
-    WriteInt(lFile, "ForegroundTransparent", pCamera.GetForegroundMatteThresholdEnable() ? 1 : 0);
-    WriteDouble(lFile, "BackgroundTreshold", pCamera.GetForegroundMatteThreshold());
-    WriteInt(lFile, "DisplayMode", static_cast<int>(pCamera.GetBackgroundPlacementOptions()));
-    WriteDouble(lFile, "ViewFrustumPlaneDistance", pCamera.GetBackgroundDistance());
-    WriteInt(lFile, "ViewFrustumPlaneDistanceMode", pCamera.GetBackgroundDistanceMode());
-    WriteInt(lFile, "ViewLookAt", pCamera.GetViewCameraInterest() ? 1 : 0);
-    WriteInt(lFile, "ViewFrustum", pCamera.GetViewNearFarPlanes() ? 1 : 0);
-    WriteInt(lFile, "ShowGrid", pCamera.GetShowGrid() ? 1 : 0);
-    WriteInt(lFile, "ShowAzimut", pCamera.GetShowAxis() ? 1 : 0);
-    WriteInt(lFile, "ShowName", pCamera.GetShowName() ? 1 : 0);
-    WriteInt(lFile, "ShowInfoOnMoving", pCamera.GetShowInfoOnMoving() ? 1 : 0);
-    WriteInt(lFile, "ShowTimeCode", pCamera.GetShowTimeCode() ? 1 : 0);
-    WriteInt(lFile, "DisplaySafeArea", pCamera.GetDisplaySafeArea() ? 1 : 0);
-    WriteInt(lFile, "SafeAreaStyle", pCamera.GetSafeAreaStyle());
-    WriteInt(lFile, "DisplaySafeAreaOnRender", pCamera.GetDisplaySafeAreaOnRender() ? 1 : 0);
-    WriteInt(lFile, "ShowAudio", pCamera.GetShowAudio() ? 1 : 0);
+    WriteDoubleField(lFile, "SqueezeRatio", pCamera.GetSqueezeRatio());
+    WriteDoubleField(lFile, "FocalLength", pCamera.GetFocalLength());
+    WriteDoubleField(lFile, "Aperture", pCamera.GetAngleOfView());
+    WriteDoubleField(lFile, "FieldOfViewXProperty", pCamera.GetDefaultFieldOfViewX());
+    WriteDoubleField(lFile, "FieldOfViewYProperty", pCamera.GetDefaultFieldOfViewY());
+    WriteDoubleField(lFile, "OpticalCenterXProperty", pCamera.GetDefaultOpticalCenterX());
+    WriteDoubleField(lFile, "OpticalCenterYProperty", pCamera.GetDefaultOpticalCenterY());
+    if (char const* lMedia = pCamera.GetBackgroundMediaName()) WriteTextField(lFile, "Media", lMedia);
+    WriteIntField(lFile, "ViewFrustumPlane", pCamera.GetBackgroundDisplayMode());
+    WriteIntField(lFile, "BackgroundMode", pCamera.GetBackgroundDrawingMode());
+    WriteIntField(lFile, "ForegroundTransparent", pCamera.GetForegroundMatteThresholdEnable() ? 1 : 0);
+    WriteDoubleField(lFile, "BackgroundTreshold", pCamera.GetForegroundMatteThreshold());
+    WriteIntField(lFile, "DisplayMode", static_cast<int>(pCamera.GetBackgroundPlacementOptions()));
+    WriteDoubleField(lFile, "ViewFrustumPlaneDistance", pCamera.GetBackgroundDistance());
+    WriteIntField(lFile, "ViewFrustumPlaneDistanceMode", pCamera.GetBackgroundDistanceMode());
+    WriteIntField(lFile, "ViewLookAt", pCamera.GetViewCameraInterest() ? 1 : 0);
+    WriteIntField(lFile, "ViewFrustum", pCamera.GetViewNearFarPlanes() ? 1 : 0);
+    WriteIntField(lFile, "ShowGrid", pCamera.GetShowGrid() ? 1 : 0);
+    WriteIntField(lFile, "ShowAzimut", pCamera.GetShowAxis() ? 1 : 0);
+    WriteIntField(lFile, "ShowName", pCamera.GetShowName() ? 1 : 0);
+    WriteIntField(lFile, "ShowInfoOnMoving", pCamera.GetShowInfoOnMoving() ? 1 : 0);
+    WriteIntField(lFile, "ShowTimeCode", pCamera.GetShowTimeCode() ? 1 : 0);
+    WriteIntField(lFile, "DisplaySafeArea", pCamera.GetDisplaySafeArea() ? 1 : 0);
+    WriteIntField(lFile, "SafeAreaStyle", pCamera.GetSafeAreaStyle());
+    WriteIntField(lFile, "DisplaySafeAreaOnRender", pCamera.GetDisplaySafeAreaOnRender() ? 1 : 0);
+    WriteIntField(lFile, "ShowAudio", pCamera.GetShowAudio() ? 1 : 0);
     WriteRGB(lFile, "BackGroundColor", pCamera.GetBackgroundColor());
     WriteRGB(lFile, "AudioColor", pCamera.GetAudioColor());
-    WriteInt(lFile, "UseFrameColor", pCamera.GetUseFrameColor() ? 1 : 0);
+    WriteIntField(lFile, "UseFrameColor", pCamera.GetUseFrameColor() ? 1 : 0);
     WriteRGB(lFile, "FrameColor", pCamera.GetFrameColor());
 
     lFile.FieldWriteBegin("CameraAndLens");
@@ -304,7 +281,7 @@ bool KVynWriterVynCommon::WriteKVynCamera(KVynCamera& pCamera, bool pOmitType) {
     lFile.FieldWriteI(pCamera.GetSamplingType());
     lFile.FieldWriteI(pCamera.GetUseAccumulationBuffer() ? 1 : 0);
     lFile.FieldWriteEnd();
-    WriteInt(lFile, "UseOverSamplingTime", pCamera.GetRenderOptionsUsageTime());
+    WriteIntField(lFile, "UseOverSamplingTime", pCamera.GetRenderOptionsUsageTime());
     lFile.FieldWriteBlockEnd();
     lFile.FieldWriteEnd();
     return true;
@@ -313,33 +290,33 @@ bool KVynWriterVynCommon::WriteKVynCamera(KVynCamera& pCamera, bool pOmitType) {
 bool KVynWriterVynCommon::WriteKVynCameraSwitcher(KVynCameraSwitcher& pSwitcher) {
     if (!mObject) return false;
     IVynObject& lFile = *mObject;
-    WriteText(lFile, "AnimationMode", "Global");
-    WriteInt(lFile, "Version", kCameraSwitcherVersion);
-    WriteText(lFile, "Name", "Camera Switcher");
-    WriteInt(lFile, "CameraId", pSwitcher.GetDefaultCameraIndex());
+    WriteTextField(lFile, "AnimationMode", "Global");
+    WriteIntField(lFile, "Version", kCameraSwitcherVersion);
+    WriteTextField(lFile, "Name", "Camera Switcher");
+    WriteIntField(lFile, "CameraId", pSwitcher.GetDefaultCameraIndex());
     // The field has always carried this number, not a name.
-    WriteInt(lFile, "CameraName", 100);
+    WriteIntField(lFile, "CameraName", 100);
     return true;
 }
 
 bool KVynWriterVynCommon::WriteKVynLight(KVynLight& pLight) {
     if (!mObject) return false;
     IVynObject& lFile = *mObject;
-    WriteText(lFile, "Type", "Light");
-    WriteText(lFile, "TypeFlags", "Light");
+    WriteTextField(lFile, "Type", "Light");
+    WriteTextField(lFile, "TypeFlags", "Light");
     if (Is6()) {
-        WriteInt(lFile, "GeometryVersion", kGeometryVersion6);
+        WriteIntField(lFile, "GeometryVersion", kGeometryVersion6);
         return true;
     }
-    WriteInt(lFile, "GeometryVersion", kLightGeometryVersion5);
-    WriteInt(lFile, "LightTypeVersion", kLightTypeVersion);
-    WriteInt(lFile, "LightType", pLight.GetLightType());
-    WriteInt(lFile, "CastLight", pLight.GetCastLight() ? 1 : 0);
+    WriteIntField(lFile, "GeometryVersion", kLightGeometryVersion5);
+    WriteIntField(lFile, "LightTypeVersion", kLightTypeVersion);
+    WriteIntField(lFile, "LightType", pLight.GetLightType());
+    WriteIntField(lFile, "CastLight", pLight.GetCastLight() ? 1 : 0);
     KVynColor lColor;
     WriteRGB(lFile, "Color", pLight.GetDefaultColor(lColor));
-    WriteDouble(lFile, "Intensity", pLight.GetDefaultIntensity());
-    WriteDouble(lFile, "ConeAngle", pLight.GetDefaultConeAngle());
-    WriteDouble(lFile, "Fog", pLight.GetDefaultFog());
+    WriteDoubleField(lFile, "Intensity", pLight.GetDefaultIntensity());
+    WriteDoubleField(lFile, "ConeAngle", pLight.GetDefaultConeAngle());
+    WriteDoubleField(lFile, "Fog", pLight.GetDefaultFog());
     return true;
 }
 
@@ -371,7 +348,7 @@ bool KVynWriterVynCommon::WriteKVynSkeletonRoot(KVynSkeleton& pSkeleton) {
     }
     IVynObject& lFile = *mObject;
     bool const lEffector = pSkeleton.GetSkeletonType() == KVynSkeleton::eEffector;
-    WriteText(lFile, "Type", lEffector ? "Effector" : "Root");
+    WriteTextField(lFile, "Type", lEffector ? "Effector" : "Root");
     lFile.FieldWriteBegin("TypeFlags");
     lFile.FieldWriteC("Null");
     lFile.FieldWriteC("Skeleton");
@@ -391,9 +368,9 @@ bool KVynWriterVynCommon::WriteKVynSkeletonLimb(KVynSkeleton& pSkeleton) {
         return WriteNodeType(*pSkeleton.GetNode());
     }
     IVynObject& lFile = *mObject;
-    WriteText(lFile, "Type", "Limb");
-    WriteText(lFile, "TypeFlags", "Skeleton");
-    WriteDouble(lFile, "LimbLength", pSkeleton.GetLimbLength());
+    WriteTextField(lFile, "Type", "Limb");
+    WriteTextField(lFile, "TypeFlags", "Skeleton");
+    WriteDoubleField(lFile, "LimbLength", pSkeleton.GetLimbLength());
     KVynColor const lColor = pSkeleton.GetLimbNodeColor();
     WriteSizeProperties(lFile, pSkeleton.GetLimbNodeSize(), &lColor);
     return true;
@@ -409,8 +386,8 @@ bool KVynWriterVynCommon::WriteKVynSkeletonLimbNode(KVynSkeleton& pSkeleton) {
         return WriteNodeType(*pSkeleton.GetNode());
     }
     IVynObject& lFile = *mObject;
-    WriteText(lFile, "Type", "LimbNode");
-    WriteText(lFile, "TypeFlags", "Skeleton");
+    WriteTextField(lFile, "Type", "LimbNode");
+    WriteTextField(lFile, "TypeFlags", "Skeleton");
     KVynColor const lColor = pSkeleton.GetLimbNodeColor();
     WriteSizeProperties(lFile, pSkeleton.GetLimbNodeSize(), &lColor);
     return true;

@@ -11,6 +11,7 @@
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurvenode.h"
 #include "kernel/math/kvynvector4.h"
+#include "kernel/vyn/kvynfieldwriters.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynsummaryblocks.h"
@@ -31,30 +32,6 @@ const int kModelVersion6 = 231;
 const int kModelVersion5 = 194;
 const int kPivotsVersion = 100;
 
-void WriteInt(IVynObject& pFile, char const* pName, int pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteI(pValue);
-    pFile.FieldWriteEnd();
-}
-
-void WriteDouble(IVynObject& pFile, char const* pName, double pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteD(pValue);
-    pFile.FieldWriteEnd();
-}
-
-void WriteText(IVynObject& pFile, char const* pName, char const* pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteC(pValue ? pValue : "");
-    pFile.FieldWriteEnd();
-}
-
-void WriteXYZ(IVynObject& pFile, char const* pName, KVynVector4 const& pVector) {
-    double const lXYZ[3] = {pVector[0], pVector[1], pVector[2]};
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteDn(lXYZ, 3);
-    pFile.FieldWriteEnd();
-}
 
 // Whether a rotation triple differs from no rotation: some component off
 // zero, and not every component a half turn (modulo whole turns), which
@@ -89,12 +66,12 @@ void WritePivotSet(IVynObject& pFile, KVynNode& pNode, char const* pName, KVynNo
     pFile.FieldWriteBlockBegin();
     KVynNode::EPivotState lState = KVynNode::kPivotActive;
     pNode.GetPivotState(pSet, lState);
-    WriteInt(pFile, "PivotEnabled", lState == KVynNode::kPivotActive ? 1 : 0);
-    WriteXYZ(pFile, "TranslationOffset", pNode.GetRotationOffset(pSet));
-    WriteXYZ(pFile, "RotationPivot", pNode.GetRotationPivot(pSet));
-    WriteXYZ(pFile, "PreRotation", pNode.GetPreRotation(pSet));
-    WriteXYZ(pFile, "PostRotation", pNode.GetPostRotation(pSet));
-    WriteXYZ(pFile, "ScalingPivot", pNode.GetScalingPivot(pSet));
+    WriteIntField(pFile, "PivotEnabled", lState == KVynNode::kPivotActive ? 1 : 0);
+    WriteXYZField(pFile, "TranslationOffset", pNode.GetRotationOffset(pSet));
+    WriteXYZField(pFile, "RotationPivot", pNode.GetRotationPivot(pSet));
+    WriteXYZField(pFile, "PreRotation", pNode.GetPreRotation(pSet));
+    WriteXYZField(pFile, "PostRotation", pNode.GetPostRotation(pSet));
+    WriteXYZField(pFile, "ScalingPivot", pNode.GetScalingPivot(pSet));
     pFile.FieldWriteBlockEnd();
     pFile.FieldWriteEnd();
 }
@@ -104,7 +81,7 @@ void WritePivotSet(IVynObject& pFile, KVynNode& pNode, char const* pName, KVynNo
 void WritePivots(IVynObject& pFile, KVynNode& pNode) {
     pFile.FieldWriteBegin("Pivots");
     pFile.FieldWriteBlockBegin();
-    WriteInt(pFile, "Version", kPivotsVersion);
+    WriteIntField(pFile, "Version", kPivotsVersion);
     WritePivotSet(pFile, pNode, "Package", KVynNode::kSourcePivotSet);
     WritePivotSet(pFile, pNode, "File", KVynNode::kDestinationPivotSet);
     pFile.FieldWriteBlockEnd();
@@ -214,7 +191,7 @@ bool KVynWriterVynCommon::WriteKVynNodeParameters(KVynNode& pNode) {
 
 bool KVynWriterVynCommon::WriteKVynNodeVersion(KVynNode&) {
     if (!mObject) return false;
-    WriteInt(*mObject, "Version", Is6() ? kModelVersion6 : kModelVersion5);
+    WriteIntField(*mObject, "Version", Is6() ? kModelVersion6 : kModelVersion5);
     return true;
 }
 
@@ -232,14 +209,14 @@ bool KVynWriterVynCommon::WriteKVynNodeProperties(KVynNode& pNode) {
 
 bool KVynWriterVynCommon::WriteKVynNodeAnimationSettings(KVynNode& pNode) {
     if (!mObject) return false;
-    WriteInt(*mObject, "MultiLayer", pNode.GetMultiLayer() ? 1 : 0);
-    WriteInt(*mObject, "MultiTake", pNode.GetMultiTakeMode());
+    WriteIntField(*mObject, "MultiLayer", pNode.GetMultiLayer() ? 1 : 0);
+    WriteIntField(*mObject, "MultiTake", pNode.GetMultiTakeMode());
     return true;
 }
 
 bool KVynWriterVynCommon::WriteKVynNodeShading(KVynNode& pNode) {
     if (!mObject) return false;
-    if (!pNode.GetVisibility()) WriteText(*mObject, "Hidden", "True");
+    if (!pNode.GetVisibility()) WriteTextField(*mObject, "Hidden", "True");
     static char const kLetters[6] = {0, 'W', 'F', 'Y', 'T', 'U'};
     int const lMode = pNode.GetShadingMode();
     if (lMode >= 1 && lMode <= 5) {
@@ -255,7 +232,7 @@ bool KVynWriterVynCommon::WriteKVynNodeCullingType(KVynNode& pNode) {
     char const* lCulling = pNode.mCullingType == 1   ? "CullingOnCCW"
                            : pNode.mCullingType == 2 ? "CullingOnCW"
                                                      : "CullingOff";
-    WriteText(*mObject, "Culling", lCulling);
+    WriteTextField(*mObject, "Culling", lCulling);
     return true;
 }
 
@@ -308,9 +285,9 @@ bool KVynWriterVynCommon::WriteKVynNodeLimits(KVynNode& pNode) {
 
     lFile.FieldWriteBegin("Limits");
     lFile.FieldWriteBlockBegin();
-    for (int t = 0; t < 3; ++t) WriteInt(lFile, kAuto[t], lAuto[t] ? 1 : 0);
+    for (int t = 0; t < 3; ++t) WriteIntField(lFile, kAuto[t], lAuto[t] ? 1 : 0);
     for (int t = 0; t < 3; ++t)
-        if (!lAuto[t]) WriteInt(lFile, kEnable[t], lLimits.GetEnable(kTypes[t]) ? 1 : 0);
+        if (!lAuto[t]) WriteIntField(lFile, kEnable[t], lLimits.GetEnable(kTypes[t]) ? 1 : 0);
     static char const* const kGroups[3] = {"Default", "Min", "Max"};
     for (int g = 0; g < 3; ++g) {
         for (int t = 0; t < 3; ++t) {
@@ -325,20 +302,20 @@ bool KVynWriterVynCommon::WriteKVynNodeLimits(KVynNode& pNode) {
                 char lName[16] = {kLetters[t], kAxes[a], 0};
                 KString lField(lName);
                 lField += kGroups[g];
-                WriteDouble(lFile, lField.ToChars(), lValue[a]);
+                WriteDoubleField(lFile, lField.ToChars(), lValue[a]);
             }
         }
     }
     if (!lAuto[1]) {
         int const lType = lLimits.GetRotationType();
-        if (lType != 1) WriteInt(lFile, "RType", lType);
+        if (lType != 1) WriteIntField(lFile, "RType", lType);
         int const lClamp = lLimits.GetRotationClampType();
-        if (lClamp != 0) WriteInt(lFile, "RClampType", lClamp);
+        if (lClamp != 0) WriteIntField(lFile, "RClampType", lClamp);
         KVynVector4 const lAxis = lLimits.GetRotationAxis();
         static char const* const kAxisFields[3] = {"RXAxis", "RYAxis", "RZAxis"};
         for (int a = 0; a < 3; ++a)
-            if (lAxis[a] != 0.0) WriteDouble(lFile, kAxisFields[a], lAxis[a]);
-        if (lLimits.GetAxisLength() != 1.0) WriteDouble(lFile, "AxisLen", lLimits.GetAxisLength());
+            if (lAxis[a] != 0.0) WriteDoubleField(lFile, kAxisFields[a], lAxis[a]);
+        if (lLimits.GetAxisLength() != 1.0) WriteDoubleField(lFile, "AxisLen", lLimits.GetAxisLength());
     }
     lFile.FieldWriteBlockEnd();
     lFile.FieldWriteEnd();
@@ -349,13 +326,13 @@ bool KVynWriterVynCommon::WriteKVynNodeTarget(KVynNode& pNode) {
     if (!mObject) return false;
     IVynObject& lFile = *mObject;
     if (KVynNode* lTarget = pNode.GetTarget()) {
-        WriteText(lFile, "LookAtModel", lTarget->GetName());
+        WriteTextField(lFile, "LookAtModel", lTarget->GetName());
         KVynVector4 const lPost = pNode.GetPostTargetRotation();
-        if (RotationWorthWriting(lPost)) WriteXYZ(lFile, "PostTargetRotation", lPost);
+        if (RotationWorthWriting(lPost)) WriteXYZField(lFile, "PostTargetRotation", lPost);
         KVynVector4 const lUp = pNode.GetTargetUpVector();
-        if (RotationWorthWriting(lUp)) WriteXYZ(lFile, "UpTargetRotation", lUp);
+        if (RotationWorthWriting(lUp)) WriteXYZField(lFile, "UpTargetRotation", lUp);
     }
-    if (KVynNode* lUpNode = pNode.GetTargetUp()) WriteText(lFile, "UpVectorModel", lUpNode->GetName());
+    if (KVynNode* lUpNode = pNode.GetTargetUp()) WriteTextField(lFile, "UpVectorModel", lUpNode->GetName());
     return true;
 }
 
@@ -433,13 +410,13 @@ bool KVynWriterVynCommon::WriteKVynNodeAnimatedProperties(KVynNode& pNode) {
         RemoveTypeIdentifierFromName(lName, lType);
         lFile.FieldWriteBegin("UserProperty");
         lFile.FieldWriteBlockBegin();
-        WriteText(lFile, "Name", lName.ToChars());
-        WriteText(lFile, "Type", KVynUserProperty::GetPropertyTypeName(lType));
-        WriteText(lFile, "Label", lProperty->GetLabel(true).ToChars());
+        WriteTextField(lFile, "Name", lName.ToChars());
+        WriteTextField(lFile, "Type", KVynUserProperty::GetPropertyTypeName(lType));
+        WriteTextField(lFile, "Label", lProperty->GetLabel(true).ToChars());
         double const lMin = lProperty->GetMinLimit();
-        if (lMin > -std::numeric_limits<double>::infinity()) WriteDouble(lFile, "Min", lMin);
+        if (lMin > -std::numeric_limits<double>::infinity()) WriteDoubleField(lFile, "Min", lMin);
         double const lMax = lProperty->GetMaxLimit();
-        if (lMax < std::numeric_limits<double>::infinity()) WriteDouble(lFile, "Max", lMax);
+        if (lMax < std::numeric_limits<double>::infinity()) WriteDoubleField(lFile, "Max", lMax);
         lFile.FieldWriteBlockEnd();
         lFile.FieldWriteEnd();
     }

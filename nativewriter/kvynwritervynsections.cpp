@@ -16,6 +16,7 @@
 #include "character/kvyncharacterpose.h"
 #include "character/kvyncontrolsetplug.h"
 #include "kernel/vyn/kvynwriteblock.h"
+#include "kernel/vyn/kvynfieldwriters.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
@@ -41,11 +42,6 @@ void WriteSectionComments(KVyn& pFile, char const* pTitle) {
     pFile.WriteComments("");
 }
 
-void WriteIntField(KVyn& pFile, char const* pName, int pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteI(pValue);
-    pFile.FieldWriteEnd();
-}
 
 void WriteObjectType(KVyn& pFile, char const* pType, int pCount) {
     pFile.FieldWriteBegin("ObjectType");

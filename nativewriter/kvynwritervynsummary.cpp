@@ -7,6 +7,7 @@
 #include "attributes/kvynentity.h"
 #include "attributes/kvyngeometry.h"
 #include "kernel/vyn/kvynwriteblock.h"
+#include "kernel/vyn/kvynfieldwriters.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativewriter/kvynwritervyncommon.h"
@@ -21,11 +22,6 @@ namespace {
 
 char const kTemplateName[] = "~vynexport~";
 
-void WriteIntField(KVyn& pFile, char const* pName, int pValue) {
-    pFile.FieldWriteBegin(pName);
-    pFile.FieldWriteI(pValue);
-    pFile.FieldWriteEnd();
-}
 
 // The nodes of the tree under pRoot with geometry, children before their
 // parent, without recursion.
