@@ -92,6 +92,16 @@ void WriteSizeProperties(IVynObject& pFile, double pSize, KVynColor const* pColo
     pFile.FieldWriteEnd();
 }
 
+// A version-6 skeleton's type is its node's; without a node there is none
+// to give, so a null is written and the step fails.
+bool WriteVersion6SkeletonType(KVynWriterVynCommon& pWriter, IVynObject& pFile, KVynSkeleton& pSkeleton) {
+    if (!pSkeleton.GetNode()) {
+        WriteNullType(pFile);
+        return false;
+    }
+    return pWriter.WriteNodeType(*pSkeleton.GetNode());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -339,13 +349,7 @@ bool KVynWriterVynCommon::WriteKVynSkeleton(KVynSkeleton& pSkeleton) {
 
 bool KVynWriterVynCommon::WriteKVynSkeletonRoot(KVynSkeleton& pSkeleton) {
     if (!mObject) return false;
-    if (Is6()) {
-        if (!pSkeleton.GetNode()) {
-            WriteNullType(*mObject);
-            return false;
-        }
-        return WriteNodeType(*pSkeleton.GetNode());
-    }
+    if (Is6()) return WriteVersion6SkeletonType(*this, *mObject, pSkeleton);
     IVynObject& lFile = *mObject;
     bool const lEffector = pSkeleton.GetSkeletonType() == KVynSkeleton::eEffector;
     WriteTextField(lFile, "Type", lEffector ? "Effector" : "Root");
@@ -360,13 +364,7 @@ bool KVynWriterVynCommon::WriteKVynSkeletonRoot(KVynSkeleton& pSkeleton) {
 
 bool KVynWriterVynCommon::WriteKVynSkeletonLimb(KVynSkeleton& pSkeleton) {
     if (!mObject) return false;
-    if (Is6()) {
-        if (!pSkeleton.GetNode()) {
-            WriteNullType(*mObject);
-            return false;
-        }
-        return WriteNodeType(*pSkeleton.GetNode());
-    }
+    if (Is6()) return WriteVersion6SkeletonType(*this, *mObject, pSkeleton);
     IVynObject& lFile = *mObject;
     WriteTextField(lFile, "Type", "Limb");
     WriteTextField(lFile, "TypeFlags", "Skeleton");
@@ -378,13 +376,7 @@ bool KVynWriterVynCommon::WriteKVynSkeletonLimb(KVynSkeleton& pSkeleton) {
 
 bool KVynWriterVynCommon::WriteKVynSkeletonLimbNode(KVynSkeleton& pSkeleton) {
     if (!mObject) return false;
-    if (Is6()) {
-        if (!pSkeleton.GetNode()) {
-            WriteNullType(*mObject);
-            return false;
-        }
-        return WriteNodeType(*pSkeleton.GetNode());
-    }
+    if (Is6()) return WriteVersion6SkeletonType(*this, *mObject, pSkeleton);
     IVynObject& lFile = *mObject;
     WriteTextField(lFile, "Type", "LimbNode");
     WriteTextField(lFile, "TypeFlags", "Skeleton");
