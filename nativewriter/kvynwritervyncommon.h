@@ -15,11 +15,16 @@
 //   kvynwritervynmodel.cpp       model blocks, WriteThumbnail, WriteSceneInfo
 //   kvynwritervynattributes.cpp  node attribute writers (not the geometry
 //                                base)
-//   kvynwritervynpending.cpp     takes, mesh, NURBS and patch, layer
-//                                elements, deformers, links and shapes,
-//                                geometry base, textures and materials,
-//                                global settings and gobos, media, character
-//                                model: empty operations for now
+//   kvynwritervynmesh.cpp        mesh writer, geometry base
+//   kvynwritervynlayers.cpp      layer elements and layers (version 6)
+//   kvynwritervynnurbs.cpp       NURBS and patch writers
+//   kvynwritervyndeformers.cpp   deformers, skin links, shapes
+//   kvynwritervyntakes.cpp       takes and animation
+//   kvynwritervynmaterials.cpp   textures, materials, version-5 geometry
+//                                layers
+//   kvynwritervynsettings.cpp    camera switcher, global settings, gobos
+//   kvynwritervynmedia.cpp       media section (version 5)
+//   kvynwritervyncharacters.cpp  character model
 //   kvynlayertokens.cpp          the three layer-element token tables
 //
 // Writing goes through the object layer only (a KVyn token file). Token
@@ -180,7 +185,7 @@ public:
     virtual bool WriteKVynSkeletonLimbNode(KVynSkeleton& pSkeleton);
     virtual bool WriteKVynSkeletonEffector(KVynSkeleton& pSkeleton);
 
-    // ---- Later issues: empty for now (kvynwritervynpending.cpp)
+    // ---- Geometry, animation, materials, settings, media, characters
     // Geometry base.
     virtual bool WriteKVynGeometry(KVynGeometry& pGeometry);
     virtual bool WriteKVynGeometryLayer(KVynGeometry& pGeometry);
@@ -300,6 +305,16 @@ protected:
     int32_t mModelTotal;
     KSet mTextureChannels;   // texture -> its animated-channel record
     KSet mMaterialChannels;  // material -> its animated-channel record
+    // State of the block writers, one line each, per file:
+    // -- mesh and geometry base:
+    // -- layer elements:
+    // -- NURBS and patches:
+    // -- deformers, links and shapes:
+    // -- takes and animation:
+    // -- textures and materials:
+    // -- global settings and gobos:
+    // -- media:
+    // -- character model:
 
 private:
     // The layouts' steps (kvynwritervyncommon.cpp); false when a tested

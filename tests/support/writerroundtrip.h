@@ -126,4 +126,41 @@ inline std::string RoundTripDump(vynsdk_400::KVynSdkManager& pManager, vynsdk_40
     return lDump;
 }
 
+// One writer-reader mismatch: a scene that shows it and whether the writers
+// mend it yet. A mended row must come back exactly in every form of its
+// layouts; an unmended one must still differ there, so flipping a row is a
+// deliberate step of the change that mends it.
+struct MismatchRow {
+    char const* mId;    // "M1" ... "M27"
+    char const* mWhat;  // what differs, for the failure text
+    int mLayouts;       // 5, 6, or 56 for both
+    void (*mBuild)(vynsdk_400::KVynSdkManager& pManager, vynsdk_400::KVynScene& pScene);
+    bool mMended;
+};
+
+// Runs one row in text, binary and enciphered form of each of its layouts,
+// writing into pDirectory.
+inline void CheckMismatchRow(MismatchRow const& pRow, std::string const& pDirectory) {
+    for (int lLayout : {5, 6}) {
+        if (pRow.mLayouts != lLayout && pRow.mLayouts != 56) continue;
+        for (int lMode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(pRow.mId) + " (" + pRow.mWhat + ") layout " + std::to_string(lLayout) +
+                         " mode " + std::to_string(lMode));
+            vynsdk_400::KVynSdkManager lManager;
+            vynsdk_400::KVynScene* lScene = lManager.CreateKVynScene();
+            pRow.mBuild(lManager, *lScene);
+            std::string const lWritten = DumpScene(*lScene);
+            std::string lPath = pDirectory + "/" + pRow.mId + "_" + std::to_string(lLayout) + std::to_string(lMode) +
+                                ".vyn";
+            std::string lRead = RoundTripDump(lManager, *lScene, lLayout, lMode, lPath);
+            std::string lDiff = CompareDumps(lWritten, lRead);
+            if (pRow.mMended)
+                EXPECT_EQ("", lDiff);
+            else
+                EXPECT_NE("", lDiff) << "comes back unchanged: flip the row";
+            lManager.DestroyKVynScene(lScene, true);
+        }
+    }
+}
+
 }  // namespace vyntest
