@@ -229,6 +229,37 @@ TEST_F(WriterFrame, FailedStepKeepsTheOldFile) {
     (void)lBad;
 }
 
+// The object layer's file failing at any point of the file, in every form
+// of both layouts: the write or the close reports it, never both success.
+TEST_F(WriterFrame, FileFailingAnywhereIsNeverSuccess) {
+    for (int i = 0; i < 40; ++i) AddNull(mScene->GetRootNode(), ("N" + std::to_string(i)).c_str());
+    for (int lLayout : {5, 6}) {
+        for (int lMode : {0, 1, 2}) {
+            std::string lWhole = mDir.File("whole.vyn");
+            vyntest::WriteResult lResult = vyntest::WriteWithWriter(mManager, *mScene, lLayout, lMode, lWhole);
+            ASSERT_TRUE(lResult.Ok()) << lResult.mText;
+            int64_t const lSize = static_cast<int64_t>(vyntest::ReadBytes(lWhole).size());
+            for (int k = 0; k < 8; ++k) {
+                int64_t const lBudget = lSize * k / 8;
+                SCOPED_TRACE(std::to_string(lLayout) + " mode " + std::to_string(lMode) + " budget " +
+                             std::to_string(lBudget) + " of " + std::to_string(lSize));
+                vyntest::LayeredObject lLayer([lBudget] { return new vyntest::FailingWriteFile(lBudget); });
+                if (lLayout == 5) lLayer.SetIsBeforeVersion6(true);
+                std::string lPath = mDir.File("budget.vyn");
+                if (!lLayer.ProjectCreate(lPath.c_str(), lMode != 0, lMode == 2)) continue;  // the header failed
+                auto lWriter = MakeWriter(lLayout);
+                KStreamOptionsVyn lOptions;
+                bool const lWritten = lWriter->Write(*mScene, &lOptions, &lLayer);
+                bool const lClosed = lLayer.ProjectClose();
+                EXPECT_FALSE(lWritten && lClosed && lLayer.GetLastErrorID() == -1);
+                if (!lWritten) {
+                    EXPECT_EQ(KVynWriter::eOutOfDiskSpace, lWriter->GetLastErrorID());
+                }
+            }
+        }
+    }
+}
+
 // M19: a node other than the root named "Model::Scene" fails before
 // anything is written.
 TEST_F(WriterFrame, NodeNamedSceneFailsFirst) {

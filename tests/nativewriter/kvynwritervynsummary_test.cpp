@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynmesh.h"
 #include "attributes/kvynnull.h"
+#include "attributes/kvynshape.h"
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "nativeio/kvynexporter.h"
+#include "nativewriter/kvynwritervyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
 #include "scene/kvyntakeinfo.h"
 #include "tests/support/fieldtree.h"
 #include "tests/support/testsupport.h"
@@ -149,3 +156,41 @@ TEST(PropertyNames, RemoveTypeIdentifier) {
 }
 
 }  // namespace
+
+// The shape-name walks reach every geometry of the tree, however deep, in
+// every take, and a version-5 write gives the scene its names back.
+TEST_F(Summary, ShapeNameWalksReachTheWholeTreeAndAreUndone) {
+    KVynNode* lParent = mScene->GetRootNode();
+    std::vector<KVynNode*> lNodes;
+    for (int i = 0; i < 3; ++i) {
+        KVynNode* lNode = mManager.CreateKVynNode(("Face" + std::to_string(i)).c_str());
+        lNode->CreateTakeNode("Second");
+        KVynMesh* lMesh = mManager.CreateKVynMesh();
+        lNode->SetNodeAttribute(lMesh);
+        lMesh->AddShape(mManager.CreateKVynShape(), "Smile");
+        for (int t = 0; t < 2; ++t) lMesh->GetShapeChannel(lNode->GetTakeNode(t), 0)->KeyAppendFast(KTime(10), 1.0f);
+        lParent->AddChild(lNode);
+        lParent = lNode;
+        lNodes.push_back(lNode);
+    }
+    auto lChannelNames = [&](char const* pName) {
+        int lFound = 0;
+        for (KVynNode* lNode : lNodes)
+            for (int t = 0; t < 2; ++t)
+                if (lNode->GetTakeNode(t)->GetKFCurveNode()->Find(pName) >= 0) ++lFound;
+        return lFound;
+    };
+    ASSERT_EQ(6, lChannelNames("Smile"));
+
+    KVynExporter lExporter(mManager);
+    KVynWriterVyn lWriter(mManager, lExporter);
+    lWriter.ConvertShapeNamesToV5Format(*mScene->GetRootNode());
+    EXPECT_EQ(6, lChannelNames("Smile (Shape)"));
+    EXPECT_EQ(0, lChannelNames("Smile"));
+    lWriter.RevertShapeNamesToV6Format(*mScene->GetRootNode());
+    EXPECT_EQ(6, lChannelNames("Smile"));
+
+    SummaryOf(5);
+    EXPECT_EQ(6, lChannelNames("Smile"));
+    EXPECT_EQ(0, lChannelNames("Smile (Shape)"));
+}

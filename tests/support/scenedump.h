@@ -417,7 +417,8 @@ inline std::string DumpAttribute(Printer const& pPrint, vynsdk_400::KVynNode& pN
                          " up " + pPrint.V3(a->GetUpVector()) + " fov " + pPrint.Num(a->GetDefaultFieldOfView()) +
                          " aperture " + pPrint.Num(a->GetApertureWidth()) + " " +
                          pPrint.Num(a->GetApertureHeight()) + " near " + pPrint.Num(a->GetNearPlane()) + " far " +
-                         pPrint.Num(a->GetFarPlane()) + "\n";
+                         pPrint.Num(a->GetFarPlane()) + " format " + Int(a->GetFormat()) + " apertureformat " +
+                         Int(a->GetApertureFormat()) + "\n";
             break;
         case KVynNodeAttribute::eLight:
             if (KVynLight* a = pNode.GetLight()) {
