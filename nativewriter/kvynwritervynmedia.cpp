@@ -1,15 +1,333 @@
-// Media section.
+// The media section (version-5 layout): one clip per image file that the
+// scene's textures and camera backgrounds name, each under a unique media
+// name, the file's bytes embedded in a binary file.
+//
+// Names are chosen through hash sets of the paths and names taken and, per
+// base name, the next suffix to try: names are never given back, so the
+// cursor finds the same first free suffix that probing from 1 would.
+//
+// No file of the user's is ever written, replaced or removed here. An image
+// a converter turns into pixels goes only into a fresh file this call
+// creates in an owner-only directory of its own, whatever name the
+// converter hands back, and only that file and directory are removed.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "attributes/kvyncamera.h"
+#include "attributes/kvynentity.h"
+#include "attributes/kvynimageconverter.h"
+#include "attributes/kvyntexture.h"
+#include "kernel/io/kpath.h"
+#include "kernel/vyn/kvynfieldwriters.h"
+#include "kernel/vyn/kvynwriteblock.h"
+#include "nativeio/ivynobject.h"
+#include "nativeio/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyncommon.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
 
-bool KVynWriterVynCommon::WriteMedia(KVynScene&, bool, int&) { return true; }
-bool KVynWriterVynCommon::WriteMediaClip(KString&, bool, bool&) { return true; }
-void KVynWriterVynCommon::WriteDefaultMedia() {}
+namespace {
+
+int const kClipVersion = 101;
+// The largest file one raw value holds.
+off_t const kMaxEmbeddedSize = 0x7FFFFFF0;
+
+// The media names of one section: one clip per cleaned path, a clash taking
+// the first free numeric suffix.
+class MediaNames {
+public:
+    // The media name for a file; listed as a new clip when the path is new.
+    KString Choose(char const* pFile, bool pKeepExtension) {
+        KString const lPath = KCleanPath(pFile ? pFile : "");
+        KString const lName = ExtractFileName(lPath.ToChars(), pKeepExtension);
+        if (lPath.IsEmpty() || lName.IsEmpty()) return lName;
+        std::string const lKey = lPath.ToChars();
+        auto const lKnown = mPathIndex.find(lKey);
+        if (lKnown != mPathIndex.end()) return mNames[lKnown->second];
+
+        KString lChosen = lName;
+        std::string const lBase = lName.ToChars();
+        if (mTaken.count(lBase)) {
+            // Every suffix below the cursor is taken, and stays taken.
+            int& lNext = mNextSuffix[lBase];
+            if (lNext < 1) lNext = 1;
+            for (;; ++lNext) {
+                lChosen = lName;
+                lChosen += lNext;
+                if (!mTaken.count(lChosen.ToChars())) break;
+            }
+            ++lNext;
+        }
+        mTaken.insert(lChosen.ToChars());
+        mPathIndex.emplace(lKey, static_cast<int>(mPaths.size()));
+        mPaths.push_back(lPath);
+        mNames.push_back(lChosen);
+        return lChosen;
+    }
+
+    int Count() const { return static_cast<int>(mNames.size()); }
+    KString& Path(int pIndex) { return mPaths[static_cast<size_t>(pIndex)]; }
+    KString const& Name(int pIndex) const { return mNames[static_cast<size_t>(pIndex)]; }
+
+private:
+    std::vector<KString> mPaths;
+    std::vector<KString> mNames;
+    std::unordered_map<std::string, int> mPathIndex;
+    std::unordered_set<std::string> mTaken;
+    std::unordered_map<std::string, int> mNextSuffix;
+};
+
+// Whether the token layer can copy the file whole into one value: it opens
+// for reading, is a regular file and fits. Opened without blocking, so a
+// pipe or device named as an image is refused rather than waited on.
+bool CanEmbed(KString const& pPath) {
+    if (pPath.IsEmpty()) return false;
+    int const lFd = open(pPath.ToChars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (lFd < 0) return false;
+    struct stat lInfo;
+    bool const lOk = fstat(lFd, &lInfo) == 0 && S_ISREG(lInfo.st_mode) && lInfo.st_size <= kMaxEmbeddedSize;
+    close(lFd);
+    return lOk;
+}
+
+// A converted image's file: an owner-only directory made for it and a fresh
+// file created exclusively inside, both removed when the scope ends, even
+// after a half-written image. Nothing else is ever removed.
+class ConvertedImage {
+public:
+    ConvertedImage() = default;
+    ~ConvertedImage() { Remove(); }
+
+    // A new empty file to write into; false when none could be made.
+    bool Create() {
+        Remove();
+        char lTemp[4096];
+        if (GetTempPath(sizeof(lTemp), lTemp) == 0) snprintf(lTemp, sizeof(lTemp), "/tmp/");
+        std::string lTemplate = std::string(lTemp) + "vynconvert-XXXXXX";
+        std::vector<char> lName(lTemplate.begin(), lTemplate.end());
+        lName.push_back(0);
+        if (!mkdtemp(lName.data())) return false;
+        mDirectory = lName.data();
+        KString lFile = GetTempNameWithSuffix(mDirectory.c_str(), "texfile", ".tif");
+        if (!lFile.IsOK() || lFile.IsEmpty()) {
+            Remove();
+            return false;
+        }
+        mFile = lFile.ToChars();
+        return true;
+    }
+    void Remove() {
+        if (!mFile.empty()) unlink(mFile.c_str());
+        if (!mDirectory.empty()) rmdir(mDirectory.c_str());
+        mFile.clear();
+        mDirectory.clear();
+    }
+    KString File() const { return KString(mFile.c_str()); }
+
+private:
+    ConvertedImage(ConvertedImage const&) = delete;
+    ConvertedImage& operator=(ConvertedImage const&) = delete;
+
+    std::string mDirectory;
+    std::string mFile;
+};
+
+// What a clip embeds: the file, whether it is in its own format, and the
+// source it was made from.
+struct EmbeddedImage {
+    KString mFile;
+    bool mOriginalFormat = true;
+    KString mOriginalFile;
+    bool mConverted = false;
+};
+
+// Runs the manager's converters in creation order until one succeeds. A
+// converter that fails is not held to anything it changed (a fresh buffer
+// and the clip's own name for each); one that fills pixels has them written
+// into pImage's fresh file; one that succeeds without pixels hands the file
+// to embed by name.
+EmbeddedImage Convert(KVynSdkManager& pManager, KString const& pPath, ConvertedImage& pImage) {
+    EmbeddedImage lResult;
+    lResult.mFile = pPath;
+    lResult.mOriginalFile = pPath;
+    for (int i = 0; i < pManager.GetKVynImageConverterCount(); ++i) {
+        KVynImageConverter* lConverter = pManager.GetKVynImageConverter(i);
+        if (!lConverter) continue;
+        ImageConverterBuffer lBuffer;
+        lBuffer.SetOriginalFormat(true);
+        lBuffer.SetOriginalFileName(pPath);
+        KString lName = pPath;
+        if (!lConverter->Convert(0, lName, lBuffer)) continue;
+        if (lBuffer.GetPixelByteCount() > 0) {
+            // Never under the name handed back: that may be the source
+            // itself, or a name somebody else can reach.
+            if (pImage.Create() && WriteToTif(pImage.File(), true, lBuffer)) {
+                lResult.mFile = pImage.File();
+                lResult.mOriginalFormat = lBuffer.GetOriginalFormat();
+                lResult.mOriginalFile = lBuffer.GetOriginalFileName();
+                lResult.mConverted = true;
+            } else {
+                // The source goes in as it is.
+                pImage.Remove();
+            }
+        } else if (CanEmbed(lName)) {
+            lResult.mFile = lName;
+            lResult.mOriginalFormat = lBuffer.GetOriginalFormat();
+            lResult.mOriginalFile = lBuffer.GetOriginalFileName();
+        }
+        break;
+    }
+    return lResult;
+}
+
+}  // namespace
+
+bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount) {
+    pCount = 0;
+    if (!mObject) return true;
+    IVynObject& lFile = *mObject;
+
+    // Names first, on the scene, before any block refers to them.
+    MediaNames lNames;
+    if (KVynEntity* lEntity = pScene.GetEntity()) {
+        for (int i = 0; i < lEntity->GetTextureCount(); ++i) {
+            KVynTexture* lTexture = lEntity->GetTexture(i);
+            if (!lTexture) continue;
+            lTexture->SetMediaName(lNames.Choose(lTexture->GetFileName(), false).ToChars());
+        }
+        KArrayTemplate<KVynNode*> lCameras;
+        lEntity->FillNodeArray(lCameras, KVynNodeAttribute::eCamera, false);
+        for (int i = 0; i < lCameras.GetCount(); ++i) {
+            KVynNode* lNode = lCameras[i];
+            KVynNodeAttribute* lAttribute = lNode ? lNode->GetNodeAttribute() : nullptr;
+            if (!lAttribute || lAttribute->GetAttributeType() != KVynNodeAttribute::eCamera) continue;
+            KVynCamera* lCamera = static_cast<KVynCamera*>(lAttribute);
+            lCamera->SetBackgroundMediaName(lNames.Choose(lCamera->GetBackgroundFileName(), true).ToChars());
+        }
+    }
+
+    pCount = lNames.Count();
+    KString const lOuterName(GetCurrentObjectName());
+    lFile.FieldWriteBegin("Media");
+    {
+        KVynWriteBlock lMedia(lFile);
+        lFile.FieldWriteBegin("Video");
+        {
+            KVynWriteBlock lVideos(lFile);
+            for (int i = 0; i < lNames.Count() && lFile.GetLastErrorID() == -1; ++i) {
+                SetCurrentObjectName(lNames.Path(i).ToChars());
+                lFile.FieldWriteBegin("Video");
+                lFile.FieldWriteC(lNames.Name(i).ToChars());
+                {
+                    KVynWriteBlock lClip(lFile);
+                    WriteTextField(lFile, "Type", "Clip");
+                    bool lConverted = false;
+                    WriteMediaClip(lNames.Path(i), pEmbed, lConverted);
+                }
+                lFile.FieldWriteEnd();
+            }
+        }
+        lFile.FieldWriteEnd();
+    }
+    lFile.FieldWriteEnd();
+    // A token error names the clip that caused it.
+    if (lFile.GetLastErrorID() == -1) SetCurrentObjectName(lOuterName.ToChars());
+    return true;
+}
+
+bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& pConverted) {
+    pConverted = false;
+    if (!mObject) return !pEmbed;
+    IVynObject& lFile = *mObject;
+
+    // A text file never embeds.
+    bool const lWanted = pEmbed && lFile.IsBinary();
+    KString const lSource = pFileName;
+    EmbeddedImage lImage;
+    lImage.mFile = lSource;
+    lImage.mOriginalFile = lSource;
+    ConvertedImage lConvertedFile;
+    bool lEmbed = false;
+    if (lWanted) {
+        lImage = Convert(GetSdkManager(), lSource, lConvertedFile);
+        if (lImage.mConverted && !CanEmbed(lImage.mFile)) {
+            lConvertedFile.Remove();
+            lImage = EmbeddedImage();
+            lImage.mFile = lSource;
+            lImage.mOriginalFile = lSource;
+        }
+        // A name already embedded in this file would get an empty value,
+        // which the reader takes for that other clip's image.
+        lEmbed = CanEmbed(lImage.mFile) && !lFile.IsEmbeddedName(lImage.mFile.ToChars());
+        if (!lEmbed) {
+            WarnMediaNotEmbedded(lSource.ToChars());
+            lConvertedFile.Remove();
+            lImage.mFile = lSource;
+            lImage.mConverted = false;
+        }
+        pConverted = lImage.mConverted;
+        pFileName = lImage.mFile;
+    }
+
+    if (lEmbed) {
+        WriteIntField(lFile, "Version", kClipVersion);
+        WriteIntField(lFile, "OriginalFormat", lImage.mOriginalFormat ? 1 : 0);
+        WriteTextField(lFile, "OriginalFilename", lImage.mOriginalFile.ToChars());
+    }
+    WriteTextField(lFile, "Filename", pFileName.ToChars());
+    // The layer answers into a buffer its next path call reuses.
+    KString const lRelative = lFile.GetRelativeFilePath(pFileName.ToChars());
+    WriteTextField(lFile, "RelativeFilename", lRelative.ToChars());
+    if (!lWanted) return true;
+    if (!lEmbed) return false;
+
+    // Only the file checked above, never another one by its relative name.
+    lFile.FieldWriteBegin("Content");
+    bool const lDone = lFile.FieldWriteEmbeddedFile(pFileName, KString(""));
+    lFile.FieldWriteEnd();
+    if (!lDone && lFile.GetLastErrorID() == -1) WarnMediaNotEmbedded(lSource.ToChars());
+    return lDone;
+}
+
+void KVynWriterVynCommon::WarnMediaNotEmbedded(char const* pFile) {
+    if (pFile) {
+        mMessage += "Media not embedded, written as a reference: ";
+        mMessage += pFile;
+    } else {
+        mMessage += "Media not embedded, written as references: this layout has no media section";
+    }
+    mMessage += "\n";
+}
+
+void KVynWriterVynCommon::WriteDefaultMedia() {
+    if (!mObject) return;
+    IVynObject& lFile = *mObject;
+    lFile.FieldWriteBegin("Video");
+    lFile.FieldWriteC("Video input 1");
+    {
+        KVynWriteBlock lBlock(lFile);
+        WriteTextField(lFile, "Type", "Live");
+        WriteIntField(lFile, "Input", 0);
+        WriteIntField(lFile, "Format", 0);
+        WriteIntField(lFile, "Interleave", 0);
+        WriteIntField(lFile, "Delay", 0);
+        WriteIntField(lFile, "Online", 0);
+    }
+    lFile.FieldWriteEnd();
+}
+
 int KVynWriterVynCommon::FindString(KString pText, KArrayTemplate<KString*>& pList) {
-    for (int i = 0; i < pList.GetCount(); ++i)
-        if (pList[i] && pList[i]->Compare(pText.ToChars()) == 0) return i;
-    return -1;
+    return KVynReaderVyn::FindString(pText, pList);
 }
 
 }  // namespace vynsdk_400

@@ -3,6 +3,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "attributes/kvyndeformer.h"
 #include "attributes/kvynentity.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpose.h"
@@ -269,6 +270,40 @@ void KVynScene::Clear() {
     ResetSettings();
     mCurrentTakeName = "";
     DeleteTakeInfos();
+}
+
+// ---- Deformers a writer builds for the time of one write
+
+void KVynScene::BuildKVynDeformerFromKVynLink(KArrayTemplate<KVynDeformer*>& pBuilt) {
+    std::unordered_set<KVynDeformer const*> lBefore;
+    int const lCount = mEntity->GetDeformerCount(0);
+    lBefore.reserve(static_cast<size_t>(lCount));
+    for (int i = 0; i < lCount; ++i) lBefore.insert(mEntity->GetDeformer(i, 0));
+    BuildKVynDeformerFromKVynLink();
+    int const lAfter = mEntity->GetDeformerCount(0);
+    if (lAfter > lCount) pBuilt.Reserve(pBuilt.GetCount() + lAfter - lCount);
+    for (int i = 0; i < lAfter; ++i) {
+        KVynDeformer* lDeformer = mEntity->GetDeformer(i, 0);
+        if (lDeformer && !lBefore.count(lDeformer)) pBuilt.Add(lDeformer);
+    }
+}
+
+void KVynScene::RemoveKVynDeformers(KArrayTemplate<KVynDeformer*>& pDeformers) {
+    // Clusters before the skins they are connected to, as the whole-entity
+    // removal does; a deformer listed twice goes once.
+    std::unordered_set<KVynDeformer*> lDone;
+    for (bool lClusters : {true, false}) {
+        for (int i = 0; i < pDeformers.GetCount(); ++i) {
+            KVynDeformer* lDeformer = pDeformers[i];
+            if (!lDeformer || lDone.count(lDeformer)) continue;
+            if ((lDeformer->GetDeformerType() == KVynDeformer::eCluster) != lClusters) continue;
+            lDone.insert(lDeformer);
+            // A reference held more than once still goes.
+            for (int n = mEntity->GetDeformerUseCount(lDeformer); n > 0; --n) mEntity->RemoveDeformer(lDeformer);
+            mManager->DestroyKVynDeformer(lDeformer);
+        }
+    }
+    pDeformers.Clear();
 }
 
 }  // namespace vynsdk_400

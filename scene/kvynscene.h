@@ -145,7 +145,16 @@ public:
     void BuildTextureLayersDirectArray();
     void BuildKVynLinkFromKVynDeformer();
     void BuildKVynDeformerFromKVynLink();
+    // The same, with the deformers it made appended to pBuilt, so that a
+    // writer can take out those alone and a deformer of the scene's own
+    // stays.
+    void BuildKVynDeformerFromKVynLink(KArrayTemplate<KVynDeformer*>& pBuilt);
+    // Every deformer of the entity (what a reader wants once the links are
+    // rebuilt).
     void RemoveKVynDeformers();
+    // Only the listed deformers, clusters first; each is taken out of the
+    // entity and destroyed, and the list is emptied.
+    void RemoveKVynDeformers(KArrayTemplate<KVynDeformer*>& pDeformers);
 
 private:
     KVynScene(KVynScene const&) = delete;

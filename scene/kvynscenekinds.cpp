@@ -348,8 +348,8 @@ void KVynScene::BuildKVynLinkFromKVynDeformer() {
 }
 
 void KVynScene::BuildKVynDeformerFromKVynLink() {
-    // Deformer names already taken, and per cluster base name the next
-    // counter to try, so equal link names cost no repeated probing.
+    // Deformer names already taken, and per base name the next counter to
+    // try, so equal link names cost no repeated probing.
     std::unordered_set<std::string> lTaken;
     for (int i = 0; i < mEntity->GetDeformerCount(0); ++i)
         if (KVynDeformer* lDeformer = mEntity->GetDeformer(i, 0)) lTaken.insert(std::string(lDeformer->GetName()));
@@ -359,9 +359,15 @@ void KVynScene::BuildKVynDeformerFromKVynLink() {
         KVynNode* lNode = mEntity->GetNode(n);
         KVynGeometry* lGeometry = GeometryOf(lNode);
         if (!lGeometry || lGeometry->GetLinkCount() < 1) continue;
-        KString lSkinName("Skin ");
+        KString lSkinName("Deformer::Skin ");
         lSkinName += CutPrefix(lNode->GetName());
-        KVynDeformer* lSkin = mManager->CreateKVynDeformer(lSkinName.ToChars(), "Skin");
+        // A name one of the scene's own deformers holds gets a counter, as a
+        // cluster's does: the file's connections find objects by name.
+        std::string const lSkinBase(lSkinName.ToChars());
+        std::string lSkinUnique = lSkinBase;
+        int& lSkinCounter = lNextCounter[lSkinBase];
+        while (lTaken.count(lSkinUnique)) lSkinUnique = lSkinBase + " " + std::to_string(++lSkinCounter);
+        KVynDeformer* lSkin = mManager->CreateKVynDeformer(lSkinUnique.c_str(), "Skin");
         if (!lSkin) continue;
         AddDeformer(lSkin);
         lTaken.insert(std::string(lSkin->GetName()));

@@ -16,7 +16,6 @@ namespace {
 constexpr unsigned kCubic = KFCURVE_INTERPOLATION_CUBIC;
 constexpr unsigned kLinear = KFCURVE_INTERPOLATION_LINEAR;
 constexpr unsigned kUser = KFCURVE_TANGEANT_USER;
-constexpr unsigned kAuto = KFCURVE_TANGEANT_AUTO;
 
 std::vector<double> KeyTimes(KFCurve& pCurve) {
     std::vector<double> lTimes;

@@ -101,7 +101,7 @@ ReentryCase const kReentryCases[] = {
     {"C destroys the list", {{}, {}, {kDestroyList}}, "ABC", -1},
     {"B removes all", {{}, {kRemoveAll}, {}}, "AB", 0},
     {"B nests a call", {{}, {kNestedCall}, {}}, "ABABCC", 3},
-    {"inner C removes itself: outer skips it", {{}, {kNestedCall}, {{kRemoveSelf}}}, "ABABC", 2},
+    {"inner C removes itself: outer skips it", {{}, {kNestedCall}, {kRemoveSelf}}, "ABABC", 2},
     {"inner B removes itself", {{}, {kNestedCall, kRemoveSelf}, {}}, "ABABCC", 2},
     {"inner B adds D: no call sees it", {{}, {kNestedCall, kAddNew}, {}}, "ABABCC", 4},
     {"inner B removes A", {{}, {kNestedCall, kRemoveA}, {}}, "ABABCC", 2},

@@ -270,7 +270,8 @@ TEST(KBitSet, CopiesShareUntilWritten) {
 
     KBitSet lE;
     lE = lA;
-    lE = lE;
+    KBitSet& lSame = lE;
+    lE = lSame;  // assignment to itself
     EXPECT_EQ(2, lA.GetTableReferenceCount());
     lE.Clear();
     EXPECT_EQ(1, lA.GetTableReferenceCount());

@@ -416,7 +416,8 @@ TEST(KStringTest, AssignmentForms) {
     EXPECT_FALSE(lText.IsOK());
     lText = KString("back");
     EXPECT_STREQ("back", lText.ToChars());
-    lText = lText;
+    KString& lSame = lText;
+    lText = lSame;  // assignment to itself
     EXPECT_STREQ("back", lText.ToChars());
     EXPECT_STREQ("back1", (lText + 1).ToChars());
     EXPECT_STREQ("back!", (lText + '!').ToChars());

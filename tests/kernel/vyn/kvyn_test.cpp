@@ -737,7 +737,6 @@ TEST(KVyn, EmbeddedFiles) {
     {
         KVyn lVyn;
         ASSERT_TRUE(lVyn.ProjectCreate(lPath.c_str(), true, false, nullptr));
-        char const* const lNames[] = {lMedia.c_str(), lMedia.c_str(), (lOther + "/tex.png").c_str()};
         std::string lKeep[3] = {lMedia, lMedia, lOther + "/tex.png"};
         for (int i = 0; i < 3; ++i) {
             lVyn.FieldWriteBegin("Media");
@@ -745,7 +744,6 @@ TEST(KVyn, EmbeddedFiles) {
             EXPECT_TRUE(lVyn.FieldWriteEmbeddedFile(lKeep[i].c_str(), ""));
             lVyn.FieldWriteEnd();
         }
-        (void)lNames;
         lVyn.FieldWriteBegin("Evil");
         lVyn.FieldWriteC("../../etc/..");
         lVyn.FieldWriteEmbeddedFile(lMedia.c_str(), "");

@@ -394,8 +394,8 @@ TEST(KVynBinary, TwoEncipheredFilesGetDifferentKeyBlocks) {
 // never stores an offset that does not fit. The file layer reports the
 // file's byte 0 at 1 MB below the limit.
 TEST(KVynBinary, FileNeverGrowsPastThirtyTwoBitPositions) {
-    const int64_t kRoom = 1 << 20;
-    const int64_t kShift = KVyn::kMaxBinaryFileSize - kRoom;
+    constexpr int64_t kRoom = 1 << 20;
+    constexpr int64_t kShift = KVyn::kMaxBinaryFileSize - kRoom;
     struct Case {
         char const* mName;
         int mDoubles;  // in one field
@@ -412,7 +412,7 @@ TEST(KVynBinary, FileNeverGrowsPastThirtyTwoBitPositions) {
         SCOPED_TRACE(lCase.mName);
         vyntest::TempDir lDir;
         std::string lPath = lDir.File("big.vyn");
-        vyntest::LayeredVyn lVyn([kShift] { return new vyntest::ShiftedFile(kShift); });
+        vyntest::LayeredVyn lVyn([] { return new vyntest::ShiftedFile(kShift); });
         ASSERT_TRUE(lVyn.ProjectCreateDirect(lPath.c_str(), true, false, nullptr));
         lVyn.FieldWriteBegin("Values");
         for (int i = 0; i < lCase.mDoubles; ++i) lVyn.FieldWriteD(i);
