@@ -285,16 +285,24 @@ bool KVynExporter::Export(KVynScene& pScene, KStreamOptions* pOptions) {
     // The file is closed before it replaces the target: a close that fails
     // (its last bytes not on disk) fails the export too.
     if (mWriter->IsFileOpen() && !mWriter->FileClose()) lWritten = false;
+    // The writer's own text says what failed; the id stays the write error.
+    KString lWriterText;
+    if (!lWritten && mWriter->GetLastErrorID() != -1) lWriterText = mWriter->GetLastErrorString();
     delete mWriter;
     mWriter = nullptr;
     if (lWritten) lWritten = CommitFile();
     DiscardFile();
 
-    if (!lWritten) mError.SetLastErrorID(eOutOfDiskSpace);
+    if (!lWritten) {
+        if (lWriterText.IsEmpty())
+            mError.SetLastErrorID(eOutOfDiskSpace);
+        else
+            mError.SetLastError(eOutOfDiskSpace, lWriterText.ToChars());
+    }
     return lWritten;
 }
 
-bool KVynExporter::Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject) {
+bool KVynExporter::Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject, bool pLayout6) {
     if (!pOptions) {
         mError.SetLastErrorID(eStreamOptionsNotSet);
         return false;
@@ -303,7 +311,9 @@ bool KVynExporter::Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObjec
         mError.SetLastErrorID(eFileNotCreated);
         return false;
     }
-    KVynWriterVyn lWriter(GetSdkManager(), *this);
+    KVynWriterVyn lWriter5(GetSdkManager(), *this);
+    KVynWriterVyn6 lWriter6(GetSdkManager(), *this);
+    KVynWriterVynCommon& lWriter = pLayout6 ? static_cast<KVynWriterVynCommon&>(lWriter6) : lWriter5;
     KStreamOptions* lPrevious = GetCurrentStreamOptions();
     SetCurrentStreamOptions(pOptions);
     bool lWritten = lWriter.Write(pScene, pOptions, pObject);

@@ -78,7 +78,7 @@ public:
                     static_cast<KStreamOptionsVyn*>(pOptions)->GetOption(static_cast<KStreamOptionsVyn::EOption>(i)));
         mMessage = "scripted message";
         if (mScript.mWriteFails) {
-            mError.SetLastErrorID(eOutOfDiskSpace);
+            mError.SetLastError(eUnidentifiedError, "field name longer than 255 bytes (object \"Model::A\")");
             return false;
         }
         fputs(" complete", mFile);
@@ -261,6 +261,10 @@ TEST_F(ExporterFiles, FailedWritesKeepTheOldFile) {
         ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
         EXPECT_FALSE(lExporter.Export(*mScene, nullptr));
         EXPECT_EQ(KVynIO::eOutOfDiskSpace, lExporter.GetLastErrorID());
+        // The writer's own text reaches the caller.
+        if (!lCloseFails) {
+            EXPECT_STREQ("field name longer than 255 bytes (object \"Model::A\")", lExporter.GetLastErrorString());
+        }
         // It wrote beside the target, under another name.
         ASSERT_EQ(1u, lScript.mCreatedNames.size());
         EXPECT_NE(mTarget, lScript.mCreatedNames[0]);
