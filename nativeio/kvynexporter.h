@@ -92,8 +92,9 @@ public:
     // Null options: the exporter's states (native formats only, else 10).
     // Errors: 4 the file could not be created, 5 the write failed.
     bool Export(KVynScene& pScene, KStreamOptions* pOptions);
-    // Into an object layer a native writer has open.
-    bool Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject);
+    // Into an object layer a native writer has open: the version-5 writer,
+    // or the version-6 one with pLayout6 (a scene nested in such a file).
+    bool Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject, bool pLayout6 = false);
 
     // Reset the options, then the password and the states.
     void SetExportOptionsInfo(KStreamOptionsVyn* pOptions);

@@ -1,8 +1,9 @@
 // The takes: each selected take of the "Takes" section read into a take node
 // of its own on every object it animates (nodes, the camera switcher,
-// generic nodes, textures, materials), moved in time by its import offset and
-// recorded in the scene. Nodes are found through a name index built once per
-// take, so a take naming every node of a large scene stays linear.
+// generic nodes, characters, textures, materials), moved in time by its
+// import offset and recorded in the scene. Nodes and characters are found
+// through name indexes built once per take, so a take naming every node of a
+// large scene stays linear.
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 #include "attributes/kvyngeometry.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvyntexture.h"
+#include "character/kvyncharacter.h"
 #include "curves/kfcurvefiltertimeshiftandscale.h"
 #include "curves/kfcurveglobal.h"
 #include "curves/kfcurvenode.h"
@@ -28,6 +30,7 @@
 #include "object/kprogress.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
 
@@ -40,6 +43,7 @@ char const kTake[] = "Take";
 char const kFileName[] = "FileName";
 char const kModel[] = "Model";
 char const kGenericNode[] = "GenericNode";
+char const kConstraint[] = "Constraint";
 char const kTexture[] = "Texture";
 char const kMaterial[] = "Material";
 char const kCameraSwitcherName[] = "Camera Switcher";
@@ -224,7 +228,10 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
 
     // The object's take node of this take, current while its channels are
     // read from the field's block; the object ends on its default take.
-    auto lReadObject = [&](KVynTakeNodeContainer& pObject, bool pMergeChannels, KVynGeometry* pGeometry) {
+    // pShininessPercent: a version-5 material, whose file holds shininess
+    // times 100 (keys, tangents and default alike).
+    auto lReadObject = [&](KVynTakeNodeContainer& pObject, bool pMergeChannels, KVynGeometry* pGeometry,
+                           bool pShininessPercent = false) {
         pObject.CreateTakeNode(lTake.ToChars());
         // A take the object cannot hold is not read into another one.
         if (pObject.SetCurrentTakeNode(lTake.ToChars())) {
@@ -232,7 +239,17 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
             KVynTakeNode* lTakeNode = pObject.GetCurrentTakeNode();
             KFCurveNode* lTree = lTakeNode ? lTakeNode->GetKFCurveNode() : nullptr;
             if (lBlock.IsOpen() && lTree) {
+                // Only a shininess channel the block holds is scaled: its curve
+                // is set aside, and one the block reads takes its place.
+                KFCurveNode* lShininess = pShininessPercent ? takenode::FindDescendant(lTree, "Shininess") : nullptr;
+                KFCurve* lKept = lShininess ? lShininess->FCurveSet(nullptr, false) : nullptr;
                 ReadAnimation(pFile, lTree);
+                if (lShininess && lShininess->FCurveGet()) {
+                    lShininess->FCurveGet()->KeyScaleValueAndTangeant(false, 0.01f);
+                    if (lKept) lKept->Destroy();
+                } else if (lShininess) {
+                    lShininess->FCurveSet(lKept, false);
+                }
                 if (pGeometry) pGeometry->CleanShapeChannels(lTakeNode);
                 if (pMergeChannels) MergeLayerAndTimeWarp(lTree, nullptr);
             }
@@ -263,6 +280,21 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
             lReadObject(*lGeneric, false, nullptr);
         pFile.FieldReadEnd();
     }
+    // Characters by name, indexed on the first block that names one.
+    std::unordered_map<std::string, KVynCharacter*> lCharacters;
+    bool lCharactersIndexed = false;
+    while (pFile.FieldReadBegin(kConstraint)) {
+        if (!lCharactersIndexed) {
+            lCharactersIndexed = true;
+            for (int i = 0; i < pScene.GetCharacterCount(); ++i)
+                if (KVynCharacter* lCharacter = pScene.GetCharacter(i))
+                    if (lCharacter->GetName()) lCharacters.emplace(lCharacter->GetName(), lCharacter);
+        }
+        KString const lName = KVynSdkManager::PrefixName("Constraint::", NextText(pFile).ToChars());
+        auto const lFound = lCharacters.find(lName.ToChars());
+        if (lFound != lCharacters.end()) lReadObject(*lFound->second, false, nullptr);
+        pFile.FieldReadEnd();
+    }
     while (pFile.FieldReadBegin(kTexture)) {
         lProgress();
         KString const lName = NextText(pFile);
@@ -274,7 +306,7 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
         lProgress();
         KString const lName = NextText(pFile);
         if (KVynMaterial* lMaterial = lEntity ? lEntity->GetMaterial(lName) : nullptr)
-            lReadObject(*lMaterial, lMerge, nullptr);
+            lReadObject(*lMaterial, lMerge, nullptr, lVersion5);
         pFile.FieldReadEnd();
     }
     return true;

@@ -1,7 +1,7 @@
 // The takes: which takes are read, where their channels go (nodes, the camera
-// switcher, generic nodes, textures, materials), the time shift by offset
-// mode, the current take afterwards, thumbnails, takes kept in separate
-// files, progress, deep scenes and damaged files.
+// switcher, generic nodes, characters, textures, materials), the time shift
+// by offset mode, the current take afterwards, thumbnails, takes kept in
+// separate files, progress, deep scenes and damaged files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,6 +16,7 @@
 #include "attributes/kvyngenericnode.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvyntexture.h"
+#include "character/kvyncharacter.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurveglobal.h"
 #include "curves/kfcurvenode.h"
@@ -278,6 +279,31 @@ TEST_F(TakeReading, EveryObjectKindAndTheProgress) {
     EXPECT_EQ("Default", TakeNames(mB));
     for (KVynTakeNodeContainer* lObject : std::vector<KVynTakeNodeContainer*>{mA, lTexture, lMaterial, lGeneric})
         EXPECT_EQ(0, lObject->GetCurrentTakeNodeIndex());
+}
+
+// "Constraint" blocks animate the scene's character of that name, with or
+// without its prefix; a name no character has, or one only a node has, is
+// skipped.
+TEST_F(TakeReading, ConstraintBlocksAnimateTheCharacterOfThatName) {
+    KVynCharacter* lHero = mScene->GetCharacter(mScene->CreateCharacter("Hero"));
+    KVynCharacter* lSide = mScene->GetCharacter(mScene->CreateCharacter("Side"));
+    ASSERT_NE(nullptr, lHero);
+    ASSERT_NE(nullptr, lSide);
+    AddTakeInfo("Walk");
+    ASSERT_TRUE(Read([&](KVyn& f) {
+        WriteTakes(f, [&](KVyn& t) {
+            WriteTake(t, "Walk", [&](KVyn& b) {
+                WriteAnimated(b, "Constraint", "Constraint::Hero", {4.0});
+                WriteAnimated(b, "Constraint", "Side", {5.0});
+                WriteAnimated(b, "Constraint", "Constraint::Nobody", {6.0});
+                WriteAnimated(b, "Constraint", "Model::A", {7.0});
+            });
+        });
+    }));
+    EXPECT_EQ(std::vector<int64_t>{Ticks(4.0)}, Keys(lHero, "Walk"));
+    EXPECT_EQ(std::vector<int64_t>{Ticks(5.0)}, Keys(lSide, "Walk"));
+    EXPECT_EQ(0, lHero->GetCurrentTakeNodeIndex());
+    EXPECT_EQ("Default", TakeNames(mA));
 }
 
 // "Camera Switcher", with or without "Model::", is the scene's switcher,
