@@ -272,7 +272,11 @@ bool KVynWriterVynCommon::WriteSteps6(KVynScene& pScene, bool pOwnFile) {
     KStreamOptionsVyn& lOptions = *mCurrentOptions;
     pScene.ConnectMaterials();
     pScene.ConnectTextures();
-    pScene.BuildKVynDeformerFromKVynLink();
+    // Only the deformers made here go afterwards: the scene's own stay.
+    KArrayTemplate<KVynDeformer*> lBuiltDeformers;
+    pScene.BuildKVynDeformerFromKVynLink(lBuiltDeformers);
+    // This layout has no media section: embedding asked for cannot happen.
+    if (lOptions.GetOption(KStreamOptionsVyn::kEmbedMedia)) WarnMediaNotEmbedded(nullptr);
 
     bool lFailed = false;
     if (!lFailed) {
@@ -295,6 +299,16 @@ bool KVynWriterVynCommon::WriteSteps6(KVynScene& pScene, bool pOwnFile) {
         WriteObjectConnections(pScene);
         lFailed = StepFailed();
     }
+    // The switcher's camera list and the gobos: the reader resolves both
+    // once the connections have built the tree.
+    if (!lFailed) {
+        WriteCameraSwitcher(pScene);
+        lFailed = StepFailed();
+    }
+    if (!lFailed && lOptions.GetOption(KStreamOptionsVyn::kGobos)) {
+        WriteGobo(pScene);
+        lFailed = StepFailed();
+    }
     if (!lFailed) {
         WriteAnimation(pScene);
         lFailed = StepFailed();
@@ -313,7 +327,7 @@ bool KVynWriterVynCommon::WriteSteps6(KVynScene& pScene, bool pOwnFile) {
         lFile.FieldWriteEnd();
         lFailed = StepFailed();
     }
-    pScene.RemoveKVynDeformers();
+    pScene.RemoveKVynDeformers(lBuiltDeformers);
     if (pOwnFile) {
         lFile.ProjectCloseSection();
         WriteExtensionSection(pScene, 0);

@@ -74,6 +74,7 @@ class KVynFilterSet;
 class KVynCharacterPose;
 class KVynPose;
 class KVynTakeNodeContainer;
+class KVynTakeInfo;
 class KVynThumbnail;
 class KVynSceneInfo;
 
@@ -197,6 +198,9 @@ public:
                                bool pIsMaterial);
     virtual void FindAnimatedChannels(KVynScene& pScene);
     virtual void ClearAnimatedChannels();
+    // Stores the default take info a take without one gets; false when the
+    // scene refuses it (the take is then written from a local one).
+    virtual bool StoreTakeInfo(KVynScene& pScene, KVynTakeInfo const& pInfo);
     // Mesh.
     virtual bool WriteKVynMesh(KVynMesh& pMesh);
     virtual bool WriteKVynMeshVertices(KVynMesh& pMesh);
@@ -249,9 +253,15 @@ public:
     virtual void WriteGlobalTimeSettings(KVynScene& pScene);           // version 6
     // Media (version 5).
     virtual bool WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount);
+    // pFileName becomes the file the clip names (a converted image's);
+    // pConverted tells that a converted image was written, into a file of
+    // the call's own that is removed before it returns.
     virtual bool WriteMediaClip(KString& pFileName, bool pEmbed, bool& pConverted);
     virtual void WriteDefaultMedia();
     static int FindString(KString pText, KArrayTemplate<KString*>& pList);
+    // One line in the writer's message: the file named was written as a
+    // reference although embedding was asked for; null: every file was.
+    void WarnMediaNotEmbedded(char const* pFile);
     // Character model.
     virtual bool WriteMarkerSet(KVynScene& pScene);
     virtual bool WriteKVynMarkerSet(KVynScene& pScene, int pIndex);
@@ -309,12 +319,26 @@ protected:
     // -- mesh and geometry base:
     // -- layer elements:
     // -- NURBS and patches:
+    // While a flipped NURBS is written from its copy, the scene surface's
+    // node: the copy has none, and the node's connections number the
+    // geometry's materials and textures. Null otherwise.
+    KVynNode* mFlippedSurfaceNode = nullptr;
     // -- deformers, links and shapes:
     // -- takes and animation:
+    // (channel table records: nativewriter/kvynanimatedchannels.h)
+    struct KVynWriterTakeIndex* mTakeIndex = nullptr;  // look-ups of the take section being written
     // -- textures and materials:
+    // The place of the textured layer the version-5 geometry layers are
+    // writing: set only for the length of one WriteKVynGeometryTextureLayer.
+    KVynGeometry const* mTextureLayerGeometry = nullptr;
+    int32_t mTextureLayerNumber = -1;  // its number among textured layers
+    int32_t mTextureLayerIndex = -1;   // its absolute layer index
+    int32_t mTextureLayerOffset = 0;   // texture blocks written for earlier layers
     // -- global settings and gobos:
     // -- media:
     // -- character model:
+    KSet mCharacterModelIndexes;          // actor, character, marker set -> scene index + 1
+    KVynScene* mIndexedScene = nullptr;  // the scene of those indexes while a list is written
 
 private:
     // The layouts' steps (kvynwritervyncommon.cpp); false when a tested

@@ -140,6 +140,7 @@ bool KVynWriterVynCommon::WriteObjectProperties(KVynScene& pScene) {
         if (lRoot) WriteNode(*lRoot);
         WriteKVynGenericNodes(pScene);
         WritePose(pScene);
+        if (lCharacters) WriteCharacterPose(pScene);
         WriteMaterials(pScene);
         WriteDeformers(pScene);
         WriteTextures(pScene);

@@ -59,8 +59,8 @@ TEST(KFCurveTest, NewCurve) {
 }
 
 TEST(KFCurveTest, AttributeEventsAndUpdateIds) {
-    KFCurve lCurve;
     Recorder lRecorder;
+    KFCurve lCurve;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     lCurve.SetValue(2.5f);
     EXPECT_EQ(2, lCurve.GetUpdateId()) << "the event and one more";
@@ -141,8 +141,8 @@ TEST(KFCurveTest, KeyFindMatchesWalkFromAnyHint) {
 }
 
 TEST(KFCurveTest, KeyAddReplacesOrInserts) {
-    KFCurve lCurve;
     Recorder lRecorder;
+    KFCurve lCurve;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     KFCurveKey lKey;
     lKey.Set(KTime(0), 1.0f, KFCURVE_INTERPOLATION_LINEAR);
@@ -179,9 +179,9 @@ TEST(KFCurveTest, ThirtyThirdKeyCarriesAcrossBlocks) {
 }
 
 TEST(KFCurveTest, KeySetKeepsTimeOrder) {
+    Recorder lRecorder;
     KFCurve lCurve;
     FillTicks(lCurve, 3);
-    Recorder lRecorder;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     struct Case {
         int mIndex;
@@ -200,9 +200,9 @@ TEST(KFCurveTest, KeySetKeepsTimeOrder) {
 }
 
 TEST(KFCurveTest, BulkEditDeliversOneMergedEvent) {
+    Recorder lRecorder;
     KFCurve lCurve;
     FillTicks(lCurve, 10);
-    Recorder lRecorder;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     int lId = lCurve.GetUpdateId();
     lCurve.KeyModifyBegin();
@@ -239,10 +239,10 @@ TEST(KFCurveTest, KeyModifyEndBeyondReservedMakesStorage) {
 }
 
 TEST(KFCurveTest, SelectAllMergesIntoOneEvent) {
+    Recorder lRecorder;
     KFCurve lCurve;
     FillTicks(lCurve, 9);
     for (int i = 0; i < 9; ++i) lCurve.KeyGetPtr(i)->SetSelected(i != 1 && i != 4 && i != 7);
-    Recorder lRecorder;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     int lId = lCurve.GetUpdateId();
     lCurve.KeySelectAll();
@@ -395,10 +395,10 @@ TEST(KFCurveTest, KeyShrinkKeepsTheBlocksInUse) {
 
 TEST(KFCurveTest, KeyClearFreesEverything) {
     int64_t lBefore = KFCurve::GetRecordingMemory();
+    Recorder lRecorder;
     KFCurve lCurve;
     FillTicks(lCurve, 3000);
     EXPECT_GT(KFCurve::GetRecordingMemory(), lBefore + 3000 * (int64_t)sizeof(KFCurveKey));
-    Recorder lRecorder;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     lCurve.KeyClear();
     EXPECT_EQ(lBefore, KFCurve::GetRecordingMemory());
@@ -408,8 +408,8 @@ TEST(KFCurveTest, KeyClearFreesEverything) {
 }
 
 TEST(KFCurveTest, KeyAppendFastWritesAutoKeysSilently) {
-    KFCurve lCurve;
     Recorder lRecorder;
+    KFCurve lCurve;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     for (int i = 0; i < 70; ++i) EXPECT_EQ(i, lCurve.KeyAppendFast(KTime(i), (float)i));
     EXPECT_EQ(0, lRecorder.mCalls);

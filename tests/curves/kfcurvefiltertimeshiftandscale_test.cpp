@@ -8,9 +8,9 @@ using curvetest::Fill;
 using curvetest::Seconds;
 
 TEST(KFCurveFilterTimeShiftAndScale, ShiftsThenScales) {
+    curvetest::Recorder lRecorder;
     KFCurve lCurve;
     Fill(lCurve, {{0.0, 1.0f}, {1.0, 2.0f}, {2.5, 3.0f}});
-    curvetest::Recorder lRecorder;
     lCurve.CallbackRegister(&curvetest::Recorder::Callback, &lRecorder);
     KFCurveFilterTimeShiftAndScale lFilter;
     EXPECT_STREQ(lFilter.GetName(), "TimeShiftAndScaleFilter");

@@ -105,10 +105,10 @@ TEST(KFCurveTangeantTest, IndexesOutsideTheKeysReadZero) {
 }
 
 TEST(KFCurveTangeantTest, TCBSwitchActsAtOnce) {
+    Recorder lRecorder;
     KFCurve lCurve;
     Fill(lCurve, {{0, 0}, {1, 1}, {2, 4}});
     FillTCB(lCurve, 1, 1, 1, 0, 0.5f, 0);
-    Recorder lRecorder;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     EXPECT_NEAR(2.5f, lCurve.KeyGetLeftDerivative(1), 1e-6);
     KFCURVE_SetTCB4051EvalMode(true);
@@ -119,9 +119,9 @@ TEST(KFCurveTangeantTest, TCBSwitchActsAtOnce) {
 
 TEST(KFCurveTangeantTest, SetLeftDerivativeOnUserAndBreakKeys) {
     for (unsigned lMode : {kUser, kBreak}) {
+        Recorder lRecorder;
         KFCurve lCurve;
         Fill(lCurve, {{0, 0, kU, kUser, 1, 1}, {1, 1, kU, lMode, 1, 1}, {2, 2, kU, kUser, 1, 1}});
-        Recorder lRecorder;
         lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
         lCurve.KeySetLeftDerivative(1, 3.0f);
         EXPECT_EQ(3.0f, lCurve.KeyGetLeftDerivative(1));
@@ -150,6 +150,8 @@ TEST(KFCurveTangeantTest, SetDerivativeOnAutoKeysStoresParameters) {
     lCurve.KeySetLeftDerivative(0, 9.0f);
     EXPECT_EQ(lBefore, lCurve.KeyGetPtr(2)->GetDataFloat(KFCURVEKEY_RIGHT_AUTO));
     EXPECT_EQ(0, lRecorder.mCalls);
+    // The recorder goes before the curve, which reports its destruction.
+    lCurve.CallbackUnregister(Recorder::Callback, &lRecorder);
 }
 
 TEST(KFCurveTangeantTest, AutoParameters) {
@@ -267,10 +269,10 @@ TEST(KFCurveTangeantTest, KeyRemove) {
     }
     {
         // The key after the removed one keeps its incoming tangent.
+        Recorder lRecorder;
         KFCurve lCurve;
         Fill(lCurve, {{0, 0, kU, kUser, 1, 2}, {1, 1, kU, kBreak, 5, -4}, {2, 2, kU, kBreak, 0, 0}, {3, 0}});
         lCurve.KeySetLeftTangeantWeight(2, 0.5f);
-        Recorder lRecorder;
         lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
         EXPECT_EQ(0, lCurve.KeyRemove(1));
         ASSERT_EQ(3, lCurve.KeyGetCount());

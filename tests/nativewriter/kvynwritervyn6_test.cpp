@@ -418,7 +418,8 @@ TEST_F(WriterFrame, FailingAtEachTestedStep) {
         std::vector<std::string> mSteps;
     };
     for (Layout const& lLayout :
-         {Layout{6, {"definitions", "objects", "password", "relations", "connections", "takes", "version5"}},
+         {Layout{6, {"definitions", "objects", "password", "relations", "connections", "switcher", "takes",
+                     "version5"}},
           Layout{5, {"switcher", "models", "password", "takes", "persistence", "settings"}}}) {
         for (size_t lAt = 0; lAt < lLayout.mSteps.size(); ++lAt) {
             struct Error {

@@ -267,6 +267,32 @@ TEST_F(SurfaceWriting, FlippedNurbTakesEveryCountFromTheCopy) {
     mSource.DestroyKVynNodeAttribute(lCopy);
 }
 
+// The flipped copy belongs to no node: its materials are still found
+// through the node of the surface it copies.
+TEST_F(SurfaceWriting, FlippedNurbKeepsItsMaterialNumbers) {
+    KVynNurb* lNurb = MakeNurb(mSource, 4, 3, 4, 2);
+    lNurb->SetApplyFlipUV(true);
+    KVynNode* lNode = AddNode("Model::Flip");
+    lNode->SetNodeAttribute(lNurb);
+    KVynMaterial* lMaterial = mSource.CreateKVynMaterial("Mat");
+    ASSERT_EQ(0, lNurb->AddMaterial(lMaterial, 0));
+    lNode->GetPropertyHandler()->ConnectSrc(lMaterial->GetPropertyHandler());
+    KVynLayerElementMaterial* lMaterials = lNurb->GetLayer(0)->GetMaterials();
+    lMaterials->mappingMode = KVynLayerElement::kAllSame;
+    lMaterials->referenceMode = KVynLayerElement::kIndexToDirect;
+    lMaterials->indexArray.Add(0);
+    for (bool lVersion5 : {true, false}) {
+        SCOPED_TRACE(lVersion5 ? "version 5" : "version 6");
+        KVyn& lFile = WriteAndOpenBlock(*Source("Model::Flip"), lVersion5);
+        if (lVersion5) {
+            EXPECT_EQ(1, lFile.FieldReadI("Materials", -1));
+        } else {
+            EXPECT_EQ(0, lFile.FieldReadI("Materials", -1));
+        }
+        CloseFile();
+    }
+}
+
 TEST_F(SurfaceWriting, FlipLinksAloneWritesTheSurfaceAsItIs) {
     KVynNurb* lNurb = MakeNurb(mSource, 4, 3, 4, 2);
     lNurb->SetApplyFlipLinks(true);

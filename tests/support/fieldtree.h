@@ -122,4 +122,32 @@ inline std::vector<std::string> FieldLines(std::string const& pDump, std::string
     return lLines;
 }
 
+// The pInstance-th field of a dump whose line starts (after the indent) with
+// pName and a colon, with its block up to the closing brace: a dump of its
+// own for FieldLines. Empty when there is no such field.
+inline std::string FieldBlock(std::string const& pDump, std::string const& pName, int pInstance = 0) {
+    std::string lOut;
+    size_t lAt = 0;
+    size_t lIndent = std::string::npos;
+    int lSeen = 0;
+    while (lAt < pDump.size()) {
+        size_t lEnd = pDump.find('\n', lAt);
+        if (lEnd == std::string::npos) lEnd = pDump.size();
+        std::string const lLine = pDump.substr(lAt, lEnd - lAt);
+        lAt = lEnd + 1;
+        size_t const lStart = lLine.find_first_not_of(' ');
+        if (lStart == std::string::npos) continue;
+        if (lIndent == std::string::npos) {
+            if (lLine.compare(lStart, pName.size() + 1, pName + ":") != 0 || lSeen++ < pInstance) continue;
+            lIndent = lStart;
+            lOut += lLine + "\n";
+            if (lLine.back() != '{') break;
+            continue;
+        }
+        lOut += lLine + "\n";
+        if (lStart == lIndent) break;
+    }
+    return lOut;
+}
+
 }  // namespace vyntest

@@ -28,7 +28,12 @@
 #include <algorithm>
 
 #include "attributes/kvyncamera.h"
+#include "attributes/kvyncameraswitcher.h"
+#include "attributes/kvynentity.h"
 #include "attributes/kvyngeometry.h"
+#include "attributes/kvyngloballightsettings.h"
+#include "attributes/kvynglobaltimesettings.h"
+#include "attributes/kvyngobo.h"
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynlight.h"
@@ -42,6 +47,12 @@
 #include "attributes/kvynshape.h"
 #include "attributes/kvynskeleton.h"
 #include "attributes/kvyntexture.h"
+#include "character/kvynactor.h"
+#include "character/kvyncharacter.h"
+#include "character/kvyncharacterpose.h"
+#include "character/kvyncontrolset.h"
+#include "character/kvynfilterset.h"
+#include "character/kvynmarkerset.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "curves/kfcurvenode.h"
@@ -336,6 +347,9 @@ inline std::string DumpDeformers(Printer const& pPrint, vynsdk_400::KVynGeometry
                  " associate \"" + Str(lLink->GetAssociateModelName()) + "\"\n";
         lText += "    transform " + pPrint.Matrix(lLink->GetTransformMatrix(lMatrix)) + "\n";
         lText += "    transformlink " + pPrint.Matrix(lLink->GetTransformLinkMatrix(lMatrix)) + "\n";
+        lText += "    associatetransform " + pPrint.Matrix(lLink->GetTransformAssociateModelMatrix(lMatrix)) + "\n";
+        lText += "    parent " + Int(lLink->IsTransformParentSet()) + " " +
+                 pPrint.Matrix(lLink->GetTransformParentMatrix(lMatrix)) + "\n";
         int const* lIndexes = lLink->GetControlPointIndices();
         double const* lWeights = lLink->GetControlPointWeights();
         for (int i = 0; i < lLink->GetControlPointIndicesCount(); ++i)
@@ -368,6 +382,8 @@ inline std::string DumpNurb(Printer const& pPrint, vynsdk_400::KVynNurb& pNurb) 
     double const* lV = pNurb.GetVKnotVector();
     lText += "  uknots " + (lU ? pPrint.Vec(lU, pNurb.GetUKnotCount()) : std::string("none")) + "\n";
     lText += "  vknots " + (lV ? pPrint.Vec(lV, pNurb.GetVKnotCount()) : std::string("none")) + "\n";
+    lText += "  multiplicities u " + IntList(pNurb.GetUMultiplicityVector(), pNurb.GetUCount()) + " v " +
+             IntList(pNurb.GetVMultiplicityVector(), pNurb.GetVCount()) + "\n";
     lText += DumpPoints(pPrint, pNurb, true);
     lText += DumpLayers(pPrint, pNurb);
     lText += DumpDeformers(pPrint, pNurb);
@@ -406,6 +422,9 @@ inline std::string DumpAttribute(Printer const& pPrint, vynsdk_400::KVynNode& pN
                 lText += "  type " + Int(a->GetPatchUType()) + " " + Int(a->GetPatchVType()) + " count " +
                          Int(a->GetUCount()) + " " + Int(a->GetVCount()) + " closed " + Int(a->GetUClosed()) +
                          " " + Int(a->GetVClosed()) + "\n";
+                lText += "  step " + Int(a->GetUStep()) + " " + Int(a->GetVStep()) + " capped " +
+                         Int(a->GetUCappedAtStart()) + Int(a->GetUCappedAtEnd()) + " " + Int(a->GetVCappedAtStart()) +
+                         Int(a->GetVCappedAtEnd()) + " surfacemode " + Int(a->GetSurfaceMode()) + "\n";
                 lText += DumpPoints(pPrint, *a, false);
                 lText += DumpLayers(pPrint, *a);
                 lText += DumpDeformers(pPrint, *a);
@@ -426,6 +445,10 @@ inline std::string DumpAttribute(Printer const& pPrint, vynsdk_400::KVynNode& pN
                 lText += "  type " + Int(a->GetLightType()) + " color " + pPrint.Color(a->GetDefaultColor(lColor)) +
                          " intensity " + pPrint.Num(a->GetDefaultIntensity()) + " cone " +
                          pPrint.Num(a->GetDefaultConeAngle()) + " cast " + Int(a->GetCastLight()) + "\n";
+                if (KVynGobo* g = a->GetGobo())
+                    lText += "  gobo \"" + Name(*g) + "\" file \"" + Str(g->GetFileName()) + "\" draw " +
+                             Int(g->GetGroundProjection()) + Int(g->GetVolumetricProjection()) +
+                             Int(g->GetFrontVolumetricProjection()) + "\n";
             }
             break;
         default:
@@ -499,6 +522,145 @@ inline std::vector<std::string> SortedTakeNames(vynsdk_400::KVynScene& pScene) {
     }
     std::sort(lSorted.begin(), lSorted.end());
     return lSorted;
+}
+
+// The global light and time settings, each only when off its defaults, and
+// the camera switcher's default camera when its index picks one, by that
+// camera's name (the index counts the cameras in the order the scene
+// gathers them): scenes that keep the defaults dump as before. The fog
+// colour prints without alpha: fog is opaque.
+inline std::string LightSettingsText(Printer const& pPrint, vynsdk_400::KVynGlobalLightSettings& pLight) {
+    vynsdk_400::KVynColor const lFog = pLight.GetFogColor();
+    double const lFogRGB[3] = {lFog.mRed, lFog.mGreen, lFog.mBlue};
+    std::string lText = "ambient " + pPrint.Color(pLight.GetAmbientColor()) + "\n";
+    lText += "fog " + Int(pLight.GetFogEnable()) + " mode " + Int(pLight.GetFogMode()) + " density " +
+             pPrint.Num(pLight.GetFogDensity()) + " range " + pPrint.Num(pLight.GetFogStart()) + " " +
+             pPrint.Num(pLight.GetFogEnd()) + " color " + pPrint.Vec(lFogRGB, 3) + "\n";
+    lText += "shadows " + Int(pLight.GetShadowEnable()) + " intensity " + pPrint.Num(pLight.GetShadowIntensity()) +
+             " planes " + Int(pLight.GetShadowPlaneCount()) + "\n";
+    for (int i = 0; i < pLight.GetShadowPlaneCount(); ++i)
+        if (vynsdk_400::KVynGlobalLightSettings::KVynShadowPlane* p = pLight.GetShadowPlane(i))
+            lText += "  plane " + pPrint.V3(p->mOrigin) + " " + pPrint.V3(p->mNormal) + " " + Int(p->mEnable) + "\n";
+    return lText;
+}
+
+inline std::string TimeSettingsText(Printer const& pPrint, vynsdk_400::KVynGlobalTimeSettings& pTime) {
+    std::string lText = "time mode " + Int(pTime.GetTimeMode()) + " protocol " + Int(pTime.GetTimeProtocol()) +
+                        " snap " + Int(pTime.GetSnapOnFrameMode()) + " current " + Int(pTime.GetCurrentTimeMarker()) +
+                        "\n";
+    for (int i = 0; i < pTime.GetTimeMarkerCount(); ++i)
+        if (vynsdk_400::KVynGlobalTimeSettings::KVynTimeMarker* m = pTime.GetTimeMarker(i))
+            lText += std::string("  marker \"") + Str(m->mName.ToChars()) + "\" " + pPrint.Time(m->mTime) + " loop " +
+                     Int(m->mLoop) + "\n";
+    return lText;
+}
+
+inline std::string DumpSettings(Printer const& pPrint, vynsdk_400::KVynScene& pScene) {
+    using namespace vynsdk_400;
+    std::string lText;
+    if (KVynGlobalLightSettings* l = pScene.GetGlobalLightSettings()) {
+        KVynGlobalLightSettings lDefaults;
+        std::string const lOwn = LightSettingsText(pPrint, *l);
+        if (lOwn != LightSettingsText(pPrint, lDefaults)) lText += lOwn;
+    }
+    if (KVynGlobalTimeSettings* t = pScene.GetGlobalTimeSettings()) {
+        KVynGlobalTimeSettings lDefaults;
+        std::string const lOwn = TimeSettingsText(pPrint, *t);
+        if (lOwn != TimeSettingsText(pPrint, lDefaults)) lText += lOwn;
+    }
+    KVynNode* lSwitcherNode = pScene.GetCameraSwitcher();
+    KVynNodeAttribute* lAttribute = lSwitcherNode ? lSwitcherNode->GetNodeAttribute() : nullptr;
+    if (lAttribute && lAttribute->GetAttributeType() == KVynNodeAttribute::eCameraSwitcher) {
+        int const lIndex = static_cast<KVynCameraSwitcher*>(lAttribute)->GetDefaultCameraIndex();
+        KArrayTemplate<KVynNode*> lCameras;
+        if (KVynEntity* lEntity = pScene.GetEntity())
+            lEntity->FillNodeArray(lCameras, KVynNodeAttribute::eCamera, true);
+        if (lIndex >= 1 && lIndex <= lCameras.GetCount() && lCameras[lIndex - 1])
+            lText += "switcher camera \"" + Name(*lCameras[lIndex - 1]) + "\"\n";
+    }
+    return lText;
+}
+
+// Marker sets, actors and characters in scene order (their indexes are
+// what inputs refer to), and the names of the character poses. Per
+// character: its input, the slots in use, the filter parameters off their
+// defaults and the control set's slots in use.
+inline std::string DumpCharacterModel(Printer const& pPrint, vynsdk_400::KVynScene& pScene) {
+    using namespace vynsdk_400;
+    std::string lText;
+    auto lNodeName = [](KVynNode const* pNode) { return pNode ? "\"" + Name(*pNode) + "\"" : std::string("none"); };
+    for (int m = 0; m < pScene.GetMarkerSetCount(); ++m) {
+        KVynMarkerSet* lSet = pScene.GetMarkerSet(m);
+        if (!lSet) continue;
+        lText += "markerset \"" + Name(*lSet) + "\" links " + Int(lSet->GetMarkerSetLinkCount()) + "\n";
+        for (int i = 0; i < lSet->GetMarkerSetLinkCount(); ++i) {
+            KVynMarkerSetLink lLink;
+            EActorBodyPart lPart = -1;
+            int lLocal = -1;
+            lSet->GetMarkerSetLink(i, lLink);
+            lSet->GetLocalFromGlobal(i, lPart, lLocal);
+            lText += "  marker " + Int(i) + " \"" + Str(lLink.mName.ToChars()) + "\" part " + Int(lPart) + "." +
+                     Int(lLocal) + " node " + lNodeName(lLink.mNode) + " oriented " + Int(lLink.mOriented) + " T " +
+                     pPrint.V3(lLink.mTOffset) + " R " + pPrint.V3(lLink.mROffset) + "\n";
+        }
+    }
+    for (int a = 0; a < pScene.GetActorCount(); ++a) {
+        KVynActor* lActor = pScene.GetActor(a);
+        if (!lActor) continue;
+        KVynMarkerSet* lInput = lActor->GetInputMarkerSet();
+        lText += "actor \"" + Name(*lActor) + "\" input " + (lInput ? "\"" + Name(*lInput) + "\"" : "none") + "\n";
+        lText += "  scales";
+        for (EActorBodyPart p = 0; p < kActorBodyPartCount; ++p) lText += " " + pPrint.V3(lActor->GetScale(p));
+        lText += "\n";
+    }
+    for (int c = 0; c < pScene.GetCharacterCount(); ++c) {
+        KVynCharacter* lCharacter = pScene.GetCharacter(c);
+        if (!lCharacter) continue;
+        KVynObject* lInput = lCharacter->GetInputObject();
+        lText += "character \"" + Name(*lCharacter) + "\"\n";
+        lText += "  input type " + Int(lCharacter->GetInputType()) + " " +
+                 (lInput ? "\"" + Name(*lInput) + "\"" : std::string("none")) + "\n";
+        KVynCharacterLink lLink;
+        for (int i = 0; i < KVynCharacter::kCharacterNodeCount; ++i) {
+            if (!lCharacter->GetCharacterLink(i, &lLink)) continue;
+            lText += "  slot " + Int(i) + " node " + lNodeName(lLink.mNode) + " template \"" +
+                     Str(lLink.mTemplateName.ToChars()) + "\" T " + pPrint.V3(lLink.mOffsetT) + " R " +
+                     pPrint.V3(lLink.mOffsetR) + " S " + pPrint.V3(lLink.mOffsetS) + "\n";
+        }
+        KVynFilterSet& lFilters = lCharacter->GetFilterSet();
+        for (int i = 0; i < lFilters.GetParameterCount(); ++i) {
+            if (lFilters.GetParameterMode(i) == lFilters.GetParameterDefaultMode(i) &&
+                pPrint.Num(lFilters.GetParameterValue(i, 0)) == pPrint.Num(lFilters.GetParameterDefaultValue(i)))
+                continue;
+            lText += std::string("  filter \"") + Str(lFilters.GetParameterName(i)) + "\" mode " +
+                     Int(lFilters.GetParameterMode(i)) + " value " + pPrint.Num(lFilters.GetParameterValue(i, 0)) +
+                     "\n";
+        }
+        KVynControlSet& lControls = lCharacter->GetControlSet();
+        lText += "  controlset type " + Int(lControls.GetType()) + " lock " + Int(lControls.GetLockTransform()) +
+                 " pick " + Int(lControls.GetLock3DPick()) + "\n";
+        KVynControlSetLink lControl;
+        for (int i = 0; i < KVynControlSet::kCharacterNodeCount; ++i)
+            if (lControls.GetControlSetLink(i, &lControl))
+                lText += "  control " + Int(i) + " node " + lNodeName(lControl.mNode) + " template \"" +
+                         Str(lControl.mTemplateName.ToChars()) + "\"\n";
+        KVynEffector lEffector;
+        for (int i = 0; i < KVynControlSet::kEffectorCount; ++i) {
+            if (lControls.GetEffector(i, &lEffector))
+                lText += "  effector " + Int(i) + " node " + lNodeName(lEffector.mNode) + " flags " +
+                         Int(lEffector.mShow) + Int(lEffector.mTActive) + Int(lEffector.mRActive) +
+                         Int(lEffector.mCandidateTActive) + Int(lEffector.mCandidateRActive) + "\n";
+            for (int s = 1; s <= KVynControlSet::kEffectorSetCount; ++s) {
+                KVynNode* lAux = nullptr;
+                if (lControls.GetEffectorAux(i, &lAux, s) && lAux)
+                    lText += "  aux " + Int(i) + "." + Int(s) + " node " + lNodeName(lAux) + "\n";
+            }
+        }
+    }
+    for (int p = 0; p < pScene.GetCharacterPoseCount(); ++p)
+        if (KVynCharacterPose* lPose = pScene.GetCharacterPose(p))
+            lText += "characterpose \"" + Name(*lPose) + "\"\n";
+    return lText;
 }
 
 // ---- Checker pieces
@@ -715,8 +877,8 @@ inline void CheckCurves(Faults& pFaults, std::string const& pOwner, vynsdk_400::
 
 }  // namespace scenedump_detail
 
-// The whole scene as text; pDigits significant digits per number.
-inline std::string DumpScene(vynsdk_400::KVynScene& pScene, int pDigits) {
+// The scene as text without the scenes of its character poses.
+inline std::string DumpSceneAlone(vynsdk_400::KVynScene& pScene, int pDigits) {
     using namespace vynsdk_400;
     using namespace scenedump_detail;
     Printer const lPrint(pDigits);
@@ -757,19 +919,23 @@ inline std::string DumpScene(vynsdk_400::KVynScene& pScene, int pDigits) {
     }
     std::sort(lBlocks.begin(), lBlocks.end());
     for (std::string const& lBlock : lBlocks) lText += lBlock;
+    for (int c = 0; c < pScene.GetCharacterCount(); ++c)
+        if (KVynCharacter* lCharacter = pScene.GetCharacter(c))
+            DumpCurves(lPrint, (std::string("character ") + Name(*lCharacter)).c_str(), *lCharacter, lCurveBlocks);
 
     std::sort(lCurveBlocks.begin(), lCurveBlocks.end());
     for (std::string const& lBlock : lCurveBlocks) lText += lBlock;
 
     lText += std::string("current take \"") + Str(pScene.GetCurrentTakeName()) + "\"\n";
     for (std::string const& lName : SortedTakeNames(pScene)) {
-        lText += "take \"" + lName + "\"";
+        lText += "take \"" + lName + "\"\n";
+        // A line of its own, which the writers' round trips leave out.
         if (KVynTakeInfo* lInfo = pScene.GetTakeInfo(KString(lName.c_str())))
-            lText += std::string(" description \"") + Str(lInfo->mDescription.ToChars()) + "\" local " +
-                     lPrint.Time(lInfo->mLocalTimeSpanStart) + " " + lPrint.Time(lInfo->mLocalTimeSpanStop) +
-                     " reference " + lPrint.Time(lInfo->mReferenceTimeSpanStart) + " " +
-                     lPrint.Time(lInfo->mReferenceTimeSpanStop);
-        lText += "\n";
+            lText += std::string("  takeinfo \"") + lName + "\" description \"" +
+                     Str(lInfo->mDescription.ToChars()) + "\" local " + lPrint.Time(lInfo->mLocalTimeSpanStart) +
+                     " " + lPrint.Time(lInfo->mLocalTimeSpanStop) + " reference " +
+                     lPrint.Time(lInfo->mReferenceTimeSpanStart) + " " + lPrint.Time(lInfo->mReferenceTimeSpanStop) +
+                     "\n";
     }
 
     lBlocks.clear();
@@ -789,6 +955,44 @@ inline std::string DumpScene(vynsdk_400::KVynScene& pScene, int pDigits) {
     }
     std::sort(lBlocks.begin(), lBlocks.end());
     for (std::string const& lBlock : lBlocks) lText += lBlock;
+    lText += DumpSettings(lPrint, pScene);
+    lText += DumpCharacterModel(lPrint, pScene);
+    return lText;
+}
+
+// The whole scene as text; pDigits significant digits per number. The
+// scene of each character pose follows its holder's, indented one step per
+// level and headed by the path of poses; walked with a stack, so nesting of
+// any depth prints.
+inline std::string DumpScene(vynsdk_400::KVynScene& pScene, int pDigits) {
+    using namespace vynsdk_400;
+    struct Entry {
+        KVynScene* mScene;
+        std::string mPath;
+        int mDepth;
+    };
+    std::string lText;
+    std::vector<Entry> lStack{{&pScene, "", 0}};
+    while (!lStack.empty()) {
+        Entry const lTop = lStack.back();
+        lStack.pop_back();
+        std::string const lBody = DumpSceneAlone(*lTop.mScene, pDigits);
+        std::string const lIndent(static_cast<size_t>(lTop.mDepth) * 2, ' ');
+        if (lTop.mDepth > 0) lText += lIndent.substr(2) + "posescene " + lTop.mPath + "\n";
+        size_t lAt = 0;
+        while (lAt < lBody.size()) {
+            size_t lEnd = lBody.find('\n', lAt);
+            if (lEnd == std::string::npos) lEnd = lBody.size();
+            lText += lIndent + lBody.substr(lAt, lEnd - lAt) + "\n";
+            lAt = lEnd + 1;
+        }
+        for (int i = lTop.mScene->GetCharacterPoseCount() - 1; i >= 0; --i) {
+            KVynCharacterPose* lPose = lTop.mScene->GetCharacterPose(i);
+            if (lPose && lPose->GetPoseScene())
+                lStack.push_back({lPose->GetPoseScene(), lTop.mPath + "/" + scenedump_detail::Name(*lPose),
+                                  lTop.mDepth + 1});
+        }
+    }
     return lText;
 }
 

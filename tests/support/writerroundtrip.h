@@ -136,6 +136,10 @@ struct MismatchRow {
     int mLayouts;       // 5, 6, or 56 for both
     void (*mBuild)(vynsdk_400::KVynSdkManager& pManager, vynsdk_400::KVynScene& pScene);
     bool mMended;
+    // Where the layout cannot hold the row's scene whole (a surface without
+    // points comes back a null), the scene the file is to give back instead;
+    // null: the row's own scene.
+    void (*mExpected)(vynsdk_400::KVynSdkManager& pManager, vynsdk_400::KVynScene& pScene) = nullptr;
 };
 
 // Runs one row in text, binary and enciphered form of each of its layouts,
@@ -149,7 +153,13 @@ inline void CheckMismatchRow(MismatchRow const& pRow, std::string const& pDirect
             vynsdk_400::KVynSdkManager lManager;
             vynsdk_400::KVynScene* lScene = lManager.CreateKVynScene();
             pRow.mBuild(lManager, *lScene);
-            std::string const lWritten = DumpScene(*lScene);
+            std::string lWritten = DumpScene(*lScene);
+            if (pRow.mExpected) {
+                vynsdk_400::KVynScene* lExpected = lManager.CreateKVynScene();
+                pRow.mExpected(lManager, *lExpected);
+                lWritten = DumpScene(*lExpected);
+                lManager.DestroyKVynScene(lExpected, true);
+            }
             std::string lPath = pDirectory + "/" + pRow.mId + "_" + std::to_string(lLayout) + std::to_string(lMode) +
                                 ".vyn";
             std::string lRead = RoundTripDump(lManager, *lScene, lLayout, lMode, lPath);
