@@ -4,12 +4,17 @@
 // must stay flat.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "vesk/mfnanimcurve.h"
 #include "vesk/mfndagnode.h"
+#include "vesk/mfnmesh.h"
+#include "vesk/mitmeshpolygon.h"
+#include "vesk/mitmeshvertex.h"
 #include "vesk/mitdag.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
@@ -121,5 +126,76 @@ void BM_Tokenize(benchmark::State& pState) {
     pState.SetBytesProcessed(static_cast<int64_t>(pState.iterations() * lText.size()));
 }
 BENCHMARK(BM_Tokenize)->RangeMultiplier(2)->Range(128 << 10, 1 << 20)->Unit(benchmark::kMillisecond);
+
+// A grid of N quads built, then read the way an exporter reads it: both
+// iterators, UV ids and colours per face vertex.
+void BM_MeshBuildAndIterate(benchmark::State& pState) {
+    const int n = static_cast<int>(pState.range(0));
+    const int lSide = static_cast<int>(std::sqrt(static_cast<double>(n)));
+    uint64_t lCalls = 0;
+    for (auto _ : pState) {
+        Fresh();
+        MPointArray lPoints(static_cast<unsigned>((lSide + 1) * (lSide + 1)));
+        for (int j = 0; j <= lSide; ++j)
+            for (int i = 0; i <= lSide; ++i) lPoints[static_cast<unsigned>(j * (lSide + 1) + i)] = MPoint(i, 0, j);
+        MIntArray lCounts(static_cast<unsigned>(lSide * lSide), 4), lConnects(static_cast<unsigned>(4 * lSide * lSide));
+        for (int j = 0; j < lSide; ++j)
+            for (int i = 0; i < lSide; ++i) {
+                unsigned q = static_cast<unsigned>(j * lSide + i);
+                int a = j * (lSide + 1) + i;
+                lConnects[4 * q] = a;
+                lConnects[4 * q + 1] = a + lSide + 1;
+                lConnects[4 * q + 2] = a + lSide + 2;
+                lConnects[4 * q + 3] = a + 1;
+            }
+        MFnMesh lMesh;
+        MObject lTransform = lMesh.create(static_cast<int>(lPoints.length()), static_cast<int>(lCounts.length()), lPoints, lCounts, lConnects);
+        MFloatArray u(lPoints.length(), 0.5f), v(lPoints.length(), 0.5f);
+        lMesh.setUVs(u, v);
+        lMesh.assignUVs(lCounts, lConnects);
+        MDagPath lPath;
+        MDagPath::getAPathTo(lTransform, lPath);
+        vesk::ClearCounters();
+        MItMeshVertex lVertices(lPath);
+        MVectorArray lNormals;
+        for (; !lVertices.isDone(); lVertices.next()) lVertices.getNormals(lNormals);
+        MItMeshPolygon lPolygons(lPath);
+        int64_t lSum = 0;
+        for (; !lPolygons.isDone(); lPolygons.next()) {
+            unsigned c = lPolygons.polygonVertexCount();
+            for (unsigned j = 0; j < c; ++j) {
+                int lId = 0;
+                lSum += lPolygons.vertexIndex(static_cast<int>(j)) + lPolygons.normalIndex(static_cast<int>(j));
+                lPolygons.getUVIndex(static_cast<int>(j), lId);
+                lSum += lId;
+            }
+        }
+        benchmark::DoNotOptimize(lSum);
+        lCalls = vesk::TotalApiCalls();
+    }
+    pState.counters["calls_per_polygon"] = static_cast<double>(lCalls) / (lSide * lSide);
+}
+BENCHMARK(BM_MeshBuildAndIterate)->Arg(250000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// N curves of 2 keys with user tangents, evaluated between the keys.
+void BM_CurveTangents(benchmark::State& pState) {
+    const int n = static_cast<int>(pState.range(0));
+    for (auto _ : pState) {
+        Fresh();
+        MFnDagNode lDag;
+        double lSum = 0.0;
+        for (int i = 0; i < n; ++i) {
+            MFnDependencyNode lDep(lDag.create("transform", "t"));
+            MFnAnimCurve c;
+            c.create(lDep.findPlug("translateX"));
+            c.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+            c.addKey(MTime(1.0, MTime::kSeconds), 1.0);
+            c.setTangent(0, 12.0, 2.0, false);
+            lSum += c.evaluate(MTime(0.5, MTime::kSeconds));
+        }
+        benchmark::DoNotOptimize(lSum);
+    }
+}
+BENCHMARK(BM_CurveTangents)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

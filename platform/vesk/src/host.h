@@ -329,6 +329,8 @@ struct Scene {
     std::unordered_map<uint64_t, std::vector<uint32_t>> connsByDst;  // hash of (node, key) -> connection ids
     bool modified = false;
     uint32_t multiParent = 0;  // nodes with more than one parent (instances)
+    // Geometry of mesh and surface shapes, by node id (geometry.h).
+    std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
 };
 
 struct Host {

@@ -128,6 +128,8 @@ void AddLimits(KindInfo& pKind, const char* pChannel, const char* pShort, AttrKi
     AddFlat(pKind, MakeTriple("max" + lChannel + "LimitEnable", "mx" + lShort + "le", AttrKind::kNumeric, MFnNumericData::kBoolean, 0.0));
 }
 
+#include "kinds2.inc"
+
 KindTable* BuildTable() {
     KindTable* lTable = new KindTable;
     const int32_t kDist = MFnUnitAttribute::kDistance, kAng = MFnUnitAttribute::kAngle;
@@ -221,6 +223,8 @@ KindTable* BuildTable() {
     lOutput->computed = kCurveOutput;
     lOutput->writable = false;
     AddFlat(*lCurve, lOutput);
+    AddCurveTangents(*lCurve);
+    AddSlice2Kinds(*lTable, lTransform, lShape, lCamera, lDepend);
     return lTable;
 }
 

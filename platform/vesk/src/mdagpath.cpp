@@ -232,7 +232,17 @@ bool MDagPath::hasFn(MFn::Type pType, MStatus* pStatus) const {
     PathLink* l;
     if (lCall.Failed() || !Invalid(lCall, *this, l)) return false;
     lCall.Done(MStatus::kSuccess);
-    return pType != MFn::kInvalid && H().GetNode(l->node)->kind->IsA(pType);
+    if (pType == MFn::kInvalid) return false;
+    Host& lHost = H();
+    Node* n = lHost.GetNode(l->node);
+    if (n->kind->IsA(pType)) return true;
+    // A transform answers for its direct shapes too, not for deeper nodes.
+    if (!n->kind->IsA(MFn::kTransform)) return false;
+    for (uint32_t c : n->children) {
+        Node* lChild = lHost.GetNode(c);
+        if (lChild && lChild->kind->shape && lChild->kind->IsA(pType)) return true;
+    }
+    return false;
 }
 
 MMatrix MDagPath::inclusiveMatrix(MStatus* pStatus) const {

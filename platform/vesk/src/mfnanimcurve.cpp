@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "curvekeys.h"
 #include "host.h"
+#include "vesk/mfnattribute.h"
 #include "vesk/mfnanimcurve.h"
 
 using namespace vesk::detail;
@@ -96,6 +98,16 @@ MObject MFnAnimCurve::create(const MPlug& pPlug, MStatus* pStatus) {
         lCall.Done(lStatus.statusCode(), lError);
         return MObject();
     }
+    // The curve's kind follows the unit of the plug it drives.
+    int32_t lKind = kAnimCurveTU;
+    if (p.attr->kind == AttrKind::kUnit) {
+        if (p.attr->dataType == MFnUnitAttribute::kAngle) lKind = kAnimCurveTA;
+        else if (p.attr->dataType == MFnUnitAttribute::kDistance) lKind = kAnimCurveTL;
+        else if (p.attr->dataType == MFnUnitAttribute::kTime) lKind = kAnimCurveTT;
+    }
+    AttrPtr lKindAttr;
+    uint32_t lKindId;
+    if (lHost.FindAttr(lCurve, "curveKind", lKindAttr, lKindId)) lHost.SetNumber(lHost.MakePlug(lCurve->id, lKindAttr, lKindId), lKind, nullptr);
     mObject = Access::FromNode(lCurve->id);
     lCall.Done(MStatus::kSuccess);
     return mObject;
@@ -157,8 +169,10 @@ MStatus MFnAnimCurve::remove(unsigned pIndex) {
         t.i0 = v.i0 = lKeys[i].second.second;
         lHost.SetNumber(t, lKeys[i + 1].first, nullptr);
         lHost.SetNumber(v, lKeys[i + 1].second.first, nullptr);
+        MoveKeyExtras(k.times.node, lKeys[i + 1].second.second, lKeys[i].second.second);
     }
     int32_t lLast = lKeys.back().second.second;
+    DropKeyExtras(k.times.node, lLast);
     Node* lNode = lHost.GetNode(k.times.node);
     for (const Plug& p : {k.times, k.values}) {
         Plug e = p;
@@ -216,21 +230,7 @@ MStatus MFnAnimCurve::evaluate(const MTime& pTime, double& pValue) const {
     VESK_CALL("MFnAnimCurve::evaluate", nullptr);
     Keys k;
     if (!CurveAttached(lCall, mObject, k)) return lCall.Status();
-    auto lKeys = Sorted(k);
-    double t = pTime.as(MTime::kSeconds);
-    if (lKeys.empty())
-        pValue = 0.0;
-    else if (t <= lKeys.front().first)
-        pValue = lKeys.front().second.first;
-    else if (t >= lKeys.back().first)
-        pValue = lKeys.back().second.first;
-    else {
-        size_t i = 1;
-        while (lKeys[i].first < t) ++i;
-        double lSpan = lKeys[i].first - lKeys[i - 1].first;
-        double u = lSpan > 0.0 ? (t - lKeys[i - 1].first) / lSpan : 0.0;
-        pValue = lKeys[i - 1].second.first + (lKeys[i].second.first - lKeys[i - 1].second.first) * u;
-    }
+    pValue = CurveValueAt(H(), k.times.node, pTime.as(MTime::kSeconds));
     return lCall.Done(MStatus::kSuccess);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "curvekeys.h"
 #include "host.h"
 #include "mathutil.h"
 #include "vesk/mfnattribute.h"
@@ -305,34 +306,8 @@ std::vector<const Connection*> Host::DestinationsOf(const Plug& pSource) const {
 
 namespace {
 
-// Curve output at the current time: linear between keys, ends held.
-double EvaluateCurve(const Host& pHost, uint32_t pCurve, double pTime) {
-    Node* lNode = pHost.GetNode(pCurve);
-    AttrPtr lTimes, lValues;
-    uint32_t lTimeId, lValueId;
-    if (!lNode || !pHost.FindAttr(lNode, "keyTime", lTimes, lTimeId) || !pHost.FindAttr(lNode, "keyValue", lValues, lValueId)) return 0.0;
-    Plug lTimePlug = pHost.MakePlug(pCurve, lTimes, lTimeId);
-    std::vector<int32_t> lKeys = pHost.ExistingElements(lTimePlug);
-    std::vector<std::pair<double, double>> lPoints;
-    for (int32_t lIndex : lKeys) {
-        Plug t = lTimePlug, v = pHost.MakePlug(pCurve, lValues, lValueId);
-        t.i0 = lIndex;
-        v.i0 = lIndex;
-        double lT = 0.0, lV = 0.0;
-        pHost.GetNumber(t, lT, nullptr);
-        pHost.GetNumber(v, lV, nullptr);
-        lPoints.emplace_back(lT, lV);
-    }
-    if (lPoints.empty()) return 0.0;
-    std::sort(lPoints.begin(), lPoints.end());
-    if (pTime <= lPoints.front().first) return lPoints.front().second;
-    if (pTime >= lPoints.back().first) return lPoints.back().second;
-    auto lAfter = std::upper_bound(lPoints.begin(), lPoints.end(), std::make_pair(pTime, -HUGE_VAL));
-    auto lBefore = lAfter - 1;
-    double lSpan = lAfter->first - lBefore->first;
-    double u = lSpan > 0.0 ? (pTime - lBefore->first) / lSpan : 0.0;
-    return lBefore->second + (lAfter->second - lBefore->second) * u;
-}
+// Curve output at the current time, by the keys' tangents.
+double EvaluateCurve(const Host& pHost, uint32_t pCurve, double pTime) { return CurveValueAt(pHost, pCurve, pTime); }
 
 }  // namespace
 

@@ -46,12 +46,23 @@ public:
         kMatrixData = 581,
         kStringData = 582,
         kPlugin = 590,
+        kLambert = 362,
+        kReflect = 366,
+        kPhong = 367,
+        kBlinn = 365,
+        kSurfaceShader = 368,
+        kShadingEngine = 320,
+        kGeometryFilter = 334,
+        kFileTexture = 479,
+        kPlace2dTexture = 452,
         kSkinCluster = 660,
         kDagPose = 662,
         kSmoothFacet = 671,
         kWrapDeformer = 708,
         kAttribute3Double = 715,
-        kAttribute3Float = 716
+        kAttribute3Float = 716,
+        kLayeredTexture = 761,
+        kVolumeLight = 853
     };
 };
 

@@ -1,7 +1,7 @@
 // Function set of animation curves. A curve node drives the plug it is
 // connected to; its keys live in its own plugs "keyTime" (seconds) and
-// "keyValue". The curve evaluates linearly between keys and holds its end
-// values outside them.
+// "keyValue", their tangents beside them. The curve evaluates by its
+// tangents between keys and holds its end values outside them.
 #pragma once
 
 #include "vesk/mfnbase.h"
@@ -10,6 +10,15 @@
 
 class MFnAnimCurve : public MFnBase {
 public:
+    enum TangentType {
+        kTangentGlobal = 0, kTangentFixed, kTangentLinear, kTangentFlat, kTangentSmooth, kTangentStep, kTangentSlow, kTangentFast,
+        kTangentClamped
+    };
+    // Time to angle, distance, time or unitless; unitless input to the same.
+    enum AnimCurveType {
+        kAnimCurveTA = 0, kAnimCurveTL, kAnimCurveTT, kAnimCurveTU, kAnimCurveUA, kAnimCurveUL, kAnimCurveUT, kAnimCurveUU, kAnimCurveUnknown
+    };
+
     MFnAnimCurve() = default;
     MFnAnimCurve(const MObject& pCurve, MStatus* pStatus = nullptr);
     // Attaches to the curve that drives the plug; kNotFound when none does.
@@ -29,4 +38,26 @@ public:
     MStatus setValue(unsigned pIndex, double pValue);
     double evaluate(const MTime& pTime, MStatus* pStatus = nullptr) const;
     MStatus evaluate(const MTime& pTime, double& pValue) const;
+
+    // Tangents. New keys are linear on both sides. Fixed tangents keep the
+    // vector given; the others are worked out from the neighbouring keys
+    // (x the segment's duration, y the slope times x). getTangent and
+    // setTangent take x in the user-interface time unit and y in the
+    // channel's user-interface value unit; the curve keeps seconds and
+    // internal units. Setting a tangent makes that side fixed.
+    unsigned addKey(const MTime& pTime, double pValue, TangentType pIn, TangentType pOut, MStatus* pStatus = nullptr);
+    AnimCurveType animCurveType(MStatus* pStatus = nullptr) const;
+    TangentType inTangentType(unsigned pIndex, MStatus* pStatus = nullptr) const;
+    TangentType outTangentType(unsigned pIndex, MStatus* pStatus = nullptr) const;
+    MStatus setInTangentType(unsigned pIndex, TangentType pType);
+    MStatus setOutTangentType(unsigned pIndex, TangentType pType);
+    MStatus getTangent(unsigned pIndex, float& pX, float& pY, bool pInTangent) const;
+    MStatus getTangent(unsigned pIndex, double& pX, double& pY, bool pInTangent) const;
+    MStatus setTangent(unsigned pIndex, double pX, double pY, bool pInTangent);
+    bool tangentsLocked(unsigned pIndex, MStatus* pStatus = nullptr) const;
+    MStatus setTangentsLocked(unsigned pIndex, bool pLocked);
+    // Weighted curves take the tangents' lengths as Bezier handles (a third
+    // of x and y); unweighted ones only their slopes.
+    bool isWeighted(MStatus* pStatus = nullptr) const;
+    MStatus setIsWeighted(bool pWeighted);
 };

@@ -54,6 +54,15 @@ public:
     float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
 };
 
+// Single-precision vector (mesh normals).
+class MFloatVector {
+public:
+    MFloatVector() = default;
+    MFloatVector(float pX, float pY, float pZ) : x(pX), y(pY), z(pZ) {}
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
 class MPointArray : public vesk::ValueArray<MPoint> { using ValueArray::ValueArray; };
+class MFloatVectorArray : public vesk::ValueArray<MFloatVector> { using ValueArray::ValueArray; };
 class MVectorArray : public vesk::ValueArray<MVector> { using ValueArray::ValueArray; };
 class MColorArray : public vesk::ValueArray<MColor> { using ValueArray::ValueArray; };
