@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -48,8 +49,14 @@ bool IsScaleEntry(unsigned int pIndex) {
     return pIndex == KVynUserParams::kExportMasterScale || pIndex == KVynUserParams::kImportMasterScale;
 }
 
-// The value as the table holds it: narrowed to single precision.
-double Narrowed(double pValue) { return static_cast<double>(static_cast<float>(pValue)); }
+// The value as the table holds it: narrowed to single precision. A value
+// past the float range (undefined to convert) or NaN comes back as NaN,
+// which every check refuses.
+double Narrowed(double pValue) {
+    if (!(std::fabs(pValue) <= static_cast<double>(std::numeric_limits<float>::max())))
+        return std::numeric_limits<double>::quiet_NaN();
+    return static_cast<double>(static_cast<float>(pValue));
+}
 
 int HexDigit(char pChar) {
     if (pChar >= '0' && pChar <= '9') return pChar - '0';
