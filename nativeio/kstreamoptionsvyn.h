@@ -23,7 +23,7 @@ class KStreamOptionsVyn : public KStreamOptions {
     KCLASSID_DECLARE(KStreamOptionsVyn)
 
 public:
-    enum EOption {
+    enum EOption : int {
         kAttributes = 0,
         kMaterials = 1,
         kTextures = 2,
@@ -38,7 +38,7 @@ public:
         kEmbedMedia = 11,
         kOptionCount = 12
     };
-    enum EContentCount {
+    enum EContentCount : int {
         kModelCount = 0,
         kDeviceCount = 1,
         kCharacterCount = 2,

@@ -173,7 +173,7 @@ class KObject : public KPlug {
 public:
     enum { kInterfaceId = 0x98ABD146 };
     enum kParentType { kParentDirect = 0x1, kParentRecursive = 0x2, kParentAll = 0x3, kParentNoSubPlug = 0x4 };
-    enum kPropertiesTransferType { kTransferStatic = 0x1 };
+    enum kPropertiesTransferType : int { kTransferStatic = 0x1 };
     enum kMergePasses {
         kMergeStatic = 0x2,
         kMergeDestinations = 0x4,

@@ -12,7 +12,7 @@ class KStreamOptions3ds : public KStreamOptionsBase {
     KCLASSID_DECLARE(KStreamOptions3ds)
 
 public:
-    enum EContentCount { kContentCount0 = 0, kContentCount1 = 1, kContentCount2 = 2 };
+    enum EContentCount : int { kContentCount0 = 0, kContentCount1 = 1, kContentCount2 = 2 };
     static constexpr int kContentCountCount = 3;
 
     KStreamOptions3ds();

@@ -20,7 +20,7 @@ class KStreamOptionsBase : public KStreamOptions {
     KCLASSID_DECLARE(KStreamOptionsBase)
 
 public:
-    enum EOption {
+    enum EOption : int {
         kOptionNone = 0,
         kOptionCreateReferenceNode = 1,
         kOptionForceTriangulation = 2,

@@ -19,7 +19,7 @@ class KStreamOptionsMotion : public KStreamOptions {
 
 public:
     // Indexes of the switches; the values are fixed, every format cites them.
-    enum EOption {
+    enum EOption : int {
         eTranslation = 0,
         eRotation = 1,
         eScaling = 2,

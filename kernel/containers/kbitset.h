@@ -21,7 +21,7 @@ public:
     static int SegmentDistanceThresholdInUnits() { return (256 >> kUnitPowerOf2) + 1; }
     static uint32_t GetUnitMaxBit() { return 0x80000000u; }
 
-    enum kBitwiseOperation { kAnd = 0, kAndNot = 1, kOr = 2, kXor = 3 };
+    enum kBitwiseOperation : int { kAnd = 0, kAndNot = 1, kOr = 2, kXor = 3 };
 
     // A run of units: first unit and unit count.
     struct KXRange {
