@@ -287,7 +287,11 @@ TEST_F(SurfaceWriting, FlippedNurbKeepsItsMaterialNumbers) {
         if (lVersion5) {
             EXPECT_EQ(1, lFile.FieldReadI("Materials", -1));
         } else {
+            ASSERT_TRUE(lFile.FieldReadBegin("LayerElementMaterial"));
+            ASSERT_TRUE(lFile.FieldReadBlockBegin());
             EXPECT_EQ(0, lFile.FieldReadI("Materials", -1));
+            lFile.FieldReadBlockEnd();
+            lFile.FieldReadEnd();
         }
         CloseFile();
     }
