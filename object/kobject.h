@@ -174,7 +174,7 @@ public:
     enum { kInterfaceId = 0x98ABD146 };
     enum kParentType { kParentDirect = 0x1, kParentRecursive = 0x2, kParentAll = 0x3, kParentNoSubPlug = 0x4 };
     enum kPropertiesTransferType : int { kTransferStatic = 0x1 };
-    enum kMergePasses {
+    enum kMergePasses : int {
         kMergeStatic = 0x2,
         kMergeDestinations = 0x4,
         kMergeSources = 0x8,

@@ -83,10 +83,10 @@ std::vector<float> Values(KFCurve& pCurve) {
 // ---------------------------------------------------------------- KeyMove
 
 TEST(KFCurveKeyMove, WithinTheGapJustChangesTheTime) {
+    Recorder r;
     KFCurve c;
     FillBreak(c, {0, 1, 2});
     auto lBefore = SidesByValue(c);
-    Recorder r;
     c.CallbackRegister(&Recorder::Callback, &r);
     EXPECT_EQ(c.KeyMove(1, Seconds(1.5)), 1);
     EXPECT_EQ(c.KeyGetPtr(1)->GetTime(), Seconds(1.5));
@@ -103,10 +103,10 @@ TEST(KFCurveKeyMove, WithinTheGapJustChangesTheTime) {
 }
 
 TEST(KFCurveKeyMove, OntoANeighbourRelocatesOneEpsilonOn) {
+    Recorder r;
     KFCurve c;
     FillBreak(c, {0, 1, 2});
     auto lBefore = SidesByValue(c);
-    Recorder r;
     c.CallbackRegister(&Recorder::Callback, &r);
     EXPECT_EQ(c.KeyMove(1, Seconds(2)), 2);
     ASSERT_EQ(c.KeyGetCount(), 3);
@@ -211,9 +211,9 @@ TEST(KFCurveKeyMove, WeightsAndAutoTangentsTravelExactly) {
 // ---------------------------------------------------------------- KeyMoveOf
 
 TEST(KFCurveKeyMoveOf, AllKeysOneEvent) {
+    Recorder r;
     KFCurve c;
     FillBreak(c, {0, 1});
-    Recorder r;
     c.CallbackRegister(&Recorder::Callback, &r);
     EXPECT_EQ(c.KeyMoveOf(false, Seconds(1), 2.0f), 0);
     EXPECT_EQ(c.KeyGetPtr(0)->GetTime(), Seconds(1));
@@ -232,10 +232,10 @@ TEST(KFCurveKeyMoveOf, WithoutKeysMovesTheDefaultValue) {
         float mExpected;
     } const kCases[] = {{false, false, 3}, {true, false, 1}, {true, true, 3}};
     for (Case const& lCase : kCases) {
+        Recorder r;
         KFCurve c;
         c.SetValue(1.0f);
         c.SetSelected(lCase.mCurveSelected);
-        Recorder r;
         c.CallbackRegister(&Recorder::Callback, &r);
         c.KeyMoveOf(lCase.mSelectedOnly, Seconds(1), 2.0f);
         EXPECT_EQ(c.GetValue(), lCase.mExpected);
@@ -263,12 +263,12 @@ TEST(KFCurveKeyMoveOf, SelectedKeysCollisionCases) {
         {"nothing selected", {}, 1, {0, 10, 20, 30}, {Seconds(0), Seconds(1), Seconds(2), Seconds(3)}},
     };
     for (Case const& lCase : kCases) {
+        Recorder r;
         SCOPED_TRACE(lCase.mName);
         KFCurve c;
         FillBreak(c, {0, 1, 2, 3});
         for (int i : lCase.mSelected) c.KeyGetPtr(i)->SetSelected(true);
         auto lBefore = SidesByValue(c);
-        Recorder r;
         c.CallbackRegister(&Recorder::Callback, &r);
         KTime dt;
         dt.SetSecondDouble(lCase.mDelta);
@@ -396,6 +396,7 @@ TEST(KFCurveScale, Table) {
         {"set selected values", kMoveValueTo, true, 7, {1, 7, 3, 4}, 5, {1, 2, 0.5f, 0.1f}},
     };
     for (Case const& lCase : kCases) {
+        Recorder r;
         SCOPED_TRACE(lCase.mName);
         KFCurve c;
         c.SetValue(5.0f);
@@ -405,7 +406,6 @@ TEST(KFCurveScale, Table) {
                  {3, 4}});
         FillTCB(c, 3, 3, 4, 0.1f, 0.2f, 0.3f);
         c.KeyGetPtr(1)->SetSelected(true);
-        Recorder r;
         c.CallbackRegister(&Recorder::Callback, &r);
         switch (lCase.mOp) {
         case kMoveValueTo: c.KeyMoveValueTo(lCase.mSelectedOnly, lCase.mArgument); break;
@@ -444,10 +444,10 @@ TEST(KFCurveScale, WithoutKeysTheDefaultValue) {
 
 TEST(KFCurveTangeantSet, InterpolationKeepsEndSlopes) {
     {
+        Recorder r;
         // Cubic to linear: every key and its successor are in the one event.
         KFCurve c;
         Fill(c, {{0, 0}, {1, 1}, {2, 4}});
-        Recorder r;
         c.CallbackRegister(&Recorder::Callback, &r);
         c.KeyTangeantSetInterpolation(false, KFCURVE_INTERPOLATION_LINEAR);
         for (int i = 0; i < 3; ++i) EXPECT_EQ(c.KeyGetPtr(i)->GetInterpolation(), (unsigned)KFCURVE_INTERPOLATION_LINEAR);
@@ -473,11 +473,11 @@ TEST(KFCurveTangeantSet, InterpolationKeepsEndSlopes) {
         EXPECT_EQ(c.KeyGetPtr(1)->GetTangeantVisibility(), 0u);
     }
     {
+        Recorder r;
         // Only the selected key; a key that already has it is skipped.
         KFCurve c;
         Fill(c, {{0, 0}, {1, 1}, {2, 4}});
         c.KeyGetPtr(2)->SetSelected(true);
-        Recorder r;
         c.CallbackRegister(&Recorder::Callback, &r);
         c.KeyTangeantSetInterpolation(true, KFCURVE_INTERPOLATION_CONSTANT);
         EXPECT_EQ(c.KeyGetPtr(1)->GetInterpolation(), (unsigned)KFCURVE_INTERPOLATION_CUBIC);
@@ -515,12 +515,12 @@ TEST(KFCurveTangeantSet, ModeKeepsEndSlopes) {
 }
 
 TEST(KFCurveTangeantSet, HideClearsVisibilityInOneEvent) {
+    Recorder r;
     KFCurve c;
     Fill(c, {{0, 0}, {1, 1}, {2, 4}});
     c.KeyGetPtr(0)->SetTangeantVisibility(KFCURVE_TANGEANT_SHOW_ALL);
     c.KeyGetPtr(2)->SetTangeantVisibility(0x100000);
     c.KeyGetPtr(2)->SetSelected(true);
-    Recorder r;
     c.CallbackRegister(&Recorder::Callback, &r);
     c.KeyTangeantHide();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.KeyGetPtr(i)->GetTangeantVisibility(), 0u);
@@ -533,10 +533,10 @@ TEST(KFCurveTangeantSet, HideClearsVisibilityInOneEvent) {
 // ---------------------------------------------------------------- Insert
 
 TEST(KFCurveInsert, IntoEmptyCurve) {
+    Recorder r;
     KFCurve lSource;
     FillBreak(lSource, {0, 1});
     KFCurve c;
-    Recorder r;
     c.CallbackRegister(&Recorder::Callback, &r);
     c.Insert(&lSource, Seconds(5), 7.0f);
     ASSERT_EQ(c.KeyGetCount(), 2);
@@ -579,6 +579,7 @@ TEST(KFCurveInsert, Appended) {
 }
 
 TEST(KFCurveInsert, Overlapping) {
+    Recorder r;
     KFCurve lSource;
     FillBreak(lSource, {0, 1});
     for (int i = 0; i < 2; ++i) lSource.KeyGetPtr(i)->IncValue(100.0f);
@@ -586,7 +587,6 @@ TEST(KFCurveInsert, Overlapping) {
     KFCurve c;
     FillBreak(c, {0, 1, 2, 3, 4});
     auto lBefore = SidesByValue(c);
-    Recorder r;
     c.CallbackRegister(&Recorder::Callback, &r);
     // Source keys land at 1.5 s and 2.5 s, between the own keys.
     c.Insert(&lSource, Seconds(1.5), -2.0f);

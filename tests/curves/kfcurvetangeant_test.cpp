@@ -131,6 +131,7 @@ TEST(KFCurveTangeantTest, SetLeftDerivativeOnUserAndBreakKeys) {
 }
 
 TEST(KFCurveTangeantTest, SetDerivativeOnAutoKeysStoresParameters) {
+    Recorder lRecorder;
     KFCurve lCurve;
     Fill(lCurve, {{0, 0}, {1, 1}, {2, 4}});
     lCurve.KeySetRightDerivative(1, 3.0f);  // the chord to the next key: parameter 100
@@ -143,15 +144,12 @@ TEST(KFCurveTangeantTest, SetDerivativeOnAutoKeysStoresParameters) {
     EXPECT_NEAR(lAuto, lCurve.KeyGetLeftAuto(1), 1e-3);
 
     // The last key's right side and the first key's left side store nothing.
-    Recorder lRecorder;
     lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
     float lBefore = lCurve.KeyGetPtr(2)->GetDataFloat(KFCURVEKEY_RIGHT_AUTO);
     lCurve.KeySetRightDerivative(2, 9.0f);
     lCurve.KeySetLeftDerivative(0, 9.0f);
     EXPECT_EQ(lBefore, lCurve.KeyGetPtr(2)->GetDataFloat(KFCURVEKEY_RIGHT_AUTO));
     EXPECT_EQ(0, lRecorder.mCalls);
-    // The recorder goes before the curve, which reports its destruction.
-    lCurve.CallbackUnregister(Recorder::Callback, &lRecorder);
 }
 
 TEST(KFCurveTangeantTest, AutoParameters) {

@@ -12,7 +12,7 @@
 
 class MItDag {
 public:
-    enum TraversalType { kInvalidType = 0, kDepthFirst = 1, kBreadthFirst = 2 };
+    enum TraversalType : int { kInvalidType = 0, kDepthFirst = 1, kBreadthFirst = 2 };
 
     // A filter keeps the paths whose node is-a the given type (kInvalid:
     // all). An unknown traversal code fails with kInvalidParameter.
