@@ -8,21 +8,12 @@
 // the end of the process would outlive objects it needs).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "bench/nativewritebench.h"
 #include "character/kvyncharacter.h"
-#include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativewriter/kvynwritervyn.h"
-#include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -61,46 +52,17 @@ void Build(BuiltScene& pBuilt, int pCount) {
     }
 }
 
-std::string BenchPath() {
-    char const* lDir = getenv("TMPDIR");
-    return std::string(lDir && *lDir ? lDir : "/tmp") + "/kvynwritervyncharacters_bench_" + std::to_string(getpid()) +
-           ".vyn";
-}
-
-long long FileSize(std::string const& pPath) {
-    struct stat lInfo;
-    return stat(pPath.c_str(), &lInfo) == 0 ? static_cast<long long>(lInfo.st_size) : 0;
-}
-
 void WriteCharacters(benchmark::State& pState, int pLayout, int pMode) {
     int const lCount = static_cast<int>(pState.range(0));
     BuiltScene lBuilt;
     Build(lBuilt, lCount);
-    std::string const lPath = BenchPath();
-    double lSeconds = 0.0;
-    int lWrites = 0;
-    for (auto _ : pState) {
-        KVynExporter lExporter(*lBuilt.mManager);
-        std::unique_ptr<KVynWriterVynCommon> lWriter;
-        if (pLayout == 5)
-            lWriter.reset(new KVynWriterVyn(*lBuilt.mManager, lExporter));
-        else
-            lWriter.reset(new KVynWriterVyn6(*lBuilt.mManager, lExporter));
-        lWriter->SetExportMode(static_cast<KVynWriterVynCommon::EExportMode>(pMode));
-        KStreamOptionsVyn lOptions;
-        auto const lStart = std::chrono::steady_clock::now();
-        bool lOk = lWriter->FileCreate(lPath.c_str()) && lWriter->Write(*lBuilt.mScene, &lOptions);
-        lOk = lWriter->FileClose() && lOk;
-        lSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-        ++lWrites;
-        if (!lOk) pState.SkipWithError(lWriter->GetLastErrorString());
-    }
-    pState.counters["ms_per_write"] = lWrites ? lSeconds * 1000.0 / lWrites : 0.0;
-    pState.counters["us_per_character"] = lWrites && lCount ? lSeconds * 1e6 / lWrites / lCount : 0.0;
-    pState.counters["file_mb"] = static_cast<double>(FileSize(lPath)) / (1024.0 * 1024.0);
-    struct rusage lUsage;
-    if (getrusage(RUSAGE_SELF, &lUsage) == 0)
-        pState.counters["peak_rss_mb"] = static_cast<double>(lUsage.ru_maxrss) / 1024.0;
+    std::string const lPath = vynbench::BenchPath("kvynwritervyncharacters_bench");
+    vynbench::WriteTimes const lTimes =
+        vynbench::TimeWrites(pState, {"", pLayout, pMode, false}, *lBuilt.mManager, *lBuilt.mScene, lPath);
+    pState.counters["ms_per_write"] = lTimes.PerWrite() * 1000.0;
+    pState.counters["us_per_character"] = lCount ? lTimes.PerWrite() * 1e6 / lCount : 0.0;
+    pState.counters["file_mb"] = static_cast<double>(vynbench::FileSize(lPath)) / (1024.0 * 1024.0);
+    vynbench::ReportPeakRss(pState);
     remove(lPath.c_str());
 }
 

@@ -11,15 +11,9 @@
 // timed.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "attributes/kvynentity.h"
 #include "attributes/kvyngobo.h"
@@ -29,11 +23,8 @@
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
 #include "attributes/kvyntexture.h"
+#include "bench/nativewritebench.h"
 #include "kernel/math/kvynvector4.h"
-#include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativewriter/kvynwritervyn.h"
-#include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -126,72 +117,16 @@ BuiltScene& SceneOf(int pKind, int pCount) {
     return sBuilt;
 }
 
-std::string BenchPath() {
-    char const* lDir = getenv("TMPDIR");
-    return std::string(lDir && *lDir ? lDir : "/tmp") + "/kvynwritervynmaterials_bench_" + std::to_string(getpid()) +
-           ".vyn";
-}
-
-long long FileSize(std::string const& pPath) {
-    struct stat lInfo;
-    return stat(pPath.c_str(), &lInfo) == 0 ? static_cast<long long>(lInfo.st_size) : 0;
-}
-
-// Seconds for a plain fwrite of pBytes bytes, in 1 MiB pieces.
-double PlainWriteSeconds(std::string const& pPath, long long pBytes) {
-    std::vector<char> lPiece(1 << 20, 'x');
-    auto const lStart = std::chrono::steady_clock::now();
-    FILE* lFile = fopen(pPath.c_str(), "wb");
-    if (!lFile) return 0.0;
-    for (long long lLeft = pBytes; lLeft > 0; lLeft -= static_cast<long long>(lPiece.size()))
-        fwrite(lPiece.data(), 1, static_cast<size_t>(lLeft < (long long)lPiece.size() ? lLeft : lPiece.size()), lFile);
-    fclose(lFile);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-}
-
-void WriteScene(benchmark::State& pState, int pKind, int pLayout, int pMode) {
+void WriteScene(benchmark::State& pState, int pKind, vynbench::WriteForm const& pForm) {
     BuiltScene& lBuilt = SceneOf(pKind, static_cast<int>(pState.range(0)));
-    std::string const lPath = BenchPath();
-    double lSeconds = 0.0;
-    int lWrites = 0;
-    for (auto _ : pState) {
-        KVynExporter lExporter(*lBuilt.mManager);
-        std::unique_ptr<KVynWriterVynCommon> lWriter;
-        if (pLayout == 5)
-            lWriter.reset(new KVynWriterVyn(*lBuilt.mManager, lExporter));
-        else
-            lWriter.reset(new KVynWriterVyn6(*lBuilt.mManager, lExporter));
-        lWriter->SetExportMode(static_cast<KVynWriterVynCommon::EExportMode>(pMode));
-        KStreamOptionsVyn lOptions;
-        auto const lStart = std::chrono::steady_clock::now();
-        bool lOk = lWriter->FileCreate(lPath.c_str()) && lWriter->Write(*lBuilt.mScene, &lOptions);
-        lOk = lWriter->FileClose() && lOk;
-        lSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-        ++lWrites;
-        if (!lOk) pState.SkipWithError(lWriter->GetLastErrorString());
-    }
-    long long const lBytes = FileSize(lPath);
-    double const lMegabytes = static_cast<double>(lBytes) / (1024.0 * 1024.0);
-    double const lPerWrite = lWrites ? lSeconds / lWrites : 0.0;
-    pState.counters["file_mb"] = lMegabytes;
-    pState.counters["write_mb_s"] = lPerWrite > 0 ? lMegabytes / lPerWrite : 0.0;
-    double const lPlain = PlainWriteSeconds(lPath, lBytes);
-    pState.counters["fwrite_mb_s"] = lPlain > 0 ? lMegabytes / lPlain : 0.0;
-    struct rusage lUsage;
-    if (getrusage(RUSAGE_SELF, &lUsage) == 0)
-        pState.counters["peak_rss_mb"] = static_cast<double>(lUsage.ru_maxrss) / 1024.0;
+    std::string const lPath = vynbench::BenchPath("kvynwritervynmaterials_bench");
+    vynbench::WriteTimes const lTimes = vynbench::TimeWrites(pState, pForm, *lBuilt.mManager, *lBuilt.mScene, lPath);
+    vynbench::ReportWriteRates(pState, lPath, lTimes);
+    vynbench::ReportPeakRss(pState);
     remove(lPath.c_str());
 }
 
-struct Form {
-    char const* mName;
-    int mLayout;
-    int mMode;
-};
-
 bool RegisterAll() {
-    static Form const kForms[] = {
-        {"Vyn6Binary", 6, 1}, {"Vyn6Ascii", 6, 0}, {"Vyn6Encrypted", 6, 2}, {"Vyn5Binary", 5, 1}};
     struct Kind {
         int mKind;
         char const* mName;
@@ -199,16 +134,10 @@ bool RegisterAll() {
     } const kKinds[] = {{kSurfaces, "TexturesAndMaterials", {5000, 10000}}, {kGobos, "LightsWithGobos", {1000, 2000}}};
     for (Kind const& lKind : kKinds) {
         for (int lCount : lKind.mSizes) {
-            for (Form const& lForm : kForms) {
-                std::string const lName = std::string("BM_") + lForm.mName + lKind.mName;
+            for (vynbench::WriteForm const& lForm : vynbench::kWriteForms) {
                 int const lKindId = lKind.mKind;
-                benchmark::RegisterBenchmark(lName.c_str(),
-                                             [lForm, lKindId](benchmark::State& pState) {
-                                                 WriteScene(pState, lKindId, lForm.mLayout, lForm.mMode);
-                                             })
-                    ->Arg(lCount)
-                    ->Iterations(2)
-                    ->Unit(benchmark::kMillisecond);
+                vynbench::RegisterWrite(std::string("BM_") + lForm.mName + lKind.mName, lCount,
+                                        [lForm, lKindId](benchmark::State& pState) { WriteScene(pState, lKindId, lForm); });
             }
         }
     }

@@ -7,23 +7,18 @@
 // MB/s of embedded bytes beside a plain fwrite of the same number of bytes.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "attributes/kvynentity.h"
 #include "attributes/kvynimageconverter.h"
 #include "attributes/kvyntexture.h"
-#include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativewriter/kvynwritervyn.h"
+#include "bench/nativewritebench.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 
@@ -33,29 +28,7 @@ namespace {
 
 int const kFileBytes = 64 * 1024;
 
-std::string TempBase() {
-    char const* lDir = getenv("TMPDIR");
-    return std::string(lDir && *lDir ? lDir : "/tmp") + "/kvynwritervynmedia_bench_" + std::to_string(getpid());
-}
-
-long long FileSize(std::string const& pPath) {
-    struct stat lInfo;
-    return stat(pPath.c_str(), &lInfo) == 0 ? static_cast<long long>(lInfo.st_size) : 0;
-}
-
-// Seconds for a plain fwrite of pBytes bytes, in 1 MiB pieces.
-double PlainWriteSeconds(std::string const& pPath, long long pBytes) {
-    std::vector<char> lPiece(1 << 20, 'x');
-    auto const lStart = std::chrono::steady_clock::now();
-    FILE* lFile = fopen(pPath.c_str(), "wb");
-    if (!lFile) return 0.0;
-    for (long long lLeft = pBytes; lLeft > 0; lLeft -= static_cast<long long>(lPiece.size()))
-        fwrite(lPiece.data(), 1, static_cast<size_t>(lLeft < (long long)lPiece.size() ? lLeft : lPiece.size()), lFile);
-    fclose(lFile);
-    double const lSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-    remove(pPath.c_str());
-    return lSeconds;
-}
+std::string TempBase() { return vynbench::BenchPath("kvynwritervynmedia_bench", ""); }
 
 int TakeAsItIs(int pCode, KString&, ImageConverterBuffer& pBuffer) {
     if (pCode != 0) return 1;
@@ -73,26 +46,11 @@ int FillPixels(int pCode, KString&, ImageConverterBuffer& pBuffer) {
     return 0;
 }
 
-// Writes the scene in version-5 binary; seconds of the write, 0 on failure.
-double WriteOnce(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pPath, bool pEmbed,
-                 benchmark::State& pState) {
-    KVynExporter lExporter(pManager);
-    KVynWriterVyn lWriter(pManager, lExporter);
-    lWriter.SetExportMode(KVynWriterVynCommon::kBinary);
-    KStreamOptionsVyn lOptions;
-    lOptions.SetOption(KStreamOptionsVyn::kEmbedMedia, pEmbed);
-    auto const lStart = std::chrono::steady_clock::now();
-    bool lOk = lWriter.FileCreate(pPath.c_str()) && lWriter.Write(pScene, &lOptions);
-    lOk = lWriter.FileClose() && lOk;
-    double const lSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-    if (!lOk) pState.SkipWithError(lWriter.GetLastErrorString());
-    return lSeconds;
-}
-
-void SetPeak(benchmark::State& pState) {
-    struct rusage lUsage;
-    if (getrusage(RUSAGE_SELF, &lUsage) == 0)
-        pState.counters["peak_rss_mb"] = static_cast<double>(lUsage.ru_maxrss) / 1024.0;
+// Every iteration writes the scene in version-5 binary.
+vynbench::WriteTimes TimeBinaryWrites(benchmark::State& pState, KVynSdkManager& pManager, KVynScene& pScene,
+                                      std::string const& pPath, bool pEmbed) {
+    return vynbench::TimeWrites(pState, {"Vyn5Binary", 5, KVynWriterVynCommon::kBinary, pEmbed}, pManager, pScene,
+                                pPath);
 }
 
 void BM_MediaNames(benchmark::State& pState) {
@@ -106,15 +64,10 @@ void BM_MediaNames(benchmark::State& pState) {
         lScene->GetEntity()->AddTexture(lTexture);
     }
     std::string const lPath = TempBase() + ".vyn";
-    double lSeconds = 0.0;
-    int lWrites = 0;
-    for (auto _ : pState) {
-        lSeconds += WriteOnce(lManager, *lScene, lPath, false, pState);
-        ++lWrites;
-    }
-    pState.counters["write_ms"] = lWrites ? lSeconds * 1000.0 / lWrites : 0.0;
-    pState.counters["file_mb"] = static_cast<double>(FileSize(lPath)) / (1024.0 * 1024.0);
-    SetPeak(pState);
+    vynbench::WriteTimes const lTimes = TimeBinaryWrites(pState, lManager, *lScene, lPath, false);
+    pState.counters["write_ms"] = lTimes.PerWrite() * 1000.0;
+    pState.counters["file_mb"] = static_cast<double>(vynbench::FileSize(lPath)) / (1024.0 * 1024.0);
+    vynbench::ReportPeakRss(pState);
     remove(lPath.c_str());
 }
 
@@ -140,20 +93,8 @@ void Embed(benchmark::State& pState, KVynImageConverterFunction pConverter) {
         lScene->GetEntity()->AddTexture(lTexture);
     }
     std::string const lPath = TempBase() + ".vyn";
-    double lSeconds = 0.0;
-    int lWrites = 0;
-    for (auto _ : pState) {
-        lSeconds += WriteOnce(lManager, *lScene, lPath, true, pState);
-        ++lWrites;
-    }
-    long long const lFileBytes = FileSize(lPath);
-    double const lMegabytes = static_cast<double>(lFileBytes) / (1024.0 * 1024.0);
-    double const lPerWrite = lWrites ? lSeconds / lWrites : 0.0;
-    pState.counters["file_mb"] = lMegabytes;
-    pState.counters["write_mb_s"] = lPerWrite > 0 ? lMegabytes / lPerWrite : 0.0;
-    double const lPlain = PlainWriteSeconds(lPath, lFileBytes);
-    pState.counters["fwrite_mb_s"] = lPlain > 0 ? lMegabytes / lPlain : 0.0;
-    SetPeak(pState);
+    vynbench::ReportWriteRates(pState, lPath, TimeBinaryWrites(pState, lManager, *lScene, lPath, true));
+    vynbench::ReportPeakRss(pState);
     remove(lPath.c_str());
     for (std::string const& lFile : lFiles) remove(lFile.c_str());
     rmdir(lDirectory.c_str());

@@ -8,27 +8,19 @@
 // write is timed.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynshape.h"
-#include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativewriter/kvynwritervyn.h"
-#include "nativewriter/kvynwritervyn6.h"
+#include "bench/nativewritebench.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -175,86 +167,25 @@ private:
     StepTimes& mTimes;
 };
 
-std::string BenchPath() {
-    char const* lDir = getenv("TMPDIR");
-    return std::string(lDir && *lDir ? lDir : "/tmp") + "/kvynwritervynmesh_bench_" + std::to_string(getpid()) +
-           ".vyn";
-}
-
-long long FileSize(std::string const& pPath) {
-    struct stat lInfo;
-    return stat(pPath.c_str(), &lInfo) == 0 ? static_cast<long long>(lInfo.st_size) : 0;
-}
-
-// Seconds for a plain fwrite of pBytes bytes, in 1 MiB pieces.
-double PlainWriteSeconds(std::string const& pPath, long long pBytes) {
-    std::vector<char> lPiece(1 << 20, 'x');
-    auto const lStart = Clock::now();
-    FILE* lFile = fopen(pPath.c_str(), "wb");
-    if (!lFile) return 0.0;
-    for (long long lLeft = pBytes; lLeft > 0; lLeft -= static_cast<long long>(lPiece.size()))
-        fwrite(lPiece.data(), 1, static_cast<size_t>(lLeft < (long long)lPiece.size() ? lLeft : lPiece.size()), lFile);
-    fclose(lFile);
-    return std::chrono::duration<double>(Clock::now() - lStart).count();
-}
-
-void WriteMesh(benchmark::State& pState, int pLayout, int pMode) {
+void WriteMesh(benchmark::State& pState, vynbench::WriteForm const& pForm) {
     BuiltScene& lBuilt = SceneOf(static_cast<int>(pState.range(0)));
-    std::string const lPath = BenchPath();
+    std::string const lPath = vynbench::BenchPath("kvynwritervynmesh_bench");
     StepTimes lSteps;
-    double lSeconds = 0.0;
-    int lWrites = 0;
-    for (auto _ : pState) {
-        KVynExporter lExporter(*lBuilt.mManager);
-        std::unique_ptr<KVynWriterVynCommon> lWriter;
-        if (pLayout == 5)
-            lWriter.reset(new TimedWriter<KVynWriterVyn>(*lBuilt.mManager, lExporter, lSteps));
-        else
-            lWriter.reset(new TimedWriter<KVynWriterVyn6>(*lBuilt.mManager, lExporter, lSteps));
-        lWriter->SetExportMode(static_cast<KVynWriterVynCommon::EExportMode>(pMode));
-        KStreamOptionsVyn lOptions;
-        auto const lStart = Clock::now();
-        bool lOk = lWriter->FileCreate(lPath.c_str()) && lWriter->Write(*lBuilt.mScene, &lOptions);
-        lOk = lWriter->FileClose() && lOk;
-        lSeconds += std::chrono::duration<double>(Clock::now() - lStart).count();
-        ++lWrites;
-        if (!lOk) pState.SkipWithError(lWriter->GetLastErrorString());
-    }
-    long long const lBytes = FileSize(lPath);
-    double const lMegabytes = static_cast<double>(lBytes) / (1024.0 * 1024.0);
-    double const lPerWrite = lWrites ? lSeconds / lWrites : 0.0;
-    pState.counters["file_mb"] = lMegabytes;
-    pState.counters["write_mb_s"] = lPerWrite > 0 ? lMegabytes / lPerWrite : 0.0;
-    double const lPlain = PlainWriteSeconds(lPath, lBytes);
-    pState.counters["fwrite_mb_s"] = lPlain > 0 ? lMegabytes / lPlain : 0.0;
+    vynbench::WriteTimes const lTimes =
+        vynbench::TimeWrites<TimedWriter>(pState, pForm, *lBuilt.mManager, *lBuilt.mScene, lPath, lSteps);
+    vynbench::ReportWriteRates(pState, lPath, lTimes);
     for (auto const& lStep : lSteps)
-        pState.counters[lStep.first + "_ms"] = lWrites ? lStep.second * 1000.0 / lWrites : 0.0;
-    struct rusage lUsage;
-    if (getrusage(RUSAGE_SELF, &lUsage) == 0)
-        pState.counters["peak_rss_mb"] = static_cast<double>(lUsage.ru_maxrss) / 1024.0;
+        pState.counters[lStep.first + "_ms"] = lTimes.mWrites ? lStep.second * 1000.0 / lTimes.mWrites : 0.0;
+    vynbench::ReportPeakRss(pState);
     remove(lPath.c_str());
 }
 
-struct Form {
-    char const* mName;
-    int mLayout;
-    int mMode;
-};
-
 // Registered size by size, form by form (see SceneOf).
 bool RegisterAll() {
-    static Form const kForms[] = {
-        {"Vyn6Binary", 6, 1}, {"Vyn6Ascii", 6, 0}, {"Vyn6Encrypted", 6, 2}, {"Vyn5Binary", 5, 1}};
     for (int lQuads : {125000, 250000, 500000, 1000000}) {
-        for (Form const& lForm : kForms) {
-            std::string const lName = std::string("BM_Mesh") + lForm.mName;
-            benchmark::RegisterBenchmark(lName.c_str(),
-                                         [lForm](benchmark::State& pState) {
-                                             WriteMesh(pState, lForm.mLayout, lForm.mMode);
-                                         })
-                ->Arg(lQuads)
-                ->Iterations(2)
-                ->Unit(benchmark::kMillisecond);
+        for (vynbench::WriteForm const& lForm : vynbench::kWriteForms) {
+            vynbench::RegisterWrite(std::string("BM_Mesh") + lForm.mName, lQuads,
+                                    [lForm](benchmark::State& pState) { WriteMesh(pState, lForm); });
         }
     }
     return true;

@@ -8,9 +8,6 @@
 // number of bytes. Scenes are built once per shape, size and take count
 // (building dominates otherwise) and only the write is timed.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,12 +16,9 @@
 #include <vector>
 
 #include "attributes/kvynnull.h"
+#include "bench/nativewritebench.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
-#include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativewriter/kvynwritervyn.h"
-#include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -94,34 +88,12 @@ BuiltScene& SceneOf(bool pChain, int pCount, int pTakes) {
     return sBuilt;
 }
 
-std::string BenchPath() {
-    char const* lDir = getenv("TMPDIR");
-    return std::string(lDir && *lDir ? lDir : "/tmp") + "/kvynwritervyntakes_bench_" + std::to_string(getpid()) +
-           ".vyn";
-}
-
-long long FileSize(std::string const& pPath) {
-    struct stat lInfo;
-    return stat(pPath.c_str(), &lInfo) == 0 ? static_cast<long long>(lInfo.st_size) : 0;
-}
-
-// Seconds for a plain fwrite of pBytes bytes, in 1 MiB pieces.
-double PlainWriteSeconds(std::string const& pPath, long long pBytes) {
-    std::vector<char> lPiece(1 << 20, 'x');
-    auto const lStart = std::chrono::steady_clock::now();
-    FILE* lFile = fopen(pPath.c_str(), "wb");
-    if (!lFile) return 0.0;
-    for (long long lLeft = pBytes; lLeft > 0; lLeft -= static_cast<long long>(lPiece.size()))
-        fwrite(lPiece.data(), 1, static_cast<size_t>(lLeft < (long long)lPiece.size() ? lLeft : lPiece.size()), lFile);
-    fclose(lFile);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-}
-
-// The writer of a layout with its takes section timed.
+// The writer of a layout with its takes section timed into pSeconds.
 template <class Writer>
 class TimedWriter : public Writer {
 public:
-    TimedWriter(KVynSdkManager& pManager, KVynExporter& pExporter) : Writer(pManager, pExporter) {}
+    TimedWriter(KVynSdkManager& pManager, KVynExporter& pExporter, double& pSeconds)
+        : Writer(pManager, pExporter), mSeconds(pSeconds) {}
     bool WriteAnimation(KVynScene& pScene) override {
         auto const lStart = std::chrono::steady_clock::now();
         bool const lResult = Writer::WriteAnimation(pScene);
@@ -129,71 +101,29 @@ public:
         return lResult;
     }
     using Writer::WriteAnimation;
-    double mSeconds = 0.0;
+
+private:
+    double& mSeconds;
 };
 
-void WriteScene(benchmark::State& pState, int pLayout, int pMode, bool pChain, int pTakes) {
-    int const lCount = static_cast<int>(pState.range(0));
-    BuiltScene& lBuilt = SceneOf(pChain, lCount, pTakes);
-    std::string const lPath = BenchPath();
-    double lSeconds = 0.0;
+void WriteScene(benchmark::State& pState, vynbench::WriteForm const& pForm, bool pChain, int pTakes) {
+    BuiltScene& lBuilt = SceneOf(pChain, static_cast<int>(pState.range(0)), pTakes);
+    std::string const lPath = vynbench::BenchPath("kvynwritervyntakes_bench");
     double lTakeSeconds = 0.0;
-    int lWrites = 0;
-    for (auto _ : pState) {
-        KVynExporter lExporter(*lBuilt.mManager);
-        std::unique_ptr<KVynWriterVynCommon> lWriter;
-        double* lTimed = nullptr;
-        if (pLayout == 5) {
-            auto* lTimedWriter = new TimedWriter<KVynWriterVyn>(*lBuilt.mManager, lExporter);
-            lTimed = &lTimedWriter->mSeconds;
-            lWriter.reset(lTimedWriter);
-        } else {
-            auto* lTimedWriter = new TimedWriter<KVynWriterVyn6>(*lBuilt.mManager, lExporter);
-            lTimed = &lTimedWriter->mSeconds;
-            lWriter.reset(lTimedWriter);
-        }
-        lWriter->SetExportMode(static_cast<KVynWriterVynCommon::EExportMode>(pMode));
-        KStreamOptionsVyn lOptions;
-        auto const lStart = std::chrono::steady_clock::now();
-        bool lOk = lWriter->FileCreate(lPath.c_str()) && lWriter->Write(*lBuilt.mScene, &lOptions);
-        lOk = lWriter->FileClose() && lOk;
-        lSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
-        lTakeSeconds += *lTimed;
-        ++lWrites;
-        if (!lOk) pState.SkipWithError(lWriter->GetLastErrorString());
-    }
-    long long const lBytes = FileSize(lPath);
-    double const lMegabytes = static_cast<double>(lBytes) / (1024.0 * 1024.0);
-    double const lPerWrite = lWrites ? lSeconds / lWrites : 0.0;
-    pState.counters["file_mb"] = lMegabytes;
-    pState.counters["takes_ms"] = lWrites ? 1000.0 * lTakeSeconds / lWrites : 0.0;
-    pState.counters["write_mb_s"] = lPerWrite > 0 ? lMegabytes / lPerWrite : 0.0;
-    double const lPlain = PlainWriteSeconds(lPath, lBytes);
-    pState.counters["fwrite_mb_s"] = lPlain > 0 ? lMegabytes / lPlain : 0.0;
-    struct rusage lUsage;
-    if (getrusage(RUSAGE_SELF, &lUsage) == 0)
-        pState.counters["peak_rss_mb"] = static_cast<double>(lUsage.ru_maxrss) / 1024.0;
+    vynbench::WriteTimes const lTimes =
+        vynbench::TimeWrites<TimedWriter>(pState, pForm, *lBuilt.mManager, *lBuilt.mScene, lPath, lTakeSeconds);
+    pState.counters["takes_ms"] = lTimes.mWrites ? 1000.0 * lTakeSeconds / lTimes.mWrites : 0.0;
+    vynbench::ReportWriteRates(pState, lPath, lTimes);
+    vynbench::ReportPeakRss(pState);
     remove(lPath.c_str());
 }
 
-struct Form {
-    char const* mName;
-    int mLayout;
-    int mMode;
-};
-
-Form const kForms[] = {{"Vyn6Binary", 6, 1}, {"Vyn6Ascii", 6, 0}, {"Vyn6Encrypted", 6, 2}, {"Vyn5Binary", 5, 1}};
-
 void Register(char const* pShape, bool pChain, int pCount, int pTakes) {
-    for (Form const& lForm : kForms) {
-        std::string lName = std::string("BM_Takes") + lForm.mName + pShape + "/takes:" + std::to_string(pTakes);
-        benchmark::RegisterBenchmark(lName.c_str(),
-                                     [lForm, pChain, pTakes](benchmark::State& pState) {
-                                         WriteScene(pState, lForm.mLayout, lForm.mMode, pChain, pTakes);
-                                     })
-            ->Arg(pCount)
-            ->Iterations(2)
-            ->Unit(benchmark::kMillisecond);
+    for (vynbench::WriteForm const& lForm : vynbench::kWriteForms) {
+        vynbench::RegisterWrite(std::string("BM_Takes") + lForm.mName + pShape + "/takes:" + std::to_string(pTakes),
+                                pCount, [lForm, pChain, pTakes](benchmark::State& pState) {
+                                    WriteScene(pState, lForm, pChain, pTakes);
+                                });
     }
 }
 
