@@ -62,19 +62,10 @@ void KVynPivotTransform::RotationOf(KVynXMatrix const& pMatrix, double pRotation
 
     double lAngles[3];
     KmRtoVXYZ(lAngles, lUnit);
-    double const lX = lAngles[0] * KmDegToRad, lY = lAngles[1] * KmDegToRad, lZ = lAngles[2] * KmDegToRad;
-    double const cx = std::cos(lX), sx = std::sin(lX);
-    double const cy = std::cos(lY), sy = std::sin(lY);
-    double const cz = std::cos(lZ), sz = std::sin(lZ);
-    pRotation[0][0] = cy * cz;
-    pRotation[0][1] = cy * sz;
-    pRotation[0][2] = -sy;
-    pRotation[1][0] = sx * sy * cz - cx * sz;
-    pRotation[1][1] = sx * sy * sz + cx * cz;
-    pRotation[1][2] = sx * cy;
-    pRotation[2][0] = cx * sy * cz + sx * sz;
-    pRotation[2][1] = cx * sy * sz - sx * cz;
-    pRotation[2][2] = cx * cy;
+    KgeRMatrix lRotation = {};
+    KmXYZtoR(lRotation.m, lAngles[0], lAngles[1], lAngles[2]);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) pRotation[i][j] = lRotation.m[i][j];
 }
 
 }  // namespace vynsdk_400

@@ -83,6 +83,41 @@ void WritePropertyList(IVynObject& pFile, KVynObject& pObject) {
     pFile.FieldWritePropertiesList(lProperties);
 }
 
+// Writes field pName with a block of its own holding what pWrite writes.
+template <class TWrite>
+void WriteFieldBlock(IVynObject& pFile, char const* pName, TWrite&& pWrite) {
+    pFile.FieldWriteBegin(pName);
+    {
+        KVynWriteBlock lBlock(pFile);
+        pWrite();
+    }
+    pFile.FieldWriteEnd();
+}
+
+// Writes one "LINK" block per element of character group pGroup that
+// pLinked(id) holds linked, or that is an old element when pOldElements:
+// pWrite(id, old) writes its contents.
+template <class TLinked, class TWrite>
+void WriteGroupLinks(IVynObject& pFile, int pGroup, bool pOldElements, TLinked&& pLinked, TWrite&& pWrite) {
+    int const lCount = KVynCharacter::GetCharacterGroupCount(pGroup);
+    for (int i = 0; i < lCount; ++i) {
+        ECharacterNodeId const lId = KVynCharacter::GetCharacterGroupElementByIndex(pGroup, i);
+        char const* lName = KVynCharacter::GetCharacterGroupNameByIndex(pGroup, i);
+        if (lId < 0 || !lName || !*lName) continue;
+        bool const lLinked = pLinked(lId);
+        bool const lOld =
+            pOldElements && KVynCharacter::GetCharacterGroupVersionByIndex(pGroup, i) <= kCharacterNodeVersion;
+        if (!lLinked && !lOld) continue;
+        pFile.FieldWriteBegin("LINK");
+        pFile.FieldWriteC(lName);
+        {
+            KVynWriteBlock lBlock(pFile);
+            pWrite(lId, lOld);
+        }
+        pFile.FieldWriteEnd();
+    }
+}
+
 void AppendLine(KString& pText, KString const& pLine) {
     if (!pText.IsEmpty()) pText += "\n";
     pText += pLine;
@@ -159,12 +194,7 @@ bool KVynWriterVynCommon::WriteMarkerSet(KVynScene& pScene) {
         KVynMarkerSet* lSet = pScene.GetMarkerSet(i);
         if (!lSet) continue;
         SetCurrentObjectName(lSet->GetName());
-        lFile.FieldWriteBegin("MARKERSET");
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynMarkerSet(pScene, i);
-        }
-        lFile.FieldWriteEnd();
+        WriteFieldBlock(lFile, "MARKERSET", [&] { WriteKVynMarkerSet(pScene, i); });
     }
     return true;
 }
@@ -210,12 +240,7 @@ bool KVynWriterVynCommon::WriteActor(KVynScene& pScene) {
         KVynActor* lActor = pScene.GetActor(i);
         if (!lActor) continue;
         SetCurrentObjectName(lActor->GetName());
-        lFile.FieldWriteBegin("ACTOR");
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynActor(pScene, i);
-        }
-        lFile.FieldWriteEnd();
+        WriteFieldBlock(lFile, "ACTOR", [&] { WriteKVynActor(pScene, i); });
     }
     return true;
 }
@@ -261,12 +286,7 @@ bool KVynWriterVynCommon::WriteCharacter(KVynScene& pScene) {
         if (!lCharacter) continue;
         SetCurrentObjectName(lCharacter->GetName());
         if (Is5()) {
-            lFile.FieldWriteBegin("CHARACTER");
-            {
-                KVynWriteBlock lBlock(lFile);
-                WriteKVynCharacter(pScene, i);
-            }
-            lFile.FieldWriteEnd();
+            WriteFieldBlock(lFile, "CHARACTER", [&] { WriteKVynCharacter(pScene, i); });
             continue;
         }
         KString const lType = lCharacter->GetTypeName();
@@ -307,65 +327,29 @@ bool KVynWriterVynCommon::WriteKVynCharacter(KVynScene& pScene, int pIndex) {
         WriteIntField(lFile, "ACTORINDEX", lActor);
         WriteIntField(lFile, "CHARACTERINDEX", lSource);
     }
-    for (SlotBlock const& lSlot : kSlotBlocks) {
-        lFile.FieldWriteBegin(lSlot.mName);
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynCharacterLink(*lCharacter, lSlot.mNodeId, *lEntity, true);
-        }
-        lFile.FieldWriteEnd();
-    }
-    for (int i = 0; i < kGroupOrderCount; ++i) {
-        lFile.FieldWriteBegin(characternodeid::GetGroupBlockName(kGroupOrder[i]));
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynCharacterLinkGroup(*lCharacter, kGroupOrder[i], *lEntity, true);
-        }
-        lFile.FieldWriteEnd();
-    }
+    for (SlotBlock const& lSlot : kSlotBlocks)
+        WriteFieldBlock(lFile, lSlot.mName,
+                        [&] { WriteKVynCharacterLink(*lCharacter, lSlot.mNodeId, *lEntity, true); });
+    for (int i = 0; i < kGroupOrderCount; ++i)
+        WriteFieldBlock(lFile, characternodeid::GetGroupBlockName(kGroupOrder[i]),
+                        [&] { WriteKVynCharacterLinkGroup(*lCharacter, kGroupOrder[i], *lEntity, true); });
     if (!Is5()) return true;
-    lFile.FieldWriteBegin("FILTERSET");
-    {
-        KVynWriteBlock lBlock(lFile);
-        WriteKVynFilterSet(lCharacter->GetFilterSet());
-    }
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin(characternodeid::GetGroupBlockName(kGameModeParentGroup));
-    {
-        KVynWriteBlock lBlock(lFile);
-        WriteKVynCharacterLinkGroup(*lCharacter, kGameModeParentGroup, *lEntity, true);
-    }
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("RQ_CONTROLSET");
-    {
-        KVynWriteBlock lBlock(lFile);
-        WriteKVynControlSet(lCharacter->GetControlSet(), *lEntity, true);
-    }
-    lFile.FieldWriteEnd();
+    WriteFieldBlock(lFile, "FILTERSET", [&] { WriteKVynFilterSet(lCharacter->GetFilterSet()); });
+    WriteFieldBlock(lFile, characternodeid::GetGroupBlockName(kGameModeParentGroup),
+                    [&] { WriteKVynCharacterLinkGroup(*lCharacter, kGameModeParentGroup, *lEntity, true); });
+    WriteFieldBlock(lFile, "RQ_CONTROLSET", [&] { WriteKVynControlSet(lCharacter->GetControlSet(), *lEntity, true); });
     return true;
 }
 
 bool KVynWriterVynCommon::WriteKVynCharacterLinkGroup(KVynCharacter& pCharacter, int pGroup, KVynEntity& pEntity,
                                                       bool pFlag) {
-    IVynObject& lFile = *mObject;
-    int const lCount = KVynCharacter::GetCharacterGroupCount(pGroup);
-    for (int i = 0; i < lCount; ++i) {
-        ECharacterNodeId const lId = KVynCharacter::GetCharacterGroupElementByIndex(pGroup, i);
-        char const* lName = KVynCharacter::GetCharacterGroupNameByIndex(pGroup, i);
-        if (lId < 0 || !lName || !*lName) continue;
-        KVynCharacterLink lLink;
-        bool const lLinked = pCharacter.GetCharacterLink(lId, &lLink) && IsLinked(lLink, pEntity);
-        bool const lOld =
-            Is5() && pFlag && KVynCharacter::GetCharacterGroupVersionByIndex(pGroup, i) <= kCharacterNodeVersion;
-        if (!lLinked && !lOld) continue;
-        lFile.FieldWriteBegin("LINK");
-        lFile.FieldWriteC(lName);
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynCharacterLink(pCharacter, lId, pEntity, lOld);
-        }
-        lFile.FieldWriteEnd();
-    }
+    WriteGroupLinks(
+        *mObject, pGroup, Is5() && pFlag,
+        [&](ECharacterNodeId pId) {
+            KVynCharacterLink lLink;
+            return pCharacter.GetCharacterLink(pId, &lLink) && IsLinked(lLink, pEntity);
+        },
+        [&](ECharacterNodeId pId, bool pOld) { WriteKVynCharacterLink(pCharacter, pId, pEntity, pOld); });
     return true;
 }
 
@@ -415,57 +399,30 @@ bool KVynWriterVynCommon::WriteKVynControlSet(KVynControlSet& pControlSet, KVynE
     WriteIntField(lFile, "TYPE", pControlSet.GetType());
     WriteIntField(lFile, "LOCK_XFORM", pControlSet.GetLockTransform() ? 1 : 0);
     WriteIntField(lFile, "LOCK_PICK", pControlSet.GetLock3DPick() ? 1 : 0);
-    lFile.FieldWriteBegin("REFERENCE");
-    {
-        KVynWriteBlock lBlock(lFile);
-        WriteKVynControlSetLink(pControlSet, kCharacterReferenceNodeId, pEntity);
-    }
-    lFile.FieldWriteEnd();
-    for (int i = 0; i < kControlSetGroupCount; ++i) {
-        lFile.FieldWriteBegin(characternodeid::GetGroupBlockName(kGroupOrder[i]));
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynControlSetLinkGroup(pControlSet, kGroupOrder[i], pEntity, pOldElements);
-        }
-        lFile.FieldWriteEnd();
-    }
-    lFile.FieldWriteBegin("EFFECTOR");
-    {
-        KVynWriteBlock lBlock(lFile);
+    WriteFieldBlock(lFile, "REFERENCE",
+                    [&] { WriteKVynControlSetLink(pControlSet, kCharacterReferenceNodeId, pEntity); });
+    for (int i = 0; i < kControlSetGroupCount; ++i)
+        WriteFieldBlock(lFile, characternodeid::GetGroupBlockName(kGroupOrder[i]),
+                        [&] { WriteKVynControlSetLinkGroup(pControlSet, kGroupOrder[i], pEntity, pOldElements); });
+    WriteFieldBlock(lFile, "EFFECTOR", [&] {
         for (int i = 0; i < KVynControlSet::kEffectorCount; ++i) WriteKVynEffector(pControlSet, i, pEntity);
-    }
-    lFile.FieldWriteEnd();
-    lFile.FieldWriteBegin("EFFECTOR_AUX1");
-    {
-        KVynWriteBlock lBlock(lFile);
+    });
+    WriteFieldBlock(lFile, "EFFECTOR_AUX1", [&] {
         for (int i = 0; i < KVynControlSet::kEffectorCount; ++i) WriteKVynEffectorAux(pControlSet, i, pEntity);
-    }
-    lFile.FieldWriteEnd();
+    });
     return true;
 }
 
 bool KVynWriterVynCommon::WriteKVynControlSetLinkGroup(KVynControlSet& pControlSet, int pGroup, KVynEntity& pEntity,
                                                        bool pOldElements) {
-    IVynObject& lFile = *mObject;
-    int const lCount = KVynCharacter::GetCharacterGroupCount(pGroup);
-    for (int i = 0; i < lCount; ++i) {
-        ECharacterNodeId const lId = KVynCharacter::GetCharacterGroupElementByIndex(pGroup, i);
-        char const* lName = KVynCharacter::GetCharacterGroupNameByIndex(pGroup, i);
-        if (lId < 0 || !lName || !*lName) continue;
-        KVynControlSetLink lLink;
-        bool const lLinked = pControlSet.GetControlSetLink(lId, &lLink) &&
-                             (InEntity(lLink.mNode, pEntity) || !lLink.mTemplateName.IsEmpty());
-        bool const lOld = Is5() && pOldElements &&
-                          KVynCharacter::GetCharacterGroupVersionByIndex(pGroup, i) <= kCharacterNodeVersion;
-        if (!lLinked && !lOld) continue;
-        lFile.FieldWriteBegin("LINK");
-        lFile.FieldWriteC(lName);
-        {
-            KVynWriteBlock lBlock(lFile);
-            WriteKVynControlSetLink(pControlSet, lId, pEntity);
-        }
-        lFile.FieldWriteEnd();
-    }
+    WriteGroupLinks(
+        *mObject, pGroup, Is5() && pOldElements,
+        [&](ECharacterNodeId pId) {
+            KVynControlSetLink lLink;
+            return pControlSet.GetControlSetLink(pId, &lLink) &&
+                   (InEntity(lLink.mNode, pEntity) || !lLink.mTemplateName.IsEmpty());
+        },
+        [&](ECharacterNodeId pId, bool) { WriteKVynControlSetLink(pControlSet, pId, pEntity); });
     return true;
 }
 

@@ -3,7 +3,6 @@
 // information and thumbnail blocks the summary borrows.
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 #include <vector>
 
 #include "attributes/kvyncamera.h"
@@ -15,6 +14,7 @@
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynsummaryblocks.h"
+#include "nativewriter/kvynnodewalk.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
@@ -101,24 +101,13 @@ bool IsListedUserProperty(KVynUserProperty* pProperty) {
 
 bool KVynWriterVynCommon::WriteNode(KVynNode& pNode) {
     ModelProgressStep();
-    // Pre-order with an explicit stack: a chain of any depth is walked
-    // without recursion. A node met twice is written once.
-    std::vector<KVynNode*> lStack;
-    std::unordered_set<KVynNode*> lSeen;
-    lSeen.insert(&pNode);
-    for (int i = pNode.GetChildCount(false) - 1; i >= 0; --i)
-        if (KVynNode* lChild = pNode.GetChild(i)) lStack.push_back(lChild);
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        if (!lSeen.insert(lNode).second) continue;
+    KVynVisitDescendants(pNode, [&](KVynNode& pChild) {
         // Errors are sticky: once one is held nothing more reaches the file.
-        if (mObject && mObject->GetLastErrorID() != -1) break;
-        WriteKVynNode(*lNode);
+        if (mObject && mObject->GetLastErrorID() != -1) return false;
+        WriteKVynNode(pChild);
         ModelProgressStep();
-        for (int i = lNode->GetChildCount(false) - 1; i >= 0; --i)
-            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
-    }
+        return true;
+    });
     return true;
 }
 

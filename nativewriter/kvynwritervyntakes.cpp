@@ -28,6 +28,7 @@
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynexporter.h"
 #include "nativewriter/kvynanimatedchannels.h"
+#include "nativewriter/kvynnodewalk.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kprogress.h"
 #include "scene/kvynnode.h"
@@ -354,24 +355,12 @@ bool KVynWriterVynCommon::WriteAnimation(KVynScene& pScene) {
 bool KVynWriterVynCommon::WriteAnimation(KVynNode& pNode, char const* pTakeName) {
     if (!mObject) return true;
     ModelProgressStep();
-    // Pre-order with an explicit stack, each child before its own children:
-    // a chain of any depth is walked without recursion. A node met twice is
-    // written once.
-    std::vector<KVynNode*> lStack;
-    std::unordered_set<KVynNode*> lSeen;
-    lSeen.insert(&pNode);
-    for (int i = pNode.GetChildCount(false) - 1; i >= 0; --i)
-        if (KVynNode* lChild = pNode.GetChild(i)) lStack.push_back(lChild);
-    while (!lStack.empty()) {
-        KVynNode* lNode = lStack.back();
-        lStack.pop_back();
-        if (!lSeen.insert(lNode).second) continue;
-        if (mObject->GetLastErrorID() != -1) break;
-        WriteTakeNode(*lNode, pTakeName, "Model", false);
+    KVynVisitDescendants(pNode, [&](KVynNode& pChild) {
+        if (mObject->GetLastErrorID() != -1) return false;
+        WriteTakeNode(pChild, pTakeName, "Model", false);
         ModelProgressStep();
-        for (int i = lNode->GetChildCount(false) - 1; i >= 0; --i)
-            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
-    }
+        return true;
+    });
     return true;
 }
 

@@ -19,6 +19,9 @@ KVynMotionTextFile::KVynMotionTextFile(char const* pKindName)
 KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters)
     : KTextFile(pKindName, pDelimiters, "", true, false) {}
 
+KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters, char const* pComments)
+    : KTextFile(pKindName, pDelimiters, pComments, true, false) {}
+
 KVynMotionTextFile::~KVynMotionTextFile() {}
 
 int KVynMotionTextFile::Create(char const* pPath) {

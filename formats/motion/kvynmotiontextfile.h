@@ -15,6 +15,9 @@ public:
     KVynMotionTextFile(char const* pKindName);
     // Other delimiters than the default ones; both texts are kept, not copied.
     KVynMotionTextFile(char const* pKindName, char const* pDelimiters);
+    // Other delimiters and comment characters (the first character of a
+    // line); all texts are kept, not copied.
+    KVynMotionTextFile(char const* pKindName, char const* pDelimiters, char const* pComments);
     ~KVynMotionTextFile() override;
 
     // Opens the file for writing: 0 on success, 1 when it cannot be made.

@@ -1,29 +1,31 @@
 #include "formats/motion/kvynreaderbiovision.h"
 
+#include "formats/motion/kstreamoptionsmotion.h"
+#include "kernel/io/kpath.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+
 namespace vynsdk_400 {
 
-KVynReaderBiovision::KVynReaderBiovision(KVynSdkManager& pManager) : KVynReader(pManager) {}
+KVynReaderBiovision::KVynReaderBiovision(KVynSdkManager& pManager) : KVynMotionTextReader(pManager) {}
 
 KVynReaderBiovision::~KVynReaderBiovision() {}
 
-bool KVynReaderBiovision::FileOpen(char const*) {
-    mError.SetLastErrorID(eFileVersionNotSupportedYet);
-    return false;
-}
+KStreamOptions* KVynReaderBiovision::GetReadOptions(bool) { return ReadHeaderOptions(); }
 
-// No file is ever open: nothing to close.
-bool KVynReaderBiovision::FileClose() { return true; }
-
-bool KVynReaderBiovision::IsFileOpen() { return false; }
-
-KStreamOptions* KVynReaderBiovision::GetReadOptions(bool) {
-    mError.SetLastErrorID(eFileNotOpened);
-    return nullptr;
-}
-
-bool KVynReaderBiovision::Read(KVynScene&, KStreamOptions*) {
-    mError.SetLastErrorID(eFileNotOpened);
-    return false;
+bool KVynReaderBiovision::Read(KVynScene& pScene, KStreamOptions* pStreamOptions) {
+    if (!CheckFileOpen()) return false;
+    KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
+    if (!lOptions) return false;
+    KString const lTake = ExtractFileName(mFileName.ToChars(), false);
+    KVynNode* const lReference = ReadSkeleton(lOptions, "Reading BVH nodes", "BVH:reference", lTake);
+    if (!lReference) return false;
+    if (!mFile->ReadFrames(lOptions)) return DropSkeleton(lReference);
+    AddSkeleton(pScene, lReference,
+                lOptions->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn,
+                lTake, lOptions);
+    return true;
 }
 
 }  // namespace vynsdk_400

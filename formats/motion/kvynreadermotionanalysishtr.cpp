@@ -1,29 +1,35 @@
 #include "formats/motion/kvynreadermotionanalysishtr.h"
 
+#include "formats/motion/kstreamoptionsmotion.h"
+#include "kernel/io/kpath.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+
 namespace vynsdk_400 {
 
-KVynReaderMotionAnalysisHtr::KVynReaderMotionAnalysisHtr(KVynSdkManager& pManager) : KVynReader(pManager) {}
+KVynReaderMotionAnalysisHtr::KVynReaderMotionAnalysisHtr(KVynSdkManager& pManager) : KVynMotionTextReader(pManager) {}
 
 KVynReaderMotionAnalysisHtr::~KVynReaderMotionAnalysisHtr() {}
 
-bool KVynReaderMotionAnalysisHtr::FileOpen(char const*) {
-    mError.SetLastErrorID(eFileVersionNotSupportedYet);
-    return false;
-}
+KStreamOptions* KVynReaderMotionAnalysisHtr::GetReadOptions(bool) { return ReadHeaderOptions(); }
 
-// No file is ever open: nothing to close.
-bool KVynReaderMotionAnalysisHtr::FileClose() { return true; }
-
-bool KVynReaderMotionAnalysisHtr::IsFileOpen() { return false; }
-
-KStreamOptions* KVynReaderMotionAnalysisHtr::GetReadOptions(bool) {
-    mError.SetLastErrorID(eFileNotOpened);
-    return nullptr;
-}
-
-bool KVynReaderMotionAnalysisHtr::Read(KVynScene&, KStreamOptions*) {
-    mError.SetLastErrorID(eFileNotOpened);
-    return false;
+bool KVynReaderMotionAnalysisHtr::Read(KVynScene& pScene, KStreamOptions* pStreamOptions) {
+    if (!CheckFileOpen()) return false;
+    KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
+    if (!lOptions) return false;
+    KString const lTake = ExtractFileName(mFileName.ToChars(), false);
+    KVynNode* const lReference = ReadSkeleton(lOptions, "Reading HTR nodes", "HTR:reference", lTake);
+    if (!lReference) return false;
+    bool const lWithReference =
+        lOptions->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn;
+    // Both parents are at the origin at rest, so the keys do not depend on
+    // which one the skeleton ends under.
+    KVynNode* const lParent = lWithReference ? lReference : pScene.GetRootNode();
+    if (!mFile->ReadFrames(lOptions, lParent)) return DropSkeleton(lReference);
+    AddSkeleton(pScene, lReference, lWithReference, lTake, lOptions);
+    mFile->StoreRestPose(&mManager, pScene, lParent->GetNameWithoutNameSpacePrefix().ToChars());
+    return true;
 }
 
 }  // namespace vynsdk_400

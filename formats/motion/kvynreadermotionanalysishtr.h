@@ -1,22 +1,24 @@
-// KVynReaderMotionAnalysisHtr: the reader of Motion Analysis HTR skeleton files (import format 4).
-// Reading the format is not there yet: opening refuses every file with
-// "File version is not supported yet", so the import front reports the
-// format as unsupported instead of reading nothing.
+// KVynReaderMotionAnalysisHtr: the reader of Motion Analysis HTR skeleton
+// files (import format 4). The segments become a LimbNode tree, under
+// "HTR:reference" when option 8 is on, keyed in a take named after the
+// file, with the base positions stored as a rest pose.
 #pragma once
 
-#include "nativeio/kvynreader.h"
+#include "formats/motion/kvynfilemotionanalysishtr.h"
+#include "formats/motion/kvynmotiontextreader.h"
 
 namespace vynsdk_400 {
 
-class KVynReaderMotionAnalysisHtr : public KVynReader {
+class KVynReaderMotionAnalysisHtr : public KVynMotionTextReader<KVynFileMotionAnalysisHtr> {
 public:
     explicit KVynReaderMotionAnalysisHtr(KVynSdkManager& pManager);
     ~KVynReaderMotionAnalysisHtr() override;
 
-    bool FileOpen(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
+    // NumFrames, DataFrameRate and option 8 on; the caller owns them. Null
+    // with error 3 (no file) or 0 (no readable header).
     KStreamOptions* GetReadOptions(bool pParseFile) override;
+    // False with error 3, 6 or 0 (broken header, hierarchy, base positions
+    // or frame blocks, duplicate names); the scene is then left as it was.
     bool Read(KVynScene& pScene, KStreamOptions* pOptions) override;
 };
 

@@ -1,24 +1,38 @@
 // KVynWriterBiovision: the writer of Biovision BVH files (export format 5).
-// Writing the format is not there yet: creating a file refuses with "File
-// not created" and leaves the disk untouched, so the export front reports
-// the failure instead of leaving an empty file.
+// The skeleton below the export root is written as a BVH hierarchy and its
+// current take sampled into the MOTION section, rotations as Z, X, Y.
 #pragma once
 
-#include "nativeio/kvynwriter.h"
+#include "formats/motion/kvynfilebiovision.h"
+#include "formats/motion/kvynmotiontextwriter.h"
+#include "kernel/math/kvynvector4.h"
+#include "kernel/time/ktime.h"
 
 namespace vynsdk_400 {
 
-class KVynWriterBiovision : public KVynWriter {
+class KStreamOptionsMotion;
+class KVynNode;
+
+class KVynWriterBiovision : public KVynMotionTextWriter<KVynFileBiovision> {
 public:
     explicit KVynWriterBiovision(KVynSdkManager& pManager);
     ~KVynWriterBiovision() override;
 
-    bool FileCreate(char const* pName) override;
-    bool FileClose() override;
-    bool IsFileOpen() override;
-    // Null: the format has no options yet.
+    // Option 0 off, 13 off, 14 on; the caller owns them.
     KStreamOptions* GetWriteOptions() override;
+    // False with error 1 (no file), 2 (no root node), 4 (no motion options),
+    // 5 (a blank in a node name) or 3 (the file could not be written whole).
     bool Write(KVynScene& pScene, KStreamOptions* pOptions) override;
+
+    // Both walk the subtree on an explicit stack: any depth.
+    void WriteNode(KVynNode* pNode, int pIndent, bool pRotationOnly, bool pZXY, KVynVector4& pScale);
+    void WriteNodeMotion(KVynNode* pNode, KTime pTime, bool pRotationOnly, bool pZXY, KVynVector4& pScale);
+    bool IsEndSite(KVynNode* pNode);
+
+private:
+    KStreamOptionsMotion* mOptions;  // during Write only
+    KVynNode* mRoot;                 // during Write only
+    bool mGlobal;
 };
 
 }  // namespace vynsdk_400

@@ -1,6 +1,6 @@
-// The readers and writers of the geometry and motion formats, not written
-// yet: each refuses its file with the base's error and touches nothing on
-// disk, so the fronts report the format as unsupported.
+// The reader and writer of the one format not written yet (3DS): each
+// refuses its file with the base's error and touches nothing on disk, so
+// the fronts report the format as unsupported.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,14 +12,6 @@
 
 #include "formats/geometry/kvynreader3ds.h"
 #include "formats/geometry/kvynwriter3ds.h"
-#include "formats/motion/kvynreaderacclaimamc.h"
-#include "formats/motion/kvynreaderacclaimasf.h"
-#include "formats/motion/kvynreaderbiovision.h"
-#include "formats/motion/kvynreadermotionanalysishtr.h"
-#include "formats/motion/kvynwriteracclaimamc.h"
-#include "formats/motion/kvynwriteracclaimasf.h"
-#include "formats/motion/kvynwriterbiovision.h"
-#include "formats/motion/kvynwritermotionanalysishtr.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -44,8 +36,7 @@ WriterMaker Writer() {
 
 TEST(PendingFormats, ReadersRefuseEveryFile) {
     std::vector<ReaderMaker> const lReaders = {
-        Reader<KVynReaderBiovision>(), Reader<KVynReaderMotionAnalysisHtr>(), Reader<KVynReaderAcclaimAsf>(),
-        Reader<KVynReaderAcclaimAmc>(), Reader<KVynReader3DS>(),
+        Reader<KVynReader3DS>(),
     };
     vyntest::TempDir lDir;
     std::string lPath = lDir.File("input.txt");
@@ -71,8 +62,7 @@ TEST(PendingFormats, ReadersRefuseEveryFile) {
 
 TEST(PendingFormats, WritersCreateNoFile) {
     std::vector<WriterMaker> const lWriters = {
-        Writer<KVynWriterBiovision>(), Writer<KVynWriterMotionAnalysisHtr>(), Writer<KVynWriterAcclaimAsf>(),
-        Writer<KVynWriterAcclaimAmc>(), Writer<KVynWriter3DS>(),
+        Writer<KVynWriter3DS>(),
     };
     vyntest::TempDir lDir;
     std::string lPath = lDir.File("output.txt");

@@ -286,29 +286,10 @@ TEST_F(BrdRead, FileAndOptionErrors) {
 }
 
 TEST_F(BrdRead, DamagedFilesNeverCrash) {
-    std::vector<uint8_t> const lGolden = vyntest::ReadBytes(vyntest::DataPath("motion/brd_two_trackers.brd"));
-    std::mt19937 lRandom(1331);
-    std::string const lPath = mDir.File("damaged.brd");
-    for (int i = 0; i < 100; ++i) {
-        std::vector<uint8_t> const lBytes = vyntest::DamageText(lGolden, lRandom);
-        ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
-        KVynScene* lScene = mManager.CreateKVynScene();
-        std::string const lBefore = vyntest::DumpScene(*lScene);
-        {
-            KVynReaderAscension lReader(mManager);
-            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-            KStreamOptions* lOptions = lReader.GetReadOptions(true);
-            KStreamOptionsMotion lDefaults;
-            lDefaults.SetFrameCount(20);
-            if (lReader.Read(*lScene, lOptions ? lOptions : &lDefaults))
-                EXPECT_EQ("", vyntest::CheckScene(*lScene)) << i;
-            else
-                EXPECT_EQ(lBefore, vyntest::DumpScene(*lScene)) << i;
-            if (lOptions) lOptions->Destroy(0);
-        }
-        EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
-        mManager.DestroyKVynScene(lScene, true);
-    }
+    vyntest::ReadDamagedCopies<KVynReaderAscension>(
+        mManager, "motion/brd_two_trackers.brd", mDir.File("damaged.brd"), 1331, 100, [](KStreamOptionsMotion& pDefaults) {
+            pDefaults.SetFrameCount(20);
+        });
 }
 
 // Through the import front by its format index.

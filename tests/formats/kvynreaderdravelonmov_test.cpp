@@ -335,30 +335,11 @@ TEST_F(MovRead, OpticalRootAndTheNodeCeiling) {
 }
 
 TEST_F(MovRead, DamagedFilesNeverCrash) {
-    std::vector<uint8_t> const lGolden = vyntest::ReadBytes(vyntest::DataPath("motion/mov_walk.mov"));
-    std::mt19937 lRandom(1321);
-    std::string const lPath = mDir.File("damaged.mov");
-    for (int i = 0; i < 100; ++i) {
-        std::vector<uint8_t> const lBytes = vyntest::DamageText(lGolden, lRandom);
-        ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
-        KVynScene* lScene = mManager.CreateKVynScene();
-        std::string const lBefore = vyntest::DumpScene(*lScene);
-        {
-            KVynReaderDravelonMov lReader(mManager);
-            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-            KStreamOptions* lOptions = lReader.GetReadOptions(true);
-            OptionsPtr lDefaults(KStreamOptionsMotionCreate());
-            lDefaults->SetFrameCount(20);
-            lDefaults->SetOption(KStreamOptionsMotion::eTranslation, KStreamOptionsMotion::eOn);
-            if (lReader.Read(*lScene, lOptions ? lOptions : lDefaults.get()))
-                EXPECT_EQ("", vyntest::CheckScene(*lScene)) << i;
-            else
-                EXPECT_EQ(lBefore, vyntest::DumpScene(*lScene)) << i;
-            if (lOptions) lOptions->Destroy(0);
-        }
-        EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
-        mManager.DestroyKVynScene(lScene, true);
-    }
+    vyntest::ReadDamagedCopies<KVynReaderDravelonMov>(
+        mManager, "motion/mov_walk.mov", mDir.File("damaged.mov"), 1321, 100, [](KStreamOptionsMotion& pDefaults) {
+            pDefaults.SetFrameCount(20);
+            pDefaults.SetOption(KStreamOptionsMotion::eTranslation, KStreamOptionsMotion::eOn);
+        });
 }
 
 // Through the import front by its format index.

@@ -292,29 +292,10 @@ TEST_F(VpmRead, FileAndOptionErrors) {
 // Damaged copies of the fixture: a read either succeeds with a sound scene
 // or fails leaving the scene as it was; the file read stays as it was.
 TEST_F(VpmRead, DamagedFilesNeverCrash) {
-    std::vector<uint8_t> const lGolden = vyntest::ReadBytes(vyntest::DataPath("motion/vpm_two_segments.vpm"));
-    std::mt19937 lRandom(1311);
-    std::string const lPath = mDir.File("damaged.vpm");
-    for (int i = 0; i < 100; ++i) {
-        std::vector<uint8_t> const lBytes = vyntest::DamageText(lGolden, lRandom);
-        ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
-        KVynScene* lScene = mManager.CreateKVynScene();
-        std::string const lBefore = vyntest::DumpScene(*lScene);
-        {
-            KVynReaderPuppeteer lReader(mManager);
-            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-            KStreamOptions* lOptions = lReader.GetReadOptions(true);
-            KStreamOptionsMotion lDefaults;
-            lDefaults.SetFrameCount(5);
-            if (lReader.Read(*lScene, lOptions ? lOptions : &lDefaults))
-                EXPECT_EQ("", vyntest::CheckScene(*lScene)) << i;
-            else
-                EXPECT_EQ(lBefore, vyntest::DumpScene(*lScene)) << i;
-            if (lOptions) lOptions->Destroy(0);
-        }
-        EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
-        mManager.DestroyKVynScene(lScene, true);
-    }
+    vyntest::ReadDamagedCopies<KVynReaderPuppeteer>(
+        mManager, "motion/vpm_two_segments.vpm", mDir.File("damaged.vpm"), 1311, 100, [](KStreamOptionsMotion& pDefaults) {
+            pDefaults.SetFrameCount(5);
+        });
 }
 
 // Through the import front by its format index.

@@ -189,7 +189,7 @@ TEST_F(ExporterFiles, NullOptionsWithAMotionFormatCreateNoFile) {
 // Writers that cannot write their format yet refuse the file; the old one
 // stays. (The native writers, 0 to 4, are tested with themselves.)
 TEST_F(ExporterFiles, UnwrittenWritersRefuseAndKeepTheOldFile) {
-    for (int lFormat : {5}) {
+    for (int lFormat : {17}) {
         SCOPED_TRACE(lFormat);
         KVynExporter lExporter(mManager);
         ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));

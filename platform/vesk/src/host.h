@@ -490,6 +490,8 @@ Host& H();
 // Registration tables of the built-in commands (scene and user interface).
 void AddSceneCommands(Host& pHost);
 void AddUiCommands(Host& pHost);
+// Registers each of pSpecs as a built-in command.
+void AddBuiltinCommands(Host& pHost, const std::vector<CommandSpec>& pSpecs);
 
 // Parsed flags and arguments of one built-in command.
 struct ParsedFlag {

@@ -23,6 +23,9 @@ MStatus Mismatch(const char* pForm, const Value& pResult) {
     return MStatus(MStatus::kFailure, lText);
 }
 
+// A whole number an int holds.
+bool IsInt32(double v) { return v == std::trunc(v) && std::fabs(v) <= 2147483647.0; }
+
 // One number from a result: a number, a number's text (an integer's text
 // for the integer forms) or a one-element array of either.
 bool OneNumber(const Value& v, double& pOut, bool pIntegral = false) {
@@ -68,7 +71,7 @@ MStatus MGlobal::executeCommand(const MString& pCommand, int& pResult, bool pDis
     MStatus lStatus = Run(sSite, pCommand, pDisplay, lResult);
     if (!lStatus) return lStatus;
     double v;
-    if (!OneNumber(lResult, v, true) || v != std::trunc(v) || std::fabs(v) > 2147483647.0) return Mismatch("an integer", lResult);
+    if (!OneNumber(lResult, v, true) || !IsInt32(v)) return Mismatch("an integer", lResult);
     pResult = static_cast<int>(v);
     return lStatus;
 }
@@ -144,13 +147,13 @@ MStatus MGlobal::executeCommand(const MString& pCommand, MIntArray& pResult, boo
     }
     if (lResult.type == Value::kDoubleArray) {
         for (double d : lResult.da)
-            if (d != std::trunc(d) || std::fabs(d) > 2147483647.0) return Mismatch("integers", lResult);
+            if (!IsInt32(d)) return Mismatch("integers", lResult);
         for (double d : lResult.da) pResult.append(static_cast<int>(d));
         return lStatus;
     }
     if (lResult.type == Value::kNone) return lStatus;
     double v;
-    if (!OneNumber(lResult, v, true) || v != std::trunc(v) || std::fabs(v) > 2147483647.0) return Mismatch("integers", lResult);
+    if (!OneNumber(lResult, v, true) || !IsInt32(v)) return Mismatch("integers", lResult);
     pResult.append(static_cast<int>(v));
     return lStatus;
 }

@@ -816,13 +816,15 @@ const std::vector<CommandSpec>& Specs() {
 
 }  // namespace
 
-void AddSceneCommands(Host& pHost) {
-    for (const CommandSpec& lSpec : Specs()) {
+void AddBuiltinCommands(Host& pHost, const std::vector<CommandSpec>& pSpecs) {
+    for (const CommandSpec& lSpec : pSpecs) {
         CommandEntry lEntry;
         lEntry.spec = &lSpec;
         pHost.commands[lSpec.word] = lEntry;
     }
 }
+
+void AddSceneCommands(Host& pHost) { AddBuiltinCommands(pHost, Specs()); }
 
 }  // namespace detail
 }  // namespace vesk

@@ -257,13 +257,7 @@ const std::vector<CommandSpec>& Specs() {
 
 }  // namespace
 
-void AddUiCommands(Host& pHost) {
-    for (const CommandSpec& lSpec : Specs()) {
-        CommandEntry lEntry;
-        lEntry.spec = &lSpec;
-        pHost.commands[lSpec.word] = lEntry;
-    }
-}
+void AddUiCommands(Host& pHost) { AddBuiltinCommands(pHost, Specs()); }
 
 }  // namespace detail
 }  // namespace vesk

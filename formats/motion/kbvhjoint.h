@@ -1,0 +1,48 @@
+// KBVHJoint: one joint (or end site) of a BVH hierarchy while a file is
+// read: its offset and channels as the file gives them, the values of the
+// frame being sampled, and the scene node and curves made for it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kernel/math/kvynvector4.h"
+#include "kernel/time/ktime.h"
+
+class KFCurve;
+
+namespace vynsdk_400 {
+
+class KVynNode;
+
+struct KBVHJoint {
+    // Channel codes, in the order of the file's channel words.
+    enum EChannel : int32_t { eXposition = 0, eYposition, eZposition, eXrotation, eYrotation, eZrotation };
+    static constexpr int kMaxChannels = 6;
+
+    KBVHJoint();
+
+    // Translation and rotation of one frame from the joint's values (the
+    // first of them for its first channel).
+    void SetFrame(double const* pValues);
+    // Appends the frame's keys: translation for a 6-channel joint, then the
+    // rotation made continuous with the previous frame's. False when the
+    // curves ran out of storage.
+    bool AddFrame(int pIndex, KTime& pTime);
+
+    KBVHJoint* mParent;
+    std::vector<KBVHJoint*> mChildren;  // not owned
+    char mName[128];
+    int32_t mChannelCount;
+    int32_t mChannelCodes[kMaxChannels];
+    bool mEndSite;
+    KVynVector4 mOffset;
+    KVynVector4 mFrameT;
+    double mFrameR[3];
+    double mPrevR[3];
+    KVynNode* mNode;
+    KFCurve* mTCurve[3];
+    KFCurve* mRCurve[3];
+};
+
+}  // namespace vynsdk_400

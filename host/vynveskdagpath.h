@@ -1,0 +1,25 @@
+// Between scene nodes and host DAG paths.
+#pragma once
+
+#include "vesk/mdagpath.h"
+#include "vesk/mstring.h"
+
+namespace vynsdk_400 {
+
+class VynVeskNode;
+
+// The first node, depth-first from the given one (the node itself, then
+// each child's subtree from the last child to the first), whose stored path
+// equals the path; nodes without a path are passed over, not their
+// children. Null when none.
+VynVeskNode* GetVynNodeFromDagPath(VynVeskNode* pNode, MDagPath* pPath);
+
+// The DAG path a name names, through the host's own name look-up: a name
+// beginning with "|" as a full path, any other as a partial path (the
+// shortest tail of the full path that names it alone). False when nothing,
+// or more than one path, answers to it.
+bool ExtractPath(MString const& pName, MDagPath& pPath);
+bool ExtractFullPath(MString const& pName, MDagPath& pPath);
+bool ExtractPartialPath(MString const& pName, MDagPath& pPath);
+
+}  // namespace vynsdk_400

@@ -1,0 +1,88 @@
+#include "host/vynvesknode.h"
+
+#include "host/vynvesksdkmanager.h"
+
+namespace vynsdk_400 {
+
+VynVeskNode::VynVeskNode(VynVeskSdkManager& pManager, char const* pName)
+    : KVynNode(pManager, pName),
+      mClusterName(""),
+      mUNonUniformKnot(false),
+      mVNonUniformKnot(false),
+      mMatched(false),
+      mNamespace(""),
+      mNamespaceStart(false),
+      mUserPropertyNames(20),
+      mMeshMismatch(false),
+      mHasDagPath(false),
+      mHasShapeObject(false),
+      mRelativePivot{0.0, 0.0, 0.0},
+      mGlobalTranslation{0.0, 0.0, 0.0, 1.0},
+      mGlobalRotation{0.0, 0.0, 0.0},
+      mGlobalScaling{1.0, 1.0, 1.0},
+      mShapeIndex(-1) {
+    // Attribute names are host names: "Tx" and "tx" are two attributes.
+    mUserPropertyNames.SetCaseSensitive(true);
+}
+
+VynVeskNode::~VynVeskNode() {
+    // By index: removing by name would cost a search per entry and, with
+    // repeated labels, could miss one.
+    int const lCount = mUserPropertyNames.GetCount();
+    for (int i = 0; i < lCount; ++i) delete reinterpret_cast<KString*>(mUserPropertyNames.GetFromIndex(i));
+    mUserPropertyNames.Clear();
+}
+
+MDagPath* VynVeskNode::SetDagPath(MDagPath* pPath) {
+    if (!pPath) {
+        mHasDagPath = false;
+        mDagPath = MDagPath();
+        return nullptr;
+    }
+    mDagPath = *pPath;
+    mHasDagPath = true;
+    return &mDagPath;
+}
+
+MDagPath* VynVeskNode::GetDagPath() { return mHasDagPath ? &mDagPath : nullptr; }
+
+MObject* VynVeskNode::SetShapeObject(MObject* pShape) {
+    if (!pShape) {
+        mHasShapeObject = false;
+        mShapeObject = MObject();
+        return nullptr;
+    }
+    mShapeObject = *pShape;
+    mHasShapeObject = true;
+    return &mShapeObject;
+}
+
+MObject* VynVeskNode::GetShapeObject() { return mHasShapeObject ? &mShapeObject : nullptr; }
+
+void VynVeskNode::SetRelativePivot(double const* pPivot) {
+    if (!pPivot) return;
+    for (int i = 0; i < 3; ++i) mRelativePivot[i] = pPivot[i];
+}
+
+void VynVeskNode::SetGlobalTranslation(KgeTVector const& pT) {
+    mGlobalTranslation.x = pT.x;
+    mGlobalTranslation.y = pT.y;
+    mGlobalTranslation.z = pT.z;
+}
+
+void VynVeskNode::SetGlobalRotation(KgeRVector const& pR) { mGlobalRotation = pR; }
+
+void VynVeskNode::SetGlobalScaling(KgeSVector const& pS) { mGlobalScaling = pS; }
+
+void VynVeskNode::AddUserPropertyName(char const* pLabel, char const* pAttributeName) {
+    if (!pLabel) return;
+    KString* lName = new KString(pAttributeName ? pAttributeName : "");
+    mUserPropertyNames.Add(pLabel, reinterpret_cast<uintptr_t>(lName));
+}
+
+KString const* VynVeskNode::GetUserPropertyName(char const* pLabel) const {
+    if (!pLabel) return nullptr;
+    return reinterpret_cast<KString const*>(mUserPropertyNames.Get(pLabel));
+}
+
+}  // namespace vynsdk_400

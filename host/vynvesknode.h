@@ -1,0 +1,89 @@
+// VynVeskNode: the scene node of the host side. Beside the toolkit node it
+// remembers where it lives in the host scene (its DAG path and shape
+// object) and a few values export and import pass between their stages.
+#pragma once
+
+#include <cstdint>
+
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/math/kgemath.h"
+#include "kernel/strings/kstring.h"
+#include "scene/kvynnode.h"
+#include "vesk/mdagpath.h"
+#include "vesk/mobject.h"
+#include "vesk/mstring.h"
+
+namespace vynsdk_400 {
+
+class VynVeskSdkManager;
+
+class VynVeskNode : public KVynNode {
+public:
+    // Only the manager makes nodes (AllocateKVynNode).
+    VynVeskNode(VynVeskSdkManager& pManager, char const* pName);
+    ~VynVeskNode() override;
+
+    // With a path: a copy is kept and returned. Null clears it.
+    MDagPath* SetDagPath(MDagPath* pPath);
+    // The kept path, null when none.
+    MDagPath* GetDagPath();
+    MObject* SetShapeObject(MObject* pShape);
+    MObject* GetShapeObject();
+
+    // Three doubles.
+    void SetRelativePivot(double const* pPivot);
+    double const* GetRelativePivot() const { return mRelativePivot; }
+
+    void SetPivotState(EPivotSet pSet, EPivotState pState) { KVynNode::SetPivotState(pSet, pState); }
+    void GetPivotState(EPivotSet pSet, EPivotState& pState) const { KVynNode::GetPivotState(pSet, pState); }
+
+    // x, y and z are copied; the translation's fourth component stays 1.
+    void SetGlobalTranslation(KgeTVector const& pT);
+    void SetGlobalRotation(KgeRVector const& pR);
+    void SetGlobalScaling(KgeSVector const& pS);
+    KgeTVector const& GetGlobalTranslation() const { return mGlobalTranslation; }
+    KgeRVector const& GetGlobalRotation() const { return mGlobalRotation; }
+    KgeSVector const& GetGlobalScaling() const { return mGlobalScaling; }
+
+    void SetShapeIndex(int pIndex) { mShapeIndex = pIndex; }
+    int GetShapeIndex() const { return mShapeIndex; }
+
+    // Adds one user-property label with the name of the host attribute that
+    // carries it; the node owns the copy. Labels compare with letter case.
+    void AddUserPropertyName(char const* pLabel, char const* pAttributeName);
+    // The attribute name kept for the label, null when none.
+    KString const* GetUserPropertyName(char const* pLabel) const;
+
+    // ---- Read and written directly by the driver stages
+    // Host cluster made for this node when it is a skin link (import).
+    MString mClusterName;
+    // Import made a closed or periodic direction of this node's surface open.
+    bool mUNonUniformKnot;
+    bool mVNonUniformKnot;
+    // The merge matcher paired the node with an existing host node.
+    bool mMatched;
+    // Host namespace of the node's name and whether it starts a run of it.
+    KString mNamespace;
+    bool mNamespaceStart;
+    // User-property label to an owned KString* holding the host attribute
+    // name (case-sensitive; values are KString pointers).
+    KCharPtrSet mUserPropertyNames;
+    // The input and output meshes of the construction history differ.
+    bool mMeshMismatch;
+
+private:
+    VynVeskNode(VynVeskNode const&) = delete;
+    VynVeskNode& operator=(VynVeskNode const&) = delete;
+
+    bool mHasDagPath;
+    MDagPath mDagPath;
+    bool mHasShapeObject;
+    MObject mShapeObject;
+    double mRelativePivot[3];
+    KgeTVector mGlobalTranslation;
+    KgeRVector mGlobalRotation;
+    KgeSVector mGlobalScaling;
+    int32_t mShapeIndex;
+};
+
+}  // namespace vynsdk_400
