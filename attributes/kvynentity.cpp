@@ -128,8 +128,8 @@ bool KVynEntity::ReferenceList::ByPosition::operator()(Entry const* pA, Entry co
     return pA->mPosition < pB->mPosition;
 }
 
-KVynEntity::ReferenceList::ReferenceList(KVynSdkManager& pManager, bool pByKind)
-    : mManager(pManager), mByKind(pByKind) {}
+KVynEntity::ReferenceList::ReferenceList(KVynEntity& pOwner, bool pByKind)
+    : mOwner(pOwner), mManager(pOwner.mManager), mByKind(pByKind) {}
 
 KVynEntity::ReferenceList::~ReferenceList() { Clear(); }
 
@@ -148,6 +148,8 @@ int KVynEntity::ReferenceList::Add(KVynObject* pObject, int pKind) {
     }
     if (lEntry->mForeign) ++mForeign;
     IndexName(lEntry);
+    // The object's own manager tells its renames and destruction.
+    pObject->GetSdkManager().HoldObject(pObject, &mOwner);
     return 1;
 }
 
@@ -161,7 +163,10 @@ void KVynEntity::ReferenceList::UnindexName(Entry* pEntry) {
 }
 
 void KVynEntity::ReferenceList::Unlink(Entry* pEntry) {
-    mEntries.erase(pEntry->mReference.mObject);
+    // Only the object's base is read: it may be half destroyed already.
+    KVynObject const* lObject = pEntry->mReference.mObject;
+    lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
+    mEntries.erase(lObject);
     UnindexName(pEntry);
     if (pEntry->mForeign) --mForeign;
     size_t const lPosition = pEntry->mPosition;
@@ -283,7 +288,12 @@ void KVynEntity::ReferenceList::Renamed(KVynObject const* pObject) {
 }
 
 void KVynEntity::ReferenceList::Clear() {
-    for (auto lIt = mItems.rbegin(); lIt != mItems.rend(); ++lIt) delete *lIt;
+    for (auto lIt = mItems.rbegin(); lIt != mItems.rend(); ++lIt) {
+        if (!*lIt) continue;
+        KVynObject const* lObject = (*lIt)->mReference.mObject;
+        lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
+        delete *lIt;
+    }
     mItems.clear();
     mEntries.clear();
     mNames.clear();
@@ -298,14 +308,13 @@ void KVynEntity::ReferenceList::Clear() {
 KVynEntity::KVynEntity(KVynSdkManager& pManager)
     : mManager(pManager),
       mRootNode(nullptr),
-      mNodes(pManager, false),
-      mMaterials(pManager, false),
-      mTextures(pManager, false),
-      mGobos(pManager, false),
-      mGenericNodes(pManager, false),
-      mDeformers(pManager, true),
+      mNodes(*this, false),
+      mMaterials(*this, false),
+      mTextures(*this, false),
+      mGobos(*this, false),
+      mGenericNodes(*this, false),
+      mDeformers(*this, true),
       mError(kEntityErrorTexts, eErrorCount) {
-    pManager.AddEntity(this);
     if (KVynNode* lRoot = pManager.CreateKVynNode("RootNode")) lRoot->SetEntity(this, true);
 }
 
@@ -318,7 +327,6 @@ KVynEntity::~KVynEntity() {
     mDeformers.ForEach([](KVynObject* pObject) { static_cast<KVynDeformer*>(pObject)->ForgetEntity(); });
     mGenericNodes.Clear();
     mDeformers.Clear();
-    mManager.RemoveEntity(this);
 }
 
 void KVynEntity::SetError(EError pError) { mError.SetLastErrorID(pError); }

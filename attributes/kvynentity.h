@@ -140,9 +140,10 @@ public:
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 
-    // Notices from the manager: a listed object was renamed (the name
-    // look-ups follow), or is being destroyed (every reference to it goes
-    // whatever its use count, so nothing dangles).
+    // Notices from the manager of a listed object (only the entities that
+    // hold an object hear of it): it was renamed (the name look-ups
+    // follow), or is being destroyed (every reference to it goes whatever
+    // its use count, so nothing dangles).
     void ObjectRenamed(KVynObject& pObject);
     void ObjectDestroyed(KVynObject& pObject);
 
@@ -181,7 +182,7 @@ private:
     // amortised. Deformer lists also rank each type apart.
     class ReferenceList {
     public:
-        ReferenceList(KVynSdkManager& pManager, bool pByKind);
+        ReferenceList(KVynEntity& pOwner, bool pByKind);
         ~ReferenceList();
         // The new use count; 1 for a new reference. pKind (1 or 2) only
         // counts in a list ranked by kind.
@@ -222,6 +223,8 @@ private:
         void UnindexName(Entry* pEntry);
         int IndexOf(Entry const* pEntry) const;
 
+        // The entity whose list it is: it holds the listed objects.
+        KVynEntity& mOwner;
         KVynSdkManager& mManager;
         bool mByKind;
         // Null where an entry went.

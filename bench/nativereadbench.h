@@ -132,17 +132,22 @@ inline void ReadNativeFileWhole(benchmark::State& pState, std::string const& pPa
     remove(pPath.c_str());
 }
 
-// A version-6 file, binary or text, of nulls "Model::Null<i>" (empty, or
+// What the models of WriteConnectedNulls are: nulls (their "Type" and
+// "TypeFlags" written as the writer does), or models without a "Type",
+// which the reader takes as empty meshes.
+enum class ModelKind { Null, Mesh };
+
+// A version-6 file, binary or text, of models "Model::Null<i>" (empty, or
 // with their transform in "Properties60") linked by "Connections":
 // every null a child of "Model::Scene" (flat), or null i a child of null
 // i - 1 (one chain as deep as the count, written from the top down so each
 // link lands under the deepest node so far). Returns the path.
 inline std::string WriteConnectedNulls(int pCount, bool pChain, char const* pTag, bool pBinary = true,
-                                       bool pProperties = false) {
+                                       bool pProperties = false, ModelKind pKind = ModelKind::Null) {
     using namespace vynsdk_400;
     char lPath[96];
-    snprintf(lPath, sizeof(lPath), "/tmp/vyn_%s_%d_%d_%d%d%d.vyn", pTag, static_cast<int>(getpid()), pCount,
-             pChain ? 1 : 0, pBinary ? 1 : 0, pProperties ? 1 : 0);
+    snprintf(lPath, sizeof(lPath), "/tmp/vyn_%s_%d_%d_%d%d%d%d.vyn", pTag, static_cast<int>(getpid()), pCount,
+             pChain ? 1 : 0, pBinary ? 1 : 0, pProperties ? 1 : 0, pKind == ModelKind::Mesh ? 1 : 0);
     auto lName = [](int pIndex) { return "Model::Null" + std::to_string(pIndex); };
     KVynFileHeaderInfo lInfo;
     lInfo.mVersion = 6000;
@@ -162,6 +167,13 @@ inline std::string WriteConnectedNulls(int pCount, bool pChain, char const* pTag
         lFile.FieldWriteC(lName(i).c_str());
         lFile.FieldWriteC("Null");
         lFile.FieldWriteBlockBegin();
+        if (pKind == ModelKind::Null) {
+            for (char const* lField : {"Type", "TypeFlags"}) {
+                lFile.FieldWriteBegin(lField);
+                lFile.FieldWriteC("Null");
+                lFile.FieldWriteEnd();
+            }
+        }
         if (pProperties) {
             lFile.FieldWriteBegin("Properties60");
             lFile.FieldWriteBlockBegin();

@@ -199,3 +199,47 @@ void BM_CurveTangents(benchmark::State& pState) {
 BENCHMARK(BM_CurveTangents)->Arg(12500)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// One curve of N keys built, read back by index and sampled, then a mesh's
+// vertex normals asked one vertex at a time: each must grow linearly.
+void BM_LongCurveAndVertexNormals(benchmark::State& pState) {
+    const int n = static_cast<int>(pState.range(0));
+    for (auto _ : pState) {
+        Fresh();
+        MFnDagNode lDag;
+        MFnDependencyNode lDep(lDag.create("transform", "t"));
+        MFnAnimCurve c;
+        c.create(lDep.findPlug("translateX"));
+        for (int i = 0; i < n; ++i) c.addKey(MTime(i, MTime::kSeconds), i % 7);
+        double lSum = 0.0;
+        for (unsigned i = 0; i < c.numKeys(); ++i) {
+            double x = 0.0, y = 0.0;
+            c.getTangent(i, x, y, false);
+            lSum += c.time(i).as(MTime::kSeconds) + c.value(i) + y;
+            lSum += c.evaluate(MTime(i + 0.5, MTime::kSeconds));
+        }
+        // A strip of n quads.
+        MPointArray lPoints(static_cast<unsigned>(2 * (n + 1)));
+        for (int i = 0; i <= n; ++i) {
+            lPoints[static_cast<unsigned>(2 * i)] = MPoint(i, 0, 0);
+            lPoints[static_cast<unsigned>(2 * i + 1)] = MPoint(i, 0, 1);
+        }
+        MIntArray lCounts(static_cast<unsigned>(n), 4), lConnects(static_cast<unsigned>(4 * n));
+        for (int i = 0; i < n; ++i) {
+            unsigned q = static_cast<unsigned>(4 * i);
+            lConnects[q] = 2 * i;
+            lConnects[q + 1] = 2 * i + 1;
+            lConnects[q + 2] = 2 * i + 3;
+            lConnects[q + 3] = 2 * i + 2;
+        }
+        MFnMesh lMesh;
+        lMesh.create(static_cast<int>(lPoints.length()), n, lPoints, lCounts, lConnects);
+        MVector lNormal;
+        for (int v = 0; v < lMesh.numVertices(); ++v) {
+            lMesh.getVertexNormal(v, lNormal, MSpace::kObject);
+            lSum += lNormal.y;
+        }
+        benchmark::DoNotOptimize(lSum);
+    }
+}
+BENCHMARK(BM_LongCurveAndVertexNormals)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond);

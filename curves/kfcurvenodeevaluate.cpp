@@ -115,6 +115,9 @@ void Relative(double* s, KgeRMatrix const& m, KgeRMatrix const& ref) {
     KgeRMatrix r;
     Identity(r);
     KmRiR(r.m, ref.m, m.m);
+    // The spheric order writes all three angles; starting from zeros keeps
+    // the caller's uninitialised array out of the conversion.
+    s[0] = s[1] = s[2] = 0.0;
     MatrixToAngles(s, r, KRQRotationOrder::kSphericXYZ);
 }
 

@@ -1,7 +1,11 @@
 #include "nativeio/ivynobject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "kernel/strings/kstringlist.h"
 #include "nativeio/ktemporaryfilemanager.h"
@@ -609,19 +613,77 @@ bool IVynObject::FieldReadPropertiesObject(IKObject* pObject) {
     return FieldReadPropertiesList(lList, lObject);
 }
 
+// Finds the property of a record's name in a list, first of a name winning,
+// in time linear in the list's length (plus a sort): the names are sorted
+// once per list into a buffer kept for the next list, so a list of built-in
+// properties read for every object allocates nothing. The properties the
+// records create go into a map of their own, made only when one is.
+class IVynObject::PropertyIndex {
+public:
+    explicit PropertyIndex(KArrayTemplate<KProperty*>& pList) : mList(pList) {}
+    ~PropertyIndex() {
+        if (mSorted != &Shared()) return;
+        Shared().clear();
+        sSharedInUse = false;
+    }
+
+    KProperty* Find(char const* pName) {
+        if (!mSorted) Sort();
+        auto lAt = std::lower_bound(mSorted->begin(), mSorted->end(), pName,
+                                    [](Entry const& pEntry, char const* pKey) { return strcmp(pEntry.mName, pKey) < 0; });
+        if (lAt != mSorted->end() && strcmp(lAt->mName, pName) == 0) return lAt->mProperty;
+        if (!mCreated.empty()) {
+            auto lFound = mCreated.find(pName);
+            if (lFound != mCreated.end()) return lFound->second;
+        }
+        return nullptr;
+    }
+    void AddCreated(KProperty* pProperty) { mCreated.emplace(pProperty->GetPropertyName(), pProperty); }
+
+private:
+    struct Entry {
+        char const* mName;
+        int mIndex;
+        KProperty* mProperty;
+    };
+    static std::vector<Entry>& Shared() {
+        static thread_local std::vector<Entry> sEntries;
+        return sEntries;
+    }
+    static thread_local bool sSharedInUse;
+
+    void Sort() {
+        if (!sSharedInUse) {
+            sSharedInUse = true;
+            mSorted = &Shared();
+        } else {
+            mSorted = &mOwn;
+        }
+        mSorted->clear();
+        mSorted->reserve(static_cast<size_t>(mList.GetCount()));
+        for (int i = 0; i < mList.GetCount(); ++i)
+            if (mList[i] && mList[i]->GetPropertyName()) mSorted->push_back({mList[i]->GetPropertyName(), i, mList[i]});
+        std::sort(mSorted->begin(), mSorted->end(), [](Entry const& pA, Entry const& pB) {
+            int const lOrder = strcmp(pA.mName, pB.mName);
+            return lOrder < 0 || (lOrder == 0 && pA.mIndex < pB.mIndex);
+        });
+    }
+
+    KArrayTemplate<KProperty*>& mList;
+    std::vector<Entry>* mSorted = nullptr;
+    std::vector<Entry> mOwn;
+    std::unordered_map<std::string, KProperty*> mCreated;
+};
+
+thread_local bool IVynObject::PropertyIndex::sSharedInUse = false;
+
 void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
     if (!FieldReadBegin(kProperties60)) return;
     if (!FieldReadBlockBegin()) {
         FieldReadEnd();
         return;
     }
-    // Records find their property through one map per list, first of a name
-    // winning, so a list is matched in time linear in its length.
-    std::unordered_map<std::string, KProperty*> lByName;
-    lByName.reserve(static_cast<size_t>(pList.GetCount()));
-    for (int i = 0; i < pList.GetCount(); ++i) {
-        if (pList[i] && pList[i]->GetPropertyName()) lByName.emplace(pList[i]->GetPropertyName(), pList[i]);
-    }
+    PropertyIndex lByName(pList);
     int const lCount = FieldGetInstanceCount(kProperty);
     if (lCount > 0) {
         for (int i = 0; i < lCount; ++i) {
@@ -645,8 +707,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
     FieldReadEnd();
 }
 
-void IVynObject::ReadPropertyRecordV6(char const* pName, std::unordered_map<std::string, KProperty*>& pByName,
-                                      KObject* pOwner) {
+void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName, KObject* pOwner) {
     KString lTypeName(FieldReadC());
     KString lFlags(FieldReadC());
     bool const lAnimatable = lFlags.Find('A') >= 0;
@@ -657,8 +718,7 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, std::unordered_map<std:
                                             : KProperty::GetPropertyTypeFromTypeName(lTypeName);
 
     KProperty* lProperty = nullptr;
-    auto lFound = pByName.find(pName);
-    if (lFound != pByName.end()) lProperty = lFound->second;
+    lProperty = pByName.Find(pName);
     if (!lProperty && pOwner) {
         // An enum record makes an enum-typed property, so that its item list
         // is read (and written again) as items rather than as a range.
@@ -670,7 +730,7 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, std::unordered_map<std:
         if (lProperty) {
             if (!lProperty->IsUserProperty())
                 lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagTemporary, true);
-            if (lProperty->GetPropertyName()) pByName.emplace(lProperty->GetPropertyName(), lProperty);
+            if (lProperty->GetPropertyName()) pByName.AddCreated(lProperty);
         }
     }
     if (!lProperty) return;

@@ -146,8 +146,8 @@ private:
     void WritePropertiesV5(KArrayTemplate<KProperty*>& pList);
     void ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner);
     // The rest of one record, after its name.
-    void ReadPropertyRecordV6(char const* pName, std::unordered_map<std::string, KProperty*>& pByName,
-                              KObject* pOwner);
+    class PropertyIndex;
+    void ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName, KObject* pOwner);
     void ReadPropertiesV5(KArrayTemplate<KProperty*>& pList);
     // Creates a storable object of a file's type in the group of the field;
     // null for names the group cannot hold.

@@ -9,6 +9,7 @@
 // never destroys the file it would have replaced.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kernel/strings/kstring.h"
@@ -128,6 +129,14 @@ protected:
     // table. Tests put their own writers here.
     virtual KVynWriter* CreateWriter(int pFormat);
     KVynWriter* GetWriter() const { return mWriter; }
+
+    // The manager that made an exporter deletes it (DestroyKVynExporter, or its
+    // own end); a caller's delete, a smart pointer's included, would free it
+    // under the manager, so it does not compile. One made on the stack is
+    // the caller's.
+    static void* operator new(std::size_t pSize) { return ::operator new(pSize); }
+    static void operator delete(void* pMemory) { ::operator delete(pMemory); }
+    friend class KVynSdkManager;
 
 private:
     // The temporary file beside the target becomes the target.

@@ -14,6 +14,7 @@
 #include "formats/motion/kvynreaderpuppeteer.h"
 #include "formats/motion/kvynreadervicon.h"
 #include "kernel/io/kpath.h"
+#include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynreader.h"
 #include "nativeio/kvynreadervyn.h"
@@ -55,6 +56,21 @@ bool InTable(int pFormat) { return pFormat >= 0 && pFormat < KVynImporter::kFile
 
 char const* const kWrongPasswordText = "File is password protected and the provided password is wrong.";
 
+// A failed read as the importer's error: the corrupted-file error when the
+// token layer met a block it could not parse, otherwise id 7 with the
+// reader's own text, so the caller learns what went wrong.
+void PassReaderFailure(KError& pError, KVynReader& pReader, KVyn* pLayer = nullptr) {
+    if (pLayer && pLayer->FieldReadGetDamagedBlockCount() > 0) {
+        pError.SetLastError(KVynIO::eFileCorrupted, pLayer->GetLastErrorString());
+        return;
+    }
+    char const* lText = pReader.GetLastErrorID() == -1 ? "" : pReader.GetLastErrorString();
+    if (lText && *lText)
+        pError.SetLastError(KVynIO::eUnidentifiedError, lText);
+    else
+        pError.SetLastErrorID(KVynIO::eUnidentifiedError);
+}
+
 }  // namespace
 
 KVynImporter::KVynImporter(KVynSdkManager& pManager)
@@ -69,7 +85,9 @@ KVynImporter::KVynImporter(KVynSdkManager& pManager)
       mRevisionVersion(0),
       mRenderResolutionPresent(false),
       mRenderWidth(0.0),
-      mRenderHeight(0.0) {
+      mRenderHeight(0.0),
+      mWarnings(new KVynImportWarnings),
+      mUserNotification(nullptr) {
     Reset();
 }
 
@@ -90,6 +108,12 @@ void KVynImporter::Reset() {
     mRenderCameraName.Empty();
     mRenderResolutionMode.Empty();
     mRenderWidth = mRenderHeight = 0.0;
+    ClearWarnings();
+}
+
+void KVynImporter::ClearWarnings() {
+    mRepairs.Reset();
+    mWarnings.reset(new KVynImportWarnings);
 }
 
 void KVynImporter::ClearTakeInfo() {
@@ -158,6 +182,9 @@ bool KVynImporter::FileOpen() {
             lNative->GetVersion(mMajorVersion, mMinorVersion, mRevisionVersion);
             mRenderResolutionPresent = lNative->GetDefaultRenderResolution(mRenderCameraName, mRenderResolutionMode,
                                                                            mRenderWidth, mRenderHeight);
+            // What the read adds to the file waits for an import that passed
+            // the password check and succeeded.
+            if (IVynObject* lLayer = lNative->GetObjectLayer()) lLayer->ProjectHoldReplacement(true);
         }
         return true;
     }
@@ -185,7 +212,8 @@ KStreamOptions* KVynImporter::GetImportOptions(EStreamOptionsGeneration pGenerat
     if (!mReader && !FileOpen()) return nullptr;
     KStreamOptions* lOptions = mReader->GetReadOptions(pGeneration == kParseFile);
     if (!lOptions) {
-        if (pGeneration == kParseFile) mError.SetLastErrorID(eUnidentifiedError);
+        if (pGeneration == kParseFile)
+            PassReaderFailure(mError, *mReader, GetNativeReader() ? GetNativeReader()->GetObjectLayer() : nullptr);
         return nullptr;
     }
     if (lOptions->Is(KStreamOptionsVyn::StaticClassId())) {
@@ -221,6 +249,7 @@ bool KVynImporter::UpdateImportOptions(KStreamOptions* pOptions) {
 
 bool KVynImporter::Import(KVynScene& pScene, KStreamOptions* pOptions) {
     KStreamOptionsVyn lLocal;
+    ClearWarnings();
     // Whatever fails before the reader runs, the scene ends as a failed read
     // leaves it: cleared.
     if (!mReader && !FileOpen()) {
@@ -255,12 +284,24 @@ bool KVynImporter::Import(KVynScene& pScene, KStreamOptions* pOptions) {
     mMessage.Empty();
     mReader->GetMessage(mMessage);
     if (lNative) SetCurrentStreamOptions(nullptr);
+    // What the read mended reaches the caller whether it succeeded or not.
+    mRepairs.ReportTo(*mWarnings);
+    if (mUserNotification) mRepairs.ReportTo(*mUserNotification, true);
 
+    IVynObject* lLayer = GetNativeReader() ? GetNativeReader()->GetObjectLayer() : nullptr;
     if (!lRead) {
         if (mReader->GetLastErrorID() == KVynReader::eWrongPassword)
             mError.SetLastError(ePasswordError, kWrongPasswordText);
         else
-            mError.SetLastErrorID(eUnidentifiedError);
+            PassReaderFailure(mError, *mReader, lLayer);
+    } else if (lLayer && lLayer->FieldReadGetDamagedBlockCount() > 0) {
+        // A block that could not be parsed was passed over: what was read is
+        // not the file's content.
+        lRead = false;
+        mError.SetLastError(eFileCorrupted, lLayer->GetLastErrorString());
+        pScene.Clear();
+    } else if (lLayer) {
+        lLayer->ProjectCommitReplacement();
     }
     ReleaseImportOptions(lFetched);
     return lRead;
@@ -282,7 +323,12 @@ bool KVynImporter::Import(KVynScene& pScene, KStreamOptions* pOptions, IVynObjec
     SetCurrentStreamOptions(lPrevious);
     mMessage.Empty();
     lReader.GetMessage(mMessage);
-    if (!lRead) mError.SetLastErrorID(eUnidentifiedError);
+    if (!lRead) {
+        PassReaderFailure(mError, lReader, pObject);
+    } else if (pObject->FieldReadGetDamagedBlockCount() > 0) {
+        lRead = false;
+        mError.SetLastError(eFileCorrupted, pObject->GetLastErrorString());
+    }
     return lRead;
 }
 

@@ -9,11 +9,15 @@
 // between two imports take effect.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kstring.h"
+#include "nativeio/kvynimportwarnings.h"
 #include "nativeio/kvynio.h"
+#include "nativeio/kvynreadrepairs.h"
 
 class KStreamOptions;
 
@@ -101,6 +105,24 @@ public:
     // A scene nested in a file another reader has open.
     bool Import(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject);
 
+    // What the last Import mended or left out of the file (polygons
+    // dropped, connections refused, animation left unmerged, damaged blocks
+    // skipped), successful or not: one "Warning" entry per kind, its count
+    // as the only detail. Empty after a clean read and after Initialize.
+    KVynImportWarnings const& GetImportWarnings() const { return *mWarnings; }
+    // The counts behind those warnings.
+    KVynReadRepairs const& GetImportRepairs() const { return mRepairs; }
+    // The resampled keys an import may spend on merging layers and time
+    // warps whatever the file carries (KVynReadRepairs::kBudgetFloor unless
+    // set); each key the file carries adds KVynReadRepairs::kBudgetPerKey.
+    void SetResampleBudgetFloor(int64_t pKeys) { mRepairs.SetBudgetFloor(pKeys); }
+    int64_t GetResampleBudgetFloor() const { return mRepairs.GetBudgetFloor(); }
+    // An application's accumulator that receives the same entries, presented
+    // as they arrive, at the end of each Import; null for none. Not owned:
+    // it must outlive the importer or be taken back first.
+    void SetUserNotification(KVynUserNotification* pNotification) { mUserNotification = pNotification; }
+    KVynUserNotification* GetUserNotification() const { return mUserNotification; }
+
     // Copies between the importer and native options: take infos, current
     // take, password, states 0-10.
     void SetImportOptionsInfo(KStreamOptionsVyn* pOptions);
@@ -142,7 +164,21 @@ protected:
     virtual KVynReader* CreateReader(int pFormat);
     KVynReader* GetReader() const { return mReader; }
 
+    // The manager that made an importer deletes it (DestroyKVynImporter, or its
+    // own end); a caller's delete, a smart pointer's included, would free it
+    // under the manager, so it does not compile. One made on the stack is
+    // the caller's.
+    static void* operator new(std::size_t pSize) { return ::operator new(pSize); }
+    static void operator delete(void* pMemory) { ::operator delete(pMemory); }
+    friend class KVynSdkManager;
+
 private:
+    // The native reader counts its repairs and spends its budget here, so
+    // that nested reads of the same import share both.
+    friend class KVynReaderVyn;
+    KVynReadRepairs& GetReadRepairs() { return mRepairs; }
+    void ClearWarnings();
+
     // The open reader as the native one, or null.
     KVynReaderVyn* GetNativeReader() const;
     bool FetchOptionsOnce();
@@ -165,6 +201,9 @@ private:
     KString mRenderResolutionMode;
     double mRenderWidth;
     double mRenderHeight;
+    KVynReadRepairs mRepairs;
+    std::unique_ptr<KVynImportWarnings> mWarnings;  // never null
+    KVynUserNotification* mUserNotification;       // not owned
 };
 
 }  // namespace vynsdk_400

@@ -1,5 +1,6 @@
 #include "nativeio/kvynreadervyn.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
@@ -217,6 +218,9 @@ KStreamOptions* KVynReaderVyn::GetReadOptions(IVynObject* pObjectLayer, bool pPa
                 // cannot take it is left as it was.
                 WriteOptionsInExtensionSection(false);
                 lSuccess = true;
+            } else if (pParseFile) {
+                // Why the main section could not be read goes with the failure.
+                TakeTokenError(mError, *mObject);
             }
         } else if (pParseFile) {
             ReadOptionsInMainSection();
@@ -280,20 +284,38 @@ KVynNode* KVynReaderVyn::FindNode(char const* pName) {
 void KVynReaderVyn::PublishKVynProperties(KVynObject& pObject) {
     KVynPropertyHandler* lHandler = pObject.GetPropertyHandler();
     if (!lHandler) return;
-    // The wrapped kernel properties, once: one pass however many the
-    // object already has.
-    std::unordered_set<KProperty*> lWrapped;
-    for (int i = 0; i < pObject.GetPropertyCount(); ++i) {
-        KVynUserProperty* lUser = pObject.GetProperty(i);
-        if (lUser && lUser->GetKProperty()) lWrapped.insert(lUser->GetKProperty());
+    // The kernel properties already wrapped, sorted once so each test is a
+    // search (a fresh object has none: nothing is allocated then). A
+    // property the handler lists twice is wrapped once.
+    std::vector<KProperty*> lWrapped;
+    if (int const lWrappers = pObject.GetPropertyCount()) {
+        lWrapped.reserve(static_cast<size_t>(lWrappers));
+        for (int i = 0; i < lWrappers; ++i) {
+            KVynUserProperty* lUser = pObject.GetProperty(i);
+            if (lUser && lUser->GetKProperty()) lWrapped.push_back(lUser->GetKProperty());
+        }
+        std::sort(lWrapped.begin(), lWrapped.end());
     }
+    auto const lIsWrapped = [&](KProperty* pProperty) {
+        return std::binary_search(lWrapped.begin(), lWrapped.end(), pProperty);
+    };
     int const lCount = lHandler->GetPropertyCount();
+    std::unordered_set<KProperty*> lAdded;  // only when the handler repeats one
+    bool lRepeats = false;
+    {
+        std::vector<KProperty*> lListed;
+        lListed.reserve(static_cast<size_t>(lCount));
+        for (int i = 0; i < lCount; ++i) lListed.push_back(lHandler->GetProperty(i));
+        std::sort(lListed.begin(), lListed.end());
+        lRepeats = std::adjacent_find(lListed.begin(), lListed.end()) != lListed.end();
+    }
     for (int i = 0; i < lCount; ++i) {
         KProperty* lProperty = lHandler->GetProperty(i);
-        if (!lProperty || lWrapped.count(lProperty)) continue;
+        if (!lProperty || lIsWrapped(lProperty)) continue;
+        if (lRepeats && lAdded.count(lProperty)) continue;
         KVynUserProperty* lUser = mManager.CreateKVynUserProperty(lProperty);
         if (!lUser) continue;
-        lWrapped.insert(lProperty);
+        if (lRepeats) lAdded.insert(lProperty);
         pObject.AddProperty(lUser);
     }
 }
@@ -386,6 +408,12 @@ bool KVynReaderVyn::Read(KVynScene& pScene, KStreamOptions* pOptions, IVynObject
 bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>& pTypes) {
     KStreamOptionsVyn& lOptions = *mOptions;
     bool const lBefore6 = mObject->IsBeforeVersion6();
+    // One progress run: the objects, the passes over the scene, each take.
+    int lSections = 2;
+    if (lOptions.GetOption(KStreamOptionsVyn::kAnimation))
+        for (int i = 0; i < lOptions.mTakeInfo.GetCount(); ++i)
+            if (lOptions.mTakeInfo[i] && lOptions.mTakeInfo[i]->mSelect) ++lSections;
+    mProgress.Begin(mImporter, lSections);
 
     bool lSuccess = ReadDefinitionSection(pScene, pTypes);
     if (lSuccess) {
@@ -401,6 +429,8 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         if (KVynPropertyHandler* lHandler = lRoot->GetPropertyHandler()) mObject->ObjectRegister(kSceneName, lHandler);
     }
 
+    mProgress.BeginSection();
+    mProgress.Report(mImporter, nullptr, 0.0f);
     if (lSuccess) {
         KVynNode* lRoot = pScene.GetRootNode();
         lSuccess = lRoot ? ReadHierarchy(*lRoot) : true;
@@ -468,6 +498,7 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
         pScene.BuildKVynLinkFromKVynDeformer();
         pScene.RemoveKVynDeformers();
     }
+    mProgress.End();
     return lSuccess;
 }
 

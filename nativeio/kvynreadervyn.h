@@ -19,6 +19,8 @@
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynreader.h"
+#include "nativeio/kvynreadrepairs.h"
+#include "nativeio/kvynreadprogress.h"
 
 class KFCurveNode;
 class KPlug;
@@ -137,7 +139,9 @@ public:
     // One "Connect" field, made current by the caller: "OO" source and
     // destination names, "OP" with a destination property name. Names the
     // registry lacks, plugs that are no objects, missing properties, other
-    // kinds and connections already there are skipped.
+    // kinds and connections already there are skipped; all but the last two,
+    // and a connection the destination refuses, count as refused
+    // connections (KVynReadRepairs).
     void ReadConnect();
     // Whether the destination has the source already, searched from the
     // side with fewer connections.
@@ -153,10 +157,18 @@ public:
     // layers is plotted through them; a node below a warp is resampled
     // through it (two keys at least on both curves) and loses its warp. A
     // warp takes effect on the children of the node that carries it.
-    // Intervals giving no sample or too many are left alone.
+    // Intervals giving no sample are left alone. Every merge spends the
+    // import's budget of resampled keys (KVynReadRepairs); one that would
+    // pass it, or whose interval holds too many samples, leaves its node as
+    // read (layers and warp kept, no filter) and is counted as stopped. The
+    // two merge forms return false when stopped.
     void MergeLayerAndTimeWarp(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
-    void MergeTimeWarpWithLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
-    void MergeTimeWarpWithoutLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    bool MergeTimeWarpWithLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    bool MergeTimeWarpWithoutLayer(KFCurveNode* pNode, KFCurveNode* pTimeWarp);
+    // The repairs and the resampling budget of the import under way; a
+    // count given here reaches the importer's caller as a warning.
+    KVynReadRepairs& GetReadRepairs();
+    void NoteRepair(KVynReadRepairs::EKind pKind, int64_t pCount = 1) { GetReadRepairs().Add(pKind, pCount); }
 
     IVynObject* GetObjectLayer() const { return mObject; }
     KVynImporter* GetImporter() const { return mImporter; }
@@ -449,6 +461,7 @@ protected:
     // The reader's current state, read by every section reader.
     IVynObject* mObject;        // owned; the open file, null while closed
     KVynImporter* mImporter;    // not owned; progress reports
+    KVynReadProgress mProgress;  // one run from 0 to 100 percent per Read
     KStreamOptionsVyn* mOptions;  // not owned; set for one call only
     KCharPtrSet mNodeArray;               // node name -> KVynNode*
     KCharPtrSet mTargetArray;             // target name -> node aiming at it

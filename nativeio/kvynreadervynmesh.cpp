@@ -187,6 +187,7 @@ bool KVynReaderVyn::ReadKVynMeshPolygonIndex(KVynMesh& pMesh) {
         lFirst = i + 1;
     }
     mDroppedPolygonCount += lDropped;
+    NoteRepair(KVynReadRepairs::kDroppedPolygons, lDropped);
     if (lDropped == 0) {
         mKeptPolygons.clear();
         mKeptPolygonVertices.clear();

@@ -69,16 +69,25 @@ bool KVynReaderVyn::ReadDefinitionSection(KVynScene&, KArrayTemplate<ObjectTypeI
 }
 
 bool KVynReaderVyn::ReadObjectSection(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>& pTypes) {
+    mProgress.BeginSection();
     if (!mObject || !mObject->FieldReadBegin(kObjects)) return true;
     {
         KVynReadBlock lBlock(*mObject);
         if (lBlock.IsOpen()) {
+            // Progress over the objects of the listed types.
+            int64_t lTotal = 0;
+            for (int i = 0; i < pTypes.GetCount(); ++i)
+                if (pTypes[i]) lTotal += mObject->FieldGetInstanceCount(pTypes[i]->mTypeName.ToChars());
+            int64_t lDone = 0;
+            mProgress.Report(mImporter, "Retrieving models", 0.0f);
             // Type by type in the order of the definitions: a kind may refer
             // to the objects of the kinds listed before it.
             for (int i = 0; i < pTypes.GetCount(); ++i) {
                 if (!pTypes[i]) continue;
                 KString lType = pTypes[i]->mTypeName;
                 while (mObject->FieldReadBegin(lType.ToChars())) {
+                    if (lTotal > 0)
+                        mProgress.Report(mImporter, nullptr, static_cast<float>(lDone++ * 100.0 / lTotal));
                     KString lName(mObject->FieldReadC());
                     KString lSubType(mObject->FieldReadC());
                     {
@@ -170,12 +179,10 @@ bool KVynReaderVyn::ReadNode() {
     if (!mObject) return true;
     IVynObject& lLayer = *mObject;
     int const lCount = lLayer.FieldGetInstanceCount(kModel);
-    if (mImporter) mImporter->ProgressUpdate(nullptr, "Retrieving models", nullptr, 0.0f);
+    mProgress.BeginSection();
+    mProgress.Report(mImporter, "Retrieving models", 0.0f);
     for (int i = 0; i < lCount; ++i) {
-        if (mImporter) {
-            mImporter->ProgressUpdate(nullptr, nullptr, nullptr,
-                                      static_cast<float>(static_cast<double>(i) * 100.0 / lCount));
-        }
+        mProgress.Report(mImporter, nullptr, static_cast<float>(static_cast<double>(i) * 100.0 / lCount));
         if (!lLayer.FieldReadBegin(kModel)) continue;
         KVynNode* lNode = mManager.CreateKVynNode(lLayer.FieldReadC());
         if (lNode) {

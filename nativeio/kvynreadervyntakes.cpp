@@ -127,6 +127,18 @@ std::vector<KVynTakeNodeContainer*> ShiftedObjects(KVynScene& pScene, char const
     return lObjects;
 }
 
+// A take switch the read makes for itself. An object that the take does not
+// animate has no take node of its name and stays on its default take: the
+// scene's answer is false then, which is no fault of the file, so its error
+// holder is left as the read found it.
+void SwitchTake(KVynScene& pScene, char const* pTake) {
+    KError& lError = pScene.GetError();
+    int const lId = lError.GetLastErrorID();
+    KString const lText(lError.GetLastErrorString());
+    pScene.SetCurrentTake(pTake);
+    lError.SetLastError(lId, lText.ToChars());
+}
+
 }  // namespace
 
 bool KVynReaderVyn::ReadAnimation(KVynScene& pScene) {
@@ -152,6 +164,7 @@ bool KVynReaderVyn::ReadAnimation(KVynScene& pScene) {
                     if (lInfo && lInfo->mSelect) {
                         KVynReadBlock lBlock(lFile);
                         if (lBlock.IsOpen()) {
+                            mProgress.BeginSection();
                             if (ReadTakeAnimation(pScene, lInfo))
                                 pScene.AppendTakeInfo(*lInfo);
                             else
@@ -165,7 +178,7 @@ bool KVynReaderVyn::ReadAnimation(KVynScene& pScene) {
         }
         lFile.FieldReadEnd();
     }
-    if (pScene.GetTakeInfo(mOptions->mCurrentTakeName)) pScene.SetCurrentTake(mOptions->mCurrentTakeName.ToChars());
+    if (pScene.GetTakeInfo(mOptions->mCurrentTakeName)) SwitchTake(pScene, mOptions->mCurrentTakeName.ToChars());
     return lResult;
 }
 
@@ -211,15 +224,14 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
                              pFile.FieldGetInstanceCount(kTexture) + pFile.FieldGetInstanceCount(kMaterial);
     long long lCount = 0;
     auto lProgress = [&]() {
-        if (mImporter && lTotal > 0)
-            mImporter->ProgressUpdate(nullptr, nullptr, nullptr, static_cast<float>(lCount * 100.0 / lTotal));
+        if (lTotal > 0) mProgress.Report(mImporter, nullptr, static_cast<float>(lCount * 100.0 / lTotal));
         ++lCount;
     };
     KString const lTake = pTakeInfo->mImportName;
-    if (mImporter) {
+    {
         KString lText("Retrieving take ");
         lText += lTake;
-        mImporter->ProgressUpdate(nullptr, lText.ToChars(), nullptr, 0.0f);
+        mProgress.Report(mImporter, lText.ToChars(), 0.0f);
     }
     pTakeInfo->SetTakeThumbnail(ReadThumbnail());
 
@@ -315,7 +327,7 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
 bool KVynReaderVyn::TimeShiftNodeAnimation(KVynScene& pScene, KVynTakeInfo* pTakeInfo) {
     if (!pTakeInfo) return true;
     KString const lTake = pTakeInfo->mImportName;
-    pScene.SetCurrentTake(lTake.ToChars());
+    SwitchTake(pScene, lTake.ToChars());
     std::vector<KVynTakeNodeContainer*> const lObjects = ShiftedObjects(pScene, lTake.ToChars());
 
     int64_t lShift = 0;
@@ -346,7 +358,7 @@ bool KVynReaderVyn::TimeShiftNodeAnimation(KVynScene& pScene, KVynTakeInfo* pTak
         pTakeInfo->mLocalTimeSpanStart = KTime(AddTimes(pTakeInfo->mLocalTimeSpanStart.Get(), lShift));
         pTakeInfo->mLocalTimeSpanStop = KTime(AddTimes(pTakeInfo->mLocalTimeSpanStop.Get(), lShift));
     }
-    pScene.SetCurrentTake(kDefaultTake);
+    SwitchTake(pScene, kDefaultTake);
     return true;
 }
 

@@ -89,6 +89,10 @@ KObject::KObject(char const* pFullName, HdlKEntity pEntity) {
 }
 
 KObject::~KObject() {
+    // Being deleted already: a partner that destroys this object from a
+    // disconnect notification below only marks it, and the mark is never
+    // acted on (the hold is not released).
+    PostponedDestroyBegin();
     delete mCallbacks;
     mCallbacks = nullptr;
     // Properties still listed (the object was deleted without Destruct):
@@ -445,33 +449,50 @@ KPlug* KObject::GetClassPlug(int pClassId) {
     return lFilter ? SubPlugGetOrCreate(lFilter) : nullptr;
 }
 
-void KObject::ClearChildren() {
-    for (int i = GetSrcCount(); i-- > 0;) {
-        if (i >= GetSrcCount()) continue;
-        KPlug* lSrc = GetSrc(i);
-        if (IsObject(lSrc)) KPlug::DisconnectPlug(lSrc, this);
+// The walks below act on a snapshot of the object's list taken when they
+// begin: a partner's notification may reorder, shrink or grow the list, or
+// destroy this object, on the way. The object is held alive (postponed
+// destroy) until the walk ends.
+namespace {
+
+std::vector<HdlKPlug> KObjectPartnerSnapshot(KPlug const& pPlug, bool pSources) {
+    int const lCount = pSources ? pPlug.GetSrcCount() : pPlug.GetDstCount();
+    std::vector<HdlKPlug> lPartners;
+    lPartners.reserve(static_cast<size_t>(lCount));
+    for (int i = lCount; i-- > 0;) {
+        HdlKPlug lHdl = pSources ? pPlug.GetSrcHdl(i) : pPlug.GetDstHdl(i);
+        if (IsObject(lHdl.Get())) lPartners.push_back(lHdl);
     }
+    return lPartners;  // last first
+}
+
+}  // namespace
+
+void KObject::ClearChildren() {
+    PostponedDestroyBegin();
+    for (HdlKPlug const& lChild : KObjectPartnerSnapshot(*this, true))
+        if (KPlug* lAlive = lChild.Get()) KPlug::DisconnectPlug(lAlive, this);
+    PostponedDestroyEnd();  // may delete this object
 }
 
 void KObject::ObjectDetachChildren() { ClearChildren(); }
 
 void KObject::ObjectDestroyChildren() {
-    for (int i = GetSrcCount(); i-- > 0;) {
-        if (i >= GetSrcCount()) continue;
-        KObject* lChild = AsObject(GetSrc(i));
-        if (!lChild) continue;
-        HdlKPlug lHdl(lChild);
-        KPlug::DisconnectPlug(lChild, this);
-        if (KPlug* lAlive = lHdl.Get()) static_cast<KObject*>(lAlive)->Destroy(0);
+    PostponedDestroyBegin();
+    for (HdlKPlug const& lChild : KObjectPartnerSnapshot(*this, true)) {
+        KPlug* lAlive = lChild.Get();
+        // A child someone else took away meanwhile is no child of this one.
+        if (!lAlive || !KPlug::DisconnectPlug(lAlive, this)) continue;
+        if ((lAlive = lChild.Get())) static_cast<KObject*>(lAlive)->Destroy(0);
     }
+    PostponedDestroyEnd();  // may delete this object
 }
 
 void KObject::ObjectDetachParents() {
-    for (int i = GetDstCount(); i-- > 0;) {
-        if (i >= GetDstCount()) continue;
-        KPlug* lDst = GetDst(i);
-        if (IsObject(lDst)) KPlug::DisconnectPlug(this, lDst);
-    }
+    PostponedDestroyBegin();
+    for (HdlKPlug const& lParent : KObjectPartnerSnapshot(*this, false))
+        if (KPlug* lAlive = lParent.Get()) KPlug::DisconnectPlug(this, lAlive);
+    PostponedDestroyEnd();  // may delete this object
 }
 
 int KObject::ObjectFindIndex(HdlKObject const& pObject) const {

@@ -286,6 +286,9 @@ bool KVynNode::IsSelfOrAncestor(KVynNode const* pNode) const {
 
 int KVynNode::CheckNewChild(KVynNode* pChild, bool pMoving) const {
     if (!pChild || IsSelfOrAncestor(pChild)) return eCyclicGraph;
+    // A scene's root is nobody's child: under another node it would leave
+    // its own entity and the scene without a root.
+    if (pChild->mEntity && pChild->mEntity->GetRootNode() == pChild) return eCyclicGraph;
     // A node of this entity already has its place in it (a parent, or it is
     // the root); only AddChild, which first takes it off, may move it.
     if (!pMoving && mEntity && pChild->mEntity == mEntity) return eCyclicGraph;

@@ -42,13 +42,29 @@ KVynPose::KVynPose(KVynSdkManager& pManager, KString& pName, bool pBindPose)
 }
 
 KVynPose::~KVynPose() {
-    // A pose may go while a scene still lists it; no scene walk here, the
-    // manager may be going too.
+    // A pose may go while scenes still list it: they drop it. They are
+    // known here, not through the manager, which may be going too.
+    std::vector<KVynScene*> lScenes;
+    lScenes.swap(mListedBy);
+    for (KVynScene* lScene : lScenes) lScene->DropPose(this);
     ListedEntriesChanged(true);
     if (mPropertyHandler) mPropertyHandler->Destroy(0);
     mPropertyHandler = nullptr;
     for (KVynPoseInfo* lInfo : mPoseInfo) delete lInfo;
     mPoseInfo.clear();
+}
+
+void KVynPose::SetListedBy(KVynScene* pScene, bool pListed) {
+    if (pListed) {
+        mListedBy.push_back(pScene);
+        return;
+    }
+    for (size_t i = mListedBy.size(); i-- > 0;) {
+        if (mListedBy[i] == pScene) {
+            mListedBy.erase(mListedBy.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
 }
 
 void KVynPose::Destruct() {

@@ -18,6 +18,7 @@
 namespace vynsdk_400 {
 
 class KVynPoseProperties;
+class KVynScene;
 class KVynSdkManager;
 
 class KVynPose : public KVynTakeNodeContainer {
@@ -94,7 +95,12 @@ public:
     static uint64_t GetListedEntryGeneration();
 
 private:
+    friend class KVynScene;
+
     KVynPose(KVynPose const&) = delete;
+    // Kept by the scenes as they list and drop the pose; each scene still
+    // listing it drops it when the pose goes.
+    void SetListedBy(KVynScene* pScene, bool pListed);
     // 'b', 'r' or 0 for any kind.
     static bool GetPosesContaining(KVynSdkManager& pManager, char const* pNodeName, KArrayTemplate<KVynPose*>& pPoses,
                                    KArrayTemplate<int>& pIndexes, char pType);
@@ -108,6 +114,7 @@ private:
     // First entry of each name, rebuilt after a removal or a rename.
     mutable std::unordered_map<std::string, int> mNameIndex;
     mutable bool mNameIndexValid;
+    std::vector<KVynScene*> mListedBy;  // usually one scene
 };
 
 }  // namespace vynsdk_400

@@ -78,6 +78,7 @@ KVynPose* KVynScene::GetPose(int pIndex) const { return mPoses.ValidateIndex(pIn
 bool KVynScene::AddPose(KVynPose* pPose) {
     if (!pPose || !mPoseSet.insert(pPose).second) return false;
     mPoses.Add(pPose);
+    pPose->SetListedBy(this, true);
     // A valid index takes the new pose's entries; a stale one is rebuilt
     // at the next check anyway.
     if (BindIndexCurrent() && pPose->IsBindPose()) {
@@ -117,13 +118,28 @@ bool KVynScene::RemovePose(KVynPose* pPose) {
 
 bool KVynScene::RemovePose(int pIndex) {
     if (!mPoses.ValidateIndex(pIndex)) return false;
+    mPoses[pIndex]->SetListedBy(this, false);
     mPoseSet.erase(mPoses[pIndex]);
     mPoses.RemoveAt(pIndex);
     mBindIndexValid = false;
     return true;
 }
 
+void KVynScene::DropPose(KVynPose const* pPose) {
+    if (!IsPoseListed(pPose)) return;
+    // Searched from the end: poses tend to go last first.
+    for (int i = mPoses.GetCount(); i-- > 0;) {
+        if (mPoses[i] == pPose) {
+            mPoses.RemoveAt(i);
+            break;
+        }
+    }
+    mPoseSet.erase(pPose);
+    mBindIndexValid = false;
+}
+
 void KVynScene::ClearPoses() {
+    for (int i = 0; i < mPoses.GetCount(); ++i) mPoses[i]->SetListedBy(this, false);
     mPoses.Clear();
     mPoseSet.clear();
     mBindIndex.clear();
@@ -216,14 +232,13 @@ void KVynScene::FillTakeNameArray(KArrayTemplate<KString*>& pArray) {
 }
 
 bool KVynScene::FindTakeName(KString const& pName) {
-    KArrayTemplate<KString*> lNames;
-    FillTakeNameArray(lNames);
-    bool lFound = false;
-    for (int i = 0; i < lNames.GetCount(); ++i) {
-        if (*lNames[i] == pName) lFound = true;
-        delete lNames[i];
-    }
-    return lFound;
+    // The names FillTakeNameArray would list, asked of each object rather
+    // than built: an object finds a take by name without a scan.
+    std::vector<KVynTakeNodeContainer*> lObjects;
+    CollectTakeObjects(lObjects, true);
+    for (KVynTakeNodeContainer* lObject : lObjects)
+        if (lObject->HasTakeNode(pName.ToChars())) return true;
+    return false;
 }
 
 bool KVynScene::SetTakeInfo(KVynTakeInfo const& pInfo) {

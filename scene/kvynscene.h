@@ -157,6 +157,8 @@ public:
     void RemoveKVynDeformers(KArrayTemplate<KVynDeformer*>& pDeformers);
 
 private:
+    friend class KVynPose;
+
     KVynScene(KVynScene const&) = delete;
     KVynScene& operator=(KVynScene const&) = delete;
 
@@ -180,6 +182,8 @@ private:
     void DeleteTakeInfos();
     void ResetCameraSwitcher();
     void ClearPoses();
+    // A listed pose being destroyed leaves the list (the pose is not told).
+    void DropPose(KVynPose const* pPose);
     bool BindIndexCurrent() const;
     void IndexFirstBindEntry(KVynPose const* pPose, int pIndex) const;
 

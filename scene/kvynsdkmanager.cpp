@@ -77,15 +77,15 @@ size_t KVynSdkManager::PointerList::FindIndex(void const* pObject) const {
     }
 }
 
-KVynSdkManager::PointerList::Slot* KVynSdkManager::PointerList::FindSlot(void const* pObject) const {
+KVynSdkManager::PointerList::Entry* KVynSdkManager::PointerList::FindSlot(void const* pObject) const {
     size_t const lIndex = FindIndex(pObject);
-    return lIndex == kNoIndex ? nullptr : &mTable[lIndex].mSlot;
+    return lIndex == kNoIndex ? nullptr : &mTable[lIndex];
 }
 
 void KVynSdkManager::PointerList::Grow() {
     std::vector<Entry> lOld;
     lOld.swap(mTable);
-    mTable.assign(lOld.empty() ? 16 : lOld.size() * 2, Entry{EmptyKey(), Slot{0, 0}});
+    mTable.assign(lOld.empty() ? 16 : lOld.size() * 2, Entry{EmptyKey(), 0});
     size_t const lMask = mTable.size() - 1;
     for (Entry const& lEntry : lOld) {
         if (lEntry.mKey == EmptyKey()) continue;
@@ -112,18 +112,25 @@ void KVynSdkManager::PointerList::EraseAt(size_t pIndex) {
 }
 
 void KVynSdkManager::PointerList::Add(void* pObject) {
-    if (Slot* lSlot = FindSlot(pObject)) {
-        // Listed again: the map this replaces kept one slot, now at the end.
-        *lSlot = Slot{mItems.size(), mNextSerial++};
+    if (pObject == EmptyKey()) return;
+    if ((mCount + 1) * 10 > mTable.size() * 7) Grow();
+    // One probe: it ends on the pointer (listed again) or on the free entry
+    // it goes into.
+    size_t const lMask = mTable.size() - 1;
+    size_t i = Home(pObject);
+    while (mTable[i].mKey != EmptyKey() && mTable[i].mKey != pObject) i = (i + 1) & lMask;
+    if (mTable[i].mKey == pObject) {
+        // Listed again: one entry, now at the end.
+        size_t const lOld = mTable[i].mPosition;
+        if (lOld < mItems.size() && mItems[lOld] == pObject) {
+            mItems[lOld] = nullptr;
+            mHoles = true;
+        }
+        mTable[i].mPosition = mItems.size();
         mItems.push_back(pObject);
         return;
     }
-    if (pObject == EmptyKey()) return;
-    if ((mCount + 1) * 10 > mTable.size() * 7) Grow();
-    size_t const lMask = mTable.size() - 1;
-    size_t i = Home(pObject);
-    while (mTable[i].mKey != EmptyKey()) i = (i + 1) & lMask;
-    mTable[i] = Entry{pObject, Slot{mItems.size(), mNextSerial++}};
+    mTable[i] = Entry{pObject, mItems.size()};
     ++mCount;
     mItems.push_back(pObject);
 }
@@ -131,7 +138,7 @@ void KVynSdkManager::PointerList::Add(void* pObject) {
 bool KVynSdkManager::PointerList::Remove(void* pObject) {
     size_t const lIndex = pObject ? FindIndex(pObject) : kNoIndex;
     if (lIndex == kNoIndex) return false;
-    size_t const lPosition = mTable[lIndex].mSlot.mPosition;
+    size_t const lPosition = mTable[lIndex].mPosition;
     EraseAt(lIndex);
     if (lPosition + 1 == mItems.size()) {
         mItems.pop_back();
@@ -141,7 +148,10 @@ bool KVynSdkManager::PointerList::Remove(void* pObject) {
         mHoles = true;
     }
     if (mCount == 0) {
-        mItems.clear();
+        // An emptied list gives its memory back (a big scene's lists are
+        // emptied when it goes).
+        std::vector<void*>().swap(mItems);
+        std::vector<Entry>().swap(mTable);
         mHoles = false;
     }
     return true;
@@ -152,7 +162,7 @@ void KVynSdkManager::PointerList::Compact() const {
     size_t lOut = 0;
     for (void* lItem : mItems) {
         if (!lItem) continue;
-        if (Slot* lSlot = FindSlot(lItem)) lSlot->mPosition = lOut;
+        if (Entry* lSlot = FindSlot(lItem)) lSlot->mPosition = lOut;
         mItems[lOut++] = lItem;
     }
     mItems.resize(lOut);
@@ -163,11 +173,6 @@ void* KVynSdkManager::PointerList::Get(int pIndex) const {
     if (pIndex < 0 || pIndex >= Count()) return nullptr;
     Compact();
     return mItems[static_cast<size_t>(pIndex)];
-}
-
-uint64_t KVynSdkManager::PointerList::Serial(void const* pObject) const {
-    Slot const* lSlot = FindSlot(pObject);
-    return lSlot ? lSlot->mSerial : 0;
 }
 
 void* KVynSdkManager::PointerList::First() const {
@@ -277,27 +282,7 @@ void KVynSdkManager::RegisterNamed(PointerList& pList, NameIndex* pNames, void* 
                                    KRenamingStrategy* pStrategy) {
     if (pStrategy && pObject) pStrategy->Rename(pObject->GetNameRecord());
     pList.Add(pEntry);
-    if (pNames && pObject) pNames->Add(pObject, pList.Serial(pEntry));
-}
-
-void KVynSdkManager::ObjectNameChanged(KVynObject& pObject) {
-    mNodeNames.Renamed(&pObject);
-    mMaterialNames.Renamed(&pObject);
-    mTextureNames.Renamed(&pObject);
-    for (KVynEntity* lEntity : mEntities) lEntity->ObjectRenamed(pObject);
-}
-
-void KVynSdkManager::ObjectDestroyed(KVynObject& pObject) {
-    for (KVynEntity* lEntity : mEntities) lEntity->ObjectDestroyed(pObject);
-}
-
-void KVynSdkManager::AddEntity(KVynEntity* pEntity) {
-    if (pEntity && std::find(mEntities.begin(), mEntities.end(), pEntity) == mEntities.end())
-        mEntities.push_back(pEntity);
-}
-
-void KVynSdkManager::RemoveEntity(KVynEntity* pEntity) {
-    mEntities.erase(std::remove(mEntities.begin(), mEntities.end(), pEntity), mEntities.end());
+    if (pNames && pObject) pNames->Add(pObject, mNextSerial++);
 }
 
 // ---- Core kinds: creation --------------------------------------------------------------

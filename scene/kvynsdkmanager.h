@@ -203,12 +203,14 @@ public:
     // name look-ups follow.
     void ObjectNameChanged(KVynObject& pObject);
     // A scene object is going away (KVynObject's destructor): the entities
-    // drop whatever reference to it they still hold.
+    // that hold it drop their reference.
     void ObjectDestroyed(KVynObject& pObject);
-    // Entities made with this manager hear of renames and destructions
-    // (the entity registers itself for its lifetime).
-    void AddEntity(KVynEntity* pEntity);
-    void RemoveEntity(KVynEntity* pEntity);
+    // An entity took (or let go of) one reference to an object of this
+    // manager: only the entities holding an object hear of its renames and
+    // destruction. Counted, so one entity may hold an object in several
+    // lists.
+    void HoldObject(KVynObject const* pObject, KVynEntity* pEntity);
+    void ReleaseObject(KVynObject const* pObject, KVynEntity* pEntity);
 
 protected:
     // Applied to every new node's, material's or texture's name record when
@@ -231,38 +233,32 @@ private:
         bool Contains(void const* pObject) const { return FindSlot(pObject) != nullptr; }
         int Count() const { return static_cast<int>(mCount); }
         void* Get(int pIndex) const;
-        // Creation serial of a listed object; it orders same-named objects.
-        uint64_t Serial(void const* pObject) const;
         // The first listed object, null when empty.
         void* First() const;
         void* Last() const;
 
     private:
         void Compact() const;
-        struct Slot {
-            size_t mPosition;
-            uint64_t mSerial;
-        };
         // Open addressing with linear probing: every node registers some
         // fifty user properties, and a node-based map spent an allocation
         // and a cache miss on each. A removal shifts the following run back,
-        // so no tombstones pile up.
+        // so no tombstones pile up. An entry is the pointer and its position
+        // in the list, nothing more, so the table stays small.
         struct Entry {
             void const* mKey;
-            Slot mSlot;
+            size_t mPosition;
         };
         static void const* EmptyKey() { return reinterpret_cast<void const*>(~uintptr_t(0)); }
         static constexpr size_t kNoIndex = ~size_t(0);
         size_t Home(void const* pObject) const;
         size_t FindIndex(void const* pObject) const;
-        Slot* FindSlot(void const* pObject) const;
+        Entry* FindSlot(void const* pObject) const;
         void Grow();
         void EraseAt(size_t pIndex);
         mutable std::vector<void*> mItems;
         mutable bool mHoles = false;
         mutable std::vector<Entry> mTable;
         size_t mCount = 0;
-        uint64_t mNextSerial = 0;
     };
 
     // Objects of one list by current full name, each bucket in creation
@@ -346,10 +342,40 @@ private:
     PointerList mExporters;
     PointerList mImporters;
 
+    // The entities holding each object, by object; open addressing keyed
+    // by the object, so the entries of one object share its probe run.
+    class HolderIndex {
+    public:
+        void Add(KVynObject const* pObject, KVynEntity* pEntity);
+        void Remove(KVynObject const* pObject, KVynEntity* pEntity);
+        // The holders of the object, copied out (up to pMax into pHolders,
+        // the rest into pMore) so that a notice may change the index;
+        // returns how many went into pHolders.
+        size_t Collect(KVynObject const* pObject, KVynEntity** pHolders, size_t pMax,
+                       std::vector<KVynEntity*>& pMore) const;
+        bool Empty() const { return mCount == 0; }
+
+    private:
+        struct Entry {
+            KVynObject const* mObject;
+            KVynEntity* mEntity;
+            size_t mCount;
+        };
+        size_t Home(KVynObject const* pObject) const;
+        size_t Find(KVynObject const* pObject, KVynEntity const* pEntity) const;
+        void Grow();
+        std::vector<Entry> mTable;
+        size_t mCount = 0;
+    };
+    // Notices the holders of an object through pNotice.
+    void NotifyHolders(KVynObject& pObject, void (KVynEntity::*pNotice)(KVynObject&));
+
     NameIndex mNodeNames;
     NameIndex mMaterialNames;
     NameIndex mTextureNames;
-    std::vector<KVynEntity*> mEntities;
+    HolderIndex mHolders;
+    // Creation serials of the named kinds: they order same-named objects.
+    uint64_t mNextSerial = 0;
 
     KError mError;
 };

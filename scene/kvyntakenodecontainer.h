@@ -92,6 +92,8 @@ public:
     KVynTakeNode* GetTakeNode(int pIndex);
     char const* GetTakeNodeName(int pIndex);
     KVynTakeNode* GetDefaultTakeNode() const { return mTakeNodes.empty() ? nullptr : mTakeNodes[0]; }
+    // Whether a take of exactly that name exists.
+    bool HasTakeNode(char const* pName) const { return FindTakeNode(pName) >= 0; }
     KVynTakeNode* GetCurrentTakeNode();
     char const* GetCurrentTakeNodeName();
     int GetCurrentTakeNodeIndex() const { return mCurrentTakeNode; }

@@ -25,8 +25,9 @@ KViconParameter::KViconParameter(KViconLoaderBase& pLoader, signed char pNameLen
     int lLength = pNameLength < 0 ? -static_cast<int>(pNameLength) : pNameLength;
     char lName[129];
     pLoader.GetString(lName, lLength);
-    strncpy(mName, lName, kMaxNameLength);
-    mName[kMaxNameLength] = 0;
+    size_t lKept = strnlen(lName, kMaxNameLength);
+    memcpy(mName, lName, lKept);
+    mName[lKept] = 0;
 
     if (IsParameter()) {
         mArray = new KViconArray();

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -449,12 +450,7 @@ bool KVynFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* pOptions, KVynN
         lSegment->StopSampling(n);
     }
     if (!lOk) return false;
-    if (mMinimizeRotationOffset) {
-        KgeAMatrix lIdentity;
-        SetIdentity(lIdentity);
-        for (int k = 0; k < n; ++k)
-            if (!MinimizeRotationOffset(mRootNode, lIdentity, lIdentity, k)) return false;
-    }
+    if (mMinimizeRotationOffset && !MinimizeRotationOffsets(n)) return false;
     for (KVynHtrSegment* lSegment : mSegments) {
         MotionKey_FilterRotation(lSegment->mCurves + KVynHtrSegment::eRX);
         MotionKey_ReduceConstant(lSegment->mCurves + KVynHtrSegment::eTX, 3);
@@ -631,6 +627,71 @@ void KVynFileMotionAnalysisHtr::SetLimitsEnd(KVynHtrSegment* pSegment) {
     lLimits.SetAxisLength(0.0);
 }
 
+namespace {
+
+// An end node's limits and rest translation along its parent's bone: the
+// same for every key.
+void SetEndNodeAlongParent(KVynNode* pNode) {
+    KVynNode* lParent = pNode->GetParent();
+    if (!lParent) return;
+    KVynNodeLimits& lLimits = pNode->GetLimits();
+    lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
+    lLimits.SetAuto(KVynNodeLimits::kRotation, false);
+    lLimits.SetEnable(KVynNodeLimits::kTranslation, true);
+    KVynNodeLimits& lParentLimits = lParent->GetLimits();
+    KVynVector4 const lE = lParentLimits.GetRotationAxis();
+    double const lLength = lParentLimits.GetAxisLength();
+    KgeRMatrix lR;
+    SetIdentity(lR);
+    KmXYZtoR(lR, lE[0], lE[1], lE[2]);
+    KVynVector4 const lV(lR.m[0][0] * lLength, lR.m[0][1] * lLength, lR.m[0][2] * lLength, 1.0);
+    pNode->SetDefaultT(lV);
+    lLimits.SetDefault(KVynNodeLimits::kTranslation, lV);
+    lLimits.SetAxisLength(0.0);
+}
+
+// One segment at one key: its global pG from the parent's uncorrected global,
+// its corrected global pC, and the key rewritten relative to the parent's
+// corrected global.
+void MinimizeKey(KVynHtrSegment* pSegment, int pKey, KgeAMatrix const& pParentGlobal,
+                 KgeAMatrix const& pParentCorrected, KgeAMatrix& pG, KgeAMatrix& pC) {
+    KFCurve** const lCurves = pSegment->mCurves;
+    KFCurveKey* const lKeys[6] = {
+        lCurves[KVynHtrSegment::eTX]->KeyGetPtr(pKey), lCurves[KVynHtrSegment::eTY]->KeyGetPtr(pKey),
+        lCurves[KVynHtrSegment::eTZ]->KeyGetPtr(pKey), lCurves[KVynHtrSegment::eRX]->KeyGetPtr(pKey),
+        lCurves[KVynHtrSegment::eRY]->KeyGetPtr(pKey), lCurves[KVynHtrSegment::eRZ]->KeyGetPtr(pKey)};
+    KgeAMatrix lL;
+    SetIdentity(lL);
+    KmXYZtoR(lL, lKeys[3]->GetValue(), lKeys[4]->GetValue(), lKeys[5]->GetValue());
+    for (int c = 0; c < 3; ++c) lL.m[3][c] = lKeys[c]->GetValue();
+    SetIdentity(pG);
+    KmAA(pG, pParentGlobal, lL);
+    KgeAMatrix lOffset;
+    SetIdentity(lOffset);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) lOffset.m[r][c] = pSegment->mRotationOffset.m[r][c];
+    SetIdentity(pC);
+    KmAA(pC, pG, lOffset);
+    KgeAMatrix lN;
+    SetIdentity(lN);
+    KmAiA(lN, pParentCorrected, pC);
+    DivideBySignedRows(lN);
+    double lAngles[3];
+    KmRtoVXYZ(lAngles, lN);
+    for (int c = 0; c < 3; ++c) {
+        lKeys[c]->SetValue(static_cast<float>(lN.m[3][c]));
+        lKeys[3 + c]->SetValue(static_cast<float>(lAngles[c]));
+    }
+}
+
+bool HasKey(KVynHtrSegment const* pSegment, int pKey) {
+    for (int c = KVynHtrSegment::eTX; c <= KVynHtrSegment::eRZ; ++c)
+        if (pKey >= pSegment->mCurves[c]->KeyGetCount()) return false;
+    return true;
+}
+
+}  // namespace
+
 bool KVynFileMotionAnalysisHtr::MinimizeRotationOffset(KVynNode* pNode, KgeAMatrix pParentGlobal,
                                                        KgeAMatrix pParentCorrected, int pKey) {
     if (!pNode) return false;
@@ -645,59 +706,69 @@ bool KVynFileMotionAnalysisHtr::MinimizeRotationOffset(KVynNode* pNode, KgeAMatr
         lStack.pop_back();
         KVynNode* const lNode = lFrame.mNode;
         if (lNode->GetChildCount() == 0) {
-            // An end node: the same for every key, so set once.
-            if (pKey != 0) continue;
-            KVynNode* lParent = lNode->GetParent();
-            if (!lParent) continue;
-            KVynNodeLimits& lLimits = lNode->GetLimits();
-            lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
-            lLimits.SetAuto(KVynNodeLimits::kRotation, false);
-            lLimits.SetEnable(KVynNodeLimits::kTranslation, true);
-            KVynNodeLimits& lParentLimits = lParent->GetLimits();
-            KVynVector4 const lE = lParentLimits.GetRotationAxis();
-            double const lLength = lParentLimits.GetAxisLength();
-            KgeRMatrix lR;
-            SetIdentity(lR);
-            KmXYZtoR(lR, lE[0], lE[1], lE[2]);
-            KVynVector4 const lV(lR.m[0][0] * lLength, lR.m[0][1] * lLength, lR.m[0][2] * lLength, 1.0);
-            lNode->SetDefaultT(lV);
-            lLimits.SetDefault(KVynNodeLimits::kTranslation, lV);
-            lLimits.SetAxisLength(0.0);
+            if (pKey == 0) SetEndNodeAlongParent(lNode);
             continue;
         }
         KVynHtrSegment* lSegment = GetSegmentByNode(lNode);
-        if (!lSegment) return false;
-        KFCurve** const lCurves = lSegment->mCurves;
-        for (int c = KVynHtrSegment::eTX; c <= KVynHtrSegment::eRZ; ++c)
-            if (pKey >= lCurves[c]->KeyGetCount()) return false;
-        KgeAMatrix lL;
-        SetIdentity(lL);
-        KmXYZtoR(lL, lCurves[KVynHtrSegment::eRX]->KeyGetPtr(pKey)->GetValue(),
-                 lCurves[KVynHtrSegment::eRY]->KeyGetPtr(pKey)->GetValue(),
-                 lCurves[KVynHtrSegment::eRZ]->KeyGetPtr(pKey)->GetValue());
-        for (int c = 0; c < 3; ++c) lL.m[3][c] = lCurves[KVynHtrSegment::eTX + c]->KeyGetPtr(pKey)->GetValue();
-        KgeAMatrix lG;
-        SetIdentity(lG);
-        KmAA(lG, lFrame.mParentGlobal, lL);
-        KgeAMatrix lOffset;
-        SetIdentity(lOffset);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) lOffset.m[r][c] = lSegment->mRotationOffset.m[r][c];
-        KgeAMatrix lC;
-        SetIdentity(lC);
-        KmAA(lC, lG, lOffset);
-        KgeAMatrix lN;
-        SetIdentity(lN);
-        KmAiA(lN, lFrame.mParentCorrected, lC);
-        DivideBySignedRows(lN);
-        double lAngles[3];
-        KmRtoVXYZ(lAngles, lN);
-        for (int c = 0; c < 3; ++c) {
-            lCurves[KVynHtrSegment::eTX + c]->KeyGetPtr(pKey)->SetValue(static_cast<float>(lN.m[3][c]));
-            lCurves[KVynHtrSegment::eRX + c]->KeyGetPtr(pKey)->SetValue(static_cast<float>(lAngles[c]));
-        }
+        if (!lSegment || !HasKey(lSegment, pKey)) return false;
+        Frame lChild{nullptr, {}, {}};
+        MinimizeKey(lSegment, pKey, lFrame.mParentGlobal, lFrame.mParentCorrected, lChild.mParentGlobal,
+                    lChild.mParentCorrected);
         for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
-            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(Frame{lChild, lG, lC});
+            if ((lChild.mNode = lNode->GetChild(i))) lStack.push_back(lChild);
+    }
+    return true;
+}
+
+bool KVynFileMotionAnalysisHtr::MinimizeRotationOffsets(int pKeyCount) {
+    if (pKeyCount <= 0) return true;
+    if (!mRootNode) return false;
+    // The subtree top-down, each node after its parent; end nodes are set
+    // once, segments checked for their keys before anything changes.
+    std::vector<KVynNode*> lOrder{mRootNode};
+    std::vector<int> lParentAt{-1};
+    std::vector<KVynHtrSegment*> lSegments;
+    for (size_t i = 0; i < lOrder.size(); ++i) {
+        KVynNode* const lNode = lOrder[i];
+        if (lNode->GetChildCount() == 0) {
+            lSegments.push_back(nullptr);
+            continue;
+        }
+        KVynHtrSegment* lSegment = GetSegmentByNode(lNode);
+        if (!lSegment || !HasKey(lSegment, pKeyCount - 1)) return false;
+        lSegments.push_back(lSegment);
+        for (int c = 0; c < lNode->GetChildCount(); ++c)
+            if (KVynNode* lChild = lNode->GetChild(c)) {
+                lOrder.push_back(lChild);
+                lParentAt.push_back(static_cast<int>(i));
+            }
+    }
+    size_t const lCount = lOrder.size();
+    for (size_t i = 0; i < lCount; ++i)
+        if (!lSegments[i]) SetEndNodeAlongParent(lOrder[i]);
+
+    // Keys per run: as many as keep the globals of a run within a few
+    // megabytes, whatever the number of segments.
+    size_t const kBudget = size_t(8) << 20;
+    size_t const lPerKey = lCount * 2 * sizeof(KgeAMatrix);
+    int const lRun = static_cast<int>(std::max<size_t>(1, std::min<size_t>(256, kBudget / lPerKey)));
+    std::vector<KgeAMatrix> lGlobal(lCount * static_cast<size_t>(lRun));
+    std::vector<KgeAMatrix> lCorrected(lCount * static_cast<size_t>(lRun));
+    KgeAMatrix lIdentity;
+    SetIdentity(lIdentity);
+    for (int k0 = 0; k0 < pKeyCount; k0 += lRun) {
+        int const lKeys = std::min(lRun, pKeyCount - k0);
+        for (size_t i = 0; i < lCount; ++i) {
+            KVynHtrSegment* const lSegment = lSegments[i];
+            if (!lSegment) continue;
+            int const lParent = lParentAt[i];
+            size_t const lOut = i * static_cast<size_t>(lRun);
+            size_t const lIn = lParent < 0 ? 0 : static_cast<size_t>(lParent) * static_cast<size_t>(lRun);
+            for (int k = 0; k < lKeys; ++k)
+                MinimizeKey(lSegment, k0 + k, lParent < 0 ? lIdentity : lGlobal[lIn + static_cast<size_t>(k)],
+                            lParent < 0 ? lIdentity : lCorrected[lIn + static_cast<size_t>(k)],
+                            lGlobal[lOut + static_cast<size_t>(k)], lCorrected[lOut + static_cast<size_t>(k)]);
+        }
     }
     return true;
 }

@@ -95,6 +95,10 @@ public:
 
 private:
     void DeleteSegments();
+    // MinimizeRotationOffset from the root for keys [0, pKeyCount): each
+    // segment takes a run of keys at a time, so its curves are walked in
+    // order rather than every curve once per key.
+    bool MinimizeRotationOffsets(int pKeyCount);
     // SetLimits with the segment's global rest rotation already known.
     void SetLimits(KVynHtrSegment* pSegment, KgeRMatrix const& pGlobal);
     // The segment of each segment's parent (-1 for the root), or false when

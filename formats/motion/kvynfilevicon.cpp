@@ -322,7 +322,8 @@ bool KVynFileVicon::PrintLabelsAndDescriptions(KArrayTemplate<KString*>& pNames)
     bool lOk = true;
     {
         KViconArray lLabels(KViconArray::kTypeChar, 2, lRows, lRowLength);
-        if (lLabels.GetVectorPtr()) memset(lLabels.GetVectorPtr(), ' ', static_cast<size_t>(lRows) * lRowLength);
+        if (lLabels.GetVectorPtr() && lRows > 0 && lRowLength > 0)
+            memset(lLabels.GetVectorPtr(), ' ', static_cast<size_t>(lRows) * static_cast<size_t>(lRowLength));
         for (int i = 0; i < lRows && i < pNames.GetCount(); ++i) {
             if (!pNames[i]) continue;
             int lLength = static_cast<int>(pNames[i]->GetLen());

@@ -22,6 +22,8 @@ bool MotionKey_Append(KFCurve* pCurve, KTime pTime, double pValue, unsigned int 
     float const lValue = static_cast<float>(pValue);
     int const lIndex = pCurve->KeyAppendFast(pTime, lValue);
     if (lIndex < 0) return false;
+    // The appended key is already cubic with an automatic tangent.
+    if (pInterpolation == KFCURVE_INTERPOLATION_CUBIC) return true;
     pCurve->KeyGetPtr(lIndex)->Set(pTime, lValue, pInterpolation, KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f,
                                    KFCURVE_WEIGHTED_NONE, KFCURVE_DEFAULT_WEIGHT, KFCURVE_DEFAULT_WEIGHT,
                                    KFCURVE_DEFAULT_VELOCITY, KFCURVE_DEFAULT_VELOCITY);

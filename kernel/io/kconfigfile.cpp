@@ -5,8 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -103,76 +109,93 @@ bool HasAny(char const* pText, char const* pCharacters) {
     return pText != nullptr && strpbrk(pText, pCharacters) != nullptr;
 }
 
-// A whole new file written next to the target and renamed over it, so the
-// target is either the old file or the complete new one.
-class AtomicWriter {
-public:
-    AtomicWriter() : mFile(nullptr), mFailed(false) {}
-    ~AtomicWriter() { Abandon(); }
-    AtomicWriter(AtomicWriter const&) = delete;
-    AtomicWriter& operator=(AtomicWriter const&) = delete;
+bool SameFile(struct stat const& pA, struct stat const& pB) {
+    return pA.st_dev == pB.st_dev && pA.st_ino == pB.st_ino;
+}
 
-    // pStem names the temporary file (a unique ending is added); pModeFrom
-    // is the file whose permissions the result keeps, or null.
-    bool Open(char const* pStem, FILE* pModeFrom) {
-        mTempPath = std::string(pStem) + ".XXXXXX";
-        int lDescriptor = mkstemp(&mTempPath[0]);
-        if (lDescriptor < 0) {
-            mTempPath.clear();
-            return false;
-        }
-        mode_t lMode;
-        struct stat lStat;
-        if (pModeFrom && fstat(fileno(pModeFrom), &lStat) == 0) {
-            lMode = lStat.st_mode & 07777;
-        } else {
-            mode_t lMask = umask(022);
-            umask(lMask);
-            lMode = 0666 & ~lMask;
-        }
-        fchmod(lDescriptor, lMode);
-        mFile = fdopen(lDescriptor, "w");
-        if (mFile == nullptr) {
-            close(lDescriptor);
-            Abandon();
-            return false;
-        }
-        return true;
+bool WriteAll(int pDescriptor, std::string const& pText) {
+    size_t lDone = 0;
+    while (lDone < pText.size()) {
+        ssize_t lWritten = write(pDescriptor, pText.data() + lDone, pText.size() - lDone);
+        if (lWritten < 0 && errno == EINTR) continue;
+        if (lWritten <= 0) return false;
+        lDone += static_cast<size_t>(lWritten);
     }
+    return true;
+}
 
-    void Write(char const* pText, size_t pLength) {
-        if (mFile && !mFailed && pLength > 0 && fwrite(pText, 1, pLength, mFile) != pLength) mFailed = true;
+// A new file beside the target, created exclusively (an existing name, a
+// planted link included, is never opened) with the mode umask allows.
+int CreateTemporary(std::string const& pStem, std::string& pPath) {
+    static unsigned sCounter = 0;
+    char const kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int lTry = 0; lTry < 100; ++lTry) {
+        struct timespec lNow;
+        clock_gettime(CLOCK_REALTIME, &lNow);
+        uint64_t lSeed = static_cast<uint64_t>(lNow.tv_nsec) * 2654435761u ^ static_cast<uint64_t>(getpid()) << 20 ^
+                         ++sCounter * 40503u;
+        pPath = pStem + ".";
+        for (int i = 0; i < 6; ++i, lSeed /= 36) pPath += kDigits[lSeed % 36];
+        int lDescriptor = open(pPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (lDescriptor >= 0 || errno != EEXIST) return lDescriptor;
     }
-    void Write(std::string const& pText) { Write(pText.data(), pText.size()); }
-    void Write(char const* pText) { Write(pText, strlen(pText)); }
+    return -1;
+}
 
-    bool Commit(char const* pTarget) {
-        if (mFile == nullptr) return false;
-        bool lOk = !mFailed && fflush(mFile) == 0 && !ferror(mFile);
-        if (fclose(mFile) != 0) lOk = false;
-        mFile = nullptr;
-        if (lOk && rename(mTempPath.c_str(), pTarget) != 0) lOk = false;
-        if (lOk) mTempPath.clear();
-        Abandon();
-        return lOk;
+// The whole text in a temporary file renamed over the target, which is
+// either the old file or the complete new one; pOld (the target as it
+// stands, or null when there is none) gives the mode.
+bool WriteAndRename(char const* pTarget, std::string const& pStem, std::string const& pText,
+                    struct stat const* pOld) {
+    std::string lTemp;
+    int lDescriptor = CreateTemporary(pStem, lTemp);
+    if (lDescriptor < 0) return false;
+    bool lOk = (pOld == nullptr || fchmod(lDescriptor, pOld->st_mode & 07777) == 0) && WriteAll(lDescriptor, pText) &&
+               fsync(lDescriptor) == 0;
+    if (close(lDescriptor) != 0) lOk = false;
+    if (lOk && rename(lTemp.c_str(), pTarget) != 0) lOk = false;
+    if (!lOk) unlink(lTemp.c_str());
+    return lOk;
+}
+
+// Through a link, into the file it names, so the link stays: not atomic.
+bool WriteInPlace(char const* pTarget, std::string const& pText, struct stat const* pReadFrom) {
+    int lDescriptor = open(pTarget, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (lDescriptor < 0) return false;
+    struct stat lStat;
+    bool lOk = fstat(lDescriptor, &lStat) == 0 && S_ISREG(lStat.st_mode) &&
+               (pReadFrom == nullptr || SameFile(lStat, *pReadFrom)) && WriteAll(lDescriptor, pText) &&
+               ftruncate(lDescriptor, static_cast<off_t>(pText.size())) == 0 && fsync(lDescriptor) == 0;
+    if (close(lDescriptor) != 0) lOk = false;
+    return lOk;
+}
+
+// Puts the text in place of the settings file. pReadFrom is the file the
+// text was made from (null when none was read): when the name now leads
+// elsewhere, nothing is written.
+bool ReplaceFile(char const* pTarget, std::string const& pStem, std::string const& pText,
+                 struct stat const* pReadFrom) {
+    struct stat lLink;
+    if (lstat(pTarget, &lLink) != 0) {
+        if (errno != ENOENT || pReadFrom) return false;
+        return WriteAndRename(pTarget, pStem, pText, nullptr);
     }
+    // A rename would cut the link, or leave the other names with the old
+    // settings: write through instead.
+    if (S_ISLNK(lLink.st_mode) || (S_ISREG(lLink.st_mode) && lLink.st_nlink > 1))
+        return WriteInPlace(pTarget, pText, pReadFrom);
+    if (!S_ISREG(lLink.st_mode) || (pReadFrom && !SameFile(lLink, *pReadFrom))) return false;
+    return WriteAndRename(pTarget, pStem, pText, &lLink);
+}
 
-    void Abandon() {
-        if (mFile) {
-            fclose(mFile);
-            mFile = nullptr;
-        }
-        if (!mTempPath.empty()) {
-            unlink(mTempPath.c_str());
-            mTempPath.clear();
-        }
+// ASCII case folding, as names compare.
+std::string Folded(char const* pText) {
+    std::string lText = pText ? pText : "";
+    for (char& lChar : lText) {
+        if (lChar >= 'A' && lChar <= 'Z') lChar = static_cast<char>(lChar - 'A' + 'a');
     }
-
-private:
-    FILE* mFile;
-    bool mFailed;
-    std::string mTempPath;
-};
+    return lText;
+}
 
 // The input of a rewrite: the file, or nothing when it does not exist yet.
 // False when it exists but cannot be read (it must not be replaced blind).
@@ -204,7 +227,69 @@ char* AsText(uintptr_t pValue) { return reinterpret_cast<char*>(pValue); }
 
 }  // namespace
 
-KConfigFile::KConfigFile(char const* pName, bool pVirtualMode) : mSections(nullptr), mChanged(false) {
+// The Sets of a rewrite, grouped by section in the order of their first Set;
+// a later Set of the same key replaces the line and keeps its place.
+struct KConfigFileHeld {
+    struct Change {
+        std::string mValue;
+        std::string mLine;  // "key = value[ ; comment]\n"
+    };
+    struct Section {
+        std::string mName;  // as first given
+        std::vector<Change> mChanges;
+        std::unordered_map<std::string, size_t> mByKey;  // folded key -> change
+    };
+
+    std::vector<Section> mSections;
+    std::unordered_map<std::string, size_t> mBySection;  // folded name -> section
+    size_t mSetCount = 0;
+
+    bool Empty() const { return mSetCount == 0; }
+    void Clear() {
+        mSections.clear();
+        mBySection.clear();
+        mSetCount = 0;
+    }
+
+    void Add(char const* pSection, char const* pKey, char const* pValue, char const* pComment) {
+        Change lChange;
+        lChange.mValue = pValue;
+        lChange.mLine = std::string(pKey) + " = " + pValue;
+        if (pComment) lChange.mLine += std::string(" ; ") + pComment;
+        lChange.mLine += "\n";
+        auto lSection = mBySection.emplace(Folded(pSection), mSections.size());
+        if (lSection.second) {
+            mSections.emplace_back();
+            mSections.back().mName = pSection;
+        }
+        Section& lTarget = mSections[lSection.first->second];
+        auto lKey = lTarget.mByKey.emplace(Folded(pKey), lTarget.mChanges.size());
+        if (lKey.second) {
+            lTarget.mChanges.push_back(std::move(lChange));
+        } else {
+            lTarget.mChanges[lKey.first->second] = std::move(lChange);
+        }
+        ++mSetCount;
+    }
+
+    size_t FindSection(char const* pName) const {
+        auto lAt = mBySection.find(Folded(pName));
+        return lAt == mBySection.end() ? SIZE_MAX : lAt->second;
+    }
+    size_t FindKey(size_t pSection, char const* pKey) const {
+        auto lAt = mSections[pSection].mByKey.find(Folded(pKey));
+        return lAt == mSections[pSection].mByKey.end() ? SIZE_MAX : lAt->second;
+    }
+    Change const* Find(char const* pSection, char const* pKey) const {
+        size_t lSection = FindSection(pSection);
+        if (lSection == SIZE_MAX) return nullptr;
+        size_t lKey = FindKey(lSection, pKey);
+        return lKey == SIZE_MAX ? nullptr : &mSections[lSection].mChanges[lKey];
+    }
+};
+
+KConfigFile::KConfigFile(char const* pName, bool pVirtualMode)
+    : mSections(nullptr), mHeld(nullptr), mChanged(false) {
     mValue[0] = '\0';
     BuildPaths(KLib_GetConfigDirectory(), pName);
     if (pVirtualMode) {
@@ -213,17 +298,19 @@ KConfigFile::KConfigFile(char const* pName, bool pVirtualMode) : mSections(nullp
     }
 }
 
-KConfigFile::KConfigFile(char const* pName, char const* pDirectory) : mSections(nullptr), mChanged(false) {
+KConfigFile::KConfigFile(char const* pName, char const* pDirectory)
+    : mSections(nullptr), mHeld(nullptr), mChanged(false) {
     mValue[0] = '\0';
     BuildPaths(pDirectory, pName);
 }
 
 KConfigFile::~KConfigFile() {
+    if (HasUnsavedChanges()) Save();
     if (mSections) {
-        if (mChanged) VirtualFileDump(mSections);
         VirtualFileClear(mSections);
         delete mSections;
     }
+    delete mHeld;
 }
 
 void KConfigFile::BuildPaths(char const* pDirectory, char const* pName) {
@@ -264,6 +351,12 @@ bool KConfigFile::IsStorable(char const* pSection, char const* pKey, char const*
 char const* KConfigFile::Get(char const* pSection, char const* pKey, char const* pFallback) {
     if (mSections) return VirtualFileGet(mSections, pSection, pKey, pFallback);
 
+    if (mHeld && pSection && pKey) {
+        if (KConfigFileHeld::Change const* lChange = mHeld->Find(pSection, pKey)) {
+            memcpy(mValue, lChange->mValue.c_str(), lChange->mValue.size() + 1);  // fits: the line is bounded
+            return mValue;
+        }
+    }
     if (pFallback) {
         strncpy(mValue, pFallback, kMaxLineLength);
         mValue[kMaxLineLength] = '\0';
@@ -305,24 +398,72 @@ bool KConfigFile::Set(char const* pSection, char const* pKey, char const* pValue
         mChanged = true;
         return true;
     }
+    if (mHeld) {
+        mHeld->Add(pSection, pKey, pValue, pComment);
+        return true;
+    }
+    KConfigFileHeld lOne;
+    lOne.Add(pSection, pKey, pValue, pComment);
+    return Rewrite(lOne);
+}
 
-    std::string lNewLine = std::string(pKey) + " = " + pValue;
-    if (pComment) lNewLine += std::string(" ; ") + pComment;
-    lNewLine += "\n";
+void KConfigFile::HoldChanges() {
+    // Without the memory to hold them, Sets go on writing one by one.
+    if (mSections == nullptr && mHeld == nullptr) mHeld = new (std::nothrow) KConfigFileHeld;
+}
 
+bool KConfigFile::HasUnsavedChanges() const {
+    if (mSections) return mChanged;
+    return mHeld != nullptr && !mHeld->Empty();
+}
+
+void KConfigFile::DiscardChanges() {
+    mChanged = false;
+    if (mHeld) mHeld->Clear();
+}
+
+bool KConfigFile::Save() {
+    if (!HasUnsavedChanges()) return true;
+    if (mSections) {
+        if (!VirtualFileDump(mSections)) return false;
+        mChanged = false;
+        return true;
+    }
+    if (!Rewrite(*mHeld)) return false;
+    mHeld->Clear();
+    return true;
+}
+
+// One pass over the file that leaves what the held Sets, made one by one in
+// their order, would have left: each section's new keys go to the end of its
+// first occurrence, new sections to the end of the file in the order of
+// their first Set.
+bool KConfigFile::Rewrite(KConfigFileHeld const& pChanges) {
     FILE* lInput = nullptr;
     if (!OpenExisting(mFilePath, lInput)) return false;
-    bool lExisted = lInput != nullptr;
-    AtomicWriter lOutput;
-    if (!lOutput.Open(TempStem(mFilePath, mBackupPath).c_str(), lInput)) {
-        if (lInput) fclose(lInput);
+    struct stat lReadFrom;
+    if (lInput && fstat(fileno(lInput), &lReadFrom) != 0) {
+        fclose(lInput);
         return false;
     }
+    bool const lExisted = lInput != nullptr;
 
-    int lLinesRead = 0;
-    bool lInTarget = false;
-    bool lSectionFound = false;
-    bool lWritten = false;
+    size_t const lSectionCount = pChanges.mSections.size();
+    std::vector<std::vector<char>> lWritten(lSectionCount);
+    for (size_t i = 0; i < lSectionCount; ++i) lWritten[i].assign(pChanges.mSections[i].mChanges.size(), 0);
+    std::vector<char> lFound(lSectionCount, 0);
+    std::string lOutput;
+    auto WriteRemaining = [&](size_t pSection) {
+        std::vector<KConfigFileHeld::Change> const& lChanges = pChanges.mSections[pSection].mChanges;
+        for (size_t i = 0; i < lChanges.size(); ++i) {
+            if (lWritten[pSection][i]) continue;
+            lOutput += lChanges[i].mLine;
+            lWritten[pSection][i] = 1;
+        }
+    };
+
+    long lLinesRead = 0;
+    size_t lCurrent = SIZE_MAX;
     if (lInput) {
         LineReader lReader;
         std::string lName;
@@ -333,33 +474,38 @@ bool KConfigFile::Set(char const* pSection, char const* pKey, char const* pValue
             if (lReader.Length() == 0 || (lReader.Length() == 1 && lReader.EndsLine())) continue;
             std::string lLine = lReader.Content();
             if (IsSectionLine(lLine, lName)) {
-                if (lInTarget && !lWritten) {
-                    lOutput.Write(lNewLine);
-                    lWritten = true;
+                if (lCurrent != SIZE_MAX) WriteRemaining(lCurrent);
+                if (lLinesRead != 1) lOutput += "\n";
+                lCurrent = pChanges.FindSection(lName.c_str());
+                if (lCurrent != SIZE_MAX) lFound[lCurrent] = 1;
+            } else if (lCurrent != SIZE_MAX && SplitKeyLine(lLine, lKey, lValue)) {
+                size_t lChange = pChanges.FindKey(lCurrent, lKey.c_str());
+                if (lChange != SIZE_MAX && !lWritten[lCurrent][lChange]) {
+                    lOutput += pChanges.mSections[lCurrent].mChanges[lChange].mLine;
+                    lWritten[lCurrent][lChange] = 1;
+                    continue;
                 }
-                if (lLinesRead != 1) lOutput.Write("\n");
-                lInTarget = SameName(lName, pSection);
-                if (lInTarget) lSectionFound = true;
-            } else if (lInTarget && !lWritten && SplitKeyLine(lLine, lKey, lValue) && SameName(lKey, pKey)) {
-                lOutput.Write(lNewLine);
-                lWritten = true;
-                continue;
             }
-            lOutput.Write(lReader.Text(), lReader.Length());
+            lOutput.append(lReader.Text(), lReader.Length());
             // A last line without its line end must not run into what follows.
-            if (!lReader.EndsLine()) lOutput.Write("\n");
+            if (!lReader.EndsLine()) lOutput += "\n";
         }
         bool lReadFailed = ferror(lInput) != 0;
         fclose(lInput);
-        if (lReadFailed) return false;  // the writer removes its temporary file
+        if (lReadFailed) return false;
     }
-    if (!lSectionFound) {
-        if (lLinesRead > 0) lOutput.Write("\n");
-        lOutput.Write("[" + std::string(pSection) + "]\n");
+    if (lCurrent != SIZE_MAX) WriteRemaining(lCurrent);
+    bool lAnyLine = lLinesRead > 0;
+    for (size_t i = 0; i < lSectionCount; ++i) {
+        if (lFound[i]) continue;
+        if (lAnyLine) lOutput += "\n";
+        lOutput += "[" + pChanges.mSections[i].mName + "]\n";
+        WriteRemaining(i);
+        lAnyLine = true;
     }
-    if (!lWritten) lOutput.Write(lNewLine);
-    if (!lExisted) lOutput.Write("\n");
-    return lOutput.Commit(mFilePath);
+    // A file created by one Set ends in an empty line, which the next drops.
+    if (!lExisted && pChanges.mSetCount == 1) lOutput += "\n";
+    return ReplaceFile(mFilePath, TempStem(mFilePath, mBackupPath), lOutput, lExisted ? &lReadFrom : nullptr);
 }
 
 bool KConfigFile::GetOrSet(char const* pSection, char const* pKey, char const* pValue, char const* pComment) {
@@ -372,10 +518,8 @@ bool KConfigFile::ClearFile() {
         VirtualFileClear(mSections);
         return true;
     }
-    remove(mFilePath);
-    FILE* lFile = fopen(mFilePath, "w+");
-    if (lFile == nullptr) return false;
-    return fclose(lFile) == 0;
+    if (mHeld) mHeld->Clear();
+    return ReplaceFile(mFilePath, TempStem(mFilePath, mBackupPath), std::string(), nullptr);
 }
 
 bool KConfigFile::VirtualFileLoad(KCharPtrSet* pSections) {
@@ -421,27 +565,29 @@ bool KConfigFile::VirtualFileLoad(KCharPtrSet* pSections) {
 
 bool KConfigFile::VirtualFileDump(KCharPtrSet* pSections) {
     if (pSections == nullptr) return false;
+    // An existing file that cannot be read is not replaced blind.
     FILE* lInput = nullptr;
     if (!OpenExisting(mFilePath, lInput)) return false;
-    AtomicWriter lOutput;
-    bool lOpened = lOutput.Open(TempStem(mFilePath, mBackupPath).c_str(), lInput);
+    struct stat lReadFrom;
+    bool lStated = lInput && fstat(fileno(lInput), &lReadFrom) == 0;
     if (lInput) fclose(lInput);
-    if (!lOpened) return false;
+    if (lInput && !lStated) return false;
+    std::string lOutput;
     int lCount = pSections->GetCount();
     for (int i = 0; i < lCount; ++i) {
         char* lName = nullptr;
         KCharPtrSet* lKeys = AsSet(pSections->GetFromIndex(i, &lName));
-        if (i > 0) lOutput.Write("\n");
-        lOutput.Write("[" + std::string(lName ? lName : "") + "]\n");
+        if (i > 0) lOutput += "\n";
+        lOutput += "[" + std::string(lName ? lName : "") + "]\n";
         if (lKeys == nullptr) continue;
         int lKeyCount = lKeys->GetCount();
         for (int k = 0; k < lKeyCount; ++k) {
             char* lKey = nullptr;
             char const* lValue = AsText(lKeys->GetFromIndex(k, &lKey));
-            lOutput.Write(std::string(lKey ? lKey : "") + " = " + (lValue ? lValue : "") + "\n");
+            lOutput += std::string(lKey ? lKey : "") + " = " + (lValue ? lValue : "") + "\n";
         }
     }
-    return lOutput.Commit(mFilePath);
+    return ReplaceFile(mFilePath, TempStem(mFilePath, mBackupPath), lOutput, lStated ? &lReadFrom : nullptr);
 }
 
 void KConfigFile::VirtualFileClear(KCharPtrSet* pSections) {

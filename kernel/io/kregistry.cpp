@@ -21,17 +21,23 @@ KRegistry::KRegistry() : mFile(nullptr) {}
 KRegistry::~KRegistry() { Close(); }
 
 bool KRegistry::Connect(char const* pFileName, char const* pSection) {
+    bool lSaved = Close();
     mFileName = pFileName ? pFileName : "";
     mSectionName = pSection ? pSection : "";
-    delete mFile;
     mFile = new (std::nothrow) KConfigFile(mFileName, false);
-    return true;
+    // A program writes its settings key by key: one rewrite for all of them.
+    if (mFile) mFile->HoldChanges();
+    return lSaved;
 }
 
+bool KRegistry::Flush() { return mFile == nullptr || mFile->Save(); }
+
 bool KRegistry::Close() {
+    bool lSaved = Flush();
+    if (mFile) mFile->DiscardChanges();  // tried once: no second write at destruction
     delete mFile;
     mFile = nullptr;
-    return true;
+    return lSaved;
 }
 
 char const* KRegistry::Lookup(char const* pKey) {

@@ -1,9 +1,11 @@
 // The process-wide settings store: one settings file and one section,
 // read and written as int, float and text values.
 //
-// Every read and write opens the file anew (file mode), so the values on
-// disk are always current. The first argument of each read and write is a
-// caller's label and is not used.
+// Writes are held in memory (reads see them) and reach the file in one
+// rewrite at Flush, Close or the next Connect, whose result tells whether
+// they were saved; the destructor saves what is left only as a last resort.
+// The first argument of each read and write is a caller's label and is not
+// used.
 #pragma once
 
 #include "kernel/strings/kstring.h"
@@ -18,10 +20,16 @@ public:
     // other files use Instance() instead.
     static KRegistry& smInstance;
 
-    // Switches to a settings file (in the configuration directory) and
-    // section; true.
+    // Saves what the previous file holds, then switches to a settings file
+    // (in the configuration directory) and section. False when the previous
+    // file's writes could not be saved; the switch is made all the same.
     bool Connect(char const* pFileName, char const* pSection);
-    // Drops the settings file; true.
+    // Writes the held writes to the file in one rewrite; false when that
+    // failed (the file is then as it was and the writes stay held). True
+    // when there was nothing to write.
+    bool Flush();
+    // Flush, then drops the settings file; the result of Flush (the writes
+    // are dropped either way).
     bool Close();
     bool IsConnected() const { return mFile != nullptr; }
 
@@ -31,8 +39,8 @@ public:
     float ReadFloat(char const* pLabel, char const* pKey, float pFallback);
     KString& ReadString(char const* pLabel, char const* pKey, char const* pFallback, KString& pOut);
 
-    // False when not connected or the settings file could not be written
-    // (or would not read the value back unchanged).
+    // False when not connected or the text would not read back unchanged;
+    // whether the file could be written, Flush or Close tells.
     bool WriteInt(char const* pLabel, char const* pKey, int pValue);
     bool WriteFloat(char const* pLabel, char const* pKey, float pValue);
     bool WriteString(char const* pLabel, char const* pKey, char const* pValue);

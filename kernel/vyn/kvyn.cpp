@@ -45,23 +45,24 @@ char const* const* ErrorTable() {
 
 // Opens the named file for writing where it is, emptied, never through a
 // link: a file the caller made beforehand (the exporter's fresh, owner-only
-// file beside its target) is written as it stands instead of being removed
-// and made again under the same name.
+// file beside its target) is written as it stands, keeping its inode and
+// mode. A symbolic link at the name is refused, and so is a file with a
+// second hard link, which would be written through under another name.
 bool OpenInPlace(KChainedFile& pFile, KString const& pName, bool pBinary) {
     int lFd = open(pName.ToChars(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (lFd < 0) return false;
     struct stat lInfo;
-    bool lOk = fstat(lFd, &lInfo) == 0 && S_ISREG(lInfo.st_mode);
+    bool lOk = fstat(lFd, &lInfo) == 0 && S_ISREG(lInfo.st_mode) && lInfo.st_nlink == 1;
     if (lOk) {
         // The stream is opened on the very file the descriptor holds; where
         // that way is missing, on the name, checked to be the same file.
         char lPath[48];
         snprintf(lPath, sizeof(lPath), "/proc/self/fd/%d", lFd);
-        char const* lMode = pBinary ? "r+b" : "r+t";
-        lOk = pFile.Open(KString(lPath), lMode);
+        char const* lModeText = pBinary ? "r+b" : "r+t";
+        lOk = pFile.Open(KString(lPath), lModeText);
         if (!lOk) {
             struct stat lNamed;
-            lOk = pFile.Open(pName, lMode) && lstat(pName.ToChars(), &lNamed) == 0 &&
+            lOk = pFile.Open(pName, lModeText) && lstat(pName.ToChars(), &lNamed) == 0 &&
                   lNamed.st_dev == lInfo.st_dev && lNamed.st_ino == lInfo.st_ino;
         }
         if (lOk) lOk = ftruncate(lFd, 0) == 0;
@@ -155,7 +156,12 @@ KVyn::KVyn()
       mError(ErrorTable(), eErrorCount),
       mWriteBase(0),
       mHeaderCorrupt(false),
-      mShadowActive(false) {
+      mShadowActive(false),
+      mShadowDevice(0),
+      mShadowInode(0),
+      mHoldReplacement(false),
+      mReplacementPending(false),
+      mDamagedBlocks(0) {
     ProjectClear();
 }
 
@@ -166,6 +172,9 @@ KVyn::~KVyn() { ProjectClose(); }
 
 void KVyn::ProjectClear() {
     if (mShadowActive) AbortShadowCopy(false);
+    DropPendingReplacement();
+    mHoldReplacement = false;
+    mDamagedBlocks = 0;
     ProjectClearSection();
     if (mMainListCached || mCachedMainList) {
         delete mCachedMainList;
@@ -204,6 +213,8 @@ bool KVyn::ProjectClose() {
         if (mShadowActive) CommitShadowCopy();
         mTopFile->Close();
     }
+    // A copy still waiting was never confirmed: the file stays as it was.
+    DropPendingReplacement();
     ProjectClear();
     return true;
 }
@@ -514,8 +525,7 @@ bool KVyn::ProjectReadExtendedHeader(int& pPosition, KVynFileHeaderInfo* pInfo) 
     }
     if (lOk && pInfo) {
         if (lHeaderVersion >= 1001 && FieldReadBegin("CurrentCameraResolution")) {
-            if (FieldReadIsBlock()) {
-                FieldReadBlockBegin();
+            if (FieldReadBlockBegin()) {
                 pInfo->mCameraName = FieldReadC("CameraName", "");
                 pInfo->mCameraResolutionMode = FieldReadC("CameraResolutionMode", "");
                 pInfo->mCameraResolutionW = FieldReadD("CameraResolutionW", 0.0);
@@ -527,8 +537,7 @@ bool KVyn::ProjectReadExtendedHeader(int& pPosition, KVynFileHeaderInfo* pInfo) 
         }
         if (lHeaderVersion >= 1002) {
             if (FieldReadBegin("CreationTimeStamp")) {
-                if (FieldReadIsBlock()) {
-                    FieldReadBlockBegin();
+                if (FieldReadBlockBegin()) {
                     if (FieldReadI("Version", 0) >= 1000) {
                         kLocalTime& lStamp = pInfo->mCreationTimeStamp;
                         lStamp.mYear = FieldReadI("Year", 0);
@@ -960,8 +969,31 @@ bool KVyn::ProjectRemoveLastExtensionSection() {
 // which replaces the original only once complete. An interruption leaves the
 // original as it was.
 
+namespace {
+
+// A copy may take the original's place only where nobody could tell: the
+// original is a plain file with one link, and the copy gets its owner, group
+// and mode.
+bool CopyCanStandIn(struct stat const& pOriginal, int pCopy) {
+    if (!S_ISREG(pOriginal.st_mode) || pOriginal.st_nlink != 1) return false;
+    struct stat lCopy;
+    if (fstat(pCopy, &lCopy) != 0) return false;
+    if ((lCopy.st_uid != pOriginal.st_uid || lCopy.st_gid != pOriginal.st_gid) &&
+        fchown(pCopy, pOriginal.st_uid, pOriginal.st_gid) != 0)
+        return false;
+    return fchmod(pCopy, pOriginal.st_mode & 07777) == 0;
+}
+
+}  // namespace
+
 bool KVyn::BeginShadowCopy() {
     if (mShadowActive) return true;
+    if (mReplacementPending) {
+        // More additions go on in the copy that waits.
+        mReplacementPending = false;
+        mShadowActive = true;
+        return true;
+    }
     if (mEncrypted || mTopFile != mBottomFile || mFullPath.IsEmpty()) return false;
     char* lReal = realpath(mFullPath, nullptr);
     if (!lReal) return false;
@@ -972,14 +1004,15 @@ bool KVyn::BeginShadowCopy() {
     lName.push_back(0);
     int lOut = mkstemp(lName.data());
     if (lOut < 0) return false;
-    int lIn = open(mShadowTarget, O_RDONLY | O_CLOEXEC);
+    int lIn = open(mShadowTarget, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     struct stat lStat;
-    bool lOk = lIn >= 0 && fstat(lIn, &lStat) == 0 && CopyDescriptor(lIn, lOut, -1) &&
-               fchmod(lOut, lStat.st_mode & 07777) == 0;
+    bool lOk = lIn >= 0 && fstat(lIn, &lStat) == 0 && CopyCanStandIn(lStat, lOut) && CopyDescriptor(lIn, lOut, -1);
     if (lIn >= 0) close(lIn);
     close(lOut);
     long lPosition = mBottomFile->GetPosition();
     if (lOk) {
+        mShadowDevice = static_cast<uint64_t>(lStat.st_dev);
+        mShadowInode = static_cast<uint64_t>(lStat.st_ino);
         mBottomFile->Close();
         lOk = mBottomFile->Open(lName.data(), "r+b");
         if (!lOk) mBottomFile->Open(mShadowTarget, "r+b");
@@ -1004,16 +1037,63 @@ bool KVyn::CommitShadowCopy() {
     int lFd = open(mShadowPath, O_RDWR | O_CLOEXEC);
     lOk = lOk && lFd >= 0 && fsync(lFd) == 0;
     if (lFd >= 0) close(lFd);
-    lOk = lOk && rename(mShadowPath, mShadowTarget) == 0;
     if (!lOk) {
         unlink(mShadowPath);
         mError.SetLastError(eNoSpaceLeftOnDevice, Formatted("Unable to update file %s", mShadowTarget).ToChars());
+        mBottomFile->Open(mShadowTarget, "r+b");
+        mShadowPath.Empty();
+    } else if (mHoldReplacement) {
+        // Read on from the copy until its commit.
+        mBottomFile->Open(mShadowPath, "r+b");
+        mReplacementPending = true;
+    } else {
+        lOk = ReplaceWithShadowCopy();
     }
-    mBottomFile->Open(mShadowTarget, "r+b");
     mBottomFile->SetPosition(lPosition);
     SyncWritePosition();
-    mShadowPath.Empty();
     return lOk;
+}
+
+bool KVyn::ReplaceWithShadowCopy() {
+    struct stat lNow, lCopy;
+    bool lSame = lstat(mShadowTarget, &lNow) == 0 && S_ISREG(lNow.st_mode) && lNow.st_nlink == 1 &&
+                 static_cast<uint64_t>(lNow.st_dev) == mShadowDevice &&
+                 static_cast<uint64_t>(lNow.st_ino) == mShadowInode && lstat(mShadowPath, &lCopy) == 0 &&
+                 lCopy.st_uid == lNow.st_uid && lCopy.st_gid == lNow.st_gid &&
+                 (lCopy.st_mode & 07777) == (lNow.st_mode & 07777);
+    bool lReplaced = lSame && rename(mShadowPath, mShadowTarget) == 0;
+    if (lReplaced) {
+        mBottomFile->Open(mShadowTarget, "r+b");
+    } else {
+        // The original stays untouched; this object reads on from the copy,
+        // which matches its sections, until it closes.
+        mBottomFile->Open(mShadowPath, "r+b");
+        unlink(mShadowPath);
+    }
+    mShadowPath.Empty();
+    return lReplaced;
+}
+
+void KVyn::ProjectHoldReplacement(bool pHold) { mHoldReplacement = pHold; }
+
+bool KVyn::ProjectCommitReplacement() {
+    mHoldReplacement = false;
+    if (!mReplacementPending) return false;
+    mReplacementPending = false;
+    FlushWrite();
+    long lPosition = mBottomFile->GetPosition();
+    mBottomFile->Close();
+    bool lReplaced = ReplaceWithShadowCopy();
+    mBottomFile->SetPosition(lPosition);
+    SyncWritePosition();
+    return lReplaced;
+}
+
+void KVyn::DropPendingReplacement() {
+    if (!mReplacementPending) return;
+    mReplacementPending = false;
+    unlink(mShadowPath);
+    mShadowPath.Empty();
 }
 
 void KVyn::AbortShadowCopy(bool pReopen) {

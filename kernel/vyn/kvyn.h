@@ -89,6 +89,15 @@ public:
     bool ProjectCloseSection();
     bool ProjectClearSection();
     bool ProjectRemoveLastExtensionSection();
+    // Additions a read makes to its file (the upgrade of an old main
+    // section, a summary) are built in a copy. With the hold on, a finished
+    // copy waits: ProjectCommitReplacement puts it in place and ends the
+    // hold, and closing the file without it leaves the file as it was. An
+    // importer holds them until its read has passed the password check and
+    // succeeded. The hold ends with the file.
+    void ProjectHoldReplacement(bool pHold);
+    // True when a waiting copy took the file's place.
+    bool ProjectCommitReplacement();
     int ProjectGetSectionVersion(int pIndex) const;
     int ProjectGetCurrentSection() const { return mCurrentSection; }
     static void ProjectConvertVersionNumber(int pVersion, int& pMajor, int& pMinor, int& pRevision);
@@ -169,11 +178,14 @@ public:
     void FieldReadEnd();
     bool FieldReadIsBlock();
     // False when the field has no block, and also when it has one that
-    // cannot be parsed: that one is entered as an empty list all the same,
-    // and its FieldReadBlockEnd is owed (see KVynReadBlock).
+    // cannot be parsed: that one is not entered (no FieldReadBlockEnd is
+    // owed), error 0 is set and the damaged-block count goes up.
     bool FieldReadBlockBegin();
     // How many read blocks are open.
     int FieldReadGetBlockLevel() const { return mReadBlockLevel; }
+    // Blocks met since the file was opened that could not be parsed: a read
+    // that went on past one is incomplete, whatever it answered.
+    int FieldReadGetDamagedBlockCount() const { return mDamagedBlocks; }
     KVynFieldList* FieldReadBlockEnd();
     int FieldReadGetCount();
     int FieldReadGetRemain();
@@ -385,9 +397,17 @@ protected:
     bool BeginShadowCopy();
     bool CommitShadowCopy();
     void AbortShadowCopy(bool pReopen = true);
-    // Creates a media file exclusively (never through a link); -1 on failure,
-    // with pExisted telling whether a regular file of that name is there.
-    int CreateMediaFile(KString const& pPath, bool& pExisted);
+    // Renames the finished copy over the original, only where that keeps
+    // the file as it was: the same file still there, one link, its owner,
+    // group and mode. Otherwise the copy goes and the original stays.
+    bool ReplaceWithShadowCopy();
+    void DropPendingReplacement();
+    // Creates pTarget (pDirectory, maybe a numbered folder, a name)
+    // exclusively, through real directories only and never through a link;
+    // -1 on failure, with pExisted telling whether a regular file of that
+    // name is there, and pRefused whether a link or a file stands where a
+    // directory should.
+    int CreateMediaFile(KString const& pDirectory, KString const& pTarget, bool& pExisted, bool& pRefused);
     // An owner-only directory made for this object, for media that cannot go
     // beside the file.
     KString PrivateTempDirectory();
@@ -443,5 +463,12 @@ protected:
     bool mShadowActive;
     KString mShadowPath;
     KString mShadowTarget;
+    // The original as the copy was begun: the rename checks it is still
+    // the same file.
+    uint64_t mShadowDevice;
+    uint64_t mShadowInode;
+    bool mHoldReplacement;
+    bool mReplacementPending;  // a finished copy waits for its commit
+    int32_t mDamagedBlocks;
     KString mPrivateTempDirectory;
 };

@@ -102,15 +102,18 @@ bool KVyn::FieldReadBlockBegin() {
     if (!lInstance || lInstance->GetExtensionPosition() == 0) return false;
     KVynFieldList* lChild = mCurrentList->CreateChildFieldList(lInstance->GetExtensionPosition());
     if (!lChild) return false;
-    mCurrentList = lChild;
-    ++mReadBlockLevel;
-    // A block that is too deep or cannot be parsed is entered as an empty
-    // one: the caller's block end still matches, and nothing of the broken
-    // block is read.
-    if (mReadBlockLevel >= kRecordStackSize || !lChild->Parse()) {
+    // A block that is too deep or cannot be parsed is not entered: every
+    // caller stays at the depth it was, whether it leaves blocks only after
+    // a success or through KVynReadBlock. The count tells the read it is
+    // incomplete.
+    if (mReadBlockLevel + 1 >= kRecordStackSize || !lChild->Parse()) {
+        mCurrentList->DeleteChildFieldList();
+        ++mDamagedBlocks;
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
+    mCurrentList = lChild;
+    ++mReadBlockLevel;
     return true;
 }
 
@@ -699,14 +702,50 @@ void KVyn::GetUnusedEmbeddedName(KString const& pDirectory, KString const& pName
     }
 }
 
-int KVyn::CreateMediaFile(KString const& pPath, bool& pExisted) {
-    pExisted = false;
-    int lFd = open(pPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+namespace {
+
+// The directory itself, never a link to one, as a descriptor; -1 when it
+// cannot be opened so, pRefused telling whether something else stands there.
+int OpenRealDirectory(int pAt, char const* pName, bool& pRefused) {
+    int lFd = openat(pAt, pName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (lFd >= 0) return lFd;
     struct stat lStat;
-    // Only a regular file (never a link) already there is taken.
-    pExisted = lstat(pPath, &lStat) == 0 && S_ISREG(lStat.st_mode);
+    if (fstatat(pAt, pName, &lStat, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(lStat.st_mode)) pRefused = true;
     return -1;
+}
+
+}  // namespace
+
+int KVyn::CreateMediaFile(KString const& pDirectory, KString const& pTarget, bool& pExisted, bool& pRefused) {
+    pExisted = false;
+    // The directory without its trailing separators: a name ending in one
+    // would be followed through a link.
+    std::string lDirectory = pDirectory.ToChars();
+    while (lDirectory.size() > 1 && (lDirectory.back() == '/' || lDirectory.back() == '\\')) lDirectory.pop_back();
+    std::string lRest = pTarget.ToChars();
+    if (lRest.compare(0, pDirectory.GetLen(), pDirectory.ToChars()) != 0) return -1;
+    lRest.erase(0, pDirectory.GetLen());
+    int lAt = OpenRealDirectory(AT_FDCWD, lDirectory.c_str(), pRefused);
+    if (lAt < 0) return -1;
+    // A numbered folder below it is made and entered the same way.
+    size_t lSlash = lRest.find('/');
+    if (lSlash != std::string::npos) {
+        std::string lFolder = lRest.substr(0, lSlash);
+        lRest.erase(0, lSlash + 1);
+        mkdirat(lAt, lFolder.c_str(), 0700);
+        int lInner = OpenRealDirectory(lAt, lFolder.c_str(), pRefused);
+        close(lAt);
+        if (lInner < 0) return -1;
+        lAt = lInner;
+    }
+    int lFd = openat(lAt, lRest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lFd < 0) {
+        struct stat lStat;
+        // Only a regular file (never a link) already there is taken.
+        pExisted = fstatat(lAt, lRest.c_str(), &lStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(lStat.st_mode);
+    }
+    close(lAt);
+    return lFd;
 }
 
 KString KVyn::PrivateTempDirectory() {
@@ -750,7 +789,8 @@ bool KVyn::FieldReadEmbeddedFile(KString& pFileName, KString& pRelativeFileName,
         lDirectory = PrivateTempDirectory();
     }
 
-    bool lFound = false, lCreated = false;
+    bool lFound = false, lCreated = false, lRefused = false;
+    KString lRefusedDirectory;
     int lFd = -1;
     KString lTarget;
     auto lKnown = mExtractedFiles.find(LowerName(pFileName));
@@ -762,21 +802,25 @@ bool KVyn::FieldReadEmbeddedFile(KString& pFileName, KString& pRelativeFileName,
         auto lTry = [&](KString const& pDirectory) {
             if (pDirectory.IsEmpty()) return;
             lTarget = pDirectory + lPart;
-            if (IsEmbeddedName(lTarget)) GetUnusedEmbeddedName(pDirectory, lPart, lTarget, true);
+            // The numbered folder, when one is needed, is made below the
+            // directory as it is opened.
+            if (IsEmbeddedName(lTarget)) GetUnusedEmbeddedName(pDirectory, lPart, lTarget, false);
             bool lExisted = false;
-            lFd = CreateMediaFile(lTarget, lExisted);
+            lFd = CreateMediaFile(pDirectory, lTarget, lExisted, lRefused);
             if (lFd >= 0)
                 lFound = lCreated = true;
             else if (lExisted)
                 lFound = true;
+            if (lRefused) lRefusedDirectory = pDirectory;
         };
         lTry(lDirectory);
-        if (!lFound) lTry(PrivateTempDirectory());
-        if (!lFound && FileExist(pFileName)) {
+        if (!lFound && !lRefused) lTry(PrivateTempDirectory());
+        if (lRefused) lFound = false;
+        if (!lFound && !lRefused && FileExist(pFileName)) {
             lTarget = pFileName;
             lFound = true;
         }
-        if (!lFound) {
+        if (!lFound && !lRefused) {
             KString lRelative = MakeFullPath(KGetCurrentDirectory(), pRelativeFileName);
             if (!pRelativeFileName.IsEmpty() && FileExist(lRelative)) {
                 lTarget = lRelative;
@@ -787,6 +831,15 @@ bool KVyn::FieldReadEmbeddedFile(KString& pFileName, KString& pRelativeFileName,
     // Errors met on the way (a media directory that could not be made) are
     // not the file's fault.
     if (lErrorBefore == -1 && mError.GetLastErrorID() != -1) mError.ClearLastError();
+    if (lRefused) {
+        // A link or a file where a media folder should be could lead the
+        // file's bytes anywhere: nothing is extracted there or elsewhere.
+        mError.SetLastError(eDirectoryNotCreated,
+                            (KString("Media directory is not a real directory, media not extracted: ") +
+                             lRefusedDirectory)
+                                .ToChars());
+        return false;
+    }
     if (!lFound) return false;
 
     if (lCreated) {

@@ -533,6 +533,7 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mEndPosition(0),
       mSharedBufferLimit(kMaxSharedBufferSize),
       mLimit(0),
+      mExactEnd(0),
       mTextPosition(pStart),
       mDepth(0),
       mEnd(false),
@@ -659,6 +660,10 @@ KVynFieldList* KVynFieldList::CreateChildFieldList(int pPosition) {
         lChild = new KVynFieldList(mFile, pPosition, false, mSwap);
         lChild->mExpectsClose = true;
     }
+    // The nested list fills its owner's record up to its end offset.
+    if (mBinary && GetCurrentField() && GetCurrentField()->GetReadCurrent() &&
+        GetCurrentField()->GetReadCurrent()->GetExtensionPosition() == pPosition)
+        lChild->mExactEnd = GetCurrentField()->GetReadCurrent()->GetExtensionEnd();
     lChild->mSharedBufferLimit = mSharedBufferLimit;
     lChild->mParent = this;
     mChild = lChild;
@@ -741,6 +746,14 @@ bool KVynFieldList::CheckRecordHeader(unsigned char const* pHeader, int64_t pPos
     return pOut.mValuesStart <= lEnd && pOut.mValuesEnd <= lEnd;
 }
 
+namespace {
+
+// A name is a text: a zero byte inside it means the record's header words
+// are not what was written.
+bool NameHasZero(char const* pName, uint32_t pLength) { return memchr(pName, 0, pLength) != nullptr; }
+
+}  // namespace
+
 bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit) {
     int64_t lPos = pStart;
     char lName[256];
@@ -762,6 +775,7 @@ bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int6
         int64_t lValuesEnd = lRec.mValuesEnd;
         std::memcpy(lName, lRecord + kNullRecordSize, lNameLength);
         lName[lNameLength] = 0;
+        if (NameHasZero(lName, lNameLength)) return false;
         char* lValues = const_cast<char*>(reinterpret_cast<char const*>(pBytes + (lValuesStart - pBase)));
         if (!AddRecord(lName, lCount, lLength, lValues, false, lValuesEnd, lEnd)) return false;
         lPos = lEnd;
@@ -790,6 +804,7 @@ bool KVynFieldList::ParseFileRecords() {
         int64_t lValuesEnd = lRec.mValuesEnd;
         if (mFile->Read(lName, lNameLength) != lNameLength) return false;
         lName[lNameLength] = 0;
+        if (NameHasZero(lName, lNameLength)) return false;
         char* lValues = nullptr;
         if (lCount && lLength) {
             lValues = new (std::nothrow) char[lLength];
@@ -838,6 +853,7 @@ bool KVynFieldList::BinaryParse() {
         }
         if (lOk) mFile->SetPosition(mEndPosition);
     }
+    if (lOk && mExactEnd > 0 && mEndPosition != mExactEnd) lOk = false;
     if (!lOk) {
         ClearFields();
         mEndPosition = 0;

@@ -376,6 +376,9 @@ private:
     // Binary: limit of the list's records (the end of the record owning the
     // block, or of the file); 0 when unknown.
     int64_t mLimit;
+    // Binary: where a nested list's null record must end (its owner's end
+    // offset); 0 when unknown.
+    int64_t mExactEnd;
     // Text: the kept text, its read state and the block markers in it.
     std::vector<char> mText;
     std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText

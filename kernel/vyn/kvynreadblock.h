@@ -1,7 +1,7 @@
 // KVynReadBlock: enters the block of the field being read for the life of
-// the scope. A block that is there but cannot be parsed is entered as an
-// empty list by the token layer, so its end is owed all the same; the guard
-// pays it on every way out and reads nothing from such a block.
+// the scope and leaves it on every way out. A block that cannot be parsed is
+// not entered by the token layer; the guard then owes nothing, and IsOpen
+// tells the caller to read nothing of it.
 #pragma once
 
 #include "kernel/vyn/kvyn.h"

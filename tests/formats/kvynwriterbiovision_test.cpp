@@ -89,6 +89,51 @@ TEST(BvhWrite, RoundTripAgreesValueByValue) {
     EXPECT_NE(std::string::npos, vyntest::ReadText(lFirst).find(" 5 0 0 \n"));
 }
 
+// The "Default" take holds no animation: every frame written from it is the
+// rest pose (the root's rest position, no rotation), whatever the file's own
+// take holds.
+TEST(BvhWrite, DefaultTakeWritesTheRestPose) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynReaderBiovision lReader(lManager);
+    ASSERT_TRUE(lReader.FileOpen(vyntest::DataPath("motion/bvh_two_joints.bvh").c_str()));
+    vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+    lOptions->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
+    ASSERT_TRUE(lReader.Read(*lScene, lOptions.get()));
+    KVynNode* lRoot = lScene->GetRootNode()->GetChild(0);
+    lRoot->SetSelected(true);
+    lRoot->SetDefaultT(KVynVector4(1, 2, 3, 1));
+    std::string const lAnimatedPath = lDir.File("animated.bvh");
+    ASSERT_TRUE(Write(lManager, *lScene, lAnimatedPath, 3));
+    ASSERT_TRUE(lScene->SetCurrentTake("Default"));
+    std::string const lPath = lDir.File("rest.bvh");
+    ASSERT_TRUE(Write(lManager, *lScene, lPath, 3));
+
+    std::string const lText = vyntest::ReadText(lPath);
+    std::string const lAnimated = vyntest::ReadText(lAnimatedPath);
+    size_t const lMotion = lText.find("MOTION\n");
+    ASSERT_NE(std::string::npos, lMotion) << lText;
+    // The hierarchy is the same either way, the rest position its root's offset.
+    EXPECT_NE(std::string::npos, lText.find("ROOT Hips\n{\n  OFFSET 1 2 3\n")) << lText;
+    EXPECT_EQ(lAnimated.substr(0, lAnimated.find("MOTION\n")), lText.substr(0, lMotion));
+    std::istringstream lLines(lText.substr(lMotion));
+    std::string lLine;
+    for (int i = 0; i < 3; ++i) std::getline(lLines, lLine);  // MOTION, Frames:, Frame Time:
+    double const lRest[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
+    int lFrames = 0;
+    while (std::getline(lLines, lLine)) {
+        std::vector<double> const lValues = vyntest::Numbers(lLine);
+        ASSERT_EQ(9u, lValues.size()) << lLine;
+        for (int v = 0; v < 9; ++v) EXPECT_NEAR(lRest[v], lValues[static_cast<size_t>(v)], 1e-4) << lLine;
+        ++lFrames;
+    }
+    EXPECT_EQ(3, lFrames);
+    // The file's own take, by contrast, moves: its second frame is not the rest.
+    EXPECT_NE(std::string::npos, lAnimated.find("\n1 91 2 ")) << lAnimated;
+}
+
 TEST(BvhWrite, Refusals) {
     vyntest::TempDir lDir;
     KVynSdkManager lManager;

@@ -76,6 +76,59 @@ TEST(HtrWrite, RoundTripThroughTheRestPose) {
     for (size_t i = 0; i < lValuesA.size(); ++i) EXPECT_NEAR(lValuesA[i], lValuesB[i], 1e-4) << i;
 }
 
+// Written from the "Default" take, every frame is the rest pose: the frames
+// of a segment all agree, and read back they put every joint where the
+// default take has it; the file's own take moves them.
+TEST(HtrWrite, DefaultTakeWritesTheRestPose) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    ASSERT_TRUE(Read(lManager, *lScene, vyntest::DataPath("motion/htr_chain.htr")));
+    std::string const lAnimatedPath = lDir.File("animated.htr");
+    ASSERT_TRUE(Write(lManager, *lScene, lAnimatedPath, 30.0, 2));
+    ASSERT_TRUE(lScene->SetCurrentTake("Default"));
+    std::string const lPath = lDir.File("rest.htr");
+    ASSERT_TRUE(Write(lManager, *lScene, lPath, 30.0, 2));
+    std::string const lText = vyntest::ReadText(lPath);
+    // Same header, hierarchy and base positions: only the frames differ.
+    std::string const lAnimated = vyntest::ReadText(lAnimatedPath);
+    size_t const lFirstBlock = lText.find("[Hips]\n");
+    ASSERT_NE(std::string::npos, lFirstBlock) << lText;
+    EXPECT_EQ(lAnimated.substr(0, lAnimated.find("[Hips]\n")), lText.substr(0, lFirstBlock));
+    EXPECT_NE(lAnimated, lText);
+    // Both frames of each block carry the same values.
+    std::istringstream lLines(lText.substr(lFirstBlock));
+    std::string lLine;
+    std::vector<std::vector<double>> lFrames;
+    while (std::getline(lLines, lLine)) {
+        if (lLine.empty() || lLine[0] < '0' || lLine[0] > '9') continue;  // block headers
+        std::vector<double> lValues = vyntest::Numbers(lLine);
+        ASSERT_EQ(8u, lValues.size()) << lLine;
+        lValues.erase(lValues.begin());  // the frame number
+        lFrames.push_back(lValues);
+    }
+    ASSERT_EQ(3u * 2u, lFrames.size()) << lText;
+    for (size_t i = 0; i < lFrames.size(); i += 2)
+        for (size_t v = 0; v < 7; ++v) EXPECT_NEAR(lFrames[i][v], lFrames[i + 1][v], 1e-4) << i << " " << v;
+
+    KVynSdkManager lOther;
+    KVynScene* lBack = lOther.CreateKVynScene();
+    ASSERT_TRUE(Read(lOther, *lBack, lPath));
+    for (char const* lName : {"Hips", "Spine", "Head"}) {
+        KVynNode* lBefore = lManager.FindKVynNode(lName);
+        KVynNode* lAfter = lOther.FindKVynNode(lName);
+        ASSERT_TRUE(lBefore && lAfter) << lName;
+        KVynVector4 const lRest = lBefore->GetGlobalFromDefaultTake().GetT();
+        for (int f = 0; f < 2; ++f) {
+            KTime lTime;
+            lTime.SetSecondDouble(f / 30.0);
+            KVynVector4 const lRead = lAfter->GetGlobalFromCurrentTake(lTime).GetT();
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(lRest[c], lRead[c], 1e-3) << lName << " frame " << f << " " << c;
+        }
+    }
+}
+
 TEST(HtrWrite, Refusals) {
     vyntest::TempDir lDir;
     KVynSdkManager lManager;

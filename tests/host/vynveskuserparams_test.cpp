@@ -316,7 +316,8 @@ TEST_F(VynVeskUserParamsTest, RefusedValuesAreLoggedAndNeverUsed) {
     EXPECT_EQ(1.0, lBase.GetMasterScale(true)) << "through the base's slot";
 }
 
-// A planted settings file that is not a plain file is refused, never read
+// A settings file that is a link to a plain file is read and saved through
+// the link, which stays; one that is not a plain file is refused, never read
 // or written through.
 TEST_F(VynVeskUserParamsTest, PlantedFilesAreRefused) {
     vyntest::TempDir lElsewhere;
@@ -330,8 +331,9 @@ TEST_F(VynVeskUserParamsTest, PlantedFilesAreRefused) {
         EXPECT_TRUE(lParams->Save());
         struct stat lStat;
         ASSERT_EQ(0, lstat(SettingsPath().c_str(), &lStat));
-        EXPECT_TRUE(S_ISREG(lStat.st_mode)) << "the link is replaced, not written through";
-        EXPECT_EQ("[Vesk50]\nkImportShowUI = 0\n", vyntest::ReadText(lTarget));
+        EXPECT_TRUE(S_ISLNK(lStat.st_mode)) << "the link is kept and its plain file written";
+        std::string const lSaved = vyntest::ReadText(lTarget);
+        EXPECT_NE(std::string::npos, lSaved.find("kImportShowUI = 1\n")) << lSaved;
     }
 
     char const* const kSpecial[] = {"/dev/zero", "/dev/null", "directory", "fifo"};

@@ -451,6 +451,57 @@ TEST_F(Layer, ReadEdgeCases) {
     lOwner->Destroy(0);
 }
 
+// Records find their property whatever the list's order; of two properties
+// of one name the first is read; a record of an unknown name creates the
+// property once, and a later record of that name reads into it.
+TEST_F(Layer, RecordsFindTheFirstPropertyOfTheirName) {
+    auto lRecord = [](IVynObject& pWriter, char const* pName, double pValue) {
+        pWriter.FieldWriteBegin("Property");
+        pWriter.FieldWriteC(pName);
+        pWriter.FieldWriteC("double");
+        pWriter.FieldWriteC("");
+        pWriter.FieldWriteD(pValue);
+        pWriter.FieldWriteEnd();
+    };
+    Write(false, false, [&](IVynObject& pWriter) {
+        pWriter.FieldWriteBegin("Properties60");
+        pWriter.FieldWriteBlockBegin();
+        lRecord(pWriter, "Alpha", 1.0);
+        lRecord(pWriter, "Twin", 2.0);
+        lRecord(pWriter, "Zulu", 3.0);
+        lRecord(pWriter, "Fresh", 4.0);
+        lRecord(pWriter, "Fresh", 5.0);
+        lRecord(pWriter, "Mike", 6.0);
+        pWriter.FieldWriteBlockEnd();
+        pWriter.FieldWriteEnd();
+    });
+    IVynObject lReader;
+    Open(lReader, false);
+    KObject* lObject = NewObject();
+    KArrayTemplate<KProperty*> lList;
+    KProperty* lTwins[2] = {};
+    for (char const* lName : {"Zulu", "Twin", "Mike", "Twin", "Alpha"}) {
+        KProperty* lProperty = lObject->CreatePropertyFromType(lName, kPropertyTypeDouble, nullptr, false, false, nullptr);
+        ASSERT_NE(nullptr, lProperty);
+        if (strcmp(lName, "Twin") == 0) lTwins[lTwins[0] ? 1 : 0] = lProperty;
+        lList.Add(lProperty);
+    }
+    ASSERT_NE(lTwins[0], lTwins[1]);
+    ASSERT_TRUE(lReader.FieldReadPropertiesList(lList, lObject));
+    EXPECT_EQ(1.0, lList[4]->AsDouble());
+    EXPECT_EQ(2.0, lTwins[0]->AsDouble());
+    EXPECT_EQ(0.0, lTwins[1]->AsDouble());
+    EXPECT_EQ(3.0, lList[0]->AsDouble());
+    EXPECT_EQ(6.0, lList[2]->AsDouble());
+    // One property made for both "Fresh" records, holding the last value.
+    EXPECT_EQ(6, lObject->GetPropertyCount());
+    KProperty* lFresh = lObject->FindPropertyByName("Fresh");
+    ASSERT_NE(nullptr, lFresh);
+    EXPECT_EQ(5.0, lFresh->AsDouble());
+    EXPECT_TRUE(lFresh->IsTemporary());
+    lObject->Destroy(0);
+}
+
 // ---------------------------------------------------------------------------
 // References and generic objects
 

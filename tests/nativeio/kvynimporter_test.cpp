@@ -293,8 +293,9 @@ TEST(Importer, ReaderErrorsAreTranslated) {
             ASSERT_TRUE(lImporter.Initialize("scene.vyn"));
             EXPECT_FALSE(lImporter.Import(*lScene, nullptr));
             EXPECT_EQ(lCase.mAtImport, lImporter.GetLastErrorID());
+            // Id 7 carries the reader's own text.
             EXPECT_STREQ(lCase.mAtImport == 9 ? "File is password protected and the provided password is wrong."
-                                              : "Unidentified error",
+                                              : "scripted read failure",
                          lImporter.GetLastErrorString());
             // The file stays open and the reader's message is kept.
             EXPECT_TRUE(lImporter.IsFileOpen());

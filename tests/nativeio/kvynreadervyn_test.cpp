@@ -645,10 +645,10 @@ TEST_F(Reader, UnreadableMainSectionFailsWithTheTokenLayersReason) {
     EXPECT_STREQ(mReader.GetObjectLayer()->GetLastErrorString(), mReader.GetLastErrorString());
     EXPECT_TRUE(mReader.mCalls.empty());
     EXPECT_EQ(0, Scene().GetRootNode()->GetChildCount());
-    // Gathering options from it fails without an error of the reader's.
+    // Gathering options from it fails with the same reason.
     mReader.GetError().ClearLastError();
     EXPECT_EQ(nullptr, mReader.GetReadOptions(true));
-    EXPECT_EQ(-1, mReader.GetLastErrorID());
+    EXPECT_EQ(KVynReader::eFileCorrupted, mReader.GetLastErrorID());
 }
 
 TEST_F(Reader, EmbeddedReadRestoresLayerAndRegistryOnEveryPath) {

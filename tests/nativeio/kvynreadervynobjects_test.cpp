@@ -224,8 +224,11 @@ TEST_F(ObjectReading, Version5ModelsAndTheirProgress) {
         },
         false));
     mImporter.SetCurrentStreamOptions(nullptr);
+    // One run over the read's two sections (models, then the passes over
+    // the scene), ending at 100.
     std::vector<std::pair<std::string, float>> const lExpected = {
-        {"Retrieving models", 0.0f}, {"", 0.0f}, {"", 25.0f}, {"", 50.0f}, {"", 75.0f}};
+        {"", 0.0f},  {"Retrieving models", 0.0f}, {"", 0.0f},  {"", 12.5f},
+        {"", 25.0f}, {"", 37.5f},                 {"", 50.0f}, {"", 100.0f}};
     EXPECT_EQ(lExpected, gProgress);
     EXPECT_EQ("node node node node", Made());
     for (char const* lName : {"Model::A", "Model::B", "Model::C", "Model::D"})

@@ -280,6 +280,9 @@ public:
 
     class WatchedImporter : public KVynImporter {
     public:
+        // The manager subclass allocates it, so it opts in to allocation.
+        using KVynImporter::operator new;
+        using KVynImporter::operator delete;
         explicit WatchedImporter(WatchingManager& pManager) : KVynImporter(pManager), mOwner(pManager) {
             mOwner.mLive.push_back(this);
         }

@@ -979,8 +979,9 @@ TEST_F(MeshWriting, DamagedFilesWriteBackAndReadAgain) {
                            });
     }
     EXPECT_EQ(2 * kRounds, lWritten);
-    // Most damaged copies still read: their scenes were written back.
-    EXPECT_GT(lFiles, 6 * kRounds) << lFiles;
+    // Many damaged copies still read (a damaged block fails the read, so
+    // not all): their scenes were written back.
+    EXPECT_GT(lFiles, 4 * kRounds) << lFiles;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "vesk/mfnanimcurve.h"
 #include "vesk/mfndependencynode.h"
@@ -117,6 +118,39 @@ TEST_F(MFnAnimCurveTest, WeightedHandlesBendTheSegment) {
     ASSERT_TRUE(c.remove(0));
     EXPECT_EQ(c.outTangentType(0), MFnAnimCurve::kTangentStep);
     EXPECT_EQ(c.inTangentType(1), MFnAnimCurve::kTangentFixed);
+}
+
+// Keys read by index stay in time order through inserts out of order,
+// appends, a key time moved through its plug, and removals.
+TEST_F(MFnAnimCurveTest, KeysStayInTimeOrderThroughEdits) {
+    Cmd("createNode transform -n k");
+    MFnAnimCurve c;
+    c.create(PlugOf("k.translateY"));
+    auto Times = [&]() {
+        std::vector<double> t;
+        for (unsigned i = 0; i < c.numKeys(); ++i) t.push_back(c.time(i).as(MTime::kSeconds));
+        return t;
+    };
+    EXPECT_EQ(c.addKey(MTime(2.0, MTime::kSeconds), 20.0), 0u);
+    EXPECT_EQ(c.addKey(MTime(0.0, MTime::kSeconds), 0.0), 0u);
+    EXPECT_EQ(c.addKey(MTime(3.0, MTime::kSeconds), 30.0), 2u);  // appended
+    EXPECT_EQ(c.addKey(MTime(1.0, MTime::kSeconds), 10.0), 1u);
+    EXPECT_EQ(Times(), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(c.addKey(MTime(1.0, MTime::kSeconds), 11.0), 1u);  // same time: same key
+    EXPECT_EQ(c.numKeys(), 4u);
+    EXPECT_DOUBLE_EQ(c.value(1), 11.0);
+    // The key made first (t = 2) moved to t = 5 through its plug: last now.
+    Cmd("setAttr k_translateY.keyTime[0] 5");
+    EXPECT_EQ(Times(), (std::vector<double>{0, 1, 3, 5}));
+    EXPECT_DOUBLE_EQ(c.value(3), 20.0);
+    EXPECT_DOUBLE_EQ(c.evaluate(MTime(4.0, MTime::kSeconds)), 25.0);
+    ASSERT_TRUE(c.remove(1));
+    EXPECT_EQ(Times(), (std::vector<double>{0, 3, 5}));
+    EXPECT_EQ(c.addKey(MTime(6.0, MTime::kSeconds), 60.0), 3u);
+    EXPECT_DOUBLE_EQ(c.evaluate(MTime(5.5, MTime::kSeconds)), 40.0);
+    EXPECT_DOUBLE_EQ(c.evaluate(MTime(1.5, MTime::kSeconds)), 15.0);
+    EXPECT_DOUBLE_EQ(c.evaluate(MTime(-1.0, MTime::kSeconds)), 0.0);
+    EXPECT_DOUBLE_EQ(c.evaluate(MTime(9.0, MTime::kSeconds)), 60.0);
 }
 
 }  // namespace

@@ -18,14 +18,18 @@ struct CurveKey {
 };
 
 struct CurveKeys {
-    std::vector<CurveKey> keys;  // sorted by time
+    std::vector<CurveKey> keys;  // sorted by time: keys first .. first + keys.size() of total
+    size_t first = 0, total = 0;
     bool weighted = false;
     int32_t kind = 3;
 };
 
-bool LoadCurve(const Host& pHost, uint32_t pCurve, CurveKeys& pKeys);
-// The tangent the curve uses on one side of key i, worked out for the
-// non-fixed types: seconds and internal units.
+// Loads keys [pFirst, pEnd) in time order (clamped to the curve's keys);
+// pEnd = -1 loads to the end.
+bool LoadCurve(const Host& pHost, uint32_t pCurve, CurveKeys& pKeys, size_t pFirst = 0, size_t pEnd = static_cast<size_t>(-1));
+// The tangent the curve uses on one side of loaded key i, worked out for the
+// non-fixed types: seconds and internal units. Key i's neighbours must be
+// loaded when they exist.
 void EffectiveTangent(const CurveKeys& pKeys, size_t pIndex, bool pIn, double& pX, double& pY);
 double CurveValueAt(const Host& pHost, uint32_t pCurve, double pTime);
 double CurveValue(const CurveKeys& pKeys, double pTime);

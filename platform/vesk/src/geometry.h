@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,14 @@ struct MeshData {
     std::vector<int32_t> colourIds;  // per face vertex; -1: none
     // Shading group node of each polygon (0: none), one list per instance.
     std::vector<std::vector<uint32_t>> faceGroups;
+    // Face vertices around each vertex (vertexFirst[v] .. vertexFirst[v + 1]
+    // into vertexFaceVertices), built on first use; the topology is fixed
+    // once the mesh is made.
+    std::shared_ptr<std::vector<int64_t>> vertexFirst, vertexFaceVertices;
 };
+
+// Builds the mesh's vertex adjacency when it is not there yet.
+void BuildVertexAdjacency(MeshData& pMesh);
 
 struct SurfaceData {
     int32_t degreeU = 3, degreeV = 3;

@@ -39,6 +39,9 @@ struct AttrDef {
     double defaultValue = 0.0;
     bool hasMin = false, hasMax = false;
     double minValue = 0.0, maxValue = 0.0;
+    // Slider range only: values are not clamped to it.
+    bool hasSoftMin = false, hasSoftMax = false;
+    double softMinValue = 0.0, softMaxValue = 0.0;
     bool readable = true, writable = true, storable = true, hidden = false, connectable = true, keyable = false;
     bool array = false, usedAsColor = false;
     // Value worked out on read (world matrices, curve outputs); not settable.
@@ -331,6 +334,13 @@ struct Scene {
     uint32_t multiParent = 0;  // nodes with more than one parent (instances)
     // Geometry of mesh and surface shapes, by node id (geometry.h).
     std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
+    // Curve keys in time order (logical indices), by curve node id: built on
+    // first use, kept on appends in time order, dropped when a key time moves.
+    struct KeyOrder {
+        std::vector<int32_t> logical;
+        int32_t maxLogical = -1;
+    };
+    mutable std::unordered_map<uint32_t, KeyOrder> keyOrders;
 };
 
 struct Host {
@@ -345,6 +355,7 @@ struct Host {
     double currentTime = 0.0, minTime = 0.0, maxTime = 5.0;  // seconds
     bool zUp = false;
     bool batch = false;
+    double jointScale = 1.0;  // joint display scale
     std::unordered_map<std::string, Value> optionVars;
     std::unordered_map<std::string, Value> variables;
 
@@ -452,6 +463,10 @@ struct Host {
     MStatus SetMatrix(const Plug& pPlug, const MMatrix& pValue, std::string* pError);
     void NoteElement(const Plug& pPlug);
     std::vector<int32_t> ExistingElements(const Plug& pArrayPlug) const;
+    // The curve's key logical indices sorted by time; empty for no curve.
+    const std::vector<int32_t>& KeyOrderOf(uint32_t pCurve) const;
+    void KeyTimeWritten(const Plug& pPlug, double pTime);
+    void DropKeyOrder(uint32_t pCurve) { scene.keyOrders.erase(pCurve); }
     std::string PlugName(const Plug& pPlug, bool pLongNames, bool pFullPath) const;
 
     // Transform values

@@ -32,20 +32,16 @@ Node* CurveAttached(ApiCall& pCall, const MObject& pObject, Keys& pKeys) {
     return lNode;
 }
 
-// (time, value, logical index) sorted by time.
-std::vector<std::pair<double, std::pair<double, int32_t>>> Sorted(const Keys& pKeys) {
-    Host& lHost = H();
-    std::vector<std::pair<double, std::pair<double, int32_t>>> lOut;
-    for (int32_t i : lHost.ExistingElements(pKeys.times)) {
-        Plug t = pKeys.times, v = pKeys.values;
-        t.i0 = v.i0 = i;
-        double lTime = 0.0, lValue = 0.0;
-        lHost.GetNumber(t, lTime, nullptr);
-        lHost.GetNumber(v, lValue, nullptr);
-        lOut.push_back({lTime, {lValue, i}});
-    }
-    std::sort(lOut.begin(), lOut.end());
-    return lOut;
+double Number(Plug pPlug, int32_t pLogical) {
+    pPlug.i0 = pLogical;
+    double v = 0.0;
+    H().GetNumber(pPlug, v, nullptr);
+    return v;
+}
+
+// Position of the first key at or after pTime in the time order.
+size_t LowerKey(const Keys& pKeys, const std::vector<int32_t>& pOrder, double pTime) {
+    return static_cast<size_t>(std::lower_bound(pOrder.begin(), pOrder.end(), pTime, [&](int32_t a, double t) { return Number(pKeys.times, a) < t; }) - pOrder.begin());
 }
 
 }  // namespace
@@ -118,7 +114,7 @@ unsigned MFnAnimCurve::numKeys(MStatus* pStatus) const {
     Keys k;
     if (!CurveAttached(lCall, mObject, k)) return 0;
     lCall.Done(MStatus::kSuccess);
-    return static_cast<unsigned>(H().ExistingElements(k.times).size());
+    return static_cast<unsigned>(H().KeyOrderOf(k.times.node).size());
 }
 
 unsigned MFnAnimCurve::addKey(const MTime& pTime, double pValue, MStatus* pStatus) {
@@ -131,13 +127,18 @@ unsigned MFnAnimCurve::addKey(const MTime& pTime, double pValue, MStatus* pStatu
         return 0;
     }
     Host& lHost = H();
-    auto lKeys = Sorted(k);
+    const std::vector<int32_t>* lOrder = &lHost.KeyOrderOf(k.times.node);
+    size_t lAt = LowerKey(k, *lOrder, lTime);
     int32_t lIndex = -1;
-    for (const auto& e : lKeys)
-        if (e.first == lTime) lIndex = e.second.second;
+    if (lAt < lOrder->size() && Number(k.times, (*lOrder)[lAt]) == lTime) lIndex = (*lOrder)[lAt];
     if (lIndex < 0) {
-        std::vector<int32_t> lExisting = lHost.ExistingElements(k.times);
-        lIndex = lExisting.empty() ? 0 : lExisting.back() + 1;
+        // One past the highest element (elements are kept ascending).
+        lIndex = 0;
+        Node* lNode = lHost.GetNode(k.times.node);
+        if (lNode->elements) {
+            auto lIt = lNode->elements->find(k.times.attrId);
+            if (lIt != lNode->elements->end() && !lIt->second.empty()) lIndex = lIt->second.back() + 1;
+        }
     }
     Plug t = k.times, v = k.values;
     t.i0 = v.i0 = lIndex;
@@ -148,10 +149,8 @@ unsigned MFnAnimCurve::addKey(const MTime& pTime, double pValue, MStatus* pStatu
         lCall.Done(lStatus.statusCode(), lError);
         return 0;
     }
-    lKeys = Sorted(k);
-    unsigned lPosition = 0;
-    for (size_t i = 0; i < lKeys.size(); ++i)
-        if (lKeys[i].second.second == lIndex) lPosition = static_cast<unsigned>(i);
+    lOrder = &lHost.KeyOrderOf(k.times.node);
+    unsigned lPosition = static_cast<unsigned>(LowerKey(k, *lOrder, lTime));
     lCall.Done(MStatus::kSuccess);
     return lPosition;
 }
@@ -160,18 +159,19 @@ MStatus MFnAnimCurve::remove(unsigned pIndex) {
     VESK_CALL("MFnAnimCurve::remove", nullptr);
     Keys k;
     if (!CurveAttached(lCall, mObject, k)) return lCall.Status();
-    auto lKeys = Sorted(k);
-    if (pIndex >= lKeys.size()) return lCall.Done(MStatus::kInvalidParameter, "key index out of range");
-    // Later keys move down one element so that elements stay dense.
     Host& lHost = H();
-    for (size_t i = pIndex; i + 1 < lKeys.size(); ++i) {
+    const std::vector<int32_t> lOrder = lHost.KeyOrderOf(k.times.node);
+    if (pIndex >= lOrder.size()) return lCall.Done(MStatus::kInvalidParameter, "key index out of range");
+    // Later keys move down one element so that elements stay dense.
+    for (size_t i = pIndex; i + 1 < lOrder.size(); ++i) {
         Plug t = k.times, v = k.values;
-        t.i0 = v.i0 = lKeys[i].second.second;
-        lHost.SetNumber(t, lKeys[i + 1].first, nullptr);
-        lHost.SetNumber(v, lKeys[i + 1].second.first, nullptr);
-        MoveKeyExtras(k.times.node, lKeys[i + 1].second.second, lKeys[i].second.second);
+        t.i0 = v.i0 = lOrder[i];
+        lHost.SetNumber(t, Number(k.times, lOrder[i + 1]), nullptr);
+        lHost.SetNumber(v, Number(k.values, lOrder[i + 1]), nullptr);
+        MoveKeyExtras(k.times.node, lOrder[i + 1], lOrder[i]);
     }
-    int32_t lLast = lKeys.back().second.second;
+    int32_t lLast = lOrder.back();
+    lHost.DropKeyOrder(k.times.node);
     DropKeyExtras(k.times.node, lLast);
     Node* lNode = lHost.GetNode(k.times.node);
     for (const Plug& p : {k.times, k.values}) {
@@ -191,36 +191,36 @@ MTime MFnAnimCurve::time(unsigned pIndex, MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::time", pStatus);
     Keys k;
     if (!CurveAttached(lCall, mObject, k)) return MTime();
-    auto lKeys = Sorted(k);
-    if (pIndex >= lKeys.size()) {
+    const std::vector<int32_t>& lOrder = H().KeyOrderOf(k.times.node);
+    if (pIndex >= lOrder.size()) {
         lCall.Done(MStatus::kInvalidParameter, "key index out of range");
         return MTime();
     }
     lCall.Done(MStatus::kSuccess);
-    return MTime(lKeys[pIndex].first, MTime::kSeconds);
+    return MTime(Number(k.times, lOrder[pIndex]), MTime::kSeconds);
 }
 
 double MFnAnimCurve::value(unsigned pIndex, MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::value", pStatus);
     Keys k;
     if (!CurveAttached(lCall, mObject, k)) return 0.0;
-    auto lKeys = Sorted(k);
-    if (pIndex >= lKeys.size()) {
+    const std::vector<int32_t>& lOrder = H().KeyOrderOf(k.times.node);
+    if (pIndex >= lOrder.size()) {
         lCall.Done(MStatus::kInvalidParameter, "key index out of range");
         return 0.0;
     }
     lCall.Done(MStatus::kSuccess);
-    return lKeys[pIndex].second.first;
+    return Number(k.values, lOrder[pIndex]);
 }
 
 MStatus MFnAnimCurve::setValue(unsigned pIndex, double pValue) {
     VESK_CALL("MFnAnimCurve::setValue", nullptr);
     Keys k;
     if (!CurveAttached(lCall, mObject, k)) return lCall.Status();
-    auto lKeys = Sorted(k);
-    if (pIndex >= lKeys.size()) return lCall.Done(MStatus::kInvalidParameter, "key index out of range");
+    const std::vector<int32_t>& lOrder = H().KeyOrderOf(k.times.node);
+    if (pIndex >= lOrder.size()) return lCall.Done(MStatus::kInvalidParameter, "key index out of range");
     Plug v = k.values;
-    v.i0 = lKeys[pIndex].second.second;
+    v.i0 = lOrder[pIndex];
     std::string lError;
     MStatus lStatus = H().SetNumber(v, pValue, &lError);
     return lCall.Done(lStatus ? lStatus : MStatus(lStatus.statusCode(), lError));

@@ -55,8 +55,9 @@ double Slope(const CurveKey& a, const CurveKey& b) { return b.t > a.t ? (b.v - a
 namespace vesk {
 namespace detail {
 
-bool LoadCurve(const Host& pHost, uint32_t pCurve, CurveKeys& pKeys) {
+bool LoadCurve(const Host& pHost, uint32_t pCurve, CurveKeys& pKeys, size_t pFirst, size_t pEnd) {
     pKeys.keys.clear();
+    pKeys.first = pKeys.total = 0;
     Node* n = pHost.GetNode(pCurve);
     AttrPtr lTimes, lValues;
     uint32_t lTimeId, lValueId;
@@ -66,7 +67,12 @@ bool LoadCurve(const Host& pHost, uint32_t pCurve, CurveKeys& pKeys) {
     Plug lExtra[kExtraCount];
     bool lHasExtras = true;
     for (int e = 0; e < kExtraCount; ++e) lHasExtras = lHasExtras && ExtraPlug(pHost, pCurve, e, -1, lExtra[e]);
-    for (int32_t i : pHost.ExistingElements(lTimePlug)) {
+    const std::vector<int32_t>& lOrder = pHost.KeyOrderOf(pCurve);
+    pKeys.total = lOrder.size();
+    pKeys.first = std::min(pFirst, lOrder.size());
+    size_t lEnd = std::min(pEnd, lOrder.size());
+    for (size_t j = pKeys.first; j < lEnd; ++j) {
+        int32_t i = lOrder[j];
         CurveKey k;
         k.logical = i;
         Plug t = lTimePlug, v = lValuePlug;
@@ -91,7 +97,6 @@ bool LoadCurve(const Host& pHost, uint32_t pCurve, CurveKeys& pKeys) {
         }
         pKeys.keys.push_back(k);
     }
-    std::sort(pKeys.keys.begin(), pKeys.keys.end(), [](const CurveKey& a, const CurveKey& b) { return a.t < b.t; });
     pKeys.weighted = Scalar(pHost, pCurve, "weightedTangents") != 0.0;
     pKeys.kind = static_cast<int32_t>(Scalar(pHost, pCurve, "curveKind"));
     return true;
@@ -178,8 +183,25 @@ double CurveValue(const CurveKeys& pKeys, double pTime) {
 }
 
 double CurveValueAt(const Host& pHost, uint32_t pCurve, double pTime) {
+    // Only the segment's keys and their neighbours are read: the segment
+    // is found by a search over the time order.
+    Node* n = pHost.GetNode(pCurve);
+    AttrPtr lTimes;
+    uint32_t lTimeId;
+    if (!n || !pHost.FindAttr(n, "keyTime", lTimes, lTimeId)) return 0.0;
+    Plug t = pHost.MakePlug(pCurve, lTimes, lTimeId);
+    const std::vector<int32_t>& lOrder = pHost.KeyOrderOf(pCurve);
+    auto lTimeOf = [&](int32_t pLogical) {
+        Plug e = t;
+        e.i0 = pLogical;
+        double v = 0.0;
+        pHost.GetNumber(e, v, nullptr);
+        return v;
+    };
+    size_t lAfter = static_cast<size_t>(std::upper_bound(lOrder.begin(), lOrder.end(), pTime, [&](double a, int32_t b) { return a < lTimeOf(b); }) - lOrder.begin());
+    size_t lSegment = lAfter > 0 ? lAfter - 1 : 0;
     CurveKeys k;
-    if (!LoadCurve(pHost, pCurve, k)) return 0.0;
+    if (!LoadCurve(pHost, pCurve, k, lSegment > 0 ? lSegment - 1 : 0, lSegment + 3)) return 0.0;
     return CurveValue(k, pTime);
 }
 
@@ -215,7 +237,8 @@ void DropKeyExtras(uint32_t pCurve, int32_t pLogical) {
 namespace {
 
 // The curve's keys with the call's checks: a curve attached, the index in range.
-bool Keyed(ApiCall& pCall, const MObject& pObject, CurveKeys& pKeys, unsigned pIndex, bool pNeedIndex) {
+bool Keyed(ApiCall& pCall, const MObject& pObject, CurveKeys& pKeys, unsigned pIndex, bool pNeedIndex, size_t& pLocal) {
+    pLocal = 0;
     if (pCall.Failed()) return false;
     Host& lHost = H();
     Node* n = lHost.GetNode(Access::Node(pObject));
@@ -223,11 +246,14 @@ bool Keyed(ApiCall& pCall, const MObject& pObject, CurveKeys& pKeys, unsigned pI
         pCall.Done(Access::Node(pObject) ? MStatus::kNotFound : MStatus::kInvalidParameter, "no curve attached");
         return false;
     }
-    LoadCurve(lHost, n->id, pKeys);
-    if (pNeedIndex && pIndex >= pKeys.keys.size()) {
+    // The key and its neighbours: enough for its tangents.
+    size_t lFirst = pIndex > 0 ? pIndex - 1 : 0;
+    LoadCurve(lHost, n->id, pKeys, pNeedIndex ? lFirst : 0, pNeedIndex ? static_cast<size_t>(pIndex) + 2 : 0);
+    if (pNeedIndex && pIndex >= pKeys.total) {
         pCall.Done(MStatus::kInvalidParameter, "key index out of range");
         return false;
     }
+    pLocal = pIndex - pKeys.first;
     return true;
 }
 
@@ -257,9 +283,12 @@ unsigned MFnAnimCurve::addKey(const MTime& pTime, double pValue, TangentType pIn
         lCall.Done(s);
         return 0;
     }
-    CurveKeys k;
-    LoadCurve(H(), Access::Node(mObject), k);
-    int32_t lLogical = k.keys[lIndex].logical;
+    const std::vector<int32_t>& lOrder = H().KeyOrderOf(Access::Node(mObject));
+    if (lIndex >= lOrder.size()) {
+        lCall.Done(MStatus::kFailure, "key not found after adding it");
+        return 0;
+    }
+    int32_t lLogical = lOrder[lIndex];
     s = SetExtra(mObject, kInType, lLogical, pIn);
     if (s) s = SetExtra(mObject, kOutType, lLogical, pOut);
     lCall.Done(s);
@@ -269,7 +298,8 @@ unsigned MFnAnimCurve::addKey(const MTime& pTime, double pValue, TangentType pIn
 MFnAnimCurve::AnimCurveType MFnAnimCurve::animCurveType(MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::animCurveType", pStatus);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, 0, false)) return kAnimCurveUnknown;
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, 0, false, li)) return kAnimCurveUnknown;
     lCall.Done(MStatus::kSuccess);
     return k.kind >= 0 && k.kind <= kAnimCurveUnknown ? static_cast<AnimCurveType>(k.kind) : kAnimCurveUnknown;
 }
@@ -277,41 +307,46 @@ MFnAnimCurve::AnimCurveType MFnAnimCurve::animCurveType(MStatus* pStatus) const 
 MFnAnimCurve::TangentType MFnAnimCurve::inTangentType(unsigned pIndex, MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::inTangentType", pStatus);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return kTangentGlobal;
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return kTangentGlobal;
     lCall.Done(MStatus::kSuccess);
-    return static_cast<TangentType>(k.keys[pIndex].inType);
+    return static_cast<TangentType>(k.keys[li].inType);
 }
 
 MFnAnimCurve::TangentType MFnAnimCurve::outTangentType(unsigned pIndex, MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::outTangentType", pStatus);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return kTangentGlobal;
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return kTangentGlobal;
     lCall.Done(MStatus::kSuccess);
-    return static_cast<TangentType>(k.keys[pIndex].outType);
+    return static_cast<TangentType>(k.keys[li].outType);
 }
 
 MStatus MFnAnimCurve::setInTangentType(unsigned pIndex, TangentType pType) {
     VESK_CALL("MFnAnimCurve::setInTangentType", nullptr);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return lCall.Status();
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return lCall.Status();
     if (!ValidType(pType)) return lCall.Done(MStatus::kInvalidParameter, "unknown tangent type");
-    return lCall.Done(SetExtra(mObject, kInType, k.keys[pIndex].logical, pType));
+    return lCall.Done(SetExtra(mObject, kInType, k.keys[li].logical, pType));
 }
 
 MStatus MFnAnimCurve::setOutTangentType(unsigned pIndex, TangentType pType) {
     VESK_CALL("MFnAnimCurve::setOutTangentType", nullptr);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return lCall.Status();
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return lCall.Status();
     if (!ValidType(pType)) return lCall.Done(MStatus::kInvalidParameter, "unknown tangent type");
-    return lCall.Done(SetExtra(mObject, kOutType, k.keys[pIndex].logical, pType));
+    return lCall.Done(SetExtra(mObject, kOutType, k.keys[li].logical, pType));
 }
 
 MStatus MFnAnimCurve::getTangent(unsigned pIndex, double& pX, double& pY, bool pInTangent) const {
     VESK_CALL("MFnAnimCurve::getTangent", nullptr);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return lCall.Status();
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return lCall.Status();
     double x, y;
-    EffectiveTangent(k, pIndex, pInTangent, x, y);
+    EffectiveTangent(k, li, pInTangent, x, y);
     pX = x * TimeScale();
     pY = y * ValueScale(k.kind);
     return lCall.Done(MStatus::kSuccess);
@@ -328,11 +363,12 @@ MStatus MFnAnimCurve::getTangent(unsigned pIndex, float& pX, float& pY, bool pIn
 MStatus MFnAnimCurve::setTangent(unsigned pIndex, double pX, double pY, bool pInTangent) {
     VESK_CALL("MFnAnimCurve::setTangent", nullptr);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return lCall.Status();
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return lCall.Status();
     if (!std::isfinite(pX) || !std::isfinite(pY) || pX < 0.0) return lCall.Done(MStatus::kInvalidParameter, "tangent x must be finite and not negative");
     double x = pX / TimeScale(), y = pY / ValueScale(k.kind);
-    int32_t l = k.keys[pIndex].logical;
-    const CurveKey& c = k.keys[pIndex];
+    int32_t l = k.keys[li].logical;
+    const CurveKey& c = k.keys[li];
     MStatus s = SetExtra(mObject, pInTangent ? kInType : kOutType, l, kTangentFixed);
     if (s) s = SetExtra(mObject, pInTangent ? kInX : kOutX, l, x);
     if (s) s = SetExtra(mObject, pInTangent ? kInY : kOutY, l, y);
@@ -340,7 +376,7 @@ MStatus MFnAnimCurve::setTangent(unsigned pIndex, double pX, double pY, bool pIn
     // that side's x (unweighted) or its length (weighted).
     if (s && c.locked && x > 0.0) {
         double ox, oy;
-        EffectiveTangent(k, pIndex, !pInTangent, ox, oy);
+        EffectiveTangent(k, li, !pInTangent, ox, oy);
         double nx = ox, ny = ox * (y / x);
         if (k.weighted) {
             double lLength = std::sqrt(ox * ox + oy * oy), lGiven = std::sqrt(x * x + y * y);
@@ -357,22 +393,25 @@ MStatus MFnAnimCurve::setTangent(unsigned pIndex, double pX, double pY, bool pIn
 bool MFnAnimCurve::tangentsLocked(unsigned pIndex, MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::tangentsLocked", pStatus);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return false;
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return false;
     lCall.Done(MStatus::kSuccess);
-    return k.keys[pIndex].locked;
+    return k.keys[li].locked;
 }
 
 MStatus MFnAnimCurve::setTangentsLocked(unsigned pIndex, bool pLocked) {
     VESK_CALL("MFnAnimCurve::setTangentsLocked", nullptr);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, pIndex, true)) return lCall.Status();
-    return lCall.Done(SetExtra(mObject, kLock, k.keys[pIndex].logical, pLocked ? 1.0 : 0.0));
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, pIndex, true, li)) return lCall.Status();
+    return lCall.Done(SetExtra(mObject, kLock, k.keys[li].logical, pLocked ? 1.0 : 0.0));
 }
 
 bool MFnAnimCurve::isWeighted(MStatus* pStatus) const {
     VESK_CALL("MFnAnimCurve::isWeighted", pStatus);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, 0, false)) return false;
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, 0, false, li)) return false;
     lCall.Done(MStatus::kSuccess);
     return k.weighted;
 }
@@ -380,7 +419,8 @@ bool MFnAnimCurve::isWeighted(MStatus* pStatus) const {
 MStatus MFnAnimCurve::setIsWeighted(bool pWeighted) {
     VESK_CALL("MFnAnimCurve::setIsWeighted", nullptr);
     CurveKeys k;
-    if (!Keyed(lCall, mObject, k, 0, false)) return lCall.Status();
+    size_t li = 0;
+    if (!Keyed(lCall, mObject, k, 0, false, li)) return lCall.Status();
     Host& lHost = H();
     Node* n = lHost.GetNode(Access::Node(mObject));
     AttrPtr a;

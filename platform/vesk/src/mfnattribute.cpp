@@ -276,6 +276,50 @@ bool MFnNumericAttribute::hasMax(MStatus* pStatus) const {
     return !l.empty() && l[0]->hasMax;
 }
 
+MStatus MFnNumericAttribute::setSoftMin(double p) {
+    MStatus lStatus;
+    for (AttrDef* a : Leaves(Def(&lStatus, "setSoftMin"))) {
+        a->hasSoftMin = true;
+        a->softMinValue = p;
+    }
+    return lStatus;
+}
+
+MStatus MFnNumericAttribute::setSoftMax(double p) {
+    MStatus lStatus;
+    for (AttrDef* a : Leaves(Def(&lStatus, "setSoftMax"))) {
+        a->hasSoftMax = true;
+        a->softMaxValue = p;
+    }
+    return lStatus;
+}
+
+bool MFnNumericAttribute::hasSoftMin(MStatus* pStatus) const {
+    std::vector<AttrDef*> l = Leaves(Def(pStatus, "hasSoftMin"));
+    return !l.empty() && l[0]->hasSoftMin;
+}
+
+bool MFnNumericAttribute::hasSoftMax(MStatus* pStatus) const {
+    std::vector<AttrDef*> l = Leaves(Def(pStatus, "hasSoftMax"));
+    return !l.empty() && l[0]->hasSoftMax;
+}
+
+MStatus MFnNumericAttribute::getSoftMin(double& p) const {
+    MStatus lStatus;
+    std::vector<AttrDef*> l = Leaves(Def(&lStatus, "getSoftMin"));
+    if (l.empty() || !l[0]->hasSoftMin) return lStatus ? MStatus(MStatus::kFailure, "no soft minimum") : lStatus;
+    p = l[0]->softMinValue;
+    return lStatus;
+}
+
+MStatus MFnNumericAttribute::getSoftMax(double& p) const {
+    MStatus lStatus;
+    std::vector<AttrDef*> l = Leaves(Def(&lStatus, "getSoftMax"));
+    if (l.empty() || !l[0]->hasSoftMax) return lStatus ? MStatus(MStatus::kFailure, "no soft maximum") : lStatus;
+    p = l[0]->softMaxValue;
+    return lStatus;
+}
+
 MStatus MFnNumericAttribute::getMin(double& p) const {
     MStatus lStatus;
     std::vector<AttrDef*> l = Leaves(Def(&lStatus, "getMin"));

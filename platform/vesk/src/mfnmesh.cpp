@@ -290,16 +290,15 @@ MStatus MFnMesh::getVertexNormal(int pVertex, MVector& pNormal, MSpace::Space pS
     MESH_CALL("MFnMesh::getVertexNormal");
     if (pSpace == MSpace::kWorld) return lCall.Done(MStatus::kInvalidParameter, "world space needs a path; not kept here");
     if (pVertex < 0 || static_cast<size_t>(pVertex) >= m->points.size()) return lCall.Done(MStatus::kInvalidParameter, "vertex index out of range");
-    // A linear scan per call: the exporter asks this only for vertices
-    // with several normals.
+    BuildVertexAdjacency(*m);
     double x = 0, y = 0, z = 0;
-    for (size_t f = 0; f < m->connects.size(); ++f)
-        if (m->connects[f] == pVertex) {
-            const auto& n = m->normals[m->normalIds[f]];
-            x += n[0];
-            y += n[1];
-            z += n[2];
-        }
+    const std::vector<int64_t>& lFirst = *m->vertexFirst;
+    for (int64_t k = lFirst[pVertex]; k < lFirst[pVertex + 1]; ++k) {
+        const auto& n = m->normals[m->normalIds[(*m->vertexFaceVertices)[k]]];
+        x += n[0];
+        y += n[1];
+        z += n[2];
+    }
     double l = std::sqrt(x * x + y * y + z * z);
     pNormal = l > 0 ? MVector(x / l, y / l, z / l) : MVector(0, 0, 0);
     return lCall.Done(MStatus::kSuccess);
@@ -493,6 +492,23 @@ uint32_t MeshNodeOf(const MDagPath& pPath) {
 
 }  // namespace
 
+void vesk::detail::BuildVertexAdjacency(MeshData& m) {
+    if (m.vertexFirst) return;
+    // Counting once, then filling; vertices out of range count nowhere.
+    auto lFirst = std::make_shared<std::vector<int64_t>>(m.points.size() + 1, 0);
+    for (int32_t v : m.connects)
+        if (v >= 0 && static_cast<size_t>(v) < m.points.size()) ++(*lFirst)[v + 1];
+    for (size_t i = 1; i < lFirst->size(); ++i) (*lFirst)[i] += (*lFirst)[i - 1];
+    auto lFaceVertices = std::make_shared<std::vector<int64_t>>(static_cast<size_t>(lFirst->back()));
+    std::vector<int64_t> lFill(lFirst->begin(), lFirst->end() - 1);
+    for (size_t f = 0; f < m.connects.size(); ++f) {
+        int32_t v = m.connects[f];
+        if (v >= 0 && static_cast<size_t>(v) < m.points.size()) (*lFaceVertices)[lFill[v]++] = static_cast<int64_t>(f);
+    }
+    m.vertexFirst = lFirst;
+    m.vertexFaceVertices = lFaceVertices;
+}
+
 bool MItMeshVertex::Setup(uint32_t pNode, MStatus* pStatus) {
     MeshData* m = pNode ? MeshOf(pNode) : nullptr;
     if (!m) {
@@ -502,13 +518,9 @@ bool MItMeshVertex::Setup(uint32_t pNode, MStatus* pStatus) {
     mNode = pNode;
     mCount = static_cast<int>(m->points.size());
     mIndex = 0;
-    // Face vertices around each vertex, by counting once then filling.
-    mFirst = std::make_shared<std::vector<int64_t>>(m->points.size() + 1, 0);
-    for (int32_t v : m->connects) ++(*mFirst)[v + 1];
-    for (size_t i = 1; i < mFirst->size(); ++i) (*mFirst)[i] += (*mFirst)[i - 1];
-    mFaceVertices = std::make_shared<std::vector<int64_t>>(m->connects.size());
-    std::vector<int64_t> lFill(mFirst->begin(), mFirst->end() - 1);
-    for (size_t f = 0; f < m->connects.size(); ++f) (*mFaceVertices)[lFill[m->connects[f]]++] = static_cast<int64_t>(f);
+    BuildVertexAdjacency(*m);
+    mFirst = m->vertexFirst;
+    mFaceVertices = m->vertexFaceVertices;
     return true;
 }
 

@@ -305,6 +305,7 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
         Node* lNode = GetNode(lId);
         DropConnections(lNode);
         scene.geometry.erase(lId);
+        scene.keyOrders.erase(lId);
         UnindexName(lNode);
         if (lNode->parents.size() > 1) --scene.multiParent;
         for (uint32_t lParent : lNode->parents) {

@@ -690,6 +690,21 @@ MStatus UpAxisCommand(Invocation& pCall, Value& pResult) {
     return MStatus::kSuccess;
 }
 
+// The display scale of joints: "-q -a" answers it, a number sets it
+// (0 and more).
+MStatus JointDisplayScaleCommand(Invocation& pCall, Value& pResult) {
+    Host& lHost = h();
+    if (pCall.query) {
+        pResult = Value::Double(lHost.jointScale);
+        return MStatus::kSuccess;
+    }
+    if (pCall.positional.size() != 1 || !pCall.positional[0].IsNumber()) return pCall.Fail(MStatus::kInvalidParameter, "a scale is expected");
+    double lScale = pCall.positional[0].Number();
+    if (!(lScale >= 0.0) || !std::isfinite(lScale)) return pCall.Fail(MStatus::kInvalidParameter, "the scale is a finite number, 0 or more");
+    lHost.jointScale = lScale;
+    return MStatus::kSuccess;
+}
+
 MStatus CurrentTimeCommand(Invocation& pCall, Value& pResult) {
     Host& lHost = h();
     double lSeconds = MTime::SecondsPer(static_cast<MTime::Unit>(lHost.timeUnit));
@@ -807,6 +822,7 @@ const std::vector<CommandSpec>& Specs() {
         {"currentUnit", {{"linear", "l", "s", false}, {"angle", "a", "s", false}, {"time", "t", "s", false}, {"fullName", "f", "", false}}, true, 0, 0, CurrentUnitCommand},
         {"upAxis", {{"axis", "ax", "s", false}}, true, 0, 0, UpAxisCommand},
         {"currentTime", {}, true, 0, 1, CurrentTimeCommand},
+        {"jointDisplayScale", {{"absolute", "a", "", false}}, true, 0, 1, JointDisplayScaleCommand},
         {"bakeResults", {{"simulation", "sm", "b", false}, {"time", "t", "s", false}}, false, 0, -1, BakeResultsCommand},
         {"loadPlugin", {}, false, 1, 1, LoadPluginCommand},
         {"unloadPlugin", {}, false, 1, 1, UnloadPluginCommand},

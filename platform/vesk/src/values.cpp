@@ -379,6 +379,7 @@ MStatus Host::SetNumber(const Plug& pPlug, double pValue, std::string* pError) {
     PlugValue& lStored = EditValue(pPlug);
     lStored.type = PlugValue::kNumber;
     lStored.number = lValue;
+    if (!scene.keyOrders.empty()) KeyTimeWritten(pPlug, lValue);
     Touch();
     return MStatus::kSuccess;
 }

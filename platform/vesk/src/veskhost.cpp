@@ -18,6 +18,7 @@ void ResetSession() {
     h.minTime = 0.0;
     h.maxTime = 5.0;
     h.zUp = false;
+    h.jointScale = 1.0;
     h.batch = false;
     h.optionVars.clear();
     h.variables.clear();

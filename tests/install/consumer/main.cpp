@@ -1,24 +1,33 @@
-// Uses one kernel, one object-model and one scene class through the
-// installed headers.
+// Imports a scene file, prints its nodes and what the import said.
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
-#include "kernel/base/kbaselib.h"
-#include "kernel/strings/kstring.h"
-#include "object/kobject.h"
+#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynimportwarnings.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 
-int main() {
-    if (!KBaseLib_Init()) return 1;
-    KString lText("scene");
-    lText += " one";
-    int lResult = std::strcmp(lText.ToChars(), "scene one") == 0 ? 0 : 2;
-    KObject* lObject = new KObject();
-    lObject->SetObjectName("cube");
-    if (std::strcmp(lObject->GetObjectName(), "cube") != 0) lResult = 3;
-    lObject->Destroy(0);
-    if (vynsdk_400::KVynSdkManager::PrefixName("Model::", "Texture::Wood") != "Model::Wood") lResult = 4;
-    KBaseLib_Terminate();
-    std::printf("consumer %s\n", lResult == 0 ? "ok" : "failed");
-    return lResult;
+using namespace vynsdk_400;
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynImporter* lImporter = lManager.CreateKVynImporter();
+    bool lOk = lImporter->Initialize(argv[1]) && lImporter->Import(*lScene, nullptr);
+    if (!lOk) std::printf("error %d: %s\n", lImporter->GetLastErrorID(), lImporter->GetLastErrorString());
+    KVynImportWarnings const& lWarnings = lImporter->GetImportWarnings();
+    for (int i = 0; i < lWarnings.GetNbEntries(); ++i)
+        std::printf("warning: %s\n", lWarnings.GetEntry(i)->GetDescription().ToChars());
+    // Depth first, without recursion: a chain of nodes can be very deep.
+    std::vector<KVynNode*> lTodo{lScene->GetRootNode()};
+    while (!lTodo.empty()) {
+        KVynNode* lNode = lTodo.back();
+        lTodo.pop_back();
+        std::printf("node %s, %d children\n", lNode->GetName(), lNode->GetChildCount());
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) lTodo.push_back(lNode->GetChild(i));
+    }
+    lManager.DestroyKVynImporter(lImporter);
+    return lOk ? 0 : 1;
 }

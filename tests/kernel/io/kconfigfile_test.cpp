@@ -1,8 +1,8 @@
 #include "kernel/io/kconfigfile.h"
 
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel/base/kbaselib.h"
+#include "tests/kernel/io/settingswrites.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -17,17 +18,7 @@ namespace {
 using vyntest::ReadText;
 using vyntest::WriteText;
 
-// Names of the files in a directory, to catch temporary files left behind.
-std::vector<std::string> ListDir(std::string const& pPath) {
-    std::vector<std::string> lNames;
-    if (DIR* lDir = opendir(pPath.c_str())) {
-        while (dirent* lEntry = readdir(lDir)) {
-            if (strcmp(lEntry->d_name, ".") && strcmp(lEntry->d_name, "..")) lNames.push_back(lEntry->d_name);
-        }
-        closedir(lDir);
-    }
-    return lNames;
-}
+using settingstest::ListDir;
 
 class KConfigFileTest : public ::testing::Test {
 protected:
@@ -199,6 +190,145 @@ TEST_F(KConfigFileTest, FailedWritesAreReportedAndLoseNothing) {
     EXPECT_EQ(std::vector<std::string>{"settings.ini"}, ListDir(mDir.Path()));
 }
 
+// Held Sets written by one Save leave what the same Sets one by one leave.
+TEST_F(KConfigFileTest, HeldSetsSaveAsOneByOne) {
+    struct SetCall {
+        char const* mSection;
+        char const* mKey;
+        char const* mValue;
+        char const* mComment;
+    };
+    struct Case {
+        char const* mName;
+        char const* mBefore;  // null: no file
+        std::vector<SetCall> mSets;
+    };
+    const Case kCases[] = {
+        {"one Set on no file", nullptr, {{"Sec", "Alpha", "one", nullptr}}},
+        {"keys and sections on no file",
+         nullptr,
+         {{"Sec", "Alpha", "one", nullptr}, {"Sec", "Beta", "two", "note"}, {"Other", "K", "v", nullptr},
+          {"SEC", "gamma", "3", nullptr}, {"other", "k", "w", nullptr}}},
+        {"empty file", "", {{"A", "x", "1", nullptr}, {"B", "y", "2", nullptr}}},
+        {"same key again, other case", "[A]\nk = 1\n", {{"A", "K", "2", nullptr}, {"a", "k", "3", "c"}}},
+        {"duplicate sections and keys",
+         "; top\n[A]\nx = 1\n\n[B]\ny = 2\n\n[A]\nz = 3\nx = 4\n",
+         {{"A", "z", "9", nullptr}, {"A", "x", "8", nullptr}, {"B", "new", "n", nullptr}, {"C", "c", "c", nullptr},
+          {"A", "w", "w", nullptr}}},
+        {"blank lines, comments, no last line end",
+         "\n\n[A] ; note\n\nk = 1 ; old\n\n\n[B]\nj=2",
+         {{"B", "j", "5", nullptr}, {"A", "k", "6", nullptr}, {"B", "i", "7", nullptr}}},
+        {"lines before any section", "top = 1\n", {{"A", "top", "2", nullptr}, {"A", "b", "3", nullptr}}},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(lCase.mName);
+        vyntest::TempDir lOneByOne;
+        vyntest::TempDir lHeld;
+        if (lCase.mBefore) {
+            ASSERT_TRUE(WriteText(lOneByOne.File("s.ini"), lCase.mBefore));
+            ASSERT_TRUE(WriteText(lHeld.File("s.ini"), lCase.mBefore));
+        }
+        KConfigFile lDirect("s.ini", lOneByOne.Path().c_str());
+        KConfigFile lBatch("s.ini", lHeld.Path().c_str());
+        lBatch.HoldChanges();
+        EXPECT_FALSE(lBatch.HasUnsavedChanges());
+        for (SetCall const& lSet : lCase.mSets) {
+            ASSERT_TRUE(lDirect.Set(lSet.mSection, lSet.mKey, lSet.mValue, lSet.mComment));
+            ASSERT_TRUE(lBatch.Set(lSet.mSection, lSet.mKey, lSet.mValue, lSet.mComment));
+            EXPECT_STREQ(lDirect.Get(lSet.mSection, lSet.mKey, nullptr), lBatch.Get(lSet.mSection, lSet.mKey, nullptr));
+        }
+        EXPECT_EQ(lCase.mBefore ? lCase.mBefore : "", ReadText(lHeld.File("s.ini"))) << "held until Save";
+        EXPECT_TRUE(lBatch.HasUnsavedChanges());
+        EXPECT_TRUE(lBatch.Save());
+        EXPECT_FALSE(lBatch.HasUnsavedChanges());
+        EXPECT_EQ(ReadText(lOneByOne.File("s.ini")), ReadText(lHeld.File("s.ini")));
+        EXPECT_EQ(std::vector<std::string>{"s.ini"}, ListDir(lHeld.Path()));
+    }
+}
+
+TEST_F(KConfigFileTest, SaveWritesOnceAndReportsFailure) {
+    const std::string kOld = "[S]\nk = old\n";
+    ASSERT_TRUE(WriteText(Path(), kOld));
+    struct stat lBefore;
+    ASSERT_EQ(0, stat(Path().c_str(), &lBefore));
+    settingstest::ChangeWatch lWatch(mDir.Path(), "settings.ini");
+    {
+        KConfigFile lFile = Open();
+        lFile.HoldChanges();
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(lFile.Set("S", ("k" + std::to_string(i)).c_str(), "vvvvvvvvvv", nullptr));
+        bool lSaved = true;
+        {
+            settingstest::FileSizeLimit lLimit(32);
+            ASSERT_TRUE(lLimit.IsActive());
+            lSaved = lFile.Save();
+        }
+        EXPECT_FALSE(lSaved);
+        EXPECT_TRUE(lFile.HasUnsavedChanges());
+        EXPECT_EQ(kOld, ReadText(Path()));
+        EXPECT_EQ(std::vector<std::string>{"settings.ini"}, ListDir(mDir.Path()));
+        EXPECT_TRUE(lFile.Save());
+    }
+    if (lWatch.IsWatching()) {
+        int lRenames = 0, lWrites = 0;
+        lWatch.Take(lRenames, lWrites);
+        EXPECT_EQ(1, lRenames) << "20 keys, one rewrite";
+    }
+    struct stat lAfter;
+    ASSERT_EQ(0, stat(Path().c_str(), &lAfter));
+    EXPECT_NE(lBefore.st_ino, lAfter.st_ino) << "a new file renamed over the old one";
+    std::string const lText = ReadText(Path());
+    EXPECT_EQ(21, std::count(lText.begin(), lText.end(), '=')) << lText;
+
+    // Dropped changes are not written at destruction either.
+    {
+        KConfigFile lFile = Open();
+        lFile.HoldChanges();
+        ASSERT_TRUE(lFile.Set("S", "k", "dropped", nullptr));
+        lFile.DiscardChanges();
+    }
+    EXPECT_EQ(nullptr, strstr(ReadText(Path()).c_str(), "dropped"));
+}
+
+// A settings file reached through a link is written through it: the link
+// and the other names stay and see the new settings.
+TEST_F(KConfigFileTest, LinkedFilesAreWrittenInPlace) {
+    ASSERT_EQ(0, mkdir(mDir.File("real").c_str(), 0755));
+    std::string const lTarget = mDir.File("real/target.ini");
+    ASSERT_TRUE(WriteText(lTarget, "[S]\nk = 1\n"));
+    ASSERT_EQ(0, symlink(lTarget.c_str(), Path().c_str()));
+    ASSERT_EQ(0, link(lTarget.c_str(), mDir.File("real/other.ini").c_str()));
+    struct stat lBefore;
+    ASSERT_EQ(0, stat(lTarget.c_str(), &lBefore));
+
+    KConfigFile lFile = Open();
+    ASSERT_TRUE(lFile.Set("S", "k", "2", nullptr));
+    struct stat lLink;
+    ASSERT_EQ(0, lstat(Path().c_str(), &lLink));
+    EXPECT_TRUE(S_ISLNK(lLink.st_mode));
+    EXPECT_EQ("[S]\nk = 2\n", ReadText(lTarget));
+    EXPECT_EQ("[S]\nk = 2\n", ReadText(mDir.File("real/other.ini")));
+
+    KConfigFile lHard("other.ini", mDir.File("real").c_str());
+    ASSERT_TRUE(lHard.Set("S", "k", "a longer value than before", nullptr));
+    EXPECT_EQ("[S]\nk = a longer value than before\n", ReadText(lTarget));
+    ASSERT_TRUE(lHard.Set("S", "k", "3", nullptr));
+    EXPECT_EQ("[S]\nk = 3\n", ReadText(lTarget)) << "a shorter text cuts the file";
+    struct stat lAfter;
+    ASSERT_EQ(0, stat(lTarget.c_str(), &lAfter));
+    EXPECT_EQ(lBefore.st_ino, lAfter.st_ino);
+    EXPECT_EQ(2u, static_cast<unsigned>(lAfter.st_nlink));
+    std::vector<std::string> lNames = ListDir(mDir.File("real"));
+    std::sort(lNames.begin(), lNames.end());
+    EXPECT_EQ((std::vector<std::string>{"other.ini", "target.ini"}), lNames) << "no temporary file left";
+
+    // A link to nothing is not followed to create a file.
+    ASSERT_EQ(0, symlink(mDir.File("real/absent.ini").c_str(), mDir.File("dangling.ini").c_str()));
+    KConfigFile lDangling("dangling.ini", mDir.Path().c_str());
+    EXPECT_FALSE(lDangling.Set("S", "k", "v", nullptr));
+    EXPECT_NE(0, access(mDir.File("real/absent.ini").c_str(), F_OK));
+    EXPECT_FALSE(lDangling.ClearFile());
+}
+
 TEST(KConfigFilePaths, ConfigurationDirectoryAndHostName) {
     char lHost[256];
     KLib_GetComputerName(lHost, sizeof lHost);
@@ -293,4 +423,25 @@ TEST_F(KConfigFileVirtualTest, MissingFileLoadsNothingAndIsCreatedOnSet) {
         EXPECT_TRUE(lFile.VirtualFileDump(nullptr) == false);
     }
     EXPECT_EQ("[S]\nk = v\n", ReadText(Path()));
+}
+
+TEST_F(KConfigFileVirtualTest, SaveWritesAndReportsFailure) {
+    const std::string kOld = "[S]\nk = old\n";
+    ASSERT_TRUE(WriteText(Path(), kOld));
+    KConfigFile lFile("settings.ini", true);
+    EXPECT_TRUE(lFile.Save()) << "nothing changed, nothing written";
+    ASSERT_TRUE(lFile.Set("S", "k", std::string(100, 'x').c_str(), nullptr));
+    bool lSaved = true;
+    {
+        settingstest::FileSizeLimit lLimit(16);
+        ASSERT_TRUE(lLimit.IsActive());
+        lSaved = lFile.Save();
+    }
+    EXPECT_FALSE(lSaved);
+    EXPECT_TRUE(lFile.IsChanged()) << "still to be written";
+    EXPECT_EQ(kOld, ReadText(Path()));
+    EXPECT_EQ(std::vector<std::string>{"settings.ini"}, ListDir(mDir.Path()));
+    ASSERT_TRUE(lFile.Save());
+    EXPECT_FALSE(lFile.IsChanged());
+    EXPECT_EQ("[S]\nk = " + std::string(100, 'x') + "\n", ReadText(Path()));
 }

@@ -238,8 +238,8 @@ TEST(KVynHostile, EveryBrokenFileIsRefused) {
     }
 }
 
-// A broken nested block is entered as an empty one: it answers error 0, its
-// content is never read, and the block end returns to a sound parent.
+// A broken nested block is not entered: it answers error 0, is counted,
+// its content is never read, and the reader stays in a sound parent.
 TEST(KVynHostile, BrokenNestedBlockLeavesParentReadable) {
     VynBytes b;
     b.Header(6000);
@@ -265,11 +265,15 @@ TEST(KVynHostile, BrokenNestedBlockLeavesParentReadable) {
     ASSERT_TRUE(lVyn.FieldReadBegin("Outer"));
     EXPECT_EQ(1, lVyn.FieldReadI());
     ASSERT_TRUE(lVyn.FieldReadIsBlock());
+    EXPECT_EQ(0, lVyn.FieldReadGetDamagedBlockCount());
     EXPECT_FALSE(lVyn.FieldReadBlockBegin());
     EXPECT_EQ(KVyn::eFileCorrupted, lVyn.GetLastErrorID());
-    EXPECT_EQ(0, lVyn.FieldGetCount());
+    EXPECT_EQ(1, lVyn.FieldReadGetDamagedBlockCount());
+    EXPECT_EQ(0, lVyn.FieldReadGetBlockLevel());
+    EXPECT_EQ(2, lVyn.FieldGetCount());
     EXPECT_EQ(-7, lVyn.FieldReadI("Inner", -7));
-    EXPECT_NE(nullptr, lVyn.FieldReadBlockEnd());
+    // Nothing is owed: the top level has no parent to go back to.
+    EXPECT_EQ(nullptr, lVyn.FieldReadBlockEnd());
     lVyn.FieldReadEnd();
     EXPECT_EQ(3, lVyn.FieldReadI("After", 0));
 }
@@ -296,9 +300,10 @@ TEST(KVynHostile, NestingDeeperThanTheRecordStack) {
     while (lVyn.FieldReadBegin("N") && lVyn.FieldReadBlockBegin()) ++lEntered;
     EXPECT_EQ(KVyn::kRecordStackSize - 1, lEntered);
     EXPECT_EQ(KVyn::eFileCorrupted, lVyn.GetLastErrorID());
+    EXPECT_EQ(1, lVyn.FieldReadGetDamagedBlockCount());
     int lLeft = 0;
     while (lVyn.FieldReadBlockEnd()) ++lLeft;
-    EXPECT_EQ(lEntered + 1, lLeft);
+    EXPECT_EQ(lEntered, lLeft);
 
     // The writer refuses the 200th level instead of overrunning its stack.
     KVyn lWriter;

@@ -1,5 +1,5 @@
-// The read-block guard leaves every block it entered, including one the
-// token layer entered but refused to parse.
+// The read-block guard leaves every block it entered, and owes nothing for
+// one the token layer refused to parse.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynreadblock.h"
+#include "tests/kernel/vyn/kvyntestbytes.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -68,6 +69,73 @@ TEST(KVynReadBlock, EntersAndLeavesOnlyRealBlocks) {
         EXPECT_EQ(7, lFile.FieldReadI());
         lFile.FieldReadEnd();
         EXPECT_TRUE(lFile.ProjectClose());
+    }
+}
+
+// "Outer" { "Inner" {broken} "Kept": 5 } "After": 3, with the inner block's
+// first record running past its parent.
+std::vector<uint8_t> NestedWithBrokenBlock() {
+    vyntest::VynBytes b;
+    b.Header(6000);
+    b.Extension(6000);
+    vyntest::VynBytes::Rec lOuter = b.Begin("Outer");
+    b.I(lOuter, 1);
+    vyntest::VynBytes::Rec lInner = b.Begin("Inner");
+    b.I(lInner, 2);
+    vyntest::VynBytes::Rec lBroken = b.Begin("Broken");
+    b.I(lBroken, 9);
+    b.End(lBroken);
+    b.Put32At(lBroken.mStart, 0x00FFFFFFu);
+    b.Null();
+    b.End(lInner);
+    vyntest::VynBytes::Rec lKept = b.Begin("Kept");
+    b.I(lKept, 5);
+    b.End(lKept);
+    b.Null();
+    b.End(lOuter);
+    vyntest::VynBytes::Rec lAfter = b.Begin("After");
+    b.I(lAfter, 3);
+    b.End(lAfter);
+    b.Null();
+    return b.mBytes;
+}
+
+// Callers that leave a block only when they entered it, and the guard, stay
+// at their depth past a broken block and find what follows it.
+TEST(KVynReadBlock, EveryCallerStaysAtItsDepthPastABrokenBlock) {
+    vyntest::TempDir lDir;
+    std::string lPath = lDir.File("broken.vyn");
+    ASSERT_TRUE(vyntest::WriteBytes(lPath, NestedWithBrokenBlock()));
+    for (bool lGuard : {false, true}) {
+        SCOPED_TRACE(lGuard ? "KVynReadBlock" : "leaves on success only");
+        KVyn lVyn;
+        ASSERT_TRUE(lVyn.ProjectOpen(lPath.c_str(), false, true, nullptr)) << lVyn.GetLastErrorString();
+        ASSERT_TRUE(lVyn.FieldReadBegin("Outer"));
+        ASSERT_TRUE(lVyn.FieldReadBlockBegin());
+        ASSERT_TRUE(lVyn.FieldReadBegin("Inner"));
+        if (lGuard) {
+            KVynReadBlock lBlock(lVyn);
+            EXPECT_FALSE(lBlock.IsOpen());
+            EXPECT_EQ(1, lVyn.FieldReadGetBlockLevel());
+        } else if (lVyn.FieldReadBlockBegin()) {
+            ADD_FAILURE() << "a broken block was entered";
+            lVyn.FieldReadBlockEnd();
+        }
+        lVyn.FieldReadEnd();
+        EXPECT_EQ(1, lVyn.FieldReadGetBlockLevel());
+        EXPECT_EQ(KVyn::eFileCorrupted, lVyn.GetLastErrorID());
+        EXPECT_EQ(1, lVyn.FieldReadGetDamagedBlockCount());
+        EXPECT_EQ(5, lVyn.FieldReadI("Kept", -1));
+        EXPECT_NE(nullptr, lVyn.FieldReadBlockEnd());
+        lVyn.FieldReadEnd();
+        EXPECT_EQ(0, lVyn.FieldReadGetBlockLevel());
+        EXPECT_EQ(3, lVyn.FieldReadI("After", -1));
+        // The count lasts while the file is open, across sections.
+        lVyn.ProjectCloseSection();
+        EXPECT_EQ(1, lVyn.FieldReadGetDamagedBlockCount());
+        lVyn.GetError().ClearLastError();
+        ASSERT_TRUE(lVyn.ProjectOpen(lPath.c_str(), false, true, nullptr)) << lVyn.GetLastErrorString();
+        EXPECT_EQ(0, lVyn.FieldReadGetDamagedBlockCount());
     }
 }
 

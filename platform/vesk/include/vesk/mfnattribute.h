@@ -82,6 +82,13 @@ public:
     bool hasMax(MStatus* pStatus = nullptr) const;
     MStatus getMin(double& p) const;
     MStatus getMax(double& p) const;
+    // The slider range; values are not clamped to it.
+    MStatus setSoftMin(double p);
+    MStatus setSoftMax(double p);
+    bool hasSoftMin(MStatus* pStatus = nullptr) const;
+    bool hasSoftMax(MStatus* pStatus = nullptr) const;
+    MStatus getSoftMin(double& p) const;
+    MStatus getSoftMax(double& p) const;
 };
 
 // Values of unit attributes are held in internal units; the minimum,

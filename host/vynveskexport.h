@@ -1,0 +1,183 @@
+// VynVeskExport: one export of the host scene. It walks the host DAG into a
+// toolkit scene of its own manager (nodes, attributes, hierarchy, user
+// properties), resolves names, checks them, adds the animation of the take
+// "Take 001", and hands the scene to the exporter, which writes one native
+// binary file of the version-6 layout. Messages go to "vynvesklog.txt" and,
+// with the export's show-UI setting, to dialogs.
+//
+// One driver serves one Export call. The host scene is left as found: what
+// the export changes there (envelopes, divisions, visibility, selection,
+// temporary nodes) is given back on every way out.
+#pragma once
+
+#include <cstdint>
+
+#include "host/kvynpluginbase.h"
+#include "host/vynvesksdkmanager.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/containers/kcharptrset.h"
+#include "kernel/containers/kset.h"
+#include "scene/kvynnode.h"
+#include "vesk/marglist.h"
+#include "vesk/mdagpath.h"
+#include "vesk/mfndagnode.h"
+#include "vesk/mfntransform.h"
+#include "vesk/mitdag.h"
+#include "vesk/mselectionlist.h"
+#include "vesk/mstatus.h"
+#include "vesk/mstring.h"
+
+class KFCurve;
+class KFCurveNode;
+class MFnAnimCurve;
+class VynLogFile;
+
+namespace vynsdk_400 {
+
+class KVynNode;
+class KVynScene;
+class KVynTakeNode;
+class VynVeskHostRestore;
+class VynVeskNode;
+struct KVeskExportCameraInfo;
+
+class VynVeskExport : public KVynPluginBase {
+public:
+    VynVeskExport();
+    ~VynVeskExport() override;
+
+    // The whole export to the file; failure when the names clash, the
+    // transform pass fails or the file could not be written whole.
+    MStatus Export(char const* pFileName);
+    MStatus WriteVynFile(char const* pFileName);
+    // Failure when two nodes of the tree share a name (logged, and shown
+    // with the show-UI setting).
+    MStatus CheckDuplicateName(VynVeskNode* pRoot);
+    // Makes the take current on the node, creating its take node first.
+    void SetCurrentTakeOnNode(VynVeskNode& pNode, char const* pTakeName);
+    // Takes the blend-shape target nodes out of the scene.
+    void RemoveTargetShapeGeometry();
+    // Reference pivot state on the node and its whole subtree.
+    void DisablePivotUse(VynVeskNode* pNode);
+    // The argument after "-f" copied into pFileName (pSize bytes, ended).
+    MStatus parseArgs(MArgList const& pArgs, char* pFileName, size_t pSize);
+
+    // ---- Scene walk
+    MStatus BuildGeometry(MItDag::TraversalType pTraversal, MFn::Type pFilter);
+    VynVeskNode* BuildNullGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* BuildJointGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* BuildMeshGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* BuildLightGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* BuildCameraGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* BuildLookAtGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* BuildClusterGeometry(MDagPath& pPath, MFnDagNode& pDagNode);
+    VynVeskNode* ExportGeometryNurb(MDagPath& pPath, MFnDagNode& pDagNode);
+    void WriteNodeJoint(VynVeskNode* pNode);
+    MStatus BuildHierarchy(MItDag::TraversalType pTraversal, MFn::Type pFilter);
+    void SetTheParent(MFnDagNode& pDagNode, VynVeskNode& pNode);
+    void AddUserProperties(VynVeskNode* pNode);
+    void AddUserProperties(MFnTransform& pTransform, VynVeskNode* pNode);
+    static bool IsExportable(MDagPath& pPath);
+
+    // ---- Transforms (source pivot set)
+    // Every node of the tree with a host path: pivots, limits, rotation
+    // order, default transform, and the animation of "Take 001".
+    MStatus ExportTransform(VynVeskNode& pNode);
+    void ExportPivots(VynVeskNode& pNode, KVynNode::EPivotSet pSet);
+    void ExportLimits(VynVeskNode& pNode);
+    void ExportRotationOrder(VynVeskNode& pNode);
+    void ExportDefaultTransform(MFnTransform pTransform, KVynTakeNode& pTake);
+    // Visible only when the node and, for a shape, its transform are.
+    static bool GetNodeVisibility(MFnDagNode& pDagNode);
+    bool ExportAnimatedVisibility(VynVeskNode& pNode, KFCurve& pCurve);
+    MStatus ExportUserProperties(VynVeskNode& pNode, MFnTransform& pTransform);
+    // The post-rotation turning a spot or directional light's or a
+    // camera's aiming axis into the toolkit's.
+    void AdjustTransform(VynVeskNode& pNode, MFnTransform& pTransform, KFCurveNode& pCurveNode);
+
+    // ---- Animation curves
+    // The host curve's keys into the toolkit curve, values times pScale.
+    // Keys are copied with their tangents when the toolkit can hold them,
+    // else the curve is sampled at the export rate (capped; past the cap
+    // the keys are copied, logged).
+    void SetFCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, bool pResample, double pScale);
+    // The transform's attribute, when animated, into the curve node's
+    // channel and component.
+    void SetFCurve(MFnTransform const& pTransform, char const* pAttribute, KFCurveNode& pCurveNode, char const* pChannel,
+                   char const* pComponent, bool pResample, double pScale);
+    // The transform's animated channels into the curve node's T, R, S.
+    void ConvertVeskCurve(MFnTransform& pTransform, KFCurveNode& pCurveNode, bool pJoint);
+
+    // ---- Lights and cameras: true when animated.
+    bool ExportLights(MDagPath& pPath, VynVeskNode& pNode);
+    void ExportLightAttributesDefaults(MDagPath& pPath, VynVeskNode& pNode);
+    bool ExportLightAttributesCurves(VynVeskNode& pNode);
+    bool ExportCamera(VynVeskNode& pNode);
+    // Far plane bounded to 0.001-600000 (NaN keeps the camera's), near
+    // plane below 0 as 0.01; aim and up nodes by their place in the group.
+    void ExportCameraAttributesDefaults(VynVeskNode& pNode, KVeskExportCameraInfo* pInfo);
+    void ExportCameraCurvesDefaults(VynVeskNode& pNode, KVeskExportCameraInfo* pInfo);
+    // Focal-length keys become field-of-view keys, their tangents by the
+    // chain rule.
+    bool ExportCameraCurves(VynVeskNode& pNode, KVeskExportCameraInfo* pInfo);
+
+    // ---- Passes built elsewhere: each does nothing yet.
+    void ExtractGlobalTransforms(VynVeskNode* pRoot);
+    void ExportRigidBinding(VynVeskNode* pRoot);
+    void ExportSmoothBinding();
+    void ExportShape(VynVeskNode* pRoot);
+    void SplitMeshOnNormalPerPolyVertex(VynVeskNode* pRoot);
+    void SetNodeGeometryMaterial(VynVeskNode* pNode);
+    void WriteNodeMesh(MFnDagNode& pMesh, VynVeskNode* pNode, MObject& pUndeformed, MObject& pPointSource);
+
+    // ---- For callers and tests
+    VynVeskSdkManager& GetManager() { return mManager; }
+    KVynScene* GetScene() const { return mScene; }
+    KVynNode* GetRootNode() const { return mRootNode; }
+    double GetLimbNodeSize() const { return mLimbNodeSize; }
+    // The node recorded for a host full path name; null when none.
+    VynVeskNode* FindByPath(char const* pFullPathName) const;
+    // The record of a camera group key (full path between the first two
+    // "|"); null when none.
+    KVeskExportCameraInfo* FindCameraInfo(char const* pKey) const;
+
+private:
+    VynVeskExport(VynVeskExport const&) = delete;
+    VynVeskExport& operator=(VynVeskExport const&) = delete;
+
+    void MasterScalePass(double pScale);
+    void ExportNodeTransform(VynVeskNode& pNode);
+    void Message(char const* pTitle, KString const& pDialogText);
+    void RecordPath(char const* pFullPathName, VynVeskNode* pNode);
+    void ClearCameraInfos();
+    bool Selected(MDagPath const& pPath) const;
+
+    VynVeskSdkManager mManager;
+    KVynNode* mRootNode;
+    KVynScene* mScene;
+    KCharPtrSet mPathMap;
+    KCharPtrSet mCameraInfoMap;
+    KCharPtrSet mBindPoseConflicts;
+    bool mWrapWarningShown;
+    bool mBindPoseConflict;
+    KSet mPromptedNodes;
+    MSelectionList* mSelectionList;
+    VynLogFile* mLog;
+    KArrayTemplate<VynVeskNode*> mTargetShapes;
+    double mLimbNodeSize;
+    VynVeskHostRestore* mRestore;
+};
+
+// The host text between the first and second "|" of a full path name: a
+// camera group's key.
+KString CameraGroupKey(char const* pFullPathName);
+void WarnForNamespacesInMaterialsAndTextures(VynLogFile* pLog, VynVeskSdkManager& pManager);
+void WarnForNamespacesInFirstChildren(VynLogFile* pLog, VynVeskSdkManager& pManager, VynVeskNode* pRoot);
+bool IsMentalRayDynamicAttribute(MObject& pAttribute);
+
+// Hooks of other export passes: nothing yet.
+void VYNCharacterPreSave(KVynScene* pScene);
+void VYNCharacterPostSave(KVynScene* pScene);
+void VynVeskRegisterImageConverters(VynVeskSdkManager& pManager);
+
+}  // namespace vynsdk_400
