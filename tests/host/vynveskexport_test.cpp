@@ -29,24 +29,15 @@
 #include "vesk/munits.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
+#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {
 
 using vesktest::Cmd;
 
-class ExportDriver : public vesktest::VeskTest {
+class ExportDriver : public ExportTest {
 protected:
-    void SetUp() override {
-        mOldMaster = KLib_GetMasterDirectory() ? KLib_GetMasterDirectory() : "";
-        KLib_SetMasterDirectory((mDir.Path() + "/").c_str());
-        VynVeskUserParams::Instance().Reset();
-        VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, false);
-    }
-    void TearDown() override {
-        VynVeskUserParams::Instance().Reset();
-        KLib_SetMasterDirectory(mOldMaster.c_str());
-    }
     std::string LogText() const {
         std::ifstream lIn(mDir.File("vynvesklog.txt"));
         std::stringstream lText;
@@ -69,8 +60,6 @@ protected:
         return lNames;
     }
 
-    vyntest::TempDir mDir;
-    std::string mOldMaster;
 };
 
 // A plain scene: one file, read back with its nodes under the root, the

@@ -19,6 +19,7 @@
 #include "vesk/mfncamera.h"
 #include "vesk/mselectionlist.h"
 #include "vesktest.h"
+#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {
@@ -39,18 +40,8 @@ KTime Ticks(double s) {
     return t;
 }
 
-class ExportLightCamera : public vesktest::VeskTest {
+class ExportLightCamera : public ExportTest {
 protected:
-    void SetUp() override {
-        mOldMaster = KLib_GetMasterDirectory() ? KLib_GetMasterDirectory() : "";
-        KLib_SetMasterDirectory((mDir.Path() + "/").c_str());
-        VynVeskUserParams::Instance().Reset();
-        VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, false);
-    }
-    void TearDown() override {
-        VynVeskUserParams::Instance().Reset();
-        KLib_SetMasterDirectory(mOldMaster.c_str());
-    }
     VynVeskNode* Exported(VynVeskExport& pExport, char const* pPath) {
         EXPECT_TRUE(pExport.Export(mDir.File("lc.vyn").c_str()));
         return pExport.FindByPath(pPath);
@@ -62,8 +53,6 @@ protected:
         c.addKey(MTime(t1, MTime::kSeconds), v1);
     }
 
-    vyntest::TempDir mDir;
-    std::string mOldMaster;
 };
 
 TEST(FocalLengthToFov, ApertureModesAndBounds) {

@@ -16,24 +16,15 @@
 #include "vesk/mfntransform.h"
 #include "vesk/mselectionlist.h"
 #include "vesktest.h"
+#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {
 
 using vesktest::Cmd;
 
-class ExportTransforms : public vesktest::VeskTest {
+class ExportTransforms : public ExportTest {
 protected:
-    void SetUp() override {
-        mOldMaster = KLib_GetMasterDirectory() ? KLib_GetMasterDirectory() : "";
-        KLib_SetMasterDirectory((mDir.Path() + "/").c_str());
-        VynVeskUserParams::Instance().Reset();
-        VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, false);
-    }
-    void TearDown() override {
-        VynVeskUserParams::Instance().Reset();
-        KLib_SetMasterDirectory(mOldMaster.c_str());
-    }
     VynVeskNode* Exported(VynVeskExport& pExport, char const* pPath) {
         EXPECT_TRUE(pExport.Export(mDir.File("t.vyn").c_str()));
         return pExport.FindByPath(pPath);
@@ -51,8 +42,6 @@ protected:
         EXPECT_NEAR(pGot[2], z, 1e-9);
     }
 
-    vyntest::TempDir mDir;
-    std::string mOldMaster;
 };
 
 // Pre-rotation from the joint orient, post-rotation the rotate axis

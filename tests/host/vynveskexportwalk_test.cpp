@@ -24,6 +24,7 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
+#include "exporttest.h"
 #include "vesktestscene.h"
 
 namespace vynsdk_400 {
@@ -38,23 +39,11 @@ MObject ObjectOf(char const* pName) {
     return o;
 }
 
-class ExportWalk : public vesktest::VeskTest {
+class ExportWalk : public ExportTest {
 protected:
-    void SetUp() override {
-        mOldMaster = KLib_GetMasterDirectory() ? KLib_GetMasterDirectory() : "";
-        KLib_SetMasterDirectory((mDir.Path() + "/").c_str());
-        VynVeskUserParams::Instance().Reset();
-        VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, false);
-    }
-    void TearDown() override {
-        VynVeskUserParams::Instance().Reset();
-        KLib_SetMasterDirectory(mOldMaster.c_str());
-    }
     // Exports the host scene; the driver keeps its scene for inspection.
     void Export(VynVeskExport& pExport) { ASSERT_TRUE(pExport.Export(mDir.File("walk.vyn").c_str())); }
 
-    vyntest::TempDir mDir;
-    std::string mOldMaster;
 };
 
 // One fixture per row: what node, if any, each host object gives.
