@@ -11,7 +11,7 @@ namespace {
 
 typedef KVynGlobalLightSettings::KVynShadowPlane Plane;
 
-double const kNaN = std::numeric_limits<double>::quiet_NaN();
+double const kNaNGloballightsettings = std::numeric_limits<double>::quiet_NaN();
 double const kInf = std::numeric_limits<double>::infinity();
 
 TEST(GlobalLightSettings, Defaults) {
@@ -57,8 +57,8 @@ TEST(GlobalLightSettings, FogRangeStaysOrdered) {
          {{eEnd, 5000.0, 0.3, 5000.0}, {eStart, 4000.0, 4000.0, 5000.0}},
          2},
         {"end equal to start", {{eEnd, 0.3, 0.3, 0.3}}, 1},
-        {"NaN start falls to 0", {{eStart, 10.0, 10.0, 1000.0}, {eStart, kNaN, 0.0, 1000.0}}, 2},
-        {"NaN end falls to the start", {{eStart, 10.0, 10.0, 1000.0}, {eEnd, kNaN, 10.0, 10.0}}, 2},
+        {"NaN start falls to 0", {{eStart, 10.0, 10.0, 1000.0}, {eStart, kNaNGloballightsettings, 0.0, 1000.0}}, 2},
+        {"NaN end falls to the start", {{eStart, 10.0, 10.0, 1000.0}, {eEnd, kNaNGloballightsettings, 10.0, 10.0}}, 2},
         {"infinite end holds", {{eEnd, kInf, 0.3, kInf}, {eStart, 7.0, 7.0, kInf}}, 2},
         {"negative infinite start becomes 0", {{eStart, -kInf, 0.0, 1000.0}}, 1},
     };
@@ -85,7 +85,7 @@ TEST(GlobalLightSettings, ShadowIntensityClamp) {
         double mOut;
     };
     Case const lCases[] = {{500.0, 300.0}, {-1.0, 0.0},   {300.0, 300.0}, {0.0, 0.0},
-                           {150.5, 150.5}, {kInf, 300.0}, {-kInf, 0.0},   {kNaN, 0.0}};
+                           {150.5, 150.5}, {kInf, 300.0}, {-kInf, 0.0},   {kNaNGloballightsettings, 0.0}};
     for (Case const& lCase : lCases) {
         KVynGlobalLightSettings lSettings;
         lSettings.SetShadowIntensity(42.0);

@@ -405,7 +405,7 @@ TEST_F(SplitCube, CoincidentOriginalsMakeTheSplitUnmergeable) {
 
 // ---- Merge lists
 
-struct ListCase {
+struct ListCaseMeshsplit {
     char const* mWhat;
     std::vector<KVynVector4> mPoints;
     bool mFound;
@@ -417,7 +417,7 @@ KVynVector4 P(double x, double y = 0, double z = 0) { return KVynVector4(x, y, z
 
 TEST(MeshMergeList, ExhaustiveAndStoppingFormsTable) {
     KVynVector4 const A = P(1, 2, 3), B = P(-4, 5, 0.5), C = P(1e-6, 0, 7);
-    ListCase const lCases[] = {
+    ListCaseMeshsplit const lCases[] = {
         // The stop at point 2 leaves the pair (3, 5) unmerged.
         {"three pairs", {A, B, A, C, B, C}, true, {0, 1, 0, 3, 1, 3}, {0, 1, 0, 3, 1, 5}},
         // Point 3 has twins 0 and 1: the last examined wins; stopping at 1,
@@ -436,7 +436,7 @@ TEST(MeshMergeList, ExhaustiveAndStoppingFormsTable) {
     };
     KVynSdkManager lManager;
     KVynMesh* lMesh = lManager.CreateKVynMesh();
-    for (ListCase const& lCase : lCases) {
+    for (ListCaseMeshsplit const& lCase : lCases) {
         SCOPED_TRACE(lCase.mWhat);
         SetPoints(*lMesh, lCase.mPoints);
         for (bool lExhaustive : {true, false}) {

@@ -11,7 +11,7 @@ using namespace vynsdk_400;
 
 namespace {
 
-typedef KVynPatch P;
+typedef KVynPatch PPatch;
 
 TEST(Patch, NewPatchDefaults) {
     KVynSdkManager lManager;
@@ -19,8 +19,8 @@ TEST(Patch, NewPatchDefaults) {
     EXPECT_EQ(lPatch.GetAttributeType(), 6);
     EXPECT_STREQ(lPatch.GetTypeName().ToChars(), "Patch");
     EXPECT_EQ(lPatch.GetTypeFlags().GetCount(), 0);
-    EXPECT_EQ(lPatch.GetPatchUType(), P::eLinear);
-    EXPECT_EQ(lPatch.GetPatchVType(), P::eLinear);
+    EXPECT_EQ(lPatch.GetPatchUType(), PPatch::eLinear);
+    EXPECT_EQ(lPatch.GetPatchVType(), PPatch::eLinear);
     EXPECT_EQ(lPatch.GetUCount(), 0);
     EXPECT_EQ(lPatch.GetVStep(), 0);
     EXPECT_FALSE(lPatch.GetUClosed());
@@ -32,12 +32,12 @@ TEST(Patch, NewPatchDefaults) {
 TEST(Patch, GridAndResetKeepsPoints) {
     KVynSdkManager lManager;
     KVynPatch lPatch(lManager);
-    ASSERT_TRUE(lPatch.InitControlPoints(4, P::eBezier, 7, P::eBSpline));
+    ASSERT_TRUE(lPatch.InitControlPoints(4, PPatch::eBezier, 7, PPatch::eBSpline));
     EXPECT_EQ(lPatch.GetControlPointsCount(), 28);
     EXPECT_EQ(lPatch.GetUCount(), 4);
     EXPECT_EQ(lPatch.GetVCount(), 7);
-    EXPECT_EQ(lPatch.GetPatchUType(), P::eBezier);
-    EXPECT_EQ(lPatch.GetPatchVType(), P::eBSpline);
+    EXPECT_EQ(lPatch.GetPatchUType(), PPatch::eBezier);
+    EXPECT_EQ(lPatch.GetPatchVType(), PPatch::eBSpline);
     lPatch.SetStep(3, 5);
     lPatch.SetClosed(true, false);
     lPatch.SetUCapped(true, false);
@@ -52,13 +52,13 @@ TEST(Patch, GridAndResetKeepsPoints) {
 
     lPatch.Reset();
     EXPECT_EQ(lPatch.GetUCount(), 0);
-    EXPECT_EQ(lPatch.GetPatchUType(), P::eLinear);
+    EXPECT_EQ(lPatch.GetPatchUType(), PPatch::eLinear);
     EXPECT_EQ(lPatch.GetUStep(), 0);
     EXPECT_FALSE(lPatch.GetUClosed());
     EXPECT_FALSE(lPatch.GetVCappedAtEnd());
     EXPECT_EQ(lPatch.GetSurfaceMode(), KVynGeometry::eHigh);
     EXPECT_EQ(lPatch.GetControlPointsCount(), 28);
-    ASSERT_TRUE(lPatch.InitControlPoints(2, P::eCardinal, 3, P::eBezierQuadric));
+    ASSERT_TRUE(lPatch.InitControlPoints(2, PPatch::eCardinal, 3, PPatch::eBezierQuadric));
     EXPECT_EQ(lPatch.GetControlPointsCount(), 6);
 }
 
@@ -68,8 +68,8 @@ TEST(Patch, HostileCountsAreRefused) {
     for (auto const& lCase : kCases) {
         SCOPED_TRACE(testing::Message() << lCase[0] << " x " << lCase[1]);
         KVynPatch lPatch(lManager);
-        ASSERT_TRUE(lPatch.InitControlPoints(3, P::eBezier, 3, P::eBezier));
-        EXPECT_FALSE(lPatch.InitControlPoints(lCase[0], P::eBSpline, lCase[1], P::eBSpline));
+        ASSERT_TRUE(lPatch.InitControlPoints(3, PPatch::eBezier, 3, PPatch::eBezier));
+        EXPECT_FALSE(lPatch.InitControlPoints(lCase[0], PPatch::eBSpline, lCase[1], PPatch::eBSpline));
         EXPECT_EQ(lPatch.GetLastErrorID(), KVynGeometry::eParameterOutOfRange);
         EXPECT_EQ(lPatch.GetUCount(), 0);
         EXPECT_EQ(lPatch.GetVCount(), 0);
@@ -80,7 +80,7 @@ TEST(Patch, HostileCountsAreRefused) {
 TEST(Patch, CopyBetweenSizes) {
     KVynSdkManager lManager;
     KVynPatch lSource(lManager);
-    ASSERT_TRUE(lSource.InitControlPoints(4, P::eCardinal, 5, P::eBezier));
+    ASSERT_TRUE(lSource.InitControlPoints(4, PPatch::eCardinal, 5, PPatch::eBezier));
     lSource.GetControlPoints()[19] = KVynVector4(1.0, 2.0, 3.0, 1.0);
     lSource.SetStep(2, 3);
     lSource.SetClosed(false, true);
@@ -89,14 +89,14 @@ TEST(Patch, CopyBetweenSizes) {
     lSource.SetSurfaceMode(KVynGeometry::eLow);
 
     KVynPatch lTarget(lManager);
-    ASSERT_TRUE(lTarget.InitControlPoints(9, P::eBSpline, 9, P::eLinear));
+    ASSERT_TRUE(lTarget.InitControlPoints(9, PPatch::eBSpline, 9, PPatch::eLinear));
     lTarget.SetClosed(true, false);
     lTarget.SetUCapped(true, false);
     lTarget = lSource;
     EXPECT_EQ(lTarget.GetUCount(), 4);
     EXPECT_EQ(lTarget.GetVCount(), 5);
-    EXPECT_EQ(lTarget.GetPatchUType(), P::eCardinal);
-    EXPECT_EQ(lTarget.GetPatchVType(), P::eBezier);
+    EXPECT_EQ(lTarget.GetPatchUType(), PPatch::eCardinal);
+    EXPECT_EQ(lTarget.GetPatchVType(), PPatch::eBezier);
     EXPECT_EQ(lTarget.GetUStep(), 2);
     EXPECT_EQ(lTarget.GetVStep(), 3);
     EXPECT_FALSE(lTarget.GetUClosed());

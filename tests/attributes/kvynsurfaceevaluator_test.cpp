@@ -24,20 +24,20 @@ std::vector<double> MakeGrid(int pU, int pV, PointFn const& pFn) {
     return lGrid;
 }
 
-void Plane(int u, int v, double* p) {
+void PlaneSurfaceevaluator(int u, int v, double* p) {
     p[0] = u;
     p[1] = v;
     p[2] = 0.0;
 }
 
 // A bumpy surface so no coordinate is trivially linear.
-void Bumps(int u, int v, double* p) {
+void BumpsSurfaceevaluator(int u, int v, double* p) {
     p[0] = u + 0.3 * std::sin(1.7 * v);
     p[1] = v + 0.2 * std::cos(2.3 * u);
     p[2] = std::sin(0.9 * u + 0.4 * v * v);
 }
 
-struct Result {
+struct ResultSurfaceevaluator {
     int mX = 0, mY = 0;
     std::vector<double> mPoints, mNormals;
     bool mOk = false;
@@ -45,9 +45,9 @@ struct Result {
     double const* NormalAt(int x, int y) const { return &mNormals[4 * (static_cast<size_t>(y) * mX + x)]; }
 };
 
-Result Sample(KVYNSurfaceEvaluator& pEvaluator, std::vector<double>& pSource, int pU, int pV,
+ResultSurfaceevaluator Sample(KVYNSurfaceEvaluator& pEvaluator, std::vector<double>& pSource, int pU, int pV,
            KVynWeightedMapping* pMapping = nullptr) {
-    Result lResult;
+    ResultSurfaceevaluator lResult;
     pEvaluator.SetSourceArray(pSource.data(), pU, pV);
     lResult.mX = pEvaluator.GetCurvePointCountX();
     lResult.mY = pEvaluator.GetCurvePointCountY();
@@ -74,8 +74,8 @@ double Length(double const* p) { return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[
 
 TEST(SurfaceEvaluator, BicubicBezierPatch) {
     Evaluator lE(kBezier, kBezier);
-    std::vector<double> lSource = MakeGrid(4, 4, Bumps);
-    Result lR = Sample(*lE, lSource, 4, 4);
+    std::vector<double> lSource = MakeGrid(4, 4, BumpsSurfaceevaluator);
+    ResultSurfaceevaluator lR = Sample(*lE, lSource, 4, 4);
     ASSERT_TRUE(lR.mOk);
     ASSERT_EQ(lR.mX, 13);
     ASSERT_EQ(lR.mY, 13);
@@ -100,8 +100,8 @@ TEST(SurfaceEvaluator, BicubicBezierPatch) {
 
 TEST(SurfaceEvaluator, FlatPatchNormalsPointDownWithTangentLength) {
     Evaluator lE(kBezier, kBezier);
-    std::vector<double> lSource = MakeGrid(4, 4, Plane);
-    Result lR = Sample(*lE, lSource, 4, 4);
+    std::vector<double> lSource = MakeGrid(4, 4, PlaneSurfaceevaluator);
+    ResultSurfaceevaluator lR = Sample(*lE, lSource, 4, 4);
     ASSERT_TRUE(lR.mOk);
     for (int y = 0; y < lR.mY; ++y)
         for (int x = 0; x < lR.mX; ++x) {
@@ -123,7 +123,7 @@ TEST(SurfaceEvaluator, LinearPatchIsBilinear) {
         p[1] = v * 3.0;
         p[2] = u * v * 4.0;
     });
-    Result lR = Sample(*lE, lSource, 2, 2);
+    ResultSurfaceevaluator lR = Sample(*lE, lSource, 2, 2);
     ASSERT_TRUE(lR.mOk);
     ASSERT_EQ(lR.mX, 5);
     ASSERT_EQ(lR.mY, 5);
@@ -149,8 +149,8 @@ TEST(SurfaceEvaluator, PointCountsByTypeAndMode) {
         Evaluator lE(c.mType, kLinear);
         lE->SetEvaluationModeU(c.mMode);
         lE->SetEvaluationStepU(c.mStep);
-        std::vector<double> lSource = MakeGrid(c.mCount, 2, Bumps);
-        Result lR = Sample(*lE, lSource, c.mCount, 2);
+        std::vector<double> lSource = MakeGrid(c.mCount, 2, BumpsSurfaceevaluator);
+        ResultSurfaceevaluator lR = Sample(*lE, lSource, c.mCount, 2);
         EXPECT_TRUE(lR.mOk) << c.mType << " " << c.mMode;
         EXPECT_EQ(lR.mX, c.mPoints) << "type " << c.mType << " mode " << c.mMode << " n " << c.mCount;
         EXPECT_EQ(lR.mY, 5);
@@ -162,9 +162,9 @@ TEST(SurfaceEvaluator, ClosedBSplineWrapsOverFirstPoints) {
     Evaluator lE(kBSpline, kLinear);
     lE->SetEvaluationModeU(1);
     lE->SetEvaluationStepU(s);
-    std::vector<double> lSource = MakeGrid(n, 2, Bumps);
+    std::vector<double> lSource = MakeGrid(n, 2, BumpsSurfaceevaluator);
     KVynWeightedMapping lMapping(n * 2, n * s * 5);
-    Result lR = Sample(*lE, lSource, n, 2, &lMapping);
+    ResultSurfaceevaluator lR = Sample(*lE, lSource, n, 2, &lMapping);
     ASSERT_TRUE(lR.mOk);
     ASSERT_EQ(lR.mX, n * s);
     // The start of segment j is (P[j] + 4 P[j+1] + P[j+2]) / 6, indices mod n.
@@ -188,9 +188,9 @@ TEST(SurfaceEvaluator, ClosedBezierCoversItsChainOnce) {
     // Six points, after-step 3: two segments, the second closing on P0.
     Evaluator lE(kBezier, kLinear);
     lE->SetEvaluationModeU(1);
-    std::vector<double> lSource = MakeGrid(6, 2, Bumps);
+    std::vector<double> lSource = MakeGrid(6, 2, BumpsSurfaceevaluator);
     KVynWeightedMapping lMapping(12, 24 * 5);
-    Result lR = Sample(*lE, lSource, 6, 2, &lMapping);
+    ResultSurfaceevaluator lR = Sample(*lE, lSource, 6, 2, &lMapping);
     ASSERT_TRUE(lR.mOk);
     ASSERT_EQ(lR.mX, 24);
     for (int i = 0; i < 3; ++i) {
@@ -213,11 +213,11 @@ TEST(SurfaceEvaluator, BlendingFactorsSumToOneForEveryType) {
             lE->SetEvaluationStepU(3);
             lE->SetEvaluationStepV(2);
             int const n = kCounts[lType];
-            std::vector<double> lSource = MakeGrid(n, n, Bumps);
+            std::vector<double> lSource = MakeGrid(n, n, BumpsSurfaceevaluator);
             lE->SetSourceArray(lSource.data(), n, n);
             int const lPoints = lE->GetCurvePointCountX() * lE->GetCurvePointCountY();
             KVynWeightedMapping lMapping(n * n, lPoints);
-            Result lR = Sample(*lE, lSource, n, n, &lMapping);
+            ResultSurfaceevaluator lR = Sample(*lE, lSource, n, n, &lMapping);
             ASSERT_TRUE(lR.mOk);
             for (int d = 0; d < lPoints; ++d) {
                 EXPECT_NEAR(lMapping.GetRelationSum(KVynWeightedMapping::kDestinationSet, d, false), 1.0, 1e-12)
@@ -237,7 +237,7 @@ TEST(SurfaceEvaluator, BlendingFactorsSumToOneForEveryType) {
 
 TEST(SurfaceEvaluator, NullMappingAddsNothing) {
     Evaluator lE(kBezier, kBezier);
-    std::vector<double> lSource = MakeGrid(4, 4, Bumps);
+    std::vector<double> lSource = MakeGrid(4, 4, BumpsSurfaceevaluator);
     KVynWeightedMapping lMapping(16, 169);
     ASSERT_TRUE(Sample(*lE, lSource, 4, 4, nullptr).mOk);
     for (int d = 0; d < 169; ++d) EXPECT_EQ(lMapping.GetRelationCount(KVynWeightedMapping::kDestinationSet, d), 0);
@@ -262,7 +262,7 @@ TEST(SurfaceEvaluator, CollapsedRowSetsCapAndEqualNormals) {
     EXPECT_FALSE(lE->GetTopCapV());
     EXPECT_FALSE(lE->GetBottomCapU());
     EXPECT_FALSE(lE->GetTopCapU());
-    Result lR = Sample(*lE, lSource, 6, 5);
+    ResultSurfaceevaluator lR = Sample(*lE, lSource, 6, 5);
     ASSERT_TRUE(lR.mOk);
     double const* n0 = lR.NormalAt(0, 0);
     EXPECT_GT(Length(n0), 0.0);
@@ -296,9 +296,9 @@ TEST(SurfaceEvaluator, TensionOneIsCardinal) {
     Evaluator lTension(kBezier, kBezier);
     lTension->SetSurfaceTensionU(1.0);
     lTension->SetSurfaceTensionV(1.0);
-    std::vector<double> lSource = MakeGrid(6, 5, Bumps);
-    Result lA = Sample(*lCardinal, lSource, 6, 5);
-    Result lB = Sample(*lTension, lSource, 6, 5);
+    std::vector<double> lSource = MakeGrid(6, 5, BumpsSurfaceevaluator);
+    ResultSurfaceevaluator lA = Sample(*lCardinal, lSource, 6, 5);
+    ResultSurfaceevaluator lB = Sample(*lTension, lSource, 6, 5);
     ASSERT_TRUE(lA.mOk && lB.mOk);
     ASSERT_EQ(lA.mX, lB.mX);
     ASSERT_EQ(lA.mY, lB.mY);
@@ -309,27 +309,27 @@ TEST(SurfaceEvaluator, TensionOneIsCardinal) {
 }
 
 TEST(SurfaceEvaluator, SetupChangesAfterEvaluationRebuildTables) {
-    std::vector<double> lSource = MakeGrid(6, 4, Bumps);
+    std::vector<double> lSource = MakeGrid(6, 4, BumpsSurfaceevaluator);
     std::vector<double> lShape = MakeGrid(6, 4, [](int u, int v, double* p) {
-        Bumps(u, v, p);
+        BumpsSurfaceevaluator(u, v, p);
         p[2] += 1.0;
     });
     Evaluator lE(kBSpline, kBSpline);
     ASSERT_TRUE(Sample(*lE, lSource, 6, 4).mOk);
     // A blend shape of the same size, with the tables already built.
-    Result lShifted = Sample(*lE, lShape, 6, 4);
+    ResultSurfaceevaluator lShifted = Sample(*lE, lShape, 6, 4);
     ASSERT_TRUE(lShifted.mOk);
-    Result lBase = Sample(*lE, lSource, 6, 4);
+    ResultSurfaceevaluator lBase = Sample(*lE, lSource, 6, 4);
     for (size_t i = 2; i < lBase.mPoints.size(); i += 4) EXPECT_NEAR(lShifted.mPoints[i], lBase.mPoints[i] + 1, 1e-12);
 
     // Mode and size changes give what a fresh evaluator gives (and never
     // write past the new arrays).
     lE->SetEvaluationModeU(1);
-    std::vector<double> lBigger = MakeGrid(9, 5, Bumps);
-    Result lChanged = Sample(*lE, lBigger, 9, 5);
+    std::vector<double> lBigger = MakeGrid(9, 5, BumpsSurfaceevaluator);
+    ResultSurfaceevaluator lChanged = Sample(*lE, lBigger, 9, 5);
     Evaluator lFresh(kBSpline, kBSpline);
     lFresh->SetEvaluationModeU(1);
-    Result lExpected = Sample(*lFresh, lBigger, 9, 5);
+    ResultSurfaceevaluator lExpected = Sample(*lFresh, lBigger, 9, 5);
     ASSERT_TRUE(lChanged.mOk && lExpected.mOk);
     EXPECT_EQ(lChanged.mX, 36);
     EXPECT_EQ(lChanged.mPoints, lExpected.mPoints);
@@ -368,7 +368,7 @@ TEST(SurfaceEvaluator, RefusedSetupsLeaveArraysAlone) {
     for (Case const& c : kCases) {
         Evaluator lE(kBezier, kBezier);
         c.mSetup(*lE);
-        std::vector<double> lSource = MakeGrid(c.mU, c.mV, Bumps);
+        std::vector<double> lSource = MakeGrid(c.mU, c.mV, BumpsSurfaceevaluator);
         std::vector<double> lPoints(64, -7.0), lNormals(64, -7.0);
         lE->SetSourceArray(lSource.data(), c.mU, c.mV);
         lE->SetDestinationArray(lPoints.data());
@@ -386,7 +386,7 @@ TEST(SurfaceEvaluator, RefusedSetupsLeaveArraysAlone) {
 }
 
 TEST(SurfaceEvaluator, MissingMatrixOrArraysRefused) {
-    std::vector<double> lSource = MakeGrid(4, 4, Bumps);
+    std::vector<double> lSource = MakeGrid(4, 4, BumpsSurfaceevaluator);
     std::vector<double> lOut(4 * 169);
     {
         // A type outside 0..4 leaves its direction without a matrix.

@@ -15,7 +15,7 @@ namespace {
 
 constexpr unsigned kCubic = KFCURVE_INTERPOLATION_CUBIC;
 constexpr unsigned kLinear = KFCURVE_INTERPOLATION_LINEAR;
-constexpr unsigned kUser = KFCURVE_TANGEANT_USER;
+constexpr unsigned kUserFilterconstantkeyreducer = KFCURVE_TANGEANT_USER;
 
 std::vector<double> KeyTimes(KFCurve& pCurve) {
     std::vector<double> lTimes;
@@ -71,18 +71,18 @@ TEST(KFCurveFilterConstantKeyReducer, EdgeCases) {
         float lValue = lFlat ? 5.0f : (i < 3 ? (float)i : (float)i + 1.0f);
         float lRight = (lFlat && i < 7) ? 0.0f : 1.0f;
         float lNextLeft = (i >= 3 && i < 7) ? 0.0f : 1.0f;
-        lStretch.push_back({(double)i, lValue, kCubic, kUser, lRight, lNextLeft});
+        lStretch.push_back({(double)i, lValue, kCubic, kUserFilterconstantkeyreducer, lRight, lNextLeft});
     }
     // Equal values, flat, but key 5 leaves with a slope.
     std::vector<KeyRow> lBroken;
-    for (int i = 0; i < 10; ++i) lBroken.push_back({(double)i, 5.0f, kCubic, kUser, i == 5 ? 1.0f : 0.0f, 0.0f});
+    for (int i = 0; i < 10; ++i) lBroken.push_back({(double)i, 5.0f, kCubic, kUserFilterconstantkeyreducer, i == 5 ? 1.0f : 0.0f, 0.0f});
     // Linear keys of one value whose stored tangent words differ.
     std::vector<KeyRow> lLinear;
-    for (int i = 0; i < 10; ++i) lLinear.push_back({(double)i, 3.0f, kLinear, kUser, (float)i, -(float)i});
+    for (int i = 0; i < 10; ++i) lLinear.push_back({(double)i, 3.0f, kLinear, kUserFilterconstantkeyreducer, (float)i, -(float)i});
     // A flat pair inside a varying curve.
-    std::vector<KeyRow> lPair = {{0, 0.0f, kCubic, kUser, 1.0f, 1.0f}, {1, 1.0f, kCubic, kUser, 1.0f, 0.0f},
-                                 {2, 2.0f, kCubic, kUser, 0.0f, 0.0f}, {3, 2.0f, kCubic, kUser, 0.0f, 1.0f},
-                                 {4, 5.0f, kCubic, kUser, 1.0f, 1.0f}};
+    std::vector<KeyRow> lPair = {{0, 0.0f, kCubic, kUserFilterconstantkeyreducer, 1.0f, 1.0f}, {1, 1.0f, kCubic, kUserFilterconstantkeyreducer, 1.0f, 0.0f},
+                                 {2, 2.0f, kCubic, kUserFilterconstantkeyreducer, 0.0f, 0.0f}, {3, 2.0f, kCubic, kUserFilterconstantkeyreducer, 0.0f, 1.0f},
+                                 {4, 5.0f, kCubic, kUserFilterconstantkeyreducer, 1.0f, 1.0f}};
     std::vector<KeyRow> lTwo = {{0, 2.0f}, {1, 2.0f}};
     std::vector<KeyRow> lOne = {{1, 6.0f}};
 
@@ -299,14 +299,14 @@ KFCurveNode* NearlyFlat(char const* pName) {
     KFCurveNode* n = KFCurveNodeCreate(pName);
     KFCurve* c = KFCurveCreate();
     std::vector<KeyRow> lRows;
-    for (int i = 0; i < 6; ++i) lRows.push_back({(double)i, i % 2 ? 1.0004f : 1.0f, kCubic, kUser, 0.0f, 0.0f});
+    for (int i = 0; i < 6; ++i) lRows.push_back({(double)i, i % 2 ? 1.0004f : 1.0f, kCubic, kUserFilterconstantkeyreducer, 0.0f, 0.0f});
     FillRows(*c, lRows);
     n->FCurveSet(c, false);
     return n;
 }
 
 // The channel group pName with X, Y, Z children, under a root.
-KFCurveNode* Group(char const* pName) {
+KFCurveNode* GroupConstantkeyreducer(char const* pName) {
     KFCurveNode* lRoot = NearlyFlat("Root");
     KFCurveNode* g = KFCurveNodeCreate(pName);
     for (char const* lAxis : {"X", "Y", "Z"}) g->Add(NearlyFlat(lAxis));
@@ -332,7 +332,7 @@ TEST(KFCurveFilterConstantKeyReducer, ThresholdsChosenByChannelName) {
     };
     for (Row const& lRow : lRows) {
         SCOPED_TRACE(lRow.mGroup);
-        KFCurveNode* lRoot = Group(lRow.mGroup);
+        KFCurveNode* lRoot = GroupConstantkeyreducer(lRow.mGroup);
         KFCurveFilterConstantKeyReducer lFilter;
         lFilter.SetDerivativeTolerance(lRow.mDerivative);
         lFilter.SetValueTolerance(lRow.mValue);

@@ -14,7 +14,7 @@ using curvetest::Seconds;
 
 namespace {
 
-std::vector<double> KeyTimes(KFCurve& pCurve) {
+std::vector<double> KeyTimesFilterkeysync(KFCurve& pCurve) {
     std::vector<double> lTimes;
     for (int i = 0; i < pCurve.KeyGetCount(); ++i) lTimes.push_back(pCurve.KeyGetPtr(i)->GetTime().GetSecondDouble());
     return lTimes;
@@ -36,8 +36,8 @@ TEST(KFCurveFilterKeySync, GivesEveryCurveEveryKeyTime) {
     EXPECT_TRUE(lFilter.NeedApply(lCurves, 2));
     EXPECT_EQ(lFilter.GetLastErrorID(), 2);
     ASSERT_TRUE(lFilter.Apply(lCurves, 2));
-    EXPECT_EQ(KeyTimes(a), (std::vector<double>{0, 5, 10}));
-    EXPECT_EQ(KeyTimes(b), (std::vector<double>{0, 5, 10}));
+    EXPECT_EQ(KeyTimesFilterkeysync(a), (std::vector<double>{0, 5, 10}));
+    EXPECT_EQ(KeyTimesFilterkeysync(b), (std::vector<double>{0, 5, 10}));
     EXPECT_FLOAT_EQ(a.KeyGetPtr(1)->GetValue(), lAAt5);
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(b.KeyGetPtr(i)->GetValue(), 3.0f);  // extrapolated
     EXPECT_FLOAT_EQ(a.KeyGetPtr(2)->GetValue(), 10.0f);
@@ -45,7 +45,7 @@ TEST(KFCurveFilterKeySync, GivesEveryCurveEveryKeyTime) {
 
     // Already synchronised: still true, values as they were.
     ASSERT_TRUE(lFilter.Apply(lCurves, 2));
-    EXPECT_EQ(KeyTimes(a), (std::vector<double>{0, 5, 10}));
+    EXPECT_EQ(KeyTimesFilterkeysync(a), (std::vector<double>{0, 5, 10}));
     EXPECT_FLOAT_EQ(a.KeyGetPtr(1)->GetValue(), lAAt5);
 }
 
@@ -86,8 +86,8 @@ TEST(KFCurveFilterKeySync, SpanLimitsTheTimesGiven) {
     lFilter.SetStopTime(Seconds(7));
     KFCurve* lCurves[] = {&a, &b};
     ASSERT_TRUE(lFilter.Apply(lCurves, 2));
-    EXPECT_EQ(KeyTimes(a), (std::vector<double>{0, 6, 10}));
-    EXPECT_EQ(KeyTimes(b), (std::vector<double>{1, 6, 9}));
+    EXPECT_EQ(KeyTimesFilterkeysync(a), (std::vector<double>{0, 6, 10}));
+    EXPECT_EQ(KeyTimesFilterkeysync(b), (std::vector<double>{1, 6, 9}));
 
     // Both ends of the span are included, and a key one tick after another
     // is taken too.
@@ -115,7 +115,7 @@ TEST(KFCurveFilterKeySync, CurvesWithoutKeysAndChildrenWithoutCurves) {
     KFCurve* lCurves[] = {&a, &lEmpty};
     KFCurveFilterKeySync lFilter;
     ASSERT_TRUE(lFilter.Apply(lCurves, 2));
-    EXPECT_EQ(KeyTimes(lEmpty), (std::vector<double>{0, 2}));
+    EXPECT_EQ(KeyTimesFilterkeysync(lEmpty), (std::vector<double>{0, 2}));
     EXPECT_FLOAT_EQ(lEmpty.KeyGetPtr(0)->GetValue(), 7.0f);
     EXPECT_FLOAT_EQ(lEmpty.KeyGetPtr(1)->GetValue(), 7.0f);
 
@@ -127,8 +127,8 @@ TEST(KFCurveFilterKeySync, CurvesWithoutKeysAndChildrenWithoutCurves) {
     Fill(*g->Get(2)->FCurveGet(), {{0.5, 1}});
     EXPECT_TRUE(lFilter.NeedApply(*g, true));
     EXPECT_TRUE(lFilter.Apply(*g, false));
-    EXPECT_EQ(KeyTimes(*g->Get(0)->FCurveGet()), (std::vector<double>{0, 0.5, 1}));
-    EXPECT_EQ(KeyTimes(*g->Get(2)->FCurveGet()), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_EQ(KeyTimesFilterkeysync(*g->Get(0)->FCurveGet()), (std::vector<double>{0, 0.5, 1}));
+    EXPECT_EQ(KeyTimesFilterkeysync(*g->Get(2)->FCurveGet()), (std::vector<double>{0, 0.5, 1}));
     EXPECT_FALSE(lFilter.NeedApply(*g, true));
     g->Destroy();
 }

@@ -14,7 +14,7 @@ using layertest::AddLayer;
 using layertest::Ids;
 using layertest::MakeScalar;
 using layertest::MakeVector;
-using layertest::MakeXYZ;
+using layertest::MakeLayeredXYZ;
 using layertest::SetConstants;
 using layertest::Tree;
 
@@ -22,7 +22,7 @@ namespace {
 
 KFCurveNode* MakeOfType(int pType) {
     if (pType == KFCL_QUAT) return MakeVector("Q", KFCL_QUAT, {"X", "Y", "Z", "W"});
-    return MakeXYZ("V", pType);
+    return MakeLayeredXYZ("V", pType);
 }
 
 void ExpectValues(std::vector<double> const& pExpected, double const* pActual, double pTolerance = 1e-12) {
@@ -79,7 +79,7 @@ TEST(KFCurveLayersValues, CompositionAndInversePerType) {
 }
 
 TEST(KFCurveLayersValues, EulerIsNotCommutativeAndOtherTypesChangeNothing) {
-    Tree lNode(MakeXYZ("R", KFCL_EULER_XYZ));
+    Tree lNode(MakeLayeredXYZ("R", KFCL_EULER_XYZ));
     double x[3] = {90, 0, 0}, y[3] = {0, 90, 0}, xy[3], yx[3];
     AddValuesAlongLayerType(lNode.Get(), xy, x, y);
     AddValuesAlongLayerType(lNode.Get(), yx, y, x);
@@ -174,7 +174,7 @@ TEST(KFCurveLayersSolve, AdditiveTargetBetweenTwoLayers) {
 }
 
 TEST(KFCurveLayersSolve, MultiplicativeLayerAtZeroGivesFiniteValues) {
-    Tree lNode(MakeXYZ("S", KFCL_MULT));
+    Tree lNode(MakeLayeredXYZ("S", KFCL_MULT));
     SetConstants(lNode.Get(), {0, 2, 1});
     AddLayer(lNode.Get(), 1);
     KArrayTemplate<KFCurveNode*> lBelow, lAbove;
@@ -244,7 +244,7 @@ TEST(KFCurveLayersSolve, SolvedLayerComposesToTheTotal) {
 }
 
 TEST(KFCurveLayersSolve, EulerSolutionsStayNextToThePreviousOne) {
-    Tree lNode(MakeXYZ("R", KFCL_EULER_XYZ));
+    Tree lNode(MakeLayeredXYZ("R", KFCL_EULER_XYZ));
     AddLayer(lNode.Get(), 1);
     KArrayTemplate<KFCurveNode*> lBelow, lAbove;
     KFCurve_PrepareForSolving(lNode.Get(), nullptr, 1, lBelow, lAbove);

@@ -66,13 +66,13 @@ KTime Epsilon() {
     return KFCurve::GetTimeEpsilon();
 }
 
-bool Ordered(KFCurve& pCurve) {
+bool OrderedMultikey(KFCurve& pCurve) {
     for (int i = 1; i < pCurve.KeyGetCount(); ++i)
         if (pCurve.KeyGetPtr(i - 1)->GetTime() >= pCurve.KeyGetPtr(i)->GetTime()) return false;
     return pCurve.CheckCurve();
 }
 
-std::vector<float> Values(KFCurve& pCurve) {
+std::vector<float> ValuesMultikey(KFCurve& pCurve) {
     std::vector<float> lValues;
     for (int i = 0; i < pCurve.KeyGetCount(); ++i) lValues.push_back(pCurve.KeyGetPtr(i)->GetValue());
     return lValues;
@@ -110,7 +110,7 @@ TEST(KFCurveKeyMove, OntoANeighbourRelocatesOneEpsilonOn) {
     c.CallbackRegister(&Recorder::Callback, &r);
     EXPECT_EQ(c.KeyMove(1, Seconds(2)), 2);
     ASSERT_EQ(c.KeyGetCount(), 3);
-    EXPECT_EQ(Values(c), (std::vector<float>{0, 20, 10}));
+    EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{0, 20, 10}));
     EXPECT_EQ(c.KeyGetPtr(1)->GetTime(), Seconds(2));
     EXPECT_EQ(c.KeyGetPtr(2)->GetTime(), Seconds(2) + KFCurve::GetTimeEpsilon());
     // Moved key, the key that followed it and the key it now follows keep
@@ -119,7 +119,7 @@ TEST(KFCurveKeyMove, OntoANeighbourRelocatesOneEpsilonOn) {
     EXPECT_EQ(c.KeyGetLeftDerivative(1), lBefore[20].mLeft);
     EXPECT_EQ(c.KeyGetRightDerivative(1), lBefore[20].mRight);
     EXPECT_EQ(r.mCalls, 1);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
 }
 
 TEST(KFCurveKeyMove, CollisionCases) {
@@ -164,14 +164,14 @@ TEST(KFCurveKeyMove, CollisionCases) {
         if (std::string(lCase.mName) == "onto a run of keys one epsilon apart") {
             EXPECT_EQ(lIndex, 3);
             EXPECT_EQ(c.KeyGetPtr(3)->GetTime(), Seconds(2) + e + e);
-            EXPECT_EQ(Values(c), (std::vector<float>{10, 20, 30, 0}));
+            EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{10, 20, 30, 0}));
         } else {
             EXPECT_EQ(lIndex, lCase.mNewIndex);
             EXPECT_EQ(c.KeyGetPtr(lIndex)->GetTime(), lCase.mNewTime());
-            EXPECT_EQ(Values(c), lCase.mOrder);
+            EXPECT_EQ(ValuesMultikey(c), lCase.mOrder);
         }
         EXPECT_EQ(c.KeyGetPtr(lIndex)->GetValue(), lMoved);
-        EXPECT_TRUE(Ordered(c));
+        EXPECT_TRUE(OrderedMultikey(c));
         ExpectSidesKept(c, lBefore);
     }
     KFCurve c;
@@ -218,7 +218,7 @@ TEST(KFCurveKeyMoveOf, AllKeysOneEvent) {
     EXPECT_EQ(c.KeyMoveOf(false, Seconds(1), 2.0f), 0);
     EXPECT_EQ(c.KeyGetPtr(0)->GetTime(), Seconds(1));
     EXPECT_EQ(c.KeyGetPtr(1)->GetTime(), Seconds(2));
-    EXPECT_EQ(Values(c), (std::vector<float>{2, 12}));
+    EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{2, 12}));
     EXPECT_EQ(c.GetValue(), 0.0f);
     EXPECT_EQ(r.mCalls, 1);
     EXPECT_EQ(r.mLast.mType, KFCURVEEVENT_KEY);
@@ -273,9 +273,9 @@ TEST(KFCurveKeyMoveOf, SelectedKeysCollisionCases) {
         KTime dt;
         dt.SetSecondDouble(lCase.mDelta);
         EXPECT_EQ(c.KeyMoveOf(true, dt, 1.0f), 0);
-        EXPECT_EQ(Values(c), lCase.mOrder);
+        EXPECT_EQ(ValuesMultikey(c), lCase.mOrder);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(c.KeyGetPtr(i)->GetTime(), lCase.mTimes[(size_t)i]) << i;
-        EXPECT_TRUE(Ordered(c));
+        EXPECT_TRUE(OrderedMultikey(c));
         // Moved keys carry their sides with them; values shifted by 1.
         for (int i = 0; i < 4; ++i) {
             float v = c.KeyGetPtr(i)->GetValue();
@@ -340,7 +340,7 @@ TEST(KFCurveKeyMoveOf, AgreesWithSingleMoves) {
             b.KeyMove(lAt, KTime(lTimes[(size_t)i] + dt));
         }
         ASSERT_EQ(a.KeyGetCount(), n);
-        ASSERT_TRUE(Ordered(a)) << lRound;
+        ASSERT_TRUE(OrderedMultikey(a)) << lRound;
         for (int i = 0; i < n; ++i) {
             ASSERT_EQ(a.KeyGetPtr(i)->GetValue(), b.KeyGetPtr(i)->GetValue()) << lRound << " key " << i;
             ASSERT_EQ(a.KeyGetPtr(i)->GetTime(), b.KeyGetPtr(i)->GetTime()) << lRound << " key " << i;
@@ -366,10 +366,10 @@ TEST(KFCurveKeyMoveOf, OffsetsOffTheTimeLineKeepTheOrder) {
     c.KeyModifyEnd(3);
     c.KeyMoveOf(false, KTime(KTime::kOneSecond), 0.0f);
     EXPECT_EQ(c.KeyGetCount(), 3);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
     c.KeyGetPtr(0)->SetSelected(true);
     c.KeyMoveOf(true, KTime(KTime::kOneSecond), 0.0f);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
 }
 
 // ---------------------------------------------------------------- values and scaling
@@ -413,7 +413,7 @@ TEST(KFCurveScale, Table) {
         case kScaleValueAndTangeant: c.KeyScaleValueAndTangeant(lCase.mSelectedOnly, lCase.mArgument); break;
         case kScaleTangeant: c.KeyScaleTangeant(lCase.mSelectedOnly, lCase.mArgument); break;
         }
-        EXPECT_EQ(Values(c), lCase.mValues);
+        EXPECT_EQ(ValuesMultikey(c), lCase.mValues);
         EXPECT_EQ(c.GetValue(), lCase.mDefault);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(c.KeyGetPtr(i)->GetDataFloat(KFCURVEKEY_RIGHT_SLOPE), lCase.mRightData[(size_t)i]) << i;
         EXPECT_EQ(c.KeyGetPtr(3)->GetDataFloat(KFCURVEKEY_TCB_BIAS), 0.3f);
@@ -566,7 +566,7 @@ TEST(KFCurveInsert, Appended) {
     lLeft.mWeight = 0.25f;
     c.Insert(&lSource, Seconds(4), lLeft);
     ASSERT_EQ(c.KeyGetCount(), 6);
-    EXPECT_EQ(Values(c), (std::vector<float>{0, 10, 20, 100, 110, 120}));
+    EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{0, 10, 20, 100, 110, 120}));
     EXPECT_EQ(c.KeyGetPtr(3)->GetTime(), Seconds(4));
     EXPECT_EQ(c.KeyGetPtr(5)->GetTime(), Seconds(6));
     EXPECT_EQ(c.KeyGetLeftDerivative(3), -4.0f);
@@ -575,7 +575,7 @@ TEST(KFCurveInsert, Appended) {
     EXPECT_EQ(c.KeyGetLeftDerivative(4), lSource.KeyGetLeftDerivative(1));
     EXPECT_EQ(c.KeyGetLeftDerivative(2), 20.5f);
     EXPECT_FALSE(c.IsCandidate());
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
 }
 
 TEST(KFCurveInsert, Overlapping) {
@@ -591,9 +591,9 @@ TEST(KFCurveInsert, Overlapping) {
     // Source keys land at 1.5 s and 2.5 s, between the own keys.
     c.Insert(&lSource, Seconds(1.5), -2.0f);
     ASSERT_EQ(c.KeyGetCount(), 7);
-    EXPECT_EQ(Values(c), (std::vector<float>{0, 10, 100, 20, 110, 30, 40}));
+    EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{0, 10, 100, 20, 110, 30, 40}));
     EXPECT_EQ(r.mCalls, 1);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
     EXPECT_EQ(c.KeyGetLeftDerivative(2), -2.0f);  // the given side
     EXPECT_EQ(c.KeyGetLeftDerivative(4), lSourceSides[110].mLeft);
     // Own keys whose predecessor is now an inserted key keep their sides.
@@ -613,7 +613,7 @@ TEST(KFCurveInsert, OverlappingReplacesKeysAtTheSameTime) {
     auto lBefore = SidesByValue(c);
     c.Insert(&lSource, Seconds(1), 5.0f);
     ASSERT_EQ(c.KeyGetCount(), 4);
-    EXPECT_EQ(Values(c), (std::vector<float>{0, 100, 110, 30}));
+    EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{0, 100, 110, 30}));
     EXPECT_EQ(c.KeyGetLeftDerivative(1), 5.0f);
     // The key after a replaced one keeps its incoming side.
     EXPECT_EQ(c.KeyGetLeftDerivative(3), lBefore[30].mLeft);
@@ -625,17 +625,17 @@ TEST(KFCurveInsert, IntoItselfWorksOnASnapshot) {
     auto lBefore = SidesByValue(c);
     c.Insert(&c, Seconds(0.5), 3.0f);
     ASSERT_EQ(c.KeyGetCount(), 6);
-    EXPECT_EQ(Values(c), (std::vector<float>{0, 0, 10, 10, 20, 20}));
+    EXPECT_EQ(ValuesMultikey(c), (std::vector<float>{0, 0, 10, 10, 20, 20}));
     EXPECT_EQ(c.KeyGetPtr(1)->GetTime(), Seconds(0.5));
     EXPECT_EQ(c.KeyGetPtr(5)->GetTime(), Seconds(2.5));
     EXPECT_EQ(c.KeyGetLeftDerivative(1), 3.0f);
     EXPECT_EQ(c.KeyGetLeftDerivative(2), lBefore[10].mLeft);
     EXPECT_EQ(c.KeyGetLeftDerivative(3), lBefore[10].mLeft);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
     // Appending itself after its end.
     c.Insert(&c, Seconds(10), 0.0f);
     EXPECT_EQ(c.KeyGetCount(), 12);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
 }
 
 TEST(KFCurveInsert, SourceOutOfOrderGoesInTimeOrder) {
@@ -644,7 +644,7 @@ TEST(KFCurveInsert, SourceOutOfOrderGoesInTimeOrder) {
     KFCurve c;
     FillBreak(c, {0, 5});
     c.Insert(&lSource, Seconds(1), 0.0f);
-    EXPECT_TRUE(Ordered(c));
+    EXPECT_TRUE(OrderedMultikey(c));
     EXPECT_EQ(c.KeyGetCount(), 5);
 }
 
@@ -658,10 +658,10 @@ TEST(KFCurveKeyMoveOf, KeysOutOfOrderAreNeverLost) {
         FillBreak(c, lTimes);
         for (int i = 0; i < 12; ++i)
             if (lRandom() % 2) c.KeyGetPtr(i)->SetSelected(true);
-        std::vector<float> lBefore = Values(c);
+        std::vector<float> lBefore = ValuesMultikey(c);
         c.KeyMoveOf(true, Seconds(lRound % 2 ? 2.5 : -2.5), 0.0f);
         c.KeyMove((int)(lRandom() % 12), Seconds(3));
-        std::vector<float> lAfter = Values(c);
+        std::vector<float> lAfter = ValuesMultikey(c);
         std::sort(lBefore.begin(), lBefore.end());
         std::sort(lAfter.begin(), lAfter.end());
         EXPECT_EQ(lAfter, lBefore) << lRound;

@@ -27,7 +27,7 @@ KFCurveNode* Xyz(char const* pName, KDataType* pType = nullptr, int pLayerType =
     return n;
 }
 
-std::vector<int> LayerIds(KFCurveNode* pNode) {
+std::vector<int> LayerIdsNode(KFCurveNode* pNode) {
     std::vector<int> lIds;
     for (KFCurveNode* n = pNode; n; n = n->LayerGet()) lIds.push_back(n->GetLayerID());
     return lIds;
@@ -202,7 +202,7 @@ TEST(KFCurveNode, LayerChainStaysSorted) {
     EXPECT_EQ(nullptr, t->LayerGet());
     t->CreateLayerAt(3);
     t->CreateLayerAt(2);
-    EXPECT_EQ((std::vector<int>{0, 2, 3}), LayerIds(t));
+    EXPECT_EQ((std::vector<int>{0, 2, 3}), LayerIdsNode(t));
     KFCurveNode* l3 = t->LayerGet(3);
     t->CreateLayerAt(3);
     EXPECT_EQ(l3, t->LayerGet(3));
@@ -223,16 +223,16 @@ TEST(KFCurveNode, LayerChainStaysSorted) {
     EXPECT_EQ(l2, t->GetCorrectLayer(2));
     KFCurveNode* l5 = t->GetCorrectLayer(5, true);
     ASSERT_NE(nullptr, l5);
-    EXPECT_EQ((std::vector<int>{0, 2, 3, 5}), LayerIds(t));
+    EXPECT_EQ((std::vector<int>{0, 2, 3, 5}), LayerIdsNode(t));
 
     KFCurveNode* lRemoved = t->RemoveLayer(2, false);
     ASSERT_EQ(l2, lRemoved);
     EXPECT_EQ(nullptr, lRemoved->LayerGet());
-    EXPECT_EQ((std::vector<int>{0, 3, 5}), LayerIds(t));
+    EXPECT_EQ((std::vector<int>{0, 3, 5}), LayerIdsNode(t));
     lRemoved->Destroy();
     EXPECT_EQ(nullptr, t->RemoveLayer(2));
     EXPECT_EQ(nullptr, t->RemoveLayer(3));
-    EXPECT_EQ((std::vector<int>{0, 5}), LayerIds(t));
+    EXPECT_EQ((std::vector<int>{0, 5}), LayerIdsNode(t));
     t->Destroy();  // the rest of the chain goes with it (checked by the sanitizers)
 
     KFCurveNode* single = Xyz("single");

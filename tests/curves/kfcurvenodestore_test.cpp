@@ -26,17 +26,17 @@ namespace {
 
 using Files = curvetest::VynFiles;
 
-KFCurveNode* Leaf(char const* pName) {
+KFCurveNode* LeafNodestore(char const* pName) {
     KFCurveNode* n = KFCurveNodeCreate(pName);
     n->FCurveSet(KFCurveCreate(), false);
     return n;
 }
 
-KFCurveNode* Xyz(char const* pName, KDataType* pType, int pLayerType) {
+KFCurveNode* XyzNodestore(char const* pName, KDataType* pType, int pLayerType) {
     KFCurveNode* n = KFCurveNodeCreate(pName, pType, pLayerType, 0);
-    n->Add(Leaf("X"));
-    n->Add(Leaf("Y"));
-    n->Add(Leaf("Z"));
+    n->Add(LeafNodestore("X"));
+    n->Add(LeafNodestore("Y"));
+    n->Add(LeafNodestore("Z"));
     return n;
 }
 
@@ -45,10 +45,10 @@ KFCurveNode* TakeTree() {
     KFCurveNode* root = KFCurveNodeCreate("Defaults");
     KFCurveNode* tr = KFCurveNodeCreate("Transform");
     root->Add(tr);
-    tr->Add(Xyz("Lcl Translation", KDataTypeLclTranslation::DataType, KFCL_ADD));
-    tr->Add(Xyz("Lcl Rotation", KDataTypeLclRotation::DataType, KFCL_EULER_XYZ));
-    tr->Add(Xyz("Lcl Scaling", KDataTypeLclScaling::DataType, KFCL_MULT));
-    root->Add(Leaf("Visibility"));
+    tr->Add(XyzNodestore("Lcl Translation", KDataTypeLclTranslation::DataType, KFCL_ADD));
+    tr->Add(XyzNodestore("Lcl Rotation", KDataTypeLclRotation::DataType, KFCL_EULER_XYZ));
+    tr->Add(XyzNodestore("Lcl Scaling", KDataTypeLclScaling::DataType, KFCL_MULT));
+    root->Add(LeafNodestore("Visibility"));
     return root;
 }
 
@@ -112,7 +112,7 @@ TEST(KFCurveNodeStore, LayeredTreeWithTimeWarpRoundTripsInBothForms) {
         Files f;
         KSet lSet;
         KFCurve_SetTWSet(&lSet);
-        KFCurveNode* warp = Leaf("warp");
+        KFCurveNode* warp = LeafNodestore("warp");
         curvetest::Fill(*warp->FCurveGet(), {{0, 0, KFCURVE_INTERPOLATION_LINEAR}, {10, 20, KFCURVE_INTERPOLATION_LINEAR}});
         lSet.Add(3, (uintptr_t)warp);
 
@@ -178,7 +178,7 @@ TEST(KFCurveNodeStore, LayeredTreeWithTimeWarpRoundTripsInBothForms) {
 TEST(KFCurveNodeStore, WhatIsWritten) {
     Files f;
     // Only the curve fields and the children: no user name, no layer fields.
-    KFCurveNode* plain = Xyz("P", nullptr, KFCL_NOLAYER);
+    KFCurveNode* plain = XyzNodestore("P", nullptr, KFCL_NOLAYER);
     plain->FCurveSet(KFCurveCreate());
     std::string lText = Files::Text(f.Write(false, [&](KVyn& v) { plain->VynStore(&v); }));
     for (char const* lAbsent : {"UserName", "LayerID", "LayerType", "LayerChannel", "TimeWarpID"})
@@ -186,7 +186,7 @@ TEST(KFCurveNodeStore, WhatIsWritten) {
     EXPECT_NE(std::string::npos, lText.find("Default"));
 
     // Defaults only: no layers, whatever the chain.
-    KFCurveNode* t = Xyz("T", KDataTypeLclTranslation::DataType, KFCL_ADD);
+    KFCurveNode* t = XyzNodestore("T", KDataTypeLclTranslation::DataType, KFCL_ADD);
     t->CreateLayerAt(1);
     lText = Files::Text(f.Write(false, [&](KVyn& v) { t->VynStore(&v, true); }));
     EXPECT_EQ(std::string::npos, lText.find("LayerChannel"));
@@ -247,13 +247,13 @@ TEST(KFCurveNodeStore, UnmatchedChannelsAreSkipped) {
         });
     });
     // Creation not allowed: every stranger is passed over, Y still found.
-    KFCurveNode* t = Xyz("T", KDataTypeLclTranslation::DataType, KFCL_ADD);
+    KFCurveNode* t = XyzNodestore("T", KDataTypeLclTranslation::DataType, KFCL_ADD);
     std::unique_ptr<KVyn> v = f.Open(lPath);
     t->VynRetrieve(v.get(), false, false);
     EXPECT_EQ(3, t->GetCount());
     EXPECT_EQ(5.0f, t->Get(1)->FCurveGet()->GetValue());
     // A parent with a curve of its own takes no new children either.
-    KFCurveNode* c = Leaf("T");
+    KFCurveNode* c = LeafNodestore("T");
     std::unique_ptr<KVyn> v2 = f.Open(lPath);
     c->VynRetrieve(v2.get());
     EXPECT_EQ(0, c->GetCount());
@@ -294,7 +294,7 @@ TEST(KFCurveNodeStore, TimeWarpsByNickNumber) {
     Files f;
     KSet lSet;
     KFCurve_SetTWSet(&lSet);
-    KFCurveNode* warp = Leaf("warp");
+    KFCurveNode* warp = LeafNodestore("warp");
     lSet.Add(9, (uintptr_t)warp);
     std::string lPath = f.Write(true, [&](KVyn& v) {
         Channel(v, "Channel", "R", [&](KVyn& w) {
@@ -306,7 +306,7 @@ TEST(KFCurveNodeStore, TimeWarpsByNickNumber) {
             Channel(w, "Channel", "W2", [](KVyn& x) { Int(x, "TimeWarpID", 9); });
         });
     });
-    KFCurveNode* r = Xyz("R", KDataTypeLclRotation::DataType, KFCL_EULER_XYZ);
+    KFCurveNode* r = XyzNodestore("R", KDataTypeLclRotation::DataType, KFCL_EULER_XYZ);
     std::unique_ptr<KVyn> v = f.Open(lPath);
     r->VynRetrieve(v.get());
     EXPECT_EQ(warp, r->TimeWarpGet());
@@ -340,7 +340,7 @@ TEST(KFCurveNodeStore, LayerChainsRead) {
         });
     });
     KFCurveNode* t = KFCurveNodeCreate("T");
-    t->Add(Leaf("X"));
+    t->Add(LeafNodestore("X"));
     t->CreateLayerAt(5);  // an existing chain is replaced, not orphaned
     std::unique_ptr<KVyn> v = f.Open(lPath);
     t->VynRetrieve(v.get());
@@ -358,7 +358,7 @@ TEST(KFCurveNodeStore, LayerChainsRead) {
         });
     });
     KFCurveNode* u = KFCurveNodeCreate("T");
-    u->Add(Leaf("X"));
+    u->Add(LeafNodestore("X"));
     std::unique_ptr<KVyn> v2 = f.Open(lZero);
     u->VynRetrieve(v2.get());
     EXPECT_EQ(nullptr, u->LayerGet());
@@ -410,7 +410,7 @@ TEST(KFCurveNodeStore, SeededFuzz) {
     char const* const kFields[] = {"Channel", "LayerChannel", "LayerID", "LayerType", "TimeWarpID", "UserName",
                                    "Default", "KeyVer", "KeyCount", "Key"};
     KSet lSet;
-    KFCurveNode* warp = Leaf("warp");
+    KFCurveNode* warp = LeafNodestore("warp");
     warp->FCurveGet()->SetValue(1.0f);
     lSet.Add(1, (uintptr_t)warp);
     KFCurve_SetTWSet(&lSet);
@@ -516,7 +516,7 @@ TEST(KFCurveNodeStore, OldSectionsResetLayerTypes) {
             std::ofstream(lOld, std::ios::binary) << lText;
             std::unique_ptr<KVyn> v = f.Open(lOld);
             ASSERT_EQ(lVersion, v->ProjectGetSectionVersion(v->ProjectGetCurrentSection()));
-            KFCurveNode* n = Xyz(r.mName, r.mType, KFCL_NOLAYER);
+            KFCurveNode* n = XyzNodestore(r.mName, r.mType, KFCL_NOLAYER);
             n->VynRetrieve(v.get());
             EXPECT_EQ(lVersion == 4000 ? r.mExpected4000 : r.mExpected6000, n->GetLayerType())
                 << r.mName << " " << lVersion;

@@ -16,13 +16,13 @@ using layertest::AddLayer;
 using layertest::CurveOf;
 using layertest::Ids;
 using layertest::MakeScalar;
-using layertest::MakeXYZ;
+using layertest::MakeLayeredXYZ;
 using layertest::SetConstants;
 using layertest::Tree;
 
 namespace {
 
-constexpr unsigned kLinear = KFCURVE_INTERPOLATION_LINEAR;
+constexpr unsigned kLinearPlot = KFCURVE_INTERPOLATION_LINEAR;
 
 std::vector<KTime> Times(KFCurve* pCurve) {
     std::vector<KTime> lTimes;
@@ -88,10 +88,10 @@ TEST(KFCurvePlot, SolveModeFindsTheTargetLayer) {
 
 TEST(KFCurvePlot, TimeWarpIsBakedOnce) {
     Tree lNode(MakeScalar("S", KFCL_ADD));
-    Fill(*lNode->FCurveGet(), {{0, 0.0f, kLinear}, {4, 4.0f, kLinear}});
+    Fill(*lNode->FCurveGet(), {{0, 0.0f, kLinearPlot}, {4, 4.0f, kLinearPlot}});
     SetConstants(AddLayer(lNode.Get(), 1), {10});
     Tree lWarp(MakeScalar("Warp", KFCL_ADD));
-    Fill(*lWarp->FCurveGet(), {{0, 0.0f, kLinear}, {10, 20.0f, kLinear}});  // t -> 2t
+    Fill(*lWarp->FCurveGet(), {{0, 0.0f, kLinearPlot}, {10, 20.0f, kLinearPlot}});  // t -> 2t
     lNode->TimeWarpSet(lWarp.Get());
     KFCurve_PlotInLayers(lNode.Get(), nullptr, 0, KFCURVE_PLOT_REPLACE, KTime(0), Seconds(1), Seconds(0.25));
     KFCurve* lBase = lNode->FCurveGet();
@@ -128,10 +128,10 @@ TEST(KFCurvePlot, RefusesPeriodsAndSpansThatCannotBePlotted) {
 TEST(KFCurvePlot, ResultNodeNeverSharesCurvesWithTheTarget) {
     for (unsigned lFlags : {0u, (unsigned)KFCURVE_PLOT_REPLACE, (unsigned)KFCURVE_PLOT_MERGE}) {
         SCOPED_TRACE(lFlags);
-        Tree lNode(MakeXYZ("T", KFCL_ADD));
+        Tree lNode(MakeLayeredXYZ("T", KFCL_ADD));
         SetConstants(lNode.Get(), {1, 2, 3});
         SetConstants(AddLayer(lNode.Get(), 1), {10, 20, 30});
-        Tree lResult(MakeXYZ("T", KFCL_ADD));
+        Tree lResult(MakeLayeredXYZ("T", KFCL_ADD));
         KFCurve_PlotInLayers(lNode.Get(), nullptr, 0, lFlags, KTime(0), Seconds(1), Seconds(0.5), lResult.Get());
         for (int k = 0; k < 3; ++k) {
             // Samples at 0, 0.5 and 1 s, and one past the stop.
@@ -149,8 +149,8 @@ TEST(KFCurvePlot, ResultNodeNeverSharesCurvesWithTheTarget) {
 // ---------------------------------------------------------------- continuity
 
 TEST(KFCurvePlot, EulerSamplesStayContinuousAcrossTheHalfTurn) {
-    Tree lNode(MakeXYZ("R", KFCL_EULER_XYZ));
-    Fill(*CurveOf(lNode.Get(), 0), {{0, 150.0f, kLinear}, {1, 210.0f, kLinear}});
+    Tree lNode(MakeLayeredXYZ("R", KFCL_EULER_XYZ));
+    Fill(*CurveOf(lNode.Get(), 0), {{0, 150.0f, kLinearPlot}, {1, 210.0f, kLinearPlot}});
     AddLayer(lNode.Get(), 1);
     KFCurve_PlotInLayers(lNode.Get(), nullptr, 0, KFCURVE_PLOT_REPLACE, KTime(0), Seconds(1), Seconds(0.1));
     KFCurve* x = CurveOf(lNode.Get(), 0);
@@ -161,7 +161,7 @@ TEST(KFCurvePlot, EulerSamplesStayContinuousAcrossTheHalfTurn) {
 // ---------------------------------------------------------------- zero, remove, replace
 
 TEST(KFCurvePlot, ZeroModeFlattensTheListedLayer) {
-    Tree lNode(MakeXYZ("T", KFCL_ADD));
+    Tree lNode(MakeLayeredXYZ("T", KFCL_ADD));
     KFCurveNode* l1 = AddLayer(lNode.Get(), 1);
     for (int k = 0; k < 3; ++k) {
         Fill(*CurveOf(lNode.Get(), k), {{0, 1.0f}, {6, 2.0f}});
@@ -210,7 +210,7 @@ TEST(KFCurvePlot, ReplaceModeCreatesTheMissingTargetLayer) {
 
 TEST(KFCurvePlot, MergeModeReplacesTheSpanOnly) {
     Tree lNode(MakeScalar("S", KFCL_ADD));
-    Fill(*lNode->FCurveGet(), {{0, 0.0f, kLinear}, {10, 10.0f, kLinear}});
+    Fill(*lNode->FCurveGet(), {{0, 0.0f, kLinearPlot}, {10, 10.0f, kLinearPlot}});
     SetConstants(AddLayer(lNode.Get(), 1), {100});
     KArrayTemplate<int> lIds = Ids({1});
     KFCurve_PlotInLayers(lNode.Get(), &lIds, 0, KFCURVE_PLOT_MERGE, Seconds(2), Seconds(4), Seconds(1));
@@ -278,8 +278,8 @@ TEST(KFCurvePlotSmart, SamplesAroundTheSourceKeys) {
 
 TEST(KFCurvePlotSmart, FidelityRespectsTheMinimumStep) {
     KFCurve lSmart, lDense;
-    Fill(lSmart, {{0, 0.0f, kLinear}, {1, 0.0f, kLinear}});
-    Fill(lDense, {{0, 0.0f, kLinear}, {0.5, 10.0f, kLinear}, {1, 0.0f, kLinear}});
+    Fill(lSmart, {{0, 0.0f, kLinearPlot}, {1, 0.0f, kLinearPlot}});
+    Fill(lDense, {{0, 0.0f, kLinearPlot}, {0.5, 10.0f, kLinearPlot}, {1, 0.0f, kLinearPlot}});
     KTime lSixtieth(769769300);
     KFCURVE_IncreaseFidelityRecursive(KTime(0), lSixtieth, &lSmart, &lDense, 0.25, 2, false, KTime(384884650), 1.0);
     EXPECT_EQ(2, lSmart.KeyGetCount());
@@ -289,7 +289,7 @@ TEST(KFCurvePlotSmart, FidelityRespectsTheMinimumStep) {
     EXPECT_TRUE(HasKeyAt(&lSmart, lSixtieth));
     // Over the whole curve: inserted keys bring the smart curve within the
     // tolerance at every subdivision point.
-    Fill(lSmart, {{0, 0.0f, kLinear}, {1, 0.0f, kLinear}});
+    Fill(lSmart, {{0, 0.0f, kLinearPlot}, {1, 0.0f, kLinearPlot}});
     KFCURVE_IncreaseFidelityRecursive(KTime(0), Seconds(1), &lSmart, &lDense, 0.25, 2, true, KTime(384884650), 1.0);
     EXPECT_TRUE(HasKeyAt(&lSmart, Seconds(0.5)));
     EXPECT_FLOAT_EQ(10.0f, lSmart.Evaluate(Seconds(0.5)));
@@ -298,7 +298,7 @@ TEST(KFCurvePlotSmart, FidelityRespectsTheMinimumStep) {
 TEST(KFCurvePlotSmart, BreakTangentsFollowsTheDenseSlopes) {
     Tree lSmart(MakeScalar("S", KFCL_ADD)), lDense(MakeScalar("S", KFCL_ADD));
     Fill(*lSmart->FCurveGet(), {{0, 0.0f}, {1, 1.0f}, {2, 0.0f}});
-    Fill(*lDense->FCurveGet(), {{0, 0.0f, kLinear}, {1, 1.0f, kLinear}, {2, 0.0f, kLinear}});
+    Fill(*lDense->FCurveGet(), {{0, 0.0f, kLinearPlot}, {1, 1.0f, kLinearPlot}, {2, 0.0f, kLinearPlot}});
     KFCURVE_BreakTangents(lSmart.Get(), lDense.Get(), Seconds(0.1), 0.5);
     KFCurve* s = lSmart->FCurveGet();
     EXPECT_EQ((unsigned)KFCURVE_TANGEANT_BREAK, s->KeyGetPtr(1)->GetTangeantMode());
@@ -314,7 +314,7 @@ TEST(KFCurvePlotSmart, BreakTangentsFollowsTheDenseSlopes) {
 // plot stays within its buffers (checked under the address sanitizer).
 TEST(KFCurvePlot, LayersWiderThanTheNodeStayInBounds) {
     for (bool lSolve : {false, true}) {
-        Tree lNode(MakeXYZ("T", KFCL_ADD));
+        Tree lNode(MakeLayeredXYZ("T", KFCL_ADD));
         KFCurveNode* lWide = AddLayer(lNode.Get(), 1);
         for (int i = 0; i < 9; ++i) {
             KFCurveNode* c = KFCurveNodeCreate("E", nullptr, 0, 0);
@@ -350,7 +350,7 @@ TEST(KFCurvePlotSmart, NodeFidelityEqualsPairByPairRefinement) {
         for (int i = 0; i < ns; ++i) {
             KTime t = lFrame * (8 * i + (int)(lRandom() % 4));
             unsigned lMode = i % 3 == 0 ? KFCURVE_TANGEANT_BREAK : (i % 3 == 1 ? KFCURVE_TANGEANT_AUTO : KFCURVE_TANGEANT_USER);
-            S->KeyGetPtr(i)->Set(t, D->Evaluate(t), i % 7 == 0 ? kLinear : (unsigned)KFCURVE_INTERPOLATION_CUBIC, lMode, 1.5f, -2.0f);
+            S->KeyGetPtr(i)->Set(t, D->Evaluate(t), i % 7 == 0 ? kLinearPlot : (unsigned)KFCURVE_INTERPOLATION_CUBIC, lMode, 1.5f, -2.0f);
         }
         S->KeyModifyEnd(ns);
         KFCurve lReference;

@@ -18,7 +18,7 @@ using curvetest::Seconds;
 
 namespace {
 
-struct Files : curvetest::VynFiles {
+struct FilesStore : curvetest::VynFiles {
     // pCurve stored and read back into pOut.
     void RoundTrip(KFCurve& pCurve, KFCurve& pOut, bool pBinary, bool pColor = true, bool pDerivative = false) {
         std::string lPath = Write(pBinary, [&](KVyn& v) { pCurve.VynStore(&v, false, pColor, pDerivative); });
@@ -107,7 +107,7 @@ void FillEveryKind(KFCurve& c) {
 }  // namespace
 
 TEST(KFCurveStore, EveryKindRoundTripsInBothForms) {
-    Files f;
+    FilesStore f;
     for (bool lBinary : {false, true}) {
         SCOPED_TRACE(lBinary ? "binary" : "text");
         KFCurve c, r;
@@ -129,7 +129,7 @@ TEST(KFCurveStore, EveryKindRoundTripsInBothForms) {
 }
 
 TEST(KFCurveStore, DocumentedChangesOnReading) {
-    Files f;
+    FilesStore f;
     for (bool lBinary : {false, true}) {
         KFCurve c, r;
         // Auto parameters that do not cancel out read as an auto break ('p'
@@ -149,7 +149,7 @@ TEST(KFCurveStore, DocumentedChangesOnReading) {
 }
 
 TEST(KFCurveStore, KeylessCurveWritesDefaultAndAskedColourOnly) {
-    Files f;
+    FilesStore f;
     for (bool lBinary : {false, true}) {
         for (bool lColor : {false, true}) {
             KFCurve c;
@@ -178,7 +178,7 @@ TEST(KFCurveStore, KeylessCurveWritesDefaultAndAskedColourOnly) {
 }
 
 TEST(KFCurveStore, KeyFieldValues) {
-    Files f;
+    FilesStore f;
     KFCurve c;
     curvetest::Fill(c, {{0, 1.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 0.5f, 1.5f},
                         {1, 2.0f, KFCURVE_INTERPOLATION_CUBIC, KFCURVE_TANGEANT_USER, 2.5f, 3.5f}});
@@ -219,7 +219,7 @@ TEST(KFCurveStore, KeyFieldValues) {
 }
 
 TEST(KFCurveStore, EveryWeightSurvivesSaveAndLoad) {
-    Files f;
+    FilesStore f;
     const int kCount = 9898;
     KFCurve c;
     c.KeyModifyBegin(kCount);
@@ -247,7 +247,7 @@ TEST(KFCurveStore, EveryWeightSurvivesSaveAndLoad) {
 
 // Older key versions written field by field, as other software writes them.
 TEST(KFCurveStore, OldKeyVersions) {
-    Files f;
+    FilesStore f;
     for (bool lBinary : {false, true}) {
         SCOPED_TRACE(lBinary ? "binary" : "text");
         auto Read = [&](std::function<void(KVyn&)> const& pWrite) {
@@ -320,7 +320,7 @@ TEST(KFCurveStore, OldKeyVersions) {
 }
 
 TEST(KFCurveStore, DamagedKeysAndHostileCounts) {
-    Files f;
+    FilesStore f;
     auto Read = [&](bool pBinary, std::function<void(KVyn&)> const& pWrite, int& pResult) {
         std::unique_ptr<KFCurve> lCurve(new KFCurve);
         std::unique_ptr<KVyn> v = f.Open(f.Write(pBinary, pWrite));
@@ -386,7 +386,7 @@ TEST(KFCurveStore, DamagedKeysAndHostileCounts) {
 
 // Random curves, stored, damaged field by field and read back in both forms.
 TEST(KFCurveStore, SeededFuzz) {
-    Files f;
+    FilesStore f;
     std::mt19937 lRandom(20261215);
     for (int lRound = 0; lRound < 60; ++lRound) {
         bool lBinary = lRound % 2 == 1;

@@ -13,11 +13,11 @@ using curvetest::Fill;
 using curvetest::FillTCB;
 using curvetest::Recorder;
 
-constexpr unsigned kC = KFCURVE_INTERPOLATION_CONSTANT;
-constexpr unsigned kL = KFCURVE_INTERPOLATION_LINEAR;
-constexpr unsigned kU = KFCURVE_INTERPOLATION_CUBIC;
+constexpr unsigned kCTangeant = KFCURVE_INTERPOLATION_CONSTANT;
+constexpr unsigned kLTangeant = KFCURVE_INTERPOLATION_LINEAR;
+constexpr unsigned kUTangeant = KFCURVE_INTERPOLATION_CUBIC;
 constexpr unsigned kAuto = KFCURVE_TANGEANT_AUTO;
-constexpr unsigned kUser = KFCURVE_TANGEANT_USER;
+constexpr unsigned kUserTangeant = KFCURVE_TANGEANT_USER;
 constexpr unsigned kBreak = KFCURVE_TANGEANT_BREAK;
 
 struct DerivativeCase {
@@ -29,12 +29,12 @@ struct DerivativeCase {
 
 TEST(KFCurveTangeantTest, DerivativesByInterpolationAndMode) {
     DerivativeCase const kCases[] = {
-        {"linear first", [](KFCurve& c) { Fill(c, {{0, 0, kL}, {2, 4, kL}}); }, 0, 2, 2},
-        {"linear last", [](KFCurve& c) { Fill(c, {{0, 0, kL}, {2, 4, kL}}); }, 1, 2, 2},
+        {"linear first", [](KFCurve& c) { Fill(c, {{0, 0, kLTangeant}, {2, 4, kLTangeant}}); }, 0, 2, 2},
+        {"linear last", [](KFCurve& c) { Fill(c, {{0, 0, kLTangeant}, {2, 4, kLTangeant}}); }, 1, 2, 2},
         {"auto middle", [](KFCurve& c) { Fill(c, {{0, 0}, {1, 1}, {2, 4}}); }, 1, 2, 2},
         {"auto first", [](KFCurve& c) { Fill(c, {{0, 0}, {1, 1}, {2, 4}}); }, 0, 1, 1},
         {"auto last", [](KFCurve& c) { Fill(c, {{0, 0}, {1, 1}, {2, 4}}); }, 2, 3, 3},
-        {"auto 100 / -100", [](KFCurve& c) { Fill(c, {{0, 0, kU, kAuto, 0, 100}, {1, 1, kU, kAuto, -100}, {2, 4}}); },
+        {"auto 100 / -100", [](KFCurve& c) { Fill(c, {{0, 0, kUTangeant, kAuto, 0, 100}, {1, 1, kUTangeant, kAuto, -100}, {2, 4}}); },
          1, 1, 1},
         {"TCB plain",
          [](KFCurve& c) {
@@ -60,29 +60,29 @@ TEST(KFCurveTangeantTest, DerivativesByInterpolationAndMode) {
              FillTCB(c, 0, 0, 0, 0.5f, 0.2f, -0.5f);
          },
          0, 0.6f, 0.6f},
-        {"user", [](KFCurve& c) { Fill(c, {{0, 0, kU, kUser, 3, 7}, {1, 1, kU, kUser, 5, 0}, {2, 0}}); }, 1, 7, 5},
+        {"user", [](KFCurve& c) { Fill(c, {{0, 0, kUTangeant, kUserTangeant, 3, 7}, {1, 1, kUTangeant, kUserTangeant, 5, 0}, {2, 0}}); }, 1, 7, 5},
         {"user after TCB",
          [](KFCurve& c) {
-             Fill(c, {{0, 0}, {1, 1, kU, kUser, 5, 6}, {2, 4}});
+             Fill(c, {{0, 0}, {1, 1, kUTangeant, kUserTangeant, 5, 6}, {2, 4}});
              FillTCB(c, 0, 0, 0, 0, 0, 0);
          },
          1, 5, 5},
         {"break after TCB",
          [](KFCurve& c) {
-             Fill(c, {{0, 0}, {1, 1, kU, kBreak, 5, 6}, {2, 4}});
+             Fill(c, {{0, 0}, {1, 1, kUTangeant, kBreak, 5, 6}, {2, 4}});
              FillTCB(c, 0, 0, 0, 0, 0.5f, 0);
          },
          1, 2.5f, 5},
-        {"constant before", [](KFCurve& c) { Fill(c, {{0, 0, kC}, {1, 5, kL}}); }, 1, 0, 0},
-        {"linear after cubic user", [](KFCurve& c) { Fill(c, {{0, 0, kU, kUser, 1, 4}, {1, 5, kL}, {2, 5}}); }, 1, 4,
+        {"constant before", [](KFCurve& c) { Fill(c, {{0, 0, kCTangeant}, {1, 5, kLTangeant}}); }, 1, 0, 0},
+        {"linear after cubic user", [](KFCurve& c) { Fill(c, {{0, 0, kUTangeant, kUserTangeant, 1, 4}, {1, 5, kLTangeant}, {2, 5}}); }, 1, 4,
          0},
         {"constant after cubic TCB",
          [](KFCurve& c) {
-             Fill(c, {{0, 0}, {1, 5, kC}, {2, 5}});
+             Fill(c, {{0, 0}, {1, 5, kCTangeant}, {2, 5}});
              FillTCB(c, 0, 0, 0, 0, 0, 0);
          },
          1, 0, 0},
-        {"one key", [](KFCurve& c) { Fill(c, {{0, 3, kL}}); }, 0, 0, 0},
+        {"one key", [](KFCurve& c) { Fill(c, {{0, 3, kLTangeant}}); }, 0, 0, 0},
     };
     for (DerivativeCase const& lCase : kCases) {
         KFCurve lCurve;
@@ -95,7 +95,7 @@ TEST(KFCurveTangeantTest, DerivativesByInterpolationAndMode) {
 TEST(KFCurveTangeantTest, IndexesOutsideTheKeysReadZero) {
     KFCurve lCurve;
     EXPECT_EQ(0.0f, lCurve.KeyGetLeftDerivative(0));
-    Fill(lCurve, {{0, 0, kL}, {1, 4, kL}});
+    Fill(lCurve, {{0, 0, kLTangeant}, {1, 4, kLTangeant}});
     for (int lIndex : {-1, 2, 99}) {
         EXPECT_EQ(0.0f, lCurve.KeyGetLeftDerivative(lIndex));
         EXPECT_EQ(0.0f, lCurve.KeyGetRightDerivative(lIndex));
@@ -118,14 +118,14 @@ TEST(KFCurveTangeantTest, TCBSwitchActsAtOnce) {
 }
 
 TEST(KFCurveTangeantTest, SetLeftDerivativeOnUserAndBreakKeys) {
-    for (unsigned lMode : {kUser, kBreak}) {
+    for (unsigned lMode : {kUserTangeant, kBreak}) {
         Recorder lRecorder;
         KFCurve lCurve;
-        Fill(lCurve, {{0, 0, kU, kUser, 1, 1}, {1, 1, kU, lMode, 1, 1}, {2, 2, kU, kUser, 1, 1}});
+        Fill(lCurve, {{0, 0, kUTangeant, kUserTangeant, 1, 1}, {1, 1, kUTangeant, lMode, 1, 1}, {2, 2, kUTangeant, kUserTangeant, 1, 1}});
         lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
         lCurve.KeySetLeftDerivative(1, 3.0f);
         EXPECT_EQ(3.0f, lCurve.KeyGetLeftDerivative(1));
-        EXPECT_EQ(lMode == kUser ? 3.0f : 1.0f, lCurve.KeyGetRightDerivative(1)) << std::hex << lMode;
+        EXPECT_EQ(lMode == kUserTangeant ? 3.0f : 1.0f, lCurve.KeyGetRightDerivative(1)) << std::hex << lMode;
         EXPECT_EQ(1, lRecorder.mLast.mKeyIndexStart);
     }
 }
@@ -154,7 +154,7 @@ TEST(KFCurveTangeantTest, SetDerivativeOnAutoKeysStoresParameters) {
 
 TEST(KFCurveTangeantTest, AutoParameters) {
     KFCurve lCurve;
-    Fill(lCurve, {{0, 0, kC}, {1, 1, kL}, {2, 4, kU, kUser, 2, 2}, {3, 4}});
+    Fill(lCurve, {{0, 0, kCTangeant}, {1, 1, kLTangeant}, {2, 4, kUTangeant, kUserTangeant, 2, 2}, {3, 4}});
     EXPECT_EQ(0.0f, lCurve.KeyGetLeftAuto(1)) << "after a constant key";
     EXPECT_EQ(100.0f, lCurve.KeyGetLeftAuto(2)) << "after a linear key";
     EXPECT_EQ(0.0f, lCurve.KeyGetRightAuto(3)) << "the last key's own parameter";
@@ -169,7 +169,7 @@ TEST(KFCurveTangeantTest, AutoParameters) {
 
 TEST(KFCurveTangeantTest, IncAndMultDerivatives) {
     KFCurve lCurve;
-    Fill(lCurve, {{0, 0, kU, kUser, 1, 2}, {1, 1, kU, kBreak, 3, 4}, {2, 2, kU, kAuto}});
+    Fill(lCurve, {{0, 0, kUTangeant, kUserTangeant, 1, 2}, {1, 1, kUTangeant, kBreak, 3, 4}, {2, 2, kUTangeant, kAuto}});
     lCurve.KeyIncLeftDerivative(1, 0.5f);
     lCurve.KeyIncRightDerivative(1, 0.25f);
     EXPECT_EQ(2.5f, lCurve.KeyGetLeftDerivative(1));
@@ -196,7 +196,7 @@ TEST(KFCurveTangeantTest, WeightsAndVelocities) {
     EXPECT_EQ((float)(9899 / 9999.0), lCurve.KeyGetRightTangeantWeight(1));
 
     // The left flag is the previous key's bit alone; the right side needs a cubic key.
-    lCurve.KeyGetPtr(0)->SetInterpolation(kL);
+    lCurve.KeyGetPtr(0)->SetInterpolation(kLTangeant);
     EXPECT_TRUE(lCurve.KeyIsLeftTangeantWeighted(1));
     EXPECT_FALSE(lCurve.KeyIsRightTangeantWeighted(0));
     EXPECT_EQ(0.33333334f, lCurve.KeyGetRightTangeantWeight(0));
@@ -224,7 +224,7 @@ TEST(KFCurveTangeantTest, WeightsAndVelocities) {
 TEST(KFCurveTangeantTest, BezierHandles) {
     KFCurve lCurve;
     EXPECT_EQ(0.0f, lCurve.KeyGetRightBezierTangeant(0));
-    Fill(lCurve, {{0, 1, kU, kUser, 3, 0}, {1, 0, kU, kUser}, {2, 5, kC}, {3, 1, kL}});
+    Fill(lCurve, {{0, 1, kUTangeant, kUserTangeant, 3, 0}, {1, 0, kUTangeant, kUserTangeant}, {2, 5, kCTangeant}, {3, 1, kLTangeant}});
     EXPECT_EQ(2.0f, lCurve.KeyGetRightBezierTangeant(0));
     EXPECT_EQ(1.0f, lCurve.KeyGetLeftBezierTangeant(0));
     EXPECT_EQ(5.0f, lCurve.KeyGetRightBezierTangeant(2)) << "constant: the key's value";
@@ -238,7 +238,7 @@ TEST(KFCurveTangeantTest, BezierHandles) {
 
 TEST(KFCurveTangeantTest, DerivativeInfoRoundTrip) {
     KFCurve lSource, lTarget;
-    Fill(lSource, {{0, 0}, {1, 1, kU, kAuto, 30, -20}, {2, 4, kU, kAuto}, {3, 2}});
+    Fill(lSource, {{0, 0}, {1, 1, kUTangeant, kAuto, 30, -20}, {2, 4, kUTangeant, kAuto}, {3, 2}});
     lSource.KeySetLeftTangeantWeight(2, 0.25f);
     Fill(lTarget, {{0, 0}, {1, 1}, {2, 4}, {3, 2}});
     lTarget.KeySetLeftDerivativeInfo(2, lSource.KeyGetLeftDerivativeInfo(2));
@@ -269,7 +269,7 @@ TEST(KFCurveTangeantTest, KeyRemove) {
         // The key after the removed one keeps its incoming tangent.
         Recorder lRecorder;
         KFCurve lCurve;
-        Fill(lCurve, {{0, 0, kU, kUser, 1, 2}, {1, 1, kU, kBreak, 5, -4}, {2, 2, kU, kBreak, 0, 0}, {3, 0}});
+        Fill(lCurve, {{0, 0, kUTangeant, kUserTangeant, 1, 2}, {1, 1, kUTangeant, kBreak, 5, -4}, {2, 2, kUTangeant, kBreak, 0, 0}, {3, 0}});
         lCurve.KeySetLeftTangeantWeight(2, 0.5f);
         lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
         EXPECT_EQ(0, lCurve.KeyRemove(1));

@@ -17,7 +17,7 @@ using curvetest::Seconds;
 
 namespace {
 
-std::vector<KTime> Times(KFCurve& pCurve) {
+std::vector<KTime> TimesUtils(KFCurve& pCurve) {
     std::vector<KTime> lTimes;
     for (int i = 0; i < pCurve.KeyGetCount(); ++i) lTimes.push_back(pCurve.KeyGetPtr(i)->GetTime());
     return lTimes;
@@ -29,11 +29,11 @@ std::vector<KTime> SecondsList(std::initializer_list<double> pSeconds) {
     return lTimes;
 }
 
-constexpr unsigned kCubic = KFCURVE_INTERPOLATION_CUBIC;
-constexpr unsigned kLinear = KFCURVE_INTERPOLATION_LINEAR;
+constexpr unsigned kCubicUtils = KFCURVE_INTERPOLATION_CUBIC;
+constexpr unsigned kLinearUtils = KFCURVE_INTERPOLATION_LINEAR;
 constexpr unsigned kConstant = KFCURVE_INTERPOLATION_CONSTANT;
-constexpr unsigned kUser = KFCURVE_TANGEANT_USER;
-constexpr unsigned kBreak = KFCURVE_TANGEANT_BREAK;
+constexpr unsigned kUserUtils = KFCURVE_TANGEANT_USER;
+constexpr unsigned kBreakUtils = KFCURVE_TANGEANT_BREAK;
 
 }  // namespace
 
@@ -52,7 +52,7 @@ TEST(KFCurveUtilsCompare, SensitiveToWhatShapesTheCurveOnly) {
          false},
         {"default value", [](KFCurve& c) { c.SetValue(c.GetValue() + 1e-6f); }, false},
         {"key value", [](KFCurve& c) { c.KeyGetPtr(0)->SetValue(1.0000001f); }, false},
-        {"interpolation", [](KFCurve& c) { c.KeyGetPtr(0)->SetInterpolation(kLinear); }, false},
+        {"interpolation", [](KFCurve& c) { c.KeyGetPtr(0)->SetInterpolation(kLinearUtils); }, false},
         {"user slope", [](KFCurve& c) { c.KeyGetPtr(1)->SetDataFloat(KFCURVEKEY_NEXT_LEFT_SLOPE, 2.5f); }, false},
         {"TCB bias", [](KFCurve& c) { c.KeyGetPtr(2)->SetDataFloat(KFCURVEKEY_TCB_BIAS, 0.25f); }, false},
         {"one key fewer", [](KFCurve& c) { c.KeyRemove(3); }, false},
@@ -61,7 +61,7 @@ TEST(KFCurveUtilsCompare, SensitiveToWhatShapesTheCurveOnly) {
         SCOPED_TRACE(lCase.mName);
         KFCurve a, b;
         for (KFCurve* c : {&a, &b}) {
-            Fill(*c, {{0, 1.0f}, {1, 2.0f, kCubic, kUser, 1.0f, 2.0f}, {2, 0.0f}, {3, 4.0f}});
+            Fill(*c, {{0, 1.0f}, {1, 2.0f, kCubicUtils, kUserUtils, 1.0f, 2.0f}, {2, 0.0f}, {3, 4.0f}});
             curvetest::FillTCB(*c, 2, 2, 0.0f, 0.1f, 0.2f, 0.3f);
         }
         ASSERT_TRUE(KFCurveUtils::CompareCurve(&a, &b));
@@ -85,23 +85,23 @@ TEST(KFCurveUtilsGlobal, MixedKindsAndEmptyCurveRecordTheirErrors) {
     EXPECT_STREQ("KFCurveFilter, No key to be filtered.", KFCurveUtils::GetLastErrorString());
 
     KFCurve lMixed;
-    Fill(lMixed, {{0, 0.0f}, {1, 1.0f}, {2, 2.0f, kLinear}});
+    Fill(lMixed, {{0, 0.0f}, {1, 1.0f}, {2, 2.0f, kLinearUtils}});
     EXPECT_TRUE(KFCurveUtils::GetGlobalInterpolation(lKind, lMixed));
     EXPECT_EQ(12u, lKind);
     EXPECT_EQ(1, KFCurveUtils::GetLastErrorID());
     EXPECT_STREQ("KFCurveFilter, No single interpolation type.", KFCurveUtils::GetLastErrorString());
 
     unsigned lMode = 0;
-    Fill(lMixed, {{0, 0.0f, kCubic, kBreak}, {1, 1.0f, kCubic, kUser}});
+    Fill(lMixed, {{0, 0.0f, kCubicUtils, kBreakUtils}, {1, 1.0f, kCubicUtils, kUserUtils}});
     EXPECT_TRUE(KFCurveUtils::GetGlobalTangeant(lMode, lMixed));
-    EXPECT_EQ((unsigned)kBreak, lMode);
+    EXPECT_EQ((unsigned)kBreakUtils, lMode);
     EXPECT_STREQ("KFCurveFilter, No single tangeant mode.", KFCurveUtils::GetLastErrorString());
 
     // A success leaves the earlier error in place.
     KFCurveUtils::GetError().SetLastError(4, "earlier");
     Fill(lMixed, {{0, 0.0f}, {1, 1.0f}});
     EXPECT_TRUE(KFCurveUtils::GetGlobalInterpolation(lKind, lMixed));
-    EXPECT_EQ((unsigned)kCubic, lKind);
+    EXPECT_EQ((unsigned)kCubicUtils, lKind);
     EXPECT_STREQ("earlier", KFCurveUtils::GetLastErrorString());
     EXPECT_STREQ("Multiple interpolation or tangeants types", KFCurveUtils::GetError().GetErrorString(1));
     EXPECT_STREQ("Left unchanged", KFCurveUtils::GetError().GetErrorString(4));
@@ -109,12 +109,12 @@ TEST(KFCurveUtilsGlobal, MixedKindsAndEmptyCurveRecordTheirErrors) {
 
 TEST(KFCurveUtilsGlobal, CountVector) {
     KFCurve c;
-    Fill(c, {{0, 0.0f, kConstant}, {1, 1.0f, kCubic, KFCURVE_TANGEANT_AUTO_BREAK}, {2, 2.0f, kCubic, KFCURVE_TANGEANT_TCB}});
+    Fill(c, {{0, 0.0f, kConstant}, {1, 1.0f, kCubicUtils, KFCURVE_TANGEANT_AUTO_BREAK}, {2, 2.0f, kCubicUtils, KFCURVE_TANGEANT_TCB}});
     int lCounts[7] = {9, 9, 9, 9, 9, 9, 9};
     ASSERT_TRUE(KFCurveUtils::GetInterpolationAndTangeantCount(c, lCounts));
     EXPECT_EQ(std::vector<int>({1, 0, 0, 1, 0, 0, 1}), std::vector<int>(lCounts, lCounts + 7));
 
-    Fill(c, {{0, 0.0f, kLinear}, {1, 1.0f}, {2, 2.0f, kCubic, kUser}, {3, 2.0f, kCubic, kBreak}, {4, 2.0f, kCubic, kUser}});
+    Fill(c, {{0, 0.0f, kLinearUtils}, {1, 1.0f}, {2, 2.0f, kCubicUtils, kUserUtils}, {3, 2.0f, kCubicUtils, kBreakUtils}, {4, 2.0f, kCubicUtils, kUserUtils}});
     ASSERT_TRUE(KFCurveUtils::GetInterpolationAndTangeantCount(c, lCounts));
     EXPECT_EQ(std::vector<int>({0, 1, 1, 0, 2, 1, 0}), std::vector<int>(lCounts, lCounts + 7));
     EXPECT_FALSE(KFCurveUtils::GetInterpolationAndTangeantCount(c, nullptr));
@@ -124,14 +124,14 @@ TEST(KFCurveUtilsGlobal, CountVector) {
 
 TEST(KFCurveUtilsConvert, LinearToCubicFillsSegmentsAtThePeriod) {
     KFCurve lSource, lDestination;
-    Fill(lSource, {{0, 0.0f, kLinear}, {1, 2.0f, kLinear}, {2.25, 0.0f, kLinear}});
+    Fill(lSource, {{0, 0.0f, kLinearUtils}, {1, 2.0f, kLinearUtils}, {2.25, 0.0f, kLinearUtils}});
     lSource.SetValue(5.0f);
-    ASSERT_TRUE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubic, KFCURVE_TANGEANT_AUTO, Seconds(0.5)));
-    EXPECT_EQ(SecondsList({0, 0.5, 1, 1.5, 2, 2.25}), Times(lDestination));
+    ASSERT_TRUE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubicUtils, KFCURVE_TANGEANT_AUTO, Seconds(0.5)));
+    EXPECT_EQ(SecondsList({0, 0.5, 1, 1.5, 2, 2.25}), TimesUtils(lDestination));
     EXPECT_FLOAT_EQ(1.0f, lDestination.KeyGetPtr(1)->GetValue());
     EXPECT_FLOAT_EQ(5.0f, lDestination.GetValue());
     for (int i = 0; i < lDestination.KeyGetCount(); ++i) {
-        EXPECT_EQ(kCubic, lDestination.KeyGetPtr(i)->GetInterpolation());
+        EXPECT_EQ(kCubicUtils, lDestination.KeyGetPtr(i)->GetInterpolation());
         EXPECT_EQ((unsigned)KFCURVE_TANGEANT_AUTO, lDestination.KeyGetPtr(i)->GetTangeantMode());
     }
 }
@@ -139,26 +139,26 @@ TEST(KFCurveUtilsConvert, LinearToCubicFillsSegmentsAtThePeriod) {
 TEST(KFCurveUtilsConvert, AutoToUserKeepsTheShape) {
     KFCurve lSource, lDestination;
     Fill(lSource, {{0, 0.0f}, {1, 3.0f}, {2, -1.0f}, {3, 2.0f}});
-    ASSERT_TRUE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubic, kUser, Seconds(0.1)));
+    ASSERT_TRUE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubicUtils, kUserUtils, Seconds(0.1)));
     ASSERT_EQ(4, lDestination.KeyGetCount());
-    for (int i = 0; i < 4; ++i) EXPECT_EQ((unsigned)kUser, lDestination.KeyGetPtr(i)->GetTangeantMode());
+    for (int i = 0; i < 4; ++i) EXPECT_EQ((unsigned)kUserUtils, lDestination.KeyGetPtr(i)->GetTangeantMode());
     for (double s = 0.0; s < 3.0; s += 0.07) EXPECT_NEAR(lSource.Evaluate(Seconds(s)), lDestination.Evaluate(Seconds(s)), 1e-4);
 }
 
 TEST(KFCurveUtilsConvert, RefusesPeriodsThatWouldNeverAdvance) {
     KFCurve lSource, lDestination;
-    Fill(lSource, {{0, 0.0f, kLinear}, {1, 1.0f, kLinear}});
+    Fill(lSource, {{0, 0.0f, kLinearUtils}, {1, 1.0f, kLinearUtils}});
     Fill(lDestination, {{5, 7.0f}});
     for (KTime lPeriod : {KTime(0), KTime(-1)}) {
-        EXPECT_FALSE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubic, kUser, lPeriod));
+        EXPECT_FALSE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubicUtils, kUserUtils, lPeriod));
         ASSERT_EQ(1, lDestination.KeyGetCount());
         EXPECT_FLOAT_EQ(7.0f, lDestination.KeyGetPtr(0)->GetValue());
     }
     // A whole-time-line segment at one tick is refused too, not built.
-    Fill(lSource, {{0, 0.0f, kLinear}, {1, 1.0f, kLinear}});
+    Fill(lSource, {{0, 0.0f, kLinearUtils}, {1, 1.0f, kLinearUtils}});
     lSource.KeyGetPtr(0)->SetTime(KTime(KTime::kMinusInfinite));
     lSource.KeyGetPtr(1)->SetTime(KTime(KTime::kInfinite));
-    EXPECT_FALSE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubic, kUser, KTime(1)));
+    EXPECT_FALSE(KFCurveUtils::ConvertCurve(lSource, lDestination, kCubicUtils, kUserUtils, KTime(1)));
     EXPECT_EQ(1, lDestination.KeyGetCount());
 }
 
@@ -166,7 +166,7 @@ TEST(KFCurveUtilsConvert, RefusesPeriodsThatWouldNeverAdvance) {
 
 TEST(KFCurveUtilsResample, GridWithAndWithoutTheStop) {
     KFCurve lSource, lDestination;
-    Fill(lSource, {{0, 0.0f, kLinear}, {2, 2.0f, kLinear}});
+    Fill(lSource, {{0, 0.0f, kLinearUtils}, {2, 2.0f, kLinearUtils}});
     KTime lPeriod = Seconds(0.3);
     struct Case {
         KTime mStop;
@@ -185,13 +185,13 @@ TEST(KFCurveUtilsResample, GridWithAndWithoutTheStop) {
         std::vector<KTime> lExpected;
         for (int i = 0; i < lCase.mOnGrid; ++i) lExpected.push_back(lPeriod * i);
         if (lCase.mStopKey) lExpected.push_back(lCase.mStop);
-        ASSERT_TRUE(KFCurveUtils::Resample(lSource, lDestination, lStart, lCase.mStop, lPeriod, kLinear,
+        ASSERT_TRUE(KFCurveUtils::Resample(lSource, lDestination, lStart, lCase.mStop, lPeriod, kLinearUtils,
                                            KFCURVE_TANGEANT_AUTO, lCase.mIncludeStop));
-        EXPECT_EQ(lExpected, Times(lDestination));
+        EXPECT_EQ(lExpected, TimesUtils(lDestination));
         for (int i = 0; i < lDestination.KeyGetCount(); ++i) {
             KFCurveKey const* k = lDestination.KeyGetPtr(i);
             EXPECT_FLOAT_EQ(lSource.Evaluate(k->GetTime()), k->GetValue());
-            EXPECT_EQ(kLinear, k->GetInterpolation());
+            EXPECT_EQ(kLinearUtils, k->GetInterpolation());
         }
     }
 }
@@ -212,8 +212,8 @@ TEST(KFCurveUtilsResample, RefusalsLeaveTheDestination) {
     };
     for (Case lCase : lCases) {
         EXPECT_FALSE(KFCurveUtils::Resample(lSource, lDestination, lCase.mStart, lCase.mStop, lCase.mPeriod, true));
-        EXPECT_FALSE(KFCurveUtils::Resample(lSource, lDestination, lCase.mStart, lCase.mStop, lCase.mPeriod, kCubic,
-                                            kUser, false));
+        EXPECT_FALSE(KFCurveUtils::Resample(lSource, lDestination, lCase.mStart, lCase.mStop, lCase.mPeriod, kCubicUtils,
+                                            kUserUtils, false));
         ASSERT_EQ(1, lDestination.KeyGetCount());
         EXPECT_EQ(Seconds(3), lDestination.KeyGetPtr(0)->GetTime());
     }
@@ -223,16 +223,16 @@ TEST(KFCurveUtilsResample, RefusalsLeaveTheDestination) {
 // sides, so that they evaluate like the source between the samples too.
 TEST(KFCurveUtilsResample, SourceKindsEvaluateLikeTheSource) {
     KFCurve lSource, lDestination;
-    Fill(lSource, {{0, 0.0f, kCubic, kBreak, 4.0f, -2.0f},
-                   {1, 1.0f, kCubic, kUser, 1.0f, 3.0f},
-                   {2, 0.0f, kLinear},
+    Fill(lSource, {{0, 0.0f, kCubicUtils, kBreakUtils, 4.0f, -2.0f},
+                   {1, 1.0f, kCubicUtils, kUserUtils, 1.0f, 3.0f},
+                   {2, 0.0f, kLinearUtils},
                    {3, 2.0f, kConstant},
                    {4, 5.0f}});
     KTime lStart(0), lStop = Seconds(4.5), lPeriod = Seconds(0.25);
     ASSERT_TRUE(KFCurveUtils::Resample(lSource, lDestination, lStart, lStop, lPeriod, true));
     EXPECT_EQ(19, lDestination.KeyGetCount());
-    EXPECT_EQ((unsigned)kBreak, lDestination.KeyGetPtr(1)->GetTangeantMode());
-    EXPECT_EQ(kLinear, lDestination.KeyGetPtr(8)->GetInterpolation());
+    EXPECT_EQ((unsigned)kBreakUtils, lDestination.KeyGetPtr(1)->GetTangeantMode());
+    EXPECT_EQ(kLinearUtils, lDestination.KeyGetPtr(8)->GetInterpolation());
     EXPECT_EQ(kConstant, lDestination.KeyGetPtr(12)->GetInterpolation());
     for (double s = 0.0; s < 2.0; s += 0.01) {
         SCOPED_TRACE(s);
@@ -271,28 +271,28 @@ TEST(KFCurveUtilsMerge, Cases) {
         KFCurveUtils::Merge(lBase, lInserted, lResult);
         std::vector<KTime> lExpected;
         for (double s : lCase.mResult) lExpected.push_back(Seconds(s));
-        EXPECT_EQ(lExpected, Times(lResult));
+        EXPECT_EQ(lExpected, TimesUtils(lResult));
         // The same into the base itself.
         KFCurveUtils::Merge(lBase, lInserted, lBase);
-        EXPECT_EQ(lExpected, Times(lBase));
+        EXPECT_EQ(lExpected, TimesUtils(lBase));
     }
 }
 
 TEST(KFCurveUtilsMerge, SeamsKeepTheBaseSlopes) {
     KFCurve lBase, lInserted, lResult;
-    Fill(lBase, {{0, 0.0f, kCubic, kUser, 2.0f, 2.0f},
-                 {2, 4.0f, kCubic, kUser, -1.0f, -3.0f},
-                 {4, 0.0f, kCubic, kUser, 0.0f, 0.0f}});
-    Fill(lInserted, {{0.5, 9.0f, kLinear}, {1.5, 9.0f, kLinear}});
+    Fill(lBase, {{0, 0.0f, kCubicUtils, kUserUtils, 2.0f, 2.0f},
+                 {2, 4.0f, kCubicUtils, kUserUtils, -1.0f, -3.0f},
+                 {4, 0.0f, kCubicUtils, kUserUtils, 0.0f, 0.0f}});
+    Fill(lInserted, {{0.5, 9.0f, kLinearUtils}, {1.5, 9.0f, kLinearUtils}});
     float lIn = lBase.EvaluateRightDerivative(Seconds(0.5));
     float lOut = lBase.EvaluateLeftDerivative(Seconds(1.5));
     KFCurveUtils::Merge(lBase, lInserted, lResult);
-    ASSERT_EQ(SecondsList({0, 0.5, 1.5, 2, 4}), Times(lResult));
+    ASSERT_EQ(SecondsList({0, 0.5, 1.5, 2, 4}), TimesUtils(lResult));
     EXPECT_FLOAT_EQ(lIn, lResult.KeyGetPtr(0)->GetDataFloat(KFCURVEKEY_NEXT_LEFT_SLOPE));
     EXPECT_FLOAT_EQ(2.0f, lResult.KeyGetPtr(0)->GetDataFloat(KFCURVEKEY_RIGHT_SLOPE));
     KFCurveKey const* lLast = lResult.KeyGetPtr(2);
-    EXPECT_EQ(kCubic, lLast->GetInterpolation());
-    EXPECT_EQ((unsigned)kBreak, lLast->GetTangeantMode());
+    EXPECT_EQ(kCubicUtils, lLast->GetInterpolation());
+    EXPECT_EQ((unsigned)kBreakUtils, lLast->GetTangeantMode());
     EXPECT_FLOAT_EQ(lOut, lLast->GetDataFloat(KFCURVEKEY_RIGHT_SLOPE));
     EXPECT_FLOAT_EQ(2.0f, lLast->GetDataFloat(KFCURVEKEY_NEXT_LEFT_SLOPE));
     EXPECT_FLOAT_EQ(lOut, lResult.KeyGetRightDerivative(2));
@@ -301,7 +301,7 @@ TEST(KFCurveUtilsMerge, SeamsKeepTheBaseSlopes) {
     // Auto base keys get no seam slopes.
     Fill(lBase, {{0, 0.0f}, {2, 4.0f}, {4, 0.0f}});
     KFCurveUtils::Merge(lBase, lInserted, lResult);
-    EXPECT_EQ(kLinear, lResult.KeyGetPtr(2)->GetInterpolation());
+    EXPECT_EQ(kLinearUtils, lResult.KeyGetPtr(2)->GetInterpolation());
 }
 
 // ---------------------------------------------------------------- time offsets
@@ -335,7 +335,7 @@ TEST(KFCurveUtilsTree, ConvertsEveryCurveOfADeepTree) {
     Fill(*lRoot->FCurveGet(), {{0, 0.0f}, {1, 1.0f}});
     KFCurveNode* lSide = KFCurveNodeCreate("Side");
     lSide->FCurveReplace(KFCurveCreate());
-    Fill(*lSide->FCurveGet(), {{0, 0.0f, kCubic, KFCURVE_TANGEANT_TCB}});
+    Fill(*lSide->FCurveGet(), {{0, 0.0f, kCubicUtils, KFCURVE_TANGEANT_TCB}});
     lRoot->Add(lSide);
     // A chain far deeper than any stack would allow by recursion.
     KFCurveNode* lTip = lRoot;
@@ -346,10 +346,10 @@ TEST(KFCurveUtilsTree, ConvertsEveryCurveOfADeepTree) {
     }
     lTip->FCurveReplace(KFCurveCreate());
     Fill(*lTip->FCurveGet(), {{0, 0.0f}, {2, 1.0f, kConstant}});
-    KFCurveUtils::ConvertCurveInterpolationRecursive(kLinear, KFCURVE_TANGEANT_AUTO, *lRoot);
+    KFCurveUtils::ConvertCurveInterpolationRecursive(kLinearUtils, KFCURVE_TANGEANT_AUTO, *lRoot);
     for (KFCurve* c : {lRoot->FCurveGet(), lSide->FCurveGet(), lTip->FCurveGet()}) {
         for (int i = 0; i < c->KeyGetCount(); ++i) {
-            EXPECT_EQ(kLinear, c->KeyGetPtr(i)->GetInterpolation());
+            EXPECT_EQ(kLinearUtils, c->KeyGetPtr(i)->GetInterpolation());
             EXPECT_EQ((unsigned)KFCURVE_TANGEANT_AUTO, c->KeyGetPtr(i)->GetTangeantMode());
         }
     }

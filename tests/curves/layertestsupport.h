@@ -43,7 +43,7 @@ inline KFCurveNode* MakeVector(char const* pName, int pLayerType, std::initializ
     return lNode;
 }
 
-inline KFCurveNode* MakeXYZ(char const* pName, int pLayerType) { return MakeVector(pName, pLayerType, {"X", "Y", "Z"}); }
+inline KFCurveNode* MakeLayeredXYZ(char const* pName, int pLayerType) { return MakeVector(pName, pLayerType, {"X", "Y", "Z"}); }
 
 // Channel k of a node: itself when it has no children, else child k.
 inline KFCurve* CurveOf(KFCurveNode* pNode, int k) {

@@ -19,7 +19,7 @@ using namespace vynsdk_400;
 
 namespace {
 
-std::vector<std::string> Names(KVynAsfNode* pBone) {
+std::vector<std::string> NamesAsfscene(KVynAsfNode* pBone) {
     std::vector<std::string> lNames;
     for (KVynAsfNode* lChild : pBone->mChildren) lNames.push_back(lChild->mName.ToChars());
     return lNames;
@@ -72,10 +72,10 @@ TEST_F(AsfScene, DummiesWhereChildrenSitApart) {
         }
         ASSERT_TRUE(mSkeleton->VYNToASF(lTop, false, KVynVector4(1, 1, 1, 1)));
         KVynAsfNode* lRoot = mSkeleton->GetRoot();
-        EXPECT_EQ(lCase.mRoot, Names(lRoot));
+        EXPECT_EQ(lCase.mRoot, NamesAsfscene(lRoot));
         KVynAsfNode* c0 = lRoot->Find("c0");
         ASSERT_NE(nullptr, c0);
-        EXPECT_EQ(lCase.mInner, Names(c0));
+        EXPECT_EQ(lCase.mInner, NamesAsfscene(c0));
         // The end sites are gone; dummies hold no DOFs, joints rx, ry, rz.
         EXPECT_EQ(nullptr, lRoot->Find("e0"));
         EXPECT_EQ(3, c0->mDofCount);
@@ -96,10 +96,10 @@ TEST_F(AsfScene, NamesKeysAndScale) {
     ASSERT_TRUE(mSkeleton->VYNToASF(mTop, true, KVynVector4(2, 2, 2, 1)));
     EXPECT_STREQ("ASF", mSkeleton->GetName());
     KVynAsfNode* lRoot = mSkeleton->GetRoot();
-    EXPECT_EQ(std::vector<std::string>{"rig:HipsDummy"}, Names(lRoot));
+    EXPECT_EQ(std::vector<std::string>{"rig:HipsDummy"}, NamesAsfscene(lRoot));
     KVynAsfNode* lBone = lRoot->Find("rig:Hips");
     ASSERT_NE(nullptr, lBone);
-    EXPECT_EQ(std::vector<std::string>{"rig:Toe"}, Names(lBone));
+    EXPECT_EQ(std::vector<std::string>{"rig:Toe"}, NamesAsfscene(lBone));
     EXPECT_EQ(6, lBone->mDofCount);
     // Lengths in inches of the scaled translation.
     EXPECT_NEAR(2.0, lRoot->mChildren[0]->mLength, 1e-12);

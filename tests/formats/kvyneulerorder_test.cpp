@@ -10,7 +10,7 @@ using namespace vynsdk_400;
 
 namespace {
 
-enum { tx = 0, ty = 1, tz = 2, rz = 3, ry = 4, rx = 5 };
+enum { txEulerorder = 0, tyEulerorder = 1, tzEulerorder = 2, rzEulerorder = 3, ryEulerorder = 4, rxEulerorder = 5 };
 
 TEST(EulerOrder, FromTheLastTwoRotationsOfTheList) {
     struct Case {
@@ -18,9 +18,9 @@ TEST(EulerOrder, FromTheLastTwoRotationsOfTheList) {
         int mOrder;
     };
     Case const lCases[] = {
-        {{tx, ty, tz, rx, ry, rz}, 0}, {{rz, ry, rx}, 10}, {{ry}, 8},        {{}, 0},
-        {{rx, rz, ry}, 2},             {{ry, rz, rx}, 4},  {{ry, rx, rz}, 6}, {{rz, rx, ry}, 8},
-        {{rx}, 10},                    {{rz}, 0},          {{tx, ty}, 0},     {{rx, tx, ry, ty}, 8},
+        {{txEulerorder, tyEulerorder, tzEulerorder, rxEulerorder, ryEulerorder, rzEulerorder}, 0}, {{rzEulerorder, ryEulerorder, rxEulerorder}, 10}, {{ryEulerorder}, 8},        {{}, 0},
+        {{rxEulerorder, rzEulerorder, ryEulerorder}, 2},             {{ryEulerorder, rzEulerorder, rxEulerorder}, 4},  {{ryEulerorder, rxEulerorder, rzEulerorder}, 6}, {{rzEulerorder, rxEulerorder, ryEulerorder}, 8},
+        {{rxEulerorder}, 10},                    {{rzEulerorder}, 0},          {{txEulerorder, tyEulerorder}, 0},     {{rxEulerorder, txEulerorder, ryEulerorder, tyEulerorder}, 8},
     };
     for (Case const& lCase : lCases) {
         SCOPED_TRACE(::testing::PrintToString(lCase.mDof));
@@ -70,8 +70,8 @@ TEST(EulerOrder, OrderVectorPutsEachAngleAtItsAxis) {
 // The order found and the angles put back describe the rotation: angles of
 // any rotation in the list's order, composed back in list order, give it.
 TEST(EulerOrder, AnglesInTheListsOrderComposeBackInListOrder) {
-    std::vector<std::vector<int>> const lLists = {{rx, ry, rz}, {rz, ry, rx}, {ry, rz, rx},
-                                                  {rx, rz, ry}, {ry, rx, rz}, {rz, rx, ry}};
+    std::vector<std::vector<int>> const lLists = {{rxEulerorder, ryEulerorder, rzEulerorder}, {rzEulerorder, ryEulerorder, rxEulerorder}, {ryEulerorder, rzEulerorder, rxEulerorder},
+                                                  {rxEulerorder, rzEulerorder, ryEulerorder}, {ryEulerorder, rxEulerorder, rzEulerorder}, {rzEulerorder, rxEulerorder, ryEulerorder}};
     KgeRMatrix lTarget;
     KmXYZtoR(lTarget, 17, -33, 51);
     for (auto const& lList : lLists) {
@@ -85,7 +85,7 @@ TEST(EulerOrder, AnglesInTheListsOrderComposeBackInListOrder) {
         KmXYZtoR(lQ, 0, 0, 0);
         for (int lCode : lList) {
             KgeRMatrix lStep, lNext;
-            KmXYZtoR(lStep, lCode == rx ? v.x : 0, lCode == ry ? v.y : 0, lCode == rz ? v.z : 0);
+            KmXYZtoR(lStep, lCode == rxEulerorder ? v.x : 0, lCode == ryEulerorder ? v.y : 0, lCode == rzEulerorder ? v.z : 0);
             KmRR(lNext, lStep, lQ);  // Q·step: the first listed applied first
             lQ = lNext;
         }

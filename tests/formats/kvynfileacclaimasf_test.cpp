@@ -16,14 +16,14 @@ using namespace vynsdk_400;
 namespace {
 
 // What the file's message callbacks were given.
-std::vector<std::string>& Messages() {
+std::vector<std::string>& MessagesFileacclaimasf() {
     static std::vector<std::string> sMessages;
     return sMessages;
 }
-void Record(char const* pText) { Messages().push_back(pText); }
+void RecordFileacclaimasf(char const* pText) { MessagesFileacclaimasf().push_back(pText); }
 
 bool AnyMessage(char const* pPart) {
-    for (std::string const& lText : Messages())
+    for (std::string const& lText : MessagesFileacclaimasf())
         if (lText.find(pPart) != std::string::npos) return true;
     return false;
 }
@@ -34,7 +34,7 @@ std::string Bone(std::string const& pLines) { return "  begin\n" + pLines + "  e
 
 class AsfFile : public ::testing::Test {
 protected:
-    void SetUp() override { Messages().clear(); }
+    void SetUp() override { MessagesFileacclaimasf().clear(); }
     void TearDown() override {
         if (mScene) mScene->Destroy(0);
     }
@@ -45,8 +45,8 @@ protected:
         if (mScene) mScene->Destroy(0);
         mScene = new KVynAsfScene;
         KVynFileAcclaimAsf lFile(true);
-        lFile.SetWarningCallback(Record);
-        lFile.SetErrorCallback(Record);
+        lFile.SetWarningCallback(RecordFileacclaimasf);
+        lFile.SetErrorCallback(RecordFileacclaimasf);
         EXPECT_EQ(0, lFile.Open(lPath.c_str(), "r"));
         bool const lRead = lFile.Read(mScene, pRemoveDummies);
         mNotes = lFile.GetNotes().ToChars();
@@ -113,12 +113,12 @@ TEST_F(AsfFile, SectionCases) {
     };
     for (Case const& lCase : lCases) {
         SCOPED_TRACE(lCase.mLabel);
-        Messages().clear();
+        MessagesFileacclaimasf().clear();
         EXPECT_EQ(lCase.mRead, Read(lCase.mText));
         if (lCase.mMessage) {
-            EXPECT_TRUE(AnyMessage(lCase.mMessage)) << ::testing::PrintToString(Messages());
+            EXPECT_TRUE(AnyMessage(lCase.mMessage)) << ::testing::PrintToString(MessagesFileacclaimasf());
         } else if (lCase.mRead) {
-            EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+            EXPECT_TRUE(MessagesFileacclaimasf().empty()) << ::testing::PrintToString(MessagesFileacclaimasf());
         }
     }
 }
@@ -134,8 +134,8 @@ TEST_F(AsfFile, ABoneReadWhole) {
                                    "    limits (-inf 20.0)\n           (-70.0 inf)\n    bodymass 3\n") +
                               Bone("    name " + lLong + "\n    direction 1 0 0\n    length 1\n") +
                               ":hierarchy\n  begin\n    A " + lLong + "\n  end\n";
-    ASSERT_TRUE(Read(lText, false)) << ::testing::PrintToString(Messages());
-    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    ASSERT_TRUE(Read(lText, false)) << ::testing::PrintToString(MessagesFileacclaimasf());
+    EXPECT_TRUE(MessagesFileacclaimasf().empty()) << ::testing::PrintToString(MessagesFileacclaimasf());
     EXPECT_STREQ("walker", mScene->GetName());
     EXPECT_EQ(2.0, mScene->mMassUnit);
     EXPECT_EQ(0.5, mScene->mLengthUnit);

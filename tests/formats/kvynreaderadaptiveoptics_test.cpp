@@ -27,10 +27,10 @@ using namespace vynsdk_400;
 
 namespace {
 
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
+using OptionsPtrReaderadaptiveoptics = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
 
-OptionsPtr Own(KStreamOptions* pOptions) {
-    return OptionsPtr(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
+OptionsPtrReaderadaptiveoptics Own(KStreamOptions* pOptions) {
+    return OptionsPtrReaderadaptiveoptics(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
         if (p) p->Destroy(0);
     });
 }
@@ -69,7 +69,7 @@ TEST_F(AoaReader, Identities) {
         EXPECT_STREQ(lRow.mReaderText, lReader.GetDescription());
         EXPECT_STREQ(lRow.mFormat, lReader.GetFormatName());
         EXPECT_STREQ(lRow.mWriterText, lWriter.GetDescription());
-        OptionsPtr lOptions = Own(lWriter.GetWriteOptions());
+        OptionsPtrReaderadaptiveoptics lOptions = Own(lWriter.GetWriteOptions());
         EXPECT_EQ(KStreamOptionsMotion::eOff, lOptions->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition));
         EXPECT_EQ(KStreamOptionsMotion::eNotSet, lOptions->GetOption(KStreamOptionsMotion::eExportGapsAsValidData));
         EXPECT_FALSE(lReader.FileOpen(mDir.File("none.aoa").c_str()));
@@ -86,7 +86,7 @@ TEST_F(AoaReader, AoaAndMcdReadAlike) {
         KVynScene* lScene = mManager.CreateKVynScene();
         KVynReaderAdaptiveOptics lReader(mManager, lSuperfluo == 1);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrReaderadaptiveoptics lOptions = Own(lReader.GetReadOptions(true));
         ASSERT_TRUE(lOptions);
         EXPECT_EQ(3, lOptions->GetFrameCount());
         EXPECT_EQ(0, lOptions->GetStart().Get());
@@ -147,7 +147,7 @@ TEST_F(AoaReader, EdgeCases) {
         ASSERT_TRUE(vyntest::WriteText(lPath, lRow.mText));
         KVynReaderAdaptiveOptics lReader(mManager, false);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrReaderadaptiveoptics lOptions = Own(lReader.GetReadOptions(true));
         ASSERT_EQ(lRow.mOptions, lOptions != nullptr);
         if (!lOptions) {
             EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
@@ -175,7 +175,7 @@ TEST_F(AoaReader, EdgeCases) {
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
     EXPECT_EQ(nullptr, lReader.GetReadOptions(true));
     EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
-    OptionsPtr lOptions = Own(KStreamOptionsMotionCreate());
+    OptionsPtrReaderadaptiveoptics lOptions = Own(KStreamOptionsMotionCreate());
     EXPECT_FALSE(lReader.Read(*mScene, lOptions.get()));
     EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
     EXPECT_EQ(lBefore, vyntest::DumpScene(*mScene));
@@ -244,7 +244,7 @@ TEST_F(AoaReader, WriteErrorIsNotSuccess) {
     vyntest::BuildMarkerScene(mManager, *mScene, {"A"}, {{KVynVector4(1, 2, 3, 0)}}, "t", KTime(0), 30.0);
     KVynWriterAdaptiveOptics lWriter(mManager, true);
     if (!lWriter.FileCreate("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    OptionsPtr lOptions = Own(lWriter.GetWriteOptions());
+    OptionsPtrReaderadaptiveoptics lOptions = Own(lWriter.GetWriteOptions());
     lOptions->SetFrameCount(1);
     EXPECT_FALSE(lWriter.Write(*mScene, lOptions.get()));
     EXPECT_EQ(KVynWriter::eOutOfDiskSpace, lWriter.GetLastErrorID());
@@ -263,7 +263,7 @@ TEST_F(AoaReader, SeededDamage) {
         std::string const lBefore = vyntest::DumpScene(*lScene);
         KVynReaderAdaptiveOptics lReader(mManager, lRound % 2 == 1);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrReaderadaptiveoptics lOptions = Own(lReader.GetReadOptions(true));
         if (!lOptions) {
             lOptions = Own(KStreamOptionsMotionCreate());
             lOptions->SetFrameCount(2);

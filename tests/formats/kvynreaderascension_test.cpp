@@ -49,7 +49,7 @@ std::string Line(int pFrame, int pTracker, double pX, char const* pQuaternion = 
     return lText.str();
 }
 
-using OptionsPtr = vyntest::MotionOptionsPtr;
+using OptionsPtrReaderascension = vyntest::MotionOptionsPtr;
 
 class BrdRead : public ::testing::Test {
 protected:
@@ -76,7 +76,7 @@ protected:
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;
     std::unique_ptr<KVynReaderAscension> mReader;
-    OptionsPtr mOptions;
+    OptionsPtrReaderascension mOptions;
 };
 
 TEST_F(BrdRead, TrackersSortedFramesOrderedLaterLinesWin) {
@@ -141,7 +141,7 @@ TEST_F(BrdRead, RangeAndRateTable) {
     for (Case const& lCase : kCases) {
         SCOPED_TRACE(lCase.mText);
         ASSERT_TRUE(Open(lCase.mText));
-        OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+        OptionsPtrReaderascension lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
         ASSERT_NE(nullptr, lOptions);
         EXPECT_EQ(lCase.mFrames, lOptions->GetFrameCount());
         double const lRate = lCase.mRate > 0 ? lCase.mRate : KTime::GetFrameRate(KTime::kDefaultMode);
@@ -213,7 +213,7 @@ TEST_F(BrdRead, RefusedFiles) {
     }
     // A sparse range the lines can account for is read.
     ASSERT_TRUE(Open(Line(0, 1, 0) + Line(30000, 1, 0)));
-    OptionsPtr lSparse(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+    OptionsPtrReaderascension lSparse(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
     ASSERT_NE(nullptr, lSparse);
     EXPECT_EQ(30001, lSparse->GetFrameCount());
 }

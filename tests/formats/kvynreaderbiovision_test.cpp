@@ -28,7 +28,7 @@ using namespace vynsdk_400;
 
 namespace {
 
-std::string Name(KVynNode* pNode) { return pNode->GetNameWithoutNameSpacePrefix().ToChars(); }
+std::string NameReaderbiovision(KVynNode* pNode) { return pNode->GetNameWithoutNameSpacePrefix().ToChars(); }
 
 float Key(KFCurve* pCurve, int pIndex) { return pCurve->KeyGetPtr(pIndex)->GetValue(); }
 
@@ -68,13 +68,13 @@ TEST_F(BvhRead, TwoJointsBecomeLimbNodesKeyedInTheFilesTake) {
     EXPECT_EQ(30.0, mOptions->GetFrameRate());
     KVynNode* lReference = Top();
     ASSERT_NE(nullptr, lReference);
-    EXPECT_EQ("BVH:reference", Name(lReference));
+    EXPECT_EQ("BVH:reference", NameReaderbiovision(lReference));
     KVynNode* lHips = lReference->GetChild(0);
-    ASSERT_EQ("Hips", Name(lHips));
+    ASSERT_EQ("Hips", NameReaderbiovision(lHips));
     KVynNode* lChest = lHips->GetChild(0);
-    ASSERT_EQ("Chest", Name(lChest));
+    ASSERT_EQ("Chest", NameReaderbiovision(lChest));
     ASSERT_EQ(1, lChest->GetChildCount());
-    EXPECT_EQ("Chest_End", Name(lChest->GetChild(0)));
+    EXPECT_EQ("Chest_End", NameReaderbiovision(lChest->GetChild(0)));
     EXPECT_EQ(KVynSkeleton::eLimbNode, lChest->GetSkeleton()->GetSkeletonType());
 
     // The root's default translation is zero; its keys are the position values.
@@ -115,7 +115,7 @@ TEST_F(BvhRead, WithoutReferenceNodeTheRootHangsUnderTheScenesRoot) {
         pOptions.SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
     }));
     ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
-    EXPECT_EQ("Hips", Name(Top()));
+    EXPECT_EQ("Hips", NameReaderbiovision(Top()));
 }
 
 std::string Motion(char const* pFrames, char const* pTime) {
@@ -241,7 +241,7 @@ TEST_F(BvhRead, DeeplyNestedJointsOnASmallStack) {
         ++lDepth;
     }
     EXPECT_EQ(kDepth + 1, lDepth);  // the joints and the end site below the reference
-    EXPECT_EQ("J" + std::to_string(kDepth - 1) + "_End", Name(lNode));
+    EXPECT_EQ("J" + std::to_string(kDepth - 1) + "_End", NameReaderbiovision(lNode));
 }
 
 // Damaged copies of the fixture: a read either succeeds with a sound scene

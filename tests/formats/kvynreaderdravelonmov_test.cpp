@@ -31,14 +31,14 @@ using namespace vynsdk_400;
 
 namespace {
 
-std::vector<KFCurve*> Channels(KVynNode* pNode) {
+std::vector<KFCurve*> ChannelsReaderdravelonmov(KVynNode* pNode) {
     KVynTakeNode* lTake = pNode->GetCurrentTakeNode();
     return {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ(),
             lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
             lTake->GetScaleX(),         lTake->GetScaleY(),         lTake->GetScaleZ()};
 }
 
-using OptionsPtr = vyntest::MotionOptionsPtr;
+using OptionsPtrReaderdravelonmov = vyntest::MotionOptionsPtr;
 
 class MovRead : public ::testing::Test {
 protected:
@@ -68,7 +68,7 @@ protected:
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;
     std::unique_ptr<KVynReaderDravelonMov> mReader;
-    OptionsPtr mOptions;
+    OptionsPtrReaderdravelonmov mOptions;
 };
 
 TEST_F(MovRead, ColumnsBecomeTwoNodesWithAllGroups) {
@@ -90,7 +90,7 @@ TEST_F(MovRead, ColumnsBecomeTwoNodesWithAllGroups) {
         EXPECT_EQ("Marker" + std::to_string(n), std::string(lNode->GetNameWithoutNameSpacePrefix().ToChars()));
         ASSERT_NE(nullptr, lNode->GetMarker());
         EXPECT_EQ(KVynMarker::eOptical, lNode->GetMarker()->GetType());
-        std::vector<KFCurve*> lCurves = Channels(lNode);
+        std::vector<KFCurve*> lCurves = ChannelsReaderdravelonmov(lNode);
         for (int c = 0; c < 9; ++c) {
             ASSERT_EQ(12, lCurves[static_cast<size_t>(c)]->KeyGetCount());
             for (int f = 0; f < 12; ++f) {
@@ -125,14 +125,14 @@ TEST_F(MovRead, GroupsTable) {
         SCOPED_TRACE(lCase.mNodes);
         KVynScene* lScene = mManager.CreateKVynScene();
         ASSERT_TRUE(Open(lText));
-        OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+        OptionsPtrReaderdravelonmov lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
         lOptions->SetOption(KStreamOptionsMotion::eTranslation, KStreamOptionsMotion::EThreeStateOption(lCase.mT));
         lOptions->SetOption(KStreamOptionsMotion::eRotation, KStreamOptionsMotion::EThreeStateOption(lCase.mR));
         lOptions->SetOption(KStreamOptionsMotion::eScaling, KStreamOptionsMotion::EThreeStateOption(lCase.mS));
         ASSERT_TRUE(mReader->Read(*lScene, lOptions.get()));
         KVynNode* lRoot = lScene->GetRootNode()->GetChild(0);
         ASSERT_EQ(lCase.mNodes, lRoot->GetChildCount());
-        std::vector<KFCurve*> lCurves = Channels(lRoot->GetChild(0));
+        std::vector<KFCurve*> lCurves = ChannelsReaderdravelonmov(lRoot->GetChild(0));
         bool const lEnabled[3] = {lCase.mT == 1, lCase.mR == 1, lCase.mS == 1};
         for (int g = 0; g < 3; ++g) {
             for (int k = 0; k < 3; ++k)
@@ -144,7 +144,7 @@ TEST_F(MovRead, GroupsTable) {
     }
     // None enabled: error 7 with its own text.
     ASSERT_TRUE(Open(lText));
-    OptionsPtr lNone(KStreamOptionsMotionCreate());
+    OptionsPtrReaderdravelonmov lNone(KStreamOptionsMotionCreate());
     EXPECT_FALSE(mReader->Read(*mScene, lNone.get()));
     EXPECT_EQ(KVynReader::eUnidentifiedError, mReader->GetLastErrorID());
     EXPECT_STREQ("No animation to import.", mReader->GetLastErrorString());
@@ -177,10 +177,10 @@ TEST_F(MovRead, FrameRateEstimateTable) {
     // Through the file: repeating times give 25 frames per second, a single
     // row the global mode, a later first time the start.
     ASSERT_TRUE(Open(vyntest::ReadText(vyntest::DataPath("motion/mov_times_repeating.mov"))));
-    OptionsPtr lRepeating(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+    OptionsPtrReaderdravelonmov lRepeating(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
     EXPECT_NEAR(25.0, lRepeating->GetFrameRate(), 1e-6);
     ASSERT_TRUE(Open("0.5 1 2 3\n"));
-    OptionsPtr lSingle(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+    OptionsPtrReaderdravelonmov lSingle(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
     EXPECT_EQ(KTime::GetGlobalTimeMode(), lSingle->GetTimeMode());
     EXPECT_NEAR(0.5, lSingle->GetStart().GetSecondDouble(), 1e-9);
     EXPECT_EQ(1, lSingle->GetFrameCount());
@@ -210,11 +210,11 @@ TEST_F(MovRead, RowsTable) {
         KVynScene* lScene = mManager.CreateKVynScene();
         std::string const lBefore = vyntest::DumpScene(*lScene);
         ASSERT_TRUE(Open(lCase.mText));
-        OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+        OptionsPtrReaderdravelonmov lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
         EXPECT_EQ(lCase.mRead, lOptions != nullptr);
         if (!lOptions) {
             EXPECT_EQ(KVynReader::eFileCorrupted, mReader->GetLastErrorID());
-            OptionsPtr lDefaults(KStreamOptionsMotionCreate());
+            OptionsPtrReaderdravelonmov lDefaults(KStreamOptionsMotionCreate());
             lDefaults->SetOption(KStreamOptionsMotion::eTranslation, KStreamOptionsMotion::eOn);
             EXPECT_FALSE(mReader->Read(*lScene, lDefaults.get()));
             EXPECT_EQ(KVynReader::eFileCorrupted, mReader->GetLastErrorID());
@@ -230,7 +230,7 @@ TEST_F(MovRead, RowsTable) {
             EXPECT_EQ(lCase.mWarned ? 1u : 0u, vyntest::MessageLog::Get().mEntries.size());
             KVynNode* lRoot = lScene->GetRootNode()->GetChild(0);
             ASSERT_EQ(3, lRoot->GetChildCount());
-            std::vector<KFCurve*> lCurves = Channels(lRoot->GetChild(0));
+            std::vector<KFCurve*> lCurves = ChannelsReaderdravelonmov(lRoot->GetChild(0));
             ASSERT_EQ(static_cast<int>(lCase.mNode0X.size()), lCurves[0]->KeyGetCount());
             for (size_t k = 0; k < lCase.mNode0X.size(); ++k) {
                 EXPECT_FLOAT_EQ(lCase.mNode0X[k], lCurves[0]->KeyGet(static_cast<int>(k)).GetValue());
@@ -264,7 +264,7 @@ TEST_F(MovRead, StreamedKeysEqualHoldingAllRows) {
         }
         KVynScene* lScene = mManager.CreateKVynScene();
         ASSERT_TRUE(Open(lText.str()));
-        OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+        OptionsPtrReaderdravelonmov lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
         // A shorter take keys only its rows.
         int const lFrames = lRun == 5 ? lRows - 3 : lRows;
         lOptions->SetFrameCount(lFrames);
@@ -274,7 +274,7 @@ TEST_F(MovRead, StreamedKeysEqualHoldingAllRows) {
         ASSERT_EQ(lNodes, lRoot->GetChildCount());
         KTime const lPeriod = lOptions->GetFramePeriod();
         for (int n = 0; n < lNodes; ++n) {
-            std::vector<KFCurve*> lCurves = Channels(lRoot->GetChild(n));
+            std::vector<KFCurve*> lCurves = ChannelsReaderdravelonmov(lRoot->GetChild(n));
             for (int c = 0; c < 9; ++c) {
                 KFCurve* lCurve = lCurves[static_cast<size_t>(c)];
                 ASSERT_EQ(lFrames, lCurve->KeyGetCount());
@@ -324,7 +324,7 @@ TEST_F(MovRead, OpticalRootAndTheNodeCeiling) {
     ASSERT_TRUE(Open(lWide + "\n"));
     // The same ceiling, lowered so the test stays small.
     mReader->SetMaxNodeCount(10);
-    OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+    OptionsPtrReaderdravelonmov lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
     lOptions->SetOption(KStreamOptionsMotion::eRotation, KStreamOptionsMotion::eOff);
     lOptions->SetOption(KStreamOptionsMotion::eScaling, KStreamOptionsMotion::eOff);
     lOptions->SetMessageCallback(1, vyntest::MessageLog::Record);

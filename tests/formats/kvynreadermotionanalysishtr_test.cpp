@@ -30,8 +30,8 @@ using namespace vynsdk_400;
 
 namespace {
 
-std::string Name(KVynNode* pNode) { return pNode->GetNameWithoutNameSpacePrefix().ToChars(); }
-float Key(KFCurve* pCurve, int pIndex) { return pCurve->KeyGetPtr(pIndex)->GetValue(); }
+std::string NameReadermotionanalysishtr(KVynNode* pNode) { return pNode->GetNameWithoutNameSpacePrefix().ToChars(); }
+float KeyReadermotionanalysishtr(KFCurve* pCurve, int pIndex) { return pCurve->KeyGetPtr(pIndex)->GetValue(); }
 
 class HtrRead : public ::testing::Test {
 protected:
@@ -82,15 +82,15 @@ TEST_F(HtrRead, FramesCombineWithTheBasePositions) {
     KVynHtrSegment* lSpine = lFile.GetSegmentByName("Spine");
     ASSERT_NE(nullptr, lSpine);
     // Base (0, 10, 0) cm and rotation (0, 0, 60); frame 2 adds (1, 2, 3) mm and (0, 0, 30).
-    EXPECT_FLOAT_EQ(0.1f, Key(lSpine->mCurves[KVynHtrSegment::eTX], 1));
-    EXPECT_FLOAT_EQ(10.2f, Key(lSpine->mCurves[KVynHtrSegment::eTY], 1));
-    EXPECT_NEAR(90.0, Key(lSpine->mCurves[KVynHtrSegment::eRZ], 1), 1e-4);
-    EXPECT_NEAR(60.0, Key(lSpine->mCurves[KVynHtrSegment::eRZ], 0), 1e-4);
-    EXPECT_FLOAT_EQ(1.0f, Key(lSpine->mCurves[KVynHtrSegment::eSX], 1));
+    EXPECT_FLOAT_EQ(0.1f, KeyReadermotionanalysishtr(lSpine->mCurves[KVynHtrSegment::eTX], 1));
+    EXPECT_FLOAT_EQ(10.2f, KeyReadermotionanalysishtr(lSpine->mCurves[KVynHtrSegment::eTY], 1));
+    EXPECT_NEAR(90.0, KeyReadermotionanalysishtr(lSpine->mCurves[KVynHtrSegment::eRZ], 1), 1e-4);
+    EXPECT_NEAR(60.0, KeyReadermotionanalysishtr(lSpine->mCurves[KVynHtrSegment::eRZ], 0), 1e-4);
+    EXPECT_FLOAT_EQ(1.0f, KeyReadermotionanalysishtr(lSpine->mCurves[KVynHtrSegment::eSX], 1));
     // The end node under the last segment, along Y by the bone length.
     KVynNode* lHead = lFile.GetSegmentByName("Head")->mNode;
     ASSERT_EQ(1, lHead->GetChildCount());
-    EXPECT_EQ("Head_End", Name(lHead->GetChild(0)));
+    EXPECT_EQ("Head_End", NameReadermotionanalysishtr(lHead->GetChild(0)));
     KVynVector4 lEnd;
     lHead->GetChild(0)->GetDefaultT(lEnd);
     EXPECT_DOUBLE_EQ(5.0, lEnd[1]);
@@ -136,9 +136,9 @@ TEST_F(HtrRead, HeaderTable) {
 TEST_F(HtrRead, ReadsUnderTheReferenceWithARestPose) {
     ASSERT_TRUE(ReadFile(vyntest::DataPath("motion/htr_chain.htr"))) << mReader->GetLastErrorString();
     KVynNode* lReference = Top();
-    ASSERT_EQ("HTR:reference", Name(lReference));
+    ASSERT_EQ("HTR:reference", NameReadermotionanalysishtr(lReference));
     KVynNode* lHips = lReference->GetChild(0);
-    ASSERT_EQ("Hips", Name(lHips));
+    ASSERT_EQ("Hips", NameReadermotionanalysishtr(lHips));
     EXPECT_STREQ("htr_chain", mScene->GetCurrentTakeName());
     KVynFileMotionAnalysisHtr lFile(false);
     KVynPose* lPose = lFile.RetrieveRestPose(*mScene, "HTR:reference");
@@ -147,7 +147,7 @@ TEST_F(HtrRead, ReadsUnderTheReferenceWithARestPose) {
     EXPECT_EQ(nullptr, lFile.RetrieveRestPose(*mScene, "other"));
     // The minimisation keeps each joint where it is: at rest every rotation is 0.
     KVynTakeNode* lTake = lHips->GetChild(0)->GetCurrentTakeNode();
-    EXPECT_NEAR(0.0, Key(lTake->GetEulerRotationZ(), 0), 1e-4);
+    EXPECT_NEAR(0.0, KeyReadermotionanalysishtr(lTake->GetEulerRotationZ(), 0), 1e-4);
     EXPECT_EQ("", vyntest::CheckScene(*mScene));
 }
 
@@ -164,14 +164,14 @@ TEST_F(HtrRead, AllZeroFramesMinimised) {
     for (KVynNode* lNode : {lHips, lSpine, lHead}) {
         KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
         for (int k = 0; k < 2; ++k) {
-            EXPECT_NEAR(0.0, Key(lTake->GetEulerRotationX(), k), 1e-4);
-            EXPECT_NEAR(0.0, Key(lTake->GetEulerRotationZ(), k), 1e-4);
+            EXPECT_NEAR(0.0, KeyReadermotionanalysishtr(lTake->GetEulerRotationX(), k), 1e-4);
+            EXPECT_NEAR(0.0, KeyReadermotionanalysishtr(lTake->GetEulerRotationZ(), k), 1e-4);
         }
     }
     // Head sits 20 cm along Spine's Y, which the base rotation (0, 0, 60) turns.
     KVynTakeNode* lTake = lHead->GetCurrentTakeNode();
-    EXPECT_NEAR(-20.0 * std::sin(60.0 * KmDegToRad), Key(lTake->GetTranslationX(), 1), 1e-3);
-    EXPECT_NEAR(20.0 * std::cos(60.0 * KmDegToRad), Key(lTake->GetTranslationY(), 1), 1e-3);
+    EXPECT_NEAR(-20.0 * std::sin(60.0 * KmDegToRad), KeyReadermotionanalysishtr(lTake->GetTranslationX(), 1), 1e-3);
+    EXPECT_NEAR(20.0 * std::cos(60.0 * KmDegToRad), KeyReadermotionanalysishtr(lTake->GetTranslationY(), 1), 1e-3);
 }
 
 // Broken files fail with error 0 and leave the scene as it was.

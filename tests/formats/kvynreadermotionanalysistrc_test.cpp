@@ -28,10 +28,10 @@ using vyntest::MessageLog;
 
 namespace {
 
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
+using OptionsPtrReadermotionanalysistrc = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
 
-OptionsPtr Own(KStreamOptions* pOptions) {
-    return OptionsPtr(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
+OptionsPtrReadermotionanalysistrc OwnReadermotionanalysistrc(KStreamOptions* pOptions) {
+    return OptionsPtrReadermotionanalysistrc(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
         if (p) p->Destroy(0);
     });
 }
@@ -68,7 +68,7 @@ TEST_F(TrcReader, ReadsAVersion4FileInMillimetres) {
     KVynReaderMotionAnalysisTrc lReader(mManager);
     EXPECT_EQ("Motion Analysis TRC File Importer", std::string(lReader.GetDescription()));
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(lReader.GetReadOptions(true));
     ASSERT_TRUE(lOptions);
     EXPECT_NEAR(1.0, lOptions->GetStart().GetSecondDouble(), 1e-9);  // (101 - 1) / 100
     EXPECT_EQ(4, lOptions->GetFrameCount());
@@ -110,7 +110,7 @@ TEST_F(TrcReader, ReadsAVersion3FileWithCarriageReturns) {
     std::string lPath = Fixture("trc_jump_v3_cm.trc", "jump.trc");
     KVynReaderMotionAnalysisTrc lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(false));
+    OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(lReader.GetReadOptions(false));
     ASSERT_TRUE(lOptions);
     EXPECT_EQ(0, lOptions->GetStart().Get());
     lOptions->SetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition, KStreamOptionsMotion::eOff);
@@ -207,7 +207,7 @@ TEST_F(TrcReader, TimeCodeFileDialog) {
         KVynReaderMotionAnalysisTrc lReader(mManager);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
         // Options whose first message callback records the dialog.
-        OptionsPtr lOptions = Own(KStreamOptionsMotionCreate());
+        OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(KStreamOptionsMotionCreate());
         lOptions->SetMessageCallback(0, MessageLog::Record);
         KTime lHeaderStart;
         lHeaderStart.SetSecondDouble(1.0);
@@ -233,7 +233,7 @@ TEST_F(TrcReader, TimeCodeFileDialog) {
     ASSERT_TRUE(vyntest::WriteText(mDir.File("walk.tc"), "00:00:01:25\nEBU\n25\n"));
     KVynReaderMotionAnalysisTrc lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(KStreamOptionsMotionCreate());
+    OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(KStreamOptionsMotionCreate());
     lOptions->SetMessageCallback(0, MessageLog::Record);
     lReader.GetTimeOffset(lOptions.get());
     ASSERT_EQ(1u, MessageLog::Get().mEntries.size());
@@ -245,7 +245,7 @@ TEST_F(TrcReader, TimeCodeFileDialog) {
     // Through GetReadOptions with no callback set: the default answer loads.
     ASSERT_TRUE(vyntest::WriteText(mDir.File("walk.tc"), "10:00:00:00\nSMPTE\n30\n"));
     KVynReaderMotionAnalysisTrc::smDoNotAskForTCFile = false;
-    OptionsPtr lRead = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadermotionanalysistrc lRead = OwnReadermotionanalysistrc(lReader.GetReadOptions(true));
     ASSERT_TRUE(lRead);
     EXPECT_EQ(lTen.Get(), lRead->GetStart().Get());
 }
@@ -267,7 +267,7 @@ TEST_F(TrcReader, RoundTripThroughTheWriter) {
     KVynWriterMotionAnalysisTrc lWriter(mManager);
     EXPECT_EQ("Motion Analysis TRC File Exporter", std::string(lWriter.GetDescription()));
     ASSERT_TRUE(lWriter.FileCreate(lPath.c_str()));
-    OptionsPtr lWriteOptions = Own(lWriter.GetWriteOptions());
+    OptionsPtrReadermotionanalysistrc lWriteOptions = OwnReadermotionanalysistrc(lWriter.GetWriteOptions());
     EXPECT_EQ(KStreamOptionsMotion::eOn, lWriteOptions->GetOption(KStreamOptionsMotion::eUnusedSegments));
     EXPECT_EQ(KStreamOptionsMotion::eOff, lWriteOptions->GetOption(KStreamOptionsMotion::eExportGapsAsValidData));
     EXPECT_EQ(KStreamOptionsMotion::eOff, lWriteOptions->GetOption(KStreamOptionsMotion::eExportFromGlobalPosition));
@@ -284,7 +284,7 @@ TEST_F(TrcReader, RoundTripThroughTheWriter) {
     KVynScene* lBack = mManager.CreateKVynScene();
     KVynReaderMotionAnalysisTrc lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lReadOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadermotionanalysistrc lReadOptions = OwnReadermotionanalysistrc(lReader.GetReadOptions(true));
     ASSERT_TRUE(lReadOptions);
     EXPECT_EQ(6, lReadOptions->GetFrameCount());
     EXPECT_NEAR(0.5, lReadOptions->GetStart().GetSecondDouble(), 1e-9);
@@ -312,7 +312,7 @@ TEST_F(TrcReader, RoundTripKeepsTheReadScene) {
     std::string lFirst = Fixture("trc_walk_v4.trc", "walk.trc");
     KVynReaderMotionAnalysisTrc lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lFirst.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(lReader.GetReadOptions(true));
     ASSERT_TRUE(lReader.Read(*mScene, lOptions.get()));
     KVynNode* lRoot = vyntest::ChildNamed(*mScene, "TRC:optical");
     for (int i = 0; i < lRoot->GetChildCount(); ++i) lRoot->GetChild(i)->SetSelected(true);
@@ -357,7 +357,7 @@ TEST_F(TrcReader, HostileHeadersAndLines) {
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
         EXPECT_EQ(nullptr, lReader.GetReadOptions(true));
         EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
-        OptionsPtr lOptions = Own(KStreamOptionsMotionCreate());
+        OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(KStreamOptionsMotionCreate());
         lOptions->SetFrameCount(5);
         EXPECT_FALSE(lReader.Read(*mScene, lOptions.get()));
         EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
@@ -373,7 +373,7 @@ TEST_F(TrcReader, HostileHeadersAndLines) {
                                        "1\t0\t1\t2\t3\t4\t5\t6\t7\t8\t9 \n2\t0.033\t1\t2\t3\n"));
         KVynReaderMotionAnalysisTrc lReader(mManager);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(lReader.GetReadOptions(true));
         ASSERT_TRUE(lOptions);
         KVynScene* lScene = mManager.CreateKVynScene();
         ASSERT_TRUE(lReader.Read(*lScene, lOptions.get()));
@@ -398,7 +398,7 @@ TEST_F(TrcReader, WriterErrors) {
 
     // A full disk is a failed write, not a success.
     if (!lWriter.FileCreate("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    OptionsPtr lOptions = Own(lWriter.GetWriteOptions());
+    OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(lWriter.GetWriteOptions());
     lOptions->SetFrameCount(1);
     lOptions->SetTimeMode(0, 30.0);
     EXPECT_FALSE(lWriter.Write(*mScene, lOptions.get()));
@@ -424,10 +424,10 @@ TEST_F(TrcReader, SeededDamage) {
             std::string const lBefore = vyntest::DumpScene(*lScene);
             KVynReaderMotionAnalysisTrc lReader(mManager);
             ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-            OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+            OptionsPtrReadermotionanalysistrc lOptions = OwnReadermotionanalysistrc(lReader.GetReadOptions(true));
             if (!lOptions) {
                 EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
-                lOptions = Own(KStreamOptionsMotionCreate());
+                lOptions = OwnReadermotionanalysistrc(KStreamOptionsMotionCreate());
                 lOptions->SetFrameCount(3);
             }
             if (lReader.Read(*lScene, lOptions.get())) {

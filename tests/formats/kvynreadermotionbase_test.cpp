@@ -28,12 +28,12 @@ using vyntest::FakeMotionScript;
 
 namespace {
 
-struct OptionsRelease {
+struct OptionsReleaseReadermotionbase {
     void operator()(KStreamOptions* p) const {
         if (p) p->Destroy(0);
     }
 };
-typedef std::unique_ptr<KStreamOptionsMotion, OptionsRelease> OptionsPtr;
+typedef std::unique_ptr<KStreamOptionsMotion, OptionsReleaseReadermotionbase> OptionsPtrReadermotionbase;
 
 KVynVector4 P(double x, double y, double z, double w = 0.0) { return KVynVector4(x, y, z, w); }
 
@@ -52,11 +52,11 @@ int RecordMessage(char const* pCaption, char const* pText, char const*, char con
 }
 
 // One key as the tests compare it.
-struct Key {
+struct KeyMotionbase {
     double mSeconds;
     float mValue;
     unsigned mInterpolation;
-    bool operator==(Key const& o) const {
+    bool operator==(KeyMotionbase const& o) const {
         return mSeconds == o.mSeconds && mValue == o.mValue && mInterpolation == o.mInterpolation;
     }
 };
@@ -83,10 +83,10 @@ protected:
     }
 
     // Opens the scripted file and takes the reader's own options.
-    OptionsPtr Open(char const* pPath = "/captures/walk.trc") {
+    OptionsPtrReadermotionbase Open(char const* pPath = "/captures/walk.trc") {
         mReader.reset(new vyntest::FakeMotionReader(mManager, mScript));
         EXPECT_TRUE(mReader->FileOpen(pPath));
-        OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+        OptionsPtrReadermotionbase lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
         EXPECT_NE(lOptions, nullptr);
         if (lOptions) lOptions->SetMessageCallback(1, RecordMessage);
         return lOptions;
@@ -102,8 +102,8 @@ protected:
         return lNames;
     }
 
-    static std::vector<Key> Keys(KFCurve* pCurve) {
-        std::vector<Key> lKeys;
+    static std::vector<KeyMotionbase> Keys(KFCurve* pCurve) {
+        std::vector<KeyMotionbase> lKeys;
         for (int i = 0; pCurve && i < pCurve->KeyGetCount(); ++i) {
             KFCurveKey const& lKey = *pCurve->KeyGetPtr(i);
             lKeys.push_back({lKey.GetTime().GetSecondDouble(), lKey.GetValue(), lKey.GetInterpolation()});
@@ -120,7 +120,7 @@ protected:
     }
     static std::vector<float> Values(KVynNode* pNode, int c) {
         std::vector<float> lValues;
-        for (Key const& lKey : Keys(Curve(pNode, c))) lValues.push_back(lKey.mValue);
+        for (KeyMotionbase const& lKey : Keys(Curve(pNode, c))) lValues.push_back(lKey.mValue);
         return lValues;
     }
 
@@ -136,7 +136,7 @@ protected:
 TEST_F(MotionReaderTest, ReadOptionsComeFromTheHeader) {
     mScript.mStart = KTime(5000);
     mScript.mFrameRate = 29.9995;
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     EXPECT_EQ(lOptions->GetStart(), KTime(5000));
     EXPECT_EQ(lOptions->GetFrameCount(), 3);
     EXPECT_EQ(lOptions->GetTimeMode(), 6);
@@ -150,7 +150,7 @@ TEST_F(MotionReaderTest, ReadOptionsComeFromTheHeader) {
 
 TEST_F(MotionReaderTest, ReadMakesOneAnimatedMarkerPerColumn) {
     mScript.mScale = 10.0;
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     lOptions->SetStart(KTime(0));
     gProgress.clear();
     lOptions->SetProgressCallback(RecordProgress);
@@ -175,11 +175,11 @@ TEST_F(MotionReaderTest, ReadMakesOneAnimatedMarkerPerColumn) {
 
     // Scaled positions at start + f / 17 s; occlusion constant.
     double const kPeriod = lOptions->GetFramePeriod().GetSecondDouble();
-    EXPECT_EQ(Keys(Curve(lLeft, 0)), (std::vector<Key>{{0.0, 10.0f, KFCURVE_INTERPOLATION_CUBIC},
+    EXPECT_EQ(Keys(Curve(lLeft, 0)), (std::vector<KeyMotionbase>{{0.0, 10.0f, KFCURVE_INTERPOLATION_CUBIC},
                                                        {kPeriod, 15.0f, KFCURVE_INTERPOLATION_CUBIC},
                                                        {2 * kPeriod, 20.0f, KFCURVE_INTERPOLATION_CUBIC}}));
     EXPECT_EQ(Values(lRight, 2), (std::vector<float>{60.0f, 60.0f, 90.0f}));
-    EXPECT_EQ(Keys(Curve(lRight, 3)), (std::vector<Key>{{0.0, 0.0f, KFCURVE_INTERPOLATION_CONSTANT},
+    EXPECT_EQ(Keys(Curve(lRight, 3)), (std::vector<KeyMotionbase>{{0.0, 0.0f, KFCURVE_INTERPOLATION_CONSTANT},
                                                         {kPeriod, 1.0f, KFCURVE_INTERPOLATION_CONSTANT},
                                                         {2 * kPeriod, 0.0f, KFCURVE_INTERPOLATION_CONSTANT}}));
     KFCurveKey const& lKey = *Curve(lLeft, 1)->KeyGetPtr(1);
@@ -200,7 +200,7 @@ TEST_F(MotionReaderTest, ReadMakesOneAnimatedMarkerPerColumn) {
 
 TEST_F(MotionReaderTest, ConstantKeyReducerThinsFlatCurves) {
     KFCURVE_SetUseConstantKeyReducer(true);
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     KVynNode* lLeft = MarkerRoot()->GetChild(0);
     EXPECT_EQ(Values(lLeft, 0), (std::vector<float>{1.0f, 1.5f, 2.0f}));  // moving: kept
@@ -218,7 +218,7 @@ TEST_F(MotionReaderTest, HandsTheOptionsToTheFileAndNamesTheRoot) {
                        Case{KStreamOptionsMotion::eOff, false, "TRC:reference"},
                        Case{KStreamOptionsMotion::eNotSet, false, "TRC:reference"}}) {
         mScene = mManager.CreateKVynScene();
-        OptionsPtr lOptions = Open();
+        OptionsPtrReadermotionbase lOptions = Open();
         lOptions->SetOption(KStreamOptionsMotion::eImportExactZeroAsOccluded, lCase.mValue);
         lOptions->SetOption(KStreamOptionsMotion::eImportActorPrefix, lCase.mValue);
         lOptions->SetOption(KStreamOptionsMotion::eImportAsOpticalSegments, lCase.mValue);
@@ -231,7 +231,7 @@ TEST_F(MotionReaderTest, HandsTheOptionsToTheFileAndNamesTheRoot) {
 
 TEST_F(MotionReaderTest, NoMarkersReadsNothing) {
     mScript.mMarkerCount = 0;
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     std::string const lBefore = vyntest::DumpScene(*mScene);
     EXPECT_TRUE(mReader->Read(*mScene, lOptions.get()));
     EXPECT_EQ(vyntest::DumpScene(*mScene), lBefore);
@@ -239,7 +239,7 @@ TEST_F(MotionReaderTest, NoMarkersReadsNothing) {
 }
 
 TEST_F(MotionReaderTest, FrameCountClampedToTheFile) {
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     lOptions->SetFrameCount(10);
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     EXPECT_EQ(lOptions->GetFrameCount(), 3);
@@ -253,7 +253,7 @@ TEST_F(MotionReaderTest, FrameCountClampedToTheFile) {
     lOptions->SetStart(KTime(KTime::kOneSecond));
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     EXPECT_EQ(mScript.mFramesRead, 2);
-    std::vector<Key> lKeys = Keys(Curve(MarkerRoot()->GetChild(0), 0));
+    std::vector<KeyMotionbase> lKeys = Keys(Curve(MarkerRoot()->GetChild(0), 0));
     ASSERT_EQ(lKeys.size(), 2u);
     EXPECT_DOUBLE_EQ(lKeys[0].mSeconds, 1.0);
     EXPECT_EQ(mScene->GetTakeInfo(KString("short"))->mLocalTimeSpanStop,
@@ -262,7 +262,7 @@ TEST_F(MotionReaderTest, FrameCountClampedToTheFile) {
 
 TEST_F(MotionReaderTest, SurplusColumnsGetUnnamedNodes) {
     mScript.mFrames = {{P(1, 1, 1)}, {P(2, 2, 2), P(3, 3, 3), P(4, 4, 4), P(5, 5, 5)}, {P(6, 6, 6), P(7, 7, 7), P(8, 8, 8)}};
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     lOptions->SetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition, KStreamOptionsMotion::eOff);
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     EXPECT_EQ(MarkerNames(), (std::vector<std::string>{"LKnee", "RKnee", "*Unnamed_3", "*Unnamed_4"}));
@@ -279,7 +279,7 @@ TEST_F(MotionReaderTest, SurplusColumnsAreBounded) {
     int const kCap = KVynReaderMotionBase::kMaxSurplusColumns;
     mScript.mFrames = {std::vector<KVynVector4>(static_cast<size_t>(2 + kCap + 50), P(1, 2, 3))};
     mScript.mFrameCount = 1;
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     EXPECT_EQ(MarkerRoot()->GetChildCount(), 2 + kCap);
     ASSERT_EQ(gMessages.size(), 1u);
@@ -293,7 +293,7 @@ TEST_F(MotionReaderTest, RenamesDuplicatesOrRefusesThem) {
     mScript.mFrames = {{P(1, 1, 1), P(2, 2, 2), P(3, 3, 3)}};
     mScript.mFrameCount = 1;
 
-    OptionsPtr lOptions = Open("/captures/dup.trc");
+    OptionsPtrReadermotionbase lOptions = Open("/captures/dup.trc");
     lOptions->SetOption(KStreamOptionsMotion::eRenameDuplicateNames, KStreamOptionsMotion::eOn);
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     std::vector<std::string> lNames = MarkerNames();
@@ -330,7 +330,7 @@ TEST_F(MotionReaderTest, OccludedSamplesHoldTheLastValidPosition) {
     mScript.mFrameCount = 7;
     for (bool lHold : {true, false}) {
         mScene = mManager.CreateKVynScene();
-        OptionsPtr lOptions = Open();
+        OptionsPtrReadermotionbase lOptions = Open();
         lOptions->SetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition,
                             lHold ? KStreamOptionsMotion::eOn : KStreamOptionsMotion::eOff);
         ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
@@ -365,7 +365,7 @@ TEST_F(MotionReaderTest, FailuresLeaveTheSceneAsItWas) {
     };
     for (Case const& lCase : lCases) {
         Restart();
-        OptionsPtr lOptions = Open();
+        OptionsPtrReadermotionbase lOptions = Open();
         lCase.mBreak(mScript);
         std::string const lBefore = vyntest::DumpScene(*mScene);
         int const lNodesBefore = mManager.GetKVynNodeCount();
@@ -380,7 +380,7 @@ TEST_F(MotionReaderTest, FailuresLeaveTheSceneAsItWas) {
 
 TEST_F(MotionReaderTest, OpenCloseAndRefusals) {
     vyntest::FakeMotionReader lReader(mManager, mScript);
-    OptionsPtr lOptions(KStreamOptionsMotionCreate());
+    OptionsPtrReadermotionbase lOptions(KStreamOptionsMotionCreate());
     EXPECT_FALSE(lReader.Read(*mScene, lOptions.get()));
     EXPECT_EQ(lReader.GetLastErrorID(), KVynReader::eFileNotOpened);
     EXPECT_EQ(lReader.GetReadOptions(true), nullptr);
@@ -412,7 +412,7 @@ TEST_F(MotionReaderTest, OpenCloseAndRefusals) {
 }
 
 TEST_F(MotionReaderTest, TimeModeGoesToTheScene) {
-    OptionsPtr lOptions = Open();
+    OptionsPtrReadermotionbase lOptions = Open();
     lOptions->SetTimeMode(11, 0.0);
     ASSERT_TRUE(mReader->Read(*mScene, lOptions.get()));
     EXPECT_EQ(mScene->GetGlobalTimeSettings()->GetTimeMode(), 11);
@@ -431,7 +431,7 @@ TEST_F(MotionReaderTest, StreamedKeysEqualKeysFromAHeldTake) {
     mScript.mScale = 2.5;
     for (bool lHold : {false, true}) {
         mScene = mManager.CreateKVynScene();
-        OptionsPtr lOptions = Open();
+        OptionsPtrReadermotionbase lOptions = Open();
         lOptions->SetStart(KTime(123456));
         lOptions->SetOption(KStreamOptionsMotion::eImportSetOccludedToLastValidPosition,
                             lHold ? KStreamOptionsMotion::eOn : KStreamOptionsMotion::eOff);

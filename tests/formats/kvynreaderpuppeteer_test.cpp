@@ -30,7 +30,7 @@ using namespace vynsdk_400;
 namespace {
 
 // Nine channels of a node's current take: translation, rotation, scaling.
-std::vector<KFCurve*> Channels(KVynNode* pNode) {
+std::vector<KFCurve*> ChannelsReaderpuppeteer(KVynNode* pNode) {
     KVynTakeNode* lTake = pNode->GetCurrentTakeNode();
     return {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ(),
             lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
@@ -109,7 +109,7 @@ TEST_F(VpmRead, TwoBlocksBecomeMarkersKeyedWithTheOptionsPeriod) {
     };
     for (Expected const& lCase : lExpected) {
         SCOPED_TRACE(lCase.mNode->GetName());
-        std::vector<KFCurve*> lCurves = Channels(lCase.mNode);
+        std::vector<KFCurve*> lCurves = ChannelsReaderpuppeteer(lCase.mNode);
         for (size_t c = 0; c < lCurves.size(); ++c) {
             ASSERT_EQ(static_cast<int>(lCase.mFrames.size()), lCurves[c]->KeyGetCount()) << c;
             for (size_t f = 0; f < lCase.mFrames.size(); ++f) {
@@ -145,12 +145,12 @@ TEST_F(VpmRead, OptionsChooseRootFramesAndStart) {
     EXPECT_STREQ("VPM:optical", lRoot->GetNameWithoutNameSpacePrefix().ToChars());
     ASSERT_EQ(2, lRoot->GetChildCount());
     for (int i = 0; i < 2; ++i) {
-        for (KFCurve* lCurve : Channels(lRoot->GetChild(i))) {
+        for (KFCurve* lCurve : ChannelsReaderpuppeteer(lRoot->GetChild(i))) {
             ASSERT_EQ(1, lCurve->KeyGetCount());
             EXPECT_NEAR(2.0, lCurve->KeyGet(0).GetTime().GetSecondDouble(), 1e-9);
         }
     }
-    EXPECT_FLOAT_EQ(10 * 2.54f, Channels(lRoot->GetChild(1))[1]->KeyGet(0).GetValue());
+    EXPECT_FLOAT_EQ(10 * 2.54f, ChannelsReaderpuppeteer(lRoot->GetChild(1))[1]->KeyGet(0).GetValue());
 }
 
 // Header lines as the reader takes or refuses them (GetReadOptions).

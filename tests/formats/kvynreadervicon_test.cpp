@@ -31,10 +31,10 @@ using vyntest::MessageLog;
 
 namespace {
 
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
+using OptionsPtrReadervicon = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
 
-OptionsPtr Own(KStreamOptions* pOptions) {
-    return OptionsPtr(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
+OptionsPtrReadervicon OwnReadervicon(KStreamOptions* pOptions) {
+    return OptionsPtrReadervicon(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
         if (p) p->Destroy(0);
     });
 }
@@ -127,7 +127,7 @@ TEST_F(ViconReader, ReadsAFloatFileIntoOpticalMarkers) {
     EXPECT_EQ("Vicon C3D File Importer", std::string(lReader.GetDescription()));
     EXPECT_EQ("C3D", std::string(lReader.GetFormatName()));
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadervicon lOptions = OwnReadervicon(lReader.GetReadOptions(true));
     ASSERT_TRUE(lOptions);
     EXPECT_NEAR(0.01, lOptions->GetStart().GetSecondDouble(), 1e-9);  // first frame 1 / 100 Hz
     EXPECT_EQ(3, lOptions->GetFrameCount());
@@ -351,7 +351,7 @@ TEST_F(ViconReader, TimeCodesMoveTheStart) {
         std::string lPath = Write(lBuilder.Build(), "timed.c3d");
         KVynReaderVicon lReader(mManager);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrReadervicon lOptions = OwnReadervicon(lReader.GetReadOptions(true));
         ASSERT_TRUE(lOptions);
         EXPECT_NEAR(lWithCode ? 1.01 : 0.01, lOptions->GetStart().GetSecondDouble(), 1e-9);
         // The walk left the file where it was: the read still works.
@@ -388,9 +388,9 @@ TEST_F(ViconReader, HostileHeadersAndRecords) {
         std::string lPath = Write(lBuilder.Build(), "hostile.c3d");
         KVynReaderVicon lReader(mManager);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        EXPECT_EQ(nullptr, Own(lReader.GetReadOptions(true)).get());
+        EXPECT_EQ(nullptr, OwnReadervicon(lReader.GetReadOptions(true)).get());
         EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
-        OptionsPtr lOptions = Own(KStreamOptionsMotionCreate());
+        OptionsPtrReadervicon lOptions = OwnReadervicon(KStreamOptionsMotionCreate());
         lOptions->SetFrameCount(2);
         EXPECT_FALSE(lReader.Read(*mScene, lOptions.get()));
         EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
@@ -408,7 +408,7 @@ TEST_F(ViconReader, HostileHeadersAndRecords) {
     std::string lPath = Write(lBuilder.Build(), "odd.c3d");
     KVynReaderVicon lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadervicon lOptions = OwnReadervicon(lReader.GetReadOptions(true));
     ASSERT_TRUE(lOptions);
     lOptions->SetMessageCallback(1, MessageLog::Record);
     ASSERT_TRUE(lReader.Read(*mScene, lOptions.get()));
@@ -441,10 +441,10 @@ TEST_F(ViconReader, AFileCutAnywhere) {
         std::string lPath = Write(std::vector<uint8_t>(lBytes.begin(), lBytes.begin() + static_cast<long>(lCut)), "cut.c3d");
         KVynReaderVicon lReader(mManager);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrReadervicon lOptions = OwnReadervicon(lReader.GetReadOptions(true));
         if (!lOptions) {
             EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
-            lOptions = Own(KStreamOptionsMotionCreate());
+            lOptions = OwnReadervicon(KStreamOptionsMotionCreate());
             lOptions->SetFrameCount(2);
         }
         EXPECT_FALSE(lReader.Read(*mScene, lOptions.get()));
@@ -455,7 +455,7 @@ TEST_F(ViconReader, AFileCutAnywhere) {
     std::string lPath = Write(lBytes, "whole.c3d");
     KVynReaderVicon lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrReadervicon lOptions = OwnReadervicon(lReader.GetReadOptions(true));
     ASSERT_TRUE(lOptions);
     EXPECT_TRUE(lReader.Read(*mScene, lOptions.get()));
     EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
@@ -514,10 +514,10 @@ TEST_F(ViconReader, SeededDamage) {
             std::string const lBefore = vyntest::DumpScene(*lScene);
             KVynReaderVicon lReader(mManager);
             ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-            OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+            OptionsPtrReadervicon lOptions = OwnReadervicon(lReader.GetReadOptions(true));
             if (!lOptions) {
                 EXPECT_EQ(KVynReader::eFileCorrupted, lReader.GetLastErrorID());
-                lOptions = Own(KStreamOptionsMotionCreate());
+                lOptions = OwnReadervicon(KStreamOptionsMotionCreate());
                 lOptions->SetFrameCount(2);
             }
             if (lReader.Read(*lScene, lOptions.get())) {

@@ -31,7 +31,7 @@ using namespace vynsdk_400;
 
 namespace {
 
-using OptionsPtr = vyntest::MotionOptionsPtr;
+using OptionsPtrWriterascension = vyntest::MotionOptionsPtr;
 
 // Keys translation, rotation and occlusion (seven values a frame) at
 // pStart + f / pRate.
@@ -95,7 +95,7 @@ protected:
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;
     KVynWriterAscension mWriter{mManager};
-    OptionsPtr mOptions;
+    OptionsPtrWriterascension mOptions;
 };
 
 TEST_F(BrdWrite, LinesAsWritten) {
@@ -219,7 +219,7 @@ TEST_F(BrdWrite, RoundTrip) {
 
     KVynReaderAscension lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+    OptionsPtrWriterascension lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
     ASSERT_NE(nullptr, lOptions);
     EXPECT_EQ(40, lOptions->GetFrameCount());
     EXPECT_NEAR(50.0, lOptions->GetFrameRate(), 1e-6);

@@ -27,11 +27,11 @@ using namespace vynsdk_400;
 
 namespace {
 
-using OptionsPtr = vyntest::MotionOptionsPtr;
+using OptionsPtrWriterdravelonmov = vyntest::MotionOptionsPtr;
 
 // Keys translation, rotation and scaling (nine values a frame) at
 // pStart + f / pRate.
-void KeyNode(KVynNode* pNode, char const* pTake, std::vector<std::vector<double>> const& pFrames, KTime pStart,
+void KeyNodeWriterdravelonmov(KVynNode* pNode, char const* pTake, std::vector<std::vector<double>> const& pFrames, KTime pStart,
              double pRate) {
     pNode->CreateTakeNode(pTake);
     pNode->SetCurrentTakeNode(pTake);
@@ -79,15 +79,15 @@ protected:
     KVynSdkManager mManager;
     KVynScene* mScene = nullptr;
     KVynWriterDravelonMov mWriter{mManager};
-    OptionsPtr mOptions;
+    OptionsPtrWriterdravelonmov mOptions;
 };
 
 TEST_F(MovWrite, RowsAsWritten) {
     KVynNode* lParent = AddNode(mScene->GetRootNode(), "Parent", false);
     KVynNode* lChild = AddNode(lParent, "Child", true);
     AddNode(mScene->GetRootNode(), "Other", false);
-    KeyNode(lParent, "take", {{0, 0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 1, 1, 1}}, KTime(0), 4.0);
-    KeyNode(lChild, "take", {{1, 2, 3, 0, 0, 90, 1, 2, 1}, {1.5, 2, 3, 0, 0, 90, 1, 2, 1}}, KTime(0), 4.0);
+    KeyNodeWriterdravelonmov(lParent, "take", {{0, 0, 0, 0, 0, 0, 1, 1, 1}, {0, 0, 0, 0, 0, 0, 1, 1, 1}}, KTime(0), 4.0);
+    KeyNodeWriterdravelonmov(lChild, "take", {{1, 2, 3, 0, 0, 90, 1, 2, 1}, {1.5, 2, 3, 0, 0, 90, 1, 2, 1}}, KTime(0), 4.0);
     UseTake("take");
     std::string const lPath = mDir.File("out.mov");
     ASSERT_TRUE(mWriter.FileCreate(lPath.c_str()));
@@ -147,8 +147,8 @@ TEST_F(MovWrite, RoundTrip) {
     }
     KTime const lStart(KTime::kOneSecond * 5 / 2);
     // 25 frames per second: every time prints whole in "%g".
-    KeyNode(AddNode(mScene->GetRootNode(), "A", true), "take", lFrames[0], lStart, 25.0);
-    KeyNode(AddNode(mScene->GetRootNode(), "B", true), "take", lFrames[1], lStart, 25.0);
+    KeyNodeWriterdravelonmov(AddNode(mScene->GetRootNode(), "A", true), "take", lFrames[0], lStart, 25.0);
+    KeyNodeWriterdravelonmov(AddNode(mScene->GetRootNode(), "B", true), "take", lFrames[1], lStart, 25.0);
     UseTake("take");
     std::string const lPath = mDir.File("back.mov");
     ASSERT_TRUE(mWriter.FileCreate(lPath.c_str()));
@@ -157,7 +157,7 @@ TEST_F(MovWrite, RoundTrip) {
 
     KVynReaderDravelonMov lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+    OptionsPtrWriterdravelonmov lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
     ASSERT_NE(nullptr, lOptions);
     EXPECT_EQ(30, lOptions->GetFrameCount());
     EXPECT_NEAR(25.0, lOptions->GetFrameRate(), 1e-6);

@@ -27,12 +27,12 @@ using vyntest::FakeMotionScript;
 
 namespace {
 
-struct OptionsRelease {
+struct OptionsReleaseWritermotionbase {
     void operator()(KStreamOptions* p) const {
         if (p) p->Destroy(0);
     }
 };
-typedef std::unique_ptr<KStreamOptionsMotion, OptionsRelease> OptionsPtr;
+typedef std::unique_ptr<KStreamOptionsMotion, OptionsReleaseWritermotionbase> OptionsPtrWritermotionbase;
 
 class MotionWriterTest : public ::testing::Test {
 protected:
@@ -78,7 +78,7 @@ protected:
     KVynScene* mScene = nullptr;
     FakeMotionScript mScript;
     std::unique_ptr<vyntest::FakeMotionWriter> mWriter;
-    OptionsPtr mOptions;
+    OptionsPtrWritermotionbase mOptions;
 };
 
 std::vector<float> gPercents;

@@ -32,7 +32,7 @@ namespace {
 
 // Keys translation and rotation of a node in its current take: one frame per
 // row of (tx, ty, tz, rx, ry, rz) at pStart + f / pRate.
-void KeyNode(KVynNode* pNode, char const* pTake, std::vector<std::vector<double>> const& pFrames, KTime pStart,
+void KeyNodeWriterpuppeteer(KVynNode* pNode, char const* pTake, std::vector<std::vector<double>> const& pFrames, KTime pStart,
              double pRate) {
     pNode->CreateTakeNode(pTake);
     pNode->SetCurrentTakeNode(pTake);
@@ -86,10 +86,10 @@ TEST_F(VpmWrite, BlocksAsWritten) {
     KVynNode* lOther = AddNode(mScene->GetRootNode(), "Hand", true);
     KVynNode* lReference = AddNode(mScene->GetRootNode(), "Ref", true);
     lReference->SetNodeAttribute(mManager.CreateKVynOpticalReference());
-    KeyNode(lParent, "take", {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, KTime(0), 2.0);
-    KeyNode(lChild, "take", {{2.54, 0, -5.08, 0, 0, 0}, {2.54, 2.54, 0, 10, 0, 0}}, KTime(0), 2.0);
-    KeyNode(lOther, "take", {{1, 0, 0, 0, 0, 45}, {1, 0, 0, 0, 0, 45}}, KTime(0), 2.0);
-    KeyNode(lReference, "take", {{0, 0, 0, 0, 0, 0}}, KTime(0), 2.0);
+    KeyNodeWriterpuppeteer(lParent, "take", {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, KTime(0), 2.0);
+    KeyNodeWriterpuppeteer(lChild, "take", {{2.54, 0, -5.08, 0, 0, 0}, {2.54, 2.54, 0, 10, 0, 0}}, KTime(0), 2.0);
+    KeyNodeWriterpuppeteer(lOther, "take", {{1, 0, 0, 0, 0, 45}, {1, 0, 0, 0, 0, 45}}, KTime(0), 2.0);
+    KeyNodeWriterpuppeteer(lReference, "take", {{0, 0, 0, 0, 0, 0}}, KTime(0), 2.0);
     KVynTakeInfo lInfo;
     lInfo.mName = "take";
     mScene->SetTakeInfo(lInfo);
@@ -191,8 +191,8 @@ TEST_F(VpmWrite, RoundTrip) {
         lFramesB.push_back({-7.0, 2.0 * f, 11.0, 0.0, 2.5 * f, -45.0});
     }
     KTime const lStart(KTime::kOneSecond / 2);
-    KeyNode(lA, "run", lFramesA, lStart, 24.0);
-    KeyNode(lB, "run", lFramesB, lStart, 24.0);
+    KeyNodeWriterpuppeteer(lA, "run", lFramesA, lStart, 24.0);
+    KeyNodeWriterpuppeteer(lB, "run", lFramesB, lStart, 24.0);
     KVynTakeInfo lInfo;
     lInfo.mName = "run";
     mScene->SetTakeInfo(lInfo);

@@ -30,10 +30,10 @@ using vyntest::MessageLog;
 
 namespace {
 
-using OptionsPtr = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
+using OptionsPtrWritervicon = std::unique_ptr<KStreamOptionsMotion, void (*)(KStreamOptionsMotion*)>;
 
-OptionsPtr Own(KStreamOptions* pOptions) {
-    return OptionsPtr(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
+OptionsPtrWritervicon OwnWritervicon(KStreamOptions* pOptions) {
+    return OptionsPtrWritervicon(static_cast<KStreamOptionsMotion*>(pOptions), [](KStreamOptionsMotion* p) {
         if (p) p->Destroy(0);
     });
 }
@@ -69,7 +69,7 @@ protected:
                     std::function<void(KStreamOptionsMotion&)> const& pEdit = nullptr) {
         KVynWriterVicon lWriter(mManager);
         EXPECT_TRUE(lWriter.FileCreate(pPath.c_str()));
-        OptionsPtr lOptions = Own(lWriter.GetWriteOptions());
+        OptionsPtrWritervicon lOptions = OwnWritervicon(lWriter.GetWriteOptions());
         lOptions->SetStart(pStart);
         lOptions->SetFrameCount(pFrames);
         lOptions->SetTimeMode(0, pRate);
@@ -101,7 +101,7 @@ TEST_F(ViconWriter, WritesADecFloatFile) {
     vyntest::BuildMarkerScene(mManager, *mScene, {"Actor:A", "B"}, lTracks, "t", KTime(0), 30.0);
     KVynWriterVicon lProbe(mManager);
     EXPECT_EQ("Vicon C3D File Exporter", std::string(lProbe.GetDescription()));
-    OptionsPtr lDefaults = Own(lProbe.GetWriteOptions());
+    OptionsPtrWritervicon lDefaults = OwnWritervicon(lProbe.GetWriteOptions());
     EXPECT_EQ(KStreamOptionsMotion::eOn, lDefaults->GetOption(KStreamOptionsMotion::eUnusedSegments));
     EXPECT_EQ(KStreamOptionsMotion::eOff, lDefaults->GetOption(KStreamOptionsMotion::eExportGapsAsValidData));
     EXPECT_EQ(KStreamOptionsMotion::eOn, lDefaults->GetOption(KStreamOptionsMotion::eExportC3DRealFormat));
@@ -181,7 +181,7 @@ TEST_F(ViconWriter, RoundTripsInBothForms) {
         KVynScene* lBack = mManager.CreateKVynScene();
         KVynReaderVicon lReader(mManager);
         ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-        OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+        OptionsPtrWritervicon lOptions = OwnWritervicon(lReader.GetReadOptions(true));
         ASSERT_TRUE(lOptions);
         EXPECT_EQ(8, lOptions->GetFrameCount());
         EXPECT_NEAR(0.5, lOptions->GetStart().GetSecondDouble(), 1e-9);
@@ -264,7 +264,7 @@ TEST_F(ViconWriter, NamesAndLabelRowsThatDoNotFit) {
     KVynScene* lBack = mManager.CreateKVynScene();
     KVynReaderVicon lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrWritervicon lOptions = OwnWritervicon(lReader.GetReadOptions(true));
     ASSERT_TRUE(lOptions);
     ASSERT_TRUE(lReader.Read(*lBack, lOptions.get()));
     vyntest::ReadTracks lRead = vyntest::TracksOf(vyntest::ChildNamed(*lBack, "C3D:optical"));
@@ -288,7 +288,7 @@ TEST_F(ViconWriter, EmptyTakesAndFailedWrites) {
     EXPECT_EQ(0, Word(lBytes, 5));
     KVynReaderVicon lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrWritervicon lOptions = OwnWritervicon(lReader.GetReadOptions(true));
     ASSERT_TRUE(lOptions);
     EXPECT_EQ(0, lOptions->GetFrameCount());
     ASSERT_TRUE(lReader.FileClose());
@@ -329,7 +329,7 @@ TEST_F(ViconWriter, RoundTripKeepsTheReadScene) {
     ASSERT_TRUE(vyntest::WriteBytes(lFirst, lBuilder.Build()));
     KVynReaderVicon lReader(mManager);
     ASSERT_TRUE(lReader.FileOpen(lFirst.c_str()));
-    OptionsPtr lOptions = Own(lReader.GetReadOptions(true));
+    OptionsPtrWritervicon lOptions = OwnWritervicon(lReader.GetReadOptions(true));
     ASSERT_TRUE(lReader.Read(*mScene, lOptions.get()));
     KVynNode* lRoot = vyntest::ChildNamed(*mScene, "C3D:optical");
     ASSERT_NE(nullptr, lRoot);
@@ -354,7 +354,7 @@ TEST_F(ViconWriter, RoundTripKeepsTheReadScene) {
     KVynScene* lBack = mManager.CreateKVynScene();
     KVynReaderVicon lAgain(mManager);
     ASSERT_TRUE(lAgain.FileOpen(lSecond.c_str()));
-    OptionsPtr lAgainOptions = Own(lAgain.GetReadOptions(true));
+    OptionsPtrWritervicon lAgainOptions = OwnWritervicon(lAgain.GetReadOptions(true));
     ASSERT_TRUE(lAgainOptions);
     EXPECT_NEAR(4.0 / 60.0, lAgainOptions->GetStart().GetSecondDouble(), 1e-9);
     EXPECT_EQ(3, lAgainOptions->GetFrameCount());

@@ -22,7 +22,7 @@ struct Close {
     char const* mButton;
 };
 
-struct AnswerCase {
+struct AnswerCaseConfirmdialog {
     char const* mWhat;
     std::vector<std::pair<int, char const*>> mButtons;  // Button(index, label) calls in order
     Close mClose;
@@ -30,7 +30,7 @@ struct AnswerCase {
     std::vector<std::string> mShown;  // the buttons the host drew
 };
 
-AnswerCase const kAnswerCases[] = {
+AnswerCaseConfirmdialog const kAnswerCasesConfirmdialog[] = {
     {"one button, pressed", {{0, "OK"}}, {Close::kButton, "OK"}, 0, {"OK"}},
     {"one button, closed", {{0, "OK"}}, {Close::kDismiss, nullptr}, 0, {"OK"}},
     {"default label", {}, {Close::kButton, "Ok"}, 0, {"Ok"}},
@@ -46,7 +46,7 @@ AnswerCase const kAnswerCases[] = {
 };
 
 TEST_F(ConfirmDialog, AnswerTable) {
-    for (AnswerCase const& lCase : kAnswerCases) {
+    for (AnswerCaseConfirmdialog const& lCase : kAnswerCasesConfirmdialog) {
         VynVeskConfirmDialog lDialog;
         for (auto const& lButton : lCase.mButtons) lDialog.Button(lButton.first, lButton.second);
         if (lCase.mClose.mKind == Close::kButton)

@@ -56,12 +56,12 @@ using importtest::ScriptedImporter;
 
 namespace {
 
-struct ImporterProbe : KVynImporter {
+struct ImporterProbeImporter : KVynImporter {
     using KVynImporter::KVynImporter;
     using KVynImporter::CreateReader;
 };
 
-struct ExporterProbe : KVynExporter {
+struct ExporterProbeImporter : KVynExporter {
     using KVynExporter::KVynExporter;
     using KVynExporter::CreateWriter;
 };
@@ -121,8 +121,8 @@ std::vector<FormatRow> const& FormatRows() {
 
 TEST(FormatTables, EveryIndexHasItsTextsClassAndMode) {
     KVynSdkManager lManager;
-    ImporterProbe lImporter(lManager);
-    ExporterProbe lExporter(lManager);
+    ImporterProbeImporter lImporter(lManager);
+    ExporterProbeImporter lExporter(lManager);
     int lImportRows = 0, lExportRows = 0;
     for (FormatRow const& lRow : FormatRows()) {
         SCOPED_TRACE(std::string(lRow.mImport ? "import " : "export ") + std::to_string(lRow.mIndex));

@@ -36,7 +36,7 @@ namespace {
 char const* const kNodes[] = {"A", "B", "C", "D", "E", "F"};
 
 // A field with a block and no values.
-void Block(KVyn& pFile, char const* pName, NativeBody const& pBody) { WriteField(pFile, pName, NativeBody(), pBody); }
+void BlockReadervyncharacter(KVyn& pFile, char const* pName, NativeBody const& pBody) { WriteField(pFile, pName, NativeBody(), pBody); }
 
 // A "LINK" field: the member's name (or an empty value) and its block.
 void Link(KVyn& pFile, char const* pMember, NativeBody const& pBody) {
@@ -60,7 +60,7 @@ struct CharacterRead : vyntest::NativeWholeRead {
     }
     // A version-5 file with one character whose block is pBody.
     KVynCharacter* ReadOneCharacter(NativeBody const& pBody) {
-        ReadV5([&](KVyn& f) { Block(f, "CHARACTER", pBody); });
+        ReadV5([&](KVyn& f) { BlockReadervyncharacter(f, "CHARACTER", pBody); });
         EXPECT_EQ(1, mScene->GetCharacterCount());
         return mScene->GetCharacter(0);
     }
@@ -77,11 +77,11 @@ struct CharacterRead : vyntest::NativeWholeRead {
 
 TEST_F(CharacterRead, MarkerSetNamesCountUnnamedSetsOnly) {
     ReadV5([](KVyn& f) {
-        Block(f, "MARKERSET", [](KVyn&) {});
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn&) {});
         WriteString(f, "MARKERSET", "no block");  // skipped, and not counted
-        Block(f, "MARKERSET", [](KVyn& g) { WriteString(g, "NAME", "Mine"); });
-        Block(f, "MARKERSET", [](KVyn&) {});
-        Block(f, "MARKERSET", [](KVyn&) {});
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn& g) { WriteString(g, "NAME", "Mine"); });
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn&) {});
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn&) {});
     });
     ASSERT_EQ(4, mScene->GetMarkerSetCount());
     EXPECT_STREQ("MarkerSet::Marker Set", mScene->GetMarkerSet(0)->GetName());
@@ -192,7 +192,7 @@ TEST_F(CharacterRead, MarkerTable) {
     };
     for (Row const& lRow : lRows) {
         SCOPED_TRACE(lRow.mCase);
-        ReadV5([&](KVyn& f) { Block(f, "MARKERSET", [&](KVyn& g) { Block(g, "MARKER", lRow.mFields); }); });
+        ReadV5([&](KVyn& f) { BlockReadervyncharacter(f, "MARKERSET", [&](KVyn& g) { BlockReadervyncharacter(g, "MARKER", lRow.mFields); }); });
         ASSERT_EQ(1, mScene->GetMarkerSetCount());
         KVynMarkerSet& lSet = *mScene->GetMarkerSet(0);
         if (lRow.mPart < 0) {
@@ -231,15 +231,15 @@ TEST_F(CharacterRead, ActorInputMarkerSetByPosition) {
         ReadV5([&](KVyn& f) {
             // Actors come before their sets in the file: the input is bound
             // after the whole section.
-            Block(f, "ACTOR", [&](KVyn& g) {
+            BlockReadervyncharacter(f, "ACTOR", [&](KVyn& g) {
                 if (lRow.mIndex.empty()) return;
                 if (lRow.mIndex[0] == -99)
                     WriteField(g, "MARKERSETINDEX", NativeBody());
                 else
                     WriteInts(g, "MARKERSETINDEX", {lRow.mIndex[0]});
             });
-            Block(f, "MARKERSET", [](KVyn&) {});
-            Block(f, "MARKERSET", [](KVyn&) {});
+            BlockReadervyncharacter(f, "MARKERSET", [](KVyn&) {});
+            BlockReadervyncharacter(f, "MARKERSET", [](KVyn&) {});
         });
         ASSERT_EQ(1, mScene->GetActorCount());
         KVynMarkerSet* lExpected = lRow.mExpected < 0 ? nullptr : mScene->GetMarkerSet(lRow.mExpected);
@@ -249,16 +249,16 @@ TEST_F(CharacterRead, ActorInputMarkerSetByPosition) {
 
 TEST_F(CharacterRead, ActorNamesAndNodeScales) {
     ReadV5([](KVyn& f) {
-        Block(f, "ACTOR", [](KVyn& g) {
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn& g) {
             for (int i = 0; i < 5; ++i) WriteDoubles(g, "NODESCALE", {i + 2.0, i + 3.0, i + 4.0});
         });
-        Block(f, "ACTOR", [](KVyn& g) {
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn& g) {
             WriteString(g, "CONSTRAINT", "Bob");
             // More fields than body parts; a short one keeps 1 where it lacks.
             WriteDoubles(g, "NODESCALE", {5.0});
             for (int i = 1; i < 30; ++i) WriteDoubles(g, "NODESCALE", {7.0, 7.0, 7.0});
         });
-        Block(f, "ACTOR", [](KVyn&) {});
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn&) {});
     });
     ASSERT_EQ(3, mScene->GetActorCount());
     EXPECT_STREQ("Constraint::Actor", mScene->GetActor(0)->GetName());
@@ -283,10 +283,10 @@ TEST_F(CharacterRead, ActorNamesAndNodeScales) {
 
 TEST_F(CharacterRead, CharacterInputsByPosition) {
     ReadV5([](KVyn& f) {
-        Block(f, "ACTOR", [](KVyn&) {});
-        Block(f, "ACTOR", [](KVyn&) {});
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn&) {});
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn&) {});
         auto const lCharacter = [&](int pType, char const* pField, std::vector<int> pIndex) {
-            Block(f, "CHARACTER", [=](KVyn& g) {
+            BlockReadervyncharacter(f, "CHARACTER", [=](KVyn& g) {
                 WriteInts(g, "INPUTOUTPUTTYPE", {pType});
                 for (int lIndex : pIndex) WriteInts(g, pField, {lIndex});
             });
@@ -330,7 +330,7 @@ TEST_F(CharacterRead, LinkGroupTable) {
     std::vector<Row> const lRows = {
         {"named spine",
          [](KVyn& f) {
-             Block(f, "SPINE", [](KVyn& g) {
+             BlockReadervyncharacter(f, "SPINE", [](KVyn& g) {
                  Link(g, "Spine1", Model("A"));
                  Link(g, "Spine2", Model("B"));
              });
@@ -339,7 +339,7 @@ TEST_F(CharacterRead, LinkGroupTable) {
          {30}},
         {"positional spine",
          [](KVyn& f) {
-             Block(f, "SPINE", [](KVyn& g) {
+             BlockReadervyncharacter(f, "SPINE", [](KVyn& g) {
                  Link(g, "", Model("A"));
                  Link(g, "", Model("B"));
                  Link(g, "", Model("C"));
@@ -349,7 +349,7 @@ TEST_F(CharacterRead, LinkGroupTable) {
          {}},
         {"positional props keep five",
          [](KVyn& f) {
-             Block(f, "PROPS", [](KVyn& g) {
+             BlockReadervyncharacter(f, "PROPS", [](KVyn& g) {
                  for (char const* lNode : kNodes) Link(g, "", Model(lNode));
              });
          },
@@ -357,7 +357,7 @@ TEST_F(CharacterRead, LinkGroupTable) {
          {}},
         {"neck: a name found in a lower group narrows the search",
          [](KVyn& f) {
-             Block(f, "NECK", [](KVyn& g) {
+             BlockReadervyncharacter(f, "NECK", [](KVyn& g) {
                  Link(g, "Neck", Model("A"));
                  Link(g, "Neck1", Model("B"));
              });
@@ -365,16 +365,16 @@ TEST_F(CharacterRead, LinkGroupTable) {
          {{19, "A"}},
          {92}},
         {"neck names of its own group are found",
-         [](KVyn& f) { Block(f, "NECK", [](KVyn& g) { Link(g, "Neck1", Model("B")); }); },
+         [](KVyn& f) { BlockReadervyncharacter(f, "NECK", [](KVyn& g) { Link(g, "Neck1", Model("B")); }); },
          {{92, "B"}},
          {}},
         {"a name of a higher group is not found",
-         [](KVyn& f) { Block(f, "BASE", [](KVyn& g) { Link(g, "Spine1", Model("A")); }); },
+         [](KVyn& f) { BlockReadervyncharacter(f, "BASE", [](KVyn& g) { Link(g, "Spine1", Model("A")); }); },
          {},
          {10}},
         {"unknown names and links without block are skipped",
          [](KVyn& f) {
-             Block(f, "SPINE", [](KVyn& g) {
+             BlockReadervyncharacter(f, "SPINE", [](KVyn& g) {
                  Link(g, "Nope", Model("A"));
                  WriteString(g, "LINK", "Spine2");
                  Link(g, "Spine3", Model("C"));
@@ -384,7 +384,7 @@ TEST_F(CharacterRead, LinkGroupTable) {
          {10, 29}},
         {"positional links without block still count",
          [](KVyn& f) {
-             Block(f, "SPINE", [](KVyn& g) {
+             BlockReadervyncharacter(f, "SPINE", [](KVyn& g) {
                  Link(g, "", Model("A"));
                  WriteField(g, "LINK", [](KVyn& v) { v.FieldWriteC(""); });
                  Link(g, "", Model("C"));
@@ -394,17 +394,17 @@ TEST_F(CharacterRead, LinkGroupTable) {
          {29}},
         {"slots and the game-mode parent group",
          [](KVyn& f) {
-             Block(f, "REFERENCE", Model("A"));
-             Block(f, "LEFT_FLOOR", Model("B"));
-             Block(f, "RIGHT_HANDFLOOR", Model("C"));
-             Block(f, "GAMEMODEPARENT", [](KVyn& g) { Link(g, "", Model("D")); });
+             BlockReadervyncharacter(f, "REFERENCE", Model("A"));
+             BlockReadervyncharacter(f, "LEFT_FLOOR", Model("B"));
+             BlockReadervyncharacter(f, "RIGHT_HANDFLOOR", Model("C"));
+             BlockReadervyncharacter(f, "GAMEMODEPARENT", [](KVyn& g) { Link(g, "", Model("D")); });
          },
          {{67, "A"}, {68, "B"}, {89, "C"}},
          {69, 88}},
         {"missing nodes leave the slot empty",
          [](KVyn& f) {
-             Block(f, "REFERENCE", Model("Nobody"));
-             Block(f, "SPINE", [](KVyn& g) { Link(g, "Spine1", Model("")); });
+             BlockReadervyncharacter(f, "REFERENCE", Model("Nobody"));
+             BlockReadervyncharacter(f, "SPINE", [](KVyn& g) { Link(g, "Spine1", Model("")); });
          },
          {},
          {67, 10}},
@@ -421,14 +421,14 @@ TEST_F(CharacterRead, LinkGroupTable) {
     }
     // The game-mode parent group's first member.
     KVynCharacter* lCharacter = ReadOneCharacter(
-        [](KVyn& f) { Block(f, "GAMEMODEPARENT", [](KVyn& g) { Link(g, "", Model("D")); }); });
+        [](KVyn& f) { BlockReadervyncharacter(f, "GAMEMODEPARENT", [](KVyn& g) { Link(g, "", Model("D")); }); });
     int const lFirst = KVynCharacter::GetCharacterGroupElementByIndex(8, 0);
     EXPECT_EQ(Node("D"), SlotNode(*lCharacter, lFirst));
 }
 
 TEST_F(CharacterRead, LinkOffsetsAndTemplateName) {
     KVynCharacter* lCharacter = ReadOneCharacter([](KVyn& f) {
-        Block(f, "REFERENCE", [](KVyn& g) {
+        BlockReadervyncharacter(f, "REFERENCE", [](KVyn& g) {
             WriteString(g, "MODEL", "A");
             WriteString(g, "NAME", "Ref");
             WriteDoubles(g, "TOFFSETX", {1.0});
@@ -437,7 +437,7 @@ TEST_F(CharacterRead, LinkOffsetsAndTemplateName) {
             WriteDoubles(g, "SOFFSETX", {2.0});
             WriteField(g, "SOFFSETY", NativeBody());  // no value: the default
         });
-        Block(f, "LEFT_FLOOR", [](KVyn& g) { WriteString(g, "NAME", "FloorOnly"); });
+        BlockReadervyncharacter(f, "LEFT_FLOOR", [](KVyn& g) { WriteString(g, "NAME", "FloorOnly"); });
     });
     KVynCharacterLink lLink;
     ASSERT_TRUE(lCharacter->GetCharacterLink(67, &lLink));
@@ -461,29 +461,29 @@ TEST_F(CharacterRead, LinkOffsetsAndTemplateName) {
 TEST_F(CharacterRead, FilterSetParameters) {
     KVynFilterSet lDefaults;
     KVynCharacter* lCharacter = ReadOneCharacter([](KVyn& f) {
-        Block(f, "FILTERSET", [](KVyn& g) {
-            Block(g, "PARAM", [](KVyn& p) {
+        BlockReadervyncharacter(f, "FILTERSET", [](KVyn& g) {
+            BlockReadervyncharacter(g, "PARAM", [](KVyn& p) {
                 WriteString(p, "NAME", "HipsTOffset");
                 WriteDoubles(p, "VALUE", {1.0});
                 WriteDoubles(p, "VALUE1", {2.0});
                 WriteDoubles(p, "VALUE2", {3.0});
             });
-            Block(g, "PARAM", [](KVyn& p) {
+            BlockReadervyncharacter(g, "PARAM", [](KVyn& p) {
                 WriteString(p, "NAME", "ChestTOffset");
                 WriteDoubles(p, "VALUE", {9.0});
                 WriteDoubles(p, "VALUE0", {4.0});  // overrides VALUE; Y and Z follow it
             });
-            Block(g, "PARAM", [](KVyn& p) {
+            BlockReadervyncharacter(g, "PARAM", [](KVyn& p) {
                 WriteString(p, "NAME", "PullIterationCount");
                 WriteDoubles(p, "VALUE", {25.0});
                 WriteDoubles(p, "MIN", {-1.0});
                 WriteDoubles(p, "MAX", {1.0e300});
             });
-            Block(g, "PARAM", [](KVyn& p) {
+            BlockReadervyncharacter(g, "PARAM", [](KVyn& p) {
                 WriteString(p, "NAME", "NoSuchParameter");
                 WriteDoubles(p, "VALUE", {77.0});
             });
-            Block(g, "PARAM", [](KVyn& p) { WriteDoubles(p, "VALUE", {78.0}); });  // named "PARAM"
+            BlockReadervyncharacter(g, "PARAM", [](KVyn& p) { WriteDoubles(p, "VALUE", {78.0}); });  // named "PARAM"
         });
     });
     KVynFilterSet& lSet = lCharacter->GetFilterSet();
@@ -522,42 +522,42 @@ TEST_F(CharacterRead, ControlSetLinksAndEffectors) {
     lFresh.GetEffector(kLeftAnkle, &lAnkleBefore);
 
     KVynCharacter* lCharacter = ReadOneCharacter([](KVyn& f) {
-        Block(f, "CONTROLSET", [](KVyn& g) {
+        BlockReadervyncharacter(f, "CONTROLSET", [](KVyn& g) {
             WriteInts(g, "TYPE", {2});
             WriteInts(g, "LOCK_XFORM", {1});
             WriteInts(g, "LOCK_PICK", {3});
-            Block(g, "REFERENCE", Model("A"));
-            Block(g, "SPINE", [](KVyn& s) {
+            BlockReadervyncharacter(g, "REFERENCE", Model("A"));
+            BlockReadervyncharacter(g, "SPINE", [](KVyn& s) {
                 Link(s, "Spine1", Model("B"));
                 Link(s, "Spine2", [](KVyn& l) { WriteString(l, "NAME", "OnlyTemplate"); });
                 Link(s, "Spine3", Model("Nobody"));  // neither node nor template: not set
             });
-            Block(g, "PROPS", [](KVyn& s) { Link(s, "", Model("C")); });  // not a control-set group
-            Block(g, "EFFECTOR", [](KVyn& e) {
-                Block(e, "LINK", [](KVyn& l) {
+            BlockReadervyncharacter(g, "PROPS", [](KVyn& s) { Link(s, "", Model("C")); });  // not a control-set group
+            BlockReadervyncharacter(g, "EFFECTOR", [](KVyn& e) {
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) {
                     WriteString(l, "NAME", "HipsEffector");
                     WriteString(l, "MODEL", "D");
                     WriteInts(l, "SHOW", {0});
                     WriteInts(l, "TACTIVE", {0});
                     WriteInts(l, "CANDIDATE_RACTIVE", {9});
                 });
-                Block(e, "LINK", [](KVyn& l) {
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) {
                     WriteString(l, "NAME", "LeftAnkleEffector");
                     WriteString(l, "MODEL", "E");
                 });
-                Block(e, "LINK", [](KVyn& l) { WriteString(l, "NAME", "RightWristEffector"); });  // no model
-                Block(e, "LINK", [](KVyn& l) {
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) { WriteString(l, "NAME", "RightWristEffector"); });  // no model
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) {
                     WriteString(l, "NAME", "Unknown");
                     WriteString(l, "MODEL", "F");
                 });
-                Block(e, "LINK", [](KVyn& l) { WriteString(l, "MODEL", "F"); });  // "Unknown" by default
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) { WriteString(l, "MODEL", "F"); });  // "Unknown" by default
             });
-            Block(g, "EFFECTOR_AUX1", [](KVyn& e) {
-                Block(e, "LINK", [](KVyn& l) {
+            BlockReadervyncharacter(g, "EFFECTOR_AUX1", [](KVyn& e) {
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) {
                     WriteString(l, "NAME", "RightWristEffector");
                     WriteString(l, "MODEL", "F");
                 });
-                Block(e, "LINK", [](KVyn& l) {
+                BlockReadervyncharacter(e, "LINK", [](KVyn& l) {
                     WriteString(l, "NAME", "HipsEffector");
                     WriteString(l, "MODEL", "Nobody");
                 });
@@ -611,10 +611,10 @@ TEST_F(CharacterRead, RequestControlSetReadOnlyWithoutControlSet) {
     for (bool lBoth : {false, true}) {
         SCOPED_TRACE(lBoth ? "both" : "request only");
         KVynCharacter* lCharacter = ReadOneCharacter([&](KVyn& f) {
-            if (lBoth) Block(f, "CONTROLSET", [](KVyn& g) { WriteInts(g, "TYPE", {1}); });
-            Block(f, "RQ_CONTROLSET", [](KVyn& g) {
+            if (lBoth) BlockReadervyncharacter(f, "CONTROLSET", [](KVyn& g) { WriteInts(g, "TYPE", {1}); });
+            BlockReadervyncharacter(f, "RQ_CONTROLSET", [](KVyn& g) {
                 WriteInts(g, "TYPE", {3});
-                Block(g, "REFERENCE", Model("A"));
+                BlockReadervyncharacter(g, "REFERENCE", Model("A"));
             });
         });
         KVynControlSet& lSet = lCharacter->GetControlSet();
@@ -629,10 +629,10 @@ TEST_F(CharacterRead, Version6CharacterObject) {
     EXPECT_TRUE(Read(
         [](KVyn& f) {
             vyntest::WriteDefinitions(f, {"Model", "Constraint"});
-            Block(f, "Objects", [](KVyn& o) {
+            BlockReadervyncharacter(f, "Objects", [](KVyn& o) {
                 vyntest::WriteObject(o, "Model", "Model::A", "Null");
                 vyntest::WriteObject(o, "Constraint", "Constraint::Hero", "Character", [](KVyn& c) {
-                    Block(c, "Properties60", [](KVyn& p) {
+                    BlockReadervyncharacter(c, "Properties60", [](KVyn& p) {
                         WriteField(p, "Property", [](KVyn& v) {
                             v.FieldWriteC("Weight");
                             v.FieldWriteC("double");
@@ -643,24 +643,24 @@ TEST_F(CharacterRead, Version6CharacterObject) {
                     WriteInts(c, "CHARACTERIZE", {1});
                     WriteInts(c, "INPUTOUTPUTTYPE", {1});  // version-5 only
                     WriteInts(c, "CHARACTERINDEX", {0});
-                    Block(c, "REFERENCE", [](KVyn& l) {
+                    BlockReadervyncharacter(c, "REFERENCE", [](KVyn& l) {
                         WriteString(l, "MODEL", "A");  // nodes come from the connections here
                         WriteString(l, "NAME", "RefTemplate");
                         WriteDoubles(l, "SOFFSETZ", {2.0});
                     });
-                    Block(c, "SPINE", [](KVyn& g) { Link(g, "Spine1", [](KVyn& l) { WriteString(l, "NAME", "S1"); }); });
-                    Block(c, "GAMEMODEPARENT", [](KVyn& g) { Link(g, "", [](KVyn& l) { WriteString(l, "NAME", "G"); }); });
-                    Block(c, "FILTERSET", [](KVyn& g) {
-                        Block(g, "PARAM", [](KVyn& p) {
+                    BlockReadervyncharacter(c, "SPINE", [](KVyn& g) { Link(g, "Spine1", [](KVyn& l) { WriteString(l, "NAME", "S1"); }); });
+                    BlockReadervyncharacter(c, "GAMEMODEPARENT", [](KVyn& g) { Link(g, "", [](KVyn& l) { WriteString(l, "NAME", "G"); }); });
+                    BlockReadervyncharacter(c, "FILTERSET", [](KVyn& g) {
+                        BlockReadervyncharacter(g, "PARAM", [](KVyn& p) {
                             WriteString(p, "NAME", "PullIterationCount");
                             WriteDoubles(p, "VALUE", {33.0});
                         });
                     });
-                    Block(c, "CONTROLSET", [](KVyn& g) { WriteInts(g, "TYPE", {5}); });
+                    BlockReadervyncharacter(c, "CONTROLSET", [](KVyn& g) { WriteInts(g, "TYPE", {5}); });
                 });
             });
             // Version-5 sections in a version-6 file are not characters.
-            Block(f, "CHARACTER", [](KVyn&) {});
+            BlockReadervyncharacter(f, "CHARACTER", [](KVyn&) {});
         },
         true));
     ASSERT_EQ(1, mScene->GetCharacterCount());
@@ -690,9 +690,9 @@ TEST_F(CharacterRead, Version6CharacterObject) {
 TEST_F(CharacterRead, SectionsGatedByOption) {
     mOptions->SetOption(KStreamOptionsVyn::kCharacters, false);
     ReadV5([](KVyn& f) {
-        Block(f, "MARKERSET", [](KVyn&) {});
-        Block(f, "ACTOR", [](KVyn&) {});
-        Block(f, "CHARACTER", [](KVyn&) {});
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn&) {});
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn&) {});
+        BlockReadervyncharacter(f, "CHARACTER", [](KVyn&) {});
     });
     EXPECT_EQ(0, mScene->GetMarkerSetCount());
     EXPECT_EQ(0, mScene->GetActorCount());
@@ -705,60 +705,60 @@ TEST_F(CharacterRead, SectionsGatedByOption) {
 // nothing out of range is read or written, and the read goes on.
 TEST_F(CharacterRead, HostileFieldsStayInRange) {
     ReadV5([](KVyn& f) {
-        Block(f, "MARKERSET", [](KVyn& g) {
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn& g) {
             for (int i = 0; i < 300; ++i) {
-                Block(g, "MARKER", [i](KVyn& m) {
+                BlockReadervyncharacter(g, "MARKER", [i](KVyn& m) {
                     WriteInts(m, "NODEINDEX", {i % 2 ? INT_MAX - i : INT_MIN + i});
                     WriteString(m, "MODEL", i % 3 ? "A" : "Model::");
                 });
             }
             WriteField(g, "MARKER", NativeBody());
-            Block(g, "MARKER", [](KVyn& m) {
+            BlockReadervyncharacter(g, "MARKER", [](KVyn& m) {
                 WriteField(m, "VERSION", NativeBody());
                 WriteField(m, "NODEINDEX", NativeBody());
                 WriteField(m, "MODEL", NativeBody());
             });
         });
-        Block(f, "ACTOR", [](KVyn& g) {
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn& g) {
             WriteInts(g, "MARKERSETINDEX", {INT_MAX});
             WriteField(g, "NODESCALE", NativeBody());
         });
-        Block(f, "CHARACTER", [](KVyn& g) {
+        BlockReadervyncharacter(f, "CHARACTER", [](KVyn& g) {
             WriteInts(g, "INPUTOUTPUTTYPE", {0});
             WriteInts(g, "ACTORINDEX", {INT_MIN});
             WriteField(g, "REFERENCE", [](KVyn& v) { v.FieldWriteI(1); });  // no block
-            Block(g, "SPINE", [](KVyn& s) {
+            BlockReadervyncharacter(g, "SPINE", [](KVyn& s) {
                 for (int i = 0; i < 5000; ++i) Link(s, "", Model(i % 2 ? "Nobody" : "A"));
             });
-            Block(g, "PROPS", [](KVyn& s) {
+            BlockReadervyncharacter(g, "PROPS", [](KVyn& s) {
                 for (int i = 0; i < 2000; ++i) Link(s, ("Bogus" + std::to_string(i)).c_str(), Model("A"));
             });
-            Block(g, "FILTERSET", [](KVyn& s) {
+            BlockReadervyncharacter(g, "FILTERSET", [](KVyn& s) {
                 for (int i = 0; i < 500; ++i)
-                    Block(s, "PARAM", [i](KVyn& p) { WriteString(p, "NAME", i % 2 ? "HipsTOffset" : "X"); });
-                Block(s, "PARAM", [](KVyn& p) { WriteField(p, "NAME", NativeBody()); });
+                    BlockReadervyncharacter(s, "PARAM", [i](KVyn& p) { WriteString(p, "NAME", i % 2 ? "HipsTOffset" : "X"); });
+                BlockReadervyncharacter(s, "PARAM", [](KVyn& p) { WriteField(p, "NAME", NativeBody()); });
             });
-            Block(g, "CONTROLSET", [](KVyn& s) {
-                Block(s, "EFFECTOR", [](KVyn& e) {
+            BlockReadervyncharacter(g, "CONTROLSET", [](KVyn& s) {
+                BlockReadervyncharacter(s, "EFFECTOR", [](KVyn& e) {
                     char const* const lNames[] = {"", "Unknown", "HipsEffector\x01", "hipseffector", "Effector"};
                     for (char const* lName : lNames) {
-                        Block(e, "LINK", [lName](KVyn& l) {
+                        BlockReadervyncharacter(e, "LINK", [lName](KVyn& l) {
                             WriteString(l, "NAME", lName);
                             WriteString(l, "MODEL", "A");
                         });
                     }
                     for (int i = 0; i < 1000; ++i) WriteString(e, "LINK", "no block");
                 });
-                Block(s, "EFFECTOR_AUX1", [](KVyn& e) {
-                    Block(e, "LINK", [](KVyn& l) { WriteString(l, "MODEL", "A"); });
+                BlockReadervyncharacter(s, "EFFECTOR_AUX1", [](KVyn& e) {
+                    BlockReadervyncharacter(e, "LINK", [](KVyn& l) { WriteString(l, "MODEL", "A"); });
                 });
             });
         });
-        Block(f, "CHARACTER", [](KVyn& g) {
+        BlockReadervyncharacter(f, "CHARACTER", [](KVyn& g) {
             WriteInts(g, "INPUTOUTPUTTYPE", {1});
             WriteInts(g, "CHARACTERINDEX", {INT_MAX});
         });
-        Block(f, "CHARACTER", [](KVyn& g) { WriteInts(g, "INPUTOUTPUTTYPE", {INT_MIN}); });
+        BlockReadervyncharacter(f, "CHARACTER", [](KVyn& g) { WriteInts(g, "INPUTOUTPUTTYPE", {INT_MIN}); });
     });
     ASSERT_EQ(1, mScene->GetMarkerSetCount());
     EXPECT_EQ(0, mScene->GetMarkerSet(0)->GetMarkerSetLinkCount());
@@ -792,33 +792,33 @@ TEST_F(CharacterRead, HostileFieldsStayInRange) {
 TEST_F(CharacterRead, SeededDamageNeverBreaksTheSections) {
     NativeBody const lBody = [](KVyn& f) {
         for (char const* lNode : kNodes) vyntest::WriteModel(f, lNode, NativeBody());
-        Block(f, "MARKERSET", [](KVyn& g) {
-            Block(g, "MARKER", [](KVyn& m) {
+        BlockReadervyncharacter(f, "MARKERSET", [](KVyn& g) {
+            BlockReadervyncharacter(g, "MARKER", [](KVyn& m) {
                 WriteInts(m, "NODEINDEX", {9});
                 WriteString(m, "MODEL", "A");
             });
         });
-        Block(f, "ACTOR", [](KVyn& g) {
+        BlockReadervyncharacter(f, "ACTOR", [](KVyn& g) {
             WriteInts(g, "MARKERSETINDEX", {0});
             WriteDoubles(g, "NODESCALE", {1.0, 2.0, 3.0});
         });
-        Block(f, "CHARACTER", [](KVyn& g) {
+        BlockReadervyncharacter(f, "CHARACTER", [](KVyn& g) {
             WriteInts(g, "INPUTOUTPUTTYPE", {0});
             WriteInts(g, "ACTORINDEX", {0});
-            Block(g, "REFERENCE", Model("B"));
-            Block(g, "SPINE", [](KVyn& s) {
+            BlockReadervyncharacter(g, "REFERENCE", Model("B"));
+            BlockReadervyncharacter(g, "SPINE", [](KVyn& s) {
                 Link(s, "Spine1", Model("C"));
                 Link(s, "Spine2", Model("D"));
             });
-            Block(g, "FILTERSET", [](KVyn& s) {
-                Block(s, "PARAM", [](KVyn& p) {
+            BlockReadervyncharacter(g, "FILTERSET", [](KVyn& s) {
+                BlockReadervyncharacter(s, "PARAM", [](KVyn& p) {
                     WriteString(p, "NAME", "HipsTOffset");
                     WriteDoubles(p, "VALUE1", {2.0});
                 });
             });
-            Block(g, "CONTROLSET", [](KVyn& s) {
-                Block(s, "EFFECTOR", [](KVyn& e) {
-                    Block(e, "LINK", [](KVyn& l) {
+            BlockReadervyncharacter(g, "CONTROLSET", [](KVyn& s) {
+                BlockReadervyncharacter(s, "EFFECTOR", [](KVyn& e) {
+                    BlockReadervyncharacter(e, "LINK", [](KVyn& l) {
                         WriteString(l, "NAME", "HipsEffector");
                         WriteString(l, "MODEL", "E");
                     });

@@ -23,14 +23,14 @@ using vyntest::WriteString;
 
 namespace {
 
-NativeBody Number(int pValue) {
+NativeBody NumberReadervyngeometry(int pValue) {
     return [pValue](KVyn& f) { f.FieldWriteI(pValue); };
 }
 
 // A "LayerElementUV" with one pair per value of pFirst and its modes.
 void WriteUVElement(KVyn& pFile, char const* pMapping, char const* pReference, std::vector<double> const& pUVs,
                     std::vector<int> const& pIndexes) {
-    WriteField(pFile, "LayerElementUV", Number(0), [&](KVyn& f) {
+    WriteField(pFile, "LayerElementUV", NumberReadervyngeometry(0), [&](KVyn& f) {
         WriteInts(f, "Version", {101});
         WriteString(f, "MappingInformationType", pMapping);
         WriteString(f, "ReferenceInformationType", pReference);
@@ -49,7 +49,7 @@ struct Binding {
 };
 
 void WriteLayer(KVyn& pFile, int pIndex, std::vector<Binding> const& pBindings) {
-    WriteField(pFile, "Layer", Number(pIndex), [&](KVyn& f) {
+    WriteField(pFile, "Layer", NumberReadervyngeometry(pIndex), [&](KVyn& f) {
         WriteInts(f, "Version", {100});
         for (Binding const& lBinding : pBindings) {
             WriteField(f, "LayerElement", nullptr, [&](KVyn& g) {
@@ -150,23 +150,23 @@ TEST_F(GeometryReading, ElementValueFields) {
     KVynMesh* lMesh = ReadMesh(
         [](KVyn& f) {
             WriteThreeTriangles(f);
-            WriteField(f, "LayerElementNormal", Number(0), [](KVyn& g) {
+            WriteField(f, "LayerElementNormal", NumberReadervyngeometry(0), [](KVyn& g) {
                 WriteString(g, "MappingInformationType", "ByVertice");
                 WriteString(g, "ReferenceInformationType", "Direct");
                 WriteDoubles(g, "Normals", {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, -1, 9});  // one value too many
             });
-            WriteField(f, "LayerElementColor", Number(0), [](KVyn& g) {
+            WriteField(f, "LayerElementColor", NumberReadervyngeometry(0), [](KVyn& g) {
                 WriteString(g, "MappingInformationType", "byvertice");
                 WriteString(g, "ReferenceInformationType", "IndexToDirect");
                 WriteDoubles(g, "Colors", {2.0, -1.0, 0.5, 1.0});
                 WriteInts(g, "ColorIndex", {0, 0, 0, 0});
             });
-            WriteField(f, "LayerElementMaterial", Number(0), [](KVyn& g) {
+            WriteField(f, "LayerElementMaterial", NumberReadervyngeometry(0), [](KVyn& g) {
                 WriteString(g, "MappingInformationType", "ByPolygon");
                 WriteString(g, "ReferenceInformationType", "IndexToDirect");
                 WriteInts(g, "Materials", {0, 1, 0});
             });
-            WriteField(f, "LayerElementPolygonGroup", Number(0), [](KVyn& g) {
+            WriteField(f, "LayerElementPolygonGroup", NumberReadervyngeometry(0), [](KVyn& g) {
                 WriteString(g, "MappingInformationType", "ByPolygon");
                 WriteString(g, "ReferenceInformationType", "Index");
                 WriteInts(g, "PolygonGroup", {4, 5, 6});
@@ -202,7 +202,7 @@ TEST_F(GeometryReading, TextureElementsCountOnlyWithIds) {
             WriteThreeTriangles(f);
             auto lTexture = [&](char const* pReference, std::vector<int> const& pIds, double const* pAlpha,
                                 char const* pBlend) {
-                WriteField(f, "LayerElementTexture", Number(0), [&](KVyn& g) {
+                WriteField(f, "LayerElementTexture", NumberReadervyngeometry(0), [&](KVyn& g) {
                     WriteString(g, "MappingInformationType", "ByPolygon");
                     WriteString(g, "ReferenceInformationType", pReference);
                     if (pBlend) WriteString(g, "BlendMode", pBlend);

@@ -21,14 +21,14 @@ using vyntest::WriteString;
 
 namespace {
 
-void WriteWords(KVyn& pFile, char const* pName, char const* pFirst, char const* pSecond) {
+void WriteWordsReadervynnurb(KVyn& pFile, char const* pName, char const* pFirst, char const* pSecond) {
     pFile.FieldWriteBegin(pName);
     pFile.FieldWriteC(pFirst);
     pFile.FieldWriteC(pSecond);
     pFile.FieldWriteEnd();
 }
 
-void WriteDoubleList(KVyn& pFile, char const* pName, std::vector<double> const& pValues) {
+void WriteDoubleListReadervynnurb(KVyn& pFile, char const* pName, std::vector<double> const& pValues) {
     pFile.FieldWriteBegin(pName);
     for (double lValue : pValues) pFile.FieldWriteD(lValue);
     pFile.FieldWriteEnd();
@@ -45,7 +45,7 @@ std::vector<double> Points(int pCount, double pWeight = 1.0) {
 void WriteSurface(KVyn& pFile) {
     WriteInts(pFile, "NurbVersion", {100});
     WriteInts(pFile, "NurbOrder", {2, 2});
-    WriteWords(pFile, "Form", "Open", "Open");
+    WriteWordsReadervynnurb(pFile, "Form", "Open", "Open");
     WriteInts(pFile, "Dimensions", {3, 2});
 }
 
@@ -95,7 +95,7 @@ TEST_F(SurfaceReading, FormWords) {
     for (Case const& lCase : kCases) {
         SCOPED_TRACE(std::string(lCase.mU) + "/" + lCase.mV);
         EXPECT_EQ(lCase.mValid, ReadNurb([&](KVyn& f) {
-            WriteWords(f, "Form", lCase.mU, lCase.mV);
+            WriteWordsReadervynnurb(f, "Form", lCase.mU, lCase.mV);
             WriteInts(f, "Dimensions", {2, 2});
         }));
         EXPECT_EQ(lCase.mUType, mNurb->GetNurbUType());
@@ -117,7 +117,7 @@ TEST_F(SurfaceReading, AValidSurface) {
             [](KVyn& f) {
                 WriteSurface(f);
                 WriteInts(f, "SurfaceDisplay", {2, 7, 8});
-                WriteDoubleList(f, "Points", Points(6, 0.5));
+                WriteDoubleListReadervynnurb(f, "Points", Points(6, 0.5));
                 WriteInts(f, "MultiplicityU", {1, 2, 1});
                 WriteInts(f, "MultiplicityV", {3, 1});
                 WriteDoubles(f, "KnotVectorU", {0, 0, 0.5, 1, 1});
@@ -148,9 +148,9 @@ TEST_F(SurfaceReading, CheckTable) {
         char const* mText;
     };
     std::vector<Case> const kCases = {
-        {"23 point values", [](KVyn& f) { WriteDoubleList(f, "Points", std::vector<double>(23, 2.0)); },
+        {"23 point values", [](KVyn& f) { WriteDoubleListReadervynnurb(f, "Points", std::vector<double>(23, 2.0)); },
          KVyn::eCountError, "Control point definition error (wrong number of data)."},
-        {"weight 0", [](KVyn& f) { WriteDoubleList(f, "Points", Points(6, 0.0)); }, KVyn::eInvalidData,
+        {"weight 0", [](KVyn& f) { WriteDoubleListReadervynnurb(f, "Points", Points(6, 0.0)); }, KVyn::eInvalidData,
          "Weight of control point must be greater than 0 (invalid data)."},
         {"multiplicity U", [](KVyn& f) { WriteInts(f, "MultiplicityU", {1, 1}); }, KVyn::eCountError,
          "Multiplicity U definition error (wrong number of data)."},
@@ -186,7 +186,7 @@ TEST_F(SurfaceReading, WeightErrorKeepsReadingPoints) {
     lPoints[4 * 2 + 3] = -1.0;  // point 2
     EXPECT_FALSE(ReadNurb([&](KVyn& f) {
         WriteSurface(f);
-        WriteDoubleList(f, "Points", lPoints);
+        WriteDoubleListReadervynnurb(f, "Points", lPoints);
     }));
     EXPECT_EQ(KVyn::eInvalidData, mReader.GetLastNurbErrorID());
     EXPECT_DOUBLE_EQ(0.0, mNurb->GetControlPoints()[0][3]) << "stored as read";
@@ -214,7 +214,7 @@ TEST_F(SurfaceReading, HostileDimensions) {
                 [&](KVyn& f) {
                     WriteInts(f, "NurbOrder", {4, 4});
                     WriteInts(f, "Dimensions", {lCase.mU, lCase.mV});
-                    if (lCase.mPoints) WriteDoubleList(f, "Points", Points(lCase.mPoints));
+                    if (lCase.mPoints) WriteDoubleListReadervynnurb(f, "Points", Points(lCase.mPoints));
                     WriteInts(f, "MultiplicityU", {1});
                 },
                 false, lBinary));
@@ -226,7 +226,7 @@ TEST_F(SurfaceReading, HostileDimensions) {
     ReadNurb([](KVyn& f) {
         WriteInts(f, "NurbOrder", {-1, 2});
         WriteInts(f, "Dimensions", {2, 2});
-        WriteDoubleList(f, "Points", Points(4));
+        WriteDoubleListReadervynnurb(f, "Points", Points(4));
     });
     EXPECT_EQ(4, mNurb->GetControlPointsCount());
 }
@@ -269,7 +269,7 @@ TEST_F(SurfaceReading, LayoutsReadTheirGeometryParts) {
 }
 
 TEST_F(SurfaceReading, EarlierTokenErrorsAreKept) {
-    IVynObject& lObject = OpenWith([](KVyn& f) { WriteWords(f, "Form", "Bogus", "Open"); }, false);
+    IVynObject& lObject = OpenWith([](KVyn& f) { WriteWordsReadervynnurb(f, "Form", "Bogus", "Open"); }, false);
     lObject.GetError().SetLastError(KVyn::eReadError, "earlier");
     KVynNurb* lNurb = mManager.CreateKVynNurb();
     EXPECT_FALSE(mReader.ReadKVynNurb(*lNurb));
@@ -292,7 +292,7 @@ TEST_F(SurfaceReading, PatchTypeWords) {
     for (Case const& lCase : kCases) {
         SCOPED_TRACE(lCase.mU ? lCase.mU : "absent");
         KVynPatch* lPatch = ReadPatch([&](KVyn& f) {
-            if (lCase.mU) WriteWords(f, "PatchType", lCase.mU, lCase.mV);
+            if (lCase.mU) WriteWordsReadervynnurb(f, "PatchType", lCase.mU, lCase.mV);
             WriteInts(f, "Dimensions", {2, 2});
         });
         ASSERT_NE(nullptr, lPatch);
@@ -307,7 +307,7 @@ TEST_F(SurfaceReading, PatchFields) {
         KVynPatch* lPatch = ReadPatch(
             [](KVyn& f) {
                 WriteInts(f, "PatchVersion", {100});
-                WriteWords(f, "PatchType", "Bezier", "Cardinal");
+                WriteWordsReadervynnurb(f, "PatchType", "Bezier", "Cardinal");
                 WriteInts(f, "Dimensions", {2, 2});
                 WriteInts(f, "SurfaceDisplay", {1, 3, 4});
                 WriteInts(f, "Closed", {1, 0});

@@ -57,9 +57,9 @@ struct ObjectReading : vyntest::NativeWholeRead {
     }
 };
 
-std::vector<std::pair<std::string, float>> gProgress;
-void RecordProgress(char const*, char const* pText, float pPercent) {
-    gProgress.emplace_back(pText ? pText : "(null)", pPercent);
+std::vector<std::pair<std::string, float>> gProgressReadervynobjects;
+void RecordProgressReadervynobjects(char const*, char const* pText, float pPercent) {
+    gProgressReadervynobjects.emplace_back(pText ? pText : "(null)", pPercent);
 }
 
 }  // namespace
@@ -212,9 +212,9 @@ TEST_F(ObjectReading, ObjectsWithoutDefinitionsOrBlocksAreNotRead) {
 }
 
 TEST_F(ObjectReading, Version5ModelsAndTheirProgress) {
-    mOptions->SetProgressCallback(RecordProgress);
+    mOptions->SetProgressCallback(RecordProgressReadervynobjects);
     mImporter.SetCurrentStreamOptions(mOptions);
-    gProgress.clear();
+    gProgressReadervynobjects.clear();
     Baseline();
     ASSERT_TRUE(Read(
         [&](KVyn& f) {
@@ -229,7 +229,7 @@ TEST_F(ObjectReading, Version5ModelsAndTheirProgress) {
     std::vector<std::pair<std::string, float>> const lExpected = {
         {"", 0.0f},  {"Retrieving models", 0.0f}, {"", 0.0f},  {"", 12.5f},
         {"", 25.0f}, {"", 37.5f},                 {"", 50.0f}, {"", 100.0f}};
-    EXPECT_EQ(lExpected, gProgress);
+    EXPECT_EQ(lExpected, gProgressReadervynobjects);
     EXPECT_EQ("node node node node", Made());
     for (char const* lName : {"Model::A", "Model::B", "Model::C", "Model::D"})
         EXPECT_NE(nullptr, mReader.FindNode(lName)) << lName;

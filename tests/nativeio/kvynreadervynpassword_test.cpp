@@ -46,14 +46,14 @@ std::string WriteFile(vyntest::TempDir& pDir, std::string const& pName, bool pBi
 }
 
 // Records the sections that run; poses and scene information stand in.
-class SpyReader : public KVynReaderVyn {
+class SpyReaderReadervynpassword : public KVynReaderVyn {
 public:
-    SpyReader(KVynSdkManager& pManager, KVynImporter& pImporter) : KVynReaderVyn(pManager, pImporter) {}
+    SpyReaderReadervynpassword(KVynSdkManager& pManager, KVynImporter& pImporter) : KVynReaderVyn(pManager, pImporter) {}
 
     std::vector<std::string> mCalls;
     bool mCharacterPoseResult = true;
     KVynSceneInfo* mSceneInfo = nullptr;
-    std::function<void(SpyReader&, KVynScene&)> mOnDefinitions;
+    std::function<void(SpyReaderReadervynpassword&, KVynScene&)> mOnDefinitions;
 
     bool ReadDefinitionSection(KVynScene& pScene, KArrayTemplate<ObjectTypeInfo*>&) override {
         mCalls.push_back("Definitions");
@@ -75,7 +75,7 @@ public:
 
 // A listener of the object layer's events: records them and, when asked,
 // lifts the protection with the right password.
-class Listener : public ICallback {
+class ListenerReadervynpassword : public ICallback {
 public:
     void* IQuery(unsigned long pId, int) override { return pId == 2 ? this : nullptr; }
     void Destroy(int) override {}
@@ -90,16 +90,16 @@ public:
     char const* mLift = nullptr;
 };
 
-KCallbackFunction OnEvent() { return static_cast<KCallbackFunction>(&Listener::OnEvent); }
+KCallbackFunction OnEventReadervynpassword() { return static_cast<KCallbackFunction>(&ListenerReadervynpassword::OnEvent); }
 
 struct Password : ::testing::Test {
     Password() : mImporter(mManager), mReader(mManager, mImporter) {
         mScene = mManager.CreateKVynScene();
         mOptions = KStreamOptionsVynCreate();
-        KVynObject_Register(&mListener, OnEvent());
+        KVynObject_Register(&mListener, OnEventReadervynpassword());
     }
     ~Password() override {
-        KVynObject_Unregister(&mListener, OnEvent());
+        KVynObject_Unregister(&mListener, OnEventReadervynpassword());
         mOptions->Destroy(0);
         mManager.DestroyKVynScene(mScene, true);
     }
@@ -112,10 +112,10 @@ struct Password : ::testing::Test {
     vyntest::TempDir mDir;
     KVynSdkManager mManager;
     KVynImporter mImporter;
-    SpyReader mReader;
+    SpyReaderReadervynpassword mReader;
     KVynScene* mScene;
     KStreamOptionsVyn* mOptions;
-    Listener mListener;
+    ListenerReadervynpassword mListener;
 };
 
 }  // namespace
@@ -256,7 +256,7 @@ TEST_F(Password, ReadPosesFollowsTheCharacterOption) {
         mReader.mCharacterPoseResult = lCase.mResult;
         int lResult = -1;
         std::vector<std::string> lCalls;
-        mReader.mOnDefinitions = [&](SpyReader& pReader, KVynScene& pScene) {
+        mReader.mOnDefinitions = [&](SpyReaderReadervynpassword& pReader, KVynScene& pScene) {
             pReader.mCalls.clear();
             lResult = pReader.ReadPoses(pScene);
             lCalls = pReader.mCalls;

@@ -142,7 +142,7 @@ Section Summary(int pVersion, int pTemplate, std::function<void(Writer&)> const&
 
 // ---- A reader over an object layer the test opens
 
-class CountingManager : public KVynSdkManager {
+class CountingManagerReadervynsummary : public KVynSdkManager {
 public:
     KVynThumbnail* AllocateKVynThumbnail() override {
         ++mThumbnails;
@@ -167,7 +167,7 @@ public:
 };
 
 struct Opened {
-    CountingManager mManager;
+    CountingManagerReadervynsummary mManager;
     IVynObject mLayer;
     KStreamOptionsVyn mOptions;
     Harness mReader{mManager};
@@ -304,7 +304,7 @@ TEST(KVynReaderVynSummary, TakeFieldsAndDefaults) {
 
 // ---- Writing the summary
 
-std::vector<std::string> DirectoryEntries(std::string const& pDir);
+std::vector<std::string> DirectoryEntriesReadervynsummary(std::string const& pDir);
 
 TEST(KVynReaderVynSummary, WrittenSummaryReadsBackAndReplacesTheFileWhole) {
     vyntest::TempDir lDir;
@@ -351,7 +351,7 @@ TEST(KVynReaderVynSummary, WrittenSummaryReadsBackAndReplacesTheFileWhole) {
     EXPECT_NE(lBefore.st_ino, lAfter.st_ino);
     std::vector<uint8_t> lWhole = vyntest::ReadBytes(lPath);
     ASSERT_GT(lWhole.size(), lMain.size());
-    EXPECT_EQ(std::vector<std::string>{"w.vyn"}, DirectoryEntries(lDir.Path()));
+    EXPECT_EQ(std::vector<std::string>{"w.vyn"}, DirectoryEntriesReadervynsummary(lDir.Path()));
 
     Opened lRead(lPath);
     int lIndex = -1;
@@ -435,7 +435,7 @@ TEST(KVynReaderVynSummary, FilesThatTakeNoSummaryStayAsTheyWere) {
             EXPECT_EQ(-1, lOpened.mLayer.ProjectGetCurrentSection());
         }
         EXPECT_EQ(lBytes, vyntest::ReadBytes(lPath));
-        EXPECT_EQ(std::vector<std::string>{"n.vyn"}, DirectoryEntries(lDir.Path()));
+        EXPECT_EQ(std::vector<std::string>{"n.vyn"}, DirectoryEntriesReadervynsummary(lDir.Path()));
     }
 }
 
@@ -811,7 +811,7 @@ TEST(KVynReaderVynSummary, ReadOptionsAddTheSummaryOnlyToWritableBinaryFiles) {
 
 // ---- Damaged files
 
-std::vector<uint8_t> Mutate(std::vector<uint8_t> pBytes, bool pKeepLength, std::mt19937& pRandom) {
+std::vector<uint8_t> MutateReadervynsummary(std::vector<uint8_t> pBytes, bool pKeepLength, std::mt19937& pRandom) {
     int lEdits = 1 + static_cast<int>(pRandom() % 6);
     for (int e = 0; e < lEdits && !pBytes.empty(); ++e) {
         size_t lAt = pRandom() % pBytes.size();
@@ -853,7 +853,7 @@ TEST(KVynReaderVynSummary, SeededDamageNeverCrashes) {
     int lFound[2] = {0, 0};
     for (int lRound = 0; lRound < 64; ++lRound) {
         bool lBinary = lRound % 2 == 0;
-        std::vector<uint8_t> lBytes = Mutate(lBases[lBinary ? 0 : 1], lBinary, lRandom);
+        std::vector<uint8_t> lBytes = MutateReadervynsummary(lBases[lBinary ? 0 : 1], lBinary, lRandom);
         ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
         KVynSdkManager lManager;
         KVynReaderVyn lReader(lManager, *lManager.CreateKVynImporter());
@@ -871,7 +871,7 @@ TEST(KVynReaderVynSummary, SeededDamageNeverCrashes) {
     EXPECT_GT(lFound[1], 0);
 }
 
-std::vector<std::string> DirectoryEntries(std::string const& pDir) {
+std::vector<std::string> DirectoryEntriesReadervynsummary(std::string const& pDir) {
     std::vector<std::string> lNames;
     if (DIR* lDir = opendir(pDir.c_str())) {
         while (dirent* lEntry = readdir(lDir)) {

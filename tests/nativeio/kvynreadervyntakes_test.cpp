@@ -55,7 +55,7 @@ public:
 
 // A "Channel" field "T" whose "X" child has one key per time (seconds),
 // valued 1, 2, 3 ...
-void WriteTranslation(KVyn& pFile, std::vector<double> const& pSeconds) {
+void WriteTranslationReadervyntakes(KVyn& pFile, std::vector<double> const& pSeconds) {
     KFCurveNode* lT = KFCurveNodeCreate("T");
     KFCurveNode* lX = KFCurveNodeCreate("X");
     lX->FCurveSet(KFCurveCreate(), false);
@@ -69,7 +69,7 @@ void WriteTranslation(KVyn& pFile, std::vector<double> const& pSeconds) {
 // An object field of a take ("Model", "Texture" ...) with its channel.
 void WriteAnimated(KVyn& pFile, char const* pKind, char const* pName, std::vector<double> const& pSeconds) {
     WriteField(
-        pFile, pKind, [&](KVyn& v) { v.FieldWriteC(pName); }, [&](KVyn& b) { WriteTranslation(b, pSeconds); });
+        pFile, pKind, [&](KVyn& v) { v.FieldWriteC(pName); }, [&](KVyn& b) { WriteTranslationReadervyntakes(b, pSeconds); });
 }
 
 void WriteTake(KVyn& pFile, char const* pName, NativeBody const& pBlock) {
@@ -96,9 +96,9 @@ void WriteThumbnail(KVyn& pFile, int pFill) {
     });
 }
 
-std::vector<std::pair<std::string, float>> gProgress;
-void RecordProgress(char const*, char const* pText, float pPercent) {
-    gProgress.emplace_back(pText ? pText : "(null)", pPercent);
+std::vector<std::pair<std::string, float>> gProgressReadervyntakes;
+void RecordProgressReadervyntakes(char const*, char const* pText, float pPercent) {
+    gProgressReadervyntakes.emplace_back(pText ? pText : "(null)", pPercent);
 }
 
 struct TakeReading : ::testing::Test {
@@ -254,9 +254,9 @@ TEST_F(TakeReading, EveryObjectKindAndTheProgress) {
     ASSERT_TRUE(mScene->AddGenericNode(lGeneric));
     std::string const lGenericName = lGeneric->GetName();
     AddTakeInfo("Walk")->mImportName = "Walk 2";
-    mOptions->SetProgressCallback(RecordProgress);
+    mOptions->SetProgressCallback(RecordProgressReadervyntakes);
     mImporter.SetCurrentStreamOptions(mOptions);
-    gProgress.clear();
+    gProgressReadervyntakes.clear();
     ASSERT_TRUE(Read([&](KVyn& f) {
         WriteTakes(f, [&](KVyn& t) {
             WriteTake(t, "Walk", [&](KVyn& b) {
@@ -271,7 +271,7 @@ TEST_F(TakeReading, EveryObjectKindAndTheProgress) {
     mImporter.SetCurrentStreamOptions(nullptr);
     std::vector<std::pair<std::string, float>> const lExpected = {
         {"Retrieving take Walk 2", 0.0f}, {"", 0.0f}, {"", 25.0f}, {"", 50.0f}, {"", 75.0f}};
-    EXPECT_EQ(lExpected, gProgress);
+    EXPECT_EQ(lExpected, gProgressReadervyntakes);
     EXPECT_EQ(std::vector<int64_t>{0}, Keys(mA, "Walk 2"));
     EXPECT_EQ(std::vector<int64_t>{Ticks(1.0)}, Keys(lTexture, "Walk 2"));
     EXPECT_EQ(std::vector<int64_t>{Ticks(2.0)}, Keys(lMaterial, "Walk 2"));

@@ -16,9 +16,9 @@ using namespace vynsdk_400;
 
 namespace {
 
-class Reader : public KVynReader {
+class ReaderReaderwriter : public KVynReader {
 public:
-    explicit Reader(KVynSdkManager& pManager) : KVynReader(pManager) {}
+    explicit ReaderReaderwriter(KVynSdkManager& pManager) : KVynReader(pManager) {}
     bool FileOpen(char const*) override { return false; }
     bool FileClose() override { return false; }
     bool IsFileOpen() override { return false; }
@@ -27,9 +27,9 @@ public:
     void Say(char const* pText) { mMessage += pText; }
 };
 
-class Writer : public KVynWriter {
+class WriterReaderwriter : public KVynWriter {
 public:
-    explicit Writer(KVynSdkManager& pManager) : KVynWriter(pManager) {}
+    explicit WriterReaderwriter(KVynSdkManager& pManager) : KVynWriter(pManager) {}
     bool FileCreate(char const*) override { return false; }
     bool FileClose() override { return false; }
     bool IsFileOpen() override { return false; }
@@ -49,8 +49,8 @@ int const kChainDepth = vyntest::kDeepChainDepth / 5;
 
 TEST(KVynReaderWriter, ErrorTablesAndMessage) {
     KVynSdkManager lManager;
-    Reader lReader(lManager);
-    Writer lWriter(lManager);
+    ReaderReaderwriter lReader(lManager);
+    WriterReaderwriter lWriter(lManager);
     EXPECT_EQ(-1, lReader.GetLastErrorID());
     EXPECT_EQ(-1, lWriter.GetLastErrorID());
     EXPECT_EQ(&lManager, &lReader.GetSdkManager());
@@ -111,7 +111,7 @@ TEST(KVynReaderWriter, DuplicateNodeNames) {
     };
     for (Case const& lCase : kCases) {
         KVynSdkManager lManager;
-        Reader lReader(lManager);
+        ReaderReaderwriter lReader(lManager);
         KVynNode* lTop = lManager.CreateKVynNode("Top");
         std::vector<KVynNode*> lNodes;
         for (Child const& lChild : lCase.mChildren) {
@@ -123,7 +123,7 @@ TEST(KVynReaderWriter, DuplicateNodeNames) {
         EXPECT_EQ(std::string("before") + lCase.mNames, Text(lNames)) << lCase.mWhat;
     }
     KVynSdkManager lManager;
-    Reader lReader(lManager);
+    ReaderReaderwriter lReader(lManager);
     KString lNames;
     EXPECT_TRUE(lReader.CheckDuplicateNodeNames(nullptr, lNames));
 }
@@ -137,7 +137,7 @@ TEST(KVynReaderWriter, DuplicateNodeNamesIgnoreAttributes) {
     KVynNode* lB = lManager.CreateKVynNode("B");
     lScene->GetRootNode()->AddChild(lA);
     lA->AddChild(lB);
-    Reader lReader(lManager);
+    ReaderReaderwriter lReader(lManager);
     KString lNames;
     EXPECT_TRUE(lReader.CheckDuplicateNodeNames(lA, lNames));
     EXPECT_EQ("", Text(lNames));
@@ -171,7 +171,7 @@ TEST(KVynReaderWriter, FindRootNode) {
     for (Case const& lCase : kCases) {
         KVynSdkManager lManager;
         KVynScene* lScene = lManager.CreateKVynScene();
-        Writer lWriter(lManager);
+        WriterReaderwriter lWriter(lManager);
         std::vector<KVynNode*> lNodes;
         for (Link const& lLink : lCase.mNodes) {
             lNodes.push_back(lManager.CreateKVynNode(lLink.mName));
@@ -188,7 +188,7 @@ TEST(KVynReaderWriter, FindRootNode) {
 
 TEST(KVynReaderWriter, BlanksInNames) {
     KVynSdkManager lManager;
-    Writer lWriter(lManager);
+    WriterReaderwriter lWriter(lManager);
     KVynNode* lTop = lManager.CreateKVynNode("Top");
     KVynNode* lTab = lManager.CreateKVynNode("Tabbed\t");
     KVynNode* lUnder = lManager.CreateKVynNode("under tab");
@@ -232,7 +232,7 @@ TEST(KVynReaderWriter, DeepChain) {
     for (int i = kDepth - 1; i > 0; --i) lNodes[static_cast<size_t>(i - 1)]->AddChild(lNodes[static_cast<size_t>(i)]);
 
     OnSmallStack([&]() {
-        Reader lReader(lManager);
+        ReaderReaderwriter lReader(lManager);
         KString lNames;
         EXPECT_FALSE(lReader.CheckDuplicateNodeNames(lNodes[0], lNames));
         EXPECT_EQ("\n    Model::n0", Text(lNames));
@@ -240,7 +240,7 @@ TEST(KVynReaderWriter, DeepChain) {
         lNodes[kDepth / 2]->SetName("middle");
         ASSERT_TRUE(lScene->GetRootNode()->AddChild(lNodes[0]));
         lNodes.back()->SetSelected(true, false);
-        Writer lWriter(lManager);
+        WriterReaderwriter lWriter(lManager);
         EXPECT_EQ(lNodes.back(), lWriter.FindRootNode(*lScene));
         KString lBlanks;
         EXPECT_FALSE(lWriter.CheckSpaceInNodeNameRecursive(lNodes[0], lBlanks));

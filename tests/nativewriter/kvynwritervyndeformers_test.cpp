@@ -44,7 +44,7 @@ double const kNaN = std::numeric_limits<double>::quiet_NaN();
 
 KVynVector4 V(double pX, double pY, double pZ) { return KVynVector4(pX, pY, pZ, 0.0); }
 
-bool Has(Names const& pNames, char const* pName) {
+bool HasWritervyndeformers(Names const& pNames, char const* pName) {
     return std::find(pNames.begin(), pNames.end(), pName) != pNames.end();
 }
 
@@ -187,7 +187,7 @@ TEST_F(DeformerWriting, ClusterFieldsAndNormalForms) {
         ASSERT_TRUE(Enter(static_cast<int>(c), &lHeader));
         EXPECT_EQ((Names{std::string("SubDeformer::") + lCase.mName, "Cluster"}), lHeader);
         Names const lFields = FieldNames(lFile);
-        EXPECT_EQ(lCase.mModeWord != nullptr, Has(lFields, "Mode"));
+        EXPECT_EQ(lCase.mModeWord != nullptr, HasWritervyndeformers(lFields, "Mode"));
         if (lCase.mModeWord) {
             EXPECT_EQ((Names{lCase.mModeWord}), Strings(lFile, "Mode"));
         }
@@ -196,7 +196,7 @@ TEST_F(DeformerWriting, ClusterFieldsAndNormalForms) {
         EXPECT_EQ((std::vector<double>{0.25, 0.5, 0.75}), Doubles(lFile, "Weights"));
         ExpectNear(lCase.mExpectedTransform, Doubles(lFile, "Transform"));
         ExpectNear(lCase.mExpectedLink, Doubles(lFile, "TransformLink"));
-        EXPECT_EQ(lCase.mAssociate, Has(lFields, "AssociateModel"));
+        EXPECT_EQ(lCase.mAssociate, HasWritervyndeformers(lFields, "AssociateModel"));
         if (lCase.mAssociate && lFile.FieldReadBegin("AssociateModel", 0)) {
             EXPECT_EQ(0, lFile.FieldReadGetCount());
             ASSERT_TRUE(lFile.FieldReadBlockBegin());
@@ -205,7 +205,7 @@ TEST_F(DeformerWriting, ClusterFieldsAndNormalForms) {
             lFile.FieldReadBlockEnd();
             lFile.FieldReadEnd();
         }
-        EXPECT_EQ(lCase.mParent, Has(lFields, "TransformParent"));
+        EXPECT_EQ(lCase.mParent, HasWritervyndeformers(lFields, "TransformParent"));
         if (lCase.mParent) ExpectNear(Flat(lMirror), Doubles(lFile, "TransformParent"));
         Leave();
     }
@@ -345,11 +345,11 @@ TEST_F(DeformerWriting, LinkModesParentAndSingularMatrices) {
         ASSERT_TRUE(lFile.FieldReadBegin("Link", 0));
         ASSERT_TRUE(lFile.FieldReadBlockBegin());
         Names const lFields = FieldNames(lFile);
-        EXPECT_EQ(lCase.mWord != nullptr, Has(lFields, "Mode"));
+        EXPECT_EQ(lCase.mWord != nullptr, HasWritervyndeformers(lFields, "Mode"));
         if (lCase.mWord) {
             EXPECT_EQ((Names{lCase.mWord}), Strings(lFile, "Mode"));
         }
-        EXPECT_EQ(lCase.mParent, Has(lFields, "TransformParent"));
+        EXPECT_EQ(lCase.mParent, HasWritervyndeformers(lFields, "TransformParent"));
         if (lCase.mParent) {
             EXPECT_EQ(7.0, Doubles(lFile, "TransformParent")[14]);
         }
@@ -405,7 +405,7 @@ struct ShapeWriting : DeformerWriting {
         if (lFile.FieldReadBegin("Shape", 0) && lFile.FieldReadBlockBegin()) {
             lBlock.mIndexes = Ints(lFile, "Indexes");
             lBlock.mVertices = Doubles(lFile, "Vertices");
-            lBlock.mHasNormals = Has(FieldNames(lFile), "Normals");
+            lBlock.mHasNormals = HasWritervyndeformers(FieldNames(lFile), "Normals");
             lBlock.mNormals = Doubles(lFile, "Normals");
             lFile.FieldReadBlockEnd();
             lFile.FieldReadEnd();

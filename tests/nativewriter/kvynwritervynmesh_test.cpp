@@ -205,7 +205,7 @@ std::vector<double> Numbers(std::string const& pText) {
     return lValues;
 }
 
-void ExpectNear(std::vector<double> const& pExpected, std::vector<double> const& pActual) {
+void ExpectNearWritervynmesh(std::vector<double> const& pExpected, std::vector<double> const& pActual) {
     ASSERT_EQ(pExpected.size(), pActual.size());
     for (size_t i = 0; i < pExpected.size(); ++i) {
         EXPECT_TRUE(std::isfinite(pActual[i])) << i;
@@ -270,8 +270,8 @@ TEST_F(MeshWriting, PivotOverPointsAndNormals) {
                 ASSERT_EQ(2u, lValues.size()) << lField;
                 bool const lMeshFirst = Numbers(lValues[0]).size() == 9;
                 bool const lVertices = std::string(lField) == "Vertices";
-                ExpectNear(lVertices ? lPoints : lCase.mNormals, Numbers(lValues[lMeshFirst ? 0 : 1]));
-                ExpectNear(lVertices ? lDelta : lNormalDelta, Numbers(lValues[lMeshFirst ? 1 : 0]));
+                ExpectNearWritervynmesh(lVertices ? lPoints : lCase.mNormals, Numbers(lValues[lMeshFirst ? 0 : 1]));
+                ExpectNearWritervynmesh(lVertices ? lDelta : lNormalDelta, Numbers(lValues[lMeshFirst ? 1 : 0]));
             }
         }
         lManager.DestroyKVynScene(lScene, true);
@@ -294,7 +294,7 @@ TEST_F(MeshWriting, NonFinitePivotAndPoints) {
         for (int lMode : {0, 1}) {
             SCOPED_TRACE(std::to_string(lLayout) + " mode " + std::to_string(lMode));
             std::string const lPath = Write(lLayout, lMode);
-            if (lMode == 0) ExpectNear({1, 0, 0, 0, 1, 0, 0, 0, 1}, Numbers(FieldValue(lPath, "Normals")));
+            if (lMode == 0) ExpectNearWritervynmesh({1, 0, 0, 0, 1, 0, 0, 0, 1}, Numbers(FieldValue(lPath, "Normals")));
             KVynMesh* lRead = ReadMesh(lPath, "N");
             ASSERT_NE(nullptr, lRead);
             EXPECT_EQ(3, lRead->GetControlPointsCount());
@@ -590,7 +590,7 @@ TEST_F(MeshWriting, Version5NormalsExpanded) {
         LayerAt(*lMesh, 0)->SetNormals(lNormals);
         std::string const lPath = mDir.File("normals.vyn");
         ASSERT_EQ("", WriteScene(lManager, *lScene, 5, 0, lPath));
-        ExpectNear(lCase.mWritten, Numbers(FieldValue(lPath, "Normals")));
+        ExpectNearWritervynmesh(lCase.mWritten, Numbers(FieldValue(lPath, "Normals")));
         KVynScene* lRead = lManager.CreateKVynScene();
         ASSERT_TRUE(ReadWithReader(lManager, *lRead, lPath));
         KVynLayerElementNormal* lBack = FindRead(*lRead, "M")->GetMesh()->GetLayer(0)->GetNormals();

@@ -40,7 +40,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-bool Has(Names const& pNames, char const* pName) {
+bool HasWritervynmodel(Names const& pNames, char const* pName) {
     return std::find(pNames.begin(), pNames.end(), pName) != pNames.end();
 }
 
@@ -191,8 +191,8 @@ TEST_F(ModelWriting, ShadingAndCullingWords) {
             lNode->SetVisibility(lCase.mShading != 0);
             KVyn& lFile = WriteAndOpenBlock(*lNode, lVersion5);
             // Hidden and shading 0: "Hidden" and no "Shading".
-            EXPECT_EQ(lCase.mShading == 0, Has(FieldNames(lFile), "Hidden"));
-            EXPECT_EQ(lCase.mLetter != 0, Has(FieldNames(lFile), "Shading"));
+            EXPECT_EQ(lCase.mShading == 0, HasWritervynmodel(FieldNames(lFile), "Hidden"));
+            EXPECT_EQ(lCase.mLetter != 0, HasWritervynmodel(FieldNames(lFile), "Shading"));
             if (lCase.mLetter) {
                 EXPECT_EQ(lCase.mLetter, lFile.FieldReadCH("Shading"));
             }
@@ -230,12 +230,12 @@ TEST_F(ModelWriting, Version5LimitsWriteOnlyWhatIsNotAutomaticOrNeutral) {
     lLimits.SetAuto(KVynNodeLimits::kScaling, false);
     lLimits.SetDefault(KVynNodeLimits::kScaling, KVynVector4(1, 1, 2, 0));
     Names lNames = lLimitFields();
-    EXPECT_TRUE(Has(lNames, "SEnable"));
-    EXPECT_TRUE(Has(lNames, "SZDefault"));
-    EXPECT_FALSE(Has(lNames, "SXDefault"));
-    EXPECT_FALSE(Has(lNames, "SYDefault"));
-    EXPECT_FALSE(Has(lNames, "TEnable"));
-    EXPECT_FALSE(Has(lNames, "RType"));
+    EXPECT_TRUE(HasWritervynmodel(lNames, "SEnable"));
+    EXPECT_TRUE(HasWritervynmodel(lNames, "SZDefault"));
+    EXPECT_FALSE(HasWritervynmodel(lNames, "SXDefault"));
+    EXPECT_FALSE(HasWritervynmodel(lNames, "SYDefault"));
+    EXPECT_FALSE(HasWritervynmodel(lNames, "TEnable"));
+    EXPECT_FALSE(HasWritervynmodel(lNames, "RType"));
 
     // Manual rotation: its extra fields, each off its neutral value, and the
     // whole set read back as it was.
@@ -249,9 +249,9 @@ TEST_F(ModelWriting, Version5LimitsWriteOnlyWhatIsNotAutomaticOrNeutral) {
     lLimits.SetAxisLength(2.5);
     lNames = lLimitFields();
     for (char const* lName : {"REnable", "RXMin", "RXMax", "RYMax", "RYDefault", "RZAxis", "AxisLen"})
-        EXPECT_TRUE(Has(lNames, lName)) << lName;
+        EXPECT_TRUE(HasWritervynmodel(lNames, lName)) << lName;
     for (char const* lName : {"RYMin", "RZMax", "RXAxis", "RClampType", "SEnable"})
-        EXPECT_FALSE(Has(lNames, lName)) << lName;
+        EXPECT_FALSE(HasWritervynmodel(lNames, lName)) << lName;
 
     mWriteOptions->SetOption(KStreamOptionsVyn::kPivots, false);
     std::string const lPath = WriteFile(true, false, [&](KVynWriterVynCommon& w) { w.WriteKVynNode(*lNode); });
@@ -281,7 +281,7 @@ TEST_F(ModelWriting, Version5PivotsGoUnderOption9InTheReadersLayout) {
     for (bool lPivots : {true, false}) {
         SCOPED_TRACE(lPivots ? "option 9 on" : "option 9 off");
         mWriteOptions->SetOption(KStreamOptionsVyn::kPivots, lPivots);
-        EXPECT_EQ(lPivots, Has(FieldNames(WriteAndOpenBlock(*lNode, true)), "Pivots"));
+        EXPECT_EQ(lPivots, HasWritervynmodel(FieldNames(WriteAndOpenBlock(*lNode, true)), "Pivots"));
         CloseFile();
     }
     mWriteOptions->SetOption(KStreamOptionsVyn::kPivots, true);
@@ -325,8 +325,8 @@ TEST_F(ModelWriting, Version5TargetRotationsPassTheRotationTest) {
         lNode->SetTargetUpVector(lCase.mRotation);
         KVyn& lFile = WriteAndOpenBlock(*lNode, true);
         Names const lNames = FieldNames(lFile);
-        EXPECT_EQ(lCase.mWritten, Has(lNames, "PostTargetRotation"));
-        EXPECT_EQ(lCase.mWritten, Has(lNames, "UpTargetRotation"));
+        EXPECT_EQ(lCase.mWritten, HasWritervynmodel(lNames, "PostTargetRotation"));
+        EXPECT_EQ(lCase.mWritten, HasWritervynmodel(lNames, "UpTargetRotation"));
         EXPECT_EQ((Names{"Model::u"}), Strings(lFile, "UpVectorModel"));
         if (lCase.mWritten) {
             std::vector<double> const lValues = Doubles(lFile, "PostTargetRotation");
@@ -337,7 +337,7 @@ TEST_F(ModelWriting, Version5TargetRotationsPassTheRotationTest) {
     // Without a target no rotation either.
     KVynNode* lFree = AddNode("free");
     lFree->SetPostTargetRotation(KVynVector4(0, 90, 0, 0));
-    EXPECT_FALSE(Has(FieldNames(WriteAndOpenBlock(*lFree, true)), "PostTargetRotation"));
+    EXPECT_FALSE(HasWritervynmodel(FieldNames(WriteAndOpenBlock(*lFree, true)), "PostTargetRotation"));
 }
 
 // ---- Animated channels and user properties
@@ -389,8 +389,8 @@ TEST_F(ModelWriting, Version5ListsAnimatedChannelsAndUserProperties) {
         ASSERT_TRUE(lFile.FieldReadBlockBegin());
         lNames.push_back(lFile.FieldReadC("Name"));
         Names const lFields = FieldNames(lFile);
-        EXPECT_EQ(i == 0, Has(lFields, "Min"));
-        EXPECT_EQ(i == 0, Has(lFields, "Max"));
+        EXPECT_EQ(i == 0, HasWritervynmodel(lFields, "Min"));
+        EXPECT_EQ(i == 0, HasWritervynmodel(lFields, "Max"));
         if (i == 0) {
             EXPECT_STREQ("Real", lFile.FieldReadC("Type"));
             EXPECT_STREQ("Weight (Real)", lFile.FieldReadC("Label"));

@@ -37,9 +37,9 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-KVynVector4 V(double pX, double pY, double pZ) { return KVynVector4(pX, pY, pZ, 0.0); }
+KVynVector4 VWritervynnurbs(double pX, double pY, double pZ) { return KVynVector4(pX, pY, pZ, 0.0); }
 
-bool Has(Names const& pNames, char const* pName) {
+bool HasWritervynnurbs(Names const& pNames, char const* pName) {
     return std::find(pNames.begin(), pNames.end(), pName) != pNames.end();
 }
 
@@ -75,7 +75,7 @@ KVynPatch* MakePatch(KVynSdkManager& pManager, int pU, int pV, KVynPatch::EPatch
     return lPatch;
 }
 
-KVynNode* Attach(KVynSdkManager& pManager, KVynNode* pParent, char const* pName, KVynNodeAttribute* pAttribute) {
+KVynNode* AttachWritervynnurbs(KVynSdkManager& pManager, KVynNode* pParent, char const* pName, KVynNodeAttribute* pAttribute) {
     KVynNode* lNode = pManager.CreateKVynNode(pName);
     if (pAttribute) lNode->SetNodeAttribute(pAttribute);
     pParent->AddChild(lNode);
@@ -98,7 +98,7 @@ TEST_F(SurfaceWriting, NurbFieldsInTheOrderOfEachLayout) {
     KVynNurb* lNurb = MakeNurb(mSource, 4, 3, 4, 2, KVynNurb::eOpen, KVynNurb::eOpen,
                                [](int i) { return i % 2 ? 0.5 : 2.0; });
     KVynXMatrix lPivot;
-    lPivot.SetTRS(V(10, 0, 0), V(0, 0, 90), V(2, 2, 2));
+    lPivot.SetTRS(VWritervynnurbs(10, 0, 0), VWritervynnurbs(0, 0, 90), VWritervynnurbs(2, 2, 2));
     lNurb->SetPivot(lPivot);
     AddNode("Model::Surface")->SetNodeAttribute(lNurb);
 
@@ -132,7 +132,7 @@ TEST_F(SurfaceWriting, NurbFieldsInTheOrderOfEachLayout) {
         for (int i = 0; i < 12; ++i) {
             // Through the pivot: scaled by 2, turned a quarter about Z,
             // moved by 10 in X; each point with its own weight.
-            KVynVector4 const lExpected = lPivot.MultT(V(i, 2.0 * i, 3.0 * i));
+            KVynVector4 const lExpected = lPivot.MultT(VWritervynnurbs(i, 2.0 * i, 3.0 * i));
             EXPECT_NEAR(lExpected[0], lPoints[4 * i], 1e-9) << i;
             EXPECT_NEAR(lExpected[1], lPoints[4 * i + 1], 1e-9) << i;
             EXPECT_NEAR(lExpected[2], lPoints[4 * i + 2], 1e-9) << i;
@@ -203,8 +203,8 @@ TEST_F(SurfaceWriting, PatchFieldsAndTypeWords) {
             std::vector<double> const lPoints = Doubles(lFile, "Points");
             ASSERT_EQ(18u, lPoints.size());
             EXPECT_EQ((std::vector<double>{5, -5, 2.5}), std::vector<double>(lPoints.begin() + 15, lPoints.end()));
-            EXPECT_EQ(lVersion5, Has(FieldNames(lFile), "Materials"));
-            EXPECT_EQ(!lVersion5, Has(FieldNames(lFile), "GeometryVersion"));
+            EXPECT_EQ(lVersion5, HasWritervynnurbs(FieldNames(lFile), "Materials"));
+            EXPECT_EQ(!lVersion5, HasWritervynnurbs(FieldNames(lFile), "GeometryVersion"));
             CloseFile();
         }
     }
@@ -221,7 +221,7 @@ TEST_F(SurfaceWriting, SurfacesWithoutPointsAreNulls) {
             EXPECT_EQ((Names{"Null"}), Strings(lFile, "TypeFlags"));
             Names const lFields = FieldNames(lFile);
             for (char const* lField : {"NurbVersion", "PatchVersion", "Points", "GeometryVersion", "Materials"})
-                EXPECT_FALSE(Has(lFields, lField)) << lField;
+                EXPECT_FALSE(HasWritervynnurbs(lFields, lField)) << lField;
             CloseFile();
         }
     }
@@ -324,7 +324,7 @@ TEST(NurbWeights, AWeightTheReaderRefusesFailsTheWrite) {
             KVynScene* lScene = lManager.CreateKVynScene();
             KVynNurb* lNurb = MakeNurb(lManager, 3, 2, 2, 2);
             lNurb->GetControlPoints()[4][3] = lCase.mWeight;
-            Attach(lManager, lScene->GetRootNode(), "Rational", lNurb);
+            AttachWritervynnurbs(lManager, lScene->GetRootNode(), "Rational", lNurb);
             std::string const lPath = lDir.File("w" + std::to_string(lFile++) + ".vyn");
             vyntest::WriteResult const lResult = vyntest::WriteWithWriter(lManager, *lScene, lLayout, 1, lPath);
             EXPECT_EQ(lCase.mWritten, lResult.mWritten);
@@ -359,7 +359,7 @@ TEST(SurfaceGrids, PointsThatDoNotFillTheGridFailTheWrite) {
                                            : MakePatch(lManager, 4, 3, KVynPatch::eBezier, KVynPatch::eBezier);
             // The container's own sizing leaves the grid as it was.
             static_cast<KVynLayerContainer*>(lSurface)->InitControlPoints(5);
-            Attach(lManager, lScene->GetRootNode(), "Loose", lSurface);
+            AttachWritervynnurbs(lManager, lScene->GetRootNode(), "Loose", lSurface);
             std::string const lPath = lDir.File("g" + std::to_string(lFile++) + ".vyn");
             vyntest::WriteResult const lResult = vyntest::WriteWithWriter(lManager, *lScene, lLayout, 1, lPath);
             EXPECT_FALSE(lResult.mWritten);
@@ -385,8 +385,8 @@ TEST(SurfaceRoundTrip, OrdersChangedAfterTheGrid) {
         ASSERT_TRUE(lNurb->SetOrder(4, 3));
         for (int i = 0; i < lNurb->GetUKnotCount(); ++i) lNurb->GetUKnotVector()[i] = 0.5 * i;
         for (int i = 0; i < lNurb->GetVKnotCount(); ++i) lNurb->GetVKnotVector()[i] = 0.25 * i;
-        KVynNode* lGroup = Attach(lManager, lScene->GetRootNode(), "Group", lManager.CreateKVynNull());
-        Attach(lManager, lGroup, "Reordered", lNurb);
+        KVynNode* lGroup = AttachWritervynnurbs(lManager, lScene->GetRootNode(), "Group", lManager.CreateKVynNull());
+        AttachWritervynnurbs(lManager, lGroup, "Reordered", lNurb);
         std::string const lWritten = vyntest::DumpScene(*lScene);
         std::string const lPath = lDir.File("o" + std::to_string(lLayout) + ".vyn");
         EXPECT_EQ("", vyntest::CompareDumps(lWritten, vyntest::RoundTripDump(lManager, *lScene, lLayout, 1, lPath)));
@@ -397,21 +397,21 @@ TEST(SurfaceRoundTrip, OrdersChangedAfterTheGrid) {
 // A NURBS and a patch under a group, each skinned to two bones of a chain
 // and with two shapes.
 void BuildSkinnedSurfaces(KVynSdkManager& pManager, KVynScene& pScene) {
-    KVynNode* lGroup = Attach(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
+    KVynNode* lGroup = AttachWritervynnurbs(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
     KVynSkeleton* lRootBone = pManager.CreateKVynSkeleton();
     lRootBone->SetSkeletonType(KVynSkeleton::eRoot);
-    KVynNode* lBone = Attach(pManager, lGroup, "Bone", lRootBone);
+    KVynNode* lBone = AttachWritervynnurbs(pManager, lGroup, "Bone", lRootBone);
     KVynSkeleton* lLimb = pManager.CreateKVynSkeleton();
     lLimb->SetSkeletonType(KVynSkeleton::eLimbNode);
-    KVynNode* lTip = Attach(pManager, lBone, "Tip", lLimb);
+    KVynNode* lTip = AttachWritervynnurbs(pManager, lBone, "Tip", lLimb);
 
     KVynNurb* lNurb = MakeNurb(pManager, 4, 3, 4, 2, KVynNurb::eOpen, KVynNurb::ePeriodic,
                                [](int i) { return 1.0 + 0.25 * (i % 3); });
-    KVynNode* lNurbNode = Attach(pManager, lGroup, "Surface", lNurb);
+    KVynNode* lNurbNode = AttachWritervynnurbs(pManager, lGroup, "Surface", lNurb);
     KVynPatch* lPatch = MakePatch(pManager, 3, 3, KVynPatch::eBezier, KVynPatch::eBSpline);
     lPatch->SetClosed(false, true);
     lPatch->SetUCapped(true, false);
-    KVynNode* lPatchNode = Attach(pManager, lGroup, "Patch", lPatch);
+    KVynNode* lPatchNode = AttachWritervynnurbs(pManager, lGroup, "Patch", lPatch);
     (void)lNurbNode;
     (void)lPatchNode;
 
@@ -424,12 +424,12 @@ void BuildSkinnedSurfaces(KVynSdkManager& pManager, KVynScene& pScene) {
             lLink->SetLinkMode(b == 0 ? KVynLink::eNormalize : KVynLink::eTotal1);
             for (int i = b; i < lPoints; i += 2) lLink->AddControlPointIndex(i, 0.25 + 0.5 * b);
             // Uniform scales come back exactly through the normal form.
-            lLink->SetTransformT(V(1, 2, 3));
-            lLink->SetTransformR(V(10, 20, 30));
-            lLink->SetTransformS(V(2, 2, 2));
-            lLink->SetTransformLinkT(V(-1, 0, 4 * b));
-            lLink->SetTransformLinkR(V(0, 45, 0));
-            lLink->SetTransformLinkS(V(1, 1, 1));
+            lLink->SetTransformT(VWritervynnurbs(1, 2, 3));
+            lLink->SetTransformR(VWritervynnurbs(10, 20, 30));
+            lLink->SetTransformS(VWritervynnurbs(2, 2, 2));
+            lLink->SetTransformLinkT(VWritervynnurbs(-1, 0, 4 * b));
+            lLink->SetTransformLinkR(VWritervynnurbs(0, 45, 0));
+            lLink->SetTransformLinkS(VWritervynnurbs(1, 1, 1));
             lGeometry->AddLink(lLink);
         }
         for (int s = 0; s < 2; ++s) {
@@ -481,10 +481,10 @@ TEST(SurfaceRoundTrip, FlippedSurfaceKeepsItsSkinAndShapesOnTheirPoints) {
             SCOPED_TRACE("layout " + std::to_string(lLayout) + " mode " + std::to_string(lMode));
             KVynSdkManager lManager;
             KVynScene* lScene = lManager.CreateKVynScene();
-            KVynNode* lBone = Attach(lManager, lScene->GetRootNode(), "Bone", lManager.CreateKVynNull());
+            KVynNode* lBone = AttachWritervynnurbs(lManager, lScene->GetRootNode(), "Bone", lManager.CreateKVynNull());
             KVynNurb* lNurb = MakeNurb(lManager, 4, 3, 4, 2);
             lNurb->SetApplyFlipUV(true);
-            Attach(lManager, lScene->GetRootNode(), "Flip", lNurb);
+            AttachWritervynnurbs(lManager, lScene->GetRootNode(), "Flip", lNurb);
             KVynLink* lLink = lManager.CreateKVynLink();
             lLink->SetLink(lBone);
             lLink->AddControlPointIndex(1, 0.5);  // u 1, v 0: flipped, point 3
@@ -529,33 +529,33 @@ TEST(SurfaceRoundTrip, FlippedSurfaceKeepsItsSkinAndShapesOnTheirPoints) {
 // ---- Mismatch rows of this group
 
 void BuildEmptySurfaces(KVynSdkManager& pManager, KVynScene& pScene) {
-    KVynNode* lGroup = Attach(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
-    Attach(pManager, lGroup, "EmptyNurb", pManager.CreateKVynNurb());
-    Attach(pManager, lGroup, "EmptyPatch", pManager.CreateKVynPatch());
+    KVynNode* lGroup = AttachWritervynnurbs(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
+    AttachWritervynnurbs(pManager, lGroup, "EmptyNurb", pManager.CreateKVynNurb());
+    AttachWritervynnurbs(pManager, lGroup, "EmptyPatch", pManager.CreateKVynPatch());
 }
 
 // What the file can say of them: nulls, not meshes.
 void ExpectNulls(KVynSdkManager& pManager, KVynScene& pScene) {
-    KVynNode* lGroup = Attach(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
-    Attach(pManager, lGroup, "EmptyNurb", pManager.CreateKVynNull());
-    Attach(pManager, lGroup, "EmptyPatch", pManager.CreateKVynNull());
+    KVynNode* lGroup = AttachWritervynnurbs(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
+    AttachWritervynnurbs(pManager, lGroup, "EmptyNurb", pManager.CreateKVynNull());
+    AttachWritervynnurbs(pManager, lGroup, "EmptyPatch", pManager.CreateKVynNull());
 }
 
 void BuildPatchOfUnknownType(KVynSdkManager& pManager, KVynScene& pScene) {
-    KVynNode* lGroup = Attach(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
-    Attach(pManager, lGroup, "Patch", MakePatch(pManager, 2, 3, static_cast<KVynPatch::EPatchType>(5),
+    KVynNode* lGroup = AttachWritervynnurbs(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
+    AttachWritervynnurbs(pManager, lGroup, "Patch", MakePatch(pManager, 2, 3, static_cast<KVynPatch::EPatchType>(5),
                                                  KVynPatch::eBezier));
 }
 
 // A type without a word comes back linear; the V type keeps its own.
 void ExpectLinearU(KVynSdkManager& pManager, KVynScene& pScene) {
-    KVynNode* lGroup = Attach(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
-    Attach(pManager, lGroup, "Patch", MakePatch(pManager, 2, 3, KVynPatch::eLinear, KVynPatch::eBezier));
+    KVynNode* lGroup = AttachWritervynnurbs(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
+    AttachWritervynnurbs(pManager, lGroup, "Patch", MakePatch(pManager, 2, 3, KVynPatch::eLinear, KVynPatch::eBezier));
 }
 
 void BuildRationalNurb(KVynSdkManager& pManager, KVynScene& pScene) {
-    KVynNode* lGroup = Attach(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
-    Attach(pManager, lGroup, "Rational",
+    KVynNode* lGroup = AttachWritervynnurbs(pManager, pScene.GetRootNode(), "Group", pManager.CreateKVynNull());
+    AttachWritervynnurbs(pManager, lGroup, "Rational",
            MakeNurb(pManager, 3, 3, 3, 2, KVynNurb::eOpen, KVynNurb::eOpen, [](int i) { return i % 2 ? 0.5 : 2.0; }));
 }
 

@@ -55,7 +55,7 @@ KVynNode* Add(KVynSdkManager& pManager, KVynNode* pParent, char const* pName, KV
 }
 
 // Four points, two triangles.
-void MakeTriangles(KVynMesh& pMesh) {
+void MakeTrianglesVynimportseeds(KVynMesh& pMesh) {
     pMesh.InitControlPoints(4);
     KVynVector4* lPoints = pMesh.GetControlPoints();
     for (int i = 0; i < 4; ++i) lPoints[i] = KVynVector4(i & 1, i >> 1, 0, 1);
@@ -113,7 +113,7 @@ void SurfacesAndGobo(KVynSdkManager& pManager, KVynScene& pScene, std::string co
 
 void ShapesAndLayers(KVynSdkManager& pManager, KVynScene& pScene, std::string const&) {
     KVynMesh* lMesh = pManager.CreateKVynMesh();
-    MakeTriangles(*lMesh);
+    MakeTrianglesVynimportseeds(*lMesh);
     for (int i = 0; i < 3; ++i) {
         std::string const lName = "Tex" + std::to_string(i);
         KVynTexture* lTexture = pManager.CreateKVynTexture(lName.c_str());
@@ -159,7 +159,7 @@ void Media(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pDire
     lTexture->SetFileName(lFile.c_str());
     pScene.GetEntity()->AddTexture(lTexture);
     KVynMesh* lMesh = pManager.CreateKVynMesh();
-    MakeTriangles(*lMesh);
+    MakeTrianglesVynimportseeds(*lMesh);
     SetTextures(*lMesh, 0, lTexture);
     Add(pManager, pScene.GetRootNode(), "Board", lMesh);
 }

@@ -22,7 +22,7 @@ struct Listener : ICallback {
     char mName = '?';
     bool mDestroyGlobals = false;
 };
-KCallbackFunction const kOnEvent = static_cast<KCallbackFunction>(&Listener::OnEvent);
+KCallbackFunction const kOnEventGlobaleventTeardown = static_cast<KCallbackFunction>(&Listener::OnEvent);
 
 TEST(GlobalEventTeardownTest, LifetimeOfTheGlobals) {
     // Callbacks queued before any deferred event exists still run.
@@ -38,10 +38,10 @@ TEST(GlobalEventTeardownTest, LifetimeOfTheGlobals) {
     lC.mName = 'C';
     lB.mDestroyGlobals = true;
     KGlobalNamedEvent lNamed;
-    ASSERT_TRUE(lNamed.Register("teardown", &lC, kOnEvent));
+    ASSERT_TRUE(lNamed.Register("teardown", &lC, kOnEventGlobaleventTeardown));
     GlobalNamedEventAdd("teardown-other");
-    GlobalEventAdd(&lA, kOnEvent, nullptr, 1);
-    GlobalEventAdd(&lB, kOnEvent, nullptr, 2);
+    GlobalEventAdd(&lA, kOnEventGlobaleventTeardown, nullptr, 1);
+    GlobalEventAdd(&lB, kOnEventGlobaleventTeardown, nullptr, 2);
     GlobalEventAdd(&Record, const_cast<char*>("g"));
     gLog.clear();
     GlobalEventCall();
@@ -50,7 +50,7 @@ TEST(GlobalEventTeardownTest, LifetimeOfTheGlobals) {
     // Nothing is made again.
     KEventBase lEvent(1);
     gLog.clear();
-    GlobalEventAdd(&lA, kOnEvent, nullptr, 3);
+    GlobalEventAdd(&lA, kOnEventGlobaleventTeardown, nullptr, 3);
     GlobalEventAdd(&Record, const_cast<char*>("h"));
     GlobalEventCall();
     EXPECT_EQ(1, GlobalNamedEventAdd("teardown"));
@@ -60,7 +60,7 @@ TEST(GlobalEventTeardownTest, LifetimeOfTheGlobals) {
     EXPECT_EQ("", gLog);
 
     KGlobalNamedEvent lLate;
-    EXPECT_FALSE(lLate.Register("teardown", &lA, kOnEvent));
+    EXPECT_FALSE(lLate.Register("teardown", &lA, kOnEventGlobaleventTeardown));
     EXPECT_FALSE(lNamed.Unregister());
     DestroyKEventGlobals();  // a second time is harmless
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Listener : ICallback {
+struct ListenerGlobalevent : ICallback {
     void* IQuery(unsigned long, int) override { return nullptr; }
     void Destroy(int) override {}
     void OnEvent(IRegister* pSource, KEventBase* pEvent) {
@@ -34,12 +34,12 @@ struct Listener : ICallback {
     void* mLastData = nullptr;
     unsigned int mLastValue = 0;
     bool mQueueAnother = false;
-    Listener* mOther = nullptr;
+    ListenerGlobalevent* mOther = nullptr;
     KGlobalNamedEvent* mUnregister = nullptr;
     char const* mRemoveName = nullptr;
     bool mClearNamed = false;
 };
-KCallbackFunction const Listener::kFunction = static_cast<KCallbackFunction>(&Listener::OnEvent);
+KCallbackFunction const ListenerGlobalevent::kFunction = static_cast<KCallbackFunction>(&ListenerGlobalevent::OnEvent);
 
 struct Listeners {
     explicit Listeners(std::string* pLog) {
@@ -48,17 +48,17 @@ struct Listeners {
             mAll[i].mLog = pLog;
         }
     }
-    Listener mAll[4];
+    ListenerGlobalevent mAll[4];
 };
 
 TEST(GlobalEventTest, DeferredEventsRunOnceNewestFirst) {
     std::string lLog;
     Listeners lL(&lLog);
     int lData = 0;
-    GlobalEventAdd(&lL.mAll[0], Listener::kFunction, &lData, 41);
-    GlobalEventAdd(&lL.mAll[1], Listener::kFunction, nullptr, 42);
+    GlobalEventAdd(&lL.mAll[0], ListenerGlobalevent::kFunction, &lData, 41);
+    GlobalEventAdd(&lL.mAll[1], ListenerGlobalevent::kFunction, nullptr, 42);
     // Nothing runs before the call; null listeners are not queued.
-    GlobalEventAdd(nullptr, Listener::kFunction, nullptr, 0);
+    GlobalEventAdd(nullptr, ListenerGlobalevent::kFunction, nullptr, 0);
     GlobalEventAdd(&lL.mAll[2], nullptr, nullptr, 0);
     EXPECT_EQ("", lLog);
 
@@ -78,8 +78,8 @@ TEST(GlobalEventTest, EventQueuedDuringTheRunRunsInTheSameRun) {
     Listeners lL(&lLog);
     lL.mAll[1].mQueueAnother = true;
     lL.mAll[1].mOther = &lL.mAll[3];
-    GlobalEventAdd(&lL.mAll[0], Listener::kFunction, nullptr, 0);
-    GlobalEventAdd(&lL.mAll[1], Listener::kFunction, nullptr, 0);
+    GlobalEventAdd(&lL.mAll[0], ListenerGlobalevent::kFunction, nullptr, 0);
+    GlobalEventAdd(&lL.mAll[1], ListenerGlobalevent::kFunction, nullptr, 0);
     GlobalEventCall();
     EXPECT_EQ("BDA", lLog);
 }
@@ -126,7 +126,7 @@ TEST(GlobalEventTest, DeferredEventsRunBeforeDeferredCallbacks) {
     Listeners lL(&lLog);
     gCallbackLog.clear();
     GlobalEventAdd(&RecordF, nullptr);
-    GlobalEventAdd(&lL.mAll[0], Listener::kFunction, nullptr, 0);
+    GlobalEventAdd(&lL.mAll[0], ListenerGlobalevent::kFunction, nullptr, 0);
     GlobalEventCall();
     EXPECT_EQ("A", lLog);
     EXPECT_EQ("F", gCallbackLog);
@@ -143,8 +143,8 @@ TEST(GlobalNamedEventTest, AddCallRemove) {
     EXPECT_EQ("", lLog);
 
     KGlobalNamedEvent lA, lB;
-    EXPECT_TRUE(lA.Register("add-call-remove", &lL.mAll[0], Listener::kFunction));
-    EXPECT_TRUE(lB.Register("add-call-remove", &lL.mAll[1], Listener::kFunction));
+    EXPECT_TRUE(lA.Register("add-call-remove", &lL.mAll[0], ListenerGlobalevent::kFunction));
+    EXPECT_TRUE(lB.Register("add-call-remove", &lL.mAll[1], ListenerGlobalevent::kFunction));
     IRegister* lSource = reinterpret_cast<IRegister*>(&lLog);
     EXPECT_EQ(1, GlobalNamedEventCall("add-call-remove", lSource, &lEvent));
     EXPECT_EQ("AB", lLog);
@@ -166,15 +166,15 @@ TEST(GlobalNamedEventTest, RegistrationLifecycle) {
     EXPECT_FALSE(lEmpty.IsRegistered());
     EXPECT_STREQ("", lEmpty.GetName());
     EXPECT_FALSE(lEmpty.Unregister());
-    EXPECT_FALSE(lEmpty.Register(nullptr, &lL.mAll[0], Listener::kFunction));
+    EXPECT_FALSE(lEmpty.Register(nullptr, &lL.mAll[0], ListenerGlobalevent::kFunction));
     EXPECT_FALSE(lEmpty.Register("lifecycle", &lL.mAll[0], nullptr));
     EXPECT_EQ(0, GlobalNamedEventCall("lifecycle", nullptr, &lEvent));
 
     {
         KGlobalNamedEvent lA;
         KGlobalNamedEvent lB;
-        EXPECT_TRUE(lA.Register("lifecycle", &lL.mAll[0], Listener::kFunction));  // makes the list
-        EXPECT_TRUE(lB.Register("lifecycle", &lL.mAll[1], Listener::kFunction));
+        EXPECT_TRUE(lA.Register("lifecycle", &lL.mAll[0], ListenerGlobalevent::kFunction));  // makes the list
+        EXPECT_TRUE(lB.Register("lifecycle", &lL.mAll[1], ListenerGlobalevent::kFunction));
         EXPECT_STREQ("lifecycle", lA.GetName());
         EXPECT_EQ(1, GlobalNamedEventCall("lifecycle", nullptr, &lEvent));
         EXPECT_EQ("AB", lLog);
@@ -197,8 +197,8 @@ TEST(GlobalNamedEventTest, RegisteringAgainMovesTheRegistration) {
     KEventBase lEvent(3);
     {
         KGlobalNamedEvent lA;
-        EXPECT_TRUE(lA.Register("move-1", &lL.mAll[0], Listener::kFunction));
-        EXPECT_TRUE(lA.Register("move-2", &lL.mAll[0], Listener::kFunction));
+        EXPECT_TRUE(lA.Register("move-1", &lL.mAll[0], ListenerGlobalevent::kFunction));
+        EXPECT_TRUE(lA.Register("move-2", &lL.mAll[0], ListenerGlobalevent::kFunction));
         // The first list held only that registration and went with it.
         EXPECT_EQ(0, GlobalNamedEventCall("move-1", nullptr, &lEvent));
         EXPECT_EQ(1, GlobalNamedEventCall("move-2", nullptr, &lEvent));
@@ -226,8 +226,8 @@ TEST(GlobalNamedEventTest, ChangesDuringANamedCall) {
         Listeners lL(&lLog);
         KEventBase lEvent(3);
         KGlobalNamedEvent lA, lB;
-        ASSERT_TRUE(lA.Register("during", &lL.mAll[0], Listener::kFunction));
-        ASSERT_TRUE(lB.Register("during", &lL.mAll[1], Listener::kFunction));
+        ASSERT_TRUE(lA.Register("during", &lL.mAll[0], ListenerGlobalevent::kFunction));
+        ASSERT_TRUE(lB.Register("during", &lL.mAll[1], ListenerGlobalevent::kFunction));
         switch (lCase.mKind) {
             case kUnregisterOther: lL.mAll[0].mUnregister = &lB; break;
             case kUnregisterLast:
@@ -239,7 +239,7 @@ TEST(GlobalNamedEventTest, ChangesDuringANamedCall) {
         }
         EXPECT_EQ(1, GlobalNamedEventCall("during", nullptr, &lEvent));
         EXPECT_EQ(lCase.mLog, lLog);
-        for (Listener& lListener : lL.mAll) {
+        for (ListenerGlobalevent& lListener : lL.mAll) {
             lListener.mUnregister = nullptr;
             lListener.mRemoveName = nullptr;
             lListener.mClearNamed = false;
@@ -257,7 +257,7 @@ TEST(GlobalNamedEventTest, SharedNameKeepsRegistrationsApart) {
     EXPECT_EQ(1, GlobalNamedEventAdd("shared"));  // a second list, same name
     {
         KGlobalNamedEvent lA;
-        EXPECT_TRUE(lA.Register("shared", &lL.mAll[0], Listener::kFunction));
+        EXPECT_TRUE(lA.Register("shared", &lL.mAll[0], ListenerGlobalevent::kFunction));
         EXPECT_EQ(1, GlobalNamedEventCall("shared", nullptr, &lEvent));
         EXPECT_EQ("A", lLog);
         EXPECT_TRUE(lA.Unregister());
@@ -272,7 +272,7 @@ TEST(GlobalNamedEventTest, NamesIgnoreCase) {
     Listeners lL(&lLog);
     KEventBase lEvent(3);
     KGlobalNamedEvent lA;
-    EXPECT_TRUE(lA.Register("MixedCase", &lL.mAll[0], Listener::kFunction));
+    EXPECT_TRUE(lA.Register("MixedCase", &lL.mAll[0], ListenerGlobalevent::kFunction));
     EXPECT_EQ(1, GlobalNamedEventCall("mixedcase", nullptr, &lEvent));
     EXPECT_EQ("A", lLog);
 }

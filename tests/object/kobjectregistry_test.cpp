@@ -46,31 +46,31 @@ struct CreatorLog {
     std::string mName;
     void* mData = nullptr;
 };
-CreatorLog* gLog = nullptr;
+CreatorLog* gLogObjectregistry = nullptr;
 
 IKObject* CreatePlain(IKObject* pParent, char const* pName, void* pData) {
-    ++gLog->mCalls;
-    gLog->mParent = pParent;
-    gLog->mName = pName ? pName : "(null)";
-    gLog->mData = pData;
+    ++gLogObjectregistry->mCalls;
+    gLogObjectregistry->mParent = pParent;
+    gLogObjectregistry->mName = pName ? pName : "(null)";
+    gLogObjectregistry->mData = pData;
     return new PlainObject;
 }
 
 IKObject* CreateKObject(IKObject*, char const* pName, void*) {
-    ++gLog->mCalls;
+    ++gLogObjectregistry->mCalls;
     KObject* lObject = new KObject;
     lObject->SetObjectName(pName);
     return lObject;
 }
 
 IKObject* CreateNothing(IKObject*, char const*, void*) {
-    ++gLog->mCalls;
+    ++gLogObjectregistry->mCalls;
     return nullptr;
 }
 
 // Takes its own entry away while it runs.
 IKObject* CreateAndUnregister(IKObject*, char const*, void*) {
-    ++gLog->mCalls;
+    ++gLogObjectregistry->mCalls;
     Object_Unregister("Self", "gone", 0);
     return new PlainObject;
 }
@@ -78,11 +78,11 @@ IKObject* CreateAndUnregister(IKObject*, char const*, void*) {
 struct RegistryTest : ::testing::Test {
     void SetUp() override {
         Object_UnregisterAll();
-        gLog = &mLog;
+        gLogObjectregistry = &mLog;
     }
     void TearDown() override {
         Object_UnregisterAll();
-        gLog = nullptr;
+        gLogObjectregistry = nullptr;
     }
     static int Add(char const* pGroup, char const* pName, char const* pDescription = "",
                    kObjectCreateFunction pCreator = CreatePlain) {

@@ -15,7 +15,7 @@
 namespace {
 
 // Records state notifications reaching an object's handlers.
-class Trace : public KPlug {
+class TraceProperty : public KPlug {
 public:
     bool PlugStateNotify(KPlugCallstack*, kPlugAction pAction, KPlug*, void* pData, void* pOldData, int) override {
         std::string lEntry = std::to_string(pAction);
@@ -43,7 +43,7 @@ class KPropertyFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         mOwner = new Owner;
-        mTrace = new Trace;
+        mTrace = new TraceProperty;
         mOwner->RegisterNotify(mTrace);
     }
     void TearDown() override {
@@ -52,7 +52,7 @@ protected:
         mTrace->Destroy(0);
     }
     Owner* mOwner = nullptr;
-    Trace* mTrace = nullptr;
+    TraceProperty* mTrace = nullptr;
 };
 
 TEST(KPropertyBasics, NewPropertyDefaults) {

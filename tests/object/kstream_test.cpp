@@ -11,7 +11,7 @@
 namespace {
 
 // What the test streams and objects did.
-struct Trace {
+struct TraceStream {
     int mLive = 0;          // test streams and plain objects alive
     int mCreated = 0;
     int mOpens = 0;
@@ -21,25 +21,25 @@ struct Trace {
     bool mCreateResult = true;
     HdlKObject mOpenedObject;  // what an open reads into
 };
-Trace* gTrace = nullptr;
+TraceStream* gTraceStream = nullptr;
 
 class TestStream : public KStream {
 public:
-    TestStream() { ++gTrace->mLive; }
-    ~TestStream() override { --gTrace->mLive; }
+    TestStream() { ++gTraceStream->mLive; }
+    ~TestStream() override { --gTraceStream->mLive; }
     bool StreamOpen(HdlKStreamOptions pOptions) override {
         EXPECT_TRUE(pOptions.IsNull());
-        ++gTrace->mOpens;
-        if (gTrace->mOpenResult && !gTrace->mOpenedObject.IsNull()) SetObject(gTrace->mOpenedObject);
-        return gTrace->mOpenResult;
+        ++gTraceStream->mOpens;
+        if (gTraceStream->mOpenResult && !gTraceStream->mOpenedObject.IsNull()) SetObject(gTraceStream->mOpenedObject);
+        return gTraceStream->mOpenResult;
     }
     bool StreamCreate(HdlKStreamOptions pOptions) override {
         EXPECT_TRUE(pOptions.IsNull());
-        ++gTrace->mCreates;
-        return gTrace->mCreateResult;
+        ++gTraceStream->mCreates;
+        return gTraceStream->mCreateResult;
     }
     bool StreamClose() override {
-        ++gTrace->mCloses;
+        ++gTraceStream->mCloses;
         return true;
     }
 };
@@ -47,31 +47,31 @@ public:
 // An object that is no stream.
 class NotAStream : public KObject {
 public:
-    NotAStream() { ++gTrace->mLive; }
-    ~NotAStream() override { --gTrace->mLive; }
+    NotAStream() { ++gTraceStream->mLive; }
+    ~NotAStream() override { --gTraceStream->mLive; }
 };
 
-class PlainObject : public IKObject {
+class PlainObjectStream : public IKObject {
 public:
-    PlainObject() { ++gTrace->mLive; }
+    PlainObjectStream() { ++gTraceStream->mLive; }
     void* IQuery(unsigned long, int) override { return nullptr; }
     void Destroy(int) override {
-        --gTrace->mLive;
+        --gTraceStream->mLive;
         delete this;
     }
 };
 
 IKObject* CreateTestStream(IKObject*, char const*, void*) {
-    ++gTrace->mCreated;
+    ++gTraceStream->mCreated;
     return new TestStream;
 }
 IKObject* CreateNotAStream(IKObject*, char const*, void*) {
-    ++gTrace->mCreated;
+    ++gTraceStream->mCreated;
     return new NotAStream;
 }
 IKObject* CreatePlainObject(IKObject*, char const*, void*) {
-    ++gTrace->mCreated;
-    return new PlainObject;
+    ++gTraceStream->mCreated;
+    return new PlainObjectStream;
 }
 
 int Register(char const* pGroup, char const* pExtension, kObjectCreateFunction pCreator) {
@@ -80,7 +80,7 @@ int Register(char const* pGroup, char const* pExtension, kObjectCreateFunction p
 
 struct StreamTest : ::testing::Test {
     void SetUp() override {
-        gTrace = &mTrace;
+        gTraceStream = &mTrace;
         Object_UnregisterAll();
         ASSERT_TRUE(vyntest::WriteText(mDir.File("scene.tst"), "data"));
         KStreamSetResourcePath(mResources.Path().c_str());
@@ -89,11 +89,11 @@ struct StreamTest : ::testing::Test {
         Object_UnregisterAll();
         KStreamSetResourcePath("");
         EXPECT_EQ(0, mTrace.mLive) << "every stream and refused object is destroyed";
-        gTrace = nullptr;
+        gTraceStream = nullptr;
     }
     std::string File(char const* pName) { return mDir.File(pName); }
 
-    Trace mTrace;
+    TraceStream mTrace;
     vyntest::TempDir mDir;
     vyntest::TempDir mResources;
 };

@@ -379,7 +379,7 @@ TEST_F(NodeFixture, DestructIsIdempotentAndDetaches) {
 namespace {
 
 using vyntest::OnSmallStack;
-int const kChainDepth = vyntest::kDeepChainDepth;
+int const kChainDepthNode = vyntest::kDeepChainDepth;
 
 }  // namespace
 
@@ -387,18 +387,18 @@ TEST_F(NodeFixture, DeepChainWorks) {
     KVynEntity lEntity(mManager);
     KVynNode* lTop = Node("N0");
     KVynNode* lLast = lTop;
-    for (int i = 1; i < kChainDepth; ++i) {
+    for (int i = 1; i < kChainDepthNode; ++i) {
         KVynNode* lNode = Node(("N" + std::to_string(i)).c_str());
         ASSERT_TRUE(lLast->AddChild(lNode));
         lLast = lNode;
     }
-    std::string const lLastName = "N" + std::to_string(kChainDepth - 1);
+    std::string const lLastName = "N" + std::to_string(kChainDepthNode - 1);
     KVynNode* lRoot = lEntity.GetRootNode();
     OnSmallStack([&]() {
         // The whole chain joins at once, is searched, refuses cycles and
         // leaves at once.
         EXPECT_TRUE(lRoot->AddChild(lTop));
-        EXPECT_EQ(kChainDepth + 1, lEntity.GetNodeCount());
+        EXPECT_EQ(kChainDepthNode + 1, lEntity.GetNodeCount());
         EXPECT_EQ(lLast, lRoot->FindChild(lLastName.c_str()));
         EXPECT_FALSE(lLast->AddChild(lTop));
         EXPECT_FALSE(lLast->AddChild(lRoot));

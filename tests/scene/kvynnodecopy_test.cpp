@@ -28,7 +28,7 @@ namespace {
 
 using vyntest::Seconds;
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
+void AddKeyNodecopy(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
 
 // A manager that remembers which attributes it destroyed.
 class RecordingManager : public KVynSdkManager {
@@ -167,7 +167,7 @@ TEST(KVynNodeCopy, SelfAssignmentKeepsTheNode) {
     lNode->SetNodeAttribute(lMesh);
     KVynTakeNode* lTake = lNode->CreateTakeNode("Take 1");
     lNode->SetCurrentTakeNode("Take 1");
-    AddKey(lTake->GetTranslationX(), Seconds(1), 3.0f);
+    AddKeyNodecopy(lTake->GetTranslationX(), Seconds(1), 3.0f);
     lNode->SetLocalStateId(4, false);
     lNode->GetLocalFromCurrentTake(Seconds(1));
 
@@ -270,7 +270,7 @@ TEST(KVynNodeCopy, SettingsTakesAndCachesFollowLimitsStay) {
     lSource->mCullingType = 2;
     lSource->GetLimits().SetMin(KVynNodeLimits::kScaling, KVynVector4(5, 5, 5, 0));
     KVynTakeNode* lTake = lSource->CreateTakeNode("Take 1");
-    AddKey(lTake->GetTranslationY(), Seconds(2), 6.0f);
+    AddKeyNodecopy(lTake->GetTranslationY(), Seconds(2), 6.0f);
     lSource->SetCurrentTakeNode("Take 1");
 
     lTarget->GetLocalFromDefaultTake();
@@ -369,8 +369,8 @@ TEST(KVynNodeAnimationInterval, WidensTheCallersIntervalBySubtree) {
     // Keys from 1 s to 2 s below the root; the caller's 0 stays the start.
     KVynTakeNode* lTake = lGrand->CreateTakeNode("Take 1");
     lGrand->SetCurrentTakeNode("Take 1");
-    AddKey(lTake->GetTranslationX(), Seconds(1), 1.0f);
-    AddKey(lTake->GetScaleZ(), Seconds(2), 1.0f);
+    AddKeyNodecopy(lTake->GetTranslationX(), Seconds(1), 1.0f);
+    AddKeyNodecopy(lTake->GetScaleZ(), Seconds(2), 1.0f);
     lStart = KTime(0);
     lStop = KTime(0);
     EXPECT_TRUE(lRoot->GetAnimationInterval(lStart, lStop));
@@ -380,7 +380,7 @@ TEST(KVynNodeAnimationInterval, WidensTheCallersIntervalBySubtree) {
     // A later start is pulled back; every node contributes.
     KVynTakeNode* lRootTake = lRoot->CreateTakeNode("Take 1");
     lRoot->SetCurrentTakeNode("Take 1");
-    AddKey(lRootTake->GetTranslationZ(), Seconds(3), 1.0f);
+    AddKeyNodecopy(lRootTake->GetTranslationZ(), Seconds(3), 1.0f);
     lStart = Seconds(1.5);
     lStop = Seconds(1.5);
     EXPECT_TRUE(lRoot->GetAnimationInterval(lStart, lStop));

@@ -20,7 +20,7 @@ namespace {
 
 using vyntest::Seconds;
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
+void AddKeyNodefinderbadscale(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
 
 enum EKind { eNoAttribute, eNullAttribute, eSkeletonAttribute };
 
@@ -154,9 +154,9 @@ TEST(KVynNodeFinderBadScale, AnimatedDipIsFoundBySampling) {
         KVynSdkManager lManager;
         KVynNode* lNode = MakeNode(lManager, eNoAttribute, KVynVector4(1, 1, 1, 0), true);
         KFCurve* lCurve = AnimatedScaleY(lNode);
-        AddKey(lCurve, Seconds(0), 1.0f);
-        AddKey(lCurve, Seconds(lCase.mDip), -0.1f);
-        AddKey(lCurve, Seconds(lCase.mSpan), 1.0f);
+        AddKeyNodefinderbadscale(lCurve, Seconds(0), 1.0f);
+        AddKeyNodefinderbadscale(lCurve, Seconds(lCase.mDip), -0.1f);
+        AddKeyNodefinderbadscale(lCurve, Seconds(lCase.mSpan), 1.0f);
         KVynNodeFinderBadScale lFinder;
         lFinder.Apply(*lNode);
         EXPECT_EQ(lCase.mFiled, Filed(lFinder, lNode)) << lCase.mWhat;
@@ -167,12 +167,12 @@ TEST(KVynNodeFinderBadScale, AnimatedDipIsFoundBySampling) {
     KVynSdkManager lManager;
     KVynNode* lNode = MakeNode(lManager, eNoAttribute, KVynVector4(1, 1, 1, 0), true);
     KFCurve* lCurve = AnimatedScaleY(lNode);
-    AddKey(lCurve, Seconds(0), 1.0f);
-    AddKey(lCurve, Seconds(2), 1.0f);
+    AddKeyNodefinderbadscale(lCurve, Seconds(0), 1.0f);
+    AddKeyNodefinderbadscale(lCurve, Seconds(2), 1.0f);
     KVynNodeFinderBadScale lFinder;
     lFinder.Apply(*lNode);
     EXPECT_EQ("", Filed(lFinder, lNode));
-    AddKey(lCurve, Seconds(1), 1.5f);
+    AddKeyNodefinderbadscale(lCurve, Seconds(1), 1.5f);
     lFinder.Reset();
     lFinder.Apply(*lNode);
     EXPECT_EQ("u", Filed(lFinder, lNode));
@@ -188,7 +188,7 @@ TEST(KVynNodeFinderBadScale, MissingCurvesAreLeftOut) {
     KVynNode* lNode = MakeNode(lManager, eNoAttribute, KVynVector4(1, 3, 1, 0), true);
     KVynTakeNode* lTake = lNode->CreateTakeNode("Take 1");
     lNode->SetCurrentTakeNode("Take 1");
-    AddKey(lTake->GetScaleZ(), Seconds(1), 1.0f);
+    AddKeyNodefinderbadscale(lTake->GetScaleZ(), Seconds(1), 1.0f);
     // The Y curves go from both takes: the rest is uniform.
     for (KVynTakeNode* lEach : {lNode->GetDefaultTakeNode(), lTake}) {
         KFCurveNode* lScaling = lEach->GetKFCurveNode()->FindRecursive("S");
@@ -210,20 +210,20 @@ TEST(KVynNodeFinderBadScale, SpansNearTheInfiniteTimesEnd) {
     KVynTakeNode* lTake = lNode->CreateTakeNode("Take 1");
     lNode->SetCurrentTakeNode("Take 1");
     // One key at the last time there is: one sample, no wrap.
-    AddKey(lTake->GetScaleX(), KTime(KTime::kInfinite - 1), 1.0f);
+    AddKeyNodefinderbadscale(lTake->GetScaleX(), KTime(KTime::kInfinite - 1), 1.0f);
     KVynNodeFinderBadScale lFinder;
     lFinder.Apply(*lNode);
     EXPECT_EQ("", Filed(lFinder, lNode));
     // Keys from the first time to the last: the widest span, scanned to its
     // end at a step widened to the cap (a non-uniform value does not end
     // the scan early).
-    AddKey(lTake->GetScaleZ(), KTime(KTime::kMinusInfinite + 1), 2.0f);
-    AddKey(lTake->GetScaleZ(), KTime(KTime::kInfinite - 2), 2.0f);
+    AddKeyNodefinderbadscale(lTake->GetScaleZ(), KTime(KTime::kMinusInfinite + 1), 2.0f);
+    AddKeyNodefinderbadscale(lTake->GetScaleZ(), KTime(KTime::kInfinite - 2), 2.0f);
     lTake->GetScaleZ()->SetValue(1.0f);
     lFinder.Apply(*lNode);
     EXPECT_EQ("u", Filed(lFinder, lNode));
     // A negative value in the middle of that span is reached by the scan.
-    AddKey(lTake->GetScaleZ(), KTime(0), -1.0f);
+    AddKeyNodefinderbadscale(lTake->GetScaleZ(), KTime(0), -1.0f);
     lFinder.Reset();
     lFinder.Apply(*lNode);
     EXPECT_EQ("n", Filed(lFinder, lNode));

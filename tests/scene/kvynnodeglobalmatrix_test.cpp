@@ -303,7 +303,7 @@ TEST(NodeMatrixStyles, SplitStyleKeepsRotationAndScaleApart) {
 namespace {
 
 using vyntest::OnSmallStack;
-int const kChainDepth = vyntest::kDeepChainDepth;
+int const kChainDepthNodeglobalmatrix = vyntest::kDeepChainDepth;
 
 }  // namespace
 
@@ -311,26 +311,26 @@ int const kChainDepth = vyntest::kDeepChainDepth;
 // cost): world matrices, paths and both conversions.
 TEST_F(GlobalFixture, DeepChainWalksOnASmallStack) {
     std::vector<KVynNode*> lChain;
-    for (int i = 0; i < kChainDepth; ++i) {
+    for (int i = 0; i < kChainDepthNodeglobalmatrix; ++i) {
         lChain.push_back(Node(("N" + std::to_string(i)).c_str()));
         lChain.back()->SetDefaultT(V(1, 0, 0));
         lChain.back()->SetPivotState(kSet0, KVynNode::kPivotActive);
         lChain.back()->SetRotationPivot(kSet0, V(0, 1, 0));
     }
-    for (int i = kChainDepth - 1; i > 0; --i) ASSERT_TRUE(lChain[i - 1]->AddChild(lChain[i]));
+    for (int i = kChainDepthNodeglobalmatrix - 1; i > 0; --i) ASSERT_TRUE(lChain[i - 1]->AddChild(lChain[i]));
     KVynNode* lLeaf = lChain.back();
     OnSmallStack([&]() {
         // Each node's pivot is taken back by its children: only the leaf's
         // own pivot stays.
-        ExpectNear(V(kChainDepth, 1, 0), lLeaf->GetGlobalT(kSet0, true), "leaf");
-        EXPECT_EQ(kChainDepth / 2.0, lChain[kChainDepth / 2 - 1]->GetGlobalT(kSet0)[0]);
-        lChain[kChainDepth / 2]->ComputeGlobalMatrix(kSet1);
-        EXPECT_EQ(static_cast<double>(kChainDepth), lLeaf->GetGlobalT(kSet1)[0]);
+        ExpectNear(V(kChainDepthNodeglobalmatrix, 1, 0), lLeaf->GetGlobalT(kSet0, true), "leaf");
+        EXPECT_EQ(kChainDepthNodeglobalmatrix / 2.0, lChain[kChainDepthNodeglobalmatrix / 2 - 1]->GetGlobalT(kSet0)[0]);
+        lChain[kChainDepthNodeglobalmatrix / 2]->ComputeGlobalMatrix(kSet1);
+        EXPECT_EQ(static_cast<double>(kChainDepthNodeglobalmatrix), lLeaf->GetGlobalT(kSet1)[0]);
 
         KVynPath lPath(lLeaf);
-        EXPECT_EQ(kChainDepth - 1, lPath.GetParentCount());
+        EXPECT_EQ(kChainDepthNodeglobalmatrix - 1, lPath.GetParentCount());
         EXPECT_EQ(lChain[0], lPath.GetRootNode());
-        EXPECT_EQ(lLeaf, lPath.GetParentNode(kChainDepth - 1));
+        EXPECT_EQ(lLeaf, lPath.GetParentNode(kChainDepthNodeglobalmatrix - 1));
 
         // To the reference set: the root gains its pivot, every other node
         // its own pivot less its parent's, which is nothing.
@@ -338,7 +338,7 @@ TEST_F(GlobalFixture, DeepChainWalksOnASmallStack) {
         KVynVector4 lT;
         EXPECT_EQ(1.0, lChain[0]->GetDefaultT(lT)[1]);
         EXPECT_EQ(0.0, lLeaf->GetDefaultT(lT)[1]);
-        ExpectNear(V(kChainDepth, 1, 0), lLeaf->GetGlobalT(kSet1, true), "leaf, converted");
+        ExpectNear(V(kChainDepthNodeglobalmatrix, 1, 0), lLeaf->GetGlobalT(kSet1, true), "leaf, converted");
         lChain[0]->ConvertPivotAnimationRecursive(kSet1, 30.0, true);
     });
 }

@@ -24,13 +24,13 @@ using namespace vynsdk_400;
 
 namespace {
 
-KVynNode::EPivotSet const kSet0 = KVynNode::kSourcePivotSet;
-KVynNode::EPivotSet const kSet1 = KVynNode::kDestinationPivotSet;
+KVynNode::EPivotSet const kSet0Nodepivotconversion = KVynNode::kSourcePivotSet;
+KVynNode::EPivotSet const kSet1Nodepivotconversion = KVynNode::kDestinationPivotSet;
 KVynNode::EPivotState const kActive = KVynNode::kPivotActive;
 
-KVynVector4 V(double pX, double pY, double pZ) { return KVynVector4(pX, pY, pZ, 0.0); }
+KVynVector4 VNodepivotconversion(double pX, double pY, double pZ) { return KVynVector4(pX, pY, pZ, 0.0); }
 
-KTime Seconds(double pSeconds) { return KTime(static_cast<int64_t>(pSeconds * KTime::kOneSecond)); }
+KTime SecondsNodepivotconversion(double pSeconds) { return KTime(static_cast<int64_t>(pSeconds * KTime::kOneSecond)); }
 
 using vyntest::AddKey;
 
@@ -45,7 +45,7 @@ KFCurve* Rotation(KVynNode* pNode, int pAxis, int pTake = 0) {
                       : (pAxis == 1 ? lTake->GetEulerRotationY() : lTake->GetEulerRotationZ());
 }
 
-KVynXMatrix ToX(KVynMatrix const& pMatrix) {
+KVynXMatrix ToXNodepivotconversion(KVynMatrix const& pMatrix) {
     KVynXMatrix lOut;
     KgeAMatrix& lRows = lOut;
     for (int i = 0; i < 4; ++i)
@@ -77,9 +77,9 @@ struct ConversionFixture : ::testing::Test {
         mNodes[0]->AddChild(mNodes[1]);
         mNodes[1]->AddChild(mNodes[2]);
         for (size_t i = 0; i < mNodes.size(); ++i) {
-            AddKey(Translation(mNodes[i], 0), Seconds(0), 0.0f);
-            AddKey(Translation(mNodes[i], 0), Seconds(1), 4.0f + static_cast<float>(i));
-            mNodes[i]->SetDefaultT(V(0, 1, 0));
+            AddKey(Translation(mNodes[i], 0), SecondsNodepivotconversion(0), 0.0f);
+            AddKey(Translation(mNodes[i], 0), SecondsNodepivotconversion(1), 4.0f + static_cast<float>(i));
+            mNodes[i]->SetDefaultT(VNodepivotconversion(0, 1, 0));
         }
     }
 
@@ -94,16 +94,16 @@ struct ConversionFixture : ::testing::Test {
                 KVynTakeNode* lTake = lNode->GetTakeNode(0);
                 KFCurve* const lScale[3] = {lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()};
                 for (int a = 0; a < 3; ++a) {
-                    lT[a] = Translation(lNode, a)->Evaluate(Seconds(t));
-                    lR[a] = Rotation(lNode, a)->Evaluate(Seconds(t));
-                    lS[a] = lScale[a]->Evaluate(Seconds(t));
+                    lT[a] = Translation(lNode, a)->Evaluate(SecondsNodepivotconversion(t));
+                    lR[a] = Rotation(lNode, a)->Evaluate(SecondsNodepivotconversion(t));
+                    lS[a] = lScale[a]->Evaluate(SecondsNodepivotconversion(t));
                 }
                 lNode->SetDefaultT(lT);
                 lNode->SetDefaultR(lR);
                 lNode->SetDefaultS(lS);
             }
             mNodes[0]->GetGlobalMatrix(pSet, true);
-            for (KVynNode* lNode : mNodes) lOut.push_back(ToX(lNode->GetGlobalMatrix(pSet)));
+            for (KVynNode* lNode : mNodes) lOut.push_back(ToXNodepivotconversion(lNode->GetGlobalMatrix(pSet)));
         }
         return lOut;
     }
@@ -123,42 +123,42 @@ TEST_F(ConversionFixture, WorldMatricesKeptForPivotsAndOffsets) {
         std::function<void(std::vector<KVynNode*>&)> mSetUp;
     };
     Case const lCases[] = {
-        {"rotation pivot and offset on the root", kSet1,
+        {"rotation pivot and offset on the root", kSet1Nodepivotconversion,
          [](std::vector<KVynNode*>& n) {
-             n[0]->SetPivotState(kSet0, kActive);
-             n[0]->SetRotationPivot(kSet0, V(1, 0, 0));
-             n[0]->SetRotationOffset(kSet0, V(0, 2, 0));
+             n[0]->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n[0]->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(1, 0, 0));
+             n[0]->SetRotationOffset(kSet0Nodepivotconversion, VNodepivotconversion(0, 2, 0));
          }},
-        {"pivots on every level, both sets active", kSet1,
+        {"pivots on every level, both sets active", kSet1Nodepivotconversion,
          [](std::vector<KVynNode*>& n) {
              for (size_t i = 0; i < n.size(); ++i) {
-                 n[i]->SetPivotState(kSet0, kActive);
-                 n[i]->SetPivotState(kSet1, kActive);
-                 n[i]->SetRotationPivot(kSet0, V(1.0 + i, 0, -2));
-                 n[i]->SetRotationPivot(kSet1, V(0, 0.5 * i, 1));
-                 n[i]->SetRotationOffset(kSet1, V(3, 0, 0));
+                 n[i]->SetPivotState(kSet0Nodepivotconversion, kActive);
+                 n[i]->SetPivotState(kSet1Nodepivotconversion, kActive);
+                 n[i]->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(1.0 + i, 0, -2));
+                 n[i]->SetRotationPivot(kSet1Nodepivotconversion, VNodepivotconversion(0, 0.5 * i, 1));
+                 n[i]->SetRotationOffset(kSet1Nodepivotconversion, VNodepivotconversion(3, 0, 0));
              }
          }},
-        {"parent pivot carried through its post-rotation", kSet1,
+        {"parent pivot carried through its post-rotation", kSet1Nodepivotconversion,
          [](std::vector<KVynNode*>& n) {
-             n[0]->SetPivotState(kSet0, kActive);
-             n[0]->SetRotationPivot(kSet0, V(1, 0, 0));
-             n[0]->SetPostRotation(kSet0, V(0, 0, 90));
-             n[1]->SetPivotState(kSet0, kActive);
-             n[1]->SetRotationPivot(kSet0, V(0, 3, 0));
+             n[0]->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n[0]->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(1, 0, 0));
+             n[0]->SetPostRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 90));
+             n[1]->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n[1]->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(0, 3, 0));
          }},
-        {"towards the source set", kSet0,
+        {"towards the source set", kSet0Nodepivotconversion,
          [](std::vector<KVynNode*>& n) {
-             n[1]->SetPivotState(kSet1, kActive);
-             n[1]->SetRotationPivot(kSet1, V(0, 0, 2));
-             n[1]->SetRotationOffset(kSet1, V(1, 1, 0));
+             n[1]->SetPivotState(kSet1Nodepivotconversion, kActive);
+             n[1]->SetRotationPivot(kSet1Nodepivotconversion, VNodepivotconversion(0, 0, 2));
+             n[1]->SetRotationOffset(kSet1Nodepivotconversion, VNodepivotconversion(1, 1, 0));
          }},
     };
     for (Case const& lCase : lCases) {
         mNodes.clear();
         BuildChain();
         lCase.mSetUp(mNodes);
-        KVynNode::EPivotSet const lSource = lCase.mTarget == kSet0 ? kSet1 : kSet0;
+        KVynNode::EPivotSet const lSource = lCase.mTarget == kSet0Nodepivotconversion ? kSet1Nodepivotconversion : kSet0Nodepivotconversion;
         std::vector<KVynXMatrix> const lBefore = WorldMatrices(lSource);
         mNodes[0]->ConvertPivotAnimation(lCase.mTarget, 30.0, true);
         std::vector<KVynXMatrix> const lAfter = WorldMatrices(lCase.mTarget);
@@ -175,12 +175,12 @@ TEST_F(ConversionFixture, TranslationDifferenceGoesIntoEveryTake) {
     BuildChain();
     KVynNode* lRoot = mNodes[0];
     KVynNode* lChild = mNodes[1];
-    AddKey(Translation(lRoot, 1), Seconds(2), 1e8f);
+    AddKey(Translation(lRoot, 1), SecondsNodepivotconversion(2), 1e8f);
     lRoot->CreateTakeNode("Take 001");
-    lRoot->SetPivotState(kSet0, kActive);
-    lRoot->SetRotationPivot(kSet0, V(1, 0, 0));
-    lRoot->SetRotationOffset(kSet0, V(0, 2, 0));
-    lRoot->ConvertPivotAnimation(kSet1, 30.0, true);
+    lRoot->SetPivotState(kSet0Nodepivotconversion, kActive);
+    lRoot->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(1, 0, 0));
+    lRoot->SetRotationOffset(kSet0Nodepivotconversion, VNodepivotconversion(0, 2, 0));
+    lRoot->ConvertPivotAnimation(kSet1Nodepivotconversion, 30.0, true);
     for (int lTake = 0; lTake < 2; ++lTake) {
         EXPECT_EQ(1.0f, Translation(lRoot, 0, lTake)->KeyGetPtr(0)->GetValue());
         EXPECT_EQ(5.0f, Translation(lRoot, 0, lTake)->KeyGetPtr(1)->GetValue());
@@ -205,7 +205,7 @@ namespace {
 // R curves with three equal keys: a run of the converter's key reducer
 // drops some, so a count of three tells that the converter never ran.
 void ConstantRotationKeys(KVynNode* pNode) {
-    for (int k = 0; k < 3; ++k) AddKey(Rotation(pNode, 0), Seconds(k), 10.0f);
+    for (int k = 0; k < 3; ++k) AddKey(Rotation(pNode, 0), SecondsNodepivotconversion(k), 10.0f);
 }
 
 }  // namespace
@@ -218,9 +218,9 @@ TEST_F(ConversionFixture, WhenTheConverterRuns) {
         bool mConverted;
     };
     auto const lEqualPre = [](KVynNode* n) {
-        for (KVynNode::EPivotSet s : {kSet0, kSet1}) {
+        for (KVynNode::EPivotSet s : {kSet0Nodepivotconversion, kSet1Nodepivotconversion}) {
             n->SetPivotState(s, kActive);
-            n->SetPreRotation(s, V(0, 30, 0));
+            n->SetPreRotation(s, VNodepivotconversion(0, 30, 0));
         }
     };
     Case const lCases[] = {
@@ -228,43 +228,43 @@ TEST_F(ConversionFixture, WhenTheConverterRuns) {
         {"reference sets", [](KVynNode*) {}, true, false},
         {"equal orders, pivots in the reference state",
          [](KVynNode* n) {
-             n->SetRotationOrder(kSet0, kEulerZYX);
-             n->SetRotationOrder(kSet1, kEulerZYX);
-             n->SetPreRotation(kSet0, V(0, 0, 45));
+             n->SetRotationOrder(kSet0Nodepivotconversion, kEulerZYX);
+             n->SetRotationOrder(kSet1Nodepivotconversion, kEulerZYX);
+             n->SetPreRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 45));
          },
          true, false},
         {"equal non-zero pre-rotations", lEqualPre, false, true},
         {"equal non-zero pre-rotations", lEqualPre, true, false},
         {"different pre-rotations", [](KVynNode* n) {
-             n->SetPivotState(kSet0, kActive);
-             n->SetPreRotation(kSet0, V(0, 30, 0));
+             n->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n->SetPreRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 30, 0));
          }, true, true},
         {"rotation inactive ignores pre-rotations", [](KVynNode* n) {
              n->GetPropertySet()->RotationActiveSet(false);
-             n->SetPivotState(kSet0, kActive);
-             n->SetPreRotation(kSet0, V(0, 30, 0));
+             n->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n->SetPreRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 30, 0));
          }, true, false},
         {"rotation space for limits only ignores post-rotations", [](KVynNode* n) {
              n->GetPropertySet()->RotationSpaceForLimitOnlySet(true);
-             n->SetPivotState(kSet1, kActive);
-             n->SetPostRotation(kSet1, V(0, 30, 0));
+             n->SetPivotState(kSet1Nodepivotconversion, kActive);
+             n->SetPostRotation(kSet1Nodepivotconversion, VNodepivotconversion(0, 30, 0));
          }, true, false},
-        {"rotation orders alone", [](KVynNode* n) { n->SetRotationOrder(kSet1, kEulerYZX); }, true, true},
+        {"rotation orders alone", [](KVynNode* n) { n->SetRotationOrder(kSet1Nodepivotconversion, kEulerYZX); }, true, true},
         {"rotation pivot", [](KVynNode* n) {
-             n->SetPivotState(kSet0, kActive);
-             n->SetRotationPivot(kSet0, V(0, 1e-9, 0));
+             n->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(0, 1e-9, 0));
          }, true, true},
         {"scaling pivot within the tolerance", [](KVynNode* n) {
-             n->SetPivotState(kSet0, kActive);
-             n->SetScalingPivot(kSet0, V(0, 5e-7, 0));
+             n->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n->SetScalingPivot(kSet0Nodepivotconversion, VNodepivotconversion(0, 5e-7, 0));
          }, true, false},
         {"scaling offset", [](KVynNode* n) {
-             n->SetPivotState(kSet0, kActive);
-             n->SetScalingOffset(kSet0, V(0, 0, 1));
+             n->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n->SetScalingOffset(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 1));
          }, true, true},
         {"rotation offset goes into the translation only", [](KVynNode* n) {
-             n->SetPivotState(kSet0, kActive);
-             n->SetRotationOffset(kSet0, V(0, 0, 1));
+             n->SetPivotState(kSet0Nodepivotconversion, kActive);
+             n->SetRotationOffset(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 1));
          }, true, false},
     };
     for (Case const& lCase : lCases) {
@@ -274,9 +274,9 @@ TEST_F(ConversionFixture, WhenTheConverterRuns) {
         lCase.mSetUp(lNode);
         std::vector<double> const lBefore = TransformValues(lNode);
         if (lCase.mRecursiveForm)
-            lNode->ConvertPivotAnimationRecursive(kSet1, 30.0, true);
+            lNode->ConvertPivotAnimationRecursive(kSet1Nodepivotconversion, 30.0, true);
         else
-            lNode->ConvertPivotAnimation(kSet1, 30.0, true);
+            lNode->ConvertPivotAnimation(kSet1Nodepivotconversion, 30.0, true);
         EXPECT_EQ(lCase.mConverted, Rotation(lNode, 0)->KeyGetCount() != 3)
             << lCase.mWhat << (lCase.mRecursiveForm ? " (recursive form)" : "");
         if (!lCase.mConverted && lCase.mWhat != std::string("rotation offset goes into the translation only")) {
@@ -289,14 +289,14 @@ TEST_F(ConversionFixture, WhenTheConverterRuns) {
 TEST_F(ConversionFixture, RotationOrderChangeRebuildsTheAngles) {
     KVynNode* lNode = Node("N");
     for (int a = 0; a < 2; ++a) {
-        AddKey(Rotation(lNode, a), Seconds(0), a == 0 ? 30.0f : 40.0f);
-        AddKey(Rotation(lNode, a), Seconds(1), a == 0 ? 30.0f : 40.0f);
+        AddKey(Rotation(lNode, a), SecondsNodepivotconversion(0), a == 0 ? 30.0f : 40.0f);
+        AddKey(Rotation(lNode, a), SecondsNodepivotconversion(1), a == 0 ? 30.0f : 40.0f);
     }
-    lNode->SetRotationOrder(kSet0, kEulerZYX);
+    lNode->SetRotationOrder(kSet0Nodepivotconversion, kEulerZYX);
     // Animation made for set 1 (Euler XYZ), now read in set 0's order.
-    lNode->ConvertPivotAnimationRecursive(kSet0, 30.0, false);
-    KgeRVector lAngles{Rotation(lNode, 0)->Evaluate(Seconds(0.5)), Rotation(lNode, 1)->Evaluate(Seconds(0.5)),
-                       Rotation(lNode, 2)->Evaluate(Seconds(0.5))};
+    lNode->ConvertPivotAnimationRecursive(kSet0Nodepivotconversion, 30.0, false);
+    KgeRVector lAngles{Rotation(lNode, 0)->Evaluate(SecondsNodepivotconversion(0.5)), Rotation(lNode, 1)->Evaluate(SecondsNodepivotconversion(0.5)),
+                       Rotation(lNode, 2)->Evaluate(SecondsNodepivotconversion(0.5))};
     KgeRMatrix lNew, lOld;
     KRQRotationOrder(2 * kEulerZYX).V2M(lNew, lAngles);
     KmXYZtoR(lOld, 30.0, 40.0, 0.0);
@@ -310,11 +310,11 @@ TEST_F(ConversionFixture, GeometryPivotFollowsTheRotationPivot) {
     lMesh->InitControlPoints(1);
     lMesh->GetControlPoints()[0] = KVynVector4(1, 2, 3, 1);
     lNode->SetNodeAttribute(lMesh);
-    lNode->SetDefaultS(V(2, 0, 1));
-    lNode->SetPivotState(kSet0, kActive);
-    lNode->SetRotationPivot(kSet0, V(2, 0, 0));
-    lNode->SetPostRotation(kSet0, V(0, 0, 90));
-    lNode->ConvertPivotAnimation(kSet1, 30.0, true);
+    lNode->SetDefaultS(VNodepivotconversion(2, 0, 1));
+    lNode->SetPivotState(kSet0Nodepivotconversion, kActive);
+    lNode->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(2, 0, 0));
+    lNode->SetPostRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 90));
+    lNode->ConvertPivotAnimation(kSet1Nodepivotconversion, 30.0, true);
     // -(2, 0, 0) over the scale (2, 1 for the zero, 1) is (-1, 0, 0), taken
     // back through Rz(90): (0, 1, 0). The points stay.
     KVynXMatrix lPivot;
@@ -335,10 +335,10 @@ TEST_F(ConversionFixture, GeometryPivotBakedOnce) {
     lMesh->InitNormals(1);
     lMesh->SetControlPointAt(KVynVector4(1, 0, 0, 1), KVynVector4(1, 0, 0, 0), 0);
     lNode->SetNodeAttribute(lMesh);
-    lNode->SetPivotState(kSet0, kActive);
-    lNode->SetGeometricScaling(kSet0, V(2, 2, 2));
-    lNode->SetGeometricTranslation(kSet0, V(0, 0, 5));
-    lNode->ConvertPivotAnimationRecursive(kSet1, 30.0, true);
+    lNode->SetPivotState(kSet0Nodepivotconversion, kActive);
+    lNode->SetGeometricScaling(kSet0Nodepivotconversion, VNodepivotconversion(2, 2, 2));
+    lNode->SetGeometricTranslation(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 5));
+    lNode->ConvertPivotAnimationRecursive(kSet1Nodepivotconversion, 30.0, true);
     EXPECT_EQ(KVynVector4(2, 0, 5, 0), lMesh->GetControlPoints()[0]);
     // Normals turn by the rotation only.
     EXPECT_EQ(KVynVector4(1, 0, 0, 0), lMesh->GetLayer(0)->GetNormals()->directArray[0]);
@@ -351,25 +351,25 @@ TEST_F(ConversionFixture, GeometryPivotBakedOnce) {
     lOtherMesh->InitControlPoints(1);
     lOtherMesh->GetControlPoints()[0] = KVynVector4(1, 0, 0, 1);
     lOther->SetNodeAttribute(lOtherMesh);
-    KVynXMatrix lShift(V(0, 5, 0), V(0, 0, 0), V(1, 1, 1));
+    KVynXMatrix lShift(VNodepivotconversion(0, 5, 0), VNodepivotconversion(0, 0, 0), VNodepivotconversion(1, 1, 1));
     lOtherMesh->SetPivot(lShift);
     for (int lRun = 0; lRun < 2; ++lRun) {
-        lOther->ConvertPivotAnimationRecursive(kSet1, 30.0, true);
+        lOther->ConvertPivotAnimationRecursive(kSet1Nodepivotconversion, 30.0, true);
         EXPECT_EQ(KVynVector4(1, 5, 0, 0), lOtherMesh->GetControlPoints()[0]) << "run " << lRun;
     }
 }
 
 TEST_F(ConversionFixture, BadFrameRatesAreRefused) {
     BuildChain();
-    mNodes[0]->SetPivotState(kSet0, kActive);
-    mNodes[0]->SetRotationPivot(kSet0, V(1, 0, 0));
-    mNodes[0]->SetPreRotation(kSet0, V(0, 0, 10));
+    mNodes[0]->SetPivotState(kSet0Nodepivotconversion, kActive);
+    mNodes[0]->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(1, 0, 0));
+    mNodes[0]->SetPreRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 10));
     std::vector<double> const lBefore = TransformValues(mNodes[0]);
     double const lRates[] = {0.0, -30.0, std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity(), 1e300};
     for (double lRate : lRates) {
-        mNodes[0]->ConvertPivotAnimation(kSet1, lRate, true);
-        mNodes[0]->ConvertPivotAnimationRecursive(kSet1, lRate, true);
+        mNodes[0]->ConvertPivotAnimation(kSet1Nodepivotconversion, lRate, true);
+        mNodes[0]->ConvertPivotAnimationRecursive(kSet1Nodepivotconversion, lRate, true);
         EXPECT_EQ(lBefore, TransformValues(mNodes[0])) << lRate;
     }
     // An unknown target set is refused too.
@@ -379,8 +379,8 @@ TEST_F(ConversionFixture, BadFrameRatesAreRefused) {
 
 TEST_F(ConversionFixture, MissingChannelsAreSkipped) {
     KVynNode* lNode = Node("N");
-    AddKey(Translation(lNode, 0), Seconds(0), 0.0f);
-    AddKey(Translation(lNode, 0), Seconds(1), 2.0f);
+    AddKey(Translation(lNode, 0), SecondsNodepivotconversion(0), 0.0f);
+    AddKey(Translation(lNode, 0), SecondsNodepivotconversion(1), 2.0f);
     // Take 1 loses its translation channel, take 2 its whole transform.
     lNode->CreateTakeNode("NoT");
     lNode->CreateTakeNode("NoTransform");
@@ -389,15 +389,15 @@ TEST_F(ConversionFixture, MissingChannelsAreSkipped) {
     lTransform->Delete(lTransform->Find("T"));
     KFCurveNode* lRoot2 = lNode->GetTakeNode(2)->GetKFCurveNode();
     lRoot2->Delete(lRoot2->Find("Transform"));
-    lNode->SetPivotState(kSet0, kActive);
-    lNode->SetRotationPivot(kSet0, V(1, 0, 0));
-    lNode->SetPreRotation(kSet0, V(0, 0, 10));
-    lNode->SetRotationOrder(kSet1, kEulerZXY);
+    lNode->SetPivotState(kSet0Nodepivotconversion, kActive);
+    lNode->SetRotationPivot(kSet0Nodepivotconversion, VNodepivotconversion(1, 0, 0));
+    lNode->SetPreRotation(kSet0Nodepivotconversion, VNodepivotconversion(0, 0, 10));
+    lNode->SetRotationOrder(kSet1Nodepivotconversion, kEulerZXY);
     lNode->GetPropertySet()->RotationActiveSet(true);
-    lNode->ConvertPivotAnimation(kSet1, 30.0, true);
+    lNode->ConvertPivotAnimation(kSet1Nodepivotconversion, 30.0, true);
     // The take with its curves was converted.
     ASSERT_EQ(2, Translation(lNode, 0)->KeyGetCount());
     EXPECT_EQ(3.0f, Translation(lNode, 0)->KeyGetPtr(1)->GetValue());
-    lNode->ConvertPivotAnimationRecursive(kSet1, 30.0, true);
+    lNode->ConvertPivotAnimationRecursive(kSet1Nodepivotconversion, 30.0, true);
     EXPECT_LT(0, Translation(lNode, 0)->KeyGetCount());
 }

@@ -21,7 +21,7 @@ struct PivotFixture : ::testing::Test {
     KVynNodeProperties& mSet;
 };
 
-KgeTVector V(double pX, double pY, double pZ) { return KgeTVector{pX, pY, pZ, 1.0}; }
+KgeTVector VNodepivots(double pX, double pY, double pZ) { return KgeTVector{pX, pY, pZ, 1.0}; }
 
 }  // namespace
 
@@ -33,14 +33,14 @@ TEST_F(PivotFixture, NeutralityThresholdTable) {
     };
     Case const lCases[] = {
         {"defaults", [](KVynNodeProperties&) {}, false},
-        {"pivot 5e-7", [](KVynNodeProperties& s) { s.RotationPivotSet(V(0, 0, 5e-7)); }, false},
-        {"pivot 2e-6", [](KVynNodeProperties& s) { s.RotationPivotSet(V(0, 0, 2e-6)); }, true},
-        {"negative offset", [](KVynNodeProperties& s) { s.ScalingOffsetSet(V(-2e-6, 0, 0)); }, true},
-        {"scaling 1 1 1", [](KVynNodeProperties& s) { s.GeometricScalingSet(V(1, 1, 1)); }, false},
-        {"scaling 1 1 0.5", [](KVynNodeProperties& s) { s.GeometricScalingSet(V(1, 1, 0.5)); }, true},
-        {"scaling 1 1 1.0000005", [](KVynNodeProperties& s) { s.GeometricScalingSet(V(1, 1, 1.0000005)); }, false},
-        {"pre-rotation", [](KVynNodeProperties& s) { s.PreRotationSet(V(0, 90, 0)); }, true},
-        {"geometric rotation", [](KVynNodeProperties& s) { s.GeometricRotationSet(V(0, 0, 1)); }, true},
+        {"pivot 5e-7", [](KVynNodeProperties& s) { s.RotationPivotSet(VNodepivots(0, 0, 5e-7)); }, false},
+        {"pivot 2e-6", [](KVynNodeProperties& s) { s.RotationPivotSet(VNodepivots(0, 0, 2e-6)); }, true},
+        {"negative offset", [](KVynNodeProperties& s) { s.ScalingOffsetSet(VNodepivots(-2e-6, 0, 0)); }, true},
+        {"scaling 1 1 1", [](KVynNodeProperties& s) { s.GeometricScalingSet(VNodepivots(1, 1, 1)); }, false},
+        {"scaling 1 1 0.5", [](KVynNodeProperties& s) { s.GeometricScalingSet(VNodepivots(1, 1, 0.5)); }, true},
+        {"scaling 1 1 1.0000005", [](KVynNodeProperties& s) { s.GeometricScalingSet(VNodepivots(1, 1, 1.0000005)); }, false},
+        {"pre-rotation", [](KVynNodeProperties& s) { s.PreRotationSet(VNodepivots(0, 90, 0)); }, true},
+        {"geometric rotation", [](KVynNodeProperties& s) { s.GeometricRotationSet(VNodepivots(0, 0, 1)); }, true},
         {"spheric order", [](KVynNodeProperties& s) { s.RotationOrderSet(kSphericXYZ); }, true},
         {"limit-only alone", [](KVynNodeProperties& s) { s.RotationSpaceForLimitOnlySet(true); }, false},
     };
@@ -59,8 +59,8 @@ TEST_F(PivotFixture, NeutralityThresholdTable) {
 }
 
 TEST_F(PivotFixture, PivotPropertiesReachTheSourceSet) {
-    mSet.RotationPivotSet(V(0, 0, 2e-6));
-    mSet.ScalingPivotSet(V(4, 5, 6));
+    mSet.RotationPivotSet(VNodepivots(0, 0, 2e-6));
+    mSet.ScalingPivotSet(VNodepivots(4, 5, 6));
     mSet.RotationOrderSet(kEulerZYX);
     mSet.RotationSpaceForLimitOnlySet(true);
     mNode->GetPivotSet(KVynNode::kSourcePivotSet)->mGlobalMatrixValid = true;
@@ -79,12 +79,12 @@ TEST_F(PivotFixture, LimitsCopiedOnlyWhenTheyDiffer) {
     KVynNodeLimits& lLimits = mNode->GetLimits();
     lLimits.SetMin(KVynNodeLimits::kScaling, KVynVector4(7, 7, 7, 0));
     // Within 1e-6 of the limits: they stay exactly as they are.
-    mSet.ScalingMinSet(V(7, 7, 7 + 5e-7));
+    mSet.ScalingMinSet(VNodepivots(7, 7, 7 + 5e-7));
     mNode->UpdatePivotsAndLimitsFromProperties();
     EXPECT_EQ(7.0, lLimits.GetMin(KVynNodeLimits::kScaling)[2]);
     // One differing flag copies every limit property of every kind.
     mSet.RotationMaxYSet(true);
-    mSet.TranslationMaxSet(V(1, 2, 3));
+    mSet.TranslationMaxSet(VNodepivots(1, 2, 3));
     mNode->UpdatePivotsAndLimitsFromProperties();
     bool lX = true, lY = false, lZ = true;
     lLimits.mRotationLimits.GetLimitMaxActive(lX, lY, lZ);

@@ -22,7 +22,7 @@ namespace {
 
 using vyntest::Seconds;
 
-void AddKey(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
+void AddKeyNodestates(KFCurve* pCurve, KTime pTime, float pValue) { vyntest::AddLinearKey(pCurve, pTime, pValue); }
 
 struct Trs {
     double mT[3];
@@ -42,7 +42,7 @@ void KeyTrs(KVynTakeNode* pTake, KTime pTime, Trs const& pValues) {
     std::vector<KFCurve*> lCurves = Curves(pTake);
     for (int i = 0; i < 9; ++i) {
         double const* lPart = i < 3 ? pValues.mT : (i < 6 ? pValues.mR : pValues.mS);
-        AddKey(lCurves[static_cast<size_t>(i)], pTime, static_cast<float>(lPart[i % 3]));
+        AddKeyNodestates(lCurves[static_cast<size_t>(i)], pTime, static_cast<float>(lPart[i % 3]));
     }
 }
 
@@ -67,7 +67,7 @@ void ExpectRows(KVynXMatrix const& pMatrix, double const (&pRows)[4][3], char co
 // The point carried through the matrix as a row vector.
 KVynVector4 Apply(KVynXMatrix const& pMatrix, KVynVector4 const& pPoint) { return pMatrix.MultT(pPoint); }
 
-void ExpectSameMatrix(KVynXMatrix const& pExpected, KVynXMatrix const& pActual, char const* pWhat) {
+void ExpectSameMatrixNodestates(KVynXMatrix const& pExpected, KVynXMatrix const& pActual, char const* pWhat) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
             EXPECT_NEAR(pExpected.Get(i, j), pActual.Get(i, j), 1e-9) << pWhat << " [" << i << "][" << j << "]";
@@ -133,9 +133,9 @@ TEST(KVynNodeTakeMatrices, CachedUntilTheCurrentTakeIsSetAgain) {
     KVynSdkManager lManager;
     KVynNode* lNode = lManager.CreateKVynNode("N");
     KVynTakeNode* lTake = AnimatedTake(lNode);
-    AddKey(lTake->GetTranslationX(), Seconds(0), 1.0f);
+    AddKeyNodestates(lTake->GetTranslationX(), Seconds(0), 1.0f);
     EXPECT_EQ(1.0, lNode->GetGlobalFromCurrentTake(Seconds(0)).GetT()[0]);
-    AddKey(lTake->GetTranslationX(), Seconds(0), 7.0f);
+    AddKeyNodestates(lTake->GetTranslationX(), Seconds(0), 7.0f);
     // (The curve tree's own record of candidate evaluation is dropped, so
     // only the node's cache can answer the old value.)
     lTake->GetKFCurveNode()->CandidateClear();
@@ -154,8 +154,8 @@ TEST(KVynNodeTakeMatrices, MissingChannelsAndTakesStayNeutral) {
     KVynSdkManager lManager;
     KVynNode* lNode = lManager.CreateKVynNode("N");
     KVynTakeNode* lTake = AnimatedTake(lNode);
-    AddKey(lTake->GetScaleY(), Seconds(0), 3.0f);
-    AddKey(lTake->GetTranslationZ(), Seconds(0), 5.0f);
+    AddKeyNodestates(lTake->GetScaleY(), Seconds(0), 3.0f);
+    AddKeyNodestates(lTake->GetTranslationZ(), Seconds(0), 5.0f);
     // The translation channel goes: its part becomes neutral, the scaling
     // is still read.
     KFCurveNode* lTransform = lTake->GetKFCurveNode()->FindRecursive("Transform");
@@ -197,7 +197,7 @@ TEST(KVynNodeStates, StampProtocolEqualsTheProductChain) {
 
     KVynXMatrix const& lLB = lB->GetLocalState();
     KVynXMatrix const& lLC = lC->GetLocalState();
-    ExpectSameMatrix(lWorld, lA->GetGlobalState(), "root kept");
+    ExpectSameMatrixNodestates(lWorld, lA->GetGlobalState(), "root kept");
     EXPECT_EQ(1u, lB->GetGlobalStateId());
     EXPECT_EQ(1u, lC->GetGlobalStateId());
     KVynVector4 const lPoints[3] = {KVynVector4(0, 0, 0, 0), KVynVector4(1, 0, 0, 0), KVynVector4(0.5, -2, 3, 0)};
@@ -211,7 +211,7 @@ TEST(KVynNodeStates, StampProtocolEqualsTheProductChain) {
     KVynXMatrix const lBefore = lC->GetGlobalState();
     lB->SetLocalState(KVynXMatrix());
     lC->ComputeGlobalState(1, true);
-    ExpectSameMatrix(lBefore, lC->GetGlobalState(), "stamped");
+    ExpectSameMatrixNodestates(lBefore, lC->GetGlobalState(), "stamped");
 }
 
 TEST(KVynNodeStates, StampedSubtreesAreSkippedAndResetStatesComputed) {
@@ -259,17 +259,17 @@ TEST(KVynNodeStates, LocalStateUsesTheParentsGlobalStateAsItStands) {
     // Back to the local state through the inverse of the parent's.
     lB->SetLocalState(KVynXMatrix());
     lB->ComputeLocalState(9, false);
-    ExpectSameMatrix(lLocal, lB->GetLocalState(), "round trip");
+    ExpectSameMatrixNodestates(lLocal, lB->GetLocalState(), "round trip");
     EXPECT_EQ(9u, lB->GetLocalStateId());
     EXPECT_EQ(0xFFFFFFFFu, lA->GetLocalStateId());
     // The parent is read, not recomputed.
     lA->SetGlobalState(KVynXMatrix());
     lB->ComputeLocalState(10, true);
-    ExpectSameMatrix(lB->GetGlobalState(), lB->GetLocalState(), "identity parent");
+    ExpectSameMatrixNodestates(lB->GetGlobalState(), lB->GetLocalState(), "identity parent");
     // A root's local state is its global state.
     lA->SetGlobalState(lParent);
     lA->ComputeLocalState(10, false);
-    ExpectSameMatrix(lParent, lA->GetLocalState(), "root");
+    ExpectSameMatrixNodestates(lParent, lA->GetLocalState(), "root");
 }
 
 TEST(KVynNodeStates, StateIdsAloneOrOverTheSubtree) {
@@ -294,7 +294,7 @@ TEST(KVynNodeStates, DefaultTakeIsReadForItsValuesNotAtATime) {
     KVynNode* lNode = lManager.CreateKVynNode("N");
     lNode->SetDefaultT(KVynVector4(1, 0, 0, 0));
     // A key in the default take does not change what the default take gives.
-    AddKey(lNode->GetDefaultTakeNode()->GetTranslationX(), Seconds(0), 5.0f);
+    AddKeyNodestates(lNode->GetDefaultTakeNode()->GetTranslationX(), Seconds(0), 5.0f);
     lNode->SetLocalStateFromCurrentTake(Seconds(0), false);
     EXPECT_EQ(KVynVector4(1, 0, 0, 0), lNode->GetLocalState().GetT());
 }
@@ -321,8 +321,8 @@ TEST(KVynNodeStates, CurrentTakeFromLocalState) {
     KVynTakeNode* lTake = AnimatedTake(lNode);
     std::vector<KFCurve*> const lCurves = Curves(lTake);
     for (KFCurve* lCurve : lCurves) {
-        AddKey(lCurve, Seconds(0), 0.0f);
-        AddKey(lCurve, Seconds(2), 0.0f);
+        AddKeyNodestates(lCurve, Seconds(0), 0.0f);
+        AddKeyNodestates(lCurve, Seconds(2), 0.0f);
     }
     struct Step {
         double mTime;
@@ -345,7 +345,7 @@ TEST(KVynNodeStates, CurrentTakeFromLocalState) {
     EXPECT_EQ(0.0f, lCurves[0]->KeyGetPtr(0)->GetValue());
     // Read back through the take: the same pose.
     lNode->SetCurrentTakeNode("Take 1");
-    ExpectSameMatrix(lPose, lNode->GetLocalFromCurrentTake(Seconds(3)), "read back");
+    ExpectSameMatrixNodestates(lPose, lNode->GetLocalFromCurrentTake(Seconds(3)), "read back");
 }
 
 TEST(KVynNodeStates, DefaultTakeFromLocalState) {
@@ -380,7 +380,7 @@ TEST(KVynNodeStates, DeepChainIsWalkedWithoutRecursion) {
     KVynNode* lLeaf = lChain.back();
     for (KVynNode* lNode : lChain) lNode->SetDefaultT(KVynVector4(1, 0, 0, 0));
     KVynTakeNode* lTake = AnimatedTake(lLeaf);
-    AddKey(lTake->GetScaleY(), Seconds(1), 2.0f);
+    AddKeyNodestates(lTake->GetScaleY(), Seconds(1), 2.0f);
     lChain[static_cast<size_t>(kDepth - 2)]->SetDefaultS(KVynVector4(1, 2, 1, 0));
     OnSmallStack([&] {
         EXPECT_EQ(KVynVector4(kDepth, 0, 0, 0), lLeaf->GetGlobalFromCurrentTake(Seconds(0)).GetT());

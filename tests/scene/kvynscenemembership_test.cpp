@@ -67,7 +67,7 @@ TEST_F(SceneMembership, TheRootIsNobodysChild) {
     EXPECT_EQ(lRoot, mScene->GetRootNode());
 }
 
-KVynMatrix Translated(double pX) {
+KVynMatrix TranslatedScenemembership(double pX) {
     KVynMatrix lMatrix;
     lMatrix.SetIdentity();
     lMatrix.Set(3, 0, pX);
@@ -81,7 +81,7 @@ TEST_F(SceneMembership, ADestroyedPoseLeavesEveryScene) {
     KVynScene* lSecond = mManager.CreateKVynScene();
     KVynPose* lShared = mManager.CreateKVynPose("Shared", true);
     KVynPose* lKept = mManager.CreateKVynPose("Kept", true);
-    KVynMatrix lOne = Translated(1.0), lTwo = Translated(2.0);
+    KVynMatrix lOne = TranslatedScenemembership(1.0), lTwo = TranslatedScenemembership(2.0);
     ASSERT_EQ(0, lShared->Add("Bone", lOne));
     ASSERT_EQ(0, lKept->Add("Other", lTwo));
     for (KVynScene* lScene : {mScene, lSecond}) {

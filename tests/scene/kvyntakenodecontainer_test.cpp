@@ -28,29 +28,29 @@ namespace {
 
 char const* const kObjectErrors[] = {"Object error"};
 
-KTime Seconds(int pSeconds) { return KTime(KTime::kOneSecond * pSeconds); }
+KTime SecondsTakenodecontainer(int pSeconds) { return KTime(KTime::kOneSecond * pSeconds); }
 
 using vyntest::AddKey;
 
-class TestObject;
+class TestObjectTakenodecontainer;
 
 // Kernel properties of the test object; a user property's new default value
 // goes to the object.
 class TestHandler : public KVynPropertyHandler {
 public:
-    explicit TestHandler(TestObject* pOwner) : mOwner(pOwner) {}
+    explicit TestHandler(TestObjectTakenodecontainer* pOwner) : mOwner(pOwner) {}
     void DefaultValueChanged(KVynUserProperty* pProperty) override;
     KVynObject* GetKVynObject() override;
-    TestObject* mOwner;
+    TestObjectTakenodecontainer* mOwner;
 };
 
 // An animated object with a transform, a visibility and one channel per
 // kernel property of its handler.
-class TestObject : public KVynTakeNodeContainer {
+class TestObjectTakenodecontainer : public KVynTakeNodeContainer {
 public:
     // The holder is handed over before it is built; the base only keeps the
     // pointer.
-    explicit TestObject(KVynSdkManager& pManager, bool pInit = true, bool pHolder = true)
+    explicit TestObjectTakenodecontainer(KVynSdkManager& pManager, bool pInit = true, bool pHolder = true)
         : KVynTakeNodeContainer(pManager, "Model::Test", pHolder ? &mObjectError : nullptr),
           mObjectError(kObjectErrors, 1),
           mHandler(new TestHandler(this)) {
@@ -60,8 +60,8 @@ public:
     }
     // The handler goes before the takes: the records see their properties
     // gone and write nothing.
-    ~TestObject() override { mHandler->Destroy(0); }
-    TestObject& operator=(TestObject const&) = delete;
+    ~TestObjectTakenodecontainer() override { mHandler->Destroy(0); }
+    TestObjectTakenodecontainer& operator=(TestObjectTakenodecontainer const&) = delete;
     ENameSpace GetNameSpace() const override { return kNameSpaceModel; }
     KVynPropertyHandler* GetPropertyHandler() override { return mHandler; }
     void FillPropertyList(void* pList) override {
@@ -114,7 +114,7 @@ protected:
     char const* LastError() const { return mObject.mObjectError.GetLastErrorString(); }
 
     KVynSdkManager mManager;
-    TestObject mObject{mManager};
+    TestObjectTakenodecontainer mObject{mManager};
     std::vector<std::unique_ptr<KVynUserProperty>> mUserProperties;
 };
 
@@ -132,7 +132,7 @@ TEST_F(Container, InitMakesTheDefaultTake) {
     EXPECT_EQ(mObject.GetDefaultTakeCallbackCount(), 1);
 
     KVynSdkManager lManager;
-    TestObject lPose(lManager, false);
+    TestObjectTakenodecontainer lPose(lManager, false);
     EXPECT_EQ(lPose.GetTakeNodeCount(), 0);
     EXPECT_EQ(lPose.GetCurrentTakeNodeIndex(), -1);
     EXPECT_EQ(lPose.GetCurrentTakeNode(), nullptr);
@@ -207,7 +207,7 @@ TEST_F(Container, TakeLifecycle) {
 
 TEST_F(Container, ErrorsWithoutAHolderAreDropped) {
     KVynSdkManager lManager;
-    TestObject lObject(lManager, true, false);
+    TestObjectTakenodecontainer lObject(lManager, true, false);
     EXPECT_FALSE(lObject.RemoveTakeNode(0));
     EXPECT_FALSE(lObject.SetCurrentTakeNode(4));
     EXPECT_EQ(lObject.GetTakeNode(4), nullptr);
@@ -217,7 +217,7 @@ TEST_F(Container, ErrorsWithoutAHolderAreDropped) {
 
 TEST_F(Container, NewTakeCopiesTheDefaultTakeWithItsKeys) {
     KFCurve* lX = CurveAt(mObject.GetDefaultTakeNode(), "Transform/T/X");
-    AddKey(lX, Seconds(1), 4.0f);
+    AddKey(lX, SecondsTakenodecontainer(1), 4.0f);
     lX->SetValue(3.0f);
     KVynTakeNode* lRun = mObject.CreateTakeNode("Run");
     ASSERT_NE(lRun, nullptr);
@@ -235,7 +235,7 @@ TEST_F(Container, NewTakeCopiesTheDefaultTakeWithItsKeys) {
 }
 
 TEST_F(Container, ChannelAnimatedOnlyOutsideTheDefaultTake) {
-    AddKey(CurveAt(mObject.GetDefaultTakeNode(), "Transform/R/Y"), Seconds(1), 10.0f);
+    AddKey(CurveAt(mObject.GetDefaultTakeNode(), "Transform/R/Y"), SecondsTakenodecontainer(1), 10.0f);
     mObject.CreateTakeNode("Run");
     KVynTakeNode* lJump = mObject.CreateTakeNode("Jump");
     // Run and Jump copy the default key: clear them so that only the
@@ -243,10 +243,10 @@ TEST_F(Container, ChannelAnimatedOnlyOutsideTheDefaultTake) {
     CurveAt(mObject.GetTakeNode(1), "Transform/R/Y")->KeyClear();
     CurveAt(lJump, "Transform/R/Y")->KeyClear();
     EXPECT_FALSE(mObject.IsChannelAnimated("Transform", "R", "Y"));
-    AddKey(CurveAt(lJump, "Transform/R/Y"), Seconds(2), 1.0f);
+    AddKey(CurveAt(lJump, "Transform/R/Y"), SecondsTakenodecontainer(2), 1.0f);
     EXPECT_TRUE(mObject.IsChannelAnimated("Transform", "R", "Y"));
     EXPECT_FALSE(mObject.IsChannelAnimated(nullptr, nullptr, &gKDataTypeVisibility));
-    AddKey(CurveAt(lJump, "Visibility"), Seconds(2), 1.0f);
+    AddKey(CurveAt(lJump, "Visibility"), SecondsTakenodecontainer(2), 1.0f);
     EXPECT_TRUE(mObject.IsChannelAnimated(nullptr, nullptr, &gKDataTypeVisibility));
 }
 
@@ -549,13 +549,13 @@ TEST_F(Container, DefaultTakeFromProperties) {
 }
 
 TEST_F(Container, ResetAndAssignment) {
-    AddKey(CurveAt(mObject.GetDefaultTakeNode(), "Transform/T/X"), Seconds(1), 4.0f);
+    AddKey(CurveAt(mObject.GetDefaultTakeNode(), "Transform/T/X"), SecondsTakenodecontainer(1), 4.0f);
     mObject.CreateTakeNode("Run");
     mObject.CreateTakeNode("Jump");
     ASSERT_TRUE(mObject.SetCurrentTakeNode(2));
 
     KVynSdkManager lManager;
-    TestObject lOther(lManager);
+    TestObjectTakenodecontainer lOther(lManager);
     static_cast<KVynTakeNodeContainer&>(lOther) = mObject;
     EXPECT_EQ(lOther.GetTakeNodeCount(), 3);
     EXPECT_EQ(lOther.GetCurrentTakeNodeIndex(), 2);

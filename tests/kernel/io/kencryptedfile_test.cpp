@@ -20,7 +20,7 @@ using vyntest::WriteBytes;
 
 const char kKey[16] = {'k', 'e', 'y', '-', 'o', 'f', '-', 's', 'i', 'x', 't', 'e', 'e', 'n', '!', '?'};
 
-std::vector<uint8_t> Pattern(size_t pSize, uint32_t pSeed = 7) {
+std::vector<uint8_t> PatternEncryptedfile(size_t pSize, uint32_t pSeed = 7) {
     std::vector<uint8_t> lBytes(pSize);
     for (uint8_t& b : lBytes) {
         pSeed = pSeed * 1103515245u + 12345u;
@@ -82,7 +82,7 @@ TEST_F(EncryptedFixture, PartialBlockIsCompletedWithZeros) {
 }
 
 TEST_F(EncryptedFixture, WritesAcrossBlocksReadBack) {
-    std::vector<uint8_t> lData = Pattern(32);
+    std::vector<uint8_t> lData = PatternEncryptedfile(32);
     KEncryptedFile* lWriter = CreateWriter(7);
     EXPECT_EQ(20u, lWriter->Write(lData.data(), 20));
     EXPECT_EQ(12u, lWriter->Write(lData.data() + 20, 12));
@@ -107,7 +107,7 @@ TEST_F(EncryptedFixture, RandomWritesMatchAPlainModel) {
         lSeed = lSeed * 1103515245u + 12345u;
         size_t lAt = (lSeed >> 8) % (lModel.size() + 1);
         size_t lCount = 1 + (lSeed >> 20) % 40;
-        std::vector<uint8_t> lBytes = Pattern(lCount, lSeed);
+        std::vector<uint8_t> lBytes = PatternEncryptedfile(lCount, lSeed);
         lWriter->SetPosition(static_cast<long>(kStart + lAt));
         ASSERT_EQ(lCount, lWriter->Write(lBytes.data(), static_cast<unsigned int>(lCount)));
         if (lModel.size() < lAt + lCount) lModel.resize(lAt + lCount);
@@ -129,7 +129,7 @@ TEST_F(EncryptedFixture, RandomWritesMatchAPlainModel) {
 }
 
 TEST_F(EncryptedFixture, RewriteMidBlockChangesOnlyThoseBytes) {
-    std::vector<uint8_t> lData = Pattern(48);
+    std::vector<uint8_t> lData = PatternEncryptedfile(48);
     KEncryptedFile* lWriter = CreateWriter(0);
     ASSERT_EQ(48u, lWriter->Write(lData.data(), 48));
     lWriter->Close();
@@ -149,7 +149,7 @@ TEST_F(EncryptedFixture, RewriteMidBlockChangesOnlyThoseBytes) {
 
 TEST_F(EncryptedFixture, ReadNearTheEndStopsAtTheLastBlock) {
     KEncryptedFile* lWriter = CreateWriter(3);
-    std::vector<uint8_t> lData = Pattern(32);
+    std::vector<uint8_t> lData = PatternEncryptedfile(32);
     lWriter->Write(lData.data(), 32);
     lWriter->Close();
     delete lWriter;
@@ -199,7 +199,7 @@ TEST_F(EncryptedFixture, LinesAndFormattedText) {
 
 TEST_F(EncryptedFixture, PartialTrailingBlockIsZeroFilledBeforeDeciphering) {
     KEncryptedFile* lWriter = CreateWriter(0);
-    std::vector<uint8_t> lData = Pattern(16);
+    std::vector<uint8_t> lData = PatternEncryptedfile(16);
     lWriter->Write(lData.data(), 16);
     lWriter->Close();
     delete lWriter;
@@ -231,7 +231,7 @@ TEST_F(EncryptedFixture, ReadingThroughAWriteLayerNeverRewritesTheFile) {
     KCrcFile* lCrc = new KCrcFile(0, lBottom, KChainedFile::kWrite, true);
     lCrc->Write("KEYBLOCK", 8);
     KEncryptedFile* lTop = new KEncryptedFile(kKey, 14, lCrc, KChainedFile::kWrite, true);
-    std::vector<uint8_t> lData = Pattern(40);
+    std::vector<uint8_t> lData = PatternEncryptedfile(40);
     ASSERT_EQ(40u, lTop->Write(lData.data(), 40));
     lTop->Close();
     delete lTop;
@@ -264,7 +264,7 @@ TEST_F(EncryptedFixture, FailedWriteBackIsReported) {
     KChainedFile* lBottom = new KChainedFile(0, nullptr, KChainedFile::kClosed, false);
     ASSERT_TRUE(lBottom->Open(lMemory.data(), 24));
     KEncryptedFile lLayer(kKey, 0, lBottom, KChainedFile::kWrite, true);
-    std::vector<uint8_t> lData = Pattern(40);
+    std::vector<uint8_t> lData = PatternEncryptedfile(40);
     unsigned int lWritten = lLayer.Write(lData.data(), 40);
     EXPECT_LT(lWritten, 40u);
     EXPECT_EQ(32u, lWritten);
@@ -284,7 +284,7 @@ TEST_F(EncryptedFixture, OpenByNameAndSeek) {
     EXPECT_EQ(0, lLayer.GetPosition());
     ASSERT_TRUE(lLayer.Open(Path().c_str(), kFileWrite, false));
     EXPECT_EQ(KChainedFile::kWrite, lLayer.GetMode());
-    std::vector<uint8_t> lData = Pattern(50);
+    std::vector<uint8_t> lData = PatternEncryptedfile(50);
     EXPECT_EQ(50u, lLayer.Write(lData.data(), 50));
     lLayer.Close();
     EXPECT_EQ(64u, ReadBytes(Path()).size());

@@ -21,7 +21,7 @@ KgeRMatrix RotationXYZ(double x, double y, double z) {
     return r;
 }
 
-void ExpectNear3x3(KgeRow4 const* a, KgeRow4 const* b, double pTolerance) {
+void ExpectNear3x3Geometry(KgeRow4 const* a, KgeRow4 const* b, double pTolerance) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             EXPECT_NEAR(a[i][j], b[i][j], pTolerance) << "element (" << i << ", " << j << ")";
@@ -64,7 +64,7 @@ TEST(KgeSetTRMS, SplitAndJoin) {
     EXPECT_NEAR(s2.z, 3.0, 1e-14);
     EXPECT_EQ(t2.z, 6.0);
     EXPECT_EQ(t2.w, 77.0);  // w is not an output
-    ExpectNear3x3(r2, r, 1e-14);
+    ExpectNear3x3Geometry(r2, r, 1e-14);
     EXPECT_FALSE(IsLeftHand(a));
 }
 
@@ -95,10 +95,10 @@ TEST(KgeSetTRMS, MirroredAndZeroRows) {
     KgeSVector lS;
     KgeSetTRMS(t, lBack, lS, z);
     EXPECT_EQ(lS.y, 0.0);
-    ExpectNear3x3(lBack, r, 1e-14);
+    ExpectNear3x3Geometry(lBack, r, 1e-14);
     KgeRMatrix lRM = RotationXYZ(0, 0, 0);
     KgeSetRM(lRM, z);
-    ExpectNear3x3(lRM, r, 1e-14);
+    ExpectNear3x3Geometry(lRM, r, 1e-14);
 }
 
 TEST(KgeSetRM, ReplaceRotationKeepsLengths) {
@@ -107,7 +107,7 @@ TEST(KgeSetRM, ReplaceRotationKeepsLengths) {
     KgeSetRM(a, RotationXYZ(0, 0, 90));
     KgeAMatrix lWant = Identity();
     KgeSetTRMS(lWant, KgeTVector{1, 2, 3, 0}, RotationXYZ(0, 0, 90), KgeSVector{2, 3, 4});
-    ExpectNear3x3(a, lWant, 1e-14);
+    ExpectNear3x3Geometry(a, lWant, 1e-14);
     EXPECT_EQ(a[3][1], 2.0);
 }
 
@@ -121,7 +121,7 @@ TEST(Orthogonalize, RowsBecomeAFrame) {
     }
     Orthogonalize(r);
     KgeRMatrix lIdentity = RotationXYZ(0, 0, 0);
-    ExpectNear3x3(r, lIdentity, 1e-15);
+    ExpectNear3x3Geometry(r, lIdentity, 1e-15);
 
     KgeRMatrix z = RotationXYZ(0, 0, 0);
     std::memset(z.m, 0, sizeof(z.m));
@@ -180,14 +180,14 @@ TEST(KgeLinearInterpolation, PointsAndRotations) {
     KgeRMatrix lId = RotationXYZ(0, 0, 0), lHalf = RotationXYZ(0, 0, 180), r = RotationXYZ(0, 0, 0);
     KgeLinearInterpolation(r, lId, lHalf, 0.5);
     KgeRMatrix lQuarter = RotationXYZ(0, 0, 90);
-    ExpectNear3x3(r, lQuarter, 1e-12);
+    ExpectNear3x3Geometry(r, lQuarter, 1e-12);
     KgeLinearInterpolation(r, lId, lHalf, 0.0);
-    ExpectNear3x3(r, lId, 0.0);
+    ExpectNear3x3Geometry(r, lId, 0.0);
     // The blend takes the shorter way: 350 degrees about X is -10.
     KgeRMatrix lNear = RotationXYZ(350, 0, 0);
     KgeLinearInterpolation(r, lId, lNear, 0.5);
     KgeRMatrix lMinusFive = RotationXYZ(-5, 0, 0);
-    ExpectNear3x3(r, lMinusFive, 1e-12);
+    ExpectNear3x3Geometry(r, lMinusFive, 1e-12);
 }
 
 TEST(Quaternions, DirectionToDirection) {
@@ -309,7 +309,7 @@ TEST(GetRToH, BringsTheEndToTheHeight) {
     KgeRMatrix r = RotationXYZ(10, 10, 10);
     GetRToH(r, KgeTVector{1, 1, 1, 0}, KgeTVector{1, 1, 1, 0}, 3);
     KgeRMatrix lId = RotationXYZ(0, 0, 0);
-    ExpectNear3x3(r, lId, 0.0);
+    ExpectNear3x3Geometry(r, lId, 0.0);
 }
 
 TEST(IKSolve, BendsTowardsTheTarget) {

@@ -53,7 +53,7 @@ void ExpectNear3x3(KgeRMatrix const& a, KgeRMatrix const& b, double pTolerance, 
     }
 }
 
-KgeRMatrix Identity() {
+KgeRMatrix IdentityRqrotationorder() {
     KgeRMatrix m;
     std::memcpy(m.m, KmIdentity, sizeof(m.m));
     return m;
@@ -71,10 +71,10 @@ TEST(KRQRotationOrder, EulerCodesComposeTheirAxesInOrder) {
             AxisRotation(lStep, kOrders[lCode].axis[n], v[kOrders[lCode].slot[n]]);
             Mult3(lExpected, lExpected, lStep);
         }
-        KgeRMatrix m = Identity();
+        KgeRMatrix m = IdentityRqrotationorder();
         KRQRotationOrder lOrder(lCode);
         ASSERT_TRUE(lOrder.V2M(m, v));
-        KgeRMatrix e = Identity();
+        KgeRMatrix e = IdentityRqrotationorder();
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 e[i][j] = lExpected[i][j];
@@ -121,11 +121,11 @@ TEST(KRQRotationOrder, RoundTripOnRandomRotationsForAllCodes) {
                     v[kOrders[lCode].slot[k]] = lAngles[k];
                 }
             }
-            KgeRMatrix m = Identity();
+            KgeRMatrix m = IdentityRqrotationorder();
             ASSERT_TRUE(lOrder.V2M(m, v));
             KgeRVector lAngles = {0, 0, 0};
             ASSERT_TRUE(lOrder.M2V(lAngles, m));
-            KgeRMatrix lBack = Identity();
+            KgeRMatrix lBack = IdentityRqrotationorder();
             lOrder.V2M(lBack, lAngles);
             ExpectNear3x3(lBack, m, 1e-9, lCode);
             if (lCode < 12) {
@@ -150,11 +150,11 @@ TEST(KRQRotationOrder, SingularMiddleAnglesStillRoundTrip) {
                 v[kOrders[lCode].slot[k]] = lAngles[k];
             }
             KRQRotationOrder lOrder(lCode);
-            KgeRMatrix m = Identity();
+            KgeRMatrix m = IdentityRqrotationorder();
             lOrder.V2M(m, v);
             KgeRVector lOut = {0, 0, 0};
             lOrder.M2V(lOut, m);
-            KgeRMatrix lBack = Identity();
+            KgeRMatrix lBack = IdentityRqrotationorder();
             lOrder.V2M(lBack, lOut);
             ExpectNear3x3(lBack, m, 1e-7, lCode);
             // The whole free rotation lands in the first slot.
@@ -166,12 +166,12 @@ TEST(KRQRotationOrder, SingularMiddleAnglesStillRoundTrip) {
 TEST(KRQRotationOrder, SphericForm) {
     KRQRotationOrder lOrder(KRQRotationOrder::kSphericXYZ);
     KgeRVector v = {9, 9, 9};
-    lOrder.M2V(v, Identity());
+    lOrder.M2V(v, IdentityRqrotationorder());
     EXPECT_NEAR(v.x, 0.0, 1e-12);
     EXPECT_NEAR(v.y, 0.0, 1e-12);
     EXPECT_NEAR(v.z, 0.0, 1e-12);
 
-    KgeRMatrix lHalfTurn = Identity();
+    KgeRMatrix lHalfTurn = IdentityRqrotationorder();
     KmXYZtoR(lHalfTurn, 0, 0, 180);
     lOrder.M2V(v, lHalfTurn);
     EXPECT_EQ(v.x, 180.0);
@@ -188,7 +188,7 @@ TEST(KRQRotationOrder, SphericForm) {
         {{0, 0, -50}, 0, 0, -50},
     };
     for (auto const& c : kCases) {
-        KgeRMatrix m = Identity(), e = Identity();
+        KgeRMatrix m = IdentityRqrotationorder(), e = IdentityRqrotationorder();
         lOrder.V2M(m, c.in);
         KmXYZtoR(e, c.x, c.y, c.z);
         ExpectNear3x3(m, e, 1e-14, 12);

@@ -38,7 +38,7 @@ std::vector<Token> Tokens(std::string const& pText) {
 }
 
 // Empty when equal; else where two long texts first differ.
-std::string Difference(std::string const& pExpected, std::string const& pActual) {
+std::string DifferenceTokenizer(std::string const& pExpected, std::string const& pActual) {
     return vyntest::DescribeDifference(std::vector<uint8_t>(pExpected.begin(), pExpected.end()),
                                        std::vector<uint8_t>(pActual.begin(), pActual.end()));
 }
@@ -237,7 +237,7 @@ TEST(KVynFieldListText, LongLinesReadBackExactly) {
             std::string lValue(static_cast<size_t>(lLength) - 6, 'x');
             for (size_t i = 0; i < lValue.size(); i += 7) lValue[i] = static_cast<char>('a' + i % 26);
             bool lOk = false;
-            EXPECT_EQ("", Difference("T=" + lValue + ";Z=1", ParseText("T: \"" + lValue + "\"\nZ: 1\n", &lOk)));
+            EXPECT_EQ("", DifferenceTokenizer("T=" + lValue + ";Z=1", ParseText("T: \"" + lValue + "\"\nZ: 1\n", &lOk)));
             EXPECT_TRUE(lOk);
         }
         // Runs of 9-digit numbers, shifted so that every position of a
@@ -254,7 +254,7 @@ TEST(KVynFieldListText, LongLinesReadBackExactly) {
             lLine.append(static_cast<size_t>(lLength) - 1 - lLine.size(), ' ');
             lLine += "\n";
             ASSERT_EQ(static_cast<size_t>(lLength), lLine.size());
-            EXPECT_EQ("", Difference(lExpected + ";Z=1", ParseText(lLine + "Z: 1\n"))) << "shift " << lShift;
+            EXPECT_EQ("", DifferenceTokenizer(lExpected + ";Z=1", ParseText(lLine + "Z: 1\n"))) << "shift " << lShift;
         }
         // A quoted name running across the cut, its block opened at the
         // line's end: for the lengths around a piece the "{" is the last
@@ -263,7 +263,7 @@ TEST(KVynFieldListText, LongLinesReadBackExactly) {
             std::string lName(static_cast<size_t>(lLength) - 6, 'n');
             bool lOk = false;
             std::string lText = "\"" + lName + "\": {\n    In: 1\n}\nZ: 2\n";
-            EXPECT_EQ("", Difference(lName + "={In=1};Z=2", ParseText(lText, &lOk)));
+            EXPECT_EQ("", DifferenceTokenizer(lName + "={In=1};Z=2", ParseText(lText, &lOk)));
             EXPECT_TRUE(lOk);
         }
     }
