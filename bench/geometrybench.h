@@ -6,6 +6,8 @@
 
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,31 @@ inline void ResetPeak() {
         fputs("5", lFile);
         fclose(lFile);
     }
+}
+
+// The peak resident size of one run of pWork on its own, made in a child
+// process: the free memory the parent retains is given back first, so the
+// run touches fresh pages, and its high-water mark less its start is its need.
+template <class F>
+double PeakOfOne(F const& pWork) {
+    int lPipe[2];
+    if (pipe(lPipe) != 0) return 0;
+    pid_t const lChild = fork();
+    if (lChild == 0) {
+        close(lPipe[0]);
+        ResetPeak();
+        double const lStart = PeakMegabytes();
+        pWork();
+        double const lPeak = PeakMegabytes() - lStart;
+        ssize_t const lWritten = write(lPipe[1], &lPeak, sizeof(lPeak));
+        _exit(lWritten == sizeof(lPeak) ? 0 : 1);
+    }
+    close(lPipe[1]);
+    double lPeak = 0;
+    if (lChild < 0 || read(lPipe[0], &lPeak, sizeof(lPeak)) != sizeof(lPeak)) lPeak = 0;
+    close(lPipe[0]);
+    if (lChild > 0) waitpid(lChild, nullptr, 0);
+    return lPeak;
 }
 
 inline long FileBytes(std::string const& pPath) {

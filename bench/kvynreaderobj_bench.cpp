@@ -127,31 +127,6 @@ std::string WriteGrid(int pTriangles, EVariant pVariant) {
 // the peer pay alike, in proportion to their peak size below).
 [[maybe_unused]] int const sKeepFreedMemory = mallopt(M_MMAP_MAX, 0) + mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
-// The peak resident size of one read on its own, made in a child process:
-// the free memory the parent retains is given back first, so the read
-// touches fresh pages, and its high-water mark less its start is its need.
-template <class F>
-double PeakOfOneRead(F const& pRead) {
-    int lPipe[2];
-    if (pipe(lPipe) != 0) return 0;
-    pid_t const lChild = fork();
-    if (lChild == 0) {
-        close(lPipe[0]);
-        ResetPeak();
-        double const lStart = PeakMegabytes();
-        pRead();
-        double const lPeak = PeakMegabytes() - lStart;
-        ssize_t const lWritten = write(lPipe[1], &lPeak, sizeof(lPeak));
-        _exit(lWritten == sizeof(lPeak) ? 0 : 1);
-    }
-    close(lPipe[1]);
-    double lPeak = 0;
-    if (lChild < 0 || read(lPipe[0], &lPeak, sizeof(lPeak)) != sizeof(lPeak)) lPeak = 0;
-    close(lPipe[0]);
-    if (lChild > 0) waitpid(lChild, nullptr, 0);
-    return lPeak;
-}
-
 void Report(benchmark::State& pState, char const* pName, double pSeconds) {
     pState.counters[pName] = benchmark::Counter(pSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 }
@@ -179,7 +154,7 @@ int64_t ImportOnce(std::string const& pPath, Times& pTimes) {
 void BM_ObjImport(benchmark::State& pState) {
     std::string const lPath = WriteGrid(static_cast<int>(pState.range(0)), static_cast<EVariant>(pState.range(1)));
     Times lUnused;
-    double const lPeak = PeakOfOneRead([&] { ImportOnce(lPath, lUnused); });
+    double const lPeak = PeakOfOne([&] { ImportOnce(lPath, lUnused); });
     ImportOnce(lPath, lUnused);
     Times lTimes;
     int64_t lPolygons = 0;
@@ -205,7 +180,7 @@ size_t TinyObjOnce(std::string const& pPath) {
 
 void BM_TinyObjLoader(benchmark::State& pState) {
     std::string const lPath = WriteGrid(static_cast<int>(pState.range(0)), static_cast<EVariant>(pState.range(1)));
-    double const lPeak = PeakOfOneRead([&] { TinyObjOnce(lPath); });
+    double const lPeak = PeakOfOne([&] { TinyObjOnce(lPath); });
     TinyObjOnce(lPath);
     size_t lFaces = 0;
     for (auto _ : pState) {

@@ -41,6 +41,13 @@ bool KVynPluginImportBase::NeedVynRoot(KVynNode* pNode) {
     return !IsExcludedVynRoot(pNode);
 }
 
+void KVynPluginImportBase::ForgetRootMarkers() {
+    mKept.Clear();
+    mKeptSet.clear();
+    mExcludedRoots.Clear();
+    mExcludedSet.clear();
+}
+
 void KVynPluginImportBase::Keep(KVynNode* pNode) {
     mKept.Add(pNode);
     mKeptSet.insert(pNode);

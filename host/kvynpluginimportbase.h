@@ -36,6 +36,9 @@ public:
     // list is not.
     void Preprocess(KVynNode* pRoot);
 
+    // Empties both lists: their nodes belong to a scene that is going.
+    void ForgetRootMarkers();
+
     KArrayTemplate<KVynNode*> const& GetKeptList() const { return mKept; }
     KArrayTemplate<KVynNode*> const& GetExcludedRoots() const { return mExcludedRoots; }
 

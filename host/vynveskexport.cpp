@@ -77,7 +77,6 @@ VynVeskExport::VynVeskExport()
       mManager(VynVeskSdkManager::eExport),
       mRootNode(nullptr),
       mScene(nullptr),
-      mPathMap(20),
       mCameraInfoMap(20),
       mBindPoseConflicts(20),
       mWrapWarningShown(false),
@@ -88,7 +87,6 @@ VynVeskExport::VynVeskExport()
       mLimbNodeSize(100.0),
       mRestore(nullptr) {
     // Host paths differ by letter case: the maps keep it.
-    mPathMap.SetCaseSensitive(true);
     mCameraInfoMap.SetCaseSensitive(true);
     mBindPoseConflicts.SetCaseSensitive(true);
     mScene = mManager.CreateKVynScene();
@@ -108,7 +106,7 @@ void VynVeskExport::ClearCameraInfos() {
 }
 
 VynVeskNode* VynVeskExport::FindByPath(char const* pFullPathName) const {
-    return pFullPathName ? reinterpret_cast<VynVeskNode*>(mPathMap.Get(pFullPathName)) : nullptr;
+    return mPathMap.NodeOf(mPathMap.IdOf(pFullPathName));
 }
 
 KVeskExportCameraInfo* VynVeskExport::FindCameraInfo(char const* pKey) const {
@@ -116,10 +114,10 @@ KVeskExportCameraInfo* VynVeskExport::FindCameraInfo(char const* pKey) const {
 }
 
 void VynVeskExport::RecordPath(char const* pFullPathName, VynVeskNode* pNode) {
-    // Full path names are unique: no look-up here, which would sort the
-    // set after every addition.
-    if (pFullPathName && pNode) mPathMap.Add(pFullPathName, reinterpret_cast<uintptr_t>(pNode));
+    if (pFullPathName && pNode) mPathMap.Record(pFullPathName, pNode);
 }
+
+void VynVeskExport::RecordPath(MDagPath const& pPath, VynVeskNode* pNode) { mPathMap.Record(pPath, pNode); }
 
 bool VynVeskExport::Selected(MDagPath const& pPath) const { return !mSelectionList || mSelectionList->hasItem(pPath); }
 
@@ -473,9 +471,6 @@ void VynVeskExport::ExtractGlobalTransforms(VynVeskNode*) {}
 void VynVeskExport::ExportRigidBinding(VynVeskNode*) {}
 void VynVeskExport::ExportSmoothBinding() {}
 void VynVeskExport::ExportShape(VynVeskNode*) {}
-void VynVeskExport::SplitMeshOnNormalPerPolyVertex(VynVeskNode*) {}
-void VynVeskExport::SetNodeGeometryMaterial(VynVeskNode*) {}
-void VynVeskExport::WriteNodeMesh(MFnDagNode&, VynVeskNode*, MObject&, MObject&) {}
 void VYNCharacterPreSave(KVynScene*) {}
 void VYNCharacterPostSave(KVynScene*) {}
 void VynVeskRegisterImageConverters(VynVeskSdkManager&) {}

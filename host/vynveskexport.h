@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "host/kvynpluginbase.h"
+#include "host/vynveskpathmap.h"
 #include "host/vynvesksdkmanager.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
@@ -30,10 +31,14 @@
 class KFCurve;
 class KFCurveNode;
 class MFnAnimCurve;
+class MFnMesh;
 class VynLogFile;
 
 namespace vynsdk_400 {
 
+class KVynMesh;
+class KLayerMapping;
+class KVynGeometry;
 class KVynNode;
 class KVynScene;
 class KVynTakeNode;
@@ -107,6 +112,10 @@ public:
                    char const* pComponent, bool pResample, double pScale);
     // The transform's animated channels into the curve node's T, R, S.
     void ConvertVeskCurve(MFnTransform& pTransform, KFCurveNode& pCurveNode, bool pJoint);
+    // "rotateX/Y/Z" sampled together at the export rate, each sample
+    // turned from the host order pOrder into XYZ angles (degrees), into the
+    // curve node's "X", "Y", "Z" curves.
+    void SetRotationFCurve(MFnTransform const& pTransform, KFCurveNode& pCurveNode, MEulerRotation::RotationOrder pOrder);
 
     // ---- Lights and cameras: true when animated.
     bool ExportLights(MDagPath& pPath, VynVeskNode& pNode);
@@ -121,14 +130,54 @@ public:
     // chain rule.
     bool ExportCameraCurves(VynVeskNode& pNode, KVeskExportCameraInfo* pInfo);
 
+    // ---- Materials and textures (vynveskexportmaterial.cpp)
+    // The first renderable-only set (shading group) of the path; null when none.
+    static MObject FindShadingGroup(MDagPath* pPath);
+    // The node feeding the group's "surfaceShader" (one connection exactly).
+    static MObject FindShader(MObject& pShadingGroup);
+    // The node feeding the node's plug of that name (one connection exactly).
+    static MObject FindPlug(MObject& pNode, char const* pPlugName);
+    // Index of the path's last child of that host type; -1 when none.
+    static int GetLastChildOfThisType(MDagPath* pPath, unsigned int pApiType);
+    // The shader's material in layer 0 of the geometry (created once per
+    // name); a null shader gives the grey defaults.
+    int DefineMaterial(char const* pName, MObject& pShader, KVynGeometry* pGeometry);
+    // DefineMaterial for the mapping's shader, done once per mapping: the
+    // index is kept in the mapping (mMaterialIndex) and answered again.
+    // With a texture node in the mapping the material's diffuse is white.
+    int DefineMappingMaterial(KLayerMapping& pMapping, KVynGeometry* pGeometry);
+    // The texture network under the shader's "color" into the node's
+    // geometry layers; true when the last texture handled was exported.
+    bool DefineTextures(MObject& pShader, VynVeskNode* pNode, KLayerMapping& pMapping);
+    // Input e of n goes to layer n - e - 1; true when any input gave a texture.
+    bool SetLayeredTexture(VynVeskNode* pNode, MObject& pLayeredTexture, KLayerMapping& pMapping);
+    bool SetTexture(VynVeskNode* pNode, MObject& pFileTexture, KLayerMapping& pMapping, int pConnectionIndex, int pLayer,
+                    float pAlpha, int pAlphaSource);
+    // The mapping's material index and per-layer texture indices into the
+    // geometry's layer elements: one material index per call when the
+    // material mode is ByPolygon, one in all for AllSame.
+    void FillLayerData(KLayerMapping* pMapping, KVynGeometry* pGeometry, bool pTextured);
+
     // ---- Passes built elsewhere: each does nothing yet.
     void ExtractGlobalTransforms(VynVeskNode* pRoot);
     void ExportRigidBinding(VynVeskNode* pRoot);
     void ExportSmoothBinding();
     void ExportShape(VynVeskNode* pRoot);
-    void SplitMeshOnNormalPerPolyVertex(VynVeskNode* pRoot);
     void SetNodeGeometryMaterial(VynVeskNode* pNode);
-    void WriteNodeMesh(MFnDagNode& pMesh, VynVeskNode* pNode, MObject& pUndeformed, MObject& pPointSource);
+
+    // ---- Meshes
+    // Meshes of the subtree whose normals are per polygon vertex get their
+    // control points split so that each carries one normal.
+    void SplitMeshOnNormalPerPolyVertex(VynVeskNode* pRoot);
+    // The host mesh into a new toolkit mesh on the node: points, polygons,
+    // normals, colours, UV sets and per-polygon materials. The undeformed
+    // mesh gives the normals (and the points unless pPointSource is set);
+    // when it does not match the final mesh, or the host answers out of
+    // bounds, the node gets no mesh and its mismatch flag (logged).
+    void WriteNodeMesh(MFnMesh& pFinalMesh, VynVeskNode* pNode, MObject& pUndeformed, MObject& pPointSource);
+    // Face-vertex colours into the first colour layer; false only when no
+    // polygon iterator can be built on the mesh.
+    bool SetVertexColors(KVynMesh* pMesh, MFnMesh& pFinalMesh);
 
     // ---- For callers and tests
     VynVeskSdkManager& GetManager() { return mManager; }
@@ -149,13 +198,14 @@ private:
     void ExportNodeTransform(VynVeskNode& pNode);
     void Message(char const* pTitle, KString const& pDialogText);
     void RecordPath(char const* pFullPathName, VynVeskNode* pNode);
+    void RecordPath(MDagPath const& pPath, VynVeskNode* pNode);
     void ClearCameraInfos();
     bool Selected(MDagPath const& pPath) const;
 
     VynVeskSdkManager mManager;
     KVynNode* mRootNode;
     KVynScene* mScene;
-    KCharPtrSet mPathMap;
+    VynVeskPathMap mPathMap;
     KCharPtrSet mCameraInfoMap;
     KCharPtrSet mBindPoseConflicts;
     bool mWrapWarningShown;
@@ -174,6 +224,16 @@ KString CameraGroupKey(char const* pFullPathName);
 void WarnForNamespacesInMaterialsAndTextures(VynLogFile* pLog, VynVeskSdkManager& pManager);
 void WarnForNamespacesInFirstChildren(VynLogFile* pLog, VynVeskSdkManager& pManager, VynVeskNode* pRoot);
 bool IsMentalRayDynamicAttribute(MObject& pAttribute);
+
+// The shape of a geometry transform (child pChildIndex, or the path itself
+// when it is a shape under a transform with siblings) and the geometry to
+// read: with the bind-pose setting, a skin cluster's input geometry
+// (undeformed) and its first input (point source). A wrap deformer is
+// warned about once per pShownOnce; a smooth facet under a skin has its
+// divisions set to 0, and the shape its transform's visibility, both
+// through pRestore (nothing is changed without one). False when no shape.
+bool FindObject(VynLogFile* pLog, MDagPath& pPath, MFnDagNode& pDagNode, MStatus& pStatus, int pChildIndex, MObject& pShape,
+                MObject& pUndeformed, MObject& pPointSource, VynVeskHostRestore* pRestore, bool& pShownOnce);
 
 // Hooks of other export passes: nothing yet.
 void VYNCharacterPreSave(KVynScene* pScene);

@@ -276,3 +276,90 @@ void VynVeskExport::ConvertVeskCurve(MFnTransform& pTransform, KFCurveNode& pCur
 }
 
 }  // namespace vynsdk_400
+
+namespace vynsdk_400 {
+
+void VynVeskExport::SetRotationFCurve(MFnTransform const& pTransform, KFCurveNode& pCurveNode, MEulerRotation::RotationOrder pOrder) {
+    char const* const kAttributes[3] = {"rotateX", "rotateY", "rotateZ"};
+    char const* const kComponents[3] = {"X", "Y", "Z"};
+    MPlug lPlugs[3];
+    MFnAnimCurve lHost[3];
+    bool lAnimated[3] = {false, false, false};
+    KFCurve* lCurves[3] = {nullptr, nullptr, nullptr};
+    double lStart = 0.0, lEnd = 0.0;
+    bool lAny = false;
+    for (int c = 0; c < 3; ++c) {
+        MStatus s;
+        lPlugs[c] = pTransform.findPlug(kAttributes[c], &s);
+        if (s) lHost[c] = MFnAnimCurve(lPlugs[c], &s);
+        KFCurveNode* lComponent = pCurveNode.FindRecursive(kComponents[c]);
+        lCurves[c] = lComponent ? lComponent->FCurveGet() : nullptr;
+        if (!lCurves[c]) {
+            if (mLog) *mLog += (KString("Rotation not sampled: the curve node has no ") + kComponents[c] + " curve").ToChars();
+            return;
+        }
+        if (!s) continue;
+        unsigned n = lHost[c].numKeys(&s);
+        if (!s || n == 0) continue;
+        MStatus a, b;
+        double t0 = lHost[c].time(0, &a).as(MTime::kSeconds);
+        double t1 = lHost[c].time(n - 1, &b).as(MTime::kSeconds);
+        if (!a || !b || !std::isfinite(t0) || !std::isfinite(t1)) {
+            if (mLog) *mLog += (KString("Rotation curve skipped, the host could not read its keys: ") + kAttributes[c]).ToChars();
+            continue;
+        }
+        lAnimated[c] = true;
+        if (!lAny || t0 < lStart) lStart = t0;
+        if (!lAny || t1 > lEnd) lEnd = t1;
+        lAny = true;
+    }
+    if (!lAny) return;
+
+    double lRate = VynVeskUserParams::Instance().GetResamplingRate(false);
+    if (!(lRate > 0.0) || !std::isfinite(lRate)) return;
+    int64_t const lPeriod = static_cast<int64_t>(std::llround(static_cast<double>(kTicksPerSecond) / lRate));
+    if (lPeriod <= 0) return;
+    KTime lFirst, lLast;
+    lFirst.SetSecondDouble(lStart);
+    lLast.SetSecondDouble(lEnd);
+    // The count is worked out once, in ticks.
+    int64_t const sT = lFirst.Get() / lPeriod * lPeriod;
+    int64_t const eT = lLast.Get();
+    int64_t const m = (eT - sT) / lPeriod;
+    if (m <= 0) return;
+    if (m + 2 > kMaxSamples) {
+        if (mLog) *mLog += (KString("Rotation not sampled, it would take ") + KString(static_cast<double>(m + 2)) + " keys per curve.").ToChars();
+        return;
+    }
+
+    // A channel without curve keeps its plug's value (radians).
+    double lStatic[3] = {0.0, 0.0, 0.0};
+    for (int c = 0; c < 3; ++c)
+        if (!lAnimated[c] && !lPlugs[c].isNull()) lPlugs[c].getValue(lStatic[c]);
+    for (KFCurve* k : lCurves) k->KeyModifyBegin(static_cast<int>(m + 2));
+    int lWritten = 0;
+    for (int64_t j = 0; j <= m + 1; ++j) {
+        int64_t t = sT + j * lPeriod;
+        if (!(t < eT + lPeriod)) break;
+        KTime lTime(t);
+        MTime lAt(lTime.GetSecondDouble(), MTime::kSeconds);
+        double v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = lStatic[c];
+            if (lAnimated[c]) {
+                MStatus s;
+                double e = lHost[c].evaluate(lAt, &s);
+                if (s && std::isfinite(e)) v[c] = e;
+            }
+        }
+        MEulerRotation lXyz = MEulerRotation(v[0], v[1], v[2], pOrder).reorder(MEulerRotation::kXYZ);
+        double const lOut[3] = {lXyz.x, lXyz.y, lXyz.z};
+        for (int c = 0; c < 3; ++c)
+            lCurves[c]->KeyGetPtr(lWritten)->Set(lTime, static_cast<float>(lOut[c] * 57.29577951308232), KFCURVE_INTERPOLATION_CUBIC,
+                                                 KFCURVE_TANGEANT_AUTO, 0.0f, 0.0f, KFCURVE_WEIGHTED_NONE, kThird, kThird, 0.0f, 0.0f);
+        ++lWritten;
+    }
+    for (KFCurve* k : lCurves) k->KeyModifyEnd(lWritten);
+}
+
+}  // namespace vynsdk_400

@@ -13,6 +13,7 @@
 #include "kernel/math/kgemath.h"
 #include "kernel/math/krqrotationorder.h"
 #include "scene/kvynnodelimits.h"
+#include "scene/kvynrotationordercode.h"
 #include "scene/kvyntakenode.h"
 #include "scene/kvynuserproperty.h"
 #include "vesk/mfnanimcurve.h"
@@ -263,7 +264,7 @@ void VynVeskExport::AdjustTransform(VynVeskNode& pNode, MFnTransform& pTransform
     ERotationOrder lOrder = kEulerXYZ;
     VynVeskUtility::RotationOrderFromHost(static_cast<int>(pTransform.rotationOrder()), lOrder);
     KgeRVector v{0.0, 0.0, 0.0};
-    KRQRotationOrder(static_cast<int>(lOrder)).M2V(v, lInverse);
+    KRQRotationOrder(KVynRotationOrderCode(lOrder)).M2V(v, lInverse);
     pNode.SetPostRotation(KVynNode::kSourcePivotSet, KVynVector4(v.x, v.y, v.z, 0.0));
 }
 

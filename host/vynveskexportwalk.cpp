@@ -12,6 +12,7 @@
 #include "attributes/kvynnull.h"
 #include "attributes/kvynskeleton.h"
 #include "host/kveskexportcamerainfo.h"
+#include "host/vynveskconfirmdialog.h"
 #include "host/vynveskdebug.h"
 #include "host/vynveskexport.h"
 #include "host/vynveskhostrestore.h"
@@ -24,6 +25,7 @@
 #include "scene/kvynscene.h"
 #include "scene/kvynuserproperty.h"
 #include "vesk/mfnattribute.h"
+#include "vesk/mfngeometryfilter.h"
 #include "vesk/mfncamera.h"
 #include "vesk/mfnikjoint.h"
 #include "vesk/mfnlight.h"
@@ -39,6 +41,31 @@ MFn::Type const kNullKind243 = MFn::kClusterHandle;
 MFn::Type const kNullKind272 = static_cast<MFn::Type>(272);
 
 MString FullPathOf(MDagPath const& pPath) { return pPath.fullPathName(); }
+
+// The node's full path name, asked of the host once.
+MString const& NameOnce(MFnDagNode& pNode, MString& pName) {
+    if (pName.length() == 0) pName = pNode.fullPathName();
+    return pName;
+}
+
+char const kWarningTitle[] = "VYN Export Warning";
+// Setting of the toolkit's table: the bind pose, which makes the export
+// look through skin clusters for the geometry before deformation.
+unsigned int const kExportBindPose = 14;
+
+VynVeskUserParams& Params() { return VynVeskUserParams::Instance(); }
+
+void Log(VynLogFile* pLog, char const* pLine) {
+    if (pLog) *pLog += pLine;
+}
+
+void Dialog(KString const& pText) {
+    VynVeskConfirmDialog lDialog;
+    lDialog.Title(kWarningTitle);
+    lDialog.Message(pText);
+    lDialog.Button(0, "Ok");
+    lDialog.Pop();
+}
 
 }  // namespace
 
@@ -94,7 +121,7 @@ MStatus VynVeskExport::BuildGeometry(MItDag::TraversalType pTraversal, MFn::Type
             } else if (lId >= 2 && lId <= 5) {
                 lNode = mManager.CreateVynVeskNode(lDag.name().asChar(), &lPath);
                 if (lNode) {
-                    RecordPath(FullPathOf(lPath).asChar(), lNode);
+                    RecordPath(lPath, lNode);
                     WriteNodeJoint(lNode);
                 }
             }
@@ -112,7 +139,7 @@ VynVeskNode* VynVeskExport::BuildNullGeometry(MDagPath& pPath, MFnDagNode& pDagN
     if (!lNode) return nullptr;
     lNode->SetNodeAttribute(mManager.CreateKVynNull());
     lNode->SetVisibility(GetNodeVisibility(pDagNode));
-    RecordPath(FullPathOf(pPath).asChar(), lNode);
+    RecordPath(pPath, lNode);
     return lNode;
 }
 
@@ -127,7 +154,7 @@ VynVeskNode* VynVeskExport::BuildJointGeometry(MDagPath& pPath, MFnDagNode& pDag
     if (!lNode) return nullptr;
     WriteNodeJoint(lNode);
     lNode->SetVisibility(GetNodeVisibility(pDagNode));
-    RecordPath(FullPathOf(pPath).asChar(), lNode);
+    RecordPath(pPath, lNode);
     return lNode;
 }
 
@@ -161,7 +188,7 @@ void VynVeskExport::WriteNodeJoint(VynVeskNode* pNode) {
 VynVeskNode* VynVeskExport::BuildLightGeometry(MDagPath& pPath, MFnDagNode& pDagNode) {
     VynVeskNode* lNode = mManager.CreateVynVeskNode(pDagNode.name().asChar(), &pPath);
     if (!lNode) return nullptr;
-    RecordPath(FullPathOf(pPath).asChar(), lNode);
+    RecordPath(pPath, lNode);
     bool lTransformWithChild = pPath.apiType() == MFn::kTransform && pPath.childCount() > 0;
     MDagPath lShape(pPath);
     if (lTransformWithChild) {
@@ -221,7 +248,7 @@ VynVeskNode* VynVeskExport::BuildCameraGeometry(MDagPath& pPath, MFnDagNode& pDa
         lAttribute->SetShowAxis(true);
         lAttribute->SetShowName(true);
     }
-    RecordPath(FullPathOf(pPath).asChar(), lNode);
+    RecordPath(pPath, lNode);
     lInfo->mCameraNode = lNode;
     lNode->SetNodeAttribute(lAttribute);
     lNode->SetVisibility(GetNodeVisibility(lCamera));
@@ -235,13 +262,11 @@ VynVeskNode* VynVeskExport::BuildLookAtGeometry(MDagPath& pPath, MFnDagNode& pDa
     lInfo->mLookAt = pDagNode.object();
     mCameraInfoMap.Add(lKey.ToChars(), reinterpret_cast<uintptr_t>(lInfo));
     VynVeskNode* lNode = mManager.CreateVynVeskNode(pDagNode.name().asChar(), &pPath);
-    if (lNode) RecordPath(FullPathOf(pPath).asChar(), lNode);
+    if (lNode) RecordPath(pPath, lNode);
     return lNode;
 }
 
 VynVeskNode* VynVeskExport::BuildClusterGeometry(MDagPath&, MFnDagNode&) { return nullptr; }
-
-VynVeskNode* VynVeskExport::ExportGeometryNurb(MDagPath&, MFnDagNode&) { return nullptr; }
 
 VynVeskNode* VynVeskExport::BuildMeshGeometry(MDagPath& pPath, MFnDagNode& pDagNode) {
     // A blend shape below is switched off while the mesh is read; the
@@ -255,12 +280,13 @@ VynVeskNode* VynVeskExport::BuildMeshGeometry(MDagPath& pPath, MFnDagNode& pDagN
     }
     MObject lShape, lUndeformed, lPointSource;
     MStatus lStatus;
-    // The shape: the transform's first child.
-    if (pPath.apiType() != MFn::kTransform || pPath.childCount() == 0) return nullptr;
-    lShape = pPath.child(0);
-    lUndeformed = lShape;
+    if (!FindObject(mLog, pPath, pDagNode, lStatus, 0, lShape, lUndeformed, lPointSource, mRestore, mWrapWarningShown) || !lStatus)
+        return nullptr;
+    // The shape through this transform's path: the instance the walk is on.
+    MDagPath lShapePath(pPath);
+    if (!(pPath.node() == lShape)) lShapePath.push(lShape);
     MStatus s;
-    MFnMesh lMesh(pPath, &s);
+    MFnMesh lMesh(lShapePath, &s);
     if (!s) {
         s.perror("MFnMesh constructor");
         return nullptr;
@@ -269,10 +295,105 @@ VynVeskNode* VynVeskExport::BuildMeshGeometry(MDagPath& pPath, MFnDagNode& pDagN
     if (!lNode) return nullptr;
     lNode->SetShapeIndex(0);
     lNode->SetVisibility(GetNodeVisibility(lMesh));
-    RecordPath(FullPathOf(pPath).asChar(), lNode);
-    lNode->SetNodeAttribute(mManager.CreateKVynMesh());
+    RecordPath(pPath, lNode);
     WriteNodeMesh(lMesh, lNode, lUndeformed, lPointSource);
     return lNode;
+}
+
+bool FindObject(VynLogFile* pLog, MDagPath& pPath, MFnDagNode&, MStatus& pStatus, int pChildIndex, MObject& pShape, MObject& pUndeformed,
+                MObject& pPointSource, VynVeskHostRestore* pRestore, bool& pShownOnce) {
+    MFn::Type lType = pPath.apiType();
+    unsigned lChildren = pPath.childCount();
+    pStatus = MStatus::kSuccess;
+    bool lFound = false;
+    if (lType == MFn::kTransform && lChildren != 0) {
+        // The index is the caller's: a child that is not there is no shape.
+        if (pChildIndex >= 0 && static_cast<unsigned>(pChildIndex) < lChildren) {
+            pShape = pPath.child(static_cast<unsigned>(pChildIndex));
+            lFound = !pShape.isNull();
+        }
+    } else {
+        MDagPath lUp(pPath);
+        if (lUp.pop(1) && lUp.apiType() == MFn::kTransform && lUp.childCount() >= 2) {
+            pShape = pPath.node();
+            lFound = !pShape.isNull();
+        }
+    }
+    pUndeformed = pShape;
+    if (!lFound) return false;
+    if (!Params().GetBoolParam(kExportBindPose)) return true;
+
+    bool lVisible = false;
+    MPlug lVisibility;
+    if (VynVeskUtility::FindPlug(&pPath, lVisibility, "visibility")) {
+        if (!lVisibility.getValue(lVisible)) lVisible = false;
+    }
+    // The searches start at the shape itself: the one being exported.
+    MObject lStart = pShape;
+    MObject lWrap;
+    if (VynVeskUtility::GetDependencyOfThisType(&lStart, MFn::kWrapDeformer, &lWrap, MItDependencyGraph::kUpstream, MFn::kInvalid)) {
+        MDagPath lShapePath;
+        KString lName;
+        if (MDagPath::getAPathTo(pShape, lShapePath)) lName = lShapePath.fullPathName().asChar();
+        KString lMessage("A Wrap deformer has been detected on the following object: ");
+        lMessage += VynVeskUtility::MakeItReadable(lName);
+        Log(pLog, (KString(kWarningTitle) + ": " + lMessage).ToChars());
+        Log(pLog, "");
+        if (Params().GetBoolParam(VynVeskUserParams::kExportShowUI) && !pShownOnce) {
+            pShownOnce = true;
+            KString lText(lMessage);
+            lText += "\\n\\nThe object will be exported without the deforming influences.\\n\\n";
+            lText += "NOTE: This dialog will not popup anymore for subsequent identical errors\\n(the other messages can be found in the log file)";
+            Dialog(lText);
+        }
+        return true;
+    }
+    MObject lSkin;
+    if (!VynVeskUtility::GetDependencyOfThisType(&lStart, MFn::kSkinCluster, &lSkin, MItDependencyGraph::kUpstream, MFn::kInvalid)) return true;
+    MStatus s;
+    MFnSkinCluster lSkinFn(lSkin, &s);
+    if (!s) return true;
+
+    MObject lFacet;
+    if (VynVeskUtility::GetDependencyOfThisType(&lSkin, MFn::kSmoothFacet, &lFacet, MItDependencyGraph::kDownstream, MFn::kInvalid) ||
+        VynVeskUtility::GetDependencyOfThisType(&lSkin, MFn::kSmoothFacet, &lFacet, MItDependencyGraph::kUpstream, MFn::kInvalid)) {
+        char const* const kLines[] = {"The plugin has detected a polygonSmoothFacet operator and a skinCluster.",
+                                      "This combination of operators is not supported by the plugin. The 'divisions' ",
+                                      "attribute is reset to 0 while exporting."};
+        Log(pLog, (KString(kWarningTitle) + ": " + kLines[0]).ToChars());
+        Log(pLog, kLines[1]);
+        Log(pLog, kLines[2]);
+        Log(pLog, "");
+        if (Params().GetBoolParam(VynVeskUserParams::kExportShowUI)) {
+            KString lText;
+            for (int i = 0; i < 3; ++i) {
+                lText += kLines[i];
+                lText += i < 2 ? "\\n" : "\\n\\n";
+            }
+            Dialog(lText);
+        }
+        // Through the plug, given back when the export ends.
+        MFnDependencyNode lFacetFn(lFacet, &s);
+        MPlug lDivisions = s ? lFacetFn.findPlug("divisions", &s) : MPlug();
+        if (s && pRestore) pRestore->SetNumber(lDivisions, 0.0);
+    }
+
+    MPlug lInput = lSkinFn.findPlug("input", &s);
+    if (!s) return true;
+    MPlug lFirst = lInput.elementByLogicalIndex(0, &s);
+    MPlug lGeometryPlug = s ? lFirst.child(0, &s) : MPlug();
+    MObject lPointSource;
+    if (!s || !lGeometryPlug.getValue(lPointSource)) return true;
+    MObjectArray lInputs;
+    if (!lSkinFn.getInputGeometry(lInputs) || lInputs.length() == 0 || lInputs[0].isNull()) return true;
+    pPointSource = lPointSource;
+    pUndeformed = lInputs[0];
+
+    MDagPath lShapePath;
+    MPlug lShapeVisibility;
+    if (pRestore && MDagPath::getAPathTo(pShape, lShapePath) && VynVeskUtility::FindPlug(&lShapePath, lShapeVisibility, "visibility"))
+        pRestore->SetNumber(lShapeVisibility, lVisible ? 1.0 : 0.0);
+    return true;
 }
 
 MStatus VynVeskExport::BuildHierarchy(MItDag::TraversalType pTraversal, MFn::Type pFilter) {
@@ -288,20 +409,24 @@ MStatus VynVeskExport::BuildHierarchy(MItDag::TraversalType pTraversal, MFn::Typ
         MStatus s;
         MFnDagNode lDag(lPath, &s);
         if (!s) continue;
-        MString lName = lDag.fullPathName();
-        VynVeskNode* lNode = FindByPath(lName.asChar());
+        uint32_t const lId = mPathMap.IdOf(lPath);
+        VynVeskNode* lNode = mPathMap.NodeOf(lId);
         if (!lNode) continue;
-        if (!lNode->GetDagPath() || !(*lNode->GetDagPath() == lPath)) {
+        // The node keeps the path it was made from unless something set
+        // another since: then the node of this path is searched for.
+        MDagPath const* lRecorded = mPathMap.RecordedPath(lId);
+        MDagPath const* lOwn = lNode->GetDagPath();
+        if (!lOwn || !(lRecorded ? *lOwn == *lRecorded : *lOwn == lPath)) {
             lNode = nullptr;
             for (int i = 0; i < mPathMap.GetCount() && !lNode; ++i) {
-                VynVeskNode* n = reinterpret_cast<VynVeskNode*>(mPathMap.GetFromIndex(i));
+                VynVeskNode* n = mPathMap.GetFromIndex(i);
                 if (n && n->GetDagPath() && *n->GetDagPath() == lPath) lNode = n;
             }
             if (!lNode) continue;
         }
         SetNodeGeometryMaterial(lNode);
         SetTheParent(lDag, *lNode);
-        VynVeskProgressMeter::Activate(lName.asChar());
+        VynVeskProgressMeter::Activate(lNode->GetName());
     }
     return MStatus::kSuccess;
 }
@@ -309,18 +434,37 @@ MStatus VynVeskExport::BuildHierarchy(MItDag::TraversalType pTraversal, MFn::Typ
 void VynVeskExport::SetTheParent(MFnDagNode& pDagNode, VynVeskNode& pNode) {
     if (pDagNode.parentCount() == 0) return;
     MStatus s;
-    MFnDagNode lParent(pDagNode.parent(0), &s);
+    MObject const lParentObject = pDagNode.parent(0, &s);
+    MFnDagNode lParent(lParentObject, &s);
     KVynNode* lNewParent = mRootNode;
     if (s) {
-        MString lParentName = lParent.fullPathName();
-        VynVeskNode* lFound = FindByPath(lParentName.asChar());
+        // The parent is the first path of the first parent. When this path
+        // runs through first parents only, that is this path less its last
+        // node, found without spelling the path out.
+        uint32_t lParentId = VynVeskPathMap::kNone;
+        MDagPath lPath;
+        if (pDagNode.getPath(lPath) && lPath.length() > 0) {
+            MDagPath lUp(lPath);
+            if (lUp.pop(1) && lUp.node() == lParentObject) {
+                uint32_t const lId = mPathMap.IdOf(lUp);
+                if (mPathMap.IsFirstPath(lId)) lParentId = lId;
+            }
+        }
+        MString lParentName;
+        if (lParentId == VynVeskPathMap::kNone) {
+            lParentName = lParent.fullPathName();
+            lParentId = mPathMap.IdOf(lParentName.asChar());
+        }
+        VynVeskNode* lFound = mPathMap.NodeOf(lParentId);
         if (lFound) {
-            if (mSelectionList && (!lFound->GetDagPath() || !mSelectionList->hasItem(*lFound->GetDagPath()))) {
+            MDagPath const* lRecorded = mPathMap.RecordedPath(lParentId);
+            MDagPath const* lOwn = lFound->GetDagPath();
+            if (mSelectionList && (!lOwn || !mSelectionList->hasItem(*lOwn))) {
                 lFound = nullptr;
-            } else if (!lFound->GetDagPath() || !(lFound->GetDagPath()->fullPathName() == lParentName)) {
+            } else if (!lOwn || (!(lRecorded && *lOwn == *lRecorded) && !(lOwn->fullPathName() == NameOnce(lParent, lParentName)))) {
                 VynVeskNode* lMatch = nullptr;
                 for (int i = 0; i < mPathMap.GetCount() && !lMatch; ++i) {
-                    VynVeskNode* n = reinterpret_cast<VynVeskNode*>(mPathMap.GetFromIndex(i));
+                    VynVeskNode* n = mPathMap.GetFromIndex(i);
                     if (n && n->GetDagPath() && n->GetDagPath()->fullPathName() == lParentName) lMatch = n;
                 }
                 lFound = lMatch;

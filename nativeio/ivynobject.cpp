@@ -615,17 +615,13 @@ bool IVynObject::FieldReadPropertiesObject(IKObject* pObject) {
 
 // Finds the property of a record's name in a list, first of a name winning,
 // in time linear in the list's length (plus a sort): the names are sorted
-// once per list into a buffer kept for the next list, so a list of built-in
-// properties read for every object allocates nothing. The properties the
-// records create go into a map of their own, made only when one is.
+// once per list. The buffer is the index's own: a thread-local one with a
+// destructor would keep a loaded plug-in's library from ever unloading.
+// The properties the records create go into a map of their own, made only
+// when one is.
 class IVynObject::PropertyIndex {
 public:
     explicit PropertyIndex(KArrayTemplate<KProperty*>& pList) : mList(pList) {}
-    ~PropertyIndex() {
-        if (mSorted != &Shared()) return;
-        Shared().clear();
-        sSharedInUse = false;
-    }
 
     KProperty* Find(char const* pName) {
         if (!mSorted) Sort();
@@ -646,19 +642,9 @@ private:
         int mIndex;
         KProperty* mProperty;
     };
-    static std::vector<Entry>& Shared() {
-        static thread_local std::vector<Entry> sEntries;
-        return sEntries;
-    }
-    static thread_local bool sSharedInUse;
 
     void Sort() {
-        if (!sSharedInUse) {
-            sSharedInUse = true;
-            mSorted = &Shared();
-        } else {
-            mSorted = &mOwn;
-        }
+        mSorted = &mOwn;
         mSorted->clear();
         mSorted->reserve(static_cast<size_t>(mList.GetCount()));
         for (int i = 0; i < mList.GetCount(); ++i)
@@ -674,8 +660,6 @@ private:
     std::vector<Entry> mOwn;
     std::unordered_map<std::string, KProperty*> mCreated;
 };
-
-thread_local bool IVynObject::PropertyIndex::sSharedInUse = false;
 
 void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
     if (!FieldReadBegin(kProperties60)) return;

@@ -18,6 +18,7 @@
 #include "kernel/math/krqrotationorder.h"
 #include "kernel/time/ktime.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynrotationordercode.h"
 #include "scene/kvynrotationterms.h"
 #include "scene/kvyntakenode.h"
 
@@ -148,13 +149,6 @@ void ApplyToTakes(KVynNode& pNode, NodeConversion& pConversion, KTime pPeriod, b
         lConverter->Apply(*lTake->GetKFCurveNode(), true);
     }
     delete lConverter;
-}
-
-// Euler order k is code 2k, spheric XYZ (6) code 12; an order outside the
-// table reads as XYZ.
-int RotationOrderCode(ERotationOrder pOrder) {
-    int const lOrder = static_cast<int>(pOrder);
-    return lOrder >= 0 && lOrder <= static_cast<int>(kSphericXYZ) ? 2 * lOrder : 0;
 }
 
 KVynNode::EPivotSet OtherSet(KVynNode::EPivotSet pSet) {
@@ -341,8 +335,8 @@ void ConvertOneRecursiveForm(KVynNode& pNode, KVynNode::EPivotSet pTarget, KTime
         }
     }
 
-    lConversion.mSourceOrder = RotationOrderCode(q.mRotationOrder);
-    lConversion.mDestOrder = RotationOrderCode(r.mRotationOrder);
+    lConversion.mSourceOrder = KVynRotationOrderCode(q.mRotationOrder);
+    lConversion.mDestOrder = KVynRotationOrderCode(r.mRotationOrder);
     if (lConversion.mSourceOrder != lConversion.mDestOrder) lConversion.mNeeded = true;
     ApplyToTakes(pNode, lConversion, pPeriod, pKeyReduce);
 }

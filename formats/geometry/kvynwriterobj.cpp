@@ -18,6 +18,7 @@
 #include "attributes/kvyntexture.h"
 #include "formats/geometry/kstreamoptionsobj.h"
 #include "formats/geometry/kvyngeometrywritersupport.h"
+#include "formats/geometry/kvyntexturecopy.h"
 #include "kernel/io/kpath.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "kernel/strings/kname.h"
@@ -29,9 +30,6 @@
 namespace vynsdk_400 {
 
 namespace {
-
-// Texture files are copied in blocks of this size.
-size_t const kCopyBlock = 1 << 16;
 
 char const kObjHead[] = "# \n# Dravelon OBJ file\n# Created with Tolvane VYN\n# \n";
 char const kLibraryHead[] = "# \n# Dravelon material file\n# Created with Tolvane VYN\n# \n";
@@ -383,69 +381,7 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
 }
 
 bool KVynWriterObj::CopyTextureFile(char const* pPath) {
-    KString const lName = ExtractFileName(pPath, true);
-    KString const lDirectory = ExtractDirectoryFromFilePath(FinalFileName());
-    KString const lTarget =
-        lDirectory.IsOK() && !lDirectory.IsEmpty() ? MakeFullPath(lDirectory, lName) : KString(lName);
-    auto lUnableToLocate = [&]() {
-        mMessage += "Unable to locate texture file \"";
-        mMessage += pPath ? pPath : "";
-        mMessage += "\".\n";
-        return false;
-    };
-    auto lErrorWriting = [&]() {
-        mMessage += "Error writing texture file \"";
-        mMessage += lTarget;
-        mMessage += "\".\n";
-        return false;
-    };
-    if (!pPath || !*pPath || lName.IsEmpty()) return lUnableToLocate();
-    struct stat lStat;
-    if (lstat(lTarget, &lStat) == 0) return true;
-
-    // Only a regular file is copied; opening without blocking means a FIFO
-    // or device under that name is never waited on.
-    int const lSource = open(pPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (lSource < 0) return lUnableToLocate();
-    if (fstat(lSource, &lStat) != 0 || !S_ISREG(lStat.st_mode)) {
-        close(lSource);
-        return lUnableToLocate();
-    }
-    // Copied under a temporary name, so that a copy cut short never stands
-    // under the texture's name (and is never taken for a complete one).
-    KString const lTemp = TempBeside(lTarget);
-    FILE* lOut = lTemp.IsOK() && !lTemp.IsEmpty() ? fopen(lTemp, "wb") : nullptr;
-    if (!lOut) {
-        close(lSource);
-        if (lTemp.IsOK() && !lTemp.IsEmpty()) remove(lTemp);
-        return lErrorWriting();
-    }
-    std::vector<char> lBlock(kCopyBlock);
-    bool lCopied = true;
-    for (;;) {
-        ssize_t const lRead = read(lSource, lBlock.data(), lBlock.size());
-        if (lRead < 0 && errno == EINTR) continue;
-        if (lRead < 0) {
-            lCopied = false;
-            break;
-        }
-        if (lRead == 0) break;
-        if (fwrite(lBlock.data(), 1, static_cast<size_t>(lRead), lOut) != static_cast<size_t>(lRead)) {
-            lCopied = false;
-            break;
-        }
-    }
-    close(lSource);
-    if (fclose(lOut) != 0) lCopied = false;
-    if (lCopied) {
-        GiveFinalPermissions(lTemp, lTarget);
-        lCopied = rename(lTemp, lTarget) == 0;
-    }
-    if (!lCopied) {
-        remove(lTemp);
-        return lErrorWriting();
-    }
-    return true;
+    return KVynCopyTextureBeside(pPath, FinalFileName(), mMessage);
 }
 
 void KVynWriterObj::WriteNode(KVynNode* pNode, bool pRecursive) {

@@ -1,5 +1,8 @@
 #include "kernel/io/vynlogfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "kernel/base/kbaselib.h"
@@ -28,8 +31,15 @@ void VynLogFile::SetClock(ClockFunction pClock) { mClock = pClock ? pClock : KLi
 bool VynLogFile::OutputLog() {
     int lCount = mMessages.GetCount();
     if (lCount == 0) return true;
-    FILE* lFile = fopen(mPath, mAppend ? "a+" : "w");
-    if (lFile == nullptr) return false;
+    // Never through a link planted at the name; a new log is the user's own.
+    int const lDescriptor =
+        open(mPath, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mAppend ? O_APPEND : O_TRUNC), 0600);
+    if (lDescriptor < 0) return false;
+    FILE* lFile = fdopen(lDescriptor, mAppend ? "a" : "w");
+    if (lFile == nullptr) {
+        close(lDescriptor);
+        return false;
+    }
     kLocalTime lTime;
     mClock(lTime);
     if (mAppend) fputs("\n\n", lFile);

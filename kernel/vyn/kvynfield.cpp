@@ -411,8 +411,11 @@ void KVyn::FieldWriteC(char const* pValue) {
         // Texts are written between quotes without escapes: a quote or a line
         // end inside one would not read back.
         if (strpbrk(pValue, "\"\r\n")) {
-            mError.SetLastError(eInvalidData,
-                                "Write field error : text holds a double quote or a line end (not in the text form)");
+            // The text itself is named: the object being written may not be
+            // the one it belongs to (a parent lists its children's names).
+            KString lText("Write field error : text holds a double quote or a line end (not in the text form): ");
+            lText += pValue;
+            mError.SetLastError(eInvalidData, lText.ToChars());
             return;
         }
         bool lFirst = mOpenFieldCounter <= 1;

@@ -33,6 +33,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/formats/geometrywritertest.h"
 #include "tests/support/smallstack.h"
 #include "tests/support/testsupport.h"
 
@@ -636,16 +637,8 @@ TEST_F(ObjWriterTest, RefusalsAndFailures) {
 // NURBS are written as triangles whatever option 2 says; the scene keeps the
 // triangulated mesh.
 TEST_F(ObjWriterTest, SurfacesAreTriangulatedInPlace) {
-    KVynNurb* lNurb = mManager.CreateKVynNurb();
-    ASSERT_TRUE(lNurb->SetOrder(2, 2));
-    ASSERT_TRUE(lNurb->InitControlPoints(2, KVynNurb::eOpen, 2, KVynNurb::eOpen));
-    lNurb->SetStep(1, 1);
-    for (int k = 0; k < 4; ++k) lNurb->GetUKnotVector()[k] = lNurb->GetVKnotVector()[k] = k < 2 ? 0.0 : 1.0;
-    KVynVector4* lPoints = lNurb->GetControlPoints();
-    lPoints[0] = KVynVector4(0, 0, 0, 1);
-    lPoints[1] = KVynVector4(1, 0, 0, 1);
-    lPoints[2] = KVynVector4(0, 0, 1, 1);
-    lPoints[3] = KVynVector4(1, 0, 1, 1);
+    KVynNurb* lNurb = vyntest::UnitSquareNurb(mManager);
+    ASSERT_NE(nullptr, lNurb);
     KVynNode* lNode = mManager.CreateKVynNode("Surface");
     lNode->SetNodeAttribute(lNurb);
     Root()->AddChild(lNode);

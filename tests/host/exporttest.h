@@ -24,6 +24,9 @@ protected:
         KLib_SetMasterDirectory(mOldMaster.c_str());
     }
 
+    // The plug-in's log of the exports so far ("" before the first).
+    std::string LogText() const { return vyntest::ReadText(mDir.File("vynvesklog.txt")); }
+
     vyntest::TempDir mDir;
     std::string mOldMaster;
 };

@@ -38,12 +38,6 @@ using vesktest::Cmd;
 
 class ExportDriver : public ExportTest {
 protected:
-    std::string LogText() const {
-        std::ifstream lIn(mDir.File("vynvesklog.txt"));
-        std::stringstream lText;
-        lText << lIn.rdbuf();
-        return lText.str();
-    }
     std::string Target(char const* pName) const { return mDir.File(pName); }
     static void SetRaw(unsigned pIndex, char const* pText) { VynVeskUserParams::Instance().Entry(pIndex)->mValue = pText; }
 

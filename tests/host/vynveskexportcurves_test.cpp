@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
+#include "vesk/mfntransform.h"
+#include "curves/kfcurvenode.h"
 #include "host/vynveskexport.h"
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
@@ -161,6 +164,92 @@ TEST_F(ExportCurves, UserAndWeightedTangentsMatchTheHost) {
                 EXPECT_NEAR(lCurve->Evaluate(Ticks(t)), lHost, 1e-3 * 57.3) << t;
             }
             lCurve->Destroy();
+        }
+    }
+}
+
+
+// Three rotation curves sampled together into XYZ angles (degrees): the
+// span over every animated channel, the start on a whole period, a channel
+// without curve at its plug's value, and other orders turned into XYZ.
+TEST_F(ExportCurves, RotationSampledIntoXyz) {
+    double const kPi = 3.141592653589793;
+    struct Case {
+        char const* mWhat;
+        MEulerRotation::RotationOrder mOrder;
+        // Keys (seconds, radians) per channel X, Y, Z; empty: no curve.
+        std::vector<std::pair<double, double>> mKeys[3];
+        double mStatic[3];  // setAttr value (degrees) of a channel without curve
+        int mSamples;       // 0: the curves are left as they were
+        double mFirst;      // first sample time (seconds)
+    } const kCases[] = {
+        {"XYZ: angles unchanged", MEulerRotation::kXYZ, {{{0.0, 0.0}, {1.0, kPi / 2}}, {}, {}}, {0, 0, 0}, 31, 0.0},
+        {"span over all channels", MEulerRotation::kXYZ, {{{0.5, 0.0}, {1.0, 1.0}}, {{0.0, 0.5}, {0.2, 0.1}}, {}}, {0, 0, 0}, 31, 0.0},
+        {"start on a whole period", MEulerRotation::kXYZ, {{}, {{0.04, 0.0}, {1.0, 1.0}}, {}}, {0, 0, 0}, 30, 1.0 / 30},
+        {"static channels from the plugs", MEulerRotation::kXYZ, {{}, {}, {{0.0, 0.0}, {1.0, 1.0}}}, {30, -45, 0}, 31, 0.0},
+        {"ZYX turned into XYZ", MEulerRotation::kZYX, {{{0.0, 0.3}, {1.0, 1.2}}, {{0.0, -0.4}, {1.0, 0.7}}, {{0.0, 0.9}, {1.0, -0.2}}}, {0, 0, 0}, 31, 0.0},
+        {"YXZ turned into XYZ", MEulerRotation::kYXZ, {{{0.0, 1.0}, {1.0, 0.1}}, {{0.0, 0.2}, {1.0, 1.1}}, {}}, {0, 0, 20}, 31, 0.0},
+        {"no keys", MEulerRotation::kXYZ, {{}, {}, {}}, {0, 0, 0}, 0, 0.0},
+        {"shorter than a period", MEulerRotation::kXYZ, {{{0.04, 0.0}, {0.05, 1.0}}, {}, {}}, {0, 0, 0}, 0, 0.0},
+    };
+    char const* const kAxes[3] = {"X", "Y", "Z"};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mWhat);
+        vesk::ResetSession();
+        Cmd("createNode transform -n box");
+        MFnAnimCurve lHost[3];
+        for (int a = 0; a < 3; ++a) {
+            Cmd(std::string("setAttr box.rotate") + kAxes[a] + " " + std::to_string(c.mStatic[a]));
+            if (c.mKeys[a].empty()) continue;
+            MSelectionList l;
+            l.add((std::string("box.rotate") + kAxes[a]).c_str());
+            MPlug p;
+            l.getPlug(0, p);
+            lHost[a].create(p);
+            for (auto const& k : c.mKeys[a]) lHost[a].addKey(Sec(k.first), k.second);
+        }
+        KFCurveNode* lNode = KFCurveNodeCreate("R");
+        struct Free {
+            KFCurveNode* mNode;
+            ~Free() { mNode->Destroy(); }
+        } lFree{lNode};
+        KFCurve* lCurves[3];
+        for (int a = 0; a < 3; ++a) {
+            lCurves[a] = lNode->FindOrCreate(kAxes[a])->FCurveGet();
+            ASSERT_NE(lCurves[a], nullptr);
+            // A key there before: kept when nothing is sampled.
+            lCurves[a]->KeyAdd(Ticks(5.0));
+        }
+        MSelectionList l;
+        l.add("box");
+        MObject lBox;
+        l.getDependNode(0, lBox);
+        MFnTransform lTransform(lBox);
+        mExport.SetRotationFCurve(lTransform, *lNode, c.mOrder);
+        for (int a = 0; a < 3; ++a) {
+            if (c.mSamples == 0) {
+                ASSERT_EQ(lCurves[a]->KeyGetCount(), 1);
+                EXPECT_EQ(lCurves[a]->KeyGetPtr(0)->GetTime(), Ticks(5.0));
+                continue;
+            }
+            ASSERT_EQ(lCurves[a]->KeyGetCount(), c.mSamples);
+            EXPECT_EQ(lCurves[a]->KeyGetPtr(0)->GetTime(), Ticks(c.mFirst));
+            EXPECT_EQ(lCurves[a]->KeyGetPtr(0)->GetInterpolation(), static_cast<unsigned>(KFCURVE_INTERPOLATION_CUBIC));
+        }
+        if (c.mSamples == 0) continue;
+        // Every sample: the XYZ angles written make the host's rotation there.
+        for (int j = 0; j < c.mSamples; j += 7) {
+            double t = lCurves[0]->KeyGetPtr(j)->GetTime().GetSecondDouble();
+            double h[3];
+            for (int a = 0; a < 3; ++a) h[a] = c.mKeys[a].empty() ? c.mStatic[a] * kPi / 180.0 : lHost[a].evaluate(Sec(t));
+            MEulerRotation lWritten(lCurves[0]->KeyGetPtr(j)->GetValue() * kPi / 180.0, lCurves[1]->KeyGetPtr(j)->GetValue() * kPi / 180.0,
+                                    lCurves[2]->KeyGetPtr(j)->GetValue() * kPi / 180.0, MEulerRotation::kXYZ);
+            MMatrix lA = lWritten.asMatrix(), lB = MEulerRotation(h[0], h[1], h[2], c.mOrder).asMatrix();
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(lA(r, k), lB(r, k), 1e-5) << "sample " << j;
+            if (c.mOrder == MEulerRotation::kXYZ) {
+                for (int a = 0; a < 3; ++a) EXPECT_NEAR(lCurves[a]->KeyGetPtr(j)->GetValue(), h[a] * 180.0 / kPi, 1e-3);
+            }
         }
     }
 }

@@ -9,9 +9,11 @@
 #include "curves/kfcurve.h"
 #include "host/vynveskexport.h"
 #include "host/vynvesknode.h"
+#include "kernel/math/krqrotationorder.h"
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
 #include "scene/kvynnodelimits.h"
+#include "scene/kvynrotationordercode.h"
 #include "scene/kvyntakenode.h"
 #include "vesk/mfntransform.h"
 #include "vesk/mselectionlist.h"
@@ -125,6 +127,42 @@ TEST_F(ExportTransforms, LightAndCameraPostRotations) {
         float lScale = n->GetDefaultTakeNode()->GetScaleX()->GetValue();
         EXPECT_FLOAT_EQ(lScale, std::string(c.mKind) == "camera" ? 1.0f : 3.0f);
     }
+}
+
+// A spot light's post-rotation is written in the node's own rotation order:
+// under XYZ and under ZYX the angles differ but name one rotation.
+TEST_F(ExportTransforms, LightPostRotationFollowsRotationOrder) {
+    struct Case {
+        char const* mOrder;  // host rotateOrder value
+        ERotationOrder mExpected;
+    } const kCases[] = {{"0", kEulerXYZ}, {"5", kEulerZYX}};
+    KgeRMatrix lMatrices[2];
+    KVynVector4 lAngles[2];
+    for (int i = 0; i < 2; ++i) {
+        Case const& c = kCases[i];
+        SCOPED_TRACE(c.mOrder);
+        vesk::ResetSession();
+        Cmd("createNode transform -n obj");
+        Cmd("createNode spotLight -n objShape -p obj");
+        Cmd("setAttr obj.rotateAxis 30 45 0");
+        Cmd(std::string("setAttr obj.rotateOrder ") + c.mOrder);
+        VynVeskExport lExport;
+        VynVeskNode* n = Exported(lExport, "|obj");
+        ASSERT_NE(n, nullptr);
+        ERotationOrder lOrder;
+        n->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+        ASSERT_EQ(lOrder, c.mExpected);
+        lAngles[i] = n->GetPostRotation(KVynNode::kSourcePivotSet);
+        KgeRMatrix& m = lMatrices[i];
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) m.m[r][k] = r == k;
+        ASSERT_TRUE(KRQRotationOrder(KVynRotationOrderCode(lOrder))
+                        .V2M(m, KgeRVector{lAngles[i][0], lAngles[i][1], lAngles[i][2]}));
+    }
+    // Different angles, or the order would not have been exercised.
+    EXPECT_GT(std::fabs(lAngles[0][0] - lAngles[1][0]) + std::fabs(lAngles[0][2] - lAngles[1][2]), 1e-3);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(lMatrices[0].m[r][k], lMatrices[1].m[r][k], 1e-9) << r << "," << k;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "attributes/kvynskeleton.h"
 #include "host/kveskexportcamerainfo.h"
 #include "host/vynveskexport.h"
+#include "host/vynveskhostrestore.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskpelloryid.h"
 #include "host/vynveskuserparams.h"
@@ -20,7 +21,9 @@
 #include "scene/kvynscene.h"
 #include "scene/kvynuserproperty.h"
 #include "vesk/mfnattribute.h"
+#include "vesk/mdgmodifier.h"
 #include "vesk/mfndependencynode.h"
+#include "vesk/mfnmesh.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
@@ -32,7 +35,7 @@ namespace {
 
 using vesktest::Cmd;
 
-MObject ObjectOf(char const* pName) {
+MObject ObjectOfExportwalk(char const* pName) {
     MSelectionList l;
     MObject o;
     if (l.add(pName)) l.getDependNode(0, o);
@@ -83,7 +86,7 @@ TEST_F(ExportWalk, TypeTableRows) {
         vesk::ResetSession();
         for (char const* c : lRow.mCommands) Cmd(c);
         if (lRow.mId >= 0) {
-            MObject o = ObjectOf(lRow.mPath);
+            MObject o = ObjectOfExportwalk(lRow.mPath);
             ASSERT_TRUE(VVSetPelloryID(o, lRow.mId));
         }
         Cmd("jointDisplayScale 0.5");
@@ -160,7 +163,7 @@ TEST_F(ExportWalk, CameraGroupSharesOneRecord) {
 // soft range; a colour compound a "Color"; enums and strings nothing.
 TEST_F(ExportWalk, UserAttributesBecomeProperties) {
     Cmd("createNode transform -n box");
-    MObject lBox = ObjectOf("box");
+    MObject lBox = ObjectOfExportwalk("box");
     MFnDependencyNode lFn(lBox);
     MFnNumericAttribute n;
     MObject lWeight = n.create("weight", "wt", MFnNumericData::kFloat, 1.0);
@@ -206,6 +209,83 @@ TEST_F(ExportWalk, UserAttributesBecomeProperties) {
     lTintProperty->GetDefaultValue(x, y, z);
     EXPECT_DOUBLE_EQ(x, 0.25);
     EXPECT_DOUBLE_EQ(z, 0.75);
+}
+
+// FindObject: which shape a path gives and, with the bind-pose setting,
+// the skin's input geometry as the geometry to read, the shape's
+// visibility following its transform's until the restore.
+TEST_F(ExportWalk, FindObjectTable) {
+    auto PathTo = [](char const* pName) {
+        MSelectionList l;
+        MDagPath p;
+        l.add(pName);
+        l.getDagPath(0, p);
+        return p;
+    };
+    struct Row {
+        char const* mWhat;
+        char const* mPath;
+        int mChild;
+        bool mBindPose;
+        bool mFound;
+        char const* mShape;       // expected shape, its name
+        char const* mUndeformed;  // expected geometry to read
+        char const* mPoints;      // expected point source, null: none
+    } const kRows[] = {
+        {"transform, child 0", "|body", 0, false, true, "bodyShape", "bodyShape", nullptr},
+        {"transform, second child", "|body", 1, false, true, "origShape", "origShape", nullptr},
+        {"transform, child past the last", "|body", 2, false, false, nullptr, nullptr, nullptr},
+        {"transform, negative child", "|body", -1, false, false, nullptr, nullptr, nullptr},
+        {"shape beside a sibling", "|body|bodyShape", 0, false, true, "bodyShape", "bodyShape", nullptr},
+        {"only shape of its transform", "|lone|loneShape", 0, false, false, nullptr, nullptr, nullptr},
+        {"empty transform", "|empty", 0, false, false, nullptr, nullptr, nullptr},
+        {"skinned, setting on", "|body", 0, true, true, "bodyShape", "origShape", "origShape"},
+        {"not skinned, setting on", "|lone", 0, true, true, "loneShape", "loneShape", nullptr},
+    };
+    auto Name = [](MObject const& o) { return o.isNull() ? std::string() : std::string(MFnDependencyNode(o).name().asChar()); };
+    for (Row const& r : kRows) {
+        SCOPED_TRACE(r.mWhat);
+        vesk::ResetSession();
+        MObject lBody = vesktest::MakeQuadGrid("body", 1, 1);
+        MObject lOrigGrid = vesktest::MakeQuadGrid("orig", 1, 1);
+        MObject lOrig = MFnMesh(MDagPath(PathTo("|orig"))).object();
+        MFnDagNode(lBody).addChild(lOrig, MFnDagNode::kNextPos, false);
+        Cmd("delete orig");
+        vesktest::MakeQuadGrid("lone", 1, 1);
+        Cmd("createNode transform -n empty");
+        MFnDependencyNode lFn;
+        MObject lSkin = lFn.create("skinCluster", "skin");
+        MDGModifier m;
+        m.connect(MFnDependencyNode(lOrig).findPlug("outMesh"), MFnDependencyNode(lSkin).findPlug("input").elementByLogicalIndex(0).child(0));
+        m.connect(MFnDependencyNode(lSkin).findPlug("outputGeometry").elementByLogicalIndex(0),
+                  MFnDependencyNode(ObjectOfExportwalk("bodyShape")).findPlug("inMesh"));
+        ASSERT_TRUE(m.doIt());
+        Cmd("setAttr body.visibility 0");
+        VynVeskUserParams::Instance().SetBoolParam(14, r.mBindPose);
+
+        MDagPath lPath = PathTo(r.mPath);
+        MFnDagNode lDag(lPath);
+        MStatus s(MStatus::kFailure);
+        MObject lShape, lUndeformed, lPoints;
+        bool lShown = false;
+        {
+            VynVeskHostRestore lRestore;
+            bool lFound = FindObject(nullptr, lPath, lDag, s, r.mChild, lShape, lUndeformed, lPoints, &lRestore, lShown);
+            EXPECT_TRUE(s);
+            EXPECT_EQ(lFound, r.mFound);
+            if (!r.mFound) continue;
+            EXPECT_EQ(Name(lShape), r.mShape);
+            EXPECT_EQ(Name(lUndeformed), r.mUndeformed);
+            EXPECT_EQ(Name(lPoints), r.mPoints ? r.mPoints : "");
+            bool lVisible = true;
+            MFnDependencyNode(lShape).findPlug("visibility").getValue(lVisible);
+            EXPECT_EQ(lVisible, !r.mPoints);  // a skinned shape takes the hidden transform's visibility
+        }
+        bool lVisible = false;
+        MFnDependencyNode(lShape).findPlug("visibility").getValue(lVisible);
+        EXPECT_TRUE(lVisible);
+        EXPECT_FALSE(lShown);
+    }
 }
 
 }  // namespace

@@ -186,20 +186,22 @@ TEST_F(ExporterFiles, NullOptionsWithAMotionFormatCreateNoFile) {
     ExpectOldFileAlone();
 }
 
-// Writers that cannot write their format yet refuse the file; the old one
-// stays. (The native writers, 0 to 4, are tested with themselves.)
-TEST_F(ExporterFiles, UnwrittenWritersRefuseAndKeepTheOldFile) {
-    for (int lFormat : {17}) {
-        SCOPED_TRACE(lFormat);
-        KVynExporter lExporter(mManager);
-        ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
-        lExporter.SetFileFormat(static_cast<KVynExporter::EFileFormat>(lFormat));
-        KStreamOptionsVyn lOptions;
-        EXPECT_FALSE(lExporter.Export(*mScene, &lOptions));
-        EXPECT_EQ(KVynIO::eFileNotCreated, lExporter.GetLastErrorID());
-        EXPECT_STREQ("File not created", lExporter.GetLastErrorString());
-        ExpectOldFileAlone();
-    }
+// The 3DS writer goes on with its defaults when given options of another
+// class: the finished file replaces the old one, which keeps its mode.
+TEST_F(ExporterFiles, ThreeDsExportsWithOtherOptions) {
+    KVynExporter lExporter(mManager);
+    ASSERT_TRUE(lExporter.Initialize(mTarget.c_str()));
+    lExporter.SetFileFormat(KVynExporter::k3dStudio3ds);
+    KStreamOptionsVyn lOptions;
+    EXPECT_TRUE(lExporter.Export(*mScene, &lOptions)) << lExporter.GetLastErrorString();
+    std::vector<uint8_t> const lBytes = vyntest::ReadBytes(mTarget);
+    ASSERT_GE(lBytes.size(), 6u);
+    EXPECT_EQ(0x4D, lBytes[0]);
+    EXPECT_EQ(0x4D, lBytes[1]);
+    EXPECT_EQ(std::vector<std::string>{"scene.vyn"}, DirectoryEntries(mDir.Path()));
+    struct stat lStat;
+    ASSERT_EQ(0, stat(mTarget.c_str(), &lStat));
+    EXPECT_EQ(0640u, lStat.st_mode & 0777u);
 }
 
 // The DXF writer creates its file but refuses native options; with its own

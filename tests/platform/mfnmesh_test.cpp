@@ -2,6 +2,10 @@
 // iterators, UV sets, colours, shaders, and refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "vesk/mdgmodifier.h"
+#include "vesk/mfngeometryfilter.h"
 #include "vesk/mfnmesh.h"
 #include "vesk/mitmeshpolygon.h"
 #include "vesk/mitmeshvertex.h"
@@ -169,6 +173,77 @@ TEST_F(MFnMeshTest, TransformAnswersForItsDirectShapesOnly) {
     vesktest::Cmd("delete group");
     MFnMesh lGone(lGrid);
     EXPECT_FALSE(lGone.numVertices() > 0);
+}
+
+}  // namespace
+
+namespace {
+
+MPlug PlugOf(const MObject& pNode, const char* pName) { return MFnDependencyNode(pNode).findPlug(pName); }
+
+// A deformer between two meshes: the first input element takes the
+// original's "outMesh", the first output feeds the final mesh's "inMesh".
+TEST_F(MFnMeshTest, DeformersAnswerTheGeometryConnectedToThem) {
+    MObject lGrid = vesktest::MakeQuadGrid("skinned", 1, 1);
+    MFnMesh lFinal(PathOf(lGrid));
+    MPointArray p(3);
+    MIntArray lCounts(1, 3), lConnects(3, 0);
+    lConnects[1] = 1;
+    lConnects[2] = 2;
+    MFnMesh lOrigFn;
+    lOrigFn.create(3, 1, p, lCounts, lConnects, lGrid);
+    MObject lOrig = lOrigFn.object();
+    MFnDependencyNode lDeformers;
+    MObject lSkin = lDeformers.create("skinCluster", "skin");
+    MObject lWrap = lDeformers.create("wrap", "wrapper");
+    MObject lFacet = lDeformers.create("polySmoothFacet", "facet");
+    ASSERT_FALSE(lSkin.isNull());
+    ASSERT_FALSE(lFacet.isNull());
+    EXPECT_TRUE(lSkin.hasFn(MFn::kGeometryFilter));
+    EXPECT_TRUE(lWrap.hasFn(MFn::kWrapDeformer));
+    EXPECT_TRUE(lFacet.hasFn(MFn::kSmoothFacet));
+    int lDivisions = 0;
+    ASSERT_TRUE(PlugOf(lFacet, "divisions").getValue(lDivisions));
+    EXPECT_EQ(lDivisions, 1);
+
+    // Nothing connected yet: no geometry, and the input plug has no value.
+    MStatus s;
+    MFnSkinCluster lSkinFn(lSkin, &s);
+    ASSERT_TRUE(s);
+    MObjectArray lIn;
+    ASSERT_TRUE(lSkinFn.getInputGeometry(lIn));
+    EXPECT_EQ(lIn.length(), 0u);
+    MPlug lInput = PlugOf(lSkin, "input").elementByLogicalIndex(0).child(0);
+    MObject lValue;
+    EXPECT_FALSE(lInput.getValue(lValue));
+
+    MDGModifier lModifier;
+    ASSERT_TRUE(lModifier.connect(PlugOf(lOrig, "outMesh"), lInput));
+    ASSERT_TRUE(lModifier.connect(PlugOf(lSkin, "outputGeometry").elementByLogicalIndex(0), PlugOf(lFinal.object(), "inMesh")));
+    ASSERT_TRUE(lModifier.doIt());
+    ASSERT_TRUE(lSkinFn.getInputGeometry(lIn));
+    ASSERT_EQ(lIn.length(), 1u);
+    EXPECT_TRUE(lIn[0] == lOrig);
+    MObjectArray lOut;
+    ASSERT_TRUE(lSkinFn.getOutputGeometry(lOut));
+    ASSERT_EQ(lOut.length(), 1u);
+    EXPECT_TRUE(lOut[0] == lFinal.object());
+    // A message plug's value is the node feeding it.
+    ASSERT_TRUE(lInput.getValue(lValue));
+    EXPECT_TRUE(lValue == lOrig);
+    EXPECT_EQ(MFnMesh(lValue).numPolygons(), 1);
+
+    // Function sets keep to their kinds.
+    MFnSkinCluster lNotSkin(lWrap, &s);
+    EXPECT_EQ(s, MStatus::kInvalidParameter);
+    MFnGeometryFilter lWrapFn(lWrap, &s);
+    EXPECT_TRUE(s);
+    EXPECT_FLOAT_EQ(lWrapFn.envelope(), 1.0f);
+    EXPECT_TRUE(lWrapFn.setEnvelope(0.25f));
+    EXPECT_FLOAT_EQ(lWrapFn.envelope(), 0.25f);
+    EXPECT_FALSE(lWrapFn.setEnvelope(std::nanf("")));
+    MFnGeometryFilter lNotFilter(lFacet, &s);
+    EXPECT_FALSE(s);
 }
 
 }  // namespace

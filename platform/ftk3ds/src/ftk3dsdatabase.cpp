@@ -208,10 +208,10 @@ void WriteDatabase3ds(file3ds* file, database3ds* db) {
         SetError(ErrWriteFile3ds, "WriteDatabase3ds: the file is open for reading");
         return;
     }
-    std::vector<uint8_t> lBytes;
+    Bytes lBytes;
     if (!SerializeDatabase(*db, lBytes)) return;
     std::FILE* f = file->mFile;
-    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(lBytes.data(), 1, lBytes.size(), f) != lBytes.size() ||
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fwrite(lBytes.Data(), 1, lBytes.Size(), f) != lBytes.Size() ||
         std::fflush(f) != 0)
         SetError(ErrWriteFile3ds, "WriteDatabase3ds: writing the file failed");
 }

@@ -114,8 +114,38 @@ struct file3ds {
 };
 
 namespace ftk3ds {
+// A byte buffer that is not zeroed before it is filled and grows through
+// realloc (large blocks move without copying).
+class Bytes {
+public:
+    Bytes() = default;
+    ~Bytes() { std::free(mData); }
+    Bytes(Bytes const&) = delete;
+    Bytes& operator=(Bytes const&) = delete;
+    uint8_t* Data() const { return mData; }
+    size_t Size() const { return mSize; }
+    // Room for pCapacity bytes in all; false (and nothing changed) when out of memory.
+    bool Reserve(size_t pCapacity) {
+        if (pCapacity <= mCapacity) return true;
+        void* const p = std::realloc(mData, pCapacity);
+        if (!p) return false;
+        mData = static_cast<uint8_t*>(p);
+        mCapacity = pCapacity;
+        return true;
+    }
+    size_t Capacity() const { return mCapacity; }
+    // Within the capacity only.
+    void SetSize(size_t pSize) { mSize = pSize <= mCapacity ? pSize : mCapacity; }
+    void Clear() { mSize = 0; }
+
+private:
+    uint8_t* mData = nullptr;
+    size_t mSize = 0;
+    size_t mCapacity = 0;
+};
+
 // Loads pBytes into pDb (emptied first); false with the error set.
 bool LoadDatabase(uint8_t const* pBytes, size_t pSize, database3ds& pDb);
 // The file's bytes; false with the error set.
-bool SerializeDatabase(database3ds const& pDb, std::vector<uint8_t>& pOut);
+bool SerializeDatabase(database3ds const& pDb, Bytes& pOut);
 }  // namespace ftk3ds

@@ -22,7 +22,9 @@ template <class T>
 bool CopyArray(T*& pTo, T const* pFrom, size_t pCount) {
     pTo = nullptr;
     if (!pFrom || pCount == 0) return true;
-    pTo = static_cast<T*>(AllocArray(pCount, sizeof(T)));
+    // Every byte is copied over: no zeroing first.
+    if (pCount > SIZE_MAX / sizeof(T)) return false;
+    pTo = static_cast<T*>(std::malloc(pCount * sizeof(T)));
     if (!pTo) return false;
     std::memcpy(pTo, pFrom, pCount * sizeof(T));
     return true;

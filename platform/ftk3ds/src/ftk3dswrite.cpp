@@ -3,6 +3,7 @@
 // through a hash once every node has its id.
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -12,44 +13,68 @@ namespace ftk3ds {
 
 namespace {
 
+// Bytes go straight into a buffer sized up front from the records and grown
+// geometrically past that.
 class Writer {
 public:
-    explicit Writer(std::vector<uint8_t>& pOut) : mOut(pOut) {}
-    void U8(uint8_t v) { mOut.push_back(v); }
-    void U16(uint16_t v) {
-        mOut.push_back(static_cast<uint8_t>(v));
-        mOut.push_back(static_cast<uint8_t>(v >> 8));
+    Writer(Bytes& pOut, size_t pExpected) : mOut(pOut) {
+        if (!mOut.Reserve(pExpected < 256 ? 256 : pExpected)) throw std::bad_alloc();
     }
-    void U32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) mOut.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    // Trims the buffer to the bytes written.
+    void Finish() { mOut.SetSize(mLen); }
+    // pCount bytes to fill, the write position moved past them.
+    uint8_t* Room(size_t pCount) {
+        if (mOut.Capacity() - mLen < pCount) Grow(pCount);
+        uint8_t* const p = mOut.Data() + mLen;
+        mLen += pCount;
+        return p;
     }
-    void F32(float f) {
+    static uint8_t* Put16(uint8_t* p, uint16_t v) {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        return p + 2;
+    }
+    static uint8_t* Put32(uint8_t* p, uint32_t v) {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>(v >> 8);
+        p[2] = static_cast<uint8_t>(v >> 16);
+        p[3] = static_cast<uint8_t>(v >> 24);
+        return p + 4;
+    }
+    static uint8_t* PutF32(uint8_t* p, float f) {
         uint32_t u;
         std::memcpy(&u, &f, sizeof u);
-        U32(u);
+        return Put32(p, u);
     }
+    static uint8_t* PutPoint(uint8_t* p, point3ds const& v) { return PutF32(PutF32(PutF32(p, v.x), v.y), v.z); }
+    // Gives back the unused end of the last Room.
+    void Unreserve(size_t pCount) { mLen -= pCount; }
+    void U8(uint8_t v) { *Room(1) = v; }
+    void U16(uint16_t v) { Put16(Room(2), v); }
+    void U32(uint32_t v) { Put32(Room(4), v); }
+    void F32(float f) { PutF32(Room(4), f); }
     void Point(point3ds const& p) { F32(p.x), F32(p.y), F32(p.z); }
     void Colour(fcolor3ds const& c) { F32(c.r), F32(c.g), F32(c.b); }
     void Text(char const* p, size_t pSize) {
         size_t n = 0;
         while (n + 1 < pSize && p[n]) ++n;
-        mOut.insert(mOut.end(), p, p + n);
-        mOut.push_back(0);
+        uint8_t* const lTo = Room(n + 1);
+        if (n) std::memcpy(lTo, p, n);
+        lTo[n] = 0;
     }
     size_t Begin(uint16_t pId) {
-        size_t const lAt = mOut.size();
-        U16(pId);
-        U32(0);
+        size_t const lAt = mLen;
+        Put32(Put16(Room(6), pId), 0);
         return lAt;
     }
     // The chunk's length; false when it is past 2^32 bytes.
     bool End(size_t pAt) {
-        uint64_t const lLength = mOut.size() - pAt;
+        uint64_t const lLength = mLen - pAt;
         if (lLength > 0xFFFFFFFFull) {
             mTooLarge = true;
             return false;
         }
-        for (int i = 0; i < 4; ++i) mOut[pAt + 2 + static_cast<size_t>(i)] = static_cast<uint8_t>(lLength >> (8 * i));
+        Put32(mOut.Data() + pAt + 2, static_cast<uint32_t>(lLength));
         return true;
     }
     void Empty(uint16_t pId) { End(Begin(pId)); }
@@ -83,7 +108,16 @@ public:
     bool TooLarge() const { return mTooLarge; }
 
 private:
-    std::vector<uint8_t>& mOut;
+    void Grow(size_t pCount) {
+        size_t const lMax = SIZE_MAX / 2;
+        if (pCount > lMax - mLen) throw std::bad_alloc();
+        size_t const lHave = mOut.Capacity();
+        size_t lWant = lHave <= lMax / 2 ? lHave * 2 : lMax;
+        if (lWant < mLen + pCount) lWant = mLen + pCount;
+        if (!mOut.Reserve(lWant)) throw std::bad_alloc();
+    }
+    Bytes& mOut;
+    size_t mLen = 0;
     bool mTooLarge = false;
 };
 
@@ -93,12 +127,14 @@ void Mesh(Writer& w, mesh3ds const& m) {
     size_t const t = w.Begin(0x4100);
     size_t c = w.Begin(0x4110);
     w.U16(m.nvertices);
-    for (ushort3ds i = 0; i < m.nvertices; ++i) w.Point(m.vertexarray[i]);
+    uint8_t* p = w.Room(size_t{12} * m.nvertices);
+    for (ushort3ds i = 0; i < m.nvertices; ++i) p = Writer::PutPoint(p, m.vertexarray[i]);
     w.End(c);
     if (m.ntextverts && m.textarray) {
         c = w.Begin(0x4140);
         w.U16(m.ntextverts);
-        for (ushort3ds i = 0; i < m.ntextverts; ++i) w.F32(m.textarray[i].u), w.F32(m.textarray[i].v);
+        p = w.Room(size_t{8} * m.ntextverts);
+        for (ushort3ds i = 0; i < m.ntextverts; ++i) p = Writer::PutF32(Writer::PutF32(p, m.textarray[i].u), m.textarray[i].v);
         w.End(c);
     }
     c = w.Begin(0x4160);
@@ -106,21 +142,24 @@ void Mesh(Writer& w, mesh3ds const& m) {
     w.End(c);
     c = w.Begin(0x4120);
     w.U16(m.nfaces);
+    p = w.Room(size_t{8} * m.nfaces);
     for (ushort3ds i = 0; i < m.nfaces; ++i) {
         face3ds const& f = m.facearray[i];
-        w.U16(f.v1), w.U16(f.v2), w.U16(f.v3), w.U16(f.flag);
+        p = Writer::Put16(Writer::Put16(Writer::Put16(Writer::Put16(p, f.v1), f.v2), f.v3), f.flag);
     }
     for (ushort3ds g = 0; m.matarray && g < m.nmats; ++g) {
         objmat3ds const& lGroup = m.matarray[g];
         size_t const s = w.Begin(0x4130);
         w.Text(lGroup.name, sizeof lGroup.name);
         w.U16(lGroup.nfaces);
-        for (ushort3ds i = 0; i < lGroup.nfaces; ++i) w.U16(lGroup.faceindex[i]);
+        p = w.Room(size_t{2} * lGroup.nfaces);
+        for (ushort3ds i = 0; i < lGroup.nfaces; ++i) p = Writer::Put16(p, lGroup.faceindex[i]);
         w.End(s);
     }
     if (m.smootharray && m.nfaces) {
         size_t const s = w.Begin(0x4150);
-        for (ushort3ds i = 0; i < m.nfaces; ++i) w.U32(m.smootharray[i]);
+        p = w.Room(size_t{4} * m.nfaces);
+        for (ushort3ds i = 0; i < m.nfaces; ++i) p = Writer::Put32(p, m.smootharray[i]);
         w.End(s);
     }
     w.End(c);
@@ -211,34 +250,60 @@ void MaterialChunk(Writer& w, material3ds const& m) {
     w.End(c);
 }
 
+// The bytes of a key past its header: the value, a morph name at most.
+size_t KeyValueBytes(ValueKind pKind) {
+    switch (pKind) {
+        case eFloat: return 4;
+        case ePoint:
+        case eColor: return 12;
+        case eRotation: return 16;
+        case eMorph: return NameLen3ds;
+        case eNone: break;
+    }
+    return 0;
+}
+
 void TrackChunk(Writer& w, uint16_t pId, Track const& t) {
     size_t const c = w.Begin(pId);
-    w.U16(0);
-    w.U32(0);
-    w.U32(0);
     ulong3ds const n = *t.mKeys ? *t.mCount : 0;
-    w.U32(n);
+    uint8_t* p = w.Room(14);
+    p = Writer::Put32(Writer::Put32(Writer::Put32(Writer::Put16(p, 0), 0), 0), n);
+    void const* v = t.Values();
+    // Frame, flags, up to five spline fields, the value.
+    size_t const lMostPerKey = 4 + 2 + 20 + KeyValueBytes(t.mKind);
     for (ulong3ds i = 0; i < n; ++i) {
         keyheader3ds const& k = (*t.mKeys)[i];
         uint16_t const lFlags = k.rflags & 0x1F;
-        w.U32(static_cast<uint32_t>(k.time));
-        w.U16(lFlags);
+        uint8_t* const lStart = w.Room(lMostPerKey);
+        p = Writer::Put16(Writer::Put32(lStart, static_cast<uint32_t>(k.time)), lFlags);
         float const lFields[5] = {k.tension, k.continuity, k.bias, k.easeto, k.easefrom};
         for (int b = 0; b < 5; ++b)
-            if (lFlags & (1u << b)) w.F32(lFields[b]);
-        void const* v = t.Values();
+            if (lFlags & (1u << b)) p = Writer::PutF32(p, lFields[b]);
         switch (t.mKind) {
-            case eFloat: w.F32(static_cast<float const*>(v)[i]); break;
-            case ePoint: w.Point(static_cast<point3ds const*>(v)[i]); break;
-            case eColor: w.Colour(static_cast<fcolor3ds const*>(v)[i]); break;
-            case eRotation: {
-                kfrotkey3ds const& r = static_cast<kfrotkey3ds const*>(v)[i];
-                w.F32(r.angle), w.F32(r.x), w.F32(r.y), w.F32(r.z);
+            case eFloat: p = Writer::PutF32(p, static_cast<float const*>(v)[i]); break;
+            case ePoint: p = Writer::PutPoint(p, static_cast<point3ds const*>(v)[i]); break;
+            case eColor: {
+                fcolor3ds const& r = static_cast<fcolor3ds const*>(v)[i];
+                p = Writer::PutF32(Writer::PutF32(Writer::PutF32(p, r.r), r.g), r.b);
                 break;
             }
-            case eMorph: w.Text(static_cast<kfmorphname3ds const*>(v)[i].name, NameLen3ds); break;
+            case eRotation: {
+                kfrotkey3ds const& r = static_cast<kfrotkey3ds const*>(v)[i];
+                p = Writer::PutF32(Writer::PutF32(Writer::PutF32(Writer::PutF32(p, r.angle), r.x), r.y), r.z);
+                break;
+            }
+            case eMorph: {
+                char const* lName = static_cast<kfmorphname3ds const*>(v)[i].name;
+                size_t lLength = 0;
+                while (lLength + 1 < NameLen3ds && lName[lLength]) ++lLength;
+                if (lLength) std::memcpy(p, lName, lLength);
+                p[lLength] = 0;
+                p += lLength + 1;
+                break;
+            }
             case eNone: break;
         }
+        w.Unreserve(lMostPerKey - static_cast<size_t>(p - lStart));
     }
     w.End(c);
 }
@@ -382,16 +447,41 @@ void Keyframer(Writer& w, database3ds const& db) {
     w.End(k);
 }
 
+// The file's size, near enough that the buffer is sized once: the arrays of
+// meshes and tracks, and a fixed share for every other record.
+size_t ExpectedBytes(database3ds const& db) {
+    uint64_t n = 4096 + 256 * (db.mMaterials.size() + db.mOmnis.size() + db.mSpots.size() + db.mCameras.size());
+    for (mesh3ds const* m : db.mMeshes) {
+        n += 128 + uint64_t{12} * m->nvertices + uint64_t{8} * m->ntextverts + uint64_t{12} * m->nfaces;
+        for (ushort3ds g = 0; m->matarray && g < m->nmats; ++g) n += 32 + uint64_t{2} * m->matarray[g].nfaces;
+    }
+    auto lTracks = [&n](auto const& pNodes) {
+        for (auto* lNode : pNodes) {
+            Track t[kMaxTracks];
+            size_t const lCount = TracksOf(*lNode, t);
+            n += 256;
+            for (size_t i = 0; i < lCount; ++i)
+                if (*t[i].mKeys) n += 20 + uint64_t{*t[i].mCount} * (6 + KeyValueBytes(t[i].mKind));
+        }
+    };
+    lTracks(db.mObjectNodes);
+    lTracks(db.mCameraNodes);
+    lTracks(db.mOmniNodes);
+    lTracks(db.mSpotNodes);
+    // Never more up front than a 32-bit build can address; the buffer grows past it.
+    return static_cast<size_t>(n < (SIZE_MAX >> 2) ? n : (SIZE_MAX >> 2));
+}
+
 }  // namespace
 
-bool SerializeDatabase(database3ds const& db, std::vector<uint8_t>& pOut) {
-    pOut.clear();
+bool SerializeDatabase(database3ds const& db, Bytes& pOut) {
+    pOut.Clear();
     if (!Nodes(db).Fits()) {
         SetError(ErrCountTooLarge3ds, "WriteDatabase3ds: more key-frame nodes than 16-bit ids");
         return false;
     }
     try {
-        Writer w(pOut);
+        Writer w(pOut, ExpectedBytes(db));
         size_t const m = w.Begin(0x4D4D);
         size_t c = w.Begin(0x0002);
         w.U32(3);
@@ -420,12 +510,13 @@ bool SerializeDatabase(database3ds const& db, std::vector<uint8_t>& pOut) {
         Keyframer(w, db);
         w.End(m);
         if (w.TooLarge()) {  // the main chunk spans the file
-            pOut.clear();
+            pOut.Clear();
             SetError(ErrTooLarge3ds, "WriteDatabase3ds: the database is past 2^32 bytes");
             return false;
         }
+        w.Finish();
     } catch (...) {
-        pOut.clear();
+        pOut.Clear();
         SetError(ErrNoMemory3ds, "WriteDatabase3ds: out of memory");
         return false;
     }

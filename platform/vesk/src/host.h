@@ -322,6 +322,9 @@ struct Scene {
     std::vector<std::unique_ptr<Node>> nodes;  // index id - base
     uint32_t world = 0;
     std::unordered_map<std::string, std::vector<uint32_t>> byName;
+    // How many nodes outside the DAG hold each name: the name rule asks this
+    // per new node, and thousands of shapes may share one name.
+    std::unordered_map<std::string, uint32_t> nonDagByName;
     std::unordered_map<ChildKey, uint32_t, ChildKeyHash> childByName;
     std::unordered_map<std::string, uint32_t> nextSuffix;  // name rule counters per stem
     std::unordered_set<std::string> namespaces;  // "a", "a:b"; the root is ""
@@ -332,6 +335,14 @@ struct Scene {
     std::unordered_map<uint64_t, std::vector<uint32_t>> connsByDst;  // hash of (node, key) -> connection ids
     bool modified = false;
     uint32_t multiParent = 0;  // nodes with more than one parent (instances)
+    // First paths already built, each retained, valid while dagGeneration
+    // stands: a parent removed or changed, or a node deleted, moves it on.
+    struct CachedPath {
+        PathLink* link;
+        uint64_t generation;
+    };
+    std::unordered_map<uint32_t, CachedPath> firstPaths;
+    uint64_t dagGeneration = 1;
     // Geometry of mesh and surface shapes, by node id (geometry.h).
     std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
     // Curve keys in time order (logical indices), by curve node id: built on
@@ -393,6 +404,7 @@ struct Host {
     std::string currentParent;
     std::unordered_map<std::string, uint32_t> controlCounters;
     bool channelBoxVisible = true;
+    bool attributeEditorVisible = true;
 
     // Commands, translators, plug-ins
     std::unordered_map<std::string, CommandEntry> commands;
@@ -436,6 +448,8 @@ struct Host {
     std::string PartialPathName(PathLink* pLink) const;
     bool LinkValid(const PathLink* pLink) const;
     PathLink* FirstPath(uint32_t pNode);  // retained; null when not in the DAG
+    // Drops the first paths kept (a new scene).
+    void ForgetPaths();
     std::vector<PathLink*> AllPathsOf(uint32_t pNode);  // retained, instance order
 
     // ---- attributes and values ----
@@ -505,6 +519,8 @@ Host& H();
 // Registration tables of the built-in commands (scene and user interface).
 void AddSceneCommands(Host& pHost);
 void AddUiCommands(Host& pHost);
+void AddShadingCommands(Host& pHost);  // shadingcommands.cpp
+void AddSlice2Commands(Host& pHost);   // slice2commands.cpp
 // Registers each of pSpecs as a built-in command.
 void AddBuiltinCommands(Host& pHost, const std::vector<CommandSpec>& pSpecs);
 

@@ -569,6 +569,8 @@ void Host::RegisterBuiltins() {
     }
     AddSceneCommands(*this);
     AddUiCommands(*this);
+    AddShadingCommands(*this);
+    AddSlice2Commands(*this);
 }
 
 }  // namespace detail

@@ -129,6 +129,7 @@ void AddLimits(KindInfo& pKind, const char* pChannel, const char* pShort, AttrKi
 }
 
 #include "kinds2.inc"
+#include "kindsdeform.inc"
 
 KindTable* BuildTable() {
     KindTable* lTable = new KindTable;
@@ -219,12 +220,15 @@ KindTable* BuildTable() {
     lValues->array = true;
     AddFlat(*lCurve, lTimes);
     AddFlat(*lCurve, lValues);
+    // Connected, it makes a driven-key curve: evaluated at the input's value.
+    AddFlat(*lCurve, MakeAttr("input", "i", AttrKind::kNumeric, MFnNumericData::kDouble));
     AttrPtr lOutput = MakeAttr("output", "o", AttrKind::kNumeric, MFnNumericData::kDouble);
     lOutput->computed = kCurveOutput;
     lOutput->writable = false;
     AddFlat(*lCurve, lOutput);
     AddCurveTangents(*lCurve);
     AddSlice2Kinds(*lTable, lTransform, lShape, lCamera, lDepend);
+    AddDeformerKinds(*lTable, lDepend);
     return lTable;
 }
 

@@ -141,8 +141,8 @@ MObject MFnMesh::create(int pNumVertices, int pNumPolygons, const MPointArray& p
     }
     int64_t lTotal = 0;
     for (unsigned p = 0; p < pCounts.length(); ++p) {
-        if (pCounts[p] < 3) {
-            lCall.Done(MStatus::kInvalidParameter, "a polygon needs at least 3 vertices");
+        if (pCounts[p] < 1) {
+            lCall.Done(MStatus::kInvalidParameter, "a polygon needs at least one vertex");
             return MObject();
         }
         lTotal += pCounts[p];
@@ -178,14 +178,18 @@ MObject MFnMesh::create(int pNumVertices, int pNumPolygons, const MPointArray& p
     MeshData& m = g->meshData;
     m.points.resize(pPoints.length());
     for (unsigned i = 0; i < pPoints.length(); ++i) m.points[i] = {{pPoints[i].x, pPoints[i].y, pPoints[i].z, pPoints[i].w}};
-    m.counts = pCounts.items();
+    // Polygons of one or two vertices make no face: left out.
+    for (unsigned p = 0, f = 0; p < pCounts.length(); f += static_cast<unsigned>(pCounts[p]), ++p) {
+        if (pCounts[p] < 3) continue;
+        m.counts.push_back(pCounts[p]);
+        m.connects.insert(m.connects.end(), pConnects.items().begin() + f, pConnects.items().begin() + f + pCounts[p]);
+    }
     m.offsets.resize(m.counts.size());
     int64_t o = 0;
     for (size_t p = 0; p < m.counts.size(); ++p) {
         m.offsets[p] = o;
         o += m.counts[p];
     }
-    m.connects = pConnects.items();
     FaceNormals(m);
     UvSet lMap;
     lMap.name = "map1";

@@ -411,6 +411,14 @@ MStatus MPlug::getValue(MObject& pValue) const {
     VESK_CALL("MPlug::getValue(MObject)", nullptr);
     Plug p;
     if (lCall.Failed() || !Check(lCall, *this, p)) return lCall.Status();
+    if (p.attr->kind == AttrKind::kMessage) {
+        // Geometry travels along message plugs: the value is the node that
+        // feeds the plug.
+        const Connection* c = H().SourceOf(p);
+        if (!c) return lCall.Done(MStatus::kFailure, "nothing connected to the plug");
+        pValue = Access::FromNode(c->srcNode);
+        return lCall.Done(MStatus::kSuccess);
+    }
     MMatrix m;
     std::string lError;
     MStatus lStatus = H().GetMatrix(p, m, &lError);

@@ -1,6 +1,7 @@
 // Nodes, the name rule, the DAG and name look-ups.
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "host.h"
 #include "vesk/mfnattribute.h"
@@ -50,6 +51,7 @@ void Release(PathLink* p) {
 // ---- Scene -----------------------------------------------------------------------
 
 void Host::BuildNewScene() {
+    ForgetPaths();
     for (SelectionItem& lItem : scene.selection) lItem.path = MDagPath();
     Scene lFresh;
     std::swap(scene, lFresh);
@@ -123,24 +125,22 @@ std::string Host::SanitiseName(const std::string& pName) const {
 
 bool Host::NameTaken(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) const {
     if (pName == "world") return true;
-    auto lIt = scene.byName.find(pName);
-    if (lIt != scene.byName.end()) {
-        for (uint32_t lId : lIt->second) {
-            if (lId == pFor) continue;
-            Node* lOther = GetNode(lId);
-            if (!lOther) continue;
-            // Nodes outside the DAG are unique by name; DAG nodes only
-            // among their siblings.
-            if (!pDag || !lOther->kind->dag) return true;
-        }
-    }
+    // Nodes outside the DAG are unique by name; DAG nodes only among their
+    // siblings. Only the counts are looked at: a name many shapes share
+    // must not cost a walk over all of them.
     if (pDag) {
+        auto lNonDag = scene.nonDagByName.find(pName);
+        if (lNonDag != scene.nonDagByName.end() && lNonDag->second > 0) return true;
         for (uint32_t lParent : pParents) {
             auto lChild = scene.childByName.find(ChildKey{lParent, pName});
             if (lChild != scene.childByName.end() && lChild->second != pFor) return true;
         }
+        return false;
     }
-    return false;
+    auto lIt = scene.byName.find(pName);
+    if (lIt == scene.byName.end() || lIt->second.empty()) return false;
+    const std::vector<uint32_t>& lIds = lIt->second;
+    return lIds.size() > 1 || lIds.front() != pFor;
 }
 
 std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) {
@@ -160,6 +160,7 @@ std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const std:
 
 void Host::IndexName(Node* pNode) {
     scene.byName[pNode->name].push_back(pNode->id);
+    if (!pNode->kind->dag) ++scene.nonDagByName[pNode->name];
     for (uint32_t lParent : pNode->parents) scene.childByName[ChildKey{lParent, pNode->name}] = pNode->id;
 }
 
@@ -167,8 +168,15 @@ void Host::UnindexName(Node* pNode) {
     auto lIt = scene.byName.find(pNode->name);
     if (lIt != scene.byName.end()) {
         std::vector<uint32_t>& lIds = lIt->second;
-        lIds.erase(std::remove(lIds.begin(), lIds.end(), pNode->id), lIds.end());
+        // Searched from the back: the node renamed is most often the newest
+        // of its name, and the order of the others is kept.
+        auto lAt = std::find(lIds.rbegin(), lIds.rend(), pNode->id);
+        if (lAt != lIds.rend()) lIds.erase(std::next(lAt).base());
         if (lIds.empty()) scene.byName.erase(lIt);
+    }
+    if (!pNode->kind->dag) {
+        auto lCount = scene.nonDagByName.find(pNode->name);
+        if (lCount != scene.nonDagByName.end() && --lCount->second == 0) scene.nonDagByName.erase(lCount);
     }
     for (uint32_t lParent : pNode->parents) {
         auto lChild = scene.childByName.find(ChildKey{lParent, pNode->name});
@@ -244,6 +252,7 @@ MStatus Host::Reparent(uint32_t pChild, uint32_t pParent, bool pKeepExisting, st
     }
     if (!pKeepExisting && lAlready && lChild->parents.size() == 1) return MStatus::kSuccess;
     UnindexName(lChild);
+    ++scene.dagGeneration;
     if (lChild->parents.size() > 1) --scene.multiParent;
     if (!pKeepExisting) {
         for (uint32_t lOld : lChild->parents) {
@@ -268,6 +277,7 @@ MStatus Host::RemoveParent(uint32_t pChild, uint32_t pParent) {
     auto lIt = std::find(lChild->parents.begin(), lChild->parents.end(), pParent);
     if (lIt == lChild->parents.end()) return MStatus::kInvalidParameter;
     UnindexName(lChild);
+    ++scene.dagGeneration;
     if (lChild->parents.size() == 2) --scene.multiParent;
     lChild->parents.erase(lIt);
     lParent->children.erase(std::remove(lParent->children.begin(), lParent->children.end(), pChild), lParent->children.end());
@@ -307,6 +317,11 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
         scene.geometry.erase(lId);
         scene.keyOrders.erase(lId);
         UnindexName(lNode);
+        auto lCached = scene.firstPaths.find(lId);
+        if (lCached != scene.firstPaths.end()) {
+            Release(lCached->second.link);
+            scene.firstPaths.erase(lCached);
+        }
         if (lNode->parents.size() > 1) --scene.multiParent;
         for (uint32_t lParent : lNode->parents) {
             if (lDoomed.count(lParent)) continue;
@@ -328,6 +343,7 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
     scene.selection.erase(std::remove_if(scene.selection.begin(), scene.selection.end(),
                                          [&](const SelectionItem& p) { return lDoomed.count(p.node) != 0; }),
                           scene.selection.end());
+    if (!lOrder.empty()) ++scene.dagGeneration;
     for (uint32_t lId : lOrder) scene.nodes[lId - scene.base].reset();
     if (!lOrder.empty()) Touch();
 }
@@ -408,9 +424,10 @@ PathLink* WorldLinkOf(Host& pHost) {
     return sLink;
 }
 
-// Paths whose last names are the given ones, counted (stops past 2).
+// Paths whose last names are the given ones (deepest first), counted
+// (stops past 2).
 size_t CountSuffix(Host& pHost, const std::vector<const std::string*>& pNames) {
-    auto lIt = pHost.scene.byName.find(*pNames.back());
+    auto lIt = pHost.scene.byName.find(*pNames.front());
     if (lIt == pHost.scene.byName.end()) return 0;
     size_t lCount = 0;
     for (uint32_t lCandidate : lIt->second) {
@@ -432,7 +449,7 @@ size_t CountSuffix(Host& pHost, const std::vector<const std::string*>& pNames) {
                 continue;
             }
             Node* lAt = pHost.GetNode(lItem.first);
-            const std::string& lWanted = *pNames[pNames.size() - 1 - lItem.second];
+            const std::string& lWanted = *pNames[lItem.second];
             for (uint32_t lParent : lAt->parents) {
                 Node* lParentNode = pHost.GetNode(lParent);
                 if (lParentNode && !lParentNode->kind->world && lParentNode->name == lWanted) lWork.push_back({lParent, lItem.second + 1});
@@ -458,36 +475,53 @@ std::vector<PathLink*> Host::AllPathsOf(uint32_t pNode) {
 PathLink* Host::FirstPath(uint32_t pNode) {
     Node* lNode = GetNode(pNode);
     if (!lNode || !lNode->kind->dag) return nullptr;
+    // Up to the nearest node whose first path is known, then down again:
+    // asking each node of a deep chain in turn costs one step each.
     std::vector<uint32_t> lChain;
-    std::unordered_set<uint32_t> lSeen;
+    PathLink* lLink = nullptr;
     for (Node* l = lNode; l && !l->kind->world; l = l->parents.empty() ? nullptr : GetNode(l->parents.front())) {
-        if (!lSeen.insert(l->id).second) return nullptr;
+        auto lCached = scene.firstPaths.find(l->id);
+        if (lCached != scene.firstPaths.end() && lCached->second.generation == scene.dagGeneration) {
+            lLink = lCached->second.link;
+            break;
+        }
+        // A walk longer than the scene has nodes goes round a loop.
+        if (lChain.size() > scene.nodes.size()) return nullptr;
         lChain.push_back(l->id);
     }
-    PathLink* lLink = WorldLinkOf(*this);
+    if (!lLink) lLink = WorldLinkOf(*this);
     Retain(lLink);
     for (auto lIt = lChain.rbegin(); lIt != lChain.rend(); ++lIt) {
         PathLink* lNext = NewLink(*lIt, lLink);
         Release(lLink);
         lLink = lNext;
+        Scene::CachedPath& lEntry = scene.firstPaths[*lIt];
+        if (lEntry.link) Release(lEntry.link);
+        Retain(lLink);
+        lEntry = Scene::CachedPath{lLink, scene.dagGeneration};
     }
     return lLink;
 }
 
+void Host::ForgetPaths() {
+    for (auto& lEntry : scene.firstPaths) Release(lEntry.second.link);
+    scene.firstPaths.clear();
+    ++scene.dagGeneration;
+}
+
 std::string Host::PartialPathName(PathLink* pLink) const {
     Host& lSelf = const_cast<Host&>(*this);
-    std::vector<const std::string*> lNames;  // root first
+    // Names from the last node up, only as far as the shortest unique tail
+    // needs: a unique name costs one step whatever the depth.
+    std::vector<const std::string*> lUp;  // deepest first
     for (PathLink* l = pLink; l && l->parent; l = l->parent) {
         Node* lNode = GetNode(l->node);
         if (!lNode) return std::string();
-        lNames.insert(lNames.begin(), &lNode->name);
-    }
-    if (lNames.empty()) return std::string();
-    for (size_t k = 1; k <= lNames.size(); ++k) {
-        std::vector<const std::string*> lTail(lNames.end() - static_cast<std::ptrdiff_t>(k), lNames.end());
-        if (CountSuffix(lSelf, lTail) == 1 || k == lNames.size()) {
+        lUp.push_back(&lNode->name);
+        bool const lTop = !l->parent->parent;
+        if (lTop || CountSuffix(lSelf, lUp) == 1) {
             std::string lOut;
-            for (size_t i = 0; i < lTail.size(); ++i) lOut += (i ? "|" : "") + *lTail[i];
+            for (auto lIt = lUp.rbegin(); lIt != lUp.rend(); ++lIt) lOut += (lIt == lUp.rbegin() ? "" : "|") + **lIt;
             return lOut;
         }
     }

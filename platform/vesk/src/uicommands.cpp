@@ -30,6 +30,55 @@ void RemoveControl(Host& pHost, const std::string& pName) {
 
 std::string ValueText(const Value& v) { return v.type == Value::kString ? v.s : v.Text(); }
 
+// Items and selected positions of a text scroll list. Multi flags keep
+// their values joined by ";"; items, which may hold ";", by a control byte
+// no literal of the plug-in carries.
+const char kItemSeparator = '\x1f';
+
+std::string MultiSeparator(const std::string& pKind, const char* pFlag) {
+    return pKind == "textScrollList" && std::strcmp(pFlag, "append") == 0 ? std::string(1, kItemSeparator) : std::string(";");
+}
+
+size_t ListItemCount(const Control& pList) {
+    auto lIt = pList.props.find("append");
+    if (lIt == pList.props.end()) return 0;
+    return static_cast<size_t>(std::count(lIt->second.begin(), lIt->second.end(), kItemSeparator)) + 1;
+}
+
+std::vector<int> ListSelection(const Control& pList) {
+    std::vector<int> lOut;
+    auto lIt = pList.props.find("selectIndexedItem");
+    if (lIt == pList.props.end() || lIt->second.empty()) return lOut;
+    const std::string& lText = lIt->second;
+    size_t lStart = 0;
+    while (lStart <= lText.size()) {
+        size_t lEnd = lText.find(';', lStart);
+        if (lEnd == std::string::npos) lEnd = lText.size();
+        lOut.push_back(std::atoi(lText.substr(lStart, lEnd - lStart).c_str()));
+        lStart = lEnd + 1;
+    }
+    return lOut;
+}
+
+bool ListSelectionValid(const Control& pList) {
+    size_t lItems = ListItemCount(pList);
+    std::vector<int> lSelected = ListSelection(pList);
+    auto lMulti = pList.props.find("allowMultiSelection");
+    if (lSelected.size() > 1 && (lMulti == pList.props.end() || std::atoi(lMulti->second.c_str()) == 0)) return false;
+    for (int p : lSelected)
+        if (p < 1 || static_cast<size_t>(p) > lItems) return false;
+    return true;
+}
+
+// A radio button selected: the other buttons of its collection are not.
+void SelectRadioButton(Host& pHost, const std::string& pName) {
+    const std::string lCollection = pHost.controls[pName].props["collection"];
+    for (auto& lEntry : pHost.controls)
+        if (lEntry.second.kind == "radioButton" && !lCollection.empty() && lEntry.second.props["collection"] == lCollection)
+            lEntry.second.props["select"] = "0";
+    pHost.controls[pName].props["select"] = "1";
+}
+
 
 MStatus ControlCommand(Invocation& pCall, Value& pResult) {
     Host& lHost = H();
@@ -54,6 +103,15 @@ MStatus ControlCommand(Invocation& pCall, Value& pResult) {
                 pResult = Value::Int(lControl.shown ? 1 : 0);
                 return MStatus::kSuccess;
             }
+            if (lKind == "textScrollList" && std::strcmp(f->longName, "selectIndexedItem") == 0) {
+                pResult.type = Value::kIntArray;
+                pResult.ia = ListSelection(lControl);
+                return MStatus::kSuccess;
+            }
+            if (lKind == "textScrollList" && std::strcmp(f->longName, "numberOfItems") == 0) {
+                pResult = Value::Int(static_cast<int64_t>(ListItemCount(lControl)));
+                return MStatus::kSuccess;
+            }
             auto lProp = lControl.props.find(f->longName);
             std::string lText = lProp == lControl.props.end() ? std::string() : lProp->second;
             char lType = f->args[0];
@@ -65,19 +123,63 @@ MStatus ControlCommand(Invocation& pCall, Value& pResult) {
                 pResult = Value::String(lText);
             return MStatus::kSuccess;
         }
+        const Control lBefore = lControl;
+        std::string lSelectButton;
+        std::vector<const FlagSpec*> lSeenMulti;
         for (const ParsedFlag& f : pCall.flags) {
             std::string lText;
             for (size_t k = 0; k < f.args.size(); ++k) lText += (k ? " " : "") + ValueText(f.args[k]);
+            if (lKind == "textScrollList" && std::strcmp(f.spec->longName, "deselectAll") == 0) {
+                lControl.props.erase("selectIndexedItem");
+                continue;
+            }
+            if (lKind == "radioCollection" && std::strcmp(f.spec->longName, "select") == 0) {
+                auto lButton = lHost.controls.find(lText);
+                if (lButton == lHost.controls.end() || lButton->second.kind != "radioButton" ||
+                    lButton->second.props["collection"] != lName) {
+                    lControl = lBefore;
+                    return pCall.Fail(MStatus::kNotFound, "no radio button " + lText + " in " + lName);
+                }
+                lSelectButton = lText;
+                continue;
+            }
+            if (lKind == "textScrollList" && std::strcmp(f.spec->longName, "append") == 0 && lControl.props.count("append")) {
+                lControl.props["append"] += kItemSeparator + lText;
+                continue;
+            }
+            // A multi flag given twice in one edit keeps both values.
+            if (f.spec->multi && std::find(lSeenMulti.begin(), lSeenMulti.end(), f.spec) != lSeenMulti.end()) {
+                lControl.props[f.spec->longName] += ";" + lText;
+                continue;
+            }
+            if (f.spec->multi) lSeenMulti.push_back(f.spec);
             lControl.props[f.spec->longName] = lText;
             if (lKind == "window" && std::strcmp(f.spec->longName, "visible") == 0) lControl.shown = f.args[0].i != 0;
+            if (lKind == "radioButton" && std::strcmp(f.spec->longName, "select") == 0 && f.args[0].i != 0) lSelectButton = lName;
         }
+        if (lKind == "textScrollList" && !ListSelectionValid(lControl)) {
+            lControl = lBefore;
+            return pCall.Fail(MStatus::kInvalidParameter, "no such item position in " + lName);
+        }
+        if (!lSelectButton.empty()) SelectRadioButton(lHost, lSelectButton);
         pResult = Value::String(lName);
         return MStatus::kSuccess;
     }
     if (lHost.batch) return pCall.Fail(MStatus::kFailure, "no user interface in batch mode");
     if (pCall.positional.size() > 1) return pCall.Fail(MStatus::kInvalidParameter, "one control name at most");
     std::string lParent;
-    if (lKind != "window") {
+    if (lKind != "window" && pCall.Has("parent")) {
+        // A window given as parent means its layout, once it has one.
+        lParent = ValueText(pCall.Get("parent")->args[0]);
+        auto lIt = lHost.controls.find(lParent);
+        if (lIt == lHost.controls.end() || !IsLayout(lIt->second.kind)) return pCall.Fail(MStatus::kNotFound, "no window or layout " + lParent);
+        if (lIt->second.kind == "window")
+            for (const std::string& lChild : lIt->second.children)
+                if (IsLayout(lHost.controls[lChild].kind)) {
+                    lParent = lChild;
+                    break;
+                }
+    } else if (lKind != "window") {
         lParent = lHost.currentParent;
         if (lParent.empty() || !lHost.controls.count(lParent))
             return pCall.Fail(MStatus::kFailure, "no window or layout to put the " + lKind + " in");
@@ -101,12 +203,18 @@ MStatus ControlCommand(Invocation& pCall, Value& pResult) {
         std::string lText;
         for (size_t k = 0; k < f.args.size(); ++k) lText += (k ? " " : "") + ValueText(f.args[k]);
         if (f.spec->multi && lControl.props.count(f.spec->longName))
-            lControl.props[f.spec->longName] += ";" + lText;
+            lControl.props[f.spec->longName] += MultiSeparator(lKind, f.spec->longName) + lText;
         else
             lControl.props[f.spec->longName] = lText;
     }
 
+    if (lKind == "textScrollList" && !ListSelectionValid(lControl))
+        return pCall.Fail(MStatus::kInvalidParameter, "no such item position in " + lName);
+    // Radio buttons join the last collection made in their layout.
+    if (lKind == "radioButton") lControl.props["collection"] = lHost.controls[lParent].props["currentCollection"];
     lHost.controls[lName] = lControl;
+    if (lKind == "radioCollection") lHost.controls[lParent].props["currentCollection"] = lName;
+    if (lKind == "radioButton" && std::atoi(lControl.props["select"].c_str()) != 0) SelectRadioButton(lHost, lName);
     if (lKind == "window")
         lHost.windowOrder.push_back(lName);
     else
@@ -204,6 +312,9 @@ MStatus ConfirmDialogCommand(Invocation& pCall, Value& pResult) {
     return MStatus::kSuccess;
 }
 
+// Echo of commands is not kept; the state is accepted.
+MStatus CommandEchoCommand(Invocation&, Value&) { return MStatus::kSuccess; }
+
 MStatus ChannelBoxCommand(Invocation& pCall, Value&) {
     int64_t lValue;
     if (!ToInt(pCall.positional[0], lValue)) return pCall.Fail(MStatus::kInvalidParameter, "an integer is expected");
@@ -221,27 +332,46 @@ const std::vector<CommandSpec>& Specs() {
         {"columnLayout",
          {{"adjustableColumn", "adj", "b", false}, {"columnAttach", "cat", "si", false}, {"columnOffset", "co", "si", false},
           {"columnWidth", "cw", "i", false}, {"rowSpacing", "rs", "i", false}, {"width", "w", "i", false}, {"height", "h", "i", false},
-          {"columnAlign", "cal", "s", false}},
+          {"columnAlign", "cal", "s", false}, {"parent", "p", "s", false}},
          true, 0, 1, ControlCommand},
         {"rowLayout",
          {{"numberOfColumns", "nc", "i", false}, {"columnWidth2", "cw2", "ii", false}, {"columnWidth3", "cw3", "iii", false},
+          {"columnWidth4", "cw4", "iiii", false}, {"parent", "p", "s", false},
           {"columnAlign", "cal", "is", true}, {"columnAttach", "cat", "isi", true}, {"adjustableColumn", "adj", "i", false},
           {"width", "w", "i", false}, {"height", "h", "i", false}},
          true, 0, 1, ControlCommand},
-        {"separator", {{"horizontal", "hr", "b", false}, {"style", "st", "s", false}, {"width", "w", "i", false}, {"height", "h", "i", false}}, true, 0, 1, ControlCommand},
+        {"separator", {{"horizontal", "hr", "b", false}, {"style", "st", "s", false}, {"width", "w", "i", false}, {"height", "h", "i", false},
+                       {"parent", "p", "s", false}}, true, 0, 1, ControlCommand},
         {"textField",
-         {{"editable", "ed", "b", false}, {"width", "w", "i", false}, {"height", "h", "i", false}, {"text", "tx", "s", false}, {"enable", "en", "b", false}},
+         {{"editable", "ed", "b", false}, {"width", "w", "i", false}, {"height", "h", "i", false}, {"text", "tx", "s", false}, {"enable", "en", "b", false},
+          {"parent", "p", "s", false}},
          true, 0, 1, ControlCommand},
         {"button",
          {{"label", "l", "s", false}, {"command", "c", "s", false}, {"width", "w", "i", false}, {"height", "h", "i", false},
-          {"enable", "en", "b", false}, {"align", "al", "s", false}},
+          {"enable", "en", "b", false}, {"align", "al", "s", false}, {"recomputeSize", "rs", "b", false}, {"parent", "p", "s", false}},
          true, 0, 1, ControlCommand},
         {"checkBox",
          {{"label", "l", "s", false}, {"value", "v", "b", false}, {"enable", "en", "b", false}, {"changeCommand", "cc", "s", false},
-          {"width", "w", "i", false}, {"height", "h", "i", false}, {"align", "al", "s", false}},
+          {"width", "w", "i", false}, {"height", "h", "i", false}, {"align", "al", "s", false}, {"parent", "p", "s", false}},
          true, 0, 1, ControlCommand},
-        {"text", {{"label", "l", "s", false}, {"align", "al", "s", false}, {"width", "w", "i", false}, {"height", "h", "i", false}, {"font", "fn", "s", false}},
+        {"text", {{"label", "l", "s", false}, {"align", "al", "s", false}, {"width", "w", "i", false}, {"height", "h", "i", false}, {"font", "fn", "s", false},
+                  {"parent", "p", "s", false}},
          true, 0, 1, ControlCommand},
+        {"textScrollList",
+         {{"width", "w", "i", false}, {"height", "h", "i", false}, {"allowMultiSelection", "ams", "b", false}, {"append", "a", "s", true},
+          {"selectIndexedItem", "sii", "i", true}, {"deselectAll", "da", "", false}, {"numberOfItems", "ni", "", false},
+          {"enable", "en", "b", false}, {"parent", "p", "s", false}},
+         true, 0, 1, ControlCommand},
+        {"radioCollection", {{"select", "sl", "s", false}, {"parent", "p", "s", false}}, true, 0, 1, ControlCommand},
+        {"radioButton",
+         {{"label", "l", "s", false}, {"select", "sl", "b", false}, {"changeCommand", "cc", "s", false}, {"onCommand", "onc", "s", false},
+          {"enable", "en", "b", false}, {"parent", "p", "s", false}},
+         true, 0, 1, ControlCommand},
+        {"floatField",
+         {{"value", "v", "d", false}, {"precision", "pre", "i", false}, {"step", "s", "d", false}, {"minValue", "min", "d", false},
+          {"maxValue", "max", "d", false}, {"width", "w", "i", false}, {"enable", "en", "b", false}, {"parent", "p", "s", false}},
+         true, 0, 1, ControlCommand},
+        {"commandEcho", {{"state", "st", "b", false}}, false, 0, 0, CommandEchoCommand},
         {"showWindow", {}, false, 0, 1, ShowWindowCommand},
         {"deleteUI", {{"window", "wnd", "", false}, {"control", "ctl", "", false}}, false, 0, -1, DeleteUiCommand},
         {"setParent", {}, false, 1, 1, SetParentCommand},

@@ -33,6 +33,15 @@ bool NumericLeaf(const AttrDef* p) {
     return p->IsLeaf() && (p->kind == AttrKind::kNumeric || p->kind == AttrKind::kUnit || p->kind == AttrKind::kEnum);
 }
 
+// Compounds of the same shape (a colour into a colour): numeric leaves
+// child by child.
+bool MatchingCompounds(const AttrDef* s, const AttrDef* d) {
+    if (s->IsLeaf() || d->IsLeaf() || s->children.size() != d->children.size()) return false;
+    for (size_t i = 0; i < s->children.size(); ++i)
+        if (!NumericLeaf(s->children[i].get()) || !NumericLeaf(d->children[i].get())) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- Attributes of a node ------------------------------------------------------------
@@ -309,6 +318,49 @@ namespace {
 // Curve output at the current time, by the keys' tangents.
 double EvaluateCurve(const Host& pHost, uint32_t pCurve, double pTime) { return CurveValueAt(pHost, pCurve, pTime); }
 
+// A driven-key curve is evaluated at its driver's value ("input" connected),
+// any other at the current time. Driver chains nest; past a bound depth
+// (a cycle) the current time is used.
+int sDriverDepth = 0;
+double CurveInput(const Host& pHost, uint32_t pCurve) {
+    Node* n = pHost.GetNode(pCurve);
+    AttrPtr a;
+    uint32_t lId;
+    if (!n || !pHost.FindAttr(n, "input", a, lId) || sDriverDepth > 64) return pHost.currentTime;
+    Plug lInput = pHost.MakePlug(pCurve, a, lId);
+    if (!pHost.SourceOf(lInput)) return pHost.currentTime;
+    ++sDriverDepth;
+    double v = pHost.currentTime;
+    bool lRead = static_cast<bool>(pHost.GetNumber(lInput, v, nullptr));
+    --sDriverDepth;
+    return lRead ? v : pHost.currentTime;
+}
+
+}  // namespace
+
+namespace {
+
+// A child of a compound driven by a compound of the same shape is driven by
+// the source's child at its position.
+bool SourceThroughParent(const Host& pHost, const Plug& pPlug, Plug& pSource) {
+    std::shared_ptr<AttrDef> lParent = pPlug.attr->parent.lock();
+    Node* lNode = lParent ? pHost.GetNode(pPlug.node) : nullptr;
+    uint32_t lId;
+    if (!lNode || !pHost.AttrId(lNode, lParent.get(), lId)) return false;
+    Plug lUp = pHost.MakePlug(pPlug.node, lParent, lId);
+    lUp.i0 = pPlug.i0;
+    lUp.i1 = pPlug.i1;
+    const Connection* c = pHost.SourceOf(lUp);
+    if (!c || pPlug.attr->childIndex >= c->srcAttr->children.size()) return false;
+    Node* lSrc = pHost.GetNode(c->srcNode);
+    AttrPtr lChild = c->srcAttr->children[pPlug.attr->childIndex];
+    if (!lSrc || !pHost.AttrId(lSrc, lChild.get(), lId)) return false;
+    pSource = pHost.MakePlug(c->srcNode, lChild, lId);
+    pSource.i0 = c->src.i0;
+    pSource.i1 = c->src.i1;
+    return true;
+}
+
 }  // namespace
 
 MStatus Host::GetNumber(const Plug& pPlug, double& pValue, std::string* pError) const {
@@ -326,12 +378,16 @@ MStatus Host::GetNumber(const Plug& pPlug, double& pValue, std::string* pError) 
     Plug lAt = pPlug;
     for (uint32_t lHops = 0; lHops < 100000; ++lHops) {
         if (lAt.attr->computed == kCurveOutput) {
-            pValue = EvaluateCurve(*this, lAt.node, currentTime);
+            pValue = EvaluateCurve(*this, lAt.node, CurveInput(*this, lAt.node));
             return MStatus::kSuccess;
         }
         const Connection* lSource = SourceOf(lAt);
-        if (!lSource) break;
-        Plug lNext{lSource->srcNode, lSource->srcAttr, lSource->src.attr, lSource->src.i0, lSource->src.i1};
+        Plug lNext;
+        if (lSource) {
+            lNext = Plug{lSource->srcNode, lSource->srcAttr, lSource->src.attr, lSource->src.i0, lSource->src.i1};
+        } else if (!SourceThroughParent(*this, lAt, lNext)) {
+            break;
+        }
         if (!NumericLeaf(lNext.attr.get())) break;
         lAt = lNext;
     }
@@ -350,7 +406,8 @@ MStatus Host::SetNumber(const Plug& pPlug, double pValue, std::string* pError) {
     if (!PlugComplete(pPlug)) return lFail(MStatus::kInvalidParameter, "array plug without index: ");
     if (!lDef->writable) return lFail(MStatus::kFailure, "attribute is not writable: ");
     if (IsLocked(pPlug)) return lFail(MStatus::kFailure, "attribute is locked: ");
-    if (SourceOf(pPlug)) return lFail(MStatus::kFailure, "attribute is connected: ");
+    Plug lThroughParent;
+    if (SourceOf(pPlug) || SourceThroughParent(*this, pPlug, lThroughParent)) return lFail(MStatus::kFailure, "attribute is connected: ");
     if (!std::isfinite(pValue) && lDef->IsIntegral()) return lFail(MStatus::kInvalidParameter, "not a finite number for ");
     double lValue = pValue;
     if (lDef->kind == AttrKind::kEnum) {
@@ -580,33 +637,34 @@ MStatus Host::Connect(const Plug& pSource, const Plug& pDestination, std::string
     }
     const AttrDef* s = pSource.attr.get();
     const AttrDef* d = pDestination.attr.get();
-    std::string lText = PlugName(pSource, true, false) + " -> " + PlugName(pDestination, true, false);
+    // Named only for an error: a plug name can cost a walk over same-named nodes.
+    auto lText = [&]() { return PlugName(pSource, true, false) + " -> " + PlugName(pDestination, true, false); };
     if (!PlugComplete(pSource) || !PlugComplete(pDestination)) {
-        if (pError) *pError = "array plugs connect by element: " + lText;
+        if (pError) *pError = "array plugs connect by element: " + lText();
         return MStatus::kInvalidParameter;
     }
     if (!s->connectable || !d->connectable || !d->writable || (d->computed && d->computed != kNotComputed)) {
-        if (pError) *pError = "attributes cannot be connected: " + lText;
+        if (pError) *pError = "attributes cannot be connected: " + lText();
         return MStatus::kInvalidParameter;
     }
-    bool lNumbers = NumericLeaf(s) && NumericLeaf(d);
+    bool lNumbers = (NumericLeaf(s) && NumericLeaf(d)) || MatchingCompounds(s, d);
     bool lMatrices = (s->kind == AttrKind::kMatrix) && (d->kind == AttrKind::kMatrix);
     bool lMessages = s->kind == AttrKind::kMessage && d->kind == AttrKind::kMessage;
     bool lStrings = s->kind == AttrKind::kTyped && d->kind == AttrKind::kTyped && s->dataType == d->dataType;
     if (!(lNumbers || lMatrices || lMessages || lStrings)) {
-        if (pError) *pError = "attribute types do not match: " + lText;
+        if (pError) *pError = "attribute types do not match: " + lText();
         return MStatus::kInvalidParameter;
     }
     if (pSource.node == pDestination.node && pSource.Key() == pDestination.Key()) {
-        if (pError) *pError = "a plug cannot drive itself: " + lText;
+        if (pError) *pError = "a plug cannot drive itself: " + lText();
         return MStatus::kInvalidParameter;
     }
     if (SourceOf(pDestination)) {
-        if (pError) *pError = "destination already has a source: " + lText;
+        if (pError) *pError = "destination already has a source: " + lText();
         return MStatus::kFailure;
     }
     if (IsLocked(pDestination)) {
-        if (pError) *pError = "destination is locked: " + lText;
+        if (pError) *pError = "destination is locked: " + lText();
         return MStatus::kFailure;
     }
     uint32_t lId;

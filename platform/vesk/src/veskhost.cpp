@@ -27,6 +27,7 @@ void ResetSession() {
     h.currentParent.clear();
     h.controlCounters.clear();
     h.channelBoxVisible = true;
+    h.attributeEditorVisible = true;
     h.answers.clear();
     h.dialogs.clear();
     h.faults.clear();

@@ -3,9 +3,11 @@
 // the nodes; the records' own Init values.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/platform/ftk3ds/ftk3dstest.h"
 
@@ -581,6 +583,44 @@ TEST(Ftk3dsRecords, SettingsRoundTrip) {
     ReleaseBackground3ds(&b);
     ReleaseKfSets3ds(&k);
     ReleaseDatabase3ds(&db);
+    EXPECT_FALSE(ftkerr3ds);
+}
+
+// Textured materials take more bytes than the writer sizes its buffer for up
+// front: the buffer grows, nothing is lost, and a second save of the loaded
+// database gives the same bytes.
+TEST(Ftk3dsRoundTrip, WritingPastTheFirstBufferKeepsEveryByte) {
+    vyntest::TempDir lDir;
+    database3ds* db = nullptr;
+    InitDatabase3ds(&db);
+    CreateNewDatabase3ds(db, 1);
+    ulong3ds const lCount = 400;
+    for (ulong3ds i = 0; i < lCount; ++i) {
+        material3ds* m = MakeMaterial();
+        snprintf(m->name, sizeof m->name, "Material%u", static_cast<unsigned>(i));
+        m->texture.uscale = static_cast<float>(i);
+        PutMaterial3ds(db, m);
+        ReleaseMaterial3ds(&m);
+    }
+    ASSERT_TRUE(Save(db, lDir.File("first.3ds")));
+    ReleaseDatabase3ds(&db);
+    db = Load(lDir.File("first.3ds"));
+    ASSERT_TRUE(db);
+    ASSERT_EQ(lCount, GetMaterialCount3ds(db));
+    for (ulong3ds i : {ulong3ds{0}, lCount / 2, lCount - 1}) {
+        material3ds* m = nullptr;
+        GetMaterialByIndex3ds(db, i, &m);
+        ASSERT_TRUE(m);
+        EXPECT_EQ("Material" + std::to_string(i), m->name);
+        EXPECT_EQ(static_cast<float>(i), m->texture.uscale);
+        EXPECT_STREQ("Tex2", m->texture2.name);
+        ReleaseMaterial3ds(&m);
+    }
+    ASSERT_TRUE(Save(db, lDir.File("second.3ds")));
+    ReleaseDatabase3ds(&db);
+    std::vector<uint8_t> const lFirst = vyntest::ReadBytes(lDir.File("first.3ds"));
+    EXPECT_GT(lFirst.size(), size_t{4096} + 400 * 256);  // past what was sized up front
+    EXPECT_EQ(lFirst, vyntest::ReadBytes(lDir.File("second.3ds")));
     EXPECT_FALSE(ftkerr3ds);
 }
 

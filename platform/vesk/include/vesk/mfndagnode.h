@@ -50,6 +50,10 @@ public:
     MStatus getAllPaths(MDagPathArray& pPaths) const;
     // The node's local matrix.
     MMatrix transformationMatrix(MStatus* pStatus = nullptr) const;
+    // The sets the instance belongs to, in the order it joined them, with
+    // the component held in each (null for the whole object); with
+    // pRenderableSetsOnly only shading groups. Defined in mfnset.cpp.
+    MStatus getConnectedSetsAndMembers(unsigned pInstance, MObjectArray& pSets, MObjectArray& pComponents, bool pRenderableSetsOnly) const;
 
 protected:
     MDagPath mPath;  // empty unless attached through a path or created here

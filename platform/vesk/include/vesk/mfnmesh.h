@@ -20,7 +20,8 @@ public:
 
     // A mesh shape under the parent transform (a new transform when null);
     // answers the transform when one was made, else the shape. Counts must
-    // add up to the connects' length and every vertex index be in range.
+    // add up to the connects' length and every vertex index be in range;
+    // polygons of one or two vertices make no face and are left out.
     MObject create(int pNumVertices, int pNumPolygons, const MPointArray& pPoints, const MIntArray& pCounts, const MIntArray& pConnects,
                    const MObject& pParent = MObject::kNullObj, MStatus* pStatus = nullptr);
 
@@ -38,10 +39,20 @@ public:
     MStatus getVertexNormal(int pVertex, MVector& pNormal, MSpace::Space pSpace = MSpace::kObject) const;
     // Replaces the normal table; pIds gives the normal of every face vertex.
     MStatus setNormalTable(const MFloatVectorArray& pNormals, const MIntArray& pIds);
+    // Entry i: the face vertex of polygon pFaces[i] on vertex pVertices[i]
+    // takes pNormals[i]. Nothing changes when an entry names no face vertex.
+    MStatus setFaceVertexNormals(const MVectorArray& pNormals, const MIntArray& pFaces, const MIntArray& pVertices,
+                                 MSpace::Space pSpace = MSpace::kObject);
+    // Every face vertex on vertex pVertices[i] takes pNormals[i].
+    MStatus setVertexNormals(const MVectorArray& pNormals, const MIntArray& pVertices, MSpace::Space pSpace = MSpace::kObject);
+    // Nothing to bring up to date in this host: answers success on a mesh.
+    MStatus updateSurface();
 
     // UV sets; a null or empty set name means the current set ("map1").
     MStatus getUVSetNames(MStringArray& pNames) const;
     MString createUVSet(const MString& pName, MStatus* pStatus = nullptr);
+    // Fails when the old name is no set of the mesh or the new one is taken.
+    MStatus renameUVSet(const MString& pOldName, const MString& pNewName, MFnMesh* pUnused = nullptr);
     int numUVs(const MString* pSet = nullptr, MStatus* pStatus = nullptr) const;
     MStatus getUVs(MFloatArray& pU, MFloatArray& pV, const MString* pSet = nullptr) const;
     MStatus setUVs(const MFloatArray& pU, const MFloatArray& pV, const MString* pSet = nullptr);

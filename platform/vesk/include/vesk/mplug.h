@@ -69,7 +69,7 @@ public:
     MStatus getValue(short& pValue) const;
     MStatus getValue(bool& pValue) const;
     MStatus getValue(MString& pValue) const;
-    MStatus getValue(MObject& pValue) const;  // matrix data for matrix plugs
+    MStatus getValue(MObject& pValue) const;  // matrix data for matrix plugs; the feeding node for message plugs
     MStatus setValue(double pValue);
     MStatus setValue(float pValue);
     MStatus setValue(int pValue);

@@ -1,0 +1,27 @@
+#include "hostimport/commandbatchdialog.h"
+
+#include "host/vynveskuserparams.h"
+#include "hostimport/vynveskwindows.h"
+#include "kernel/strings/kstringlist.h"
+#include "vesk/mglobal.h"
+
+namespace vynsdk_400 {
+
+CommandBatchDialog::CommandBatchDialog() {}
+
+CommandBatchDialog::~CommandBatchDialog() {}
+
+void* CommandBatchDialog::creator() { return new CommandBatchDialog; }
+
+MStatus CommandBatchDialog::doIt(MArgList const&) {
+    MGlobal::executeCommand("commandEcho -st false", true, false);
+    int lExists = 0;
+    if (VynVeskWindows::QueryInt((KString("window -ex ") + VynVeskWindows::kBatchWindow).ToChars(), lExists) && lExists != 0)
+        MGlobal::executeCommand(MString("deleteUI ") + VynVeskWindows::kBatchWindow, true, false);
+    KStringList lTexts;
+    VynVeskWindows::BatchWindowTexts(lTexts, VynVeskUserParams::Instance());
+    VynVeskWindows::RunTexts(lTexts, true);
+    return MStatus::kSuccess;
+}
+
+}  // namespace vynsdk_400
