@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "host/vynveskuserparams.h"
 #include "hostimport/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
@@ -26,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {
     (void)sReady;
     std::string const lPath = fuzzinput::WriteInput("input.vyn", pData, pSize);
     if (lPath.empty()) return 0;
+    // Read-only: a binary file without a summary would otherwise get one
+    // written back, and the file must then read back byte for byte.
+    chmod(lPath.c_str(), 0444);
     vesk::ResetSession();
     static uint32_t sRound = 0;
     VynVeskUserParams::Instance().SetImportType(static_cast<KVynUserParams::ELoadMode>(sRound++ % 3));
