@@ -641,13 +641,6 @@ void VynVeskImport::DisplayBlendShapeImportWarningDialog() {
 
 // ---- Passes of later work
 
-void VynVeskImport::CreateCameraGeometry(VynVeskNode*) {}
-void VynVeskImport::CreateLightGeometry(VynVeskNode*) {}
-void VynVeskImport::AddUserProperties(MFnTransform&, VynVeskNode*) {}
-void VynVeskImport::SetVertexColors(KVynNode*, MObject&) {}
-void VynVeskImport::BuildMaterialInformation(KVynNode*) {}
-void VynVeskImport::ImportAnimation(KVynNode*) {}
-void VynVeskImport::BuildClusterInformation(KVynNode*) {}
 void VYNCharacterPreLoad(KVynScene*) {}
 void VYNCharacterPostLoad(KVynScene*) {}
 

@@ -154,6 +154,7 @@ public:
     void BuildMaterialInformation(KVynNode* pNode);
     void ImportAnimation(KVynNode* pNode);
     void BuildClusterInformation(KVynNode* pNode);
+    void ImportShapeAnimation(VynVeskNode& pNode);
 
     // ---- For the passes, callers and tests
     VynVeskSdkManager& GetManager() { return mManager; }

@@ -1,0 +1,7 @@
+#include "hostimport/vynveskimport.h"
+
+namespace vynsdk_400 {
+
+void VynVeskImport::ImportShapeAnimation(VynVeskNode&) {}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,7 @@
+#include "hostimport/vynveskimport.h"
+
+namespace vynsdk_400 {
+
+void VynVeskImport::AddUserProperties(MFnTransform&, VynVeskNode*) {}
+
+}  // namespace vynsdk_400
