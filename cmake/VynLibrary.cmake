@@ -1,5 +1,26 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/VynUnitySkip.cmake)
+
+# Product sources compiled this many to a unit (0: one by one). The test
+# builds use it to parse the shared headers once per batch; sources listed by
+# scripts/unity-skip are built on their own.
+set(VYN_UNITY_BATCH 0 CACHE STRING "Product sources per compile unit (0: no unity build)")
+
+# Unity batches for a target, sources set apart left out of them.
+function(vyn_unity target)
+  if(NOT VYN_UNITY_BATCH)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VYN_UNITY_BATCH})
+  set(skip)
+  foreach(file ${VYN_UNITY_SKIP})
+    list(APPEND skip ${PROJECT_SOURCE_DIR}/${file})
+  endforeach()
+  if(skip)
+    set_source_files_properties(${skip} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
 
 # One library per layer: every source below its folders, headers installed
 # with their folder paths under include/vyn, exported as vyn::<name>. A layer
@@ -23,6 +44,7 @@ function(vyn_add_library name)
   endif()
   add_library(${target} ${kind} ${sources})
   add_library(vyn::${name} ALIAS ${target})
+  vyn_unity(${target})
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${name})
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>

@@ -77,6 +77,14 @@ void VynVeskConfirmDialog::Button(int pIndex, char const* pLabel) {
 
 void VynVeskConfirmDialog::Button(int pIndex, KString const& pLabel) { Button(pIndex, pLabel.ToChars()); }
 
+int VynVeskConfirmDialog::ShowMessage(char const* pTitle, char const* pMessage) {
+    VynVeskConfirmDialog lDialog;
+    lDialog.Title(pTitle);
+    lDialog.Message(pMessage);
+    lDialog.Button(0, "Ok");
+    return lDialog.Pop();
+}
+
 int VynVeskConfirmDialog::Pop() {
     mFailure.Empty();
     return mEditForm ? PopEditForm() : PopConfirm();

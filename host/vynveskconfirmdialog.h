@@ -55,6 +55,8 @@ public:
     // VYNEDITMSGDIALOG (replacing an earlier one) and returns
     // kEditFormShown without waiting. kNotShown when the host failed.
     int Pop();
+    // A message with the one button "Ok"; the answer as Pop gives it.
+    static int ShowMessage(char const* pTitle, char const* pMessage);
 
     // Why the last Pop returned kNotShown; empty after a shown dialog.
     KString const& GetFailure() const { return mFailure; }

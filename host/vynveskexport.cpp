@@ -10,6 +10,7 @@
 #include "curves/kfcurvefiltermatrixconverter.h"
 #include "host/kveskexportcamerainfo.h"
 #include "host/kvynpivotreplacement.h"
+#include "host/vynveskcharacterbridge.h"
 #include "host/vynveskconfirmdialog.h"
 #include "host/vynveskdebug.h"
 #include "host/vynveskhostrestore.h"
@@ -55,11 +56,7 @@ void LogWarning(VynLogFile* pLog, char const* pTitle, char const* pMessage) {
 
 void ShowDialog(char const* pTitle, KString const& pText) {
     if (!Params().GetBoolParam(VynVeskUserParams::kExportShowUI)) return;
-    VynVeskConfirmDialog lDialog;
-    lDialog.Title(pTitle);
-    lDialog.Message(pText);
-    lDialog.Button(0, "Ok");
-    lDialog.Pop();
+    VynVeskConfirmDialog::ShowMessage(pTitle, pText.ToChars());
 }
 
 // A name holds a namespace when a ":" follows its class prefix.
@@ -467,12 +464,6 @@ void WarnForNamespacesInFirstChildren(VynLogFile* pLog, VynVeskSdkManager&, VynV
 }
 
 // ---- Passes of other parts of the export: nothing yet.
-void VynVeskExport::ExtractGlobalTransforms(VynVeskNode*) {}
-void VynVeskExport::ExportRigidBinding(VynVeskNode*) {}
-void VynVeskExport::ExportSmoothBinding() {}
 void VynVeskExport::ExportShape(VynVeskNode*) {}
-void VYNCharacterPreSave(KVynScene*) {}
-void VYNCharacterPostSave(KVynScene*) {}
-void VynVeskRegisterImageConverters(VynVeskSdkManager&) {}
 
 }  // namespace vynsdk_400

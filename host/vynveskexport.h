@@ -41,6 +41,7 @@ class KLayerMapping;
 class KVynGeometry;
 class KVynNode;
 class KVynScene;
+class KVynPose;
 class KVynTakeNode;
 class VynVeskHostRestore;
 class VynVeskNode;
@@ -158,10 +159,27 @@ public:
     // material mode is ByPolygon, one in all for AllSame.
     void FillLayerData(KLayerMapping* pMapping, KVynGeometry* pGeometry, bool pTextured);
 
-    // ---- Passes built elsewhere: each does nothing yet.
+    // ---- Skinning (vynveskexportskin.cpp)
+    // Caches each node's global translation, rotation and scaling.
     void ExtractGlobalTransforms(VynVeskNode* pRoot);
+    // Host clusters under the subtree's paths into additive links.
     void ExportRigidBinding(VynVeskNode* pRoot);
+    // The cluster handle child pChildIndex of the path; pLinkNode is the
+    // path's node and drives the link.
+    void ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, VynVeskNode* pLinkNode);
+    // Every host skin cluster into links and, with the bind-pose setting,
+    // one bind pose each.
     void ExportSmoothBinding();
+    void ExportSmoothBinding(MObject& pSkinCluster, int pClusterNumber, int pClusterCount, KVynPose* pPose);
+    // Asks whether the current transform replaces a missing bind pose; the
+    // caller sets pRefuse, an accepted question clears it.
+    void PromptForFallbackMatrix(MDagPath* pPath, bool& pRefuse, VynLogFile* pLog);
+    // The node of the path, or of its transform when it is a shape (path
+    // map); the second form compares partial path names in the subtree.
+    VynVeskNode* GetNodeWithThisChildren(VynVeskNode* pNode, MDagPath* pPath);
+    VynVeskNode* GetNodeWithThisChildren(VynVeskNode* pNode, char const* pName);
+
+    // ---- Passes built elsewhere: each does nothing yet.
     void ExportShape(VynVeskNode* pRoot);
     void SetNodeGeometryMaterial(VynVeskNode* pNode);
 
@@ -236,8 +254,6 @@ bool FindObject(VynLogFile* pLog, MDagPath& pPath, MFnDagNode& pDagNode, MStatus
                 MObject& pUndeformed, MObject& pPointSource, VynVeskHostRestore* pRestore, bool& pShownOnce);
 
 // Hooks of other export passes: nothing yet.
-void VYNCharacterPreSave(KVynScene* pScene);
-void VYNCharacterPostSave(KVynScene* pScene);
 void VynVeskRegisterImageConverters(VynVeskSdkManager& pManager);
 
 }  // namespace vynsdk_400

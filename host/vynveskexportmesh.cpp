@@ -44,11 +44,7 @@ void Log(VynLogFile* pLog, char const* pLine) {
 
 void ShowWarning(KString const& pText) {
     if (!Params().GetBoolParam(VynVeskUserParams::kExportShowUI)) return;
-    VynVeskConfirmDialog lDialog;
-    lDialog.Title(kWarningTitle);
-    lDialog.Message(pText);
-    lDialog.Button(0, "Ok");
-    lDialog.Pop();
+    VynVeskConfirmDialog::ShowMessage(kWarningTitle, pText.ToChars());
 }
 
 // The temporary default shader goes on every way out, through the API: no

@@ -60,11 +60,7 @@ void Log(VynLogFile* pLog, char const* pLine) {
 }
 
 void Dialog(KString const& pText) {
-    VynVeskConfirmDialog lDialog;
-    lDialog.Title(kWarningTitle);
-    lDialog.Message(pText);
-    lDialog.Button(0, "Ok");
-    lDialog.Pop();
+    VynVeskConfirmDialog::ShowMessage(kWarningTitle, pText.ToChars());
 }
 
 }  // namespace

@@ -67,7 +67,9 @@ MStatus CommandExport::doIt(MArgList const& pArgs) {
         VynVeskUserParams::Instance().Save();
         return lStatus;
     }
-    if (VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kExportShowUI)) return DisplayExportDialog(lFileName);
+    // A host in batch mode has no windows: the export runs as without them.
+    if (VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kExportShowUI) && !MGlobal::isBatchMode())
+        return DisplayExportDialog(lFileName);
     MStatus const lStatus = ExportFile(lFileName);
     if (lStatus)
         setResult("Success");
@@ -106,7 +108,10 @@ bool CommandExport::ReadBack() {
 MStatus CommandExport::DisplayExportDialog(MString const& pFileName) {
     KStringList lTexts;
     VynVeskWindows::ExportWindowTexts(lTexts, pFileName.asChar(), VynVeskUserParams::Instance());
-    VynVeskWindows::RunTexts(lTexts, false);
+    if (!VynVeskWindows::RunTexts(lTexts, false)) {
+        displayError("VYNExport error: the export window could not be opened.");
+        return MStatus::kFailure;
+    }
     return MStatus::kSuccess;
 }
 

@@ -90,7 +90,9 @@ MStatus CommandImport::doIt(MArgList const& pArgs) {
     }
     smImporter->SetDiscardChanges(lDiscard);
 
-    if (VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kImportShowUI)) return DisplayImportDialog(lFileName);
+    // A host in batch mode has no windows: the import runs as without them.
+    if (VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kImportShowUI) && !MGlobal::isBatchMode())
+        return DisplayImportDialog(lFileName);
 
     MStatus const lStatus = ImportFile(lTake);
     if (lStatus) setResult("Success");
@@ -142,7 +144,10 @@ MStatus CommandImport::DisplayImportDialog(MString const& pFileName) {
     }
     KStringList lTexts;
     VynVeskWindows::ImportWindowTexts(lTexts, pFileName.asChar(), *smImporter->GetImporter(), VynVeskUserParams::Instance());
-    VynVeskWindows::RunTexts(lTexts, false);
+    if (!VynVeskWindows::RunTexts(lTexts, false)) {
+        displayError("VYNImport error: the import window could not be opened.");
+        return MStatus::kFailure;
+    }
     return MStatus::kSuccess;
 }
 

@@ -11,6 +11,7 @@
 #include "attributes/kvynskeleton.h"
 #include "host/kvynpivotreplacement.h"
 #include "host/kvynpluginrenamingstrategy.h"
+#include "host/vynveskcharacterbridge.h"
 #include "host/vynveskconfirmdialog.h"
 #include "host/vynveskdebug.h"
 #include "host/vynveskexport.h"
@@ -48,11 +49,7 @@ void Log(VynLogFile* pLog, char const* pLine) {
 
 void ShowDialog(char const* pTitle, char const* pText) {
     if (!ShowUI()) return;
-    VynVeskConfirmDialog lDialog;
-    lDialog.Title(pTitle);
-    lDialog.Message(pText);
-    lDialog.Button(0, "Ok");
-    lDialog.Pop();
+    VynVeskConfirmDialog::ShowMessage(pTitle, pText);
 }
 
 // The name after the class prefix ("Model::").
@@ -120,6 +117,7 @@ VynVeskImport::VynVeskImport()
 
 VynVeskImport::~VynVeskImport() {
     mNodeTable.Clear();
+    ClearShadingRecords();
     delete mWorldMatrix;
     mWorldMatrix = nullptr;
     CloseLog();
@@ -147,6 +145,7 @@ void VynVeskImport::DestroyScene() {
     // first (a later node may be allocated where an old one was).
     mNodeTable.Clear();
     ForgetRootMarkers();
+    ClearShadingRecords();
     if (mScene) mManager.DestroyKVynScene(mScene, true);
     mScene = nullptr;
     mRootNode = nullptr;
@@ -638,11 +637,6 @@ void VynVeskImport::DisplayBlendShapeImportWarningDialog() {
     Log(mLog, kSecond);
     ShowDialog(kLowerErrorTitle, lText.ToChars());
 }
-
-// ---- Passes of later work
-
-void VYNCharacterPreLoad(KVynScene*) {}
-void VYNCharacterPostLoad(KVynScene*) {}
 
 // ---- Over scene nodes
 

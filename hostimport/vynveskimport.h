@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "host/kvynpluginimportbase.h"
 #include "host/vynvesksdkmanager.h"
@@ -32,13 +33,16 @@
 #include "kernel/time/ktime.h"
 #include "vesk/marglist.h"
 #include "vesk/marrays.h"
+#include "vesk/mfnanimcurve.h"
 #include "vesk/mfntransform.h"
 #include "vesk/mobject.h"
 #include "vesk/mstatus.h"
 #include "vesk/mstring.h"
 #include "vesk/mvector.h"
 
+class KFCurve;
 class KVynXMatrix;
+class MFnSkinCluster;
 class VynLogFile;
 
 namespace vynsdk_400 {
@@ -48,7 +52,20 @@ class KVynNode;
 class KVynNurb;
 class KVynObject;
 class KVynScene;
+class KVynGeometry;
+class KVynMesh;
+class KVynTexture;
+class KVynUserProperty;
 class VynVeskNode;
+class KVynLink;
+class KVynSdkManager;
+struct FaceAttributes;
+
+// A run of consecutive skin elements, first and last included.
+struct ElementRange {
+    int mFirst = 0;
+    int mLast = 0;
+};
 
 // A bind-pose entry that names a host node: the node, its local host matrix
 // before placement, and the entry's global bind-pose matrix.
@@ -150,11 +167,89 @@ public:
     void CreateCameraGeometry(VynVeskNode* pNode);
     void CreateLightGeometry(VynVeskNode* pNode);
     void AddUserProperties(MFnTransform& pTransform, VynVeskNode* pNode);
-    void SetVertexColors(KVynNode* pNode, MObject& pHostMesh);
+    // One host attribute for the property, recorded in the node's name map;
+    // false when no name was accepted.
+    bool AddUserProperty(KVynUserProperty* pProperty, MFnTransform& pTransform, VynVeskNode* pNode);
+    // Values and animation of the node's user properties from the current
+    // take; the status of the last host call.
+    MStatus ImportUserProperties(VynVeskNode& pNode);
+    // The host attribute name of a user-property label: letters, digits
+    // and "_" only, beginning with a letter ("prop" put before others).
+    static KString UserPropertyAttributeName(KString const& pLabel);
+    // The property curve onto the attribute (or child) of that name.
+    void ConnectUserPropertyCurve(MFnTransform& pTransform, KString const& pAttributeName, KFCurve& pCurve);
+    // False when the host refused the colours or their count does not fit
+    // the mesh.
+    bool SetVertexColors(KVynNode* pNode, MObject& pHostMesh);
+    // The node and its subtree (children from the last to the first).
     void BuildMaterialInformation(KVynNode* pNode);
     void ImportAnimation(KVynNode* pNode);
     void BuildClusterInformation(KVynNode* pNode);
+
+    // ---- Skinning (hostimport/vynveskimportskin.cpp)
+    // The smooth skin cluster of one geometry node bound to the joints of
+    // the links; a skin cluster left half-built is deleted again.
+    void BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVynSdkManager* pManager, KArrayTemplate<KVynLink*>* pJointLinks);
+    // The link's weights for one influence (without link: every point).
+    void SetVeskSmoothBindingVeskParameter(VynVeskNode* pNode, KVynLink* pLink, int pInfluence, MFnSkinCluster& pSkin, bool pNormalize);
+    // Each control point's weights over its normalize and total-one links
+    // scaled to sum 1 (one link: a weight between 0 and 1 becomes 1); a
+    // point whose weights sum to 0 is left (linear in the weights).
+    static void PreNormalize(KVynGeometry* pGeometry);
+    // Merges the link's indices into the ascending, unique set.
+    static void FillClusterElements(KArrayTemplate<int>& pElements, KVynLink* pLink);
+    // The runs of consecutive values of the sorted set, as new ranges.
+    static void GroupElementsByRange(KArrayTemplate<int>& pElements, KArrayTemplate<ElementRange*>& pRanges);
+    // Indices ascending, each weight with its index.
+    static void SortControlPointsOnSmoothSkin(KVynLink* pLink);
+    // Drops pairs whose index is not a control point or whose weight is not
+    // finite; false (and the count in pDropped) when any was dropped.
+    static bool KeepUsableControlPoints(KVynLink* pLink, int pControlPointCount, int& pDropped);
     void ImportShapeAnimation(VynVeskNode& pNode);
+
+    // ---- Transforms (hostimport/vynveskimporttransform.cpp)
+    // Curves, static values, then (not for old files) pivots, limits and
+    // rotation order of the node's host transform.
+    void ImportTransformAnimation(VynVeskNode& pNode);
+    void ImportTransformAnimation(MFnTransform& pTransform, VynVeskNode& pNode);
+    void SetDefaultGeometry(VynVeskNode& pNode, MFnTransform& pTransform);
+    // Each value its curve at the driver's current time (0 without curve).
+    void SetTransformVector(double pValues[3], KFCurve* pCurves[3]) const;
+    void ImportPivots(MFnTransform& pTransform, VynVeskNode& pNode);
+    void ImportLimits(MFnTransform& pTransform, VynVeskNode& pNode);
+    void ImportRotationOrder(MFnTransform& pTransform, VynVeskNode& pNode);
+    MStatus ImportAnimationVisibility(VynVeskNode& pNode);
+
+    // ---- Curves (hostimport/vynveskimportcurves.cpp). Key values are
+    // divided by pValueDivisor, slopes also by pSlopeDivisor.
+    MStatus SetVeskCurve(MFnTransform& pTransform, char const* pAttribute, KFCurve& pCurve, MFnAnimCurve::AnimCurveType pType,
+                         double pValueDivisor, double pSlopeDivisor, MStatus* pStatus = nullptr);
+    MStatus SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve::AnimCurveType pType, double pValueDivisor, double pSlopeDivisor);
+    MStatus SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor, double pSlopeDivisor, MStatus* pStatus);
+    bool IsDriven(MPlug& pPlug);
+    static bool HasWeightedTangent(KFCurve& pCurve);
+    int GetInfinityType(int pExtrapolation) const;
+    // The three Euler curves (degrees, XYZ) sampled at the import rate into
+    // "rotateX/Y/Z" in the host order given.
+    MStatus SetRotationVeskCurve(MFnTransform& pTransform, KFCurve* pCurves[3], MTransformationMatrix::RotationOrder pOrder);
+
+    // ---- Light and camera animation (hostimport/vynveskimportlightcamera.cpp)
+    MStatus ImportAnimationLight(VynVeskNode& pNode);
+    // Failure when the node's host path is no camera.
+    MStatus ImportAnimationCamera(VynVeskNode& pNode);
+
+    // ---- Materials and textures (hostimport/vynveskimportmaterial.cpp)
+    // The shading group made for the node ("<name>SG" or the name the host
+    // gave), the shader connected to it; empty when none was made.
+    MString ConnectMaterialShader(MObject& pShaderList, char const* pNodeName, MObject& pShader);
+    static MStatus FillSetWith(MString const& pSetName, char const* pMember, bool pForce);
+    void ConnectTexture(MObject& pShader, KVynTexture* pTexture, KVynGeometry* pGeometry);
+    void ConnectTexture(MPlug& pTarget, KVynTexture* pTexture, KVynGeometry* pGeometry);
+    void ConnectLayeredTexture(FaceAttributes* pRecord);
+    // The texture's file, a relative name taken from the imported file's
+    // directory.
+    KString ResolveTexturePath(KVynTexture& pTexture) const;
+    void ClearShadingRecords();
 
     // ---- For the passes, callers and tests
     VynVeskSdkManager& GetManager() { return mManager; }
@@ -194,6 +289,11 @@ private:
     void PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays);
     void RestoreBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays);
     void WarnMissingBindPose();
+    void BuildNodeMaterials(VynVeskNode* pNode);
+    void AssignPolygons(VynVeskNode& pNode, KVynMesh& pMesh, std::vector<MObject> const& pShaders,
+                        std::vector<MString> const& pGroups, std::vector<FaceAttributes>& pRecords);
+    // To the log and the host's warnings.
+    void TellMaterial(KString const& pText);
 
     VynVeskSdkManager mManager;
     KVynImporter* mImporter;
@@ -214,6 +314,7 @@ private:
     std::function<void()> mBindPoseInspector;
     bool mOwnsLog;
     KArrayTemplate<void*> mShadingRecords;
+    bool mShaderListReported = false;
     KArrayTemplate<KVynObject*> mFailedBlendShapes;
 };
 
@@ -230,7 +331,5 @@ bool IsOldVersion(VynVeskNode* pNode, KVynImporter* pImporter);
 bool IsOldVersion(VynVeskNode* pNode);
 
 // Hooks of other import passes: nothing yet.
-void VYNCharacterPreLoad(KVynScene* pScene);
-void VYNCharacterPostLoad(KVynScene* pScene);
 
 }  // namespace vynsdk_400

@@ -56,11 +56,7 @@ void Log(VynLogFile* pLog, char const* pLine) {
 
 void ShowDialog(char const* pTitle, char const* pText) {
     if (!Params().GetBoolParam(VynVeskUserParams::kImportShowUI)) return;
-    VynVeskConfirmDialog lDialog;
-    lDialog.Title(pTitle);
-    lDialog.Message(pText);
-    lDialog.Button(0, "Ok");
-    lDialog.Pop();
+    VynVeskConfirmDialog::ShowMessage(pTitle, pText);
 }
 
 bool IsZero(KVynVector4 const& pV) {

@@ -8,6 +8,7 @@
 #include "host/kvynpluginbase.h"
 #include "host/vynvesknode.h"
 #include "host/vynvesksdkmanager.h"
+#include "hostimport/vynveskimport.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynpath.h"
@@ -243,10 +244,9 @@ void VynVeskMergeNodeMatcher::ResolveUserPropertyNames(KVynNode* pNode) {
     MFnTransform lTransform(*lNode->GetDagPath(), &lStatus);
     if (!lStatus) return;
 
+    // The name the import gives the label's attribute.
     auto AttributeName = [](KString const& pLabel) {
-        std::string lName(pLabel.ToChars());
-        std::replace(lName.begin(), lName.end(), ' ', '_');
-        return lName;
+        return std::string(VynVeskImport::UserPropertyAttributeName(pLabel).ToChars());
     };
     auto Lookup = [&lTransform](std::string const& pName, MObject& pAttribute) {
         MStatus lFound;

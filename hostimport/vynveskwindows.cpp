@@ -262,8 +262,11 @@ void BatchWindowTexts(KStringList& pTexts, VynVeskUserParams& pParams) {
     Add(pTexts, KString("showWindow ") + W);
 }
 
-void RunTexts(KStringList const& pTexts, bool pDisplay) {
-    for (int i = 0; i < pTexts.GetCount(); ++i) MGlobal::executeCommand(MString(pTexts.GetStringAt(i)), pDisplay, false);
+bool RunTexts(KStringList const& pTexts, bool pDisplay) {
+    bool lAll = true;
+    for (int i = 0; i < pTexts.GetCount(); ++i)
+        if (!MGlobal::executeCommand(MString(pTexts.GetStringAt(i)), pDisplay, false)) lAll = false;
+    return lAll;
 }
 
 bool QueryInt(char const* pQuery, int& pValue) {

@@ -65,7 +65,8 @@ void ExportWindowTexts(KStringList& pTexts, char const* pFileName, VynVeskUserPa
 void BatchWindowTexts(KStringList& pTexts, VynVeskUserParams& pParams);
 
 // Runs the texts, display as given, undo off; outcomes are not looked at.
-void RunTexts(KStringList const& pTexts, bool pDisplay);
+// False when any text failed (all are run).
+bool RunTexts(KStringList const& pTexts, bool pDisplay);
 
 // Answers of the controls, for the read-back; false when the host refused
 // the query.

@@ -518,7 +518,8 @@ TEST_F(MeshExport, SmoothFacetAndWrapBesideTheSkin) {
     // Divisions and visibility go through plugs and come back.
     EXPECT_EQ(SceneStateExportmesh(), lBefore);
     EXPECT_TRUE(vesk::Commands("setAttr").empty());
-    EXPECT_TRUE(vesk::Commands("getAttr").empty());
+    // The skin export reads only the geometry matrix by command.
+    for (std::string const& lText : vesk::Commands("getAttr")) EXPECT_NE(lText.find(".geomMatrix"), std::string::npos) << lText;
     std::vector<std::string> lTitles;
     for (vesk::DialogShown const& d : vesk::DialogsShown()) lTitles.push_back(d.title);
     EXPECT_EQ(lTitles, (std::vector<std::string>{"VYN Export Warning", "VYN Export Warning"}));

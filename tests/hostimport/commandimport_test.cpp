@@ -133,6 +133,39 @@ TEST_F(ImportCommand, SharedDriverLifetime) {
     EXPECT_EQ(CommandImportBase::smImporter, nullptr);
 }
 
+// A host in batch mode has no windows: with the window settings on, both
+// commands run as without them; elsewhere a window that cannot be opened
+// fails the command rather than reporting success.
+TEST_F(ImportCommand, BatchModeRunsWithoutWindows) {
+    VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kImportShowUI, true);
+    VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, true);
+    vesk::SetBatchMode(true);
+    vesktest::Cmd("createNode transform -n batchArm");
+    std::string lResult;
+    std::string const lOut = mFiles.File("batch.vyn");
+    EXPECT_EQ(Run("VYNExport -f " + Lit(lOut), &lResult), 0) << LastError();
+    EXPECT_EQ(lResult, "Success");
+    EXPECT_FALSE(vyntest::ReadBytes(lOut).empty());
+    EXPECT_EQ(Run("VYNImport -f " + Lit(mTakes[1]), &lResult), 0) << LastError();
+    EXPECT_EQ(lResult, "Success");
+    EXPECT_FALSE(vesk::ControlExists("VYNIMPORTWINDOW"));
+    EXPECT_FALSE(vesk::ControlExists("VYNEXPORTWINDOW"));
+    vesk::SetBatchMode(false);
+
+    for (char const* lCommand : {"VYNImport", "VYNExport"}) {
+        SCOPED_TRACE(lCommand);
+        vesk::FailNth("window", 1);
+        std::string const lFile = std::string(lCommand) == "VYNImport" ? mTakes[1] : mFiles.File("windowless.vyn");
+        EXPECT_NE(Run(std::string(lCommand) + " -f " + Lit(lFile), &lResult), 0);
+        EXPECT_NE(lResult, "Success");
+        EXPECT_NE(LastError().find("window could not be opened"), std::string::npos) << LastError();
+        vesk::ClearFaults();
+        CommandImportBase::ReleaseImporter();
+        for (char const* lWindow : {"VYNIMPORTWINDOW", "VYNEXPORTWINDOW"})
+            if (vesk::ControlExists(lWindow)) Run(std::string("deleteUI ") + lWindow);
+    }
+}
+
 // A file the reader refuses is a failure whose error names the log.
 TEST_F(ImportCommand, FailedReadIsNoSuccess) {
     std::string const lBroken = mFiles.File("broken.vyn");

@@ -246,9 +246,9 @@ TEST_F(PluginEntry, RegistersTranslatorThenCommandsInTableOrder) {
     EXPECT_EQ(lFn.apiVersion(), "5.0");
     EXPECT_STREQ(KLib_GetMasterDirectory(), (mScratch.Path() + "/plugins/").c_str());
     EXPECT_STREQ(KLib_GetConfigDirectory(), KLib_GetMasterDirectory());
-    // A take query not built yet fails plainly.
+    // A take query without an open file fails plainly.
     EXPECT_TRUE(vesktest::CmdFails("VYNGetTakeCount"));
-    EXPECT_NE(vesk::Errors().back().find("not available yet"), std::string::npos);
+    EXPECT_EQ(vesk::Errors().back(), "No VYN file to query. Use command VYNRead first.");
 
     ASSERT_TRUE(uninitializePlugin(lPlugin));
     EXPECT_EQ(lFn.vendor(), "Unknown");

@@ -6,11 +6,25 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "attributes/kvyncamera.h"
+#include "attributes/kvynlight.h"
+#include "scene/kvynlimits.h"
+#include "scene/kvynnodelimits.h"
+#include "scene/kvyntakeinfo.h"
+#include "scene/kvyntakenode.h"
+#include "tests/support/curvekeys.h"
+#include "attributes/kvynlayer.h"
+#include "attributes/kvynlayerelement.h"
+#include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvyntexture.h"
+#include "scene/kvynuserproperty.h"
 #include "attributes/kvynnull.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynskeleton.h"
+#include "attributes/kvynlink.h"
 #include "kernel/math/kvynmatrix.h"
 #include "scene/kvynpose.h"
 #include "tests/support/nativefile.h"
@@ -42,6 +56,33 @@ protected:
                 for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
                 lMesh->EndPolygon();
                 Child(m, *lArm, "skin")->SetNodeAttribute(lMesh);
+                // Deformer seeds: a joint link and a relative cluster link.
+                KVynLink* lJointLink = m.CreateKVynLink();
+                lJointLink->SetLinkMode(KVynLink::kLinkNormalize);
+                lJointLink->SetLink(lHip);
+                for (int i = 0; i < 4; ++i) lJointLink->AddControlPointIndex(i, 0.5);
+                lMesh->AddLink(lJointLink);
+                KVynLink* lClusterLink = m.CreateKVynLink();
+                lClusterLink->SetLink(lCam);
+                lClusterLink->SetUserData("Vesk_ClusterHint", "WeightedRelativeCluster");
+                lClusterLink->AddControlPointIndex(1, 0.25);
+                lMesh->AddLink(lClusterLink);
+                // Shaded: materials by polygon, a texture and a user property
+                // whose label a command must never run.
+                lMesh->AddMaterial(m.CreateKVynMaterial("stone"), 0);
+                lMesh->AddMaterial(m.CreateKVynMaterial("moss;VYNCANARY"), 0);
+                lMesh->InitMaterialIndices(KVynMesh::kMeshByPolygon);
+                lMesh->GetLayer(0)->GetMaterials()->indexArray.Add(1);
+                KVynTexture* lTexture = m.CreateKVynTexture("bark");
+                lTexture->SetFileName("maps/bark`VYNCANARY`.png");
+                lTexture->SetScale(2.0, 3.0);
+                lTexture->SetRotation(0.0, 0.0, 30.0);
+                lMesh->AddTexture(lTexture, 0);
+                lMesh->GetLayer(0)->GetTextures()->mappingMode = KVynLayerElement::kAllSame;
+                lMesh->GetLayer(0)->GetTextures()->indexArray.Add(0);
+                KVynUserProperty* lLabelled = m.CreateKVynUserProperty("note", "Real", "x\";VYNCANARY;`VYNCANARY`$y");
+                lLabelled->ModifyFlag(KVynUserProperty::kUser, true);
+                lArm->AddProperty(lLabelled);
                 KVynNurb* lNurb = m.CreateKVynNurb();
                 lNurb->SetOrder(2, 2);
                 lNurb->InitControlPoints(2, KVynNurb::eOpen, 2, KVynNurb::eOpen);
@@ -58,6 +99,57 @@ protected:
             },
             pBinary);
     }
+    // Animated: a light, an aimed camera in its group, limits that are no
+    // number, and keys in "Take 001", with names a command must never run.
+    std::string AnimatedFixture(char const* pName, bool pBinary) {
+        return WriteScene(
+            pName,
+            [](KVynSdkManager& m, KVynScene& s, KVynNode& r) {
+                KVynNode* lArm = Child(m, r, "rig:arm;VYNCANARY");
+                lArm->SetNodeAttribute(m.CreateKVynNull());
+                KVynNode* lHip = Child(m, *lArm, "hip`VYNCANARY`");
+                lHip->SetNodeAttribute(m.CreateKVynSkeleton());
+                KVynNode* lLamp = Child(m, r, "lamp");
+                KVynLight* lLight = m.CreateKVynLight();
+                lLight->SetLightType(KVynLightTypes::eSpot);
+                lLamp->SetNodeAttribute(lLight);
+                KVynNode* lGroup = Child(m, r, "view_group");
+                lGroup->SetNodeAttribute(m.CreateKVynNull());
+                KVynNode* lView = Child(m, *lGroup, "view");
+                lView->SetNodeAttribute(m.CreateKVynCamera());
+                KVynNode* lAim = Child(m, *lGroup, "view_aim");
+                lAim->SetNodeAttribute(m.CreateKVynNull());
+                KVynNode* lUp = Child(m, *lGroup, "view_up");
+                lUp->SetNodeAttribute(m.CreateKVynNull());
+                lView->SetTarget(lAim);
+                lView->SetTargetUp(lUp);
+                lArm->GetLimits().SetRotationLimitActive(true);
+                lArm->GetLimits().mRotationLimits.SetLimitMin(KVynVector4(std::nan(""), 10, 0, 0));
+                lArm->GetLimits().mRotationLimits.SetLimitMinActive(true, true, false);
+                s.CreateTake("Take 001");
+                KVynTakeInfo lInfo;
+                lInfo.mName = "Take 001";
+                s.SetTakeInfo(lInfo);
+                auto Keys = [](KFCurve* pCurve, float a, float b) {
+                    if (!pCurve) return;
+                    vyntest::AddKey(pCurve, vyntest::Seconds(0.0), a);
+                    vyntest::AddKey(pCurve, vyntest::Seconds(1.0), b);
+                };
+                for (KVynNode* n : {lArm, lHip, lLamp, lView, lAim, lGroup}) {
+                    n->SetCurrentTakeNode("Take 001");
+                    KVynTakeNode* t = n->GetCurrentTakeNode();
+                    if (!t) continue;
+                    Keys(t->GetTranslationX(), 0.0f, 1.0f);
+                    Keys(t->GetEulerRotationY(), 0.0f, 90.0f);
+                    Keys(t->GetVisibility(), 1.0f, 0.0f);
+                    Keys(t->GetLightIntensity(), 100.0f, 0.0f);
+                    Keys(t->GetLightConeAngle(), 10.0f, 80.0f);
+                    Keys(t->GetCameraFieldOfView(), 0.0f, 360.0f);
+                    Keys(t->GetCameraRoll(), 0.0f, 45.0f);
+                }
+            },
+            pBinary);
+    }
 };
 
 TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
@@ -65,9 +157,14 @@ TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
         char const* mName;
         bool mBinary;
         uint32_t mSeed;
-    } const kCases[] = {{"fuzz.vyn", true, 9001u}, {"fuzztext.vyn", false, 9002u}};
+        bool mAnimated;
+    } const kCases[] = {{"fuzz.vyn", true, 9001u, false},
+                        {"fuzztext.vyn", false, 9002u, false},
+                        {"fuzzanim.vyn", true, 9003u, true},
+                        {"fuzzanimtext.vyn", false, 9004u, true}};
     for (Case const& c : kCases) {
-        std::vector<uint8_t> const lBase = vyntest::ReadBytes(Fixture(c.mName, c.mBinary));
+        std::vector<uint8_t> const lBase =
+            vyntest::ReadBytes(c.mAnimated ? AnimatedFixture(c.mName, c.mBinary) : Fixture(c.mName, c.mBinary));
         ASSERT_FALSE(lBase.empty());
         int lRound = 0, lImported = 0;
         vyntest::ForEachDamagedCopy(mDir, lBase, 0, lBase.size(), c.mSeed, 40, [&](std::string const& pPath) {
@@ -78,6 +175,7 @@ TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
             std::vector<uint8_t> const lBefore = vyntest::ReadBytes(pPath);
             VynVeskImport d;
             d.SetDiscardChanges(true);
+            d.SetTakeName("Take 001");
             d.SetSceneInspector([](KVynScene& s) { EXPECT_EQ("", vyntest::CheckScene(s)); });
             if (ImportFile(pPath, &d)) ++lImported;
             EXPECT_TRUE(vyntest::ReadBytes(pPath) == lBefore);

@@ -2,6 +2,8 @@
 // three modes against a host node of the same name, failed reads, the
 // unsaved-changes rule of a new scene, bind-pose placement, reserved
 // cameras, repeated imports on one driver, the time range and the warnings.
+#include "curves/kfcurve.h"
+#include "scene/kvyntakenode.h"
 #include "hostimport/vynveskimport.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +187,8 @@ TEST_F(ImportDriver, BindPosePlacementAndRestore) {
         KVynSkeleton* lRoot = m.CreateKVynSkeleton();
         lRoot->SetSkeletonType(KVynSkeleton::eRoot);
         lHip->SetNodeAttribute(lRoot);
+        // The file's own place for the hip, where the animation pass puts it.
+        lHip->GetDefaultTakeNode()->GetTranslationY()->SetValue(7.0f);
         KVynNode* lKnee = Child(m, *lHip, "knee");
         KVynSkeleton* lLimb = m.CreateKVynSkeleton();
         lLimb->SetSkeletonType(KVynSkeleton::eLimbNode);
@@ -222,7 +226,7 @@ TEST_F(ImportDriver, BindPosePlacementAndRestore) {
         });
         ASSERT_TRUE(ImportFile(lFile, &d)) << d.GetLastErrorText().ToChars();
         EXPECT_TRUE(lPlaced);
-        EXPECT_NEAR(HostTx("|hip"), c.mHipExists ? 7.0 : 0.0, 1e-9);
+        EXPECT_NEAR(HostTx("|hip"), 7.0, 1e-9);
         EXPECT_NEAR(HostTx("|hip|knee"), 0.0, 1e-9);
     }
 }

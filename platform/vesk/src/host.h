@@ -263,10 +263,13 @@ struct CommandSpec {
 };
 
 struct CommandEntry {
-    enum Kind : uint8_t { kBuiltin, kPlugin } kind = kBuiltin;
+    enum Kind : uint8_t { kBuiltin, kPlugin, kProcedure } kind = kBuiltin;
     const CommandSpec* spec = nullptr;
     void* (*creator)() = nullptr;
     uint32_t plugin = 0;
+    // Procedures (test-defined script procedures) only.
+    std::vector<std::string> (*procedure)(const std::vector<std::string>&, void*) = nullptr;
+    void* procedureData = nullptr;
 };
 
 struct TranslatorEntry {
@@ -306,6 +309,7 @@ struct CommandRecordInfo {
 struct SelectionItem {
     uint32_t node = 0;
     MDagPath path;
+    MObject component;  // null: the whole object
 };
 
 struct ChildKey {
@@ -345,6 +349,8 @@ struct Scene {
     uint64_t dagGeneration = 1;
     // Geometry of mesh and surface shapes, by node id (geometry.h).
     std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
+    // Weights of skin clusters, by node id (slice3skin.cpp).
+    std::unordered_map<uint32_t, std::shared_ptr<struct SkinData>> skins;
     // Curve keys in time order (logical indices), by curve node id: built on
     // first use, kept on appends in time order, dropped when a key time moves.
     struct KeyOrder {
@@ -521,6 +527,16 @@ void AddSceneCommands(Host& pHost);
 void AddUiCommands(Host& pHost);
 void AddShadingCommands(Host& pHost);  // shadingcommands.cpp
 void AddSlice2Commands(Host& pHost);   // slice2commands.cpp
+void AddQueryCommands(Host& pHost);    // querycommands.cpp
+void AddSlice3Commands(Host& pHost);   // slice3commands.cpp
+void AddProcedureCommands(Host& pHost);  // procedures.cpp
+// Component names ("a.vtx[3]", "a.vtx[0:2]", "a.cv[1][2]", "a.cv[0:1][2]"):
+// false, nothing touched, for a name without a component part; otherwise
+// pStatus tells whether it resolved (slice3components.cpp).
+bool ResolveComponent(const std::string& pName, uint32_t& pNode, MDagPath& pPath, MObject& pComponent, MStatus& pStatus,
+                      std::string* pError);
+// Two components of the same kind holding the same elements (null: whole).
+bool SameComponent(const MObject& pA, const MObject& pB);
 // Registers each of pSpecs as a built-in command.
 void AddBuiltinCommands(Host& pHost, const std::vector<CommandSpec>& pSpecs);
 

@@ -430,6 +430,13 @@ private:
             } else {
                 mHost.Error(pWord + ": " + lCall.error);
             }
+        } else if (lCommand.kind == CommandEntry::kProcedure) {
+            // A script procedure gets its words as the interpreter evaluated
+            // them and answers a string array.
+            std::vector<std::string> lWords;
+            for (const Arg& a : pArgs) lWords.push_back(a.value.type == Value::kString ? a.value.s : a.value.Text());
+            lResult.type = Value::kStringArray;
+            lResult.sa = lCommand.procedure(lWords, lCommand.procedureData);
         } else {
             MArgList lList;
             for (const Arg& a : pArgs) {
@@ -571,6 +578,9 @@ void Host::RegisterBuiltins() {
     AddUiCommands(*this);
     AddShadingCommands(*this);
     AddSlice2Commands(*this);
+    AddQueryCommands(*this);
+    AddSlice3Commands(*this);
+    AddProcedureCommands(*this);
 }
 
 }  // namespace detail

@@ -11,8 +11,8 @@ using namespace vesk::detail;
 
 namespace {
 
-const char* const kExtras[] = {"inTangentType", "outTangentType", "inTangentX", "inTangentY", "outTangentX", "outTangentY", "tangentLock"};
-enum Extra { kInType, kOutType, kInX, kInY, kOutX, kOutY, kLock, kExtraCount };
+const char* const kExtras[] = {"inTangentType", "outTangentType", "inTangentX", "inTangentY", "outTangentX", "outTangentY", "tangentLock", "weightLock"};
+enum Extra { kInType, kOutType, kInX, kInY, kOutX, kOutY, kLock, kWeightLock, kExtraCount };
 
 bool ExtraPlug(const Host& pHost, uint32_t pCurve, int pExtra, int32_t pLogical, Plug& pPlug) {
     Node* n = pHost.GetNode(pCurve);

@@ -510,7 +510,9 @@ MStatus MFnSet::addMembers(const MSelectionList& pMembers) {
     if (!n) return lCall.Status();
     for (const MSelectionList::Item& lItem : pMembers.items()) {
         std::string lError;
-        MStatus s = lItem.kind == MSelectionList::Item::kPath ? AddPath(n->id, lItem.path, &lError)
+        MStatus s = lItem.kind == MSelectionList::Item::kPath && !lItem.component.isNull() && IsShadingGroup(n)
+                        ? AddPathPolygons(n->id, lItem.path, lItem.component, &lError)
+                    : lItem.kind == MSelectionList::Item::kPath ? AddPath(n->id, lItem.path, &lError)
                     : lItem.kind == MSelectionList::Item::kNode ? AddMember(n->id, Access::Node(lItem.node), -1, false, &lError)
                                                                  : MStatus(MStatus::kInvalidParameter, "a plug is no set member");
         if (!s) return lCall.Done(s.statusCode(), lError);

@@ -202,7 +202,7 @@ MStatus MGlobal::getActiveSelectionList(MSelectionList& pList) {
     for (const SelectionItem& lItem : lHost.scene.selection) {
         if (!lHost.GetNode(lItem.node)) continue;
         if (Access::Link(lItem.path))
-            pList.add(lItem.path);
+            pList.add(lItem.path, lItem.component);
         else
             pList.add(Access::FromNode(lItem.node));
     }
@@ -216,8 +216,8 @@ MStatus MGlobal::setActiveSelectionList(const MSelectionList& pList, ListAdjustm
     if (pMode == kReplaceList) lHost.scene.selection.clear();
     for (const MSelectionList::Item& lItem : pList.items()) {
         if (lItem.kind == MSelectionList::Item::kPlug) continue;
-        SelectionItem lNew{Access::Node(lItem.node), lItem.path};
-        auto lSame = [&](const SelectionItem& p) { return p.node == lNew.node && p.path == lNew.path; };
+        SelectionItem lNew{Access::Node(lItem.node), lItem.path, lItem.component};
+        auto lSame = [&](const SelectionItem& p) { return p.node == lNew.node && p.path == lNew.path && SameComponent(p.component, lNew.component); };
         auto lIt = std::find_if(lHost.scene.selection.begin(), lHost.scene.selection.end(), lSame);
         if (pMode == kRemoveFromList || (pMode == kXORWithList && lIt != lHost.scene.selection.end())) {
             if (lIt != lHost.scene.selection.end()) lHost.scene.selection.erase(lIt);

@@ -42,6 +42,7 @@ bool MObject::hasFn(MFn::Type pType) const {
         // Numeric kinds with components are numeric attributes too.
         return pType == MFn::kNumericAttribute && (lType == MFn::kAttribute3Double || lType == MFn::kAttribute3Float);
     case ObjectBody::kMatrixData: return pType == MFn::kData;
+    case ObjectBody::kComponent: return pType == MFn::kComponent;
     default: return false;
     }
 }

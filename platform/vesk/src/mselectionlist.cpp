@@ -10,6 +10,18 @@ MStatus MSelectionList::add(const MString& pName, bool) {
     Host& lHost = H();
     const std::string& lName = pName.str();
     std::string lError;
+    {
+        Item lItem;
+        uint32_t lNode = 0;
+        MStatus lStatus;
+        if (ResolveComponent(lName, lNode, lItem.path, lItem.component, lStatus, &lError)) {
+            if (!lStatus) return lCall.Done(lStatus.statusCode(), lError);
+            lItem.kind = Item::kPath;
+            lItem.node = Access::FromNode(lNode);
+            mItems.push_back(lItem);
+            return lCall.Done(MStatus::kSuccess);
+        }
+    }
     if (lName.find('.') != std::string::npos) {
         Plug lPlug;
         MStatus lStatus = lHost.ResolvePlug(lName, lPlug, &lError);

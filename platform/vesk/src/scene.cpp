@@ -315,6 +315,7 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
         Node* lNode = GetNode(lId);
         DropConnections(lNode);
         scene.geometry.erase(lId);
+        scene.skins.erase(lId);
         scene.keyOrders.erase(lId);
         UnindexName(lNode);
         auto lCached = scene.firstPaths.find(lId);

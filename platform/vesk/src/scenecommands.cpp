@@ -38,7 +38,13 @@ MStatus Targets(Invocation& pCall, size_t pFirst, std::vector<SelectionItem>& pO
     for (size_t k = pFirst; k < pCall.positional.size(); ++k) {
         SelectionItem lItem;
         std::string lError;
-        MStatus lStatus = lHost.ResolveNode(pCall.positional[k].Text(), lItem.node, &lItem.path, &lError);
+        MStatus lStatus;
+        if (ResolveComponent(pCall.positional[k].Text(), lItem.node, lItem.path, lItem.component, lStatus, &lError)) {
+            if (!lStatus) return pCall.Fail(lStatus.statusCode(), lError);
+            pOut.push_back(lItem);
+            continue;
+        }
+        lStatus = lHost.ResolveNode(pCall.positional[k].Text(), lItem.node, &lItem.path, &lError);
         if (!lStatus) return pCall.Fail(lStatus.statusCode(), lError);
         pOut.push_back(lItem);
     }
@@ -236,7 +242,8 @@ MStatus SelectCommand(Invocation& pCall, Value&) {
     std::vector<SelectionItem>& lSelection = lHost.scene.selection;
     auto lIndexOf = [&](const SelectionItem& p) {
         for (size_t i = 0; i < lSelection.size(); ++i)
-            if (lSelection[i].node == p.node && lSelection[i].path == p.path) return static_cast<int>(i);
+            if (lSelection[i].node == p.node && lSelection[i].path == p.path && SameComponent(lSelection[i].component, p.component))
+                return static_cast<int>(i);
         return -1;
     };
     if (pCall.Has("deselect")) {
@@ -295,12 +302,12 @@ MStatus LsCommand(Invocation& pCall, Value& pResult) {
                 }
             } else {
                 uint32_t lNode;
-                if (lHost.ResolveNode(lName.Text(), lNode, nullptr, nullptr)) lItems.push_back(SelectionItem{lNode, MDagPath()});
+                if (lHost.ResolveNode(lName.Text(), lNode, nullptr, nullptr)) lItems.push_back(SelectionItem{lNode, MDagPath(), MObject()});
             }
         }
     } else {
         for (const auto& lSlot : lHost.scene.nodes)
-            if (lSlot && !lSlot->kind->world) lItems.push_back(SelectionItem{lSlot->id, MDagPath()});
+            if (lSlot && !lSlot->kind->world) lItems.push_back(SelectionItem{lSlot->id, MDagPath(), MObject()});
     }
     for (const SelectionItem& lItem : lItems) {
         Node* lNode = lHost.GetNode(lItem.node);

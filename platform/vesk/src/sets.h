@@ -32,6 +32,9 @@ MStatus AddMember(uint32_t pSet, uint32_t pNode, int32_t pInstance, bool pForce,
 // Puts polygons of a mesh instance in a shading group.
 MStatus AddFaces(uint32_t pSet, uint32_t pMesh, int32_t pInstance, const std::vector<int32_t>& pFaces, bool pForce, std::string* pError);
 MStatus RemoveMember(uint32_t pSet, uint32_t pNode, int32_t pInstance, std::string* pError);
+// The polygons a single-indexed component names on the path's mesh, into a
+// shading group (setpolygons.cpp); indices are checked first.
+MStatus AddPathPolygons(uint32_t pSet, const MDagPath& pPath, const MObject& pComponent, std::string* pError);
 // The sets of the node's instance, in joining order, with the polygons
 // held (empty: whole).
 std::vector<std::pair<uint32_t, std::vector<int32_t>>> SetsOf(uint32_t pNode, int32_t pInstance);

@@ -35,6 +35,9 @@ void ResetSession() {
     h.failures.clear();
     h.canaryRuns = 0;
     h.recording = true;
+    // A new session has no script procedures loaded.
+    for (auto lIt = h.commands.begin(); lIt != h.commands.end();)
+        lIt = lIt->second.kind == CommandEntry::kProcedure ? h.commands.erase(lIt) : std::next(lIt);
     ClearRecord();
     ClearCounters();
 }

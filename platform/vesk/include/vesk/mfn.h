@@ -53,6 +53,9 @@ public:
         kSurfaceShader = 368,
         kShadingEngine = 320,
         kGeometryFilter = 334,
+        kCluster = 335,
+        kClusterFilter = 336,
+        kComponent = 514,        // selection-list filter: any component
         kFileTexture = 479,
         kPlace2dTexture = 452,
         kSkinCluster = 660,

@@ -28,6 +28,8 @@ public:
     // A new curve node connected to the plug (which must be free and not
     // locked).
     MObject create(const MPlug& pPlug, MStatus* pStatus = nullptr);
+    // The same, the curve of the kind given (kAnimCurveUnknown: by the plug).
+    MObject create(const MPlug& pPlug, AnimCurveType pType, MStatus* pStatus = nullptr);
     unsigned numKeys(MStatus* pStatus = nullptr) const;
     unsigned numKeyframes(MStatus* pStatus = nullptr) const { return numKeys(pStatus); }
     // Keys stay sorted by time; a key at an existing time replaces its value.
@@ -56,6 +58,10 @@ public:
     MStatus setTangent(unsigned pIndex, double pX, double pY, bool pInTangent);
     bool tangentsLocked(unsigned pIndex, MStatus* pStatus = nullptr) const;
     MStatus setTangentsLocked(unsigned pIndex, bool pLocked);
+    // Whether a key's two weights move together; kept per key, locked for
+    // new keys.
+    bool weightsLocked(unsigned pIndex, MStatus* pStatus = nullptr) const;
+    MStatus setWeightsLocked(unsigned pIndex, bool pLocked);
     // Weighted curves take the tangents' lengths as Bezier handles (a third
     // of x and y); unweighted ones only their slopes.
     bool isWeighted(MStatus* pStatus = nullptr) const;

@@ -23,6 +23,10 @@ public:
     double farClippingPlane(MStatus* pStatus = nullptr) const;
     MStatus setFarClippingPlane(double pValue);
     double lensSqueezeRatio(MStatus* pStatus = nullptr) const;
+    MStatus setLensSqueezeRatio(double pValue);
+    // Clipping is always on in this host: the flag is taken and kept nowhere.
+    MStatus setClippingPlanes(bool pOn);
+    bool isClippingPlanes(MStatus* pStatus = nullptr) const;
     double horizontalFilmAperture(MStatus* pStatus = nullptr) const;
     MStatus setHorizontalFilmAperture(double pValue);
     double verticalFilmAperture(MStatus* pStatus = nullptr) const;
@@ -32,6 +36,7 @@ public:
     bool isOrtho(MStatus* pStatus = nullptr) const;
     MStatus setIsOrtho(bool pOrtho);
     double focusDistance(MStatus* pStatus = nullptr) const;
+    MStatus setFocusDistance(double pValue);
     // The camera's up (+y) and view (-z) directions; kWorld through the
     // attached path's matrix.
     MVector upDirection(MSpace::Space pSpace = MSpace::kObject, MStatus* pStatus = nullptr) const;

@@ -35,6 +35,9 @@ public:
     MFnPointLight(const MObject& pObject, MStatus* pStatus = nullptr);
     MFnPointLight(const MDagPath& pPath, MStatus* pStatus = nullptr);
     MFn::Type type() const override { return MFn::kPointLight; }
+    // A light shape under a new transform under pParent (the world when
+    // null); answers the shape.
+    MObject create(const MObject& pParent = MObject::kNullObj, bool pUIVisible = true, MStatus* pStatus = nullptr);
 };
 
 class MFnDirectionalLight : public MFnNonAmbientLight {
@@ -43,6 +46,9 @@ public:
     MFnDirectionalLight(const MObject& pObject, MStatus* pStatus = nullptr);
     MFnDirectionalLight(const MDagPath& pPath, MStatus* pStatus = nullptr);
     MFn::Type type() const override { return MFn::kDirectionalLight; }
+    // A light shape under a new transform under pParent (the world when
+    // null); answers the shape.
+    MObject create(const MObject& pParent = MObject::kNullObj, bool pUIVisible = true, MStatus* pStatus = nullptr);
 };
 
 class MFnSpotLight : public MFnNonAmbientLight {
@@ -51,6 +57,9 @@ public:
     MFnSpotLight(const MObject& pObject, MStatus* pStatus = nullptr);
     MFnSpotLight(const MDagPath& pPath, MStatus* pStatus = nullptr);
     MFn::Type type() const override { return MFn::kSpotLight; }
+    // A light shape under a new transform under pParent (the world when
+    // null); answers the shape.
+    MObject create(const MObject& pParent = MObject::kNullObj, bool pUIVisible = true, MStatus* pStatus = nullptr);
     // Radians.
     double coneAngle(MStatus* pStatus = nullptr) const;
     MStatus setConeAngle(double pValue);

@@ -66,6 +66,17 @@ uint64_t TotalApiCalls();
 uint64_t TotalCommands();
 void ClearCounters();
 
+// ---- Script procedures -------------------------------------------------
+
+// A procedure of the host's command language the running host has loaded,
+// defined by a test: it gets its words as the interpreter evaluated them
+// (flags with their dash, numbers in host formatting) and answers a string
+// array. A new session has none. False for an empty name, a null handler or
+// a name a built-in or plug-in command holds.
+typedef std::vector<std::string> (*ProcedureHandler)(const std::vector<std::string>& pWords, void* pData);
+bool DefineProcedure(const std::string& pName, ProcedureHandler pHandler, void* pData = nullptr);
+void RemoveProcedure(const std::string& pName);
+
 // ---- Faults --------------------------------------------------------------
 
 // The n-th call (1 = the next) of a kind fails with the code: a kind is an
@@ -162,5 +173,12 @@ bool TranslatorExists(const std::string& pName);
 MStatus RunTranslatorReader(const std::string& pTranslator, const std::string& pFile);
 MStatus RunTranslatorWriter(const std::string& pTranslator, const std::string& pFile);
 int IdentifyFile(const std::string& pTranslator, const std::string& pFile, const std::string& pBuffer);
+
+// ---- Batch runs ------------------------------------------------------------
+
+// Runs a text as the host's batch mode runs a command given to it, and gives
+// the result as lines: each item of a list of strings on a line of its own,
+// a list of numbers on one line, a single value on one line, no result none.
+MStatus RunText(const std::string& pText, std::vector<std::string>& pLines);
 
 }  // namespace vesk

@@ -1,0 +1,224 @@
+#include "host/vynveskcharacterbridge.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "character/kvyncharacter.h"
+#include "host/vynveskhostinterface.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "vesk/veskhost.h"
+#include "vesktest.h"
+
+using namespace vynsdk_400;
+using vesktest::Cmd;
+
+namespace {
+
+// What the solver's procedures were asked, and what they answer.
+struct Solver {
+    std::vector<std::string> mCalls;
+    std::string mCount = "0";
+    std::vector<std::string> mNames;
+    // Link answers by "-lti t -li l".
+    std::vector<std::pair<std::string, std::string>> mLinks;
+};
+
+std::string Joined(std::vector<std::string> const& pWords) {
+    std::string lText;
+    for (std::string const& w : pWords) lText += (lText.empty() ? "" : " ") + w;
+    return lText;
+}
+
+std::vector<std::string> Record(char const* pName, std::vector<std::string> const& pWords, void* pData) {
+    static_cast<Solver*>(pData)->mCalls.push_back(std::string(pName) + (pWords.empty() ? "" : " " + Joined(pWords)));
+    return {};
+}
+#define SOLVER_RECORDER(pName) \
+    [](std::vector<std::string> const& pWords, void* pData) { return Record(pName, pWords, pData); }
+
+std::vector<std::string> CountAnswer(std::vector<std::string> const& pWords, void* pData) {
+    Record("ZRAGetCharacterCount", pWords, pData);
+    return {static_cast<Solver*>(pData)->mCount};
+}
+std::vector<std::string> NameAnswer(std::vector<std::string> const& pWords, void* pData) {
+    Solver* lSolver = static_cast<Solver*>(pData);
+    Record("ZRAGetCharacterName", pWords, pData);
+    size_t const lIndex = pWords.size() == 2 ? static_cast<size_t>(std::stoi(pWords[1])) : 0;
+    return {lIndex < lSolver->mNames.size() ? lSolver->mNames[lIndex] : std::string()};
+}
+std::vector<std::string> LinkAnswer(std::vector<std::string> const& pWords, void* pData) {
+    Solver* lSolver = static_cast<Solver*>(pData);
+    Record("ZRAGetCharacterNodeLink", pWords, pData);
+    std::string const lAddress = pWords.size() == 6 ? Joined({pWords[2], pWords[3], pWords[4], pWords[5]}) : "";
+    for (auto const& lLink : lSolver->mLinks)
+        if (lLink.first == lAddress) return {lLink.second};
+    return {};
+}
+
+enum ProcedureSet { kNone, kCreateOnly, kAll };
+
+void DefineSolver(Solver& pSolver, ProcedureSet pSet) {
+    if (pSet == kNone) return;
+    vesk::DefineProcedure("ZRACreateCharacter", SOLVER_RECORDER("ZRACreateCharacter"), &pSolver);
+    if (pSet == kCreateOnly) return;
+    vesk::DefineProcedure("ZRASetCharacterNodeLink", SOLVER_RECORDER("ZRASetCharacterNodeLink"), &pSolver);
+    vesk::DefineProcedure("ZRASetCharacterNodeLinkTRS", SOLVER_RECORDER("ZRASetCharacterNodeLinkTRS"), &pSolver);
+    vesk::DefineProcedure("ZRACharacterize", SOLVER_RECORDER("ZRACharacterize"), &pSolver);
+    vesk::DefineProcedure("ZRAGetCharacterCount", CountAnswer, &pSolver);
+    vesk::DefineProcedure("ZRAGetCharacterName", NameAnswer, &pSolver);
+    vesk::DefineProcedure("ZRAGetCharacterNodeLink", LinkAnswer, &pSolver);
+}
+
+// The solver's address of a grouped node id, as the commands carry it.
+std::string AddressOf(int pId) {
+    ECharacterGroupId lGroup = 0;
+    int lIndex = 0;
+    EXPECT_TRUE(KVynCharacter::GetCharacterGroupIndexByElement(static_cast<ECharacterNodeId>(pId), lGroup, lIndex));
+    return "-lti " + std::to_string(lGroup + 1) + " -li " + std::to_string(lIndex);
+}
+
+class CharacterBridge : public vesktest::VeskTest {
+protected:
+    void SetUp() override {
+        mScene = mManager.CreateKVynScene();
+        for (char const* lName : {"hip", "spine", "ghost"}) {
+            KVynNode* lNode = mManager.CreateKVynNode(lName);
+            mScene->GetRootNode()->AddChild(lNode);
+            mNodes.push_back(lNode);
+        }
+        // The host has hip and spine, not ghost.
+        Cmd("createNode transform -n hip");
+        Cmd("createNode transform -n spine -p hip");
+    }
+
+    KVynSdkManager mManager;
+    KVynScene* mScene = nullptr;
+    std::vector<KVynNode*> mNodes;
+    Solver mSolver;
+};
+
+TEST_F(CharacterBridge, ImportSendsLinksByProcedureSet) {
+    ASSERT_EQ(0, mScene->CreateCharacter("Hero\"; VYNCANARY; \""));
+    KVynCharacter* lCharacter = mScene->GetCharacter(0);
+    KVynCharacterLink lLink;
+    lLink.mNode = mNodes[0];
+    lLink.mOffsetT.Set(1, 2, 3, 1);
+    lLink.mOffsetR.Set(90, 0, 0, 1);
+    lLink.mOffsetS.Set(1, 1, 2, 1);
+    lCharacter->SetCharacterLink(1, lLink, true);
+    KVynCharacterLink lSpine;
+    lSpine.mNode = mNodes[1];
+    lCharacter->SetCharacterLink(67, lSpine, true);
+    KVynCharacterLink lGhost;
+    lGhost.mNode = mNodes[2];  // not in the host: no command
+    lCharacter->SetCharacterLink(2, lGhost, true);
+    lCharacter->SetCharacterLink(68, lSpine, true);  // in no group: no address
+
+    std::string const lQuoted = QuoteForCommand(lCharacter->GetName()).ToChars();
+    std::string const kPi2 = "1.5707963267948966";
+    struct Case {
+        ProcedureSet mSet;
+        bool mResult;
+        std::vector<std::string> mCalls;
+    } const kCases[] = {
+        {kNone, false, {}},
+        {kCreateOnly, true, {std::string("ZRACreateCharacter ") + lCharacter->GetName()}},
+        {kAll,
+         true,
+         {"ZRACreateCharacter " + std::string(lCharacter->GetName()),
+          "ZRASetCharacterNodeLink -ci 0 " + AddressOf(1) + " -nn hip",
+          "ZRASetCharacterNodeLinkTRS -ci 0 " + AddressOf(1) + " -t 1 2 3 -r " + kPi2 + " 0 0 -s 1 1 2",
+          "ZRASetCharacterNodeLink -ci 0 -lti 0 -li 0 -nn spine",
+          "ZRASetCharacterNodeLinkTRS -ci 0 -lti 0 -li 0 -t 0 0 0 -r 0 0 0 -s 1 1 1",
+          "ZRACharacterize -ci 0 -keepTstance"}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mSet);
+        vesk::ResetSession();
+        Cmd("createNode transform -n hip");
+        Cmd("createNode transform -n spine -p hip");
+        mSolver.mCalls.clear();
+        DefineSolver(mSolver, c.mSet);
+        vesk::ClearRecord();
+        EXPECT_EQ(c.mResult, VYNCharacterPostLoad(mScene));
+        EXPECT_EQ(c.mCalls, mSolver.mCalls);
+        // Every command the bridge ran: the checks, then the procedures.
+        std::vector<std::string> lExists = vesk::Commands("exists");
+        ASSERT_FALSE(lExists.empty());
+        EXPECT_EQ("exists ZRACreateCharacter", lExists[0]);
+        if (c.mSet == kAll) {
+            EXPECT_EQ(lQuoted, vesk::Commands("ZRACreateCharacter").at(0).substr(19));
+        }
+    }
+}
+
+TEST_F(CharacterBridge, ExportReadsHostCharactersInOrder) {
+    DefineSolver(mSolver, kAll);
+    mSolver.mCount = "2";
+    mSolver.mNames = {"Hero", "Villain"};
+    mSolver.mLinks = {{AddressOf(1), "hip"}, {"-lti 0 -li 0", "|hip|spine"}, {AddressOf(2), "nowhere"}};
+    int const lBefore = mScene->GetCharacterCount();
+    ASSERT_TRUE(VYNCharacterPostSave(mScene));
+    ASSERT_EQ(lBefore + 2, mScene->GetCharacterCount());
+    for (int i = 0; i < 2; ++i) {
+        KVynCharacter* lCharacter = mScene->GetCharacter(lBefore + i);
+        ASSERT_NE(nullptr, lCharacter);
+        EXPECT_STREQ(i == 0 ? "Constraint::Hero" : "Constraint::Villain", lCharacter->GetName());
+        KVynCharacterLink lLink;
+        ASSERT_TRUE(lCharacter->GetCharacterLink(1, &lLink));
+        EXPECT_EQ(mNodes[0], lLink.mNode);
+        ASSERT_TRUE(lCharacter->GetCharacterLink(67, &lLink));
+        EXPECT_EQ(mNodes[1], lLink.mNode);
+        EXPECT_FALSE(lCharacter->GetCharacterLink(2, &lLink) && lLink.mNode);
+    }
+    EXPECT_EQ("ZRAGetCharacterName -ci 1", mSolver.mCalls.at(1 + 1 + 187));
+}
+
+TEST_F(CharacterBridge, ExportCountsAreReadStrictly) {
+    DefineSolver(mSolver, kAll);
+    struct Case {
+        char const* mCount;
+        int mCharacters;
+    } const kCases[] = {{"0", 0}, {"", 0}, {"-3", 0}, {"2x", 0}, {"1000000000", 1024}};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mCount);
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        mSolver.mCount = c.mCount;
+        mSolver.mNames.clear();
+        vesk::RemoveProcedure("ZRAGetCharacterNodeLink");
+        EXPECT_TRUE(VYNCharacterPostSave(lScene));
+        EXPECT_EQ(c.mCharacters, lScene->GetCharacterCount());
+        DefineSolver(mSolver, kAll);
+    }
+    // Without the count procedure nothing is asked further.
+    vesk::RemoveProcedure("ZRAGetCharacterCount");
+    mSolver.mCalls.clear();
+    EXPECT_FALSE(VYNCharacterPostSave(mScene));
+    EXPECT_TRUE(mSolver.mCalls.empty());
+}
+
+TEST(CharacterBridgeProcedures, ExistsAnswersCommandsAndProcedures) {
+    vesktest::HostSession lSession;
+    EXPECT_TRUE(ProcedureExist("exists"));
+    EXPECT_TRUE(ProcedureExist("createNode"));
+    EXPECT_FALSE(ProcedureExist("ZRACreateCharacter"));
+    EXPECT_FALSE(ProcedureExist(nullptr));
+    Solver lSolver;
+    EXPECT_TRUE(vesk::DefineProcedure("ZRACreateCharacter", SOLVER_RECORDER("ZRACreateCharacter"), &lSolver));
+    EXPECT_FALSE(vesk::DefineProcedure("createNode", SOLVER_RECORDER("createNode"), &lSolver));
+    EXPECT_TRUE(ProcedureExist("ZRACreateCharacter"));
+    EXPECT_EQ("", Cmd("ZRACreateCharacter -ci 3 \"a b\" 1.5"));
+    EXPECT_EQ((std::vector<std::string>{"ZRACreateCharacter -ci 3 a b 1.5"}), lSolver.mCalls);
+    vesk::RemoveProcedure("ZRACreateCharacter");
+    EXPECT_FALSE(ProcedureExist("ZRACreateCharacter"));
+    EXPECT_TRUE(VYNCharacterPreLoad(nullptr));
+    EXPECT_TRUE(VYNCharacterPreSave(nullptr));
+}
+
+}  // namespace

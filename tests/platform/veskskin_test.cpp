@@ -1,0 +1,214 @@
+// Skin clusters, components and bind poses on the stand-in host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vesk/mfncomponent.h"
+#include "vesk/mfngeometryfilter.h"
+#include "vesk/mfndependencynode.h"
+#include "vesk/mfnmatrixdata.h"
+#include "vesk/mglobal.h"
+#include "vesk/mitdependencygraph.h"
+#include "vesk/mselectionlist.h"
+#include "vesktest.h"
+#include "vesktestscene.h"
+#include "vesktestskin.h"
+
+namespace {
+
+class VeskSkin : public vesktest::VeskTest {};
+
+MObject NodeNamed(const char* pName) {
+    MSelectionList l;
+    MObject o;
+    if (l.add(pName)) l.getDependNode(0, o);
+    return o;
+}
+
+MDagPath PathNamed(const char* pName) {
+    MSelectionList l;
+    MDagPath p;
+    if (l.add(pName)) l.getDagPath(0, p);
+    return p;
+}
+
+TEST_F(VeskSkin, ComponentNamesResolveAndToggleByElements) {
+    vesktest::MakeQuadGrid("grid", 2, 1, false);  // 6 vertices
+    MSelectionList l;
+    ASSERT_TRUE(l.add("grid.vtx[0:2]"));
+    MDagPath p;
+    MObject c;
+    ASSERT_TRUE(l.getDagPath(0, p, c));
+    EXPECT_EQ(std::string(p.partialPathName().asChar()), "gridShape");
+    MFnSingleIndexedComponent lFn(c);
+    MIntArray e;
+    lFn.getElements(e);
+    ASSERT_EQ(e.length(), 3u);
+    EXPECT_EQ(e[2], 2);
+    EXPECT_TRUE(c.hasFn(MFn::kComponent));
+    // Out of range, malformed, wrong kind.
+    for (const char* lBad : {"grid.vtx[6]", "grid.vtx[2:1]", "grid.vtx[-1]", "grid.vtx[a]", "grid.vtx[1][2]", "grid.cv[0][0]"})
+        EXPECT_FALSE(l.add(lBad)) << lBad;
+    // Two ranges of one mesh stay two items; toggling one again removes only it.
+    vesktest::Cmd("select -tgl grid.vtx[0:2] grid.vtx[5]");
+    MSelectionList lActive;
+    MGlobal::getActiveSelectionList(lActive);
+    EXPECT_EQ(lActive.length(), 2u);
+    vesktest::Cmd("select -tgl grid.vtx[5]");
+    MGlobal::getActiveSelectionList(lActive);
+    EXPECT_EQ(lActive.length(), 1u);
+    EXPECT_TRUE(vesktest::CmdFails("select -tgl grid.vtx[9]"));
+}
+
+TEST_F(VeskSkin, ComponentSetsBuildSingleAndDoubleIndexedElements) {
+    MFnDoubleIndexedComponent d;
+    MObject o = d.create(MFn::kDoubleIndexedComponent);
+    ASSERT_TRUE(d.setCompleteData(2, 3));
+    EXPECT_EQ(d.elementCount(), 6);
+    int u = -1, v = -1;
+    ASSERT_TRUE(d.getElement(4, u, v));
+    EXPECT_EQ(u, 1);
+    EXPECT_EQ(v, 1);
+    EXPECT_FALSE(d.getElement(6, u, v));
+    MFnSingleIndexedComponent s;
+    EXPECT_TRUE(s.create(MFn::kDoubleIndexedComponent).isNull());  // a single set makes single components only
+    s.create(MFn::kSingleIndexedComponent);
+    EXPECT_FALSE(s.addElement(-1));
+    EXPECT_TRUE(s.setCompleteData(4));
+    EXPECT_EQ(s.elementCount(), 4);
+    MStatus st;
+    MFnSingleIndexedComponent lWrong(o, &st);
+    EXPECT_FALSE(st);
+}
+
+TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
+    vesktest::Cmd("createNode transform -n holder");
+    std::string lName = vesktest::MakeSkinnedGrid("grid", 2, 1, 3);
+    ASSERT_EQ(lName, "skinCluster1");
+    MObject lSkin = NodeNamed("skinCluster1");
+    MStatus s;
+    MFnSkinCluster lFn(lSkin, &s);
+    ASSERT_TRUE(s);
+    MDagPathArray lInf;
+    ASSERT_EQ(lFn.influenceObjects(lInf), 3u);
+    EXPECT_EQ(std::string(lInf[1].partialPathName().asChar()), "grid_j1");
+    EXPECT_EQ(lFn.indexForInfluenceObject(lInf[2]), 2u);
+    EXPECT_EQ(lFn.findPlug("bindPreMatrix").numElements(), 3u);
+    // bindPreMatrix is the inverse of the joint's world matrix at binding.
+    MObject lData;
+    ASSERT_TRUE(lFn.findPlug("bindPreMatrix").elementByLogicalIndex(2).getValue(lData));
+    EXPECT_DOUBLE_EQ(MFnMatrixData(lData).matrix()(3, 0), -2.0);
+    // 16 numbers through the command language.
+    MDoubleArray lGeom;
+    ASSERT_TRUE(MGlobal::executeCommand("getAttr skinCluster1.geomMatrix", lGeom));
+    EXPECT_EQ(lGeom.length(), 16u);
+
+    // Upstream of the shape; the bind pose downstream of each joint.
+    MObject lShape = NodeNamed("gridShape");
+    MItDependencyGraph lUp(lShape, MFn::kSkinCluster, MItDependencyGraph::kUpstream);
+    EXPECT_FALSE(lUp.isDone());
+    MObject lJoint0 = lInf[0].node();
+    MItDependencyGraph lDown(lJoint0, MFn::kDagPose, MItDependencyGraph::kDownstream);
+    ASSERT_FALSE(lDown.isDone());
+    MItDependencyGraph lNotUp(lShape, MFn::kSkinCluster, MItDependencyGraph::kDownstream);
+    EXPECT_TRUE(lNotUp.isDone() || lNotUp.currentItem() != lSkin);
+
+    // Nearest joint: vertex 0 at x = 0 to joint 0, vertex 2 at x = 2 to joint 2.
+    MDagPath lShapePath = PathNamed("gridShape");
+    MDoubleArray w;
+    ASSERT_TRUE(lFn.getWeights(lShapePath, MObject::kNullObj, 2, w));
+    ASSERT_EQ(w.length(), 6u);
+    EXPECT_EQ(w[2], 1.0);
+    EXPECT_EQ(w[0], 0.0);
+    // A second skin on the same geometry, or none without joints, is refused.
+    vesktest::Cmd("select -cl; select -tgl grid_j0 grid");
+    EXPECT_TRUE(vesktest::CmdFails("newSkinCluster \"-toSelectedBones\""));
+    vesktest::Cmd("select -cl; select -tgl grid");
+    EXPECT_TRUE(vesktest::CmdFails("newSkinCluster \"-toSelectedBones\""));
+}
+
+TEST_F(VeskSkin, WeightsSetThroughComponentsPruneAndNormalize) {
+    ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 2, 1, 2).empty());
+    MFnSkinCluster lFn(NodeNamed("skinCluster1"));
+    MDagPath lShape = PathNamed("gridShape");
+    vesktest::Cmd("skinPercent -prw 10000 -normalize off skinCluster1 \"gridShape\"");
+    MDoubleArray w;
+    lFn.getWeights(lShape, MObject::kNullObj, 0, w);
+    for (unsigned i = 0; i < w.length(); ++i) EXPECT_EQ(w[i], 0.0);
+
+    MFnSingleIndexedComponent c;
+    MObject lComp = c.create(MFn::kSingleIndexedComponent);
+    c.addElement(1);
+    c.addElement(4);
+    MIntArray lInf(1, 0);
+    MDoubleArray lValues(2, 0.2);
+    ASSERT_TRUE(lFn.setWeights(lShape, lComp, lInf, lValues, false));
+    lInf[0] = 1;
+    lValues[1] = 0.6;
+    ASSERT_TRUE(lFn.setWeights(lShape, lComp, lInf, lValues, false));
+    // Refused: NaN, outside 0-1, count mismatch, unknown influence.
+    MDoubleArray lNan(2, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FALSE(lFn.setWeights(lShape, lComp, lInf, lNan, false));
+    EXPECT_FALSE(lFn.setWeights(lShape, lComp, lInf, MDoubleArray(2, 1.5), false));
+    EXPECT_FALSE(lFn.setWeights(lShape, lComp, lInf, MDoubleArray(3, 0.5), false));
+    EXPECT_FALSE(lFn.setWeights(lShape, lComp, MIntArray(1, 7), lValues, false));
+
+    vesktest::Cmd("select -cl; select -tgl gridShape.vtx[4]");
+    vesktest::Cmd("skinPercent -normalize true \"skinCluster1\"");
+    lFn.getWeights(lShape, lComp, 0, w);
+    EXPECT_DOUBLE_EQ(w[0], 0.2);   // vertex 1 not selected
+    EXPECT_DOUBLE_EQ(w[1], 0.25);  // vertex 4: 0.2 / 0.8
+    lFn.getWeights(lShape, lComp, 1, w);
+    EXPECT_DOUBLE_EQ(w[1], 0.75);
+    // Normalising through setWeights scales the others to the rest.
+    MIntArray lOne(1, 0);
+    ASSERT_TRUE(lFn.setWeights(lShape, lComp, lOne, MDoubleArray(2, 0.5), true));
+    lFn.getWeights(lShape, lComp, 1, w);
+    EXPECT_DOUBLE_EQ(w[0], 0.5);
+    EXPECT_DOUBLE_EQ(w[1], 0.5);
+}
+
+TEST_F(VeskSkin, ClusterAndPercentKeepWeightsPerGeometry) {
+    vesktest::MakeQuadGrid("a", 1, 1, false);
+    vesktest::MakeQuadGrid("b", 1, 1, false);
+    vesktest::Cmd("createNode transform -n grip");
+    std::vector<std::string> lAnswer = vesktest::CmdArray("cluster -n grip -rel -bf -bs 1.0 -wn grip grip");
+    ASSERT_EQ(lAnswer.size(), 2u);
+    EXPECT_EQ(lAnswer[0], "grip1");  // the transform holds "grip"
+    EXPECT_EQ(lAnswer[1], "grip");
+    MObject lCluster = NodeNamed("grip1");
+    EXPECT_TRUE(lCluster.hasFn(MFn::kCluster));
+    // The handle under the weighted node; the cluster downstream of it; the set fed by "message".
+    EXPECT_TRUE(PathNamed("grip").hasFn(MFn::kClusterHandle));
+    MObject lHandle = NodeNamed("gripShape");
+    MItDependencyGraph lDown(lHandle, MFn::kCluster, MItDependencyGraph::kDownstream);
+    ASSERT_FALSE(lDown.isDone());
+    EXPECT_TRUE(lDown.currentItem() == lCluster);
+    MFnDependencyNode lFn(lCluster);
+    MPlugArray lSets;
+    lFn.findPlug("message").connectedTo(lSets, false, true);
+    ASSERT_EQ(lSets.length(), 1u);
+    EXPECT_TRUE(lSets[0].node().hasFn(MFn::kSet));
+
+    vesktest::Cmd("percent -v 0.25 grip1 a.vtx[1:2]");
+    vesktest::Cmd("percent -v 0.5 grip1 \"b.vtx[3]\"");
+    MPlug lList = lFn.findPlug("weightList");
+    double w = 0.0;
+    lList.elementByLogicalIndex(0).child(0).elementByLogicalIndex(2).getValue(w);
+    EXPECT_EQ(w, 0.25);
+    lList.elementByLogicalIndex(1).child(0).elementByLogicalIndex(3).getValue(w);
+    EXPECT_EQ(w, 0.5);
+    MObjectArray lOut;
+    MFnGeometryFilter(lCluster).getOutputGeometry(lOut);
+    EXPECT_EQ(lOut.length(), 2u);
+    // Refused: a handle twice, a non-finite weight, a shape that already has an input.
+    EXPECT_TRUE(vesktest::CmdFails("cluster -n again -wn grip grip"));
+    EXPECT_TRUE(vesktest::CmdFails("percent -v 1e999 grip1 a.vtx[0]"));
+    ASSERT_FALSE(vesktest::MakeSkinnedGrid("c", 1, 1, 1).empty());
+    EXPECT_TRUE(vesktest::CmdFails("percent -v 1 grip1 c.vtx[0]"));
+}
+
+}  // namespace
