@@ -43,7 +43,6 @@ set(VYN_UNITY_SKIP
   hostimport/vynveskimportskin.cpp
   hostimport/vynveskmergenodematcher.cpp
   kernel/strings/kuniquenameobjectlist.cpp
-  kernel/vyn/kvynfieldlist.cpp
   nativeio/ivynobject.cpp
   nativeio/kvynimporter.cpp
   nativeio/kvynreadervyncamera.cpp
@@ -76,4 +75,5 @@ set(VYN_UNITY_SKIP
   scene/kvynnodestates.cpp
   scene/kvynscenekinds.cpp
   scene/kvyntakenode.cpp
+  scene/kvyntakenodecontainer.cpp
 )

@@ -614,20 +614,21 @@ bool IVynObject::FieldReadPropertiesObject(IKObject* pObject) {
 }
 
 // Finds the property of a record's name in a list, first of a name winning,
-// in time linear in the list's length (plus a sort): the names are sorted
-// once per list. The buffer is the index's own: a thread-local one with a
-// destructor would keep a loaded plug-in's library from ever unloading.
+// by a search in the list's by-name order. That order is the layer's: it is
+// kept from one list to the next while the lists hold the same names (the
+// same name texts, still in order), so lists of one kind are sorted once.
 // The properties the records create go into a map of their own, made only
 // when one is.
 class IVynObject::PropertyIndex {
 public:
-    explicit PropertyIndex(KArrayTemplate<KProperty*>& pList) : mList(pList) {}
+    PropertyIndex(KArrayTemplate<KProperty*>& pList, std::vector<char const*>& pNames, std::vector<int>& pOrder)
+        : mList(pList), mNames(pNames), mOrder(pOrder) {}
 
     KProperty* Find(char const* pName) {
-        if (!mSorted) Sort();
-        auto lAt = std::lower_bound(mSorted->begin(), mSorted->end(), pName,
-                                    [](Entry const& pEntry, char const* pKey) { return strcmp(pEntry.mName, pKey) < 0; });
-        if (lAt != mSorted->end() && strcmp(lAt->mName, pName) == 0) return lAt->mProperty;
+        if (!mReady) Prepare();
+        auto lAt = std::lower_bound(mOrder.begin(), mOrder.end(), pName,
+                                    [this](int pIndex, char const* pKey) { return strcmp(mNames[pIndex], pKey) < 0; });
+        if (lAt != mOrder.end() && strcmp(mNames[*lAt], pName) == 0) return mList[*lAt];
         if (!mCreated.empty()) {
             auto lFound = mCreated.find(pName);
             if (lFound != mCreated.end()) return lFound->second;
@@ -637,27 +638,42 @@ public:
     void AddCreated(KProperty* pProperty) { mCreated.emplace(pProperty->GetPropertyName(), pProperty); }
 
 private:
-    struct Entry {
-        char const* mName;
-        int mIndex;
-        KProperty* mProperty;
-    };
+    static char const* NameOf(KProperty* pProperty) { return pProperty ? pProperty->GetPropertyName() : nullptr; }
 
-    void Sort() {
-        mSorted = &mOwn;
-        mSorted->clear();
-        mSorted->reserve(static_cast<size_t>(mList.GetCount()));
-        for (int i = 0; i < mList.GetCount(); ++i)
-            if (mList[i] && mList[i]->GetPropertyName()) mSorted->push_back({mList[i]->GetPropertyName(), i, mList[i]});
-        std::sort(mSorted->begin(), mSorted->end(), [](Entry const& pA, Entry const& pB) {
-            int const lOrder = strcmp(pA.mName, pB.mName);
-            return lOrder < 0 || (lOrder == 0 && pA.mIndex < pB.mIndex);
-        });
+    bool Before(int pA, int pB) const {
+        int const lOrder = strcmp(mNames[pA], mNames[pB]);
+        return lOrder < 0 || (lOrder == 0 && pA < pB);
+    }
+
+    // The kept order serves when every entry has the name text it was made
+    // for and those texts still sort that way.
+    bool KeptOrderServes() const {
+        int const lCount = mList.GetCount();
+        if (static_cast<size_t>(lCount) != mNames.size()) return false;
+        for (int i = 0; i < lCount; ++i)
+            if (NameOf(mList[i]) != mNames[i]) return false;
+        for (size_t k = 1; k < mOrder.size(); ++k)
+            if (!Before(mOrder[k - 1], mOrder[k])) return false;
+        return true;
+    }
+
+    void Prepare() {
+        mReady = true;
+        if (KeptOrderServes()) return;
+        int const lCount = mList.GetCount();
+        mNames.assign(static_cast<size_t>(lCount), nullptr);
+        mOrder.clear();
+        for (int i = 0; i < lCount; ++i) {
+            mNames[static_cast<size_t>(i)] = NameOf(mList[i]);
+            if (mNames[static_cast<size_t>(i)]) mOrder.push_back(i);
+        }
+        std::sort(mOrder.begin(), mOrder.end(), [this](int pA, int pB) { return Before(pA, pB); });
     }
 
     KArrayTemplate<KProperty*>& mList;
-    std::vector<Entry>* mSorted = nullptr;
-    std::vector<Entry> mOwn;
+    std::vector<char const*>& mNames;
+    std::vector<int>& mOrder;
+    bool mReady = false;
     std::unordered_map<std::string, KProperty*> mCreated;
 };
 
@@ -667,7 +683,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
         FieldReadEnd();
         return;
     }
-    PropertyIndex lByName(pList);
+    PropertyIndex lByName(pList, mIndexNames, mIndexOrder);
     int const lCount = FieldGetInstanceCount(kProperty);
     if (lCount > 0) {
         for (int i = 0; i < lCount; ++i) {

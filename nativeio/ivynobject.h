@@ -165,6 +165,11 @@ private:
     KArrayTemplate<KObject*>* mCleanup;
     bool mSkipEmbedWarning[4];
     int32_t mNestedReadDepth = 0;
+    // The by-name order of the last property list read, with the name of
+    // each of its entries: objects of one kind follow each other, so their
+    // lists are sorted once, not once an object.
+    std::vector<char const*> mIndexNames;
+    std::vector<int> mIndexOrder;
 };
 
 // A new, closed object layer; the caller destroys it.

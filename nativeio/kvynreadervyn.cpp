@@ -284,6 +284,20 @@ KVynNode* KVynReaderVyn::FindNode(char const* pName) {
 void KVynReaderVyn::PublishKVynProperties(KVynObject& pObject) {
     KVynPropertyHandler* lHandler = pObject.GetPropertyHandler();
     if (!lHandler) return;
+    int const lCount = lHandler->GetPropertyCount();
+    // Most objects published their properties in the handler's order when
+    // they were made and the file added none: then there is nothing to do.
+    {
+        int i = 0;
+        if (lCount <= pObject.GetPropertyCount()) {
+            for (; i < lCount; ++i) {
+                KVynUserProperty* lUser = pObject.GetProperty(i);
+                KProperty* lProperty = lHandler->GetProperty(i);
+                if (!lProperty || !lUser || lUser->GetKProperty() != lProperty) break;
+            }
+        }
+        if (i == lCount) return;
+    }
     // The kernel properties already wrapped, sorted once so each test is a
     // search (a fresh object has none: nothing is allocated then). A
     // property the handler lists twice is wrapped once.
@@ -299,7 +313,6 @@ void KVynReaderVyn::PublishKVynProperties(KVynObject& pObject) {
     auto const lIsWrapped = [&](KProperty* pProperty) {
         return std::binary_search(lWrapped.begin(), lWrapped.end(), pProperty);
     };
-    int const lCount = lHandler->GetPropertyCount();
     std::unordered_set<KProperty*> lAdded;  // only when the handler repeats one
     bool lRepeats = false;
     {

@@ -323,7 +323,8 @@ bool KVynReaderVyn::ReadKVynNodePivots(KVynNode& pNode) {
 }
 
 bool KVynReaderVyn::ReadKVynNodeProperties(KVynNode& pNode) {
-    KArrayTemplate<KProperty*> lList;
+    // A node lists some fifty properties: one block holds them.
+    KArrayTemplate<KProperty*> lList(64);
     pNode.FillPropertyList(&lList);
     mObject->FieldReadPropertiesList(lList, pNode.GetPropertyHandler());
     pNode.UpdateDefaultTakeFromProperties();
@@ -341,6 +342,9 @@ bool KVynReaderVyn::ReadKVynNodeAnimationSettings(KVynNode& pNode) {
 }
 
 bool KVynReaderVyn::ReadKVynNodeDefaultAttributes(KVynNode& pNode) {
+    // Without a "Channel" field there is nothing to read into the default
+    // take, which is then left to be made when first reached.
+    if (mObject->FieldGetInstanceCount("Channel") <= 0) return true;
     KVynTakeNode* lDefault = pNode.GetDefaultTakeNode();
     KFCurveNode* lTree = lDefault ? lDefault->GetKFCurveNode() : nullptr;
     if (!lTree) return true;

@@ -67,9 +67,18 @@ KHdlSlot* KHdlManager::AllocateHdl(KPlug* pPlug, int pId) {
     return lSlot;
 }
 
+void KHdlManager::AllocateHdlFor(KPlug* pPlug) {
+    if (!pPlug) return;
+    Lock();
+    // Checked again under the lock: another thread may have asked first.
+    if (!pPlug->mHdlSlot && pPlug->mId != 0) pPlug->mHdlSlot = AllocateHdl(pPlug, pPlug->mId);
+    Unlock();
+}
+
 void KHdlManager::FreeHdl(KPlug* pPlug) {
     if (!pPlug) return;
     Lock();
+    pPlug->mId = 0;
     KHdlSlot* lSlot = pPlug->mHdlSlot;
     if (lSlot && lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
         lSlot->mId = GlobalPlugDeadId;

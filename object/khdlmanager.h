@@ -22,8 +22,10 @@ public:
 
     // A free slot holding pId and pPlug.
     KHdlSlot* AllocateHdl(KPlug* pPlug, int pId);
+    // Gives a live plug that has none its slot, under its sequence id.
+    void AllocateHdlFor(KPlug* pPlug);
     // Releases the plug's slot when it still belongs to the plug and clears
-    // the plug's slot pointer.
+    // the plug's slot pointer; the plug then never takes a slot again.
     void FreeHdl(KPlug* pPlug);
 
     // Creates the recursive mutex that guards allocation and release.

@@ -112,6 +112,8 @@ KProperty* KObject::CreatePropertyFromType(char const* pName, kPropertyType pTyp
 int KObject::PropertyAddToList(KProperty* pProperty) {
     if (!pProperty) return -1;
     PropertyNotify(kObjectListPropertyAddBegin, pProperty, pProperty->IsDynamic(), nullptr);
+    // Classes declare their properties by the dozen: skip the smallest steps.
+    if (mProperties.empty() && mProperties.capacity() < 8) mProperties.reserve(8);
     mProperties.push_back(pProperty);
     PropertyNotify(kObjectListPropertyAdded, pProperty, pProperty->IsDynamic(), nullptr);
     return -1;
@@ -216,7 +218,7 @@ KProperty* KObject::AddUserReferenceProperty(KProperty* pTarget, char const* pNa
         lName += ".";
         lName += pTarget->GetPropertyName();
     }
-    KProperty* lReference = CreatePropertyFromType(lName, kPropertyTypeReference, pTarget->GetPropertyInfo()->mDataType,
+    KProperty* lReference = CreatePropertyFromType(lName, kPropertyTypeReference, pTarget->GetPropertyInfo()->GetDataType(),
                                                    pTarget->IsAnimatable(), true, pTarget);
     if (!lReference) return nullptr;
     if (lReference->GetRefProperty() != pTarget) {
@@ -231,7 +233,7 @@ KProperty* KObject::AddUserReferenceProperty(KProperty* pTarget, char const* pNa
 KProperty* KObject::CloneUserProperty(KProperty* pProperty) {
     if (!pProperty) return nullptr;
     bool const lAnimatable = pProperty->IsAnimatable();
-    KDataType* lDataType = pProperty->GetPropertyInfo()->mDataType;
+    KDataType* lDataType = pProperty->GetPropertyInfo()->GetDataType();
     kPropertyType const lType = lAnimatable ? DataTypeToPropertyType(pProperty->GetPropertyDataType())
                                             : pProperty->GetPropertyType();
     KProperty* lReference = pProperty->IsReferenceProperty() ? pProperty->GetRefProperty() : nullptr;

@@ -84,13 +84,14 @@ HdlKPlug::HdlKPlug(KPlug* pPlug) : mId(0), mSlot(nullptr) {
 KPlug::KPlug()
     : mHdlSlot(nullptr),
       mOwner(nullptr),
-      mFlags(kFlagAcceptSrc | kFlagAcceptDst),
+      mLinks(nullptr),
       mFilter(KPlug_GetFilter(-1)),
-      mHandlers(nullptr),
-      mPostponedDestroyCount(0) {
+      mFlags(kFlagAcceptSrc | kFlagAcceptDst),
+      mPostponedDestroyCount(0),
+      mId(0) {
     if (gGlobalPlugCount == 0) HdlManagerInitMultithread();
     ++gGlobalPlugCount;
-    mHdlSlot = GetGlobal_ObjectHdlManager()->AllocateHdl(this, NextPlugId());
+    mId = NextPlugId();
 }
 
 KPlug::~KPlug() {
@@ -99,16 +100,47 @@ KPlug::~KPlug() {
     if (mFlags & kFlagOwned)
         if (KPlug* lOwner = LiveOwner()) lOwner->SubPlugRemove(this);
     mOwner = nullptr;
-    while (mHandlers) {
-        KPlugNotifyHandler* lNext = mHandlers->mNext;
-        delete mHandlers;
-        mHandlers = lNext;
+    if (mLinks) {
+        while (mLinks->mHandlers) {
+            KPlugNotifyHandler* lNext = mLinks->mHandlers->mNext;
+            delete mLinks->mHandlers;
+            mLinks->mHandlers = lNext;
+        }
+        delete mLinks;
+        mLinks = nullptr;
     }
     GetGlobal_ObjectHdlManager()->FreeHdl(this);
     if (--gGlobalPlugCount == 0) HdlManagerCloseMultithread();
 }
 
-HdlKPlug KPlug::GetHdl() const { return mHdlSlot ? HdlKPlug(mHdlSlot->mId, mHdlSlot) : HdlKPlug(); }
+HdlKPlug KPlug::GetHdl() const {
+    KHdlSlot* lSlot = GetHdlSlot();
+    return lSlot ? HdlKPlug(lSlot->mId, lSlot) : HdlKPlug();
+}
+
+KHdlSlot* KPlug::GetHdlSlot() const {
+    if (!mHdlSlot && mId != 0) GetGlobal_ObjectHdlManager()->AllocateHdlFor(const_cast<KPlug*>(this));
+    return mHdlSlot;
+}
+
+KPlugLinks& KPlug::Links() {
+    if (!mLinks) mLinks = new KPlugLinks;
+    return *mLinks;
+}
+
+namespace {
+
+// Never destroyed: plugs may be torn down during static destruction.
+KPlugLinks const& EmptyLinks() {
+    static KPlugLinks const* const sEmpty = new KPlugLinks;
+    return *sEmpty;
+}
+
+}  // namespace
+
+std::vector<KPlugConnection> const& KPlug::SrcRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSrc; }
+std::vector<KPlugConnection> const& KPlug::DstRead() const { return (mLinks ? *mLinks : EmptyLinks()).mDst; }
+std::vector<KPlug*> const& KPlug::SubPlugsRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSubPlugs; }
 
 void* KPlug::IQuery(unsigned long pInterfaceId, int) {
     if (pInterfaceId == 0 || pInterfaceId == 2 || pInterfaceId == 0xDE1947F3ul) return static_cast<KPlug*>(this);
@@ -175,7 +207,7 @@ bool KPlug::PlugDataNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlu
     KPlug* lOwner = LiveOwner();
     if (lOwner && !(mFlags & kFlagCreatedByOwner))
         return lOwner->PlugDataNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
-    PlugDataNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    PlugDataNotifyHandler(Handlers(), pCallstack, pAction, pPlug, pData, pOldData, pParam);
     return true;
 }
 
@@ -184,7 +216,7 @@ bool KPlug::PlugStateNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPl
     KPlug* lOwner = LiveOwner();
     if (lOwner && !(mFlags & kFlagCreatedByOwner))
         return lOwner->PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
-    PlugStateNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    PlugStateNotifyHandler(Handlers(), pCallstack, pAction, pPlug, pData, pOldData, pParam);
     return true;
 }
 
@@ -195,7 +227,7 @@ bool KPlug::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* p
         KPlugCallstack lStack = {pCallstack, this};
         return lOwner->PlugNotify(&lStack, pAction, pPlug, pIndex, pOther, pType, pThird);
     }
-    PlugNotifyHandler(mHandlers, pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    PlugNotifyHandler(Handlers(), pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
     return true;
 }
 
@@ -245,25 +277,25 @@ bool KPlug::ValidateConnections() { return true; }
 // ---- Queries ---------------------------------------------------------------
 
 KPlug* KPlug::GetSrc(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetSrcCount()) ? mSrc[pIndex].mHdl.Get() : nullptr;
+    return (pIndex >= 0 && pIndex < GetSrcCount()) ? SrcRead()[pIndex].mHdl.Get() : nullptr;
 }
 KPlug* KPlug::GetDst(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetDstCount()) ? mDst[pIndex].mHdl.Get() : nullptr;
+    return (pIndex >= 0 && pIndex < GetDstCount()) ? DstRead()[pIndex].mHdl.Get() : nullptr;
 }
 HdlKPlug KPlug::GetSrcHdl(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetSrcCount()) ? mSrc[pIndex].mHdl : HdlKPlug();
+    return (pIndex >= 0 && pIndex < GetSrcCount()) ? SrcRead()[pIndex].mHdl : HdlKPlug();
 }
 HdlKPlug KPlug::GetDstHdl(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetDstCount()) ? mDst[pIndex].mHdl : HdlKPlug();
+    return (pIndex >= 0 && pIndex < GetDstCount()) ? DstRead()[pIndex].mHdl : HdlKPlug();
 }
 kConnectionType KPlug::GetSrcType(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetSrcCount()) ? mSrc[pIndex].mType : kConnectionNormal;
+    return (pIndex >= 0 && pIndex < GetSrcCount()) ? SrcRead()[pIndex].mType : kConnectionNormal;
 }
 kConnectionType KPlug::GetDstType(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetDstCount()) ? mDst[pIndex].mType : kConnectionNormal;
+    return (pIndex >= 0 && pIndex < GetDstCount()) ? DstRead()[pIndex].mType : kConnectionNormal;
 }
 KPlug* KPlug::GetSubPlug(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetSubPlugCount()) ? mSubPlugs[pIndex] : nullptr;
+    return (pIndex >= 0 && pIndex < GetSubPlugCount()) ? SubPlugsRead()[pIndex] : nullptr;
 }
 
 int KPlug::FindHdlFromEnd(std::vector<KPlugConnection> const& pList, HdlKPlug pHdl) {
@@ -273,8 +305,8 @@ int KPlug::FindHdlFromEnd(std::vector<KPlugConnection> const& pList, HdlKPlug pH
     return -1;
 }
 
-int KPlug::FindSrcFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(mSrc, HdlKPlug(pPlug)); }
-int KPlug::FindDstFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(mDst, HdlKPlug(pPlug)); }
+int KPlug::FindSrcFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(SrcRead(), HdlKPlug(pPlug)); }
+int KPlug::FindDstFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(DstRead(), HdlKPlug(pPlug)); }
 
 bool KPlug::IsConnectedSrc(KPlug* pPlug) const { return FindSrcFromEnd(pPlug) >= 0; }
 bool KPlug::IsConnectedDst(KPlug* pPlug) const { return FindDstFromEnd(pPlug) >= 0; }
@@ -314,12 +346,12 @@ int KPlug::FindIndexFromOwnerIndex(std::vector<KPlugConnection> const& pSubList,
 
 int KPlug::FindSrcIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const {
     if (!pOwner) return -1;
-    return FindIndexFromOwnerIndex(mSrc, pOwner->mSrc, pIndex);
+    return FindIndexFromOwnerIndex(SrcRead(), pOwner->SrcRead(), pIndex);
 }
 
 int KPlug::FindDstIndexFromOwnerPlugIndex(KPlug* pOwner, int pIndex) const {
     if (!pOwner) return -1;
-    return FindIndexFromOwnerIndex(mDst, pOwner->mDst, pIndex);
+    return FindIndexFromOwnerIndex(DstRead(), pOwner->DstRead(), pIndex);
 }
 
 // ---- Connect ---------------------------------------------------------------
@@ -337,8 +369,8 @@ bool KPlug::ConnectPlug(KPlug* pSrc, KPlug* pDst, kConnectionType pType) {
 }
 
 bool KPlug::ConnectAt(KPlug* pSrc, int pSrcDstIndex, KPlug* pDst, int pDstSrcIndex, kConnectionType pType) {
-    HdlKPlug lSrcAnchor = pSrc ? LiveHdl(pSrc->mDst, pSrcDstIndex) : HdlKPlug();
-    HdlKPlug lDstAnchor = pDst ? LiveHdl(pDst->mSrc, pDstSrcIndex) : HdlKPlug();
+    HdlKPlug lSrcAnchor = pSrc ? LiveHdl(pSrc->DstRead(), pSrcDstIndex) : HdlKPlug();
+    HdlKPlug lDstAnchor = pDst ? LiveHdl(pDst->SrcRead(), pDstSrcIndex) : HdlKPlug();
     return UserConnectBefore(pSrc, lSrcAnchor, pDst, lDstAnchor, pType);
 }
 
@@ -368,22 +400,22 @@ bool KPlug::InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst,
     if (!lSrcHdl.IsAlive() || !lDstHdl.IsAlive()) return false;
 
     // Appends (no anchor) need no search.
-    int lDstPos = pDstAnchor.IsNull() ? -1 : FindHdlFromEnd(pDst->mSrc, pDstAnchor);
+    int lDstPos = pDstAnchor.IsNull() ? -1 : FindHdlFromEnd(pDst->SrcRead(), pDstAnchor);
     if (lDstPos < 0) lDstPos = pDst->GetSrcCount();
-    int lSrcPos = pSrcAnchor.IsNull() ? -1 : FindHdlFromEnd(pSrc->mDst, pSrcAnchor);
+    int lSrcPos = pSrcAnchor.IsNull() ? -1 : FindHdlFromEnd(pSrc->DstRead(), pSrcAnchor);
     if (lSrcPos < 0) lSrcPos = pSrc->GetDstCount();
 
     std::vector<SubPart> lDstSubs;
     std::vector<SubPart> lSrcSubs;
-    if (!pDst->mSubPlugs.empty()) {
-        std::vector<KPlug*> const lSubs = pDst->mSubPlugs;
+    if (!pDst->SubPlugsRead().empty()) {
+        std::vector<KPlug*> const lSubs = pDst->SubPlugsRead();
         for (KPlug* lSub : lSubs) {
             if (lSub->RequestValidSrc(pSrc, kConnectionNormal))
                 lDstSubs.push_back({HdlKPlug(lSub), lSub->FindSrcIndexFromOwnerPlugIndex(pDst, lDstPos)});
         }
     }
-    if (!lOneWay && !pSrc->mSubPlugs.empty()) {
-        std::vector<KPlug*> const lSubs = pSrc->mSubPlugs;
+    if (!lOneWay && !pSrc->SubPlugsRead().empty()) {
+        std::vector<KPlug*> const lSubs = pSrc->SubPlugsRead();
         for (KPlug* lSub : lSubs) {
             if (lSub->RequestValidDst(pDst, kConnectionNormal))
                 lSrcSubs.push_back({HdlKPlug(lSub), lSub->FindDstIndexFromOwnerPlugIndex(pSrc, lSrcPos)});
@@ -397,18 +429,18 @@ bool KPlug::InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst,
 
     if (lDstPos > pDst->GetSrcCount()) lDstPos = pDst->GetSrcCount();
     if (lSrcPos > pSrc->GetDstCount()) lSrcPos = pSrc->GetDstCount();
-    InsertAt(pDst->mSrc, lDstPos, {lSrcHdl, pType});
-    if (!lOneWay) InsertAt(pSrc->mDst, lSrcPos, {lDstHdl, pType});
+    InsertAt(pDst->Links().mSrc, lDstPos, {lSrcHdl, pType});
+    if (!lOneWay) InsertAt(pSrc->Links().mDst, lSrcPos, {lDstHdl, pType});
     for (SubPart& lPart : lDstSubs) {
         if (KPlug* lSub = lPart.mHdl.Get()) {
             lPart.mIndex = std::min(std::max(lPart.mIndex, 0), lSub->GetSrcCount());
-            InsertAt(lSub->mSrc, lPart.mIndex, {lSrcHdl, pType});
+            InsertAt(lSub->Links().mSrc, lPart.mIndex, {lSrcHdl, pType});
         }
     }
     for (SubPart& lPart : lSrcSubs) {
         if (KPlug* lSub = lPart.mHdl.Get()) {
             lPart.mIndex = std::min(std::max(lPart.mIndex, 0), lSub->GetDstCount());
-            InsertAt(lSub->mDst, lPart.mIndex, {lDstHdl, pType});
+            InsertAt(lSub->Links().mDst, lPart.mIndex, {lDstHdl, pType});
         }
     }
 
@@ -433,18 +465,18 @@ bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
 
     HdlKPlug const lSrcHdl(pSrc);
     HdlKPlug const lDstHdl(pDst);
-    bool const lInDst = FindHdlFromEnd(pDst->mSrc, lSrcHdl) >= 0;
-    bool const lInSrc = FindHdlFromEnd(pSrc->mDst, lDstHdl) >= 0;
+    bool const lInDst = FindHdlFromEnd(pDst->SrcRead(), lSrcHdl) >= 0;
+    bool const lInSrc = FindHdlFromEnd(pSrc->DstRead(), lDstHdl) >= 0;
     if (!lInDst && !lInSrc) return false;
 
     std::vector<SubPart> lDstSubs;
     std::vector<SubPart> lSrcSubs;
     if (lInDst) {
-        for (KPlug* lSub : pDst->mSubPlugs)
+        for (KPlug* lSub : pDst->SubPlugsRead())
             if (lSub->IsValidSrc(pSrc, kConnectionNormal)) lDstSubs.push_back({HdlKPlug(lSub), -1});
     }
     if (lInSrc) {
-        for (KPlug* lSub : pSrc->mSubPlugs)
+        for (KPlug* lSub : pSrc->SubPlugsRead())
             if (lSub->IsValidDst(pDst, kConnectionNormal)) lSrcSubs.push_back({HdlKPlug(lSub), -1});
     }
 
@@ -469,23 +501,23 @@ bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
     int lDstPos = -1;
     int lSrcPos = -1;
     if (KPlug* lDst = lDstHdl.Get()) {
-        lDstPos = FindHdlFromEnd(lDst->mSrc, lSrcHdl);
-        if (lDstPos >= 0) lDst->mSrc.erase(lDst->mSrc.begin() + lDstPos);
+        lDstPos = FindHdlFromEnd(lDst->SrcRead(), lSrcHdl);
+        if (lDstPos >= 0) lDst->Links().mSrc.erase(lDst->Links().mSrc.begin() + lDstPos);
     }
     if (KPlug* lSrc = lSrcHdl.Get()) {
-        lSrcPos = FindHdlFromEnd(lSrc->mDst, lDstHdl);
-        if (lSrcPos >= 0) lSrc->mDst.erase(lSrc->mDst.begin() + lSrcPos);
+        lSrcPos = FindHdlFromEnd(lSrc->DstRead(), lDstHdl);
+        if (lSrcPos >= 0) lSrc->Links().mDst.erase(lSrc->Links().mDst.begin() + lSrcPos);
     }
     for (SubPart& lPart : lDstSubs) {
         if (KPlug* lSub = lPart.mHdl.Get()) {
-            lPart.mIndex = FindHdlFromEnd(lSub->mSrc, lSrcHdl);
-            if (lPart.mIndex >= 0) lSub->mSrc.erase(lSub->mSrc.begin() + lPart.mIndex);
+            lPart.mIndex = FindHdlFromEnd(lSub->SrcRead(), lSrcHdl);
+            if (lPart.mIndex >= 0) lSub->Links().mSrc.erase(lSub->Links().mSrc.begin() + lPart.mIndex);
         }
     }
     for (SubPart& lPart : lSrcSubs) {
         if (KPlug* lSub = lPart.mHdl.Get()) {
-            lPart.mIndex = FindHdlFromEnd(lSub->mDst, lDstHdl);
-            if (lPart.mIndex >= 0) lSub->mDst.erase(lSub->mDst.begin() + lPart.mIndex);
+            lPart.mIndex = FindHdlFromEnd(lSub->DstRead(), lDstHdl);
+            if (lPart.mIndex >= 0) lSub->Links().mDst.erase(lSub->Links().mDst.begin() + lPart.mIndex);
         }
     }
 
@@ -513,16 +545,16 @@ bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
 
 bool KPlug::DisconnectSrcAt(int pIndex) {
     if (pIndex < 0 || pIndex >= GetSrcCount()) return false;
-    return DisconnectPlug(mSrc[pIndex].mHdl.Get(), this);
+    return DisconnectPlug(SrcRead()[pIndex].mHdl.Get(), this);
 }
 
 bool KPlug::DisconnectDstAt(int pIndex) {
     if (pIndex < 0 || pIndex >= GetDstCount()) return false;
-    return DisconnectPlug(this, mDst[pIndex].mHdl.Get());
+    return DisconnectPlug(this, DstRead()[pIndex].mHdl.Get());
 }
 
 int KPlug::DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter) {
-    std::vector<KPlugConnection>& lList = pSrcSide ? mSrc : mDst;
+    std::vector<KPlugConnection> const& lList = pSrcSide ? SrcRead() : DstRead();
     // A partner's notification may destroy this plug (a reference property
     // losing its target): hold that off until the walk over our own list ends.
     PostponedDestroyBegin();
@@ -562,10 +594,10 @@ bool KPlug::EmitReplaceNotify(KPlug* pDstSide, KPlug* pSrcSide, KPlug*, KPlug*, 
     if (KPlug* lSrc = lSrcHdl.Get()) Send(lSrc, lSrcCode, -1, pDstSide, kConnectionNormal, pNewPartner);
     std::vector<HdlKPlug> lSubs;
     if (KPlug* lDst = lDstHdl.Get())
-        for (KPlug* lSub : lDst->mSubPlugs) lSubs.push_back(HdlKPlug(lSub));
+        for (KPlug* lSub : lDst->SubPlugsRead()) lSubs.push_back(HdlKPlug(lSub));
     size_t const lDstSubCount = lSubs.size();
     if (KPlug* lSrc = lSrcHdl.Get())
-        for (KPlug* lSub : lSrc->mSubPlugs) lSubs.push_back(HdlKPlug(lSub));
+        for (KPlug* lSub : lSrc->SubPlugsRead()) lSubs.push_back(HdlKPlug(lSub));
     for (size_t i = 0; i < lSubs.size(); ++i) {
         if (KPlug* lSub = lSubs[i].Get()) {
             if (i < lDstSubCount) {
@@ -588,8 +620,8 @@ bool KPlug::ReplaceInSrc(KPlug* pOldSrc, KPlug* pNewSrc, int pNewSrcDstIndex) {
     bool lResult = false;
     if (lThisHdl.IsAlive() && DisconnectSrcAt(lPos) && lThisHdl.IsAlive()) {
         KPlug* lNew = lNewHdl.Get();
-        HdlKPlug const lThisAnchor = LiveHdl(mSrc, lPos);
-        HdlKPlug const lNewAnchor = lNew ? LiveHdl(lNew->mDst, pNewSrcDstIndex) : HdlKPlug();
+        HdlKPlug const lThisAnchor = LiveHdl(SrcRead(), lPos);
+        HdlKPlug const lNewAnchor = lNew ? LiveHdl(lNew->DstRead(), pNewSrcDstIndex) : HdlKPlug();
         lResult = UserConnectBefore(lNew, lNewAnchor, this, lThisAnchor, kConnectionNormal);
     }
     if (lThisHdl.IsAlive()) EmitReplaceNotify(this, lOldHdl.Get(), this, lOldHdl.Get(), kPlugReplaceDstSideEnd, lNewHdl.Get());
@@ -606,8 +638,8 @@ bool KPlug::ReplaceInDst(KPlug* pOldDst, KPlug* pNewDst, int pNewDstSrcIndex) {
     bool lResult = false;
     if (lThisHdl.IsAlive() && DisconnectDstAt(lPos) && lThisHdl.IsAlive()) {
         KPlug* lNew = lNewHdl.Get();
-        HdlKPlug const lThisAnchor = LiveHdl(mDst, lPos);
-        HdlKPlug const lNewAnchor = lNew ? LiveHdl(lNew->mSrc, pNewDstSrcIndex) : HdlKPlug();
+        HdlKPlug const lThisAnchor = LiveHdl(DstRead(), lPos);
+        HdlKPlug const lNewAnchor = lNew ? LiveHdl(lNew->SrcRead(), pNewDstSrcIndex) : HdlKPlug();
         lResult = UserConnectBefore(this, lThisAnchor, lNew, lNewAnchor, kConnectionNormal);
     }
     if (lThisHdl.IsAlive()) EmitReplaceNotify(lOldHdl.Get(), this, this, lOldHdl.Get(), kPlugReplaceSrcSideEnd, lNewHdl.Get());
@@ -660,25 +692,25 @@ bool KPlug::MoveSrc(KPlug* pWhich, KPlug* pBefore) {
 bool KPlug::InternalMoveSrc(int pFrom, int pTo) {
     int const lCount = GetSrcCount();
     if (pFrom == pTo || pFrom < 0 || pFrom >= lCount || pTo < 0 || pTo > lCount) return false;
-    HdlKPlug const lMoved = mSrc[pFrom].mHdl;
+    HdlKPlug const lMoved = SrcRead()[pFrom].mHdl;
     // With duplicates, the sub-plug entry that mirrors this one is the one of
     // the same rank among the entries of that partner.
     int lRank = 0;
     for (int i = 0; i < pFrom; ++i)
-        if (mSrc[i].mHdl == lMoved) ++lRank;
-    for (KPlug* lSub : mSubPlugs) {
+        if (SrcRead()[i].mHdl == lMoved) ++lRank;
+    for (KPlug* lSub : SubPlugsRead()) {
         int lSubFrom = -1;
         int lSeen = 0;
         for (int i = 0; i < lSub->GetSrcCount(); ++i) {
-            if (lSub->mSrc[i].mHdl == lMoved && lSeen++ == lRank) {
+            if (lSub->SrcRead()[i].mHdl == lMoved && lSeen++ == lRank) {
                 lSubFrom = i;
                 break;
             }
         }
         if (lSubFrom < 0) continue;
-        MoveEntry(lSub->mSrc, lSubFrom, FindIndexFromOwnerIndex(lSub->mSrc, mSrc, pTo));
+        MoveEntry(lSub->Links().mSrc, lSubFrom, FindIndexFromOwnerIndex(lSub->Links().mSrc, Links().mSrc, pTo));
     }
-    return MoveEntry(mSrc, pFrom, pTo);
+    return MoveEntry(Links().mSrc, pFrom, pTo);
 }
 
 bool KPlug::SwapSrc(int pA, int pB) {
@@ -691,7 +723,7 @@ bool KPlug::SwapSrc(int pA, int pB) {
     // so the owner's other entries keep their places.
     if (IsOwnedSubPlug()) {
         KPlug* lOwner = LiveOwner();
-        return lOwner->SwapSrc(OwnerIndexOf(mSrc, lOwner->mSrc, lLo), OwnerIndexOf(mSrc, lOwner->mSrc, lHi));
+        return lOwner->SwapSrc(OwnerIndexOf(SrcRead(), lOwner->SrcRead(), lLo), OwnerIndexOf(SrcRead(), lOwner->SrcRead(), lHi));
     }
     // The entry at hi goes before the one at lo, which then stands at lo + 1
     // and goes to where hi stood: before the entry now at hi + 1.
@@ -704,21 +736,23 @@ bool KPlug::SwapSrc(int pA, int pB) {
 
 void KPlug::SubPlugAdd(KPlug* pSub) {
     if (!pSub) return;
-    mSubPlugs.push_back(pSub);
+    Links().mSubPlugs.push_back(pSub);
     SubPlugFill(pSub);
 }
 
 void KPlug::SubPlugRemove(KPlug* pSub) {
-    auto lIt = std::find(mSubPlugs.begin(), mSubPlugs.end(), pSub);
-    if (lIt != mSubPlugs.end()) mSubPlugs.erase(lIt);
+    if (!mLinks) return;
+    std::vector<KPlug*>& lSubs = mLinks->mSubPlugs;
+    auto lIt = std::find(lSubs.begin(), lSubs.end(), pSub);
+    if (lIt != lSubs.end()) lSubs.erase(lIt);
 }
 
 void KPlug::SubPlugFill(KPlug* pSub) {
     if (!pSub) return;
-    for (KPlugConnection const& lEntry : mSrc)
-        if (pSub->IsValidSrc(lEntry.mHdl.Get(), lEntry.mType)) pSub->mSrc.push_back(lEntry);
-    for (KPlugConnection const& lEntry : mDst)
-        if (pSub->IsValidDst(lEntry.mHdl.Get(), lEntry.mType)) pSub->mDst.push_back(lEntry);
+    for (KPlugConnection const& lEntry : SrcRead())
+        if (pSub->IsValidSrc(lEntry.mHdl.Get(), lEntry.mType)) pSub->Links().mSrc.push_back(lEntry);
+    for (KPlugConnection const& lEntry : DstRead())
+        if (pSub->IsValidDst(lEntry.mHdl.Get(), lEntry.mType)) pSub->Links().mDst.push_back(lEntry);
 }
 
 KPlug* KPlug::SubPlugFind(KPlugFilter* pFilter) {
@@ -726,8 +760,8 @@ KPlug* KPlug::SubPlugFind(KPlugFilter* pFilter) {
     KPlugFilter* lNone = KPlug_GetFilter(-1);
     KPlugFilter* lPlugFilter = KPlug_GetFilter(KPlug::ClassId);
     if ((lNone && pFilter->IsEqual(lNone)) || (lPlugFilter && pFilter->IsEqual(lPlugFilter))) return this;
-    for (size_t i = mSubPlugs.size(); i-- > 0;) {
-        if (pFilter->IsEqual(mSubPlugs[i]->mFilter)) return mSubPlugs[i];
+    for (size_t i = SubPlugsRead().size(); i-- > 0;) {
+        if (pFilter->IsEqual(SubPlugsRead()[i]->mFilter)) return SubPlugsRead()[i];
     }
     return nullptr;
 }
@@ -743,9 +777,9 @@ KPlug* KPlug::SubPlugGetOrCreate(KPlugFilter* pFilter) {
 }
 
 void KPlug::SubPlugRemoveAll() {
-    while (!mSubPlugs.empty()) {
-        KPlug* lSub = mSubPlugs.back();
-        mSubPlugs.pop_back();
+    while (mLinks && !mLinks->mSubPlugs.empty()) {
+        KPlug* lSub = mLinks->mSubPlugs.back();
+        mLinks->mSubPlugs.pop_back();
         if (lSub->mFlags & kFlagCreatedByOwner) {
             lSub->Destroy(0);
         } else if (lSub->LiveOwner() == this) {
@@ -769,12 +803,14 @@ void KPlug::SetFilter(KPlugFilter* pFilter, kType pType) {
 // ---- Handlers --------------------------------------------------------------
 
 KPlugNotifyHandler* KPlug::RegisterNotify(KPlug* pTarget) {
-    mHandlers = new KPlugNotifyHandler{pTarget, mHandlers};
-    return mHandlers;
+    KPlugLinks& lLinks = Links();
+    lLinks.mHandlers = new KPlugNotifyHandler{pTarget, lLinks.mHandlers};
+    return lLinks.mHandlers;
 }
 
 void KPlug::RemoveNotify(KPlug* pTarget) {
-    for (KPlugNotifyHandler** lLink = &mHandlers; *lLink; lLink = &(*lLink)->mNext) {
+    if (!mLinks) return;
+    for (KPlugNotifyHandler** lLink = &mLinks->mHandlers; *lLink; lLink = &(*lLink)->mNext) {
         if ((*lLink)->mTarget == pTarget) {
             KPlugNotifyHandler* lDead = *lLink;
             *lLink = lDead->mNext;

@@ -89,6 +89,16 @@ struct KPlugConnection {
     kConnectionType mType;
 };
 
+// What a plug holds once it is connected, has sub-plugs or handlers. Most
+// plugs never are, so the block is created on first need and a bare plug
+// stays a few words.
+struct KPlugLinks {
+    std::vector<KPlugConnection> mSrc;
+    std::vector<KPlugConnection> mDst;
+    std::vector<KPlug*> mSubPlugs;
+    KPlugNotifyHandler* mHandlers = nullptr;
+};
+
 class KPlug : public ICallback {
 public:
     // Flag word bits.
@@ -190,8 +200,8 @@ public:
     bool InternalMoveSrc(int pFrom, int pTo);
 
     // Queries.
-    int GetSrcCount() const { return static_cast<int>(mSrc.size()); }
-    int GetDstCount() const { return static_cast<int>(mDst.size()); }
+    int GetSrcCount() const { return mLinks ? static_cast<int>(mLinks->mSrc.size()) : 0; }
+    int GetDstCount() const { return mLinks ? static_cast<int>(mLinks->mDst.size()) : 0; }
     // Null for an index outside the list or a partner that is gone.
     KPlug* GetSrc(int pIndex) const;
     KPlug* GetDst(int pIndex) const;
@@ -218,7 +228,7 @@ public:
     KPlug* SubPlugGetOrCreate(KPlugFilter* pFilter);
     void SubPlugFill(KPlug* pSub);
     void SubPlugRemoveAll();
-    int GetSubPlugCount() const { return static_cast<int>(mSubPlugs.size()); }
+    int GetSubPlugCount() const { return mLinks ? static_cast<int>(mLinks->mSubPlugs.size()) : 0; }
     KPlug* GetSubPlug(int pIndex) const;
     void SetFilter(KPlugFilter* pFilter, kType pType);
     KPlugFilter* GetFilter() const { return mFilter; }
@@ -246,17 +256,18 @@ public:
     void PostponedDestroyEnd();
     void InternalClear();
 
-    // This plug's handle; null once released.
+    // This plug's handle; null once released. The slot is taken when a
+    // handle is first asked for: a plug nobody holds a handle on needs none.
     HdlKPlug GetHdl() const;
-    KHdlSlot* GetHdlSlot() const { return mHdlSlot; }
+    KHdlSlot* GetHdlSlot() const;
 
 protected:
-    std::vector<KPlugConnection>& SrcList() { return mSrc; }
+    std::vector<KPlugConnection>& SrcList() { return Links().mSrc; }
     // Start of a Destroy: false when a walk over this plug holds it (the
     // destroy is then carried out when the walk ends). Otherwise the count is
     // raised for good, so nothing the teardown calls destroys the plug twice.
     bool StartDestroy();
-    std::vector<KPlugConnection>& DstList() { return mDst; }
+    std::vector<KPlugConnection>& DstList() { return Links().mDst; }
 
 private:
     friend class KHdlManager;
@@ -275,17 +286,24 @@ private:
     bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && LiveOwner(); }
     KPlug* LiveOwner() const { return mOwner && mOwnerHdl.Get() == mOwner ? mOwner : nullptr; }
 
-    KHdlSlot* mHdlSlot;
+    // The block, created when first needed; never released before the plug
+    // goes, so references into it stay valid through notifications.
+    KPlugLinks& Links();
+    // Shared empty lists for a plug without a block.
+    std::vector<KPlugConnection> const& SrcRead() const;
+    std::vector<KPlugConnection> const& DstRead() const;
+    std::vector<KPlug*> const& SubPlugsRead() const;
+    KPlugNotifyHandler* Handlers() const { return mLinks ? mLinks->mHandlers : nullptr; }
+
+    mutable KHdlSlot* mHdlSlot;  // null until a handle is asked for
     KPlug* mOwner;
     HdlKPlug mOwnerHdl;  // tells whether mOwner is still alive
-    std::vector<KPlugConnection> mSrc;
-    std::vector<KPlugConnection> mDst;
-    std::vector<KPlug*> mSubPlugs;
-    uint32_t mFlags;
+    KPlugLinks* mLinks;
     KPlugFilter* mFilter;
-    KPlugNotifyHandler* mHandlers;
+    uint32_t mFlags;
     // Kept apart from the flag word so nesting has no small limit.
     int32_t mPostponedDestroyCount;
+    int32_t mId;  // the sequence id the slot takes; 0 once released
 };
 
 // Counted start and stop of the plug system: the first start opens the

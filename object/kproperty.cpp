@@ -50,31 +50,175 @@ bool Differs(double pA, double pB) { return !(pA == pB); }
 
 }  // namespace
 
-// ---- KPropertyInfo ----------------------------------------------------------
+// ---- Shared descriptions ----------------------------------------------------
 
-KPropertyInfo::KPropertyInfo()
-    : mFlags(0),
-      mName(kSharedEmptyName),
-      mLabel(nullptr),
-      mDataType(nullptr),
-      mGetter(nullptr),
-      mSetter(nullptr),
-      mMin(-std::numeric_limits<double>::infinity()),
-      mMax(std::numeric_limits<double>::infinity()),
-      mType(kPropertyTypeUnknown),
-      mEnumList(nullptr),
-      mAsStringFunc(nullptr),
-      mWorldIndex(-1) {}
+namespace {
 
-KPropertyInfo::~KPropertyInfo() {
-    FreeName();
-    delete[] mLabel;
+template <class T>
+uint32_t MixBytes(uint32_t pHash, T const& pValue) {
+    unsigned char lBytes[sizeof(T)];
+    memcpy(lBytes, &pValue, sizeof(T));
+    for (unsigned char lByte : lBytes) pHash = (pHash ^ lByte) * 16777619u;
+    return pHash;
 }
 
-void KPropertyInfo::FreeName() {
-    if ((mFlags & kFlagNameOwned) && mName) delete[] mName;
-    mFlags &= ~kFlagNameOwned;
-    mName = kSharedEmptyName;
+uint32_t MixText(uint32_t pHash, char const* pText) {
+    if (!pText) return (pHash ^ 0xFFu) * 16777619u;
+    for (; *pText; ++pText) pHash = (pHash ^ static_cast<unsigned char>(*pText)) * 16777619u;
+    return (pHash ^ 0u) * 16777619u;
+}
+
+bool SameText(char const* pA, char const* pB) {
+    if (pA == pB) return true;
+    if (!pA || !pB) return false;
+    return strcmp(pA, pB) == 0;
+}
+
+bool SameDouble(double pA, double pB) { return memcmp(&pA, &pB, sizeof(double)) == 0; }
+
+// A borrowed name is its pointer (its owner may change the text it points
+// to); an owned name and the label are their text.
+uint32_t HashOf(KPropertyFacts const& pFacts) {
+    uint32_t lHash = 2166136261u;
+    lHash = pFacts.mNameOwned ? MixText(lHash, pFacts.mName) : MixBytes(lHash, pFacts.mName);
+    lHash = MixText(lHash, pFacts.mLabel);
+    lHash = MixBytes(lHash, pFacts.mDataType);
+    lHash = MixBytes(lHash, pFacts.mGetter);
+    lHash = MixBytes(lHash, pFacts.mSetter);
+    lHash = MixBytes(lHash, pFacts.mTypedGetter);
+    lHash = MixBytes(lHash, pFacts.mTypedSetter);
+    lHash = MixBytes(lHash, pFacts.mAsStringFunc);
+    lHash = MixBytes(lHash, pFacts.mMin);
+    lHash = MixBytes(lHash, pFacts.mMax);
+    lHash = MixBytes(lHash, static_cast<int32_t>(pFacts.mType));
+    lHash = MixBytes(lHash, pFacts.mNameOwned);
+    return lHash;
+}
+
+bool SameFacts(KPropertyFacts const& pA, KPropertyFacts const& pB) {
+    if (pA.mNameOwned != pB.mNameOwned) return false;
+    if (pA.mNameOwned ? !SameText(pA.mName, pB.mName) : pA.mName != pB.mName) return false;
+    return SameText(pA.mLabel, pB.mLabel) && pA.mDataType == pB.mDataType && pA.mGetter == pB.mGetter &&
+           pA.mSetter == pB.mSetter && pA.mTypedGetter == pB.mTypedGetter && pA.mTypedSetter == pB.mTypedSetter &&
+           pA.mAsStringFunc == pB.mAsStringFunc && SameDouble(pA.mMin, pB.mMin) && SameDouble(pA.mMax, pB.mMax) &&
+           pA.mType == pB.mType;
+}
+
+struct FactsHash {
+    size_t operator()(KPropertyFacts const* pFacts) const { return pFacts->mHash; }
+};
+struct FactsEqual {
+    bool operator()(KPropertyFacts const* pA, KPropertyFacts const* pB) const {
+        return pA->mHash == pB->mHash && SameFacts(*pA, *pB);
+    }
+};
+typedef std::unordered_set<KPropertyFacts const*, FactsHash, FactsEqual> FactsTable;
+
+// The default description; constant-initialised, so usable whatever the
+// order of static initialisers. Never counted nor freed.
+KPropertyFacts gDefaultFacts = {"",
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      -std::numeric_limits<double>::infinity(),
+                                      std::numeric_limits<double>::infinity(),
+                                      kPropertyTypeUnknown,
+                                      false,
+                                      0u,
+                                      -1};
+
+// Created on first use and never destroyed: properties may go during static
+// destruction. The object model is used from one thread at a time, like the
+// plug counters.
+FactsTable& Table() {
+    static FactsTable* const sTable = [] {
+        FactsTable* lTable = new FactsTable;
+        gDefaultFacts.mHash = HashOf(gDefaultFacts);
+        lTable->insert(&gDefaultFacts);
+        return lTable;
+    }();
+    return *sTable;
+}
+
+// Records nobody uses stay in the table for a while: every property of a
+// class passes through the same intermediate descriptions while it is set
+// up, and making and freeing them each time would cost allocations per
+// property. They are swept once they outnumber the records in use.
+int gParkedFacts = 0;
+int const kParkedFactsFloor = 1024;
+
+void FreeFacts(KPropertyFacts* pFacts) {
+    if (pFacts->mNameOwned) delete[] pFacts->mName;
+    delete[] pFacts->mLabel;
+    delete pFacts;
+}
+
+void SweepParkedFacts() {
+    FactsTable& lTable = Table();
+    for (auto lIt = lTable.begin(); lIt != lTable.end();) {
+        KPropertyFacts* lFacts = const_cast<KPropertyFacts*>(*lIt);
+        if (lFacts->mRefs == 0) {
+            lIt = lTable.erase(lIt);
+            FreeFacts(lFacts);
+        } else {
+            ++lIt;
+        }
+    }
+    gParkedFacts = 0;
+}
+
+KPropertyFacts const* Acquire(KPropertyFacts const& pFacts) {
+    FactsTable& lTable = Table();
+    KPropertyFacts lKey = pFacts;
+    lKey.mHash = HashOf(pFacts);
+    auto lIt = lTable.find(&lKey);
+    if (lIt != lTable.end()) {
+        KPropertyFacts* lFound = const_cast<KPropertyFacts*>(*lIt);
+        if (lFound->mRefs == 0) --gParkedFacts;
+        if (lFound->mRefs >= 0) ++lFound->mRefs;
+        return lFound;
+    }
+    KPropertyFacts* lNew = new KPropertyFacts(lKey);
+    if (lKey.mNameOwned) lNew->mName = HeapCopy(lKey.mName);
+    lNew->mLabel = lKey.mLabel ? HeapCopy(lKey.mLabel) : nullptr;
+    lNew->mRefs = 1;
+    lTable.insert(lNew);
+    return lNew;
+}
+
+void Release(KPropertyFacts const* pFacts) {
+    KPropertyFacts* lFacts = const_cast<KPropertyFacts*>(pFacts);
+    if (!lFacts || lFacts->mRefs < 0 || --lFacts->mRefs > 0) return;
+    ++gParkedFacts;
+    int const lInUse = static_cast<int>(Table().size()) - gParkedFacts;
+    if (gParkedFacts > kParkedFactsFloor && gParkedFacts > lInUse) SweepParkedFacts();
+}
+
+}  // namespace
+
+// ---- KPropertyInfo ----------------------------------------------------------
+
+KPropertyInfo::KPropertyInfo() : mFlags(0), mWorldIndex(-1), mFacts(&gDefaultFacts), mEnumList(nullptr) {}
+
+KPropertyInfo::~KPropertyInfo() {
+    Release(mFacts);
+    mFacts = &gDefaultFacts;
+}
+
+// Those in use: records kept for reuse are not counted.
+int KPropertyInfo::GetSharedFactsCount() { return static_cast<int>(Table().size()) - gParkedFacts; }
+
+void KPropertyInfo::Use(KPropertyFacts const& pFacts) {
+    if (SameFacts(pFacts, *mFacts)) return;
+    // Taken before the old one goes: pFacts may point into it.
+    KPropertyFacts const* lNew = Acquire(pFacts);
+    Release(mFacts);
+    mFacts = lNew;
+    ModifyFlag(kFlagNameOwned, mFacts->mNameOwned);
 }
 
 void KPropertyInfo::ModifyFlag(int pFlags, bool pValue) {
@@ -85,38 +229,74 @@ void KPropertyInfo::ModifyFlag(int pFlags, bool pValue) {
 }
 
 void KPropertyInfo::SetBorrowedName(char const* pName) {
-    FreeName();
-    mName = pName ? pName : kSharedEmptyName;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mName = pName ? pName : kSharedEmptyName;
+    lFacts.mNameOwned = false;
+    Use(lFacts);
+    ModifyFlag(kFlagNameOwned, false);
 }
 
-void KPropertyInfo::SetAllocatedName(char const* pName) {
-    // Filter first: pName may be the current owned name.
-    char const* lOld = (mFlags & kFlagNameOwned) ? mName : nullptr;
-    CopyPropertyNameFiltred(pName);
-    delete[] lOld;
-    mFlags |= kFlagNameOwned;
-}
+void KPropertyInfo::SetAllocatedName(char const* pName) { CopyPropertyNameFiltred(pName); }
 
 void KPropertyInfo::CopyPropertyNameFiltred(char const* pName) {
-    size_t const lLen = pName ? strlen(pName) : 0;
-    char* lCopy = new char[lLen + 1];
-    size_t lOut = 0;
-    for (size_t i = 0; i < lLen; ++i)
-        if (PropertyNameCharIsValid(pName[i])) lCopy[lOut++] = pName[i];
-    lCopy[lOut] = 0;
-    mName = lCopy;
+    std::string lCopy;
+    for (char const* lChar = pName ? pName : ""; *lChar; ++lChar)
+        if (PropertyNameCharIsValid(*lChar)) lCopy += *lChar;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mName = lCopy.c_str();
+    lFacts.mNameOwned = true;
+    Use(lFacts);
+    ModifyFlag(kFlagNameOwned, true);
 }
 
 void KPropertyInfo::SetAllocatedLabel(char const* pLabel) {
-    // Copy before freeing: the new label may be the current one.
-    char* lCopy = (pLabel && *pLabel) ? HeapCopy(pLabel) : nullptr;
-    delete[] mLabel;
-    mLabel = lCopy;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mLabel = (pLabel && *pLabel) ? pLabel : nullptr;
+    Use(lFacts);
 }
 
 void KPropertyInfo::SetAsStringFunc(AsStringFunction pFunction) {
-    mAsStringFunc = pFunction;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mAsStringFunc = pFunction;
+    Use(lFacts);
     ModifyFlag(kFlagAsStringFunc, pFunction != nullptr);
+}
+
+void KPropertyInfo::SetDataType(KDataType* pDataType) {
+    if (mFacts->mDataType == pDataType) return;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mDataType = pDataType;
+    Use(lFacts);
+}
+
+void KPropertyInfo::SetAccessors(OwnerFunction pGetter, OwnerFunction pSetter) {
+    if (mFacts->mGetter == pGetter && mFacts->mSetter == pSetter) return;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mGetter = pGetter;
+    lFacts.mSetter = pSetter;
+    Use(lFacts);
+}
+
+void KPropertyInfo::SetTypedAccessors(OwnerFunction pGetter, OwnerFunction pSetter) {
+    if (mFacts->mTypedGetter == pGetter && mFacts->mTypedSetter == pSetter) return;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mTypedGetter = pGetter;
+    lFacts.mTypedSetter = pSetter;
+    Use(lFacts);
+}
+
+void KPropertyInfo::SetMinMax(double pMin, double pMax) {
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mMin = pMin;
+    lFacts.mMax = pMax;
+    Use(lFacts);
+}
+
+void KPropertyInfo::SetType(kPropertyType pType) {
+    if (mFacts->mType == pType) return;
+    KPropertyFacts lFacts = *mFacts;
+    lFacts.mType = pType;
+    Use(lFacts);
 }
 
 // ---- KProperty ---------------------------------------------------------------
@@ -132,8 +312,8 @@ KProperty::~KProperty() {
     }
     // The list has its own field here, so whoever created it (user property
     // or not) it is freed with the property.
-    delete mInfo.mEnumList;
-    mInfo.mEnumList = nullptr;
+    delete mInfo.GetEnumList();
+    mInfo.SetEnumList(nullptr);
 }
 
 int KProperty::GetDataSize() const { return 0; }
@@ -160,22 +340,21 @@ void KProperty::SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInf
         mOwnerObjectHdl = HdlKPlug(pOwner);
     }
     mInfo.SetBorrowedName(pName);
-    mInfo.mGetter = pGetter;
-    mInfo.mSetter = pSetter;
+    mInfo.SetAccessors(pGetter, pSetter);
 }
 
 void KProperty::SetPropertyInfo(char const* pName, kPropertyType pType) {
     mInfo.SetBorrowedName(pName);
-    mInfo.mType = pType;
+    mInfo.SetType(pType);
 }
 
 bool KProperty::SetPropertyName(char const* pName, bool pValidate) {
     KString lName(pName ? pName : "");
     if (pValidate) ValidatePropertyName(lName);
-    if (!PlugStateNotify(nullptr, kPlugNameAboutToChange, this, lName.Buffer(), const_cast<char*>(mInfo.mName), 0))
+    if (!PlugStateNotify(nullptr, kPlugNameAboutToChange, this, lName.Buffer(), const_cast<char*>(mInfo.GetName()), 0))
         return false;
     mInfo.SetAllocatedName(lName.ToChars());
-    PlugStateNotify(nullptr, kPlugNameChanged, this, lName.Buffer(), const_cast<char*>(mInfo.mName), 0);
+    PlugStateNotify(nullptr, kPlugNameChanged, this, lName.Buffer(), const_cast<char*>(mInfo.GetName()), 0);
     return true;
 }
 
@@ -235,8 +414,8 @@ void KProperty::ValidatePropertyName(KString& pName) {
 }
 
 KDataType* KProperty::GetPropertyDataType() const {
-    if (mInfo.mDataType) return mInfo.mDataType;
-    switch (mInfo.mType) {
+    if (KDataType* lDataType = mInfo.GetDataType()) return lDataType;
+    switch (mInfo.GetType()) {
         case kPropertyTypeDouble: return KDataTypeNumber::DataType;
         case kPropertyTypeTime: return KDataTypeTime::DataType;
         case kPropertyTypeVector4D: return KDataTypeVector4::DataType;
@@ -248,7 +427,7 @@ KDataType* KProperty::GetPropertyDataType() const {
 }
 
 char const* KProperty::GetPropertyTypeName() const {
-    int const lType = mInfo.mType;
+    int const lType = mInfo.GetType();
     return (lType >= 0 && lType < kPropertyTypeCount) ? kPropertyTypeNames[lType] : kPropertyTypeNames[0];
 }
 
@@ -274,25 +453,24 @@ void KProperty::ModifyPropertyFlag(kPropertyFlag pFlags, bool pValue) {
 // ---- Range -------------------------------------------------------------------
 
 bool KProperty::SetPropertyMin(double pMin) {
-    if (Differs(mInfo.mMin, pMin)) {
-        mInfo.mMin = pMin;
+    if (Differs(mInfo.GetMin(), pMin)) {
+        mInfo.SetMinMax(pMin, mInfo.GetMax());
         PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
     }
     return true;
 }
 
 bool KProperty::SetPropertyMax(double pMax) {
-    if (Differs(mInfo.mMax, pMax)) {
-        mInfo.mMax = pMax;
+    if (Differs(mInfo.GetMax(), pMax)) {
+        mInfo.SetMinMax(mInfo.GetMin(), pMax);
         PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
     }
     return true;
 }
 
 bool KProperty::SetPropertyMinMax(double pMin, double pMax) {
-    if (!Differs(mInfo.mMin, pMin) && !Differs(mInfo.mMax, pMax)) return true;
-    mInfo.mMin = pMin;
-    mInfo.mMax = pMax;
+    if (!Differs(mInfo.GetMin(), pMin) && !Differs(mInfo.GetMax(), pMax)) return true;
+    mInfo.SetMinMax(pMin, pMax);
     PlugStateNotify(nullptr, kPlugRangeChanged, this, nullptr, nullptr, 0);
     return true;
 }
@@ -300,7 +478,7 @@ bool KProperty::SetPropertyMinMax(double pMin, double pMax) {
 // ---- Generic value access ---------------------------------------------------
 
 int KProperty::AsInteger() {
-    switch (mInfo.mType) {
+    switch (mInfo.GetType()) {
         case kPropertyTypeBool:
         case kPropertyTypeAction: {
             bool lValue = false;
@@ -316,7 +494,7 @@ int KProperty::AsInteger() {
 }
 
 bool KProperty::SetInteger(int pValue) {
-    switch (mInfo.mType) {
+    switch (mInfo.GetType()) {
         case kPropertyTypeBool:
         case kPropertyTypeAction: {
             bool lValue = pValue != 0;
@@ -329,7 +507,7 @@ bool KProperty::SetInteger(int pValue) {
 }
 
 double KProperty::AsDouble() {
-    switch (mInfo.mType) {
+    switch (mInfo.GetType()) {
         case kPropertyTypeInt:
         case kPropertyTypeBool:
         case kPropertyTypeEnum:
@@ -347,7 +525,7 @@ double KProperty::AsDouble() {
 }
 
 bool KProperty::SetDouble(double pValue) {
-    switch (mInfo.mType) {
+    switch (mInfo.GetType()) {
         case kPropertyTypeInt:
         case kPropertyTypeBool:
         case kPropertyTypeEnum:
@@ -375,7 +553,7 @@ bool KProperty::SetDouble(double pValue) {
 }
 
 KString KProperty::AsString() {
-    switch (mInfo.mType) {
+    switch (mInfo.GetType()) {
         case kPropertyTypeInt: return KString(AsInteger());
         case kPropertyTypeBool:
         case kPropertyTypeAction: return KString(AsInteger() != 0 ? "True" : "False");
@@ -427,7 +605,7 @@ KString KProperty::AsString() {
 }
 
 bool KProperty::SetString(char const* pText) {
-    switch (mInfo.mType) {
+    switch (mInfo.GetType()) {
         case kPropertyTypeCharPtr: {
             char const* lValue = pText;
             return WriteValue(&lValue, sizeof lValue);
@@ -443,18 +621,19 @@ bool KProperty::SetString(char const* pText) {
 // ---- Enum texts ----------------------------------------------------------------
 
 char const* KProperty::GetValueAsString(int pValue) {
-    if (!IsUserProperty() && (mInfo.mFlags & KPropertyInfo::kFlagAsStringFunc) && mInfo.mAsStringFunc) {
+    KPropertyInfo::AsStringFunction const lFunction = mInfo.GetAsStringFunc();
+    if (!IsUserProperty() && (mInfo.mFlags & KPropertyInfo::kFlagAsStringFunc) && lFunction) {
         KPlug* lOwner = GetOwnerPlug();
-        return lOwner ? (lOwner->*mInfo.mAsStringFunc)(pValue) : nullptr;
+        return lOwner ? (lOwner->*lFunction)(pValue) : nullptr;
     }
-    KStringList* lList = mInfo.mEnumList;
+    KStringList* lList = mInfo.GetEnumList();
     if (lList && pValue >= 0 && pValue < lList->GetCount()) return lList->GetStringAt(pValue);
     return nullptr;
 }
 
 KStringList* KProperty::GetEnumStringList(bool pCreate) {
-    if (!mInfo.mEnumList && pCreate) mInfo.mEnumList = new KStringList;
-    return mInfo.mEnumList;
+    if (!mInfo.GetEnumList() && pCreate) mInfo.SetEnumList(new KStringList);
+    return mInfo.GetEnumList();
 }
 
 void KProperty::NotifyEnumStringListChanged() {

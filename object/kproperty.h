@@ -34,6 +34,35 @@ enum {
 // The 19 type names, followed by a null entry.
 extern char const* const kPropertyTypeNames[kPropertyTypeCount + 1];
 
+// The description a property shares with every property described alike:
+// name, label, data type, accessors, range, type. The built-in properties of
+// every node of a class describe themselves the same way, so one record
+// serves them all. Records are kept in one table, counted, and never changed
+// once shared: a property that changes its description moves to the record
+// that matches (made when there is none).
+struct KPropertyFacts {
+    typedef void (KPlug::*OwnerFunction)();
+    typedef char const* (KPlug::*AsStringFunction)(int);
+
+    char const* mName;     // owned by the record when mNameOwned
+    char const* mLabel;    // owned by the record; null when none
+    KDataType* mDataType;
+    OwnerFunction mGetter;  // the declared untyped pair
+    OwnerFunction mSetter;
+    // A typed property's own accessors, kept under the untyped type and
+    // only ever called as their real type.
+    OwnerFunction mTypedGetter;
+    OwnerFunction mTypedSetter;
+    AsStringFunction mAsStringFunc;
+    double mMin;
+    double mMax;
+    kPropertyType mType;
+    bool mNameOwned;
+    // Table bookkeeping.
+    uint32_t mHash;
+    int32_t mRefs;  // -1: the permanent default record
+};
+
 class KPropertyInfo {
 public:
     enum kFlags {
@@ -50,8 +79,8 @@ public:
         kFlagAsStringFunc = 0x200
     };
     // Declared owner accessors; typed properties keep correctly typed copies.
-    typedef void (KPlug::*OwnerFunction)();
-    typedef char const* (KPlug::*AsStringFunction)(int);
+    typedef KPropertyFacts::OwnerFunction OwnerFunction;
+    typedef KPropertyFacts::AsStringFunction AsStringFunction;
 
     KPropertyInfo();
     ~KPropertyInfo();
@@ -59,36 +88,54 @@ public:
     void ModifyFlag(int pFlags, bool pValue);
     int GetFlags() const { return mFlags; }
     void SetAllocatedName(char const* pName);
-    // Stores as name a new heap copy without double quotes; frees nothing.
+    // Stores as name a copy without double quotes.
     void CopyPropertyNameFiltred(char const* pName);
     static bool PropertyNameCharIsValid(char pChar) { return pChar != '"'; }
     void SetAllocatedLabel(char const* pLabel);
     void SetAsStringFunc(AsStringFunction pFunction);
 
-    char const* GetName() const { return mName; }
+    char const* GetName() const { return mFacts->mName; }
     // Borrowed: the caller keeps the text alive.
     void SetBorrowedName(char const* pName);
-    char const* GetLabel() const { return mLabel; }
+    char const* GetLabel() const { return mFacts->mLabel; }
     int16_t GetWorldIndex() const { return mWorldIndex; }
     void SetWorldIndex(int16_t pIndex) { mWorldIndex = pIndex; }
 
+    KDataType* GetDataType() const { return mFacts->mDataType; }
+    void SetDataType(KDataType* pDataType);
+    OwnerFunction GetGetter() const { return mFacts->mGetter; }
+    OwnerFunction GetSetter() const { return mFacts->mSetter; }
+    void SetAccessors(OwnerFunction pGetter, OwnerFunction pSetter);
+    OwnerFunction GetTypedGetter() const { return mFacts->mTypedGetter; }
+    OwnerFunction GetTypedSetter() const { return mFacts->mTypedSetter; }
+    void SetTypedAccessors(OwnerFunction pGetter, OwnerFunction pSetter);
+    double GetMin() const { return mFacts->mMin; }
+    double GetMax() const { return mFacts->mMax; }
+    void SetMinMax(double pMin, double pMax);
+    kPropertyType GetType() const { return mFacts->mType; }
+    void SetType(kPropertyType pType);
+    AsStringFunction GetAsStringFunc() const { return mFacts->mAsStringFunc; }
+    // This property's own enum texts (user properties); null when none.
+    KStringList* GetEnumList() const { return mEnumList; }
+    void SetEnumList(KStringList* pList) { mEnumList = pList; }
+
+    // The shared description in use (for tests and figures).
+    KPropertyFacts const* GetFacts() const { return mFacts; }
+    // Records in use, the permanent default one included; unused ones kept
+    // for reuse are not counted.
+    static int GetSharedFactsCount();
+
     int mFlags;
-    char const* mName;
-    char* mLabel;
-    KDataType* mDataType;
-    OwnerFunction mGetter;
-    OwnerFunction mSetter;
-    double mMin;
-    double mMax;
-    kPropertyType mType;
-    KStringList* mEnumList;         // user properties
-    AsStringFunction mAsStringFunc; // other properties (flag 0x200)
     int16_t mWorldIndex;
 
 private:
     KPropertyInfo(KPropertyInfo const&) = delete;
     KPropertyInfo& operator=(KPropertyInfo const&) = delete;
-    void FreeName();
+    // Moves to the record equal to pFacts, made when there is none.
+    void Use(KPropertyFacts const& pFacts);
+
+    KPropertyFacts const* mFacts;
+    KStringList* mEnumList;
 };
 
 class KProperty : public KPlug {
@@ -116,14 +163,14 @@ public:
                          KPropertyInfo::OwnerFunction pSetter);
     void SetPropertyInfo(char const* pName, kPropertyType pType);
     void ValidatePropertyName(KString& pName);
-    char const* GetPropertyName() const { return mInfo.mName; }
-    char const* GetPropertyLabel() const { return mInfo.mLabel; }
+    char const* GetPropertyName() const { return mInfo.GetName(); }
+    char const* GetPropertyLabel() const { return mInfo.GetLabel(); }
     void SetPropertyLabel(char const* pLabel) { mInfo.SetAllocatedLabel(pLabel); }
     KPropertyInfo* GetPropertyInfo() { return &mInfo; }
     KPropertyInfo const* GetPropertyInfo() const { return &mInfo; }
-    void SetPropertyType(kPropertyType pType) { mInfo.mType = pType; }
-    kPropertyType GetPropertyType() const { return mInfo.mType; }
-    void SetPropertyDataType(KDataType* pDataType) { mInfo.mDataType = pDataType; }
+    void SetPropertyType(kPropertyType pType) { mInfo.SetType(pType); }
+    kPropertyType GetPropertyType() const { return mInfo.GetType(); }
+    void SetPropertyDataType(KDataType* pDataType) { mInfo.SetDataType(pDataType); }
     KDataType* GetPropertyDataType() const;
     char const* GetPropertyTypeName() const;
     static kPropertyType GetPropertyTypeFromTypeName(char const* pName);
@@ -149,8 +196,8 @@ public:
     bool GetEnable() const { return !GetPropertyFlag(kPropertyFlagDisabled); }
 
     // ---- Range (information only; never applied to values)
-    double GetPropertyMin() const { return mInfo.mMin; }
-    double GetPropertyMax() const { return mInfo.mMax; }
+    double GetPropertyMin() const { return mInfo.GetMin(); }
+    double GetPropertyMax() const { return mInfo.GetMax(); }
     bool SetPropertyMin(double pMin);
     bool SetPropertyMax(double pMax);
     bool SetPropertyMinMax(double pMin, double pMax);
@@ -166,7 +213,7 @@ public:
     void SetAsStringFunc(KPropertyInfo::AsStringFunction pFunction) { mInfo.SetAsStringFunc(pFunction); }
 
     // ---- References
-    bool IsReferenceProperty() const { return mInfo.mType == kPropertyTypeReference; }
+    bool IsReferenceProperty() const { return mInfo.GetType() == kPropertyTypeReference; }
     KProperty* GetRefProperty();
     int GetReferencePropertyCount();
     KProperty* GetReferenceProperty(int pIndex);
@@ -176,8 +223,9 @@ protected:
     bool ReadValue(void* pValue, int pSize);
     bool WriteValue(void* pValue, int pSize);
 
-    KPropertyInfo mInfo;
+    // First, so it can take the plug's tail padding.
     kPropertyFlag mPropertyFlags;
+    KPropertyInfo mInfo;
 
 private:
     HdlKPlug mOwnerObjectHdl;  // tells whether the owner is still alive

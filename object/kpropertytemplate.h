@@ -3,12 +3,14 @@
 // read from and written to the owner. Every write sends data notification 18
 // before and 19 after, whoever takes the value.
 //
-// Owner accessors are stored here with their real signature (T (Owner::*)()
-// and void (Owner::*)(T)) and only called that way; the untyped pair of the
-// property info is never called by a typed property.
+// Owner accessors are kept in the shared description beside the untyped
+// pair, converted to the untyped type only for keeping, and only called as
+// their real signature (T (Owner::*)() and void (Owner::*)(T)); the untyped
+// pair is never called by a typed property.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "kernel/math/kgemath.h"
@@ -104,13 +106,13 @@ public:
     typedef T (KPlug::*GetterFunction)();
     typedef void (KPlug::*SetterFunction)(T);
 
-    KPropertyTemplate() : mValue(Traits::Default()), mGetter(nullptr), mSetter(nullptr) {}
+    KPropertyTemplate() : mValue(Traits::Default()) {}
 
     // Run-time construction: owned by pOwner, added to its property list. A
     // null owner is refused: the property stays unowned and listed nowhere.
     KPropertyTemplate(KObject* pOwner, char const* pName, KDataType* pDataType = nullptr, bool pUser = false,
                       KProperty* pSource = nullptr, kPropertyFlag pFlags = kPropertyFlagNone)
-        : mValue(Traits::Default()), mGetter(nullptr), mSetter(nullptr) {
+        : mValue(Traits::Default()) {
         mPropertyFlags = pFlags;
         if (pOwner) KProperty::SetPropertyInfo(pName, pOwner, nullptr, nullptr);
         SetPropertyName(pName, false);
@@ -131,8 +133,8 @@ public:
     using KProperty::SetPropertyInfo;
     void SetPropertyInfo(char const* pName, KObject* pOwner, GetterFunction pGetter, SetterFunction pSetter) {
         KProperty::SetPropertyInfo(pName, pOwner, nullptr, nullptr);
-        mGetter = pGetter;
-        mSetter = pSetter;
+        mInfo.SetTypedAccessors(BitsOf<KPropertyInfo::OwnerFunction>(pGetter),
+                                BitsOf<KPropertyInfo::OwnerFunction>(pSetter));
     }
     template <class Owner>
     void SetPropertyInfo(char const* pName, KObject* pOwner, T (Owner::*pGetter)(), void (Owner::*pSetter)(T)) {
@@ -147,12 +149,12 @@ public:
     void SetPropertyInfo(char const* pName, KObject* pOwner, T (Owner::*pGetter)(), std::nullptr_t) {
         SetPropertyInfo(pName, pOwner, pGetter, static_cast<void (Owner::*)(T)>(nullptr));
     }
-    bool HasOwnerGetter() const { return mGetter != nullptr; }
-    bool HasOwnerSetter() const { return mSetter != nullptr; }
+    bool HasOwnerGetter() const { return Getter() != nullptr; }
+    bool HasOwnerSetter() const { return Setter() != nullptr; }
 
     void GetData(void* pValue, int, KEvaluateInfo*, KWorldState*) override {
-        if (mGetter) {
-            if (KPlug* lOwner = GetOwnerPlug()) Traits::FromBuffer(mValue, ToBufferOf((lOwner->*mGetter)()));
+        if (GetterFunction lGetter = Getter()) {
+            if (KPlug* lOwner = GetOwnerPlug()) Traits::FromBuffer(mValue, ToBufferOf((lOwner->*lGetter)()));
         }
         if (pValue) Traits::ToBuffer(mValue, *static_cast<Buffer*>(pValue));
     }
@@ -161,10 +163,11 @@ public:
         if (!pValue) return;
         PlugDataNotify(nullptr, kPlugDataAboutToChange, this, pValue, &mValue, 0);
         Buffer const& lBuffer = *static_cast<Buffer const*>(pValue);
-        KPlug* lOwner = mSetter ? GetOwnerPlug() : nullptr;
+        SetterFunction const lSetter = Setter();
+        KPlug* lOwner = lSetter ? GetOwnerPlug() : nullptr;
         if (lOwner)
-            (lOwner->*mSetter)(Traits::FromBufferNew(lBuffer));
-        else if (!mSetter)
+            (lOwner->*lSetter)(Traits::FromBufferNew(lBuffer));
+        else if (!lSetter)
             Traits::FromBuffer(mValue, lBuffer);
         PlugDataNotify(nullptr, kPlugDataChanged, this, pValue, nullptr, 0);
     }
@@ -212,10 +215,19 @@ private:
         Traits::ToBuffer(pValue, lBuffer);
         return lBuffer;
     }
+    // Member pointers of one class have one size and layout whatever their
+    // signature: the bits are kept as they are and read back as they were.
+    template <class To, class From>
+    static To BitsOf(From pFrom) {
+        static_assert(sizeof(To) == sizeof(From), "member pointers of one class share a layout");
+        To lTo;
+        memcpy(static_cast<void*>(&lTo), &pFrom, sizeof lTo);
+        return lTo;
+    }
+    GetterFunction Getter() const { return BitsOf<GetterFunction>(mInfo.GetTypedGetter()); }
+    SetterFunction Setter() const { return BitsOf<SetterFunction>(mInfo.GetTypedSetter()); }
 
     T mValue;
-    GetterFunction mGetter;
-    SetterFunction mSetter;
 };
 
 extern template class KPropertyTemplate<double>;

@@ -1,6 +1,7 @@
 #include "scene/kvynnode.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "attributes/kvynentity.h"
@@ -235,8 +236,16 @@ void KVynNode::ChildConnected(KVynNode* pChild, int pSrcIndex) {
         mChildrenValid = false;
 }
 
-void KVynNode::ChildDisconnected(KVynNode* pChild, int) {
+void KVynNode::ChildDisconnected(KVynNode* pChild, int pSrcIndex) {
     if (!mChildrenValid) return;
+    // Every source was a child: the connection's position is the child's,
+    // so children leaving from the front cost no search.
+    size_t const lAt = static_cast<size_t>(pSrcIndex);
+    if (pSrcIndex >= 0 && mChildren.size() == static_cast<size_t>(mPropertySet->GetSrcCount()) + 1 &&
+        lAt < mChildren.size() && mChildren[lAt] == pChild) {
+        mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(lAt));
+        return;
+    }
     // The connection list itself was searched and shifted the same way.
     auto lIt = std::find(mChildren.rbegin(), mChildren.rend(), pChild);
     if (lIt == mChildren.rend())

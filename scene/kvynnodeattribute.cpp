@@ -1,8 +1,22 @@
 #include "scene/kvynnodeattribute.h"
 
+#include <typeinfo>
+
+#include "attributes/kvynnull.h"
+#include "attributes/kvynopticalreference.h"
+#include "attributes/kvynskeleton.h"
 #include "scene/kvynnode.h"
 
 namespace vynsdk_400 {
+
+namespace {
+// The kinds whose channel hooks are this class's own, which make no
+// channel: a node's pending default take need not be made for them.
+bool MakesNoChannels(KVynNodeAttribute const& pAttribute) {
+    std::type_info const& lType = typeid(pAttribute);
+    return lType == typeid(KVynNull) || lType == typeid(KVynSkeleton) || lType == typeid(KVynOpticalReference);
+}
+}  // namespace
 
 KVynNodeAttribute::KVynNodeAttribute(KVynSdkManager& pManager) : mNode(nullptr), mManager(pManager) {}
 
@@ -19,13 +33,33 @@ KVynNodeAttribute::~KVynNodeAttribute() {
 void KVynNodeAttribute::SetNode(KVynNode& pNode) {
     mNode = &pNode;
     // The count is read again each time: a channel hook may add takes.
-    for (int i = 0; i < pNode.GetTakeNodeCount(); ++i) AddChannels(pNode.GetTakeNode(i));
+    // A pending default take stays so for a kind that makes no channel.
+    bool const lSkipPending = MakesNoChannels(*this) && pNode.IsDefaultTakePending();
+    if (!lSkipPending && pNode.IsDefaultTakePending()) {
+        // Made as it stood before this attribute came, so that every hook
+        // is then called as on a take made with the node.
+        KVynNodeAttribute* const lCurrent = pNode.mNodeAttribute;
+        pNode.mNodeAttribute = nullptr;
+        pNode.BuildDefaultTake();
+        pNode.mNodeAttribute = lCurrent;
+    }
+    for (int i = 0; i < pNode.GetTakeNodeCount(); ++i)
+        if (i != 0 || !lSkipPending) AddChannels(pNode.GetTakeNode(i));
 }
 
 void KVynNodeAttribute::UnsetNode() {
     if (!mNode) return;
     KVynNode* lNode = mNode;
-    for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) RemoveChannels(lNode->GetTakeNode(i));
+    bool const lSkipPending = MakesNoChannels(*this) && lNode->IsDefaultTakePending();
+    if (!lSkipPending && lNode->IsDefaultTakePending()) {
+        // Made as it stood with this attribute, whose channels then go.
+        KVynNodeAttribute* const lCurrent = lNode->mNodeAttribute;
+        lNode->mNodeAttribute = this;
+        lNode->BuildDefaultTake();
+        lNode->mNodeAttribute = lCurrent;
+    }
+    for (int i = 0; i < lNode->GetTakeNodeCount(); ++i)
+        if (i != 0 || !lSkipPending) RemoveChannels(lNode->GetTakeNode(i));
     mNode = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
+#include "scene/kvyntakenodecontainer.h"
 #include "scene/kvynuserproperty.h"
 
 namespace vynsdk_400 {
@@ -11,6 +12,9 @@ KCLASSID_IMPLEMENT(KVynPropertyHandler, KObject, "KVynPropertyHandler", -1)
 KProperty* KVynPropertyHandler::CreatePropertyFromType(char const* pName, kPropertyType pType,
                                                        KDataType* pDataType, bool pAnimatable, bool pUser,
                                                        KProperty* pReference) {
+    // A pending default take is made before the object gains a property,
+    // so that it holds the channels of the properties it had.
+    if (auto* lContainer = dynamic_cast<KVynTakeNodeContainer*>(GetKVynObject())) lContainer->BuildDefaultTake();
     KProperty* lProperty = KObject::CreatePropertyFromType(pName, pType, pDataType, false, pUser, pReference);
     if (lProperty && pAnimatable) lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
     return lProperty;

@@ -78,14 +78,18 @@ size_t KVynSdkManager::PointerList::FindIndex(void const* pObject) const {
 }
 
 KVynSdkManager::PointerList::Entry* KVynSdkManager::PointerList::FindSlot(void const* pObject) const {
+    Index();
     size_t const lIndex = FindIndex(pObject);
     return lIndex == kNoIndex ? nullptr : &mTable[lIndex];
 }
 
-void KVynSdkManager::PointerList::Grow() {
+void KVynSdkManager::PointerList::Reserve(size_t pCount) const {
+    size_t lSize = mTable.empty() ? 16 : mTable.size();
+    while (pCount * 10 > lSize * 7) lSize *= 2;
+    if (lSize == mTable.size()) return;
     std::vector<Entry> lOld;
     lOld.swap(mTable);
-    mTable.assign(lOld.empty() ? 16 : lOld.size() * 2, Entry{EmptyKey(), 0});
+    mTable.assign(lSize, Entry{EmptyKey(), 0});
     size_t const lMask = mTable.size() - 1;
     for (Entry const& lEntry : lOld) {
         if (lEntry.mKey == EmptyKey()) continue;
@@ -93,6 +97,34 @@ void KVynSdkManager::PointerList::Grow() {
         while (mTable[i].mKey != EmptyKey()) i = (i + 1) & lMask;
         mTable[i] = lEntry;
     }
+}
+
+void KVynSdkManager::PointerList::Index() const {
+    if (mIndexed >= mItems.size()) return;
+    // Sized once for everything appended, so the table is rebuilt at most
+    // once per check.
+    Reserve(mTableCount + (mItems.size() - mIndexed));
+    size_t const lMask = mTable.size() - 1;
+    for (size_t lPosition = mIndexed; lPosition < mItems.size(); ++lPosition) {
+        void* const lObject = mItems[lPosition];
+        if (!lObject) continue;
+        size_t i = Home(lObject);
+        while (mTable[i].mKey != EmptyKey() && mTable[i].mKey != lObject) i = (i + 1) & lMask;
+        if (mTable[i].mKey == lObject) {
+            // Listed again: one entry, now at the later place.
+            size_t const lOld = mTable[i].mPosition;
+            if (lOld < mItems.size() && mItems[lOld] == lObject) {
+                mItems[lOld] = nullptr;
+                mHoles = true;
+                --mCount;
+            }
+            mTable[i].mPosition = lPosition;
+            continue;
+        }
+        mTable[i] = Entry{lObject, lPosition};
+        ++mTableCount;
+    }
+    mIndexed = mItems.size();
 }
 
 void KVynSdkManager::PointerList::EraseAt(size_t pIndex) {
@@ -108,64 +140,89 @@ void KVynSdkManager::PointerList::EraseAt(size_t pIndex) {
         lGap = i;
     }
     mTable[lGap].mKey = EmptyKey();
-    --mCount;
+    --mTableCount;
 }
 
 void KVynSdkManager::PointerList::Add(void* pObject) {
-    if (pObject == EmptyKey()) return;
-    if ((mCount + 1) * 10 > mTable.size() * 7) Grow();
-    // One probe: it ends on the pointer (listed again) or on the free entry
-    // it goes into.
-    size_t const lMask = mTable.size() - 1;
-    size_t i = Home(pObject);
-    while (mTable[i].mKey != EmptyKey() && mTable[i].mKey != pObject) i = (i + 1) & lMask;
-    if (mTable[i].mKey == pObject) {
-        // Listed again: one entry, now at the end.
-        size_t const lOld = mTable[i].mPosition;
-        if (lOld < mItems.size() && mItems[lOld] == pObject) {
-            mItems[lOld] = nullptr;
-            mHoles = true;
-        }
-        mTable[i].mPosition = mItems.size();
-        mItems.push_back(pObject);
-        return;
-    }
-    mTable[i] = Entry{pObject, mItems.size()};
-    ++mCount;
+    if (!pObject || pObject == EmptyKey()) return;
     mItems.push_back(pObject);
+    ++mCount;
 }
 
-bool KVynSdkManager::PointerList::Remove(void* pObject) {
-    size_t const lIndex = pObject ? FindIndex(pObject) : kNoIndex;
-    if (lIndex == kNoIndex) return false;
-    size_t const lPosition = mTable[lIndex].mPosition;
-    EraseAt(lIndex);
-    if (lPosition + 1 == mItems.size()) {
-        mItems.pop_back();
-        while (!mItems.empty() && !mItems.back()) mItems.pop_back();
-    } else {
-        mItems[lPosition] = nullptr;
-        mHoles = true;
-    }
+void KVynSdkManager::PointerList::Trim() {
+    while (!mItems.empty() && !mItems.back()) mItems.pop_back();
+    if (mIndexed > mItems.size()) mIndexed = mItems.size();
     if (mCount == 0) {
         // An emptied list gives its memory back (a big scene's lists are
         // emptied when it goes).
         std::vector<void*>().swap(mItems);
         std::vector<Entry>().swap(mTable);
+        mIndexed = 0;
+        mTableCount = 0;
         mHoles = false;
     }
+}
+
+bool KVynSdkManager::PointerList::Remove(void* pObject) {
+    if (!pObject || mCount == 0) return false;
+    if (mItems.back() == pObject && mItems.size() > mIndexed) {
+        // Appended and not hashed yet: the end goes without a search, the
+        // way a list is emptied last first. An earlier place of the same
+        // pointer goes too (the table is empty for a list never asked of).
+        size_t const lEarlier = FindIndex(pObject);
+        if (lEarlier != kNoIndex) {
+            size_t const lOld = mTable[lEarlier].mPosition;
+            EraseAt(lEarlier);
+            if (lOld < mItems.size() && mItems[lOld] == pObject) {
+                mItems[lOld] = nullptr;
+                mHoles = true;
+                --mCount;
+            }
+        }
+        mItems.pop_back();
+        --mCount;
+        Trim();
+        return true;
+    }
+    Index();
+    size_t const lIndex = FindIndex(pObject);
+    if (lIndex == kNoIndex) return false;
+    size_t const lPosition = mTable[lIndex].mPosition;
+    EraseAt(lIndex);
+    --mCount;
+    if (lPosition + 1 == mItems.size()) {
+        mItems.pop_back();
+    } else {
+        mItems[lPosition] = nullptr;
+        mHoles = true;
+    }
+    Trim();
     return true;
 }
 
+bool KVynSdkManager::PointerList::Contains(void const* pObject) const {
+    if (!pObject || mCount == 0) return false;
+    if (mItems.back() == pObject) return true;
+    return FindSlot(pObject) != nullptr;
+}
+
+int KVynSdkManager::PointerList::Count() const {
+    Index();
+    return static_cast<int>(mCount);
+}
+
 void KVynSdkManager::PointerList::Compact() const {
+    Index();
     if (!mHoles) return;
     size_t lOut = 0;
     for (void* lItem : mItems) {
         if (!lItem) continue;
-        if (Entry* lSlot = FindSlot(lItem)) lSlot->mPosition = lOut;
+        size_t const lIndex = FindIndex(lItem);
+        if (lIndex != kNoIndex) mTable[lIndex].mPosition = lOut;
         mItems[lOut++] = lItem;
     }
     mItems.resize(lOut);
+    mIndexed = lOut;
     mHoles = false;
 }
 
@@ -540,7 +597,9 @@ void KVynSdkManager::ClearList(PointerList& pList, NameIndex* pNames, void (KVyn
 void KVynSdkManager::Clear() {
     ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
     ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
-    ClearList(mNodes, &mNodeNames, &KVynSdkManager::DeleteNodeEntry);
+    // The names go in one pass, not node by node.
+    mNodeNames.Clear();
+    ClearList(mNodes, nullptr, &KVynSdkManager::DeleteNodeEntry);
     ClearList(mLinks, nullptr, &KVynSdkManager::DeleteLink);
     mMaterialNames.Clear();
     ClearList(mMaterials, nullptr, &KVynSdkManager::DeleteMaterial);

@@ -225,13 +225,19 @@ private:
 
     // Pointers in creation order; removal leaves a hole closed by the next
     // indexed read, so registration checks and removals cost no search.
+    // An add only appends: the pointers are hashed when a check first needs
+    // them, so a list nobody asks of (some fifty user properties a node)
+    // never builds its table, and one emptied from its end never searches.
+    // A pointer added again keeps its last place once hashed; one added
+    // twice and taken off the end before any check keeps its first place
+    // (allocators construct, so only a host's faulty override does that).
     class PointerList {
     public:
         void Add(void* pObject);
         // False when not listed.
         bool Remove(void* pObject);
-        bool Contains(void const* pObject) const { return FindSlot(pObject) != nullptr; }
-        int Count() const { return static_cast<int>(mCount); }
+        bool Contains(void const* pObject) const;
+        int Count() const;
         void* Get(int pIndex) const;
         // The first listed object, null when empty.
         void* First() const;
@@ -239,11 +245,14 @@ private:
 
     private:
         void Compact() const;
-        // Open addressing with linear probing: every node registers some
-        // fifty user properties, and a node-based map spent an allocation
-        // and a cache miss on each. A removal shifts the following run back,
-        // so no tombstones pile up. An entry is the pointer and its position
-        // in the list, nothing more, so the table stays small.
+        // Hashes the pointers appended since the last check; a pointer
+        // listed again keeps only its last place.
+        void Index() const;
+        // Open addressing with linear probing: a node-based map spent an
+        // allocation and a cache miss on each entry. A removal shifts the
+        // following run back, so no tombstones pile up. An entry is the
+        // pointer and its position in the list, nothing more, so the table
+        // stays small.
         struct Entry {
             void const* mKey;
             size_t mPosition;
@@ -253,12 +262,20 @@ private:
         size_t Home(void const* pObject) const;
         size_t FindIndex(void const* pObject) const;
         Entry* FindSlot(void const* pObject) const;
-        void Grow();
+        // Room for pCount entries within the load limit.
+        void Reserve(size_t pCount) const;
         void EraseAt(size_t pIndex);
+        // Drops the holes at the end and gives an emptied list's memory back.
+        void Trim();
         mutable std::vector<void*> mItems;
         mutable bool mHoles = false;
         mutable std::vector<Entry> mTable;
-        size_t mCount = 0;
+        // Positions below it are in the table.
+        mutable size_t mIndexed = 0;
+        mutable size_t mTableCount = 0;
+        // Listed objects; a pointer appended twice counts once from the
+        // moment it is indexed.
+        mutable size_t mCount = 0;
     };
 
     // Objects of one list by current full name, each bucket in creation

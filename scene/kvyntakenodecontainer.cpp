@@ -35,6 +35,11 @@ std::string LowerName(char const* pName) {
     return lName;
 }
 
+// The take names whose channels are made as the default take's.
+bool IsDefaultTakeName(char const* pName) {
+    return pName && KString(pName).CompareNoCase("Default") == 0;
+}
+
 bool IsLocalTransformName(KString const& pName) {
     return takenode::GetEffectivePropertyName(pName) != pName;
 }
@@ -230,6 +235,7 @@ void KVynTakeNodeContainer::SetError(EError pError) {
 
 void KVynTakeNodeContainer::DeleteAllTakeNodes() {
     // The default take's curves untie their records as they go.
+    mDefaultPending = false;
     while (!mTakeNodes.empty()) {
         KVynTakeNode* lTake = mTakeNodes.back();
         mTakeNodes.pop_back();
@@ -238,8 +244,35 @@ void KVynTakeNodeContainer::DeleteAllTakeNodes() {
 }
 
 void KVynTakeNodeContainer::Init() {
-    CreateTakeNode("Default");
+    if (mTakeNodes.empty() && GetNameSpace() == kNameSpaceModel) {
+        // Nodes are the many objects of a scene: their default take waits
+        // for its first use.
+        mTakeNodes.push_back(new KVynTakeNode("Default"));
+        mDefaultPending = true;
+    } else {
+        CreateTakeNode("Default");
+    }
     mCurrentTakeNode = 0;
+}
+
+void KVynTakeNodeContainer::BuildDefaultTake() {
+    if (!mDefaultPending || mBuildingDefault) return;
+    mDefaultPending = false;
+    if (mTakeNodes.empty()) return;
+    mBuildingDefault = true;
+    AddChannels(mTakeNodes[0]);
+    mBuildingDefault = false;
+}
+
+KVynTakeNode* KVynTakeNodeContainer::GetDefaultTakeNode() const {
+    if (mTakeNodes.empty()) return nullptr;
+    const_cast<KVynTakeNodeContainer*>(this)->BuildDefaultTake();
+    return mTakeNodes[0];
+}
+
+int KVynTakeNodeContainer::GetDefaultTakeCallbackCount() const {
+    const_cast<KVynTakeNodeContainer*>(this)->BuildDefaultTake();
+    return static_cast<int>(mCallbacks.size());
 }
 
 void KVynTakeNodeContainer::Reset() {
@@ -262,6 +295,7 @@ void KVynTakeNodeContainer::Reset() {
 KVynTakeNodeContainer& KVynTakeNodeContainer::operator=(KVynTakeNodeContainer const& pOther) {
     if (this == &pOther) return *this;
     KVynObject::operator=(pOther);
+    const_cast<KVynTakeNodeContainer&>(pOther).BuildDefaultTake();
     DeleteAllTakeNodes();
     mTakeNodes.reserve(pOther.mTakeNodes.size());
     for (KVynTakeNode* lTake : pOther.mTakeNodes) mTakeNodes.push_back(new KVynTakeNode(*lTake));
@@ -286,12 +320,16 @@ KVynTakeNode* KVynTakeNodeContainer::GetTakeNode(int pIndex) {
         SetError(eTakeNodeDoesNotExist);
         return nullptr;
     }
+    if (pIndex == 0) BuildDefaultTake();
     return mTakeNodes[static_cast<size_t>(pIndex)];
 }
 
 char const* KVynTakeNodeContainer::GetTakeNodeName(int pIndex) {
-    KVynTakeNode* lTake = GetTakeNode(pIndex);
-    return lTake ? lTake->GetName() : nullptr;
+    if (pIndex < 0 || pIndex >= GetTakeNodeCount()) {
+        SetError(eTakeNodeDoesNotExist);
+        return nullptr;
+    }
+    return mTakeNodes[static_cast<size_t>(pIndex)]->GetName();
 }
 
 KVynTakeNode* KVynTakeNodeContainer::GetCurrentTakeNode() { return GetTakeNode(mCurrentTakeNode); }
@@ -325,6 +363,15 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
         SetError(eTakeNodeAlreadyExists);
         return nullptr;
     }
+    if (mDefaultPending && !IsDefaultTakeName(lName)) {
+        // A copy of an untouched default take is what AddChannels makes
+        // from the same values, less the ties to the properties.
+        KVynTakeNode* lTake = new KVynTakeNode(lName);
+        mTakeNodes.push_back(lTake);
+        AddChannels(lTake);
+        return lTake;
+    }
+    BuildDefaultTake();
     if (!mTakeNodes.empty()) {
         KVynTakeNode* lTake = new KVynTakeNode(*mTakeNodes[0]);
         lTake->SetName(lName);
@@ -371,6 +418,8 @@ bool KVynTakeNodeContainer::RemoveTakeNode(char const* pName) {
 
 bool KVynTakeNodeContainer::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     if (mCurrentTakeNode < 0 || mCurrentTakeNode >= GetTakeNodeCount()) return false;
+    // Channels not made yet hold no key.
+    if (mCurrentTakeNode == 0 && mDefaultPending) return false;
     return mTakeNodes[static_cast<size_t>(mCurrentTakeNode)]->GetAnimationInterval(pStart, pStop);
 }
 
@@ -443,6 +492,16 @@ void KVynTakeNodeContainer::PropertyAdded(KVynUserProperty* pProperty) {
     if (!pProperty || !pProperty->GetFlag(KVynUserProperty::kAnimatable)) return;
     KProperty* lKProperty = pProperty->GetKProperty();
     if (lKProperty) lKProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+    if (mDefaultPending) {
+        // The object's own properties get their channels, with their
+        // values, when the pending default take is made: nothing to do while
+        // it is the only take. Anything else needs the channels now.
+        KVynPropertyHandler* lHandler = GetPropertyHandler();
+        if (mTakeNodes.size() == 1 && lKProperty && lHandler &&
+            lKProperty->GetOwnerObject() == static_cast<KObject*>(lHandler))
+            return;
+        BuildDefaultTake();
+    }
     KString const lName = pProperty->GetName();
     KVynUserProperty::EUserPropertyType const lType = pProperty->GetPropertyType();
     bool const lThree = lType == KVynUserProperty::kColor || lType == KVynUserProperty::kVector;
@@ -497,6 +556,7 @@ void KVynTakeNodeContainer::PropertyRemoved(KVynUserProperty* pProperty) {
     auto lClaim = mUserChannels.find(LowerName(lName.ToChars()));
     if (lClaim == mUserChannels.end()) return;
     mUserChannels.erase(lClaim);
+    BuildDefaultTake();
     for (KVynTakeNode* lTake : mTakeNodes) {
         KFCurveNode* lRoot = lTake->GetKFCurveNode();
         if (!lRoot) continue;
@@ -522,12 +582,20 @@ void KVynTakeNodeContainer::PropertyDefaultValueChanged(KVynUserProperty* pPrope
     KVynTakeNode* lCurrent =
         mCurrentTakeNode >= 0 && mCurrentTakeNode < GetTakeNodeCount() ? mTakeNodes[mCurrentTakeNode] : nullptr;
     if (!lCurrent || !lCurrent->GetKFCurveNode()) return;
-    if (!OwnsChannel(pProperty, pProperty->GetName())) return;
+    KString const lName = pProperty->GetName();
+    if (mDefaultPending && IsLocalTransformName(lName)) {
+        // The pending default take reads the new value when it is made.
+        if (mCurrentTakeNode != 0) WriteDefaultsFromUserProperty(lCurrent, pProperty);
+        return;
+    }
+    if (!OwnsChannel(pProperty, lName)) return;
     WriteDefaultsFromUserProperty(lCurrent, pProperty);
     WriteDefaultsFromUserProperty(GetDefaultTakeNode(), pProperty);
 }
 
 void KVynTakeNodeContainer::UpdateDefaultTakeFromProperties() {
+    // A pending default take takes the values when it is made.
+    if (mDefaultPending) return;
     KVynTakeNode* lDefault = GetDefaultTakeNode();
     if (!lDefault || !lDefault->GetKFCurveNode()) return;
     KArrayTemplate<KProperty*> lProperties;

@@ -91,7 +91,14 @@ public:
     int GetTakeNodeCount() const { return static_cast<int>(mTakeNodes.size()); }
     KVynTakeNode* GetTakeNode(int pIndex);
     char const* GetTakeNodeName(int pIndex);
-    KVynTakeNode* GetDefaultTakeNode() const { return mTakeNodes.empty() ? nullptr : mTakeNodes[0]; }
+    KVynTakeNode* GetDefaultTakeNode() const;
+    // A node's default take gets its channels when first reached (through
+    // any accessor above, a callback query or a change that needs them),
+    // made from the property values of that moment: a scene of many nodes
+    // that are never animated carries no curves. True until then.
+    bool IsDefaultTakePending() const { return mDefaultPending; }
+    // Makes the pending default take's channels now; nothing otherwise.
+    void BuildDefaultTake();
     // Whether a take of exactly that name exists.
     bool HasTakeNode(char const* pName) const { return FindTakeNode(pName) >= 0; }
     KVynTakeNode* GetCurrentTakeNode();
@@ -130,7 +137,7 @@ public:
     // other pointer is left alone.
     void UnregisterDefaultTakeCallback(KVynDefaultTakeCallback*& pRecord);
     void UnregisterAllDefaultTakeCallback();
-    int GetDefaultTakeCallbackCount() const { return static_cast<int>(mCallbacks.size()); }
+    int GetDefaultTakeCallbackCount() const;
     KVynDefaultTakeCallback* GetDefaultTakeCallback(int pIndex) const;
 
 protected:
@@ -168,6 +175,9 @@ private:
     std::unordered_set<std::string> mUserChannels;
     int32_t mCurrentTakeNode;
     KError* mError;
+    // Take 0 is a bare root whose channels AddChannels has not made yet.
+    bool mDefaultPending = false;
+    bool mBuildingDefault = false;
 };
 
 // The curve that takes a written default value: callbacks off, value set,

@@ -86,11 +86,30 @@ void KVyn::FieldReadEnd() {
     if (lField && lField->GetReadCurrentIndex() < lField->GetInstanceCount()) lField->IncReadCurrent();
 }
 
-KVynFieldInstance* KVyn::ReadInstance() {
-    if (!mCurrentList) return nullptr;
-    KVynField* lField = mCurrentList->GetCurrentField();
+namespace {
+
+// The instance being read; every value read asks for it, so it is a local
+// function the compiler can inline (a member could be interposed).
+inline KVynFieldInstance* CurrentReadInstance(KVynFieldList* pList) {
+    if (!pList) return nullptr;
+    KVynField* lField = pList->GetCurrentField();
     return lField ? lField->GetReadCurrent() : nullptr;
 }
+
+// The instance and the index of its value at the cursor, the cursor moved on;
+// false when no value is left.
+inline bool NextValue(KVynFieldList* pList, KVynFieldInstance*& pInstance, int& pIndex) {
+    pInstance = CurrentReadInstance(pList);
+    if (!pInstance) return false;
+    pIndex = pInstance->GetValueCursor();
+    if (pIndex >= pInstance->GetValueCount()) return false;
+    pInstance->IncValueCursor();
+    return true;
+}
+
+}  // namespace
+
+KVynFieldInstance* KVyn::ReadInstance() { return CurrentReadInstance(mCurrentList); }
 
 bool KVyn::FieldReadIsBlock() {
     KVynFieldInstance* lInstance = ReadInstance();
@@ -128,19 +147,19 @@ KVynFieldList* KVyn::FieldReadBlockEnd() {
 }
 
 int KVyn::FieldReadGetCount() {
-    KVynFieldInstance* lInstance = ReadInstance();
+    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
     return lInstance ? lInstance->GetValueCount() : 0;
 }
 
 int KVyn::FieldReadGetRemain() {
-    KVynFieldInstance* lInstance = ReadInstance();
+    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
     if (!lInstance) return 0;
     int lRemain = lInstance->GetValueCount() - lInstance->GetValueCursor();
     return lRemain > 0 ? lRemain : 0;
 }
 
 char KVyn::FieldReadGetType() {
-    KVynFieldInstance* lInstance = ReadInstance();
+    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
     if (!lInstance || !mBinary) return 'S';
     return lInstance->GetValueType(lInstance->GetValueCursor());
 }
@@ -149,19 +168,14 @@ char KVyn::FieldReadGetType() {
 // Reading: values
 
 bool KVyn::ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex) {
-    pInstance = ReadInstance();
-    if (!pInstance) return false;
-    pIndex = pInstance->GetValueCursor();
-    if (pIndex >= pInstance->GetValueCount()) return false;
-    pInstance->IncValueCursor();
-    return true;
+    return NextValue(mCurrentList, pInstance, pIndex);
 }
 
 template <class T, T (KVynFieldInstance::*Get)(int, bool) const>
 T KVyn::ReadCursorValue() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    return ReadValueIndex(lInstance, lIndex) ? (lInstance->*Get)(lIndex, mByteSwap) : T();
+    return NextValue(mCurrentList, lInstance, lIndex) ? (lInstance->*Get)(lIndex, mByteSwap) : T();
 }
 
 char KVyn::FieldReadCH() { return ReadCursorValue<char, &KVynFieldInstance::GetValueCH>(); }
@@ -169,8 +183,9 @@ char KVyn::FieldReadCH() { return ReadCursorValue<char, &KVynFieldInstance::GetV
 char const* KVyn::FieldReadC() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    if (!ReadValueIndex(lInstance, lIndex)) return "";
-    char const* lText = lInstance->GetValueC(lIndex, mByteSwap);
+    if (!NextValue(mCurrentList, lInstance, lIndex)) return "";
+    // Made once in the list's store: no allocation per text read.
+    char const* lText = mCurrentList->GetValueText(lInstance, lIndex);
     return lText ? lText : "";
 }
 
@@ -186,7 +201,7 @@ void const* KVyn::FieldReadR(int* pSize) {
     if (pSize) *pSize = 0;
     KVynFieldInstance* lInstance;
     int lIndex;
-    if (!mBinary || !ReadValueIndex(lInstance, lIndex)) return nullptr;
+    if (!mBinary || !NextValue(mCurrentList, lInstance, lIndex)) return nullptr;
     int lSize = 0;
     void const* lBytes = lInstance->GetValueR(lIndex, mByteSwap, &lSize);
     if (!lBytes || lSize <= 0) return nullptr;
@@ -197,7 +212,7 @@ void const* KVyn::FieldReadR(int* pSize) {
 KTime KVyn::FieldReadT() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    if (!ReadValueIndex(lInstance, lIndex)) return KTime();
+    if (!NextValue(mCurrentList, lInstance, lIndex)) return KTime();
     bool lTicks = mBinary ? lInstance->GetValueType(lIndex) == 'L' : ProjectGetSectionVersion(mCurrentSection) > 2000;
     if (lTicks) return KTime(lInstance->GetValueLL(lIndex, mByteSwap));
     KTime lTime;
@@ -275,7 +290,26 @@ void KVyn::FieldReadFn(char const* pFieldName, float* pValues, float const* pDef
 }
 
 void KVyn::FieldReadDn(char const* pFieldName, double* pValues, double const* pDefaults, unsigned int pCount) {
-    ReadNamedValues<double, &KVyn::FieldReadD>(pFieldName, pValues, pDefaults, pCount);
+    if (!pValues) return;
+    if (!FieldReadBegin(pFieldName)) {
+        for (unsigned int i = 0; i < pCount; ++i) pValues[i] = pDefaults ? pDefaults[i] : 0.0;
+        return;
+    }
+    // The values at the cursor in one run, as FieldReadD gives them one by
+    // one (0 past the last).
+    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
+    unsigned int lDone = 0;
+    if (lInstance) {
+        int lFirst = lInstance->GetValueCursor();
+        int lLeft = lInstance->GetValueCount() - lFirst;
+        if (lLeft > 0) {
+            lDone = pCount < static_cast<unsigned int>(lLeft) ? pCount : static_cast<unsigned int>(lLeft);
+            lInstance->GetValuesD(lFirst, static_cast<int>(lDone), pValues, mByteSwap);
+            lInstance->SetValueCursor(lFirst + static_cast<int>(lDone));
+        }
+    }
+    for (unsigned int i = lDone; i < pCount; ++i) pValues[i] = 0.0;
+    FieldReadEnd();
 }
 
 // ---------------------------------------------------------------------------

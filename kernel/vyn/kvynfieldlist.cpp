@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cfloat>
@@ -13,18 +14,11 @@
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kfile.h"
-#include "kernel/strings/klowercase.h"
 #include "kernel/vyn/kvyntokenizer.h"
 
 namespace {
 
 char gEmptyText[1] = {0};
-
-uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) {
-    uint32_t lValue;
-    std::memcpy(&lValue, pBytes, 4);
-    return pSwap ? kSwab(lValue) : lValue;
-}
 
 // The first sizeof(T) payload bytes; bytes the payload lacks read as 0.
 template <class T>
@@ -80,8 +74,6 @@ long long TextToLongLong(char const* pText) {
     return std::strtoll(pText, nullptr, 10);
 }
 
-std::string LowerName(char const* pName) { return KLowerCase(pName); }
-
 const int64_t kMaxPosition = INT32_MAX;
 
 // A list's own buffer. A large one is asked for in huge pages: filling
@@ -106,24 +98,19 @@ void FreeListBuffer(char* pBuffer) { std::free(pBuffer); }
 // ---------------------------------------------------------------------------
 // KVynFieldInstance
 
-KVynFieldInstance::KVynFieldInstance()
-    : mValueBuffer(nullptr),
-      mSmall(),
-      mBlockPosition(0),
-      mBlockEnd(0),
-      mValueCursor(0),
-      mValueCount(0),
-      mValueLength(0),
-      mStride(0),
-      mUniformType(0),
-      mFlags(0) {}
-
-KVynFieldInstance::~KVynFieldInstance() {
+void KVynFieldInstance::Release() {
     ReleaseIndex();
     ReleaseValueBuffer();
 }
 
 void KVynFieldInstance::ReleaseValueBuffer() {
+    if (mFlags & kListStore) {
+        // Lent by the list, with the offsets.
+        mValueBuffer = nullptr;
+        mTextIndex = nullptr;
+        mFlags = static_cast<uint8_t>(mFlags & ~kListStore);
+        return;
+    }
     if (mFlags & kTextStore)
         FreeListBuffer(mValueBuffer);
     else if (mFlags & kOwnsBuffer)
@@ -133,6 +120,7 @@ void KVynFieldInstance::ReleaseValueBuffer() {
 }
 
 void KVynFieldInstance::ReleaseIndex() {
+    if (mFlags & kListStore) return;  // the offsets go with the lent values
     if (mFlags & kHeapIndex) {
         if (mFlags & kBinary) {
             delete[] mExtra->mOffsets;
@@ -163,8 +151,38 @@ void KVynFieldInstance::AddValue(char const* pText) {
     if (pText) AddValue(pText, static_cast<int>(strlen(pText)));
 }
 
+void KVynFieldInstance::SetListValues(char* pText, int32_t* pOffsets, int pCount) {
+    ReleaseIndex();
+    ReleaseValueBuffer();
+    mValueBuffer = pText;
+    mTextIndex = pOffsets;
+    mValueCount = pCount;
+    mValueLength = 0;
+    mStride = 0;
+    mUniformType = 0;
+    mFlags = kListStore;
+}
+
+bool KVynFieldInstance::OwnListValues() {
+    if (!(mFlags & kListStore)) return true;
+    char const* lText = mValueBuffer;
+    int32_t const* lOffsets = mTextIndex;
+    int lCount = mValueCount;
+    mValueBuffer = nullptr;
+    std::memset(mSmall, 0, sizeof(mSmall));
+    mValueCount = 0;
+    mValueLength = 0;
+    mFlags = 0;
+    for (int i = 0; i < lCount; ++i) {
+        AddValue(lText + lOffsets[i]);
+        if (mValueCount != i + 1) return false;
+    }
+    return true;
+}
+
 void KVynFieldInstance::AddValue(char const* pText, int pLength) {
     if ((mFlags & kBinary) || !pText || pLength < 0) return;
+    if ((mFlags & kListStore) && !OwnListValues()) return;
     // A text instance keeps its values back to back, each ended by a zero
     // byte, in mValueBuffer (mValueLength bytes used), and where each starts
     // in mInline for the first few, then in mTextIndex.
@@ -208,51 +226,16 @@ void KVynFieldInstance::AddValue(char const* pText, int pLength) {
 
 char const* KVynFieldInstance::TextValue(int pIndex) const {
     if ((mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return nullptr;
-    int32_t const* lIndex = (mFlags & kHeapIndex) ? mTextIndex : mInline;
+    int32_t const* lIndex = (mFlags & (kHeapIndex | kListStore)) ? mTextIndex : mInline;
     return mValueBuffer + lIndex[pIndex];
 }
 
 namespace {
 
-// Payload size of a fixed-size code; -1 for the texts and raw values (their
-// size is in their length word), 0 for an unknown code.
-inline int FixedPayloadSize(unsigned char pCode) {
-    switch (pCode) {
-        case 'C': return 1;
-        case 'I':
-        case 'F': return 4;
-        case 'D':
-        case 'L': return 8;
-        case 'S':
-        case 'R': return -1;
-        default: return 0;
-    }
-}
+inline uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) { return KVynFieldInstance::LoadWord(pBytes, pSwap); }
+inline int FixedPayloadSize(unsigned char pCode) { return KVynFieldInstance::CodePayloadSize(pCode); }
 
 }  // namespace
-
-inline int32_t KVynFieldInstance::PayloadOffset(int pIndex) const {
-    if (mStride) return 1 + pIndex * static_cast<int32_t>(mStride);
-    if (mFlags & kSmallIndex) return pIndex == 0 ? 1 : mSmall[pIndex - 1];
-    return mExtra->mOffsets[pIndex];
-}
-
-bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
-    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return false;
-    int32_t lOffset = PayloadOffset(pIndex);
-    unsigned char const* lData = reinterpret_cast<unsigned char const*>(mValueBuffer) + lOffset;
-    pData = lData;
-    // Every size was checked against the record when the values were indexed.
-    int lFixed = mStride ? mStride - 1 : FixedPayloadSize(lData[-1]);
-    pSize = lFixed > 0 ? lFixed : 4 + static_cast<int>(LoadU32(lData, (mFlags & kSwap) != 0));
-    return true;
-}
-
-char KVynFieldInstance::GetValueType(int pIndex) const {
-    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return 'S';
-    if (mStride) return mUniformType;
-    return mValueBuffer[PayloadOffset(pIndex) - 1];
-}
 
 bool KVynFieldInstance::MakeHeapIndex() {
     if (mFlags & kHeapIndex) return true;
@@ -275,8 +258,11 @@ bool KVynFieldInstance::MakeHeapIndex() {
 }
 
 bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns) {
-    if ((mFlags & (kOwnsBuffer | kTextStore)) && mValueBuffer != pBuffer) ReleaseValueBuffer();
-    ReleaseIndex();
+    // A fresh instance (the parse's case) has nothing to give back.
+    if (mFlags & (kHeldFlags | kSmallIndex)) {
+        if ((mFlags & (kOwnsBuffer | kTextStore | kListStore)) && mValueBuffer != pBuffer) ReleaseValueBuffer();
+        ReleaseIndex();
+    }
     mStride = 0;
     mUniformType = 0;
     mFlags = static_cast<uint8_t>(kBinary | (pOwns ? kOwnsBuffer : 0) | (pSwap ? kSwap : 0));
@@ -323,17 +309,20 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
     } else {
         mFlags |= kSmallIndex;
     }
+    // Each value's payload must lie inside the record; the count of values
+    // walked so far stays, also when one is found bad.
     int64_t lOffset = 0;
+    int64_t const lLength = pLength;
     for (int i = 0; i < pCount; ++i) {
-        if (lOffset >= pLength) return false;
+        if (lOffset >= lLength) return false;
         int64_t lPayload = lOffset + 1;
         int64_t lSize = FixedPayloadSize(lBytes[lOffset]);
-        if (lSize == 0) return false;  // unknown code: the walk stops on it
-        if (lSize < 0) {
-            if (lPayload + 4 > pLength) return false;
+        if (lSize <= 0) {
+            if (lSize == 0) return false;  // unknown code: the walk stops on it
+            if (lPayload + 4 > lLength) return false;
             lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
         }
-        if (lPayload + lSize > pLength) return false;
+        if (lPayload + lSize > lLength) return false;
         if (lOffsets)
             lOffsets[i] = static_cast<int32_t>(lPayload);
         else if (i > 0)
@@ -355,35 +344,47 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
     return static_cast<char>(lData[0]);
 }
 
+// A text stored split at "::" is the part after it, 0x00 0x01, the part
+// before; a zero byte otherwise ends the text.
+size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
+    // One pass copies and looks for a zero, eight bytes at a time.
+    size_t i = 0;
+    for (; i + 8 <= pSize; i += 8) {
+        uint64_t lWord;
+        std::memcpy(&lWord, pStored + i, 8);
+        if (((lWord - 0x0101010101010101ull) & ~lWord & 0x8080808080808080ull) != 0) break;
+        std::memcpy(pOut + i, &lWord, 8);
+    }
+    for (; i < pSize && pStored[i] != 0; ++i) pOut[i] = pStored[i];
+    if (i == pSize) return pSize;
+    char const* lZero = pStored + i;
+    size_t lBefore = static_cast<size_t>(lZero - pStored);
+    if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
+        // The part after "::" goes first: the part before, already in pOut,
+        // moves behind it (memmove: the two may overlap).
+        char const* lAfter = pStored + lBefore + 2;
+        size_t lAfterLength = pSize - lBefore - 2;
+        size_t lTaken = 0;
+        while (lTaken < lAfterLength && lAfter[lTaken] != 0) ++lTaken;
+        std::memmove(pOut + lTaken + 2, pOut, lBefore);
+        for (size_t k = 0; k < lTaken; ++k) pOut[k] = lAfter[k];
+        pOut[lTaken] = ':';
+        pOut[lTaken + 1] = ':';
+        return lTaken + 2 + lBefore;
+    }
+    return lBefore;
+}
+
 char const* KVynFieldInstance::GetValueC(int pIndex, bool) {
     if (!IsBinary()) {
         char const* lText = TextValue(pIndex);
         return lText ? lText : gEmptyText;
     }
-    unsigned char const* lData;
+    char const* lStored;
     int lSize;
-    if (!Payload(pIndex, lData, lSize) || GetValueType(pIndex) != 'S' || lSize <= 4) return gEmptyText;
-    char const* lText = reinterpret_cast<char const*>(lData + 4);
-    size_t lLength = static_cast<size_t>(lSize - 4);
-    char const* lZero = static_cast<char const*>(std::memchr(lText, 0, lLength));
-    std::string lResult;
-    if (!lZero) {
-        lResult.assign(lText, lLength);
-    } else {
-        size_t lBefore = static_cast<size_t>(lZero - lText);
-        if (lBefore + 1 < lLength && lText[lBefore + 1] == 1) {
-            // Stored split at "::": the part after it, 0x00 0x01, the part before.
-            char const* lAfter = lText + lBefore + 2;
-            size_t lAfterLength = lLength - lBefore - 2;
-            char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
-            if (lAfterZero) lAfterLength = static_cast<size_t>(lAfterZero - lAfter);
-            lResult.assign(lAfter, lAfterLength);
-            lResult += "::";
-            lResult.append(lText, lBefore);
-        } else {
-            lResult.assign(lText, lBefore);
-        }
-    }
+    if (!GetStoredText(pIndex, &lStored, &lSize)) return gEmptyText;
+    std::string lResult(static_cast<size_t>(lSize), '\0');
+    lResult.resize(DecodeText(lStored, static_cast<size_t>(lSize), &lResult[0]));
     // The result lives with the offsets, on the heap.
     if (!MakeHeapIndex()) return gEmptyText;
     if (!mExtra->mText) mExtra->mText = new (std::nothrow) KString;
@@ -449,13 +450,34 @@ double KVynFieldInstance::GetValueD(int pIndex, bool pSwap) const {
         std::memcpy(&lValue, mValueBuffer + 1 + static_cast<int64_t>(pIndex) * mStride, sizeof(lValue));
         return pSwap ? kSwab(lValue) : lValue;
     }
-    unsigned char const* lData;
-    int lSize;
-    if (!Payload(pIndex, lData, lSize)) return 0.0;
-    char lType = GetValueType(pIndex);
-    if (lType == 'D') return LoadPrefix<double>(lData, lSize, pSwap);
-    if (lType == 'F') return static_cast<double>(LoadPrefix<float>(lData, lSize, pSwap));
+    if (pIndex < 0 || pIndex >= mValueCount) return 0.0;
+    // The code byte before the payload says its type and size.
+    char const* lData = mValueBuffer + PayloadOffset(pIndex);
+    char lType = mStride ? mUniformType : lData[-1];
+    if (lType == 'D') {
+        double lValue;
+        std::memcpy(&lValue, lData, sizeof(lValue));
+        return pSwap ? kSwab(lValue) : lValue;
+    }
+    if (lType == 'F') {
+        float lValue;
+        std::memcpy(&lValue, lData, sizeof(lValue));
+        return static_cast<double>(pSwap ? kSwab(lValue) : lValue);
+    }
     return 0.0;
+}
+
+void KVynFieldInstance::GetValuesD(int pFirst, int pCount, double* pOut, bool pSwap) const {
+    if (IsBinary() && mUniformType == 'D' && pFirst >= 0 && pCount >= 0 && pFirst + pCount <= mValueCount) {
+        char const* lAt = mValueBuffer + 1 + static_cast<int64_t>(pFirst) * mStride;
+        for (int i = 0; i < pCount; ++i, lAt += mStride) {
+            double lValue;
+            std::memcpy(&lValue, lAt, sizeof(lValue));
+            pOut[i] = pSwap ? kSwab(lValue) : lValue;
+        }
+        return;
+    }
+    for (int i = 0; i < pCount; ++i) pOut[i] = GetValueD(pFirst + i, pSwap);
 }
 
 void const* KVynFieldInstance::GetValueR(int pIndex, bool, int* pSize) const {
@@ -480,27 +502,70 @@ KVynField::KVynField()
       mReadInstance(0),
       mReadCacheIndex(0),
       mReadCache(nullptr),
+      mBlocksInUse(0),
       mBlockSize(0),
-      mBlockUsed(0) {}
+      mBlockUsed(0),
+      mRank(0) {}
 
 KVynField::~KVynField() {
     for (int i = 0; i < mCount; ++i) GetInstance(i)->~KVynFieldInstance();
     for (void* lBlock : mBlocks) FreeListBuffer(static_cast<char*>(lBlock));
 }
 
+size_t KVynField::Clear(size_t pKeepSlots) {
+    // Instances are destroyed block by block (most hold nothing to free).
+    int32_t lLeft = mCount;
+    for (size_t b = 0; lLeft > 0; ++b) {
+        int32_t lSize = b <= static_cast<size_t>(kMaxBlockLog) ? int32_t(1) << b : kMaxBlockInstances;
+        KVynFieldInstance* lBlock = static_cast<KVynFieldInstance*>(mBlocks[b]);
+        int32_t lHere = lLeft < lSize ? lLeft : lSize;
+        for (int32_t i = 0; i < lHere; ++i) lBlock[i].~KVynFieldInstance();
+        lLeft -= lHere;
+    }
+    size_t lAll = AllocatedSlots();
+    size_t lKept = 0, lBlocks = 0;
+    if (lAll <= pKeepSlots) {
+        lKept = lAll;
+        lBlocks = mBlocks.size();
+    }
+    for (; lBlocks < mBlocks.size(); ++lBlocks) {
+        size_t lSize = lBlocks <= static_cast<size_t>(kMaxBlockLog) ? size_t(1) << lBlocks : size_t(kMaxBlockInstances);
+        if (lKept + lSize > pKeepSlots) break;
+        lKept += lSize;
+    }
+    while (mBlocks.size() > lBlocks) {
+        FreeListBuffer(static_cast<char*>(mBlocks.back()));
+        mBlocks.pop_back();
+    }
+    mCount = 0;
+    mFillInstance = -1;
+    mReadInstance = 0;
+    mReadCacheIndex = 0;
+    mReadCache = nullptr;
+    mBlocksInUse = 0;
+    mBlockSize = 0;
+    mBlockUsed = 0;
+    return lKept;
+}
+
 int KVynField::AddInstance() {
     if (mCount == INT32_MAX) return -1;
     if (mBlockUsed == mBlockSize) {
-        // Large blocks come in huge pages, which fresh memory faults in far
-        // more cheaply. Space not yet used is never touched.
-        int32_t lSize = mBlockSize == 0 ? 1 : (mBlockSize < kMaxBlockInstances ? 2 * mBlockSize : kMaxBlockInstances);
-        void* lBlock = AllocListBuffer(static_cast<size_t>(lSize) * sizeof(KVynFieldInstance));
-        if (!lBlock) return -1;
-        mBlocks.push_back(lBlock);
+        // Block b holds 2^b instances up to kMaxBlockInstances, then
+        // kMaxBlockInstances each; a block kept from earlier use has its size.
+        int32_t lSize = mBlocksInUse == 0 ? 1 : (mBlockSize < kMaxBlockInstances ? 2 * mBlockSize : kMaxBlockInstances);
+        if (static_cast<size_t>(mBlocksInUse) == mBlocks.size()) {
+            // Large blocks come in huge pages, which fresh memory faults in far
+            // more cheaply. Space not yet used is never touched.
+            void* lBlock = AllocListBuffer(static_cast<size_t>(lSize) * sizeof(KVynFieldInstance));
+            if (!lBlock) return -1;
+            mBlocks.push_back(lBlock);
+        }
+        ++mBlocksInUse;
         mBlockSize = lSize;
         mBlockUsed = 0;
     }
-    new (static_cast<KVynFieldInstance*>(mBlocks.back()) + mBlockUsed) KVynFieldInstance;
+    new (static_cast<KVynFieldInstance*>(mBlocks[static_cast<size_t>(mBlocksInUse) - 1]) + mBlockUsed) KVynFieldInstance;
     ++mBlockUsed;
     mFillInstance = mCount++;
     return mFillInstance;
@@ -514,19 +579,123 @@ void KVynField::ResetPosition() {
 // ---------------------------------------------------------------------------
 // KVynFieldList
 
+namespace {
+
+// Work space a list keeps from one parse to the next (so the list after a
+// large one fills memory already in place) up to this size.
+const size_t kKeptListBytes = size_t(8) << 20;
+
+}  // namespace
+
+// ---- the shared copy of a text file ----
+
+// The bytes of the file from a list's start to its end, read in growing
+// pieces as the lists ask for them. Its place is taken once for the file's
+// size, so the bytes never move while lists point into them.
+class KVynFieldList::TextSource {
+public:
+    static TextSource* Create(KChainedFile* pFile, int64_t pBase) {
+        if (!pFile || pBase < 0) return nullptr;
+        long lPosition = pFile->GetPosition();
+        pFile->Seek(kSeekEnd, 0);
+        long lEnd = pFile->GetPosition();
+        pFile->SetPosition(lPosition);
+        if (lEnd < 0 || static_cast<int64_t>(lEnd) < pBase || lEnd > kMaxPositionValue) return nullptr;
+        size_t lSize = static_cast<size_t>(lEnd - pBase);
+        // Fresh memory costs nothing until read into; a large copy comes in
+        // huge pages, like list buffers.
+        char* lBytes = AllocListBuffer(lSize + 1);
+        if (!lBytes) return nullptr;
+        TextSource* lSource = new (std::nothrow) TextSource;
+        if (!lSource) {
+            FreeListBuffer(lBytes);
+            return nullptr;
+        }
+        lSource->mFile = pFile;
+        lSource->mBase = pBase;
+        lSource->mBytes = lBytes;
+        lSource->mSize = lSize;
+        return lSource;
+    }
+
+    ~TextSource() { FreeListBuffer(mBytes); }
+
+    int64_t Base() const { return mBase; }
+    char const* Data() const { return mBytes; }
+    size_t Filled() const { return mFilled; }
+    // Whether every byte there is has been read.
+    bool Complete() const { return mFilled >= mSize; }
+    // Reads the next piece; false when nothing more came.
+    bool More() {
+        if (mFilled >= mSize) return false;
+        size_t lWant = mSize - mFilled;
+        if (lWant > mPiece) lWant = mPiece;
+        if (mPiece < kMaxPiece) mPiece *= 2;
+        mFile->SetPosition(static_cast<long>(mBase + static_cast<int64_t>(mFilled)));
+        unsigned int lGot = mFile->Read(mBytes + mFilled, static_cast<unsigned int>(lWant));
+        if (lGot == 0) {
+            // The file is shorter than it said: it ends here.
+            mSize = mFilled;
+            return false;
+        }
+        if (mFirstZero == kNoZero) {
+            char const* lZero = static_cast<char const*>(std::memchr(mBytes + mFilled, 0, lGot));
+            if (lZero) mFirstZero = static_cast<size_t>(lZero - mBytes);
+        }
+        mFilled += lGot;
+        return true;
+    }
+    // Where the first zero byte read so far is; kNoZero when none.
+    static constexpr size_t kNoZero = SIZE_MAX;
+    size_t FirstZero() const { return mFirstZero; }
+
+private:
+    static constexpr long kMaxPositionValue = INT32_MAX;
+    static constexpr size_t kMaxPiece = size_t(16) << 20;
+    KChainedFile* mFile = nullptr;
+    int64_t mBase = 0;
+    char* mBytes = nullptr;
+    size_t mSize = 0;
+    size_t mFilled = 0;
+    size_t mPiece = size_t(64) << 10;
+    size_t mFirstZero = kNoZero;
+};
+
+bool KVynFieldList::UseTextSource() {
+    if (mSource) {
+        if (mTextPosition >= mSource->Base()) return true;
+        // Before the shared bytes: this list reads the file itself.
+        if (mOwnsSource) delete mSource;
+        mSource = nullptr;
+        mOwnsSource = false;
+        return false;
+    }
+    // Only a list of its own makes a copy; a child without one reads the
+    // file as its parent did.
+    if (mParent) return false;
+    mSource = TextSource::Create(mFile, mTextPosition);
+    mOwnsSource = mSource != nullptr;
+    return mSource != nullptr;
+}
+
+// ---- the list ----
+
 KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer,
                              int pOutsideSize)
     : mCurrentField(0),
       mCurrentCacheIndex(kNoCache),
       mCurrentCache(nullptr),
-      mFields(20),
+      mSortedValid(true),
+      mPreviousCount(0),
+      mShapeHolds(false),
+      mFreeSlots(0),
       mLastField(nullptr),
       mFoundField(nullptr),
       mFoundIndex(-1),
-      mFile(pFile),
-      mStart(pStart),
-      mBinary(pBinary),
-      mSwap(pSwap),
+      mFile(nullptr),
+      mStart(0),
+      mBinary(false),
+      mSwap(false),
       mBuffer(nullptr),
       mOwnsBuffer(false),
       mCapacity(0),
@@ -534,55 +703,233 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mSharedBufferLimit(kMaxSharedBufferSize),
       mLimit(0),
       mExactEnd(0),
-      mTextPosition(pStart),
+      mTextBlocksInUse(0),
+      mTextBytes(0),
+      mTextCursor(nullptr),
+      mTextLimit(nullptr),
+      mSource(nullptr),
+      mOwnsSource(false),
+      mTextPosition(0),
       mDepth(0),
       mEnd(false),
       mClosed(false),
       mExpectsClose(false),
       mTextStarted(false),
       mChild(nullptr),
-      mParent(nullptr) {
-    mFields.SetCaseSensitive(false);
-    if (pBinary && pOutsideBuffer && pOutsideSize > 0) {
-        mBuffer = pOutsideBuffer;
-        mCapacity = pOutsideSize;
-        mLimit = static_cast<int64_t>(pStart) + pOutsideSize;
-    }
-    if (!pBinary) mText.reserve(kTextLineSize);
+      mParent(nullptr),
+      mSpareChild(nullptr) {
+    Reinit(pFile, pStart, pBinary, pSwap, pOutsideBuffer, pOutsideSize);
 }
 
 KVynFieldList::~KVynFieldList() {
     delete mChild;
     mChild = nullptr;
+    delete mSpareChild;
+    mSpareChild = nullptr;
     ClearFields();
+    for (KVynField* lField : mFreeFields) delete lField;
     if (mOwnsBuffer) FreeListBuffer(mBuffer);
+    if (mOwnsSource) delete mSource;
 }
 
+void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer,
+                           int pOutsideSize) {
+    DeleteChildFieldList();
+    ClearFields();
+    if (mOwnsBuffer) FreeListBuffer(mBuffer);
+    if (mOwnsSource) delete mSource;
+    mSource = nullptr;
+    mOwnsSource = false;
+    mFile = pFile;
+    mStart = pStart;
+    mBinary = pBinary;
+    mSwap = pSwap;
+    mBuffer = nullptr;
+    mOwnsBuffer = false;
+    mCapacity = 0;
+    mEndPosition = 0;
+    mSharedBufferLimit = kMaxSharedBufferSize;
+    mLimit = 0;
+    mExactEnd = 0;
+    mTextPosition = pStart;
+    mDepth = 0;
+    mEnd = mClosed = mExpectsClose = mTextStarted = false;
+    mParent = nullptr;
+    if (pBinary && pOutsideBuffer && pOutsideSize > 0) {
+        mBuffer = pOutsideBuffer;
+        mCapacity = pOutsideSize;
+        mLimit = static_cast<int64_t>(pStart) + pOutsideSize;
+    }
+    mText.clear();
+    // A very large kept text is not kept for the next list.
+    if (mText.capacity() > kKeptListBytes) std::vector<char>().swap(mText);
+    if (!pBinary && mText.capacity() < static_cast<size_t>(kTextLineSize)) mText.reserve(kTextLineSize);
+    mMarkerOffsets.clear();
+    mMarkerPositions.clear();
+}
+
+namespace {
+
+// Fields given back that a list keeps for its next names, and the
+// instances their kept blocks may hold together.
+const size_t kMaxFreeFields = 64;
+const size_t kKeptInstanceSlots = size_t(1) << 18;
+// Up to this many names a scan finds a name faster than a hash.
+const size_t kScannedNames = 8;
+// Text blocks that stay from one parse to the next.
+const size_t kKeptTextBytes = size_t(1) << 20;
+
+inline unsigned char FoldCase(unsigned char pChar) {
+    return (pChar >= 'A' && pChar <= 'Z') ? static_cast<unsigned char>(pChar + ('a' - 'A')) : pChar;
+}
+
+// Names equal without regard to (ASCII) case.
+inline bool SameName(char const* pA, size_t pLengthA, char const* pB, size_t pLengthB) {
+    if (pLengthA != pLengthB) return false;
+    for (size_t i = 0; i < pLengthA; ++i) {
+        unsigned char lA = static_cast<unsigned char>(pA[i]);
+        unsigned char lB = static_cast<unsigned char>(pB[i]);
+        if (lA != lB && FoldCase(lA) != FoldCase(lB)) return false;
+    }
+    return true;
+}
+
+inline uint32_t NameHash(char const* pName, size_t pLength) {
+    uint32_t lHash = 2166136261u;
+    for (size_t i = 0; i < pLength; ++i) {
+        lHash ^= FoldCase(static_cast<unsigned char>(pName[i]));
+        lHash *= 16777619u;
+    }
+    return lHash;
+}
+
+// The order of strcasecmp over the folded bytes.
+inline bool NameBefore(std::string const& pA, std::string const& pB) {
+    size_t lLength = pA.size() < pB.size() ? pA.size() : pB.size();
+    for (size_t i = 0; i < lLength; ++i) {
+        unsigned char lA = FoldCase(static_cast<unsigned char>(pA[i]));
+        unsigned char lB = FoldCase(static_cast<unsigned char>(pB[i]));
+        if (lA != lB) return lA < lB;
+    }
+    return pA.size() < pB.size();
+}
+
+}  // namespace
+
 void KVynFieldList::ClearFields() {
-    for (int i = 0; i < mFields.GetCount(); ++i) delete reinterpret_cast<KVynField*>(mFields.GetFromIndex(i));
-    mFields.Clear();
-    mFieldsByName.clear();
+    // The fields given back keep their instance blocks up to a budget: the
+    // next list of the same level (the connections after the objects) fills
+    // memory already in place.
+    size_t lBudget = mFreeSlots < kKeptInstanceSlots ? kKeptInstanceSlots - mFreeSlots : 0;
+    // Given back last first, so the next list takes them in this one's
+    // order; with its names in the same order, it keeps this one's sort.
+    if (!mFieldOrder.empty()) {
+        mShapeHolds = mSortedValid && mFreeFields.size() + mFieldOrder.size() <= kMaxFreeFields;
+        mPreviousCount = mShapeHolds ? mFieldOrder.size() : 0;
+    }
+    for (size_t i = mFieldOrder.size(); i-- > 0;) {
+        KVynField* lField = mFieldOrder[i];
+        if (mFreeFields.size() < kMaxFreeFields) {
+            size_t lKept = lField->Clear(lBudget);
+            lBudget -= lKept;
+            mFreeSlots += lKept;
+            mFreeFields.push_back(lField);
+        } else {
+            delete lField;
+        }
+    }
+    mFieldOrder.clear();
+    mSorted.clear();
+    mSortedValid = true;
+    mNameSlots.clear();
     mLastField = nullptr;
-    mLastFieldName.clear();
     mFoundField = nullptr;
     mCurrentCacheIndex = kNoCache;
     mCurrentField = 0;
+    mValueText.clear();
+    mValueOffsets.clear();
+    mValueRuns.clear();
+    if (mValueText.capacity() > kKeptListBytes) std::vector<char>().swap(mValueText);
+    if (mValueOffsets.capacity() > kKeptListBytes / 4) std::vector<int32_t>().swap(mValueOffsets);
+    // Made texts go; blocks up to a size stay.
+    if (mTextBlocksInUse > 0) {
+        size_t lKept = 0, lKeep = 0;
+        while (lKeep < mTextBlocks.size() && lKept + mTextBlocks[lKeep].mSize <= kKeptTextBytes) {
+            lKept += mTextBlocks[lKeep].mSize;
+            ++lKeep;
+        }
+        mTextBlocks.resize(lKeep);
+        mTextBlocksInUse = 0;
+    }
+    mTextBytes = 0;
+    mTextCursor = mTextLimit = nullptr;
 }
-
-uint32_t KVynFieldList::Word(unsigned char const* pBytes) const { return LoadU32(pBytes, mSwap); }
 
 bool KVynFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
 
 // ---- fields ----
 
+void KVynFieldList::SortFields() const {
+    if (mSortedValid) return;
+    if (mShapeHolds && mFieldOrder.size() == mPreviousCount) {
+        // The names of the list before, in its order: its ranks hold.
+        mSorted.resize(mFieldOrder.size());
+        for (KVynField* lField : mFieldOrder) mSorted[static_cast<size_t>(lField->mRank)] = lField;
+        mSortedValid = true;
+        return;
+    }
+    mSorted.assign(mFieldOrder.begin(), mFieldOrder.end());
+    std::sort(mSorted.begin(), mSorted.end(),
+              [](KVynField const* pA, KVynField const* pB) { return NameBefore(pA->mName, pB->mName); });
+    for (size_t i = 0; i < mSorted.size(); ++i) mSorted[i]->mRank = static_cast<int32_t>(i);
+    mSortedValid = true;
+}
+
 KVynField* KVynFieldList::GetField(int pIndex) const {
-    return reinterpret_cast<KVynField*>(mFields.GetFromIndex(pIndex));
+    if (pIndex < 0 || static_cast<size_t>(pIndex) >= mFieldOrder.size()) return nullptr;
+    SortFields();
+    return mSorted[static_cast<size_t>(pIndex)];
 }
 
 char const* KVynFieldList::GetFieldName(int pIndex) const {
-    char* lName = nullptr;
-    if (!mFields.GetFromIndex(pIndex, &lName) || !lName) return gEmptyText;
-    return lName;
+    KVynField* lField = GetField(pIndex);
+    return lField ? lField->mName.c_str() : gEmptyText;
+}
+
+void KVynFieldList::HashInsert(KVynField* pField) const {
+    size_t lMask = mNameSlots.size() - 1;
+    size_t lSlot = NameHash(pField->mName.data(), pField->mName.size()) & lMask;
+    while (mNameSlots[lSlot] >= 0) lSlot = (lSlot + 1) & lMask;
+    // The field's place in file order: it is the last one.
+    mNameSlots[lSlot] = static_cast<int32_t>(mFieldOrder.size() - 1);
+}
+
+void KVynFieldList::RebuildHash() const {
+    size_t lSize = 16;
+    while (lSize < 2 * mFieldOrder.size()) lSize *= 2;
+    mNameSlots.assign(lSize, -1);
+    size_t lMask = lSize - 1;
+    for (size_t i = 0; i < mFieldOrder.size(); ++i) {
+        KVynField const* lField = mFieldOrder[i];
+        size_t lSlot = NameHash(lField->mName.data(), lField->mName.size()) & lMask;
+        while (mNameSlots[lSlot] >= 0) lSlot = (lSlot + 1) & lMask;
+        mNameSlots[lSlot] = static_cast<int32_t>(i);
+    }
+}
+
+KVynField* KVynFieldList::LookupField(char const* pName, size_t pLength) const {
+    if (mNameSlots.empty()) {
+        for (KVynField* lField : mFieldOrder)
+            if (SameName(lField->mName.data(), lField->mName.size(), pName, pLength)) return lField;
+        return nullptr;
+    }
+    size_t lMask = mNameSlots.size() - 1;
+    for (size_t lSlot = NameHash(pName, pLength) & lMask;; lSlot = (lSlot + 1) & lMask) {
+        int32_t lAt = mNameSlots[lSlot];
+        if (lAt < 0) return nullptr;
+        KVynField* lField = mFieldOrder[static_cast<size_t>(lAt)];
+        if (SameName(lField->mName.data(), lField->mName.size(), pName, pLength)) return lField;
+    }
 }
 
 KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
@@ -592,54 +939,128 @@ KVynField* KVynFieldList::FindField(char const* pName, int* pIndex) const {
         if (pIndex) *pIndex = mFoundIndex;
         return mFoundField;
     }
-    int lIndex = -1;
-    KVynField* lField = reinterpret_cast<KVynField*>(mFields.Get(pName, &lIndex));
-    if (pIndex) *pIndex = lIndex;
-    if (lField) {
-        mFoundName = pName;
-        mFoundField = lField;
-        mFoundIndex = lIndex;
+    KVynField* lField = LookupField(pName, std::strlen(pName));
+    if (!lField) return nullptr;
+    SortFields();
+    if (pIndex) *pIndex = lField->mRank;
+    mFoundName = pName;
+    mFoundField = lField;
+    mFoundIndex = lField->mRank;
+    return lField;
+}
+
+KVynField* KVynFieldList::NewField(char const* pName, size_t pLength) {
+    KVynField* lField;
+    bool lReused = !mFreeFields.empty();
+    if (lReused) {
+        lField = mFreeFields.back();
+        mFreeFields.pop_back();
+        mFreeSlots -= lField->AllocatedSlots();
+    } else {
+        lField = new KVynField;
+    }
+    // Lists of one level mostly repeat the names of the one before, in the
+    // same order: the field that had the name keeps it, and its place in
+    // index order.
+    if (!lReused || mFieldOrder.size() >= mPreviousCount || lField->mName.size() != pLength ||
+        std::memcmp(lField->mName.data(), pName, pLength) != 0) {
+        mShapeHolds = false;
+        lField->mName.assign(pName, pLength);
+    }
+    mFieldOrder.push_back(lField);
+    mSortedValid = false;
+    if (!mNameSlots.empty() && 2 * mFieldOrder.size() <= mNameSlots.size()) {
+        HashInsert(lField);
+    } else if (mFieldOrder.size() > kScannedNames) {
+        RebuildHash();
     }
     return lField;
 }
 
 KVynField* KVynFieldList::AddField(char const* pName) {
     if (!pName) pName = gEmptyText;
+    size_t lLength = std::strlen(pName);
     // Adding may re-sort the names, and so move the indices.
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
-    if (mLastField && std::strcmp(mLastFieldName.c_str(), pName) == 0) {
-        mLastField->AddInstance();
-        return mLastField;
-    }
-    std::string lKey = LowerName(pName);
-    auto lFound = mFieldsByName.find(lKey);
-    KVynField* lField;
-    if (lFound != mFieldsByName.end()) {
-        lField = lFound->second;
-    } else {
-        lField = new KVynField;
-        mFields.Add(pName, reinterpret_cast<uintptr_t>(lField));
-        mFieldsByName.emplace(std::move(lKey), lField);
+    KVynField* lField = mLastField;
+    if (!lField || !SameName(lField->mName.data(), lField->mName.size(), pName, lLength)) {
+        lField = LookupField(pName, lLength);
+        if (!lField) lField = NewField(pName, lLength);
     }
     lField->AddInstance();
     mLastField = lField;
-    mLastFieldName = pName;
     return lField;
 }
 
 int KVynFieldList::ResetPosition() {
     DeleteChildFieldList();
     mCurrentField = 0;
-    for (int i = 0; i < mFields.GetCount(); ++i) GetField(i)->ResetPosition();
-    return mFields.GetCount();
+    for (KVynField* lField : mFieldOrder) lField->ResetPosition();
+    return GetFieldCount();
+}
+
+// ---- texts made for readers ----
+
+char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex) {
+    if (!pInstance) return gEmptyText;
+    if (!pInstance->IsBinary()) return pInstance->GetValueC(pIndex, mSwap);
+    char const* lStored;
+    int lSize;
+    if (!pInstance->GetStoredText(pIndex, &lStored, &lSize)) return gEmptyText;
+    // The made text is never longer than the stored one.
+    size_t lNeeded = static_cast<size_t>(lSize) + 1;
+    if (static_cast<size_t>(mTextLimit - mTextCursor) < lNeeded && !NextTextBlock(lNeeded))
+        return pInstance->GetValueC(pIndex, mSwap);
+    char* lOut = mTextCursor;
+    size_t lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
+    lOut[lLength] = 0;
+    mTextCursor += lLength + 1;
+    return lOut;
+}
+
+bool KVynFieldList::NextTextBlock(size_t pNeeded) {
+    // The store grows with the texts read, up to about twice the list: a
+    // reader asking for the same texts again and again past that gets the
+    // instance's own result, which lasts until its next text.
+    if (mTextBlocksInUse > 0) {
+        TextBlock const& lLast = mTextBlocks[mTextBlocksInUse - 1];
+        mTextBytes += static_cast<size_t>(mTextCursor - lLast.mBytes.get());
+    }
+    int64_t lListBytes = mCapacity > mEndPosition - mStart ? mCapacity : mEndPosition - mStart;
+    size_t lBound = (size_t(64) << 10) + 2 * static_cast<size_t>(lListBytes > 0 ? lListBytes : 0);
+    mTextCursor = mTextLimit = nullptr;
+    if (mTextBytes + pNeeded > lBound) return false;
+    // The next block, kept from before when it is large enough.
+    if (mTextBlocksInUse < mTextBlocks.size() && mTextBlocks[mTextBlocksInUse].mSize < pNeeded)
+        mTextBlocks.resize(mTextBlocksInUse);
+    if (mTextBlocksInUse == mTextBlocks.size()) {
+        size_t lSize = mTextBlocksInUse == 0 ? size_t(4096) : 2 * mTextBlocks[mTextBlocksInUse - 1].mSize;
+        if (lSize > kKeptTextBytes) lSize = kKeptTextBytes;
+        if (lSize < pNeeded) lSize = pNeeded;
+        char* lBytes = new (std::nothrow) char[lSize];
+        if (!lBytes) return false;
+        mTextBlocks.push_back(TextBlock{std::unique_ptr<char[]>(lBytes), lSize});
+    }
+    TextBlock& lBlock = mTextBlocks[mTextBlocksInUse++];
+    mTextCursor = lBlock.mBytes.get();
+    mTextLimit = mTextCursor + lBlock.mSize;
+    return true;
 }
 
 // ---- children ----
 
 KVynFieldList* KVynFieldList::CreateChildFieldList(int pPosition) {
     DeleteChildFieldList();
-    KVynFieldList* lChild;
+    // The last child's storage serves the next one.
+    KVynFieldList* lChild = mSpareChild;
+    mSpareChild = nullptr;
+    auto lMake = [&](char* pOutside, int pOutsideSize) {
+        if (lChild)
+            lChild->Reinit(mFile, pPosition, mBinary, mSwap, pOutside, pOutsideSize);
+        else
+            lChild = new KVynFieldList(mFile, pPosition, mBinary, mSwap, pOutside, pOutsideSize);
+    };
     if (mBinary) {
         // The end of the record that owns the block bounds the child.
         int64_t lBlockEnd = 0;
@@ -650,20 +1071,20 @@ KVynFieldList* KVynFieldList::CreateChildFieldList(int pPosition) {
         int64_t lBufferEnd = static_cast<int64_t>(mStart) + mCapacity;
         if (mBuffer && pPosition > mStart && pPosition < lBufferEnd) {
             int64_t lEnd = (lBlockEnd > pPosition && lBlockEnd < lBufferEnd) ? lBlockEnd : lBufferEnd;
-            lChild = new KVynFieldList(mFile, pPosition, true, mSwap, mBuffer + (pPosition - mStart),
-                                       static_cast<int>(lEnd - pPosition));
+            lMake(mBuffer + (pPosition - mStart), static_cast<int>(lEnd - pPosition));
         } else {
-            lChild = new KVynFieldList(mFile, pPosition, true, mSwap);
+            lMake(nullptr, 0);
             lChild->mLimit = lBlockEnd > pPosition ? lBlockEnd : mLimit;
         }
+        // The nested list fills its owner's record up to its end offset.
+        lChild->mExactEnd = lBlockEnd;
     } else {
-        lChild = new KVynFieldList(mFile, pPosition, false, mSwap);
+        lMake(nullptr, 0);
         lChild->mExpectsClose = true;
+        // The parent's copy of the file serves the child.
+        lChild->mSource = mSource;
+        lChild->mOwnsSource = false;
     }
-    // The nested list fills its owner's record up to its end offset.
-    if (mBinary && GetCurrentField() && GetCurrentField()->GetReadCurrent() &&
-        GetCurrentField()->GetReadCurrent()->GetExtensionPosition() == pPosition)
-        lChild->mExactEnd = GetCurrentField()->GetReadCurrent()->GetExtensionEnd();
     lChild->mSharedBufferLimit = mSharedBufferLimit;
     lChild->mParent = this;
     mChild = lChild;
@@ -671,8 +1092,13 @@ KVynFieldList* KVynFieldList::CreateChildFieldList(int pPosition) {
 }
 
 KVynFieldList* KVynFieldList::DeleteChildFieldList() {
-    delete mChild;
+    if (!mChild) return this;
+    KVynFieldList* lChild = mChild;
     mChild = nullptr;
+    // Emptied now (its texts and values go as they did), kept for the next.
+    lChild->Reinit(nullptr, 0, lChild->mBinary, false, nullptr, 0);
+    delete mSpareChild;
+    mSpareChild = lChild;
     return this;
 }
 
@@ -707,9 +1133,17 @@ bool KVynFieldList::FindNullRecord(int64_t& pNull) {
     }
 }
 
-bool KVynFieldList::AddRecord(char const* pName, uint32_t pCount, uint32_t pLength, char* pValues, bool pOwnsValues,
-                              int64_t pValuesEnd, int64_t pEnd) {
-    KVynField* lField = AddField(pName);
+bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
+                              bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd) {
+    mCurrentCacheIndex = kNoCache;
+    mFoundField = nullptr;
+    KVynField* lField = mLastField;
+    if (!lField || !SameName(lField->mName.data(), lField->mName.size(), pName, pNameLength)) {
+        lField = LookupField(pName, pNameLength);
+        if (!lField) lField = NewField(pName, pNameLength);
+    }
+    lField->AddInstance();
+    mLastField = lField;
     KVynFieldInstance* lInstance = lField->GetCurrent();
     if (!lInstance) {
         if (pOwnsValues) delete[] pValues;
@@ -730,33 +1164,22 @@ bool KVynFieldList::AddRecord(char const* pName, uint32_t pCount, uint32_t pLeng
     return true;
 }
 
-// One record's header words (end offset, value count, value-list length,
-// name length) checked against the list's limit: the end must move past
-// the header and stay inside the limit, and the name and values inside the
-// record. A record without values has its block right after its name.
-bool KVynFieldList::CheckRecordHeader(unsigned char const* pHeader, int64_t pPos, int64_t pLimit,
-                                      RecordLayout& pOut) const {
-    uint32_t lEnd = Word(pHeader);
-    if (lEnd < pPos + kNullRecordSize || lEnd > pLimit) return false;
-    pOut.mCount = Word(pHeader + 4);
-    pOut.mLength = Word(pHeader + 8);
-    pOut.mNameLength = pHeader[12];
-    pOut.mValuesStart = pPos + kNullRecordSize + pOut.mNameLength;
-    pOut.mValuesEnd = pOut.mValuesStart + (pOut.mCount ? static_cast<int64_t>(pOut.mLength) : 0);
-    return pOut.mValuesStart <= lEnd && pOut.mValuesEnd <= lEnd;
-}
-
 namespace {
 
 // A name is a text: a zero byte inside it means the record's header words
 // are not what was written.
-bool NameHasZero(char const* pName, uint32_t pLength) { return memchr(pName, 0, pLength) != nullptr; }
+bool NameHasZero(char const* pName, uint32_t pLength) {
+    // Names are short: a loop costs less than a call.
+    if (pLength > 32) return memchr(pName, 0, pLength) != nullptr;
+    for (uint32_t i = 0; i < pLength; ++i)
+        if (pName[i] == 0) return true;
+    return false;
+}
 
 }  // namespace
 
 bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit) {
     int64_t lPos = pStart;
-    char lName[256];
     for (;;) {
         if (lPos + 4 > pLimit) return false;
         unsigned char const* lRecord = pBytes + (lPos - pBase);
@@ -773,11 +1196,10 @@ bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int6
         uint32_t lNameLength = lRec.mNameLength;
         int64_t lValuesStart = lRec.mValuesStart;
         int64_t lValuesEnd = lRec.mValuesEnd;
-        std::memcpy(lName, lRecord + kNullRecordSize, lNameLength);
-        lName[lNameLength] = 0;
+        char const* lName = reinterpret_cast<char const*>(lRecord + kNullRecordSize);
         if (NameHasZero(lName, lNameLength)) return false;
         char* lValues = const_cast<char*>(reinterpret_cast<char const*>(pBytes + (lValuesStart - pBase)));
-        if (!AddRecord(lName, lCount, lLength, lValues, false, lValuesEnd, lEnd)) return false;
+        if (!AddRecord(lName, lNameLength, lCount, lLength, lValues, false, lValuesEnd, lEnd)) return false;
         lPos = lEnd;
     }
 }
@@ -814,7 +1236,7 @@ bool KVynFieldList::ParseFileRecords() {
                 return false;
             }
         }
-        if (!AddRecord(lName, lCount, lLength, lValues, lValues != nullptr, lValuesEnd, lEnd)) return false;
+        if (!AddRecord(lName, lNameLength, lCount, lLength, lValues, lValues != nullptr, lValuesEnd, lEnd)) return false;
         lPos = lEnd;
     }
 }
@@ -859,7 +1281,7 @@ bool KVynFieldList::BinaryParse() {
         mEndPosition = 0;
         return false;
     }
-    mFields.Sort();
+    SortFields();
     return true;
 }
 
@@ -910,16 +1332,7 @@ bool KVynFieldList::BinarySetPositionToFirstBlock(char const* pName, int& pPosit
 
 // ---- text form ----
 
-bool KVynFieldList::FillBuffer() {
-    if (mBinary || mEnd) return false;
-    if (!mFile || !mFile->IsOpened()) {
-        mEnd = true;
-        return false;
-    }
-    if (!mTextStarted) {
-        mTextStarted = true;
-        mFile->SetPosition(static_cast<long>(mTextPosition));
-    }
+bool KVynFieldList::NextFileLine(char const*& pLine, int& pLength, int64_t& pLineStart) {
     char lPiece[kTextLineSize];
     for (;;) {
         // One whole line, read in pieces: a piece that fills the buffer
@@ -943,19 +1356,150 @@ bool KVynFieldList::FillBuffer() {
             mLine.insert(mLine.end(), lPiece, lPiece + lPieceLength);
             if (!lGoesOn) break;
         }
-        if (!lGotPiece) {
+        if (!lGotPiece) return false;
+        if (mLine.empty()) {
+            if (mTextPosition <= lLineStart || mFile->EndOfFile()) return false;
+            continue;
+        }
+        pLine = mLine.data();
+        pLength = static_cast<int>(mLine.size());
+        pLineStart = lLineStart;
+        return true;
+    }
+}
+
+bool KVynFieldList::NextLine(char const*& pLine, int& pLength, int64_t& pLineStart) {
+    if (!mSource) return NextFileLine(pLine, pLength, pLineStart);
+    // The lines the file would give read in pieces of kTextLineSize - 1
+    // bytes: up to and with a line end, or to the end of the file; a zero
+    // byte ends the line's text, and what its piece holds after it is
+    // passed over.
+    const size_t kPiece = static_cast<size_t>(kTextLineSize - 1);
+    for (;;) {
+        int64_t lLineStart = mTextPosition;
+        size_t lOffset = static_cast<size_t>(lLineStart - mSource->Base());
+        while (lOffset >= mSource->Filled() && mSource->More()) {
+        }
+        if (lOffset >= mSource->Filled()) return false;
+        size_t lScan = lOffset;
+        char const* lNewline = nullptr;
+        for (;;) {
+            lNewline = static_cast<char const*>(
+                std::memchr(mSource->Data() + lScan, '\n', mSource->Filled() - lScan));
+            if (lNewline) break;
+            lScan = mSource->Filled();
+            if (!mSource->More()) break;
+        }
+        char const* lData = mSource->Data();
+        size_t lLineEnd = lNewline ? static_cast<size_t>(lNewline - lData) + 1 : mSource->Filled();
+        size_t lLength = lLineEnd - lOffset;
+        size_t lConsumed = lLength;
+        // Files without zero bytes (all but damaged ones) skip the search.
+        char const* lZero = mSource->FirstZero() < lLineEnd
+                                ? static_cast<char const*>(std::memchr(lData + lOffset, 0, lLength))
+                                : nullptr;
+        if (lZero) {
+            size_t lAt = static_cast<size_t>(lZero - (lData + lOffset));
+            size_t lPieceEnd = (lAt / kPiece + 1) * kPiece;
+            lConsumed = lPieceEnd < lLength ? lPieceEnd : lLength;
+            lLength = lAt;
+        }
+        mTextPosition = lLineStart + static_cast<int64_t>(lConsumed);
+        if (lLength == 0) {
+            if (lOffset + lConsumed >= mSource->Filled() && mSource->Complete()) return false;
+            continue;
+        }
+        pLine = lData + lOffset;
+        pLength = static_cast<int>(lLength);
+        pLineStart = lLineStart;
+        return true;
+    }
+}
+
+namespace {
+
+// Bytes the brace scan of a text line stops at (a constant table).
+struct BraceStops {
+    bool mStop[256];
+};
+
+constexpr BraceStops MakeBraceStops() {
+    BraceStops lStops{};
+    lStops.mStop[static_cast<unsigned char>('"')] = true;
+    lStops.mStop[static_cast<unsigned char>('{')] = true;
+    lStops.mStop[static_cast<unsigned char>('}')] = true;
+    return lStops;
+}
+
+constexpr BraceStops gBraceStops = MakeBraceStops();
+
+}  // namespace
+
+void KVynFieldList::SkipNestedLines() {
+    // Only whole lines with a line end, in bytes without a zero (where the
+    // file's pieces cannot matter).
+    char const* lData = mSource->Data();
+    size_t lEnd = mSource->Filled();
+    if (mSource->FirstZero() < lEnd) lEnd = mSource->FirstZero();
+    size_t lLine = static_cast<size_t>(mTextPosition - mSource->Base());
+    int32_t lDepth = mDepth;
+    while (lLine < lEnd) {
+        size_t i = lLine;
+        // Blanks, and lines of blanks only.
+        while (i < lEnd && (lData[i] == ' ' || lData[i] == '\t' || lData[i] == '\n')) {
+            if (lData[i] == '\n') lLine = i + 1;
+            ++i;
+        }
+        if (i >= lEnd) break;
+        bool lComment = lData[i] == ';';
+        bool lInQuote = false;
+        bool lStop = false;
+        for (; i < lEnd && lData[i] != '\n'; ++i) {
+            if (lComment || !gBraceStops.mStop[static_cast<unsigned char>(lData[i])]) continue;
+            char lChar = lData[i];
+            if (lChar == '"') {
+                lInQuote = !lInQuote;
+            } else if (!lInQuote) {
+                if (lChar == '{') {
+                    ++lDepth;
+                    lComment = true;  // the rest of a skipped line is not looked at
+                } else if (lDepth > 1) {
+                    --lDepth;
+                    lInQuote = false;  // quotes paired again from here
+                } else {
+                    // The line leaves the skipped blocks: read as a line.
+                    lStop = true;
+                    break;
+                }
+            }
+        }
+        if (lStop || i >= lEnd) break;
+        mDepth = lDepth;
+        lLine = i + 1;
+        mTextPosition = mSource->Base() + static_cast<int64_t>(lLine);
+    }
+}
+
+bool KVynFieldList::FillBuffer() {
+    if (mBinary || mEnd) return false;
+    if (!mFile || !mFile->IsOpened()) {
+        mEnd = true;
+        return false;
+    }
+    if (!mTextStarted) {
+        mTextStarted = true;
+        if (!UseTextSource()) mFile->SetPosition(static_cast<long>(mTextPosition));
+    }
+    for (;;) {
+        // Lines inside nested blocks only move the depth.
+        if (mDepth > 0 && mSource) SkipNestedLines();
+        char const* lLine = nullptr;
+        int lLength = 0;
+        int64_t lLineStart = 0;
+        if (!NextLine(lLine, lLength, lLineStart)) {
             mEnd = true;
             return false;
         }
-        if (mLine.empty()) {
-            if (mTextPosition <= lLineStart || mFile->EndOfFile()) {
-                mEnd = true;
-                return false;
-            }
-            continue;
-        }
-        int lLength = static_cast<int>(mLine.size());
-        char const* lLine = mLine.data();
         int lPos = 0;
         while (lPos < lLength && (lLine[lPos] == ' ' || lLine[lPos] == '\t' || lLine[lPos] == '\n')) ++lPos;
         if (lPos >= lLength || lLine[lPos] == ';') continue;  // comment or empty line
@@ -974,9 +1518,10 @@ bool KVynFieldList::FillBuffer() {
             bool lInQuote = false;
             for (int i = lPos; i < lLength; ++i) {
                 char lChar = lLine[i];
+                if (!gBraceStops.mStop[static_cast<unsigned char>(lChar)]) continue;
                 if (lChar == '"') {
                     lInQuote = !lInQuote;
-                } else if (!lInQuote && (lChar == '{' || lChar == '}')) {
+                } else if (!lInQuote) {
                     lBrace = i;
                     break;
                 }
@@ -1031,6 +1576,23 @@ void KVynFieldList::BuildFromText() {
     KVynTokenizer lTokens(mText.data(), static_cast<int>(mText.size()), mMarkerOffsets.data(),
                           static_cast<int>(mMarkerOffsets.size()));
     KVynFieldInstance* lInstance = nullptr;
+    mValueText.clear();
+    mValueOffsets.clear();
+    mValueRuns.clear();
+    // The values of one instance come together: each instance's run is lent
+    // to it once the text is used up (the store may move until then).
+    auto lAddValue = [&](std::string const& pText) {
+        size_t lUsed = mValueText.size();
+        if (lUsed + pText.size() + 1 > static_cast<size_t>(INT32_MAX) ||
+            mValueOffsets.size() >= static_cast<size_t>(INT32_MAX))
+            return;
+        if (mValueRuns.empty() || mValueRuns.back().mInstance != lInstance)
+            mValueRuns.push_back(ValueRun{lInstance, static_cast<int32_t>(lUsed),
+                                          static_cast<int32_t>(mValueOffsets.size())});
+        mValueOffsets.push_back(static_cast<int32_t>(lUsed) - mValueRuns.back().mTextStart);
+        mValueText.insert(mValueText.end(), pText.begin(), pText.end());
+        mValueText.push_back(0);
+    };
     for (;;) {
         KVynTokenizer::EKind lKind = lTokens.Next();
         if (lKind == KVynTokenizer::kEnd) break;
@@ -1041,7 +1603,7 @@ void KVynFieldList::BuildFromText() {
         } else if (lKind == KVynTokenizer::kValue) {
             if (lText.empty() && !lTokens.IsQuoted()) continue;
             if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
-            if (lInstance) lInstance->AddValue(lText.data(), static_cast<int>(lText.size()));
+            if (lInstance) lAddValue(lText);
         } else {
             if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
             int lMarker = lTokens.GetMarkerIndex();
@@ -1049,6 +1611,12 @@ void KVynFieldList::BuildFromText() {
                 lInstance->SetExtensionPosition(mMarkerPositions[static_cast<size_t>(lMarker)]);
             }
         }
+    }
+    for (size_t r = 0; r < mValueRuns.size(); ++r) {
+        ValueRun const& lRun = mValueRuns[r];
+        size_t lEnd = r + 1 < mValueRuns.size() ? static_cast<size_t>(mValueRuns[r + 1].mOffsetStart) : mValueOffsets.size();
+        lRun.mInstance->SetListValues(mValueText.data() + lRun.mTextStart, mValueOffsets.data() + lRun.mOffsetStart,
+                                      static_cast<int>(lEnd - static_cast<size_t>(lRun.mOffsetStart)));
     }
 }
 
@@ -1068,12 +1636,12 @@ bool KVynFieldList::AsciiParse() {
     bool lOk = mDepth == 0 && (mClosed || !mExpectsClose);
     if (lOk) {
         BuildFromText();
-        mFields.Sort();
+        SortFields();
     }
     mText.clear();
-    mText.shrink_to_fit();
+    if (mText.capacity() > kKeptListBytes) std::vector<char>().swap(mText);
     mLine.clear();
-    mLine.shrink_to_fit();
+    if (mLine.capacity() > static_cast<size_t>(kTextLineSize)) std::vector<char>().swap(mLine);
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
     return lOk;

@@ -31,8 +31,20 @@ class KChainedFile;
 // text values as owned texts.
 class KVynFieldInstance {
 public:
-    KVynFieldInstance();
-    ~KVynFieldInstance();
+    KVynFieldInstance()
+        : mValueBuffer(nullptr),
+          mSmall(),
+          mBlockPosition(0),
+          mBlockEnd(0),
+          mValueCursor(0),
+          mValueCount(0),
+          mValueLength(0),
+          mStride(0),
+          mUniformType(0),
+          mFlags(0) {}
+    ~KVynFieldInstance() {
+        if (mFlags & kHeldFlags) Release();
+    }
 
     // File position of the nested block, 0 when there is none.
     void SetExtensionPosition(int pPosition) { mBlockPosition = pPosition; }
@@ -76,6 +88,9 @@ public:
     //  R: binary 'R' or 'S': the bytes after the length word and their count;
     //  null and 0 for other types, an empty value, the text form.
     void const* GetValueR(int pIndex, bool pSwap, int* pSize) const;
+    // Values pFirst .. pFirst + pCount - 1 (all in range) as GetValueD gives
+    // them; a run of doubles is copied in one pass.
+    void GetValuesD(int pFirst, int pCount, double* pOut, bool pSwap) const;
 
     // Takes the binary values of a record: count, value-list length, bytes,
     // byte swap, whether the bytes are freed with the instance (allocated with
@@ -83,15 +98,55 @@ public:
     // the length. Without ownership the bytes must outlive the instance.
     bool SetBufferValues(int pCount, int pLength, char* pBuffer, bool pSwap, bool pOwns);
 
+    // Binary: the stored bytes of text value i (after its length word; the
+    // "::" split not undone) and their count; false for other types, an
+    // empty text, an index out of range or the text form.
+    bool GetStoredText(int pIndex, char const** pText, int* pSize) const;
+    // A binary text as GetValueC gives it, from its stored bytes: written to
+    // pOut (room for pSize bytes; it is never longer, and no zero is added);
+    // its length.
+    static size_t DecodeText(char const* pStored, size_t pSize, char* pOut);
+
+    // Payload size of a fixed-size code; -1 for the texts and raw values
+    // (their size is in their length word), 0 for an unknown code.
+    static int CodePayloadSize(unsigned char pCode) {
+        switch (pCode) {
+            case 'C': return 1;
+            case 'I':
+            case 'F': return 4;
+            case 'D':
+            case 'L': return 8;
+            case 'S':
+            case 'R': return -1;
+            default: return 0;
+        }
+    }
+    // A stored 32-bit word, swapped when asked.
+    static uint32_t LoadWord(unsigned char const* pBytes, bool pSwap) {
+        uint32_t lValue;
+        std::memcpy(&lValue, pBytes, 4);
+        if (!pSwap) return lValue;
+        return (lValue >> 24) | ((lValue >> 8) & 0xFF00u) | ((lValue << 8) & 0xFF0000u) | (lValue << 24);
+    }
+
     KVynFieldInstance(KVynFieldInstance const&) = delete;
     KVynFieldInstance& operator=(KVynFieldInstance const&) = delete;
 
 private:
+    friend class KVynFieldList;
+    // Text form: values whose bytes and offsets belong to the list that
+    // parsed them (pText holds pCount zero-ended values at the offsets
+    // pOffsets, relative to pText). Neither is freed with the instance.
+    void SetListValues(char* pText, int32_t* pOffsets, int pCount);
+    // A text instance holding list values takes its own copy first.
+    bool OwnListValues();
     // Payload of value i and its size in bytes; false when out of range.
     bool Payload(int pIndex, unsigned char const*& pData, int& pSize) const;
     // Payload offset of value i (in range, binary form).
     int32_t PayloadOffset(int pIndex) const;
     char const* TextValue(int pIndex) const;
+    // Gives back what the instance holds (ReleaseIndex, ReleaseValueBuffer).
+    void Release();
     // Frees the value bytes the instance owns.
     void ReleaseValueBuffer();
     // Frees the value offsets (and a binary text result).
@@ -107,7 +162,10 @@ private:
         kSwap = 8,        // binary length words are byte-swapped
         kSmallIndex = 16, // binary offsets in mSmall
         kHeapIndex = 32,  // binary offsets and text result in mExtra; text offsets in mTextIndex
+        kListStore = 64,  // text values and offsets lent by the list (mValueBuffer, mTextIndex)
     };
+    // Flags under which the instance holds something to give back.
+    static const uint8_t kHeldFlags = kOwnsBuffer | kTextStore | kHeapIndex | kListStore;
     // Binary offsets past the small form, and the text result.
     struct Extra {
         int32_t* mOffsets;
@@ -183,6 +241,18 @@ public:
     KVynField& operator=(KVynField const&) = delete;
 
 private:
+    friend class KVynFieldList;
+    // Back to no instance, for reuse by the next list: the first blocks
+    // stay allocated while they hold at most pKeepSlots instances, the
+    // others are freed. The slots kept.
+    size_t Clear(size_t pKeepSlots);
+    // The instances the allocated blocks hold.
+    size_t AllocatedSlots() const {
+        size_t lBlocks = mBlocks.size();
+        if (lBlocks <= static_cast<size_t>(kMaxBlockLog) + 1) return (size_t(1) << lBlocks) - 1;
+        return (size_t(2) << kMaxBlockLog) - 1 + (lBlocks - kMaxBlockLog - 1) * static_cast<size_t>(kMaxBlockInstances);
+    }
+
     // Instances live in blocks of 1, 2, 4 ... kMaxBlockInstances, then
     // kMaxBlockInstances each (one allocation for many records of one name),
     // each made in place only when added: instance i's place follows from i
@@ -194,10 +264,48 @@ private:
     int32_t mReadInstance;
     mutable int32_t mReadCacheIndex;
     mutable KVynFieldInstance* mReadCache;
+    // Every block allocated, in slot order; the first mBlocksInUse hold
+    // instances.
     std::vector<void*> mBlocks;
+    int32_t mBlocksInUse;
     int32_t mBlockSize;
     int32_t mBlockUsed;
+    // Kept by the list: the name as first met, its place in index order.
+    int32_t mRank;
+    std::string mName;
 };
+
+inline int32_t KVynFieldInstance::PayloadOffset(int pIndex) const {
+    if (mStride) return 1 + pIndex * static_cast<int32_t>(mStride);
+    if (mFlags & kSmallIndex) return pIndex == 0 ? 1 : mSmall[pIndex - 1];
+    return mExtra->mOffsets[pIndex];
+}
+
+inline bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, int& pSize) const {
+    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return false;
+    int32_t lOffset = PayloadOffset(pIndex);
+    unsigned char const* lData = reinterpret_cast<unsigned char const*>(mValueBuffer) + lOffset;
+    pData = lData;
+    // Every size was checked against the record when the values were indexed.
+    int lFixed = mStride ? mStride - 1 : CodePayloadSize(lData[-1]);
+    pSize = lFixed > 0 ? lFixed : 4 + static_cast<int>(LoadWord(lData, (mFlags & kSwap) != 0));
+    return true;
+}
+
+inline bool KVynFieldInstance::GetStoredText(int pIndex, char const** pText, int* pSize) const {
+    unsigned char const* lData;
+    int lSize;
+    if (!Payload(pIndex, lData, lSize) || GetValueType(pIndex) != 'S' || lSize <= 4) return false;
+    *pText = reinterpret_cast<char const*>(lData + 4);
+    *pSize = lSize - 4;
+    return true;
+}
+
+inline char KVynFieldInstance::GetValueType(int pIndex) const {
+    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return 'S';
+    if (mStride) return mUniformType;
+    return mValueBuffer[PayloadOffset(pIndex) - 1];
+}
 
 inline KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
     if (pIndex < 0 || pIndex >= mCount) return nullptr;
@@ -285,7 +393,7 @@ public:
     // instance 0. Returns the number of fields.
     int ResetPosition();
 
-    int GetFieldCount() const { return mFields.GetCount(); }
+    int GetFieldCount() const { return static_cast<int>(mFieldOrder.size()); }
     // Field i in index order; null out of range.
     KVynField* GetField(int pIndex) const;
     // Name of field i; "" out of range.
@@ -320,12 +428,29 @@ public:
     // 0 before.
     int GetEndPosition() const { return mEndPosition; }
 
+    // Text value i of an instance of this list, as GetValueC gives it. A
+    // binary text is made once in the list's own store and stays until the
+    // list is parsed again or destroyed (past a store as large as twice the
+    // list, the instance's own result is used, as GetValueC does).
+    char const* GetValueText(KVynFieldInstance* pInstance, int pIndex);
+
     KVynFieldList(KVynFieldList const&) = delete;
     KVynFieldList& operator=(KVynFieldList const&) = delete;
 
 private:
+    // Back to the state of a new list over these arguments; storage kept
+    // from earlier use stays for reuse.
+    void Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer, int pOutsideSize);
     void ClearFields();
-    uint32_t Word(unsigned char const* pBytes) const;
+    // A field object for a new name: one freed before, or a new one.
+    KVynField* NewField(char const* pName, size_t pLength);
+    // The field of a name, without regard to case; null when absent.
+    KVynField* LookupField(char const* pName, size_t pLength) const;
+    void HashInsert(KVynField* pField) const;
+    void RebuildHash() const;
+    // Index order: by name without regard to case.
+    void SortFields() const;
+    uint32_t Word(unsigned char const* pBytes) const { return KVynFieldInstance::LoadWord(pBytes, mSwap); }
     struct RecordLayout {
         uint32_t mCount = 0;
         uint32_t mLength = 0;
@@ -342,22 +467,44 @@ private:
     bool ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit);
     // Parses record by record from the file (lists too large for one buffer).
     bool ParseFileRecords();
-    bool AddRecord(char const* pName, uint32_t pCount, uint32_t pLength, char* pValues, bool pOwnsValues,
-                   int64_t pValuesEnd, int64_t pEnd);
+    bool AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
+                   bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd);
     void BuildFromText();
-    void SortFields() const { mFields.Sort(); }
+    // Text form: the next line of the block's bytes (without the pieces a
+    // zero byte cut off) from the shared copy of the file, or from the file
+    // when there is no copy; false at the end.
+    bool NextLine(char const*& pLine, int& pLength, int64_t& pLineStart);
+    bool NextFileLine(char const*& pLine, int& pLength, int64_t& pLineStart);
+    // Text form, inside nested blocks: passes over the lines of the shared
+    // copy that leave the depth above 0, as FillBuffer would.
+    void SkipNestedLines();
+    // Text form: the copy of the file the lists of one tree read from;
+    // made by the first list that reads, lent to its children.
+    class TextSource;
+    bool UseTextSource();
 
     int32_t mCurrentField;
     static constexpr int32_t kNoCache = INT32_MIN;
     mutable int32_t mCurrentCacheIndex;
     mutable KVynField* mCurrentCache;
-    KCharPtrSet mFields;
-    // Lower-cased name -> field, so adding records never re-sorts the set.
-    std::unordered_map<std::string, KVynField*> mFieldsByName;
+    // Fields in the order their names were first met, and in index order.
+    std::vector<KVynField*> mFieldOrder;
+    mutable std::vector<KVynField*> mSorted;
+    mutable bool mSortedValid;
+    // The field count of the list before, when it was sorted and all its
+    // fields were given back; whether the names so far repeat its names.
+    size_t mPreviousCount;
+    bool mShapeHolds;
+    // Open addressing over mFieldOrder by case-folded name, once the list
+    // holds more names than a scan compares quickly; empty slots are -1.
+    mutable std::vector<int32_t> mNameSlots;
+    // Fields given back by ClearFields, for the next names, and the
+    // instances their blocks hold.
+    std::vector<KVynField*> mFreeFields;
+    size_t mFreeSlots;
     // The field the previous record went to, by its exact name: runs of one
     // name skip the lookup.
     KVynField* mLastField;
-    std::string mLastFieldName;
     // The last field found by its exact name: readers ask for one name
     // record after record. Forgotten when the fields change.
     mutable std::string mFoundName;
@@ -379,11 +526,35 @@ private:
     // Binary: where a nested list's null record must end (its owner's end
     // offset); 0 when unknown.
     int64_t mExactEnd;
+    // Binary: texts made by GetValueText, in blocks that never move.
+    struct TextBlock {
+        std::unique_ptr<char[]> mBytes;
+        size_t mSize;
+    };
+    std::vector<TextBlock> mTextBlocks;
+    size_t mTextBlocksInUse;
+    size_t mTextBytes;   // bytes of the blocks filled before the last one
+    char* mTextCursor;   // free room of the last block
+    char* mTextLimit;
+    // Makes room for pNeeded bytes in a next block; false past the bound.
+    bool NextTextBlock(size_t pNeeded);
     // Text: the kept text, its read state and the block markers in it.
     std::vector<char> mText;
     std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText
     std::vector<int32_t> mMarkerPositions;  // file position each marker carries
-    std::vector<char> mLine;                // the line being read
+    std::vector<char> mLine;                // the line being read (from the file)
+    // Text: every instance's values back to back, zero-ended, and where each
+    // starts; each instance is lent its part once the list is built.
+    std::vector<char> mValueText;
+    std::vector<int32_t> mValueOffsets;
+    struct ValueRun {
+        KVynFieldInstance* mInstance;
+        int32_t mTextStart;
+        int32_t mOffsetStart;
+    };
+    std::vector<ValueRun> mValueRuns;
+    TextSource* mSource;  // null: lines come from the file
+    bool mOwnsSource;
     int64_t mTextPosition;                  // next file position to read
     int32_t mDepth;                         // nested blocks being skipped
     bool mEnd;                              // closing brace met or file ended
@@ -392,4 +563,22 @@ private:
     bool mTextStarted;
     KVynFieldList* mChild;
     KVynFieldList* mParent;
+    // The last child, kept for the next block entered.
+    KVynFieldList* mSpareChild;
 };
+
+// One record's header words (end offset, value count, value-list length,
+// name length) checked against the list's limit: the end must move past
+// the header and stay inside the limit, and the name and values inside the
+// record. A record without values has its block right after its name.
+inline bool KVynFieldList::CheckRecordHeader(unsigned char const* pHeader, int64_t pPos, int64_t pLimit,
+                                             RecordLayout& pOut) const {
+    uint32_t lEnd = Word(pHeader);
+    if (lEnd < pPos + kNullRecordSize || lEnd > pLimit) return false;
+    pOut.mCount = Word(pHeader + 4);
+    pOut.mLength = Word(pHeader + 8);
+    pOut.mNameLength = pHeader[12];
+    pOut.mValuesStart = pPos + kNullRecordSize + pOut.mNameLength;
+    pOut.mValuesEnd = pOut.mValuesStart + (pOut.mCount ? static_cast<int64_t>(pOut.mLength) : 0);
+    return pOut.mValuesStart <= lEnd && pOut.mValuesEnd <= lEnd;
+}

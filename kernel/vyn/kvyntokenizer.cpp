@@ -1,6 +1,26 @@
 #include "kernel/vyn/kvyntokenizer.h"
 
 #include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Bytes that end a run of plain token characters (a constant table: no
+// initialisation at start-up).
+struct TokenStops {
+    bool mStop[256];
+};
+
+constexpr TokenStops MakeTokenStops() {
+    TokenStops lStops{};
+    for (char lChar : {'"', ',', ':', '\n', '\r', ' ', '\t', KVynTokenizer::kMarkerByte})
+        lStops.mStop[static_cast<unsigned char>(lChar)] = true;
+    return lStops;
+}
+
+constexpr TokenStops kStops = MakeTokenStops();
+
+}  // namespace
 
 KVynTokenizer::KVynTokenizer(char const* pText, int pLength, int32_t const* pMarkerOffsets, int pMarkerCount)
     : mText(pText ? pText : ""),
@@ -90,17 +110,29 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             mPos = i;
             break;
         }
-        char lChar = mText[i];
         if (lInQuote) {
-            if (lChar == '"') {
+            // Everything up to the closing quote is text.
+            char const* lClose = static_cast<char const*>(std::memchr(mText + i, '"', static_cast<size_t>(mLength - i)));
+            int lStop = lClose ? static_cast<int>(lClose - mText) : mLength;
+            mToken.append(mText + i, static_cast<size_t>(lStop - i));
+            i = lStop;
+            if (lClose) {
                 lInQuote = false;
                 lQuoteClose = i;
-            } else {
-                mToken += lChar;
+                ++i;
             }
-            ++i;
             continue;
         }
+        // A run of plain characters goes in at once.
+        int lRun = i;
+        while (lRun < mLength && !kStops.mStop[static_cast<unsigned char>(mText[lRun])]) ++lRun;
+        if (lRun > i) {
+            if (lQuoteClose >= 0) lWhollyQuoted = false;  // text after the closing quote
+            mToken.append(mText + i, static_cast<size_t>(lRun - i));
+            i = lRun;
+            continue;
+        }
+        char lChar = mText[i];
         if (lChar == '"') {
             if (mQuoted) lWhollyQuoted = false;  // a second quoted part
             lInQuote = true;
@@ -108,12 +140,19 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             ++i;
             continue;
         }
-        if (IsMarker(i)) {
-            // The marker is the next token.
-            mDelimiterIndex = i;
-            mDelimiter = kMarkerByte;
-            mPos = i;
-            break;
+        if (lChar == kMarkerByte) {
+            if (IsMarker(i)) {
+                // The marker is the next token.
+                mDelimiterIndex = i;
+                mDelimiter = kMarkerByte;
+                mPos = i;
+                break;
+            }
+            // A marker byte that came from the file itself is text.
+            if (lQuoteClose >= 0) lWhollyQuoted = false;
+            mToken += lChar;
+            ++i;
+            continue;
         }
         if (lChar == ',' || lChar == ':' || lChar == '\n' || lChar == '\r') {
             if (lChar == ':') mKind = kName;
@@ -122,26 +161,22 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             mPos = i + 1;
             break;
         }
-        if (lChar == ' ' || lChar == '\t') {
-            // Unquoted words up to a ':' on the same line form one name.
-            int lColon = mQuoted ? -1 : PeakFieldNameCached(i);
-            if (lColon >= 0) {
-                mToken.append(mText + i, static_cast<size_t>(lColon - i));
-                mKind = kName;
-                i = lColon;
-                mDelimiterIndex = i;
-                mDelimiter = ':';
-                mPos = i + 1;
-                break;
-            }
+        // A blank or a tab.
+        // Unquoted words up to a ':' on the same line form one name.
+        int lColon = mQuoted ? -1 : PeakFieldNameCached(i);
+        if (lColon >= 0) {
+            mToken.append(mText + i, static_cast<size_t>(lColon - i));
+            mKind = kName;
+            i = lColon;
             mDelimiterIndex = i;
-            mDelimiter = lChar;
+            mDelimiter = ':';
             mPos = i + 1;
             break;
         }
-        if (lQuoteClose >= 0) lWhollyQuoted = false;  // text after the closing quote
-        mToken += lChar;
-        ++i;
+        mDelimiterIndex = i;
+        mDelimiter = lChar;
+        mPos = i + 1;
+        break;
     }
     if (lWhollyQuoted && mQuoted) {
         mStart = mStart + 1;

@@ -26,7 +26,7 @@ namespace {
 
 using vesktest::Cmd;
 
-unsigned const kBindPose = 14;
+unsigned const kBindPoseSetting = 14;
 
 MObject NodeOfExportskin(char const* pName) {
     MSelectionList l;
@@ -60,7 +60,7 @@ protected:
 // Weights compared as the host's floats with 0.001; link matrices from
 // the bind pose and "geomMatrix"; one pose with the geometry and joints.
 TEST_F(ExportSkin, LinksWeightsMatricesAndOnePose) {
-    VynVeskUserParams::Instance().SetBoolParam(kBindPose, true);
+    VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
     ASSERT_EQ(vesktest::MakeSkinnedGrid("grid", 2, 1, 3), "skinCluster1");
     Cmd("setAttr grid.translateZ 5");  // after binding: the bind matrices stay
     MFnSkinCluster lSkin(NodeOfExportskin("skinCluster1"));
@@ -111,7 +111,7 @@ TEST_F(ExportSkin, GeometryMatrixOfOtherLengthIsSkipped) {
     for (uint32_t lLength : {15u, 17u}) {
         SCOPED_TRACE(lLength);
         vesk::ResetSession();
-        VynVeskUserParams::Instance().SetBoolParam(kBindPose, true);
+        VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
         ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 1, 1, 2).empty());
         vesk::SetNextResultLength("getAttr", lLength);
         VynVeskExport lExport;
@@ -144,7 +144,7 @@ TEST_F(ExportSkin, MissingBindPoseAsksOrLogs) {
     for (Row const& r : kRows) {
         SCOPED_TRACE(r.mWhat);
         vesk::ResetSession();
-        VynVeskUserParams::Instance().SetBoolParam(kBindPose, true);
+        VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
         VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, r.mShowUI);
         ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 1, 1, 1).empty());
         Cmd("delete bindPose1");
@@ -166,7 +166,7 @@ TEST_F(ExportSkin, MissingBindPoseAsksOrLogs) {
 
 // Without the bind-pose setting: links, no pose.
 TEST_F(ExportSkin, NoPoseWithoutTheSetting) {
-    VynVeskUserParams::Instance().SetBoolParam(kBindPose, false);
+    VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, false);
     ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 1, 1, 2).empty());
     VynVeskExport lExport;
     Export(lExport);

@@ -37,7 +37,7 @@ MObject ObjectNamed(std::string const& pName) {
     return o;
 }
 
-MPlug PlugNamed(std::string const& pName) {
+MPlug UserPlugNamed(std::string const& pName) {
     MSelectionList l;
     MPlug p;
     if (l.add(pName.c_str())) l.getPlug(0, p);
@@ -226,7 +226,7 @@ TEST_F(UserPropertiesRoundTrip, AttributesValuesAndCurvesComeBack) {
     Cmd("setAttr box.tint 0.25 0.5 0.75");
     Cmd("setAttr box.count 7");
     MFnAnimCurve lCurve;
-    lCurve.create(PlugNamed("box.weight"));
+    lCurve.create(UserPlugNamed("box.weight"));
     lCurve.addKey(MTime(0.0, MTime::kSeconds), 1.0);
     lCurve.addKey(MTime(1.0, MTime::kSeconds), 3.0);
 
@@ -243,13 +243,13 @@ TEST_F(UserPropertiesRoundTrip, AttributesValuesAndCurvesComeBack) {
     EXPECT_EQ(MFnNumericAttribute(lBack.attribute("tint")).unitType(), MFnNumericData::k3Float);
     EXPECT_EQ(MFnNumericAttribute(lBack.attribute("count")).unitType(), MFnNumericData::kInt);
     MStatus lStatus;
-    MFnAnimCurve lBackCurve(PlugNamed("box.weight"), &lStatus);
+    MFnAnimCurve lBackCurve(UserPlugNamed("box.weight"), &lStatus);
     ASSERT_TRUE(lStatus) << "the weight's curve";
     ASSERT_EQ(lBackCurve.numKeys(), 2u);
     EXPECT_NEAR(lBackCurve.value(1), 3.0, 1e-6);
     double lRed = 0.0, lBlue = 0.0;
-    PlugNamed("box.tintR").getValue(lRed);
-    PlugNamed("box.tintB").getValue(lBlue);
+    UserPlugNamed("box.tintR").getValue(lRed);
+    UserPlugNamed("box.tintB").getValue(lBlue);
     EXPECT_NEAR(lRed, 0.25, 1e-6);
     EXPECT_NEAR(lBlue, 0.75, 1e-6);
 }

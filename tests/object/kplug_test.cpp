@@ -770,4 +770,34 @@ TEST(PlugHandle, ManagerPagesAndFreeList) {
     EXPECT_GE(HdlManager_GetOpenCount(), 1);  // live plugs or KPlug_Init keep it open
 }
 
+// A plug takes its slot when a handle on it is first asked for, under the
+// id it was given at construction; one that is never asked takes none.
+TEST(PlugHandle, SlotTakenWhenFirstAsked) {
+    KPlug* lKeep = new KPlug;  // keeps the manager open throughout
+    HdlKPlug const lKeepHdl(lKeep);
+    KHdlManager* lManager = GetGlobal_ObjectHdlManager();
+    auto lInUse = [lManager] {
+        return lManager->GetPageCount() * KHdlManager::kSlotsPerPage - lManager->GetFreeSlotCount();
+    };
+    int const lUsed = lInUse();
+    std::vector<KPlug*> lPlugs;
+    for (int i = 0; i < 100; ++i) lPlugs.push_back(new KPlug);
+    int const lLastId = KPlug_GetLastPlugId();
+    EXPECT_EQ(lInUse(), lUsed);
+    // Connections and queries that keep handles take slots on the way.
+    EXPECT_TRUE(lPlugs[0]->ConnectDst(lPlugs[1]));
+    EXPECT_EQ(lPlugs[1]->GetSrc(0), lPlugs[0]);
+    HdlKPlug const lLast(lPlugs.back());
+    EXPECT_EQ(lLast.GetId(), lLastId);
+    EXPECT_EQ(lLast.Get(), lPlugs.back());
+    EXPECT_EQ(HdlKPlug(lPlugs.back()), lLast);
+    EXPECT_EQ(lInUse(), lUsed + 3);
+    for (KPlug* lPlug : lPlugs) lPlug->Destroy(0);
+    EXPECT_EQ(lLast.Get(), nullptr);
+    EXPECT_EQ(lInUse(), lUsed);
+    EXPECT_EQ(lKeepHdl.Get(), lKeep);
+    lKeep->Destroy(0);
+    EXPECT_EQ(lKeepHdl.Get(), nullptr);
+}
+
 }  // namespace

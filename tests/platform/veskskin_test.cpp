@@ -21,7 +21,7 @@ namespace {
 
 class VeskSkin : public vesktest::VeskTest {};
 
-MObject NodeNamed(const char* pName) {
+MObject SkinNodeNamed(const char* pName) {
     MSelectionList l;
     MObject o;
     if (l.add(pName)) l.getDependNode(0, o);
@@ -88,7 +88,7 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
     vesktest::Cmd("createNode transform -n holder");
     std::string lName = vesktest::MakeSkinnedGrid("grid", 2, 1, 3);
     ASSERT_EQ(lName, "skinCluster1");
-    MObject lSkin = NodeNamed("skinCluster1");
+    MObject lSkin = SkinNodeNamed("skinCluster1");
     MStatus s;
     MFnSkinCluster lFn(lSkin, &s);
     ASSERT_TRUE(s);
@@ -107,7 +107,7 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
     EXPECT_EQ(lGeom.length(), 16u);
 
     // Upstream of the shape; the bind pose downstream of each joint.
-    MObject lShape = NodeNamed("gridShape");
+    MObject lShape = SkinNodeNamed("gridShape");
     MItDependencyGraph lUp(lShape, MFn::kSkinCluster, MItDependencyGraph::kUpstream);
     EXPECT_FALSE(lUp.isDone());
     MObject lJoint0 = lInf[0].node();
@@ -132,7 +132,7 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
 
 TEST_F(VeskSkin, WeightsSetThroughComponentsPruneAndNormalize) {
     ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 2, 1, 2).empty());
-    MFnSkinCluster lFn(NodeNamed("skinCluster1"));
+    MFnSkinCluster lFn(SkinNodeNamed("skinCluster1"));
     MDagPath lShape = PathNamed("gridShape");
     vesktest::Cmd("skinPercent -prw 10000 -normalize off skinCluster1 \"gridShape\"");
     MDoubleArray w;
@@ -179,11 +179,11 @@ TEST_F(VeskSkin, ClusterAndPercentKeepWeightsPerGeometry) {
     ASSERT_EQ(lAnswer.size(), 2u);
     EXPECT_EQ(lAnswer[0], "grip1");  // the transform holds "grip"
     EXPECT_EQ(lAnswer[1], "grip");
-    MObject lCluster = NodeNamed("grip1");
+    MObject lCluster = SkinNodeNamed("grip1");
     EXPECT_TRUE(lCluster.hasFn(MFn::kCluster));
     // The handle under the weighted node; the cluster downstream of it; the set fed by "message".
     EXPECT_TRUE(PathNamed("grip").hasFn(MFn::kClusterHandle));
-    MObject lHandle = NodeNamed("gripShape");
+    MObject lHandle = SkinNodeNamed("gripShape");
     MItDependencyGraph lDown(lHandle, MFn::kCluster, MItDependencyGraph::kDownstream);
     ASSERT_FALSE(lDown.isDone());
     EXPECT_TRUE(lDown.currentItem() == lCluster);

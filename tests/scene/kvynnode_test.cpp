@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,50 @@ TEST_F(NodeFixture, AddChildMovesAndNeverGivesTwoParents) {
     EXPECT_EQ(nullptr, lC->GetParent());
     EXPECT_EQ(lB, lA->RemoveChild(lB));  // not a child: the argument back
     EXPECT_EQ(nullptr, lA->RemoveChild(nullptr));
+}
+
+// Children leaving in every order (front first, back first, from the
+// middle, moved to another parent) leave the others in order, and the child
+// list answers the same before and after it is read.
+TEST_F(NodeFixture, ChildrenLeaveInAnyOrderAndTheRestKeepTheirOrder) {
+    struct Case {
+        char const* mName;
+        std::vector<int> mLeave;  // indices into the first children, in order
+        bool mReadBetween;
+    } const lCases[] = {
+        {"front first", {0, 1, 2, 3, 4, 5}, false},
+        {"front first, read between", {0, 1, 2, 3, 4, 5}, true},
+        {"back first", {5, 4, 3, 2, 1, 0}, true},
+        {"middle", {2, 3, 0, 5, 1, 4}, false},
+        {"middle, read between", {2, 3, 0, 5, 1, 4}, true},
+    };
+    int lRound = 0;
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        std::string const lStem = "R" + std::to_string(lRound++) + "_";
+        KVynNode* lParent = Node((lStem + "Parent").c_str());
+        KVynNode* lOther = Node((lStem + "Other").c_str());
+        std::vector<KVynNode*> lChildren;
+        for (int i = 0; i < 6; ++i) {
+            lChildren.push_back(Node((lStem + std::to_string(i)).c_str()));
+            ASSERT_TRUE(lParent->AddChild(lChildren.back()));
+        }
+        std::vector<KVynNode*> lLeft = lChildren;
+        for (size_t lStep = 0; lStep < lCase.mLeave.size(); ++lStep) {
+            KVynNode* lChild = lChildren[static_cast<size_t>(lCase.mLeave[lStep])];
+            // Every other one moves to another parent rather than leaving.
+            if (lStep % 2)
+                ASSERT_TRUE(lOther->AddChild(lChild));
+            else
+                EXPECT_EQ(lChild, lParent->RemoveChild(lChild));
+            lLeft.erase(std::find(lLeft.begin(), lLeft.end(), lChild));
+            if (!lCase.mReadBetween && lStep + 1 < lCase.mLeave.size()) continue;
+            ASSERT_EQ(static_cast<int>(lLeft.size()), lParent->GetChildCount());
+            for (size_t i = 0; i < lLeft.size(); ++i) EXPECT_EQ(lLeft[i], lParent->GetChild(static_cast<int>(i)));
+        }
+        EXPECT_EQ(nullptr, lParent->GetChild(0));
+        EXPECT_EQ(3, lOther->GetChildCount());
+    }
 }
 
 TEST_F(NodeFixture, CyclesAreRefused) {

@@ -360,4 +360,81 @@ TEST(KVynSdkManagerLists, CreationOrderSurvivesRemovalsInAnyOrder) {
     lCheck("reused");
 }
 
+
+// Removals from the end before anything asked the list (no look-up table
+// yet), then look-ups, a removal in the middle, new objects and more end
+// removals: counts and order stay those of the objects left.
+TEST(KVynSdkManagerLists, EndRemovalsBeforeAndAfterLookUps) {
+    KVynSdkManager lManager;
+    std::vector<KVynLink*> lExpected;
+    for (int i = 0; i < 40; ++i) lExpected.push_back(lManager.CreateKVynLink());
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.back()));
+        lExpected.pop_back();
+    }
+    ASSERT_EQ(35, lManager.GetKVynLinkCount());
+    ASSERT_TRUE(lManager.DestroyKVynLink(lExpected[10]));
+    lExpected.erase(lExpected.begin() + 10);
+    for (int i = 0; i < 4; ++i) lExpected.push_back(lManager.CreateKVynLink());
+    // Appended since the last look-up, then an indexed one at the end.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.back()));
+        lExpected.pop_back();
+    }
+    ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.front()));
+    lExpected.erase(lExpected.begin());
+    ASSERT_EQ(static_cast<int>(lExpected.size()), lManager.GetKVynLinkCount());
+    for (size_t i = 0; i < lExpected.size(); ++i)
+        ASSERT_EQ(lExpected[i], lManager.GetKVynLink(static_cast<int>(i))) << i;
+    // Nodes the same way, with their names: the last made go first.
+    std::vector<KVynNode*> lNodes;
+    for (int i = 0; i < 6; ++i) lNodes.push_back(lManager.CreateKVynNode(("N" + std::to_string(i)).c_str()));
+    ASSERT_TRUE(lManager.DestroyKVynNode(lNodes[5]));
+    ASSERT_TRUE(lManager.DestroyKVynNode(lNodes[4]));
+    EXPECT_FALSE(lManager.DestroyKVynNode(lNodes[5]));
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("N5"));
+    EXPECT_EQ(lNodes[3], lManager.FindKVynNode("N3"));
+    EXPECT_EQ(4, lManager.GetKVynNodeCount());
+    EXPECT_EQ(lNodes[0], lManager.GetKVynNode(0));
+    EXPECT_EQ(lNodes[3], lManager.GetKVynNode(3));
+    lManager.Clear();
+    EXPECT_EQ(0, lManager.GetKVynLinkCount());
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("N0"));
+}
+
+// A host allocator that hands out an object it already gave: the object is
+// listed once, at its last place, and destroyed once.
+class RepeatingManager : public KVynSdkManager {
+public:
+    KVynLink* AllocateKVynLink() override { return mRepeat ? mRepeat : KVynSdkManager::AllocateKVynLink(); }
+    KVynLink* mRepeat = nullptr;
+};
+
+TEST(KVynSdkManagerLists, AnObjectHandedOutAgainIsListedOnceAtItsLastPlace) {
+    struct Case {
+        char const* mName;
+        bool mCountBetween;  // the list is asked of before the repeat
+    } const lCases[] = {{"asked between", true}, {"never asked", false}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        RepeatingManager lManager;
+        KVynLink* lA = lManager.CreateKVynLink();
+        KVynLink* lB = lManager.CreateKVynLink();
+        if (lCase.mCountBetween) {
+            EXPECT_EQ(2, lManager.GetKVynLinkCount());
+        }
+        lManager.mRepeat = lA;
+        EXPECT_EQ(lA, lManager.CreateKVynLink());
+        lManager.mRepeat = nullptr;
+        ASSERT_EQ(2, lManager.GetKVynLinkCount());
+        EXPECT_EQ(lB, lManager.GetKVynLink(0));
+        EXPECT_EQ(lA, lManager.GetKVynLink(1));
+        EXPECT_TRUE(lManager.DestroyKVynLink(lA));
+        EXPECT_FALSE(lManager.DestroyKVynLink(lA));
+        EXPECT_EQ(1, lManager.GetKVynLinkCount());
+        EXPECT_EQ(lB, lManager.GetKVynLink(0));
+    }
+}
+
 }  // namespace

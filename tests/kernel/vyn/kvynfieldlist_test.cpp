@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -949,3 +952,214 @@ TEST(KVynFieldListBinary, FuzzMutatedAndRandomBytes) {
 }
 
 }  // namespace
+
+// Blocks entered one after the other reuse the storage of the one before:
+// names that repeat in the same order, in another order, more names than a
+// scan looks through (with names differing only in case, which are one
+// field), and fewer again. Each block answers only with its own fields.
+TEST(KVynFieldListBinary, BlocksOneAfterTheOtherKeepToThemselves) {
+    std::vector<std::vector<std::string>> lBlocks = {
+        {"Type", "TypeFlags", "Props"}, {"Type", "TypeFlags", "Props"}, {"Props", "Type", "Zeta"},
+        {}, {"a0", "B1", "c2", "D3", "e4", "F5", "g6", "H7", "i8", "J9", "k10", "L11", "A0", "b1"},
+        {"Type"}};
+    RecordBuilder lBuilder;
+    for (size_t b = 0; b < lBlocks.size(); ++b) {
+        lBuilder.Begin("Block").I(static_cast<int32_t>(b)).BlockBegin();
+        for (size_t f = 0; f < lBlocks[b].size(); ++f)
+            lBuilder.Begin(lBlocks[b][f]).S("v" + std::to_string(b) + "::" + std::to_string(f)).I(static_cast<int32_t>(f));
+        lBuilder.BlockEnd();
+    }
+    MemoryInput lInput(lBuilder.Finish());
+    KVynFieldList lList(&lInput.mFile, 0, true, false);
+    ASSERT_TRUE(lList.Parse());
+    KVynField* lBlockField = lList.FindField("Block");
+    ASSERT_NE(nullptr, lBlockField);
+    lList.SetCurrentField(0);
+    for (int lPass = 0; lPass < 2; ++lPass) {
+        for (size_t k = 0; k < lBlocks.size(); ++k) {
+            size_t b = lPass == 0 ? k : lBlocks.size() - 1 - k;
+            lBlockField->SetReadCurrent(static_cast<int>(b));
+            KVynFieldInstance* lOwner = lBlockField->GetInstance(static_cast<int>(b));
+            KVynFieldList* lChild = lList.CreateChildFieldList(lOwner->GetExtensionPosition());
+            ASSERT_TRUE(lChild->Parse());
+            // The expected fields: the first spelling of each name, in
+            // order without regard to case, with its first instance.
+            std::vector<std::string> lNames;
+            for (std::string const& lName : lBlocks[b]) {
+                bool lSeen = false;
+                for (std::string const& lKnown : lNames) lSeen = lSeen || strcasecmp(lKnown.c_str(), lName.c_str()) == 0;
+                if (!lSeen) lNames.push_back(lName);
+            }
+            std::vector<std::string> lSorted = lNames;
+            std::sort(lSorted.begin(), lSorted.end(),
+                      [](std::string const& pA, std::string const& pB) { return strcasecmp(pA.c_str(), pB.c_str()) < 0; });
+            ASSERT_EQ(static_cast<int>(lSorted.size()), lChild->GetFieldCount()) << b;
+            for (size_t i = 0; i < lSorted.size(); ++i) {
+                EXPECT_STREQ(lSorted[i].c_str(), lChild->GetFieldName(static_cast<int>(i))) << b;
+                int lIndex = -1;
+                std::string lUpper = lSorted[i];
+                for (char& c : lUpper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                EXPECT_EQ(lChild->GetField(static_cast<int>(i)), lChild->FindField(lUpper.c_str(), &lIndex)) << b;
+                EXPECT_EQ(static_cast<int>(i), lIndex);
+            }
+            for (size_t f = 0; f < lBlocks[b].size(); ++f) {
+                KVynField* lField = lChild->FindField(lBlocks[b][f].c_str());
+                ASSERT_NE(nullptr, lField);
+                int lCount = 0;
+                for (size_t g = 0; g < lBlocks[b].size(); ++g)
+                    lCount += strcasecmp(lBlocks[b][g].c_str(), lBlocks[b][f].c_str()) == 0 ? 1 : 0;
+                ASSERT_EQ(lCount, lField->GetInstanceCount());
+                bool lFound = false;
+                for (int j = 0; j < lField->GetInstanceCount(); ++j) {
+                    KVynFieldInstance* lInstance = lField->GetInstance(j);
+                    if (lInstance->GetValueI(1, false) != static_cast<int>(f)) continue;
+                    lFound = true;
+                    EXPECT_STREQ(("v" + std::to_string(b) + "::" + std::to_string(f)).c_str(),
+                                 lChild->GetValueText(lInstance, 0));
+                }
+                EXPECT_TRUE(lFound) << b << " " << f;
+            }
+            EXPECT_EQ(nullptr, lChild->FindField("Block"));
+            lList.DeleteChildFieldList();
+            EXPECT_EQ(nullptr, lList.GetChildFieldList());
+        }
+    }
+}
+
+// Texts the list makes for readers stay as long as the list, each as the
+// instance gives it; a reader asking for texts far past the list's size
+// still gets them right.
+TEST(KVynFieldListBinary, MadeTextsStayWithTheList) {
+    RecordBuilder lBuilder;
+    lBuilder.Begin("Texts");
+    std::vector<std::string> lStored;
+    for (int i = 0; i < 300; ++i) {
+        std::string lText = std::string(static_cast<size_t>(i % 40), 'x') + std::to_string(i);
+        if (i % 3 == 0) lText = std::string("after") + std::to_string(i) + std::string("\0\x01", 2) + "before";
+        if (i % 7 == 0) lText = std::string("cut") + std::string("\0", 1) + "rest";
+        if (i == 5) lText.assign(5000, 'L');
+        lStored.push_back(lText);
+        lBuilder.S(lText);
+    }
+    lBuilder.I(9);
+    MemoryInput lInput(lBuilder.Finish());
+    KVynFieldList lList(&lInput.mFile, 0, true, false);
+    ASSERT_TRUE(lList.Parse());
+    KVynFieldInstance* lInstance = lList.GetField(0)->GetInstance(0);
+    std::vector<char const*> lMade;
+    for (int i = 0; i < 301; ++i) lMade.push_back(lList.GetValueText(lInstance, i));
+    EXPECT_STREQ("", lList.GetValueText(lInstance, 300));  // not a text
+    EXPECT_STREQ("", lList.GetValueText(lInstance, 301));
+    EXPECT_STREQ("", lList.GetValueText(nullptr, 0));
+    std::vector<std::string> lExpected;
+    for (int i = 0; i < 300; ++i) lExpected.push_back(lInstance->GetValueC(i, false));
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(lExpected[static_cast<size_t>(i)], lMade[static_cast<size_t>(i)]) << i;
+    EXPECT_STREQ("before::after3", lMade[3]);
+    EXPECT_STREQ("cut", lMade[7]);
+    EXPECT_EQ(std::string(5000, 'L'), lMade[5]);
+    // Past the store's bound the instance's own result serves, which lasts
+    // until its next text.
+    for (int lRound = 0; lRound < 20000; ++lRound) {
+        int i = lRound % 300;
+        ASSERT_EQ(lExpected[static_cast<size_t>(i)], lList.GetValueText(lInstance, i)) << lRound;
+    }
+}
+
+namespace {
+
+// Every field, instance and value of a text list and of its blocks, as text.
+std::string DescribeTextList(KVynFieldList& pList, int pDepth = 0) {
+    std::string lOut;
+    for (int i = 0; i < pList.GetFieldCount(); ++i) {
+        KVynField* lField = pList.GetField(i);
+        lOut += std::string(static_cast<size_t>(pDepth), ' ') + pList.GetFieldName(i) + ":";
+        pList.SetCurrentField(i);
+        for (int j = 0; j < lField->GetInstanceCount(); ++j) {
+            KVynFieldInstance* lInstance = lField->GetInstance(j);
+            lOut += " [";
+            for (int v = 0; v < lInstance->GetValueCount(); ++v) lOut += std::string(lInstance->GetValueC(v, false)) + "|";
+            lOut += "]@" + std::to_string(lInstance->GetExtensionPosition()) + "\n";
+            if (lInstance->GetExtensionPosition() != 0 && pDepth < 8) {
+                lField->SetReadCurrent(j);
+                KVynFieldList* lChild = pList.CreateChildFieldList(lInstance->GetExtensionPosition());
+                lOut += lChild->Parse() ? DescribeTextList(*lChild, pDepth + 1) : std::string("(bad)\n");
+                pList.DeleteChildFieldList();
+            }
+        }
+    }
+    return lOut;
+}
+
+}  // namespace
+
+// A list reads its lines from a copy of the file, its blocks from the same
+// copy; a list without one (a child whose parent read the file) reads the
+// file line by line. Both give the same fields, values and block places,
+// also for zero bytes in lines, lines longer than a read piece and a last
+// line without its line end.
+TEST(KVynFieldListText, CopyOfTheFileReadsAsTheFileItself) {
+    std::string lLong(5000, 'w');
+    std::vector<std::string> lTexts = {
+        "A: 1, 2, \"x y\" {\n    B: 3 {\n        C: \"{\" }\n    }\n  ; comment }\n    D: 4\n}\nE: 5\n",
+        std::string("A: 1\nB: 2") + std::string("\0", 1) + "ignored\nC: 3 {\n  D: 4\n}\n",
+        std::string("A: ") + lLong + std::string("\0", 1) + "dropped\nB: 2\n",
+        std::string("A: ") + std::string(5000, 'v') + "\nB: {\n" + std::string("\0", 1) + "Z: 9\n  C: 1\n}\nD: 2",
+        "A: {\n  B: {\n    C: {\n    }\n  }\n}\r\nE: \"}\" {\n  F: 1 } G: 2\n",
+        "A: 1 {\n  B: 2\n",  // a block never closed
+        std::string("\0", 1) + "A: 1\nB: {\n}\n",
+        "A: 1 } B: 2\n",
+    };
+    for (size_t t = 0; t < lTexts.size(); ++t) {
+        std::vector<uint8_t> lBytes(lTexts[t].begin(), lTexts[t].end());
+        MemoryInput lInput(lBytes);
+        KVynFieldList lCopy(&lInput.mFile, 0, false, false);
+        bool lCopyOk = lCopy.Parse();
+        KVynFieldList lOther(&lInput.mFile, 0, false, false);
+        KVynFieldList lLines(&lInput.mFile, 0, false, false);
+        lLines.SetParentFieldList(&lOther);
+        bool lLinesOk = lLines.Parse();
+        ASSERT_EQ(lLinesOk, lCopyOk) << t;
+        EXPECT_EQ(DescribeTextList(lLines), DescribeTextList(lCopy)) << t;
+    }
+}
+
+// Values a text list lends its instances: an instance given one more value
+// takes its own copy first.
+TEST(KVynFieldListText, LentValuesTakeMoreValues) {
+    std::string lText = "A: 1, \"two\", 3\nB: x\n";
+    MemoryInput lInput(std::vector<uint8_t>(lText.begin(), lText.end()));
+    KVynFieldList lList(&lInput.mFile, 0, false, false);
+    ASSERT_TRUE(lList.Parse());
+    KVynFieldInstance* lA = lList.FindField("A")->GetInstance(0);
+    ASSERT_EQ(3, lA->GetValueCount());
+    lA->AddValue("four");
+    ASSERT_EQ(4, lA->GetValueCount());
+    EXPECT_STREQ("1", lA->GetValueC(0, false));
+    EXPECT_STREQ("two", lA->GetValueC(1, false));
+    EXPECT_EQ(3, lA->GetValueI(2, false));
+    EXPECT_STREQ("four", lA->GetValueC(3, false));
+    EXPECT_STREQ("x", lList.FindField("b")->GetInstance(0)->GetValueC(0, false));
+}
+
+// A run of values read at once gives what the reads one by one give: a run
+// of doubles (either byte order), and mixed codes.
+TEST(KVynFieldListBinary, RunsReadAtOnce) {
+    for (bool lBig : {false, true}) {
+        RecordBuilder lBuilder(0, lBig);
+        lBuilder.Begin("Run");
+        for (int i = 0; i < 40; ++i) lBuilder.D(i * 0.5 - 3.0);
+        lBuilder.Begin("Mixed").D(1.5).F(2.5f).I(7).S("x").D(-4.0);
+        MemoryInput lInput(lBuilder.Finish());
+        KVynFieldList lList(&lInput.mFile, 0, true, lBig);
+        ASSERT_TRUE(lList.Parse());
+        for (char const* lName : {"Run", "Mixed"}) {
+            KVynFieldInstance* lInstance = lList.FindField(lName)->GetInstance(0);
+            int lCount = lInstance->GetValueCount();
+            std::vector<double> lAtOnce(static_cast<size_t>(lCount), -99.0);
+            lInstance->GetValuesD(1, lCount - 1, lAtOnce.data(), lBig);
+            for (int i = 1; i < lCount; ++i)
+                EXPECT_EQ(lInstance->GetValueD(i, lBig), lAtOnce[static_cast<size_t>(i - 1)]) << lName << i;
+        }
+        EXPECT_EQ(16.5, lList.FindField("Run")->GetInstance(0)->GetValueD(39, lBig));
+    }
+}
