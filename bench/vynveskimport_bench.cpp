@@ -12,6 +12,7 @@
 #include "attributes/kvynnull.h"
 #include "attributes/kvynskeleton.h"
 #include "bench/nativewritebench.h"
+#include "bench/veskimportbench.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
@@ -85,13 +86,7 @@ void BM_Import(benchmark::State& pState, Shape pShape, char const* pName) {
     }
     uint64_t lCalls = 0, lCommands = 0;
     for (auto _ : pState) {
-        pState.PauseTiming();
-        vesk::ResetSession();
-        vesk::SetRecording(false);
-        vesk::ClearCounters();
-        pState.ResumeTiming();
-        VynVeskImport lImport;
-        if (!lImport.OpenProject(MString(lPath.c_str())) || !lImport.Import()) pState.SkipWithError("the import failed");
+        vynbench::ImportIntoFreshHost(pState, lPath);
         lCalls = vesk::TotalApiCalls();
         lCommands = vesk::TotalCommands();
     }

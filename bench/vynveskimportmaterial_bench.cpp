@@ -14,6 +14,7 @@
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
 #include "bench/nativewritebench.h"
+#include "bench/veskimportbench.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
@@ -85,13 +86,7 @@ void BM_ImportShadedMesh(benchmark::State& pState) {
     }
     uint64_t lCalls = 0, lCommands = 0, lSetEdits = 0;
     for (auto _ : pState) {
-        pState.PauseTiming();
-        vesk::ResetSession();
-        vesk::SetRecording(false);
-        vesk::ClearCounters();
-        pState.ResumeTiming();
-        VynVeskImport lImport;
-        if (!lImport.OpenProject(MString(lPath.c_str())) || !lImport.Import()) pState.SkipWithError("the import failed");
+        vynbench::ImportIntoFreshHost(pState, lPath);
         lCalls = vesk::TotalApiCalls();
         lCommands = vesk::TotalCommands();
         // Set commands beyond the groups' creation, and member additions.

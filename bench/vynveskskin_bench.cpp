@@ -14,6 +14,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynskeleton.h"
 #include "bench/nativewritebench.h"
+#include "bench/veskimportbench.h"
 #include "host/vynveskexport.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/vynveskimport.h"
@@ -187,13 +188,7 @@ void BM_ImportSkin(benchmark::State& pState) {
     }
     uint64_t lCalls = 0, lCommands = 0;
     for (auto _ : pState) {
-        pState.PauseTiming();
-        vesk::ResetSession();
-        vesk::SetRecording(false);
-        vesk::ClearCounters();
-        pState.ResumeTiming();
-        VynVeskImport lImport;
-        if (!lImport.OpenProject(MString(lPath.c_str())) || !lImport.Import()) pState.SkipWithError("the import failed");
+        vynbench::ImportIntoFreshHost(pState, lPath);
         lCalls = vesk::TotalApiCalls();
         lCommands = vesk::TotalCommands();
         if (vesk::CommandCount("newSkinCluster") != 1) pState.SkipWithError("no skin cluster was made");

@@ -519,6 +519,7 @@ bool KVynReaderVyn::ReadTexturePasses(KVynScene& pScene) {
     if (!ResolveCameraBackgrounds(pScene)) return false;
     RemoveDuplicateTextures(pScene);
     RemoveDuplicateMaterials(pScene);
+    DropDanglingLayerIndices(pScene);
     if (mOptions->GetOption(KStreamOptionsVyn::kTextures)) ReadMedia(pScene, "");
     return true;
 }

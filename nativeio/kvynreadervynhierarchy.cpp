@@ -365,6 +365,47 @@ void KVynReaderVyn::RemoveDuplicateTextures(KVynScene& pScene) {
     for (auto const& lPair : lPairs) TextureKind::Destroy(mManager, lPair.first);
 }
 
+namespace {
+
+// True when an index of the element names an item its direct array lacks.
+template <class Element>
+bool HasDanglingIndex(Element const& pElement) {
+    if (pElement.referenceMode == KVynLayerElement::kDirect) return false;
+    int const lItems = pElement.directArray.GetCount();
+    int const* lIndexes = pElement.indexArray.GetArray();
+    for (int i = 0; i < pElement.indexArray.GetCount(); ++i)
+        if (lIndexes[i] >= lItems || lIndexes[i] < -1) return true;
+    return false;
+}
+
+}  // namespace
+
+void KVynReaderVyn::DropDanglingLayerIndices(KVynScene& pScene) {
+    KVynEntity* lEntity = pScene.GetEntity();
+    if (!lEntity) return;
+    for (int n = 0; n < lEntity->GetNodeCount(); ++n) {
+        KVynNode* lNode = lEntity->GetNode(n);
+        KVynGeometry* lGeometry = lNode ? lNode->GetGeometry() : nullptr;
+        if (!lGeometry) continue;
+        for (int l = 0; l < lGeometry->GetLayerCount(); ++l) {
+            KVynLayer* lLayer = lGeometry->GetLayer(l);
+            if (!lLayer) continue;
+            if (KVynLayerElementMaterial* lMaterials = lLayer->GetMaterials()) {
+                if (HasDanglingIndex(*lMaterials)) {
+                    lMaterials->indexArray.Clear();
+                    NoteRepair(KVynReadRepairs::kDroppedLayerIndices);
+                }
+            }
+            if (KVynLayerElementTexture* lTextures = lLayer->GetTextures()) {
+                if (HasDanglingIndex(*lTextures)) {
+                    lTextures->indexArray.Clear();
+                    NoteRepair(KVynReadRepairs::kDroppedLayerIndices);
+                }
+            }
+        }
+    }
+}
+
 void KVynReaderVyn::RemoveDuplicateMaterials(KVynScene& pScene) {
     KVynEntity* lEntity = pScene.GetEntity();
     if (!lEntity) return;

@@ -17,6 +17,7 @@ char const* const kDescriptions[KVynReadRepairs::kKindCount] = {
     "Connections refused, an object or property is missing or the link is not allowed:",
     "Curve nodes left unmerged, the file's budget of resampled keys is spent:",
     "Damaged blocks skipped:",
+    "Material or texture assignments dropped, an index names an item the layer lacks:",
 };
 
 }  // namespace

@@ -17,7 +17,8 @@ public:
         kRefusedConnections = 1,  // a connection to a missing object or property, or one refused
         kStoppedMerges = 2,       // a curve node left unmerged: the budget was spent
         kSkippedBlocks = 3,       // a damaged block skipped
-        kKindCount = 4
+        kDroppedLayerIndices = 4,  // a material or texture index naming an item its layer lacks
+        kKindCount = 5
     };
 
     // Resampled keys any read may spend, however little it carries; and how

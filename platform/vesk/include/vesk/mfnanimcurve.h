@@ -15,7 +15,8 @@ public:
         kTangentClamped
     };
     // Time to angle, distance, time or unitless; unitless input to the same.
-    enum AnimCurveType {
+    // A fixed underlying type: any int a caller passes is a value to check.
+    enum AnimCurveType : int {
         kAnimCurveTA = 0, kAnimCurveTL, kAnimCurveTT, kAnimCurveTU, kAnimCurveUA, kAnimCurveUL, kAnimCurveUT, kAnimCurveUU, kAnimCurveUnknown
     };
 
