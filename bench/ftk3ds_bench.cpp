@@ -130,18 +130,7 @@ bool Generate(EKind pKind, int pSize, std::string const& pPath) {
             InitMeshObj3ds(&m, kVertices, kFaces, InitVertexArray3ds | InitFaceArray3ds | InitSmoothArray3ds);
             if (!m) break;
             snprintf(m->name, sizeof m->name, "Strip%d", k);
-            for (int i = 0; i < kColumns; ++i) {
-                float const x = 0.01f * static_cast<float>(i);
-                m->vertexarray[i] = {x, 0, 0.001f * static_cast<float>(i % 17)};
-                m->vertexarray[kColumns + i] = {x, 1, 0};
-            }
-            for (int i = 0; i + 1 < kColumns; ++i) {
-                ushort3ds const a = static_cast<ushort3ds>(i), b = static_cast<ushort3ds>(i + 1);
-                ushort3ds const c = static_cast<ushort3ds>(kColumns + i + 1), d = static_cast<ushort3ds>(kColumns + i);
-                m->facearray[2 * i] = {a, b, c, 7};
-                m->facearray[2 * i + 1] = {a, c, d, 7};
-                m->smootharray[2 * i] = m->smootharray[2 * i + 1] = 1u << ((i / 8) % 32);
-            }
+            vynbench::FillQuadStrip(m, kColumns, false);
             PutMesh3ds(db, m);
             RelMeshObj3ds(&m);
         }

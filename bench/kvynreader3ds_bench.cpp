@@ -43,21 +43,7 @@ void PutMeshes(database3ds* pDb, int pCount) {
         InitMeshObj3ds(&m, lVertices, lFaces, InitVertexArray3ds | InitFaceArray3ds | InitSmoothArray3ds | InitTextArray3ds);
         if (!m) return;
         snprintf(m->name, sizeof m->name, "Strip%d", k % 1000);
-        for (ulong3ds i = 0; i < lColumns; ++i) {
-            float const x = 0.01f * static_cast<float>(i);
-            m->vertexarray[i] = {x, 0, 0.001f * static_cast<float>(i % 17)};
-            m->vertexarray[lColumns + i] = {x, 1, 0};
-            m->textarray[i] = {x, 0};
-            m->textarray[lColumns + i] = {x, 1};
-        }
-        m->ntextverts = static_cast<ushort3ds>(lVertices);
-        for (ulong3ds i = 0; i + 1 < lColumns; ++i) {
-            ushort3ds const a = static_cast<ushort3ds>(i), b = static_cast<ushort3ds>(i + 1);
-            ushort3ds const c = static_cast<ushort3ds>(lColumns + i + 1), d = static_cast<ushort3ds>(lColumns + i);
-            m->facearray[2 * i] = {a, b, c, 7};
-            m->facearray[2 * i + 1] = {a, c, d, 7};
-            m->smootharray[2 * i] = m->smootharray[2 * i + 1] = 1u << ((i / 8) % 32);
-        }
+        vynbench::FillQuadStrip(m, lColumns, true);
         PutMesh3ds(pDb, m);
         RelMeshObj3ds(&m);
     }

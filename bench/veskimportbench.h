@@ -7,11 +7,32 @@
 
 #include <string>
 
+#include "attributes/kvynmesh.h"
 #include "hostimport/vynveskimport.h"
+#include "kernel/math/kvynvector4.h"
+#include "scene/kvynsdkmanager.h"
 #include "vesk/mstring.h"
 #include "vesk/veskhost.h"
 
 namespace vynbench {
+
+// A flat grid of pColumns x pRows quads in the XZ plane, pSpacing apart.
+inline vynsdk_400::KVynMesh* QuadGridMesh(vynsdk_400::KVynSdkManager& pManager, int pColumns, int pRows,
+                                          double pSpacing) {
+    vynsdk_400::KVynMesh* lMesh = pManager.CreateKVynMesh();
+    lMesh->InitControlPoints((pColumns + 1) * (pRows + 1));
+    for (int j = 0; j <= pRows; ++j)
+        for (int i = 0; i <= pColumns; ++i)
+            lMesh->GetControlPoints()[j * (pColumns + 1) + i] = vynsdk_400::KVynVector4(i * pSpacing, 0, j * pSpacing, 1);
+    for (int j = 0; j < pRows; ++j)
+        for (int i = 0; i < pColumns; ++i) {
+            int const a = j * (pColumns + 1) + i;
+            lMesh->BeginPolygon();
+            for (int p : {a, a + pColumns + 1, a + pColumns + 2, a + 1}) lMesh->AddPolygon(p);
+            lMesh->EndPolygon();
+        }
+    return lMesh;
+}
 
 // False (and the state skipped with an error) when the import failed.
 inline bool ImportIntoFreshHost(benchmark::State& pState, std::string const& pPath) {

@@ -36,17 +36,7 @@ bool WriteFixture(Shape pShape, int pCount, std::string const& pPath) {
     KVynNode* lParent = lScene->GetRootNode();
     if (pShape == kMesh) {
         int const nx = 1000, ny = pCount / 1000;
-        KVynMesh* lMesh = lManager.CreateKVynMesh();
-        lMesh->InitControlPoints((nx + 1) * (ny + 1));
-        for (int j = 0; j <= ny; ++j)
-            for (int i = 0; i <= nx; ++i) lMesh->GetControlPoints()[j * (nx + 1) + i] = KVynVector4(i, 0, j, 1);
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i) {
-                int const a = j * (nx + 1) + i;
-                lMesh->BeginPolygon();
-                for (int p : {a, a + nx + 1, a + nx + 2, a + 1}) lMesh->AddPolygon(p);
-                lMesh->EndPolygon();
-            }
+        KVynMesh* lMesh = vynbench::QuadGridMesh(lManager, nx, ny, 1.0);
         KVynNode* lNode = lManager.CreateKVynNode("skin");
         lNode->SetNodeAttribute(lMesh);
         lParent->AddChild(lNode);

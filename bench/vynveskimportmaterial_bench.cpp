@@ -36,18 +36,7 @@ bool WriteShadedMesh(int pCount, std::string const& pPath) {
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();
     int const nx = 1000, ny = pCount / 1000;
-    int const lPoints = (nx + 1) * (ny + 1);
-    KVynMesh* lMesh = lManager.CreateKVynMesh();
-    lMesh->InitControlPoints(lPoints);
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= nx; ++i) lMesh->GetControlPoints()[j * (nx + 1) + i] = KVynVector4(i, 0, j, 1);
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < nx; ++i) {
-            int const a = j * (nx + 1) + i;
-            lMesh->BeginPolygon();
-            for (int p : {a, a + nx + 1, a + nx + 2, a + 1}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
-        }
+    KVynMesh* lMesh = vynbench::QuadGridMesh(lManager, nx, ny, 1.0);
     for (int m = 0; m < kMaterials; ++m) lMesh->AddMaterial(lManager.CreateKVynMaterial(("m" + std::to_string(m)).c_str()), 0);
     KVynLayerElementMaterial* lMaterials = lMesh->GetLayer(0)->GetMaterials();
     lMaterials->mappingMode = KVynLayerElement::kByPolygon;

@@ -130,17 +130,7 @@ bool WriteFile(int pQuads, std::string const& pPath) {
     int const lVertices = (kColumns + 1) * (ny + 1);
     KVynSdkManager m;
     KVynScene* lScene = m.CreateKVynScene();
-    KVynMesh* lMesh = m.CreateKVynMesh();
-    lMesh->InitControlPoints(lVertices);
-    for (int j = 0; j <= ny; ++j)
-        for (int i = 0; i <= kColumns; ++i) lMesh->GetControlPoints()[j * (kColumns + 1) + i] = KVynVector4(i * 0.01, 0, j * 0.01, 1);
-    for (int j = 0; j < ny; ++j)
-        for (int i = 0; i < kColumns; ++i) {
-            int const a = j * (kColumns + 1) + i;
-            lMesh->BeginPolygon();
-            for (int p : {a, a + kColumns + 1, a + kColumns + 2, a + 1}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
-        }
+    KVynMesh* lMesh = vynbench::QuadGridMesh(m, kColumns, ny, 0.01);
     KVynNode* lGrid = m.CreateKVynNode("grid");
     lGrid->SetNodeAttribute(lMesh);
     lScene->GetRootNode()->AddChild(lGrid);
