@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -324,14 +326,15 @@ TEST(KBitSet, MatchesAPlainSetUnderRandomEdits) {
                 KBitSet lCopy(lA);  // shared table under the operation
                 std::set<int> lResult;
                 KBitSet::kBitwiseOperation lOp = static_cast<KBitSet::kBitwiseOperation>(lRand(4));
-                for (int i = 0; i < 20000; ++i) {
-                    bool lInA = lRefA.count(i) != 0;
-                    bool lInB = lRefB.count(i) != 0;
-                    bool lKeep = lOp == KBitSet::kAnd ? lInA && lInB
-                               : lOp == KBitSet::kAndNot ? lInA && !lInB
-                               : lOp == KBitSet::kOr ? lInA || lInB : lInA != lInB;
-                    if (lKeep) lResult.insert(i);
-                }
+                auto lOut = std::inserter(lResult, lResult.end());
+                if (lOp == KBitSet::kAnd)
+                    std::set_intersection(lRefA.begin(), lRefA.end(), lRefB.begin(), lRefB.end(), lOut);
+                else if (lOp == KBitSet::kAndNot)
+                    std::set_difference(lRefA.begin(), lRefA.end(), lRefB.begin(), lRefB.end(), lOut);
+                else if (lOp == KBitSet::kOr)
+                    std::set_union(lRefA.begin(), lRefA.end(), lRefB.begin(), lRefB.end(), lOut);
+                else
+                    std::set_symmetric_difference(lRefA.begin(), lRefA.end(), lRefB.begin(), lRefB.end(), lOut);
                 lCopy.ApplyOp(lOp, lB);
                 ASSERT_EQ(lResult, Bits(lCopy)) << "step " << lStep << " op " << lOp;
                 ASSERT_EQ(lRefA, Bits(lA)) << "step " << lStep;
