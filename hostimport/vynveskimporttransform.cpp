@@ -315,7 +315,20 @@ void VynVeskImport::ImportRotationOrder(MFnTransform& pTransform, VynVeskNode& p
     ERotationOrder lOrder = kEulerXYZ;
     pNode.GetRotationOrder(KVynNode::kDestinationPivotSet, lOrder);
     MTransformationMatrix::RotationOrder const lHost = HostRotationOrder(lOrder);
-    if (lHost != MTransformationMatrix::kInvalid) pTransform.setRotationOrder(lHost, true);
+    if (lHost == MTransformationMatrix::kInvalid || pTransform.setRotationOrder(lHost, true)) return;
+    // A curve on a rotate channel refuses the reordered angles: the curves
+    // already hold angles of the node's own order, so the order is set
+    // alone and the static channels get their angles in that order again.
+    if (!pTransform.setRotationOrder(lHost, false)) return;
+    KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
+    if (!lTake) lTake = pNode.GetDefaultTakeNode();
+    if (!lTake) return;
+    KFCurve* lR[3] = {lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ()};
+    double r[3];
+    SetTransformVector(r, lR);
+    if (!std::isfinite(r[0] + r[1] + r[2])) return;
+    double const lRadians[3] = {r[0] / kTransformRadToDeg, r[1] / kTransformRadToDeg, r[2] / kTransformRadToDeg};
+    SetTransformAxes(pTransform, "rotate", lRadians);
 }
 
 MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
