@@ -286,7 +286,15 @@ void VynVeskImport::ImportLimits(MFnTransform& pTransform, VynVeskNode& pNode) {
         l.GetLimitMaxActive(lMaxOn[0], lMaxOn[1], lMaxOn[2]);
         KVynVector4 const lMin = l.GetLimitMin(), lMax = l.GetLimitMax();
         for (int a = 0; a < 3; ++a) {
-            if (!lMinOn[a] && !lMaxOn[a] && !pNode.mMatched) continue;
+            if (!lMinOn[a] && !lMaxOn[a]) {
+                // Neither bound in force: a paired host node only has its
+                // own limits switched off; the bounds it keeps for them
+                // stay, since the file's unused ones mean nothing.
+                if (pNode.mMatched)
+                    MGlobal::executeCommand(MString(static_cast<char const*>(KString("transformLimits ") + kFlags[k][a][1] + " 0 0 " + lTarget)),
+                                            false, false);
+                continue;
+            }
             double lLow = lMin[a], lHigh = lMax[a];
             if (!std::isfinite(lLow) || !std::isfinite(lHigh)) {
                 if (mLog)
