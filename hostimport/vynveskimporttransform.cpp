@@ -323,7 +323,10 @@ void VynVeskImport::ImportRotationOrder(MFnTransform& pTransform, VynVeskNode& p
     ERotationOrder lOrder = kEulerXYZ;
     pNode.GetRotationOrder(KVynNode::kDestinationPivotSet, lOrder);
     MTransformationMatrix::RotationOrder const lHost = HostRotationOrder(lOrder);
-    if (lHost == MTransformationMatrix::kInvalid || pTransform.setRotationOrder(lHost, true)) return;
+    // An order already in force needs nothing (and the host refuses to
+    // reorder angles that curves drive).
+    if (lHost == MTransformationMatrix::kInvalid || pTransform.rotationOrder() == lHost) return;
+    if (pTransform.setRotationOrder(lHost, true)) return;
     // A curve on a rotate channel refuses the reordered angles: the curves
     // already hold angles of the node's own order, so the order is set
     // alone and the static channels get their angles in that order again.

@@ -251,7 +251,9 @@ std::string TripNodeKey(MObject const& pNode) {
     }
     if (pNode.hasFn(MFn::kAnimCurve)) return "curve(" + TripFirstDestination(pNode, "output") + ")";
     if (pNode.hasFn(MFn::kPlace2dTexture)) return "placement(" + TripFirstDestination(pNode, "outUV") + ")";
-    return MFnDependencyNode(pNode).name().asChar();
+    MFnDependencyNode n(pNode);
+    if (std::string(n.typeName().asChar()) == "layeredTexture") return "layered(" + TripFirstDestination(pNode, "outColor") + ")";
+    return n.name().asChar();
 }
 
 void TripNumber(TripFacts& pFacts, std::string const& pKey, double pValue, TripTolerance pTolerance) {
@@ -532,6 +534,30 @@ protected:
         Cmd("shadingNode -au place2dTexture -n tilesPlace");
         Cmd("connectAttr tilesPlace.outUV tiles.uvCoord");
         Cmd("connectAttr tiles.outColor floorPhong.color");
+        Cmd("setAttr tilesPlace.repeatU 2");
+        Cmd("setAttr tilesPlace.offsetV 0.25");
+        Cmd("setAttr tilesPlace.rotateFrame 30");
+        // A wall under a layered texture of two placed files.
+        vesktest::MakeQuadGrid("wall", 1, 1, true, false, false);
+        Cmd("shadingNode -as phong -n wallPhong");
+        Cmd("sets -renderable true -noSurfaceShader true -empty -name wallSG");
+        Cmd("connectAttr -f wallPhong.outColor wallSG.surfaceShader");
+        Cmd("sets -e -forceElement wallSG wall");
+        Cmd("shadingNode -at layeredTexture -n wallStack");
+        Cmd("connectAttr wallStack.outColor wallPhong.color");
+        char const* const kLayers[2][2] = {{"moss", "/textures/moss.tif"}, {"bricks", "/textures/bricks.tif"}};
+        for (int e = 0; e < 2; ++e) {
+            std::string const lName = kLayers[e][0];
+            Cmd("shadingNode -at file -n " + lName);
+            Cmd("setAttr -type \"string\" " + lName + ".fileTextureName \"" + kLayers[e][1] + "\"");
+            Cmd("shadingNode -au place2dTexture -n " + lName + "Place");
+            Cmd("connectAttr " + lName + "Place.outUV " + lName + ".uvCoord");
+            Cmd("connectAttr " + lName + ".outColor wallStack.inputs[" + std::to_string(e) + "].color");
+        }
+        Cmd("setAttr wallStack.inputs[0].blendMode 6");
+        Cmd("setAttr wallStack.inputs[0].alpha 0.5");
+        Cmd("setAttr mossPlace.repeatV 3");
+        Cmd("setAttr mossPlace.offsetU 0.125");
         MFnAnimCurve lRise;
         lRise.create(PlugOf("floor.translateY"));
         lRise.addKey(MTime(0.0, MTime::kSeconds), 0.0);
@@ -718,6 +744,9 @@ void TripForgiveWeightedCurve(TripFacts& pWant, TripFacts& pGot, std::string con
 // - the patch, which had no shader, gets the import's default Phong in a
 //   group of its own;
 // - the camera's shape takes the name the host gives it;
+// - a layered input of the host's default blend (1) goes out translucent
+//   and comes back as 0: the import gives every blend but add and
+//   modulate code 0;
 // - a user attribute comes back under its short name ("pw"), as both its
 //   names: the file keeps only that one;
 // - the patch's curve precision comes back one below the shaded precision
@@ -731,6 +760,7 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
     BuildRoadScene();
     TripFacts const lBefore = TripHostFacts();
     std::map<std::string, NodeView> const lOriginal = HostView();
+    std::vector<std::string> const lNamespaces = CmdArray("namespaceInfo -lon");
     std::string const lPath = Export("road.vyn");
     ASSERT_EQ(Cmd("file -f -new"), "");
     Cmd("VYNImportMode -v add");
@@ -747,6 +777,8 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
     TripCopyPrefixed(lWant, lAfter, "patchSG");
     TripCopyPrefixed(lWant, lAfter, "phong1");
     TripRename(lWant, "|camera1_group|camera1|cameraShape1", "|camera1_group|camera1|camera1Shape");
+    ASSERT_EQ(TripShow(&lWant.at("layered(wallPhong.c).cs[1].bm")), "1");
+    lWant["layered(wallPhong.c).cs[1].bm"].mNumber = 0.0;
     ASSERT_EQ(TripShow(&lWant.at("|patch|patchShape.cp")), "4");
     lWant["|patch|patchShape.cp"].mNumber = 3.0;
     ASSERT_EQ(TripShow(&lWant.at("curve(|rig:arm|rig:hand.rz) weighted")), "'yes'");
@@ -755,7 +787,9 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
     for (char const* lKey : {"|rig:arm.pw", "|rig:arm.rpz", "|rig:arm.spx", "|rig:arm.mntlex", "|rig:arm.mxrly", "|rig:arm|rig:hand.ro", "|patch.v", "|spot|spotShape.ca",
                              "|spot|spotShape.in", "floorPhong.c <-", "tiles.uv <-", "placement(tiles.uv).rf", "floorSG.ss <-",
                              "curve(|rig:arm.tx) key2 out slope", "curve(|rig:arm|rig:hand.rz) key0 out length",
-                             "|floor|floorShape colour3 r", "|camera1_group|camera1|camera1Shape.fl"})
+                             "|floor|floorShape colour3 r", "|camera1_group|camera1|camera1Shape.fl", "|camera1_group|camera1_aim",
+                             "|camera1_group|camera1_up", "layered(wallPhong.c).cs[0].a", "layered(wallPhong.c).cs[0].c <-",
+                             "placement(moss.uv).rev", "placement(tiles.uv).ofv"})
         EXPECT_EQ(lWant.count(lKey), 1u) << lKey;
     std::vector<std::string> const lDiff = TripDifferences(lWant, lAfter);
     EXPECT_TRUE(lDiff.empty()) << ::testing::PrintToString(lDiff);
@@ -780,6 +814,7 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
     ASSERT_EQ(lFloor.mUVSets.size(), 2u);
     lFloor.mUVSets.erase(lFloor.mUVSets.begin());
     ExpectSameView(lGeometry, HostView());
+    EXPECT_EQ(CmdArray("namespaceInfo -lon"), lNamespaces);
 }
 
 // The merge into the scene the file came from pairs every node: nothing is
