@@ -2,7 +2,10 @@
 // transforms, joints with identifiers, a locator, a mesh with its own
 // normals and two UV sets, a NURBS patch and a namespace is exported
 // through the translator, and imported back in each mode; what the host
-// holds afterwards is compared with the original, node by node.
+// holds afterwards is compared with the original, node by node. The export
+// road's scene (shaded, textured, coloured and animated, with a camera, a
+// light, limits, pivots and user attributes) is compared fact by fact:
+// every plug value and connection of every node and every curve key.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
