@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "attributes/kvyncamera.h"
+#include "attributes/kvynlight.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvefilterconstantkeyreducer.h"
 #include "curves/kfcurvekey.h"
@@ -105,10 +106,16 @@ bool VynVeskExport::ExportLights(MDagPath& pPath, VynVeskNode& pNode) {
 void VynVeskExport::ExportLightAttributesDefaults(MDagPath& pPath, VynVeskNode& pNode) {
     KVynTakeNode* lTake = pNode.GetDefaultTakeNode();
     if (!lTake) return;
+    // The file keeps a light's static settings in its own properties: the
+    // light's setters fill those and the default take alike.
+    KVynLight* lAttribute = pNode.GetLight();
     MStatus s;
     if (pPath.hasFn(MFn::kSpotLight)) {
         MFnSpotLight lSpot(pPath, &s);
-        if (s) SetDefault(lTake->GetLightConeAngle(), lSpot.coneAngle() * kRadToDeg);
+        if (s) {
+            SetDefault(lTake->GetLightConeAngle(), lSpot.coneAngle() * kRadToDeg);
+            if (lAttribute) lAttribute->SetDefaultConeAngle(lSpot.coneAngle() * kRadToDeg);
+        }
     }
     MFnLight lLight(pPath, &s);
     if (!s) return;
@@ -118,6 +125,12 @@ void VynVeskExport::ExportLightAttributesDefaults(MDagPath& pPath, VynVeskNode& 
     SetDefault(lTake->GetColorB(), c.b);
     SetDefault(lTake->GetLightIntensity(), lLight.intensity() * 100.0);
     SetDefault(lTake->GetLightFog(), 0.0);
+    if (lAttribute) {
+        KVynColor lColour(c.r, c.g, c.b, 1.0);
+        lAttribute->SetDefaultColor(lColour);
+        lAttribute->SetDefaultIntensity(lLight.intensity() * 100.0);
+        lAttribute->SetDefaultFog(0.0);
+    }
 }
 
 bool VynVeskExport::ExportLightAttributesCurves(VynVeskNode& pNode) {

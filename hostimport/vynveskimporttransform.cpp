@@ -286,7 +286,15 @@ void VynVeskImport::ImportLimits(MFnTransform& pTransform, VynVeskNode& pNode) {
         l.GetLimitMaxActive(lMaxOn[0], lMaxOn[1], lMaxOn[2]);
         KVynVector4 const lMin = l.GetLimitMin(), lMax = l.GetLimitMax();
         for (int a = 0; a < 3; ++a) {
-            if (!lMinOn[a] && !lMaxOn[a] && !pNode.mMatched) continue;
+            if (!lMinOn[a] && !lMaxOn[a]) {
+                // Neither bound in force: a paired host node only has its
+                // own limits switched off; the bounds it keeps for them
+                // stay, since the file's unused ones mean nothing.
+                if (pNode.mMatched)
+                    MGlobal::executeCommand(MString(static_cast<char const*>(KString("transformLimits ") + kFlags[k][a][1] + " 0 0 " + lTarget)),
+                                            false, false);
+                continue;
+            }
             double lLow = lMin[a], lHigh = lMax[a];
             if (!std::isfinite(lLow) || !std::isfinite(lHigh)) {
                 if (mLog)
@@ -315,7 +323,23 @@ void VynVeskImport::ImportRotationOrder(MFnTransform& pTransform, VynVeskNode& p
     ERotationOrder lOrder = kEulerXYZ;
     pNode.GetRotationOrder(KVynNode::kDestinationPivotSet, lOrder);
     MTransformationMatrix::RotationOrder const lHost = HostRotationOrder(lOrder);
-    if (lHost != MTransformationMatrix::kInvalid) pTransform.setRotationOrder(lHost, true);
+    // An order already in force needs nothing (and the host refuses to
+    // reorder angles that curves drive).
+    if (lHost == MTransformationMatrix::kInvalid || pTransform.rotationOrder() == lHost) return;
+    if (pTransform.setRotationOrder(lHost, true)) return;
+    // A curve on a rotate channel refuses the reordered angles: the curves
+    // already hold angles of the node's own order, so the order is set
+    // alone and the static channels get their angles in that order again.
+    if (!pTransform.setRotationOrder(lHost, false)) return;
+    KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
+    if (!lTake) lTake = pNode.GetDefaultTakeNode();
+    if (!lTake) return;
+    KFCurve* lR[3] = {lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ()};
+    double r[3];
+    SetTransformVector(r, lR);
+    if (!std::isfinite(r[0] + r[1] + r[2])) return;
+    double const lRadians[3] = {r[0] / kTransformRadToDeg, r[1] / kTransformRadToDeg, r[2] / kTransformRadToDeg};
+    SetTransformAxes(pTransform, "rotate", lRadians);
 }
 
 MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "attributes/kvyncamera.h"
+#include "attributes/kvynlight.h"
 #include "curves/kfcurve.h"
 #include "host/vynmodifier.h"
 #include "host/vynveskexport.h"
@@ -14,6 +15,9 @@
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/time/ktime.h"
+#include "nativeio/kvynimporter.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
 #include "vesk/mfnanimcurve.h"
 #include "vesk/mfncamera.h"
@@ -99,6 +103,36 @@ TEST_F(ExportLightCamera, LightValuesAndCurves) {
     ASSERT_TRUE(p->SetCurrentTakeNode("Take 001"));
     ASSERT_EQ(p->GetCurrentTakeNode()->GetLightIntensity()->KeyGetCount(), 2);
     EXPECT_FLOAT_EQ(p->GetCurrentTakeNode()->GetLightIntensity()->KeyGetPtr(1)->GetValue(), 200.0f);
+}
+
+// The file keeps a light's static settings in the light's own properties:
+// read back, a still spot light has the host's colour, intensity and cone.
+TEST_F(ExportLightCamera, StillLightSettingsReachTheFile) {
+    Cmd("createNode transform -n lamp");
+    Cmd("createNode spotLight -n lampShape -p lamp");
+    Cmd("setAttr lampShape.intensity 1.5");
+    Cmd("setAttr lampShape.color 0.25 0.5 1");
+    Cmd("setAttr lampShape.coneAngle 30");  // degrees, the user-interface unit
+    {
+        VynVeskExport lExport;
+        ASSERT_NE(Exported(lExport, "|lamp"), nullptr);
+    }
+    KVynSdkManager lManager;
+    KVynImporter lImporter(lManager);
+    ASSERT_TRUE(lImporter.Initialize(mDir.File("lc.vyn").c_str()));
+    KVynScene* lScene = lManager.CreateKVynScene();
+    ASSERT_TRUE(lImporter.Import(*lScene, nullptr));
+    KVynLight* lLight = nullptr;
+    for (int i = 0; i < lScene->GetRootNode()->GetChildCount(); ++i)
+        if (KString(lScene->GetRootNode()->GetChild(i)->GetNameWithoutNameSpacePrefix()) == "lamp") lLight = lScene->GetRootNode()->GetChild(i)->GetLight();
+    ASSERT_NE(lLight, nullptr);
+    EXPECT_NEAR(lLight->GetDefaultIntensity(), 150.0, 1e-4);
+    EXPECT_NEAR(lLight->GetDefaultConeAngle(), 30.0, 1e-4);
+    KVynColor c;
+    lLight->GetDefaultColor(c);
+    EXPECT_NEAR(c.mRed, 0.25, 1e-6);
+    EXPECT_NEAR(c.mGreen, 0.5, 1e-6);
+    EXPECT_NEAR(c.mBlue, 1.0, 1e-6);
 }
 
 // Clipping planes and film fit, one row each.

@@ -134,6 +134,42 @@ TEST_F(ImportTransformRoad, LimitCommandsAsRecorded) {
     EXPECT_EQ(vesktest::CmdArray("transformLimits -q -rx a"), (std::vector<std::string>{"90", "90"}));
 }
 
+// A paired host node whose rotate channel a curve of the file drives: the
+// host refuses the reordered angles, so the order is set alone and the
+// still channels get the file's angles; an axis the file holds without
+// limits is switched off on the host and keeps the host's bounds.
+TEST_F(ImportTransformRoad, PairedNodeGetsItsOrderUnderACurveAndKeepsUnusedBounds) {
+    std::string const lPath = Scene("paired.vyn", {"box"}, [](KVynSdkManager&, KVynScene&, std::vector<KVynNode*>& n) {
+        n[0]->SetRotationOrder(KVynNode::kSourcePivotSet, kEulerXZY);
+        KVynTakeNode* t = TakeOf(*n[0]);
+        ASSERT_NE(t, nullptr);
+        Key(t->GetEulerRotationZ(), 0.0, 0.0f);
+        Key(t->GetEulerRotationZ(), 1.0, 45.0f);
+        for (KVynTakeNode* k : {t, n[0]->GetDefaultTakeNode()}) {
+            k->GetEulerRotationX()->SetValue(30.0f);
+            k->GetEulerRotationY()->SetValue(20.0f);
+        }
+        KVynNodeLimits& l = n[0]->GetLimits();
+        l.SetRotationLimitActive(true);
+        l.mRotationLimits.SetLimitMin(KVynVector4(-10, 0, 0, 0));
+        l.mRotationLimits.SetLimitMax(KVynVector4(10, 0, 0, 0));
+        l.mRotationLimits.SetLimitMinActive(true, false, false);
+        l.mRotationLimits.SetLimitMaxActive(true, false, false);
+    });
+    Cmd("createNode transform -n box");
+    Cmd("transformLimits -ry -20 20 -ery 1 1 box");
+    SetMode(KVynUserParams::kMerge);
+    ASSERT_TRUE(ImportTake(lPath)) << LogText();
+    ASSERT_TRUE(HasCurve("box.rotateZ"));
+    EXPECT_EQ(PlugValue("box.rotateOrder"), 3.0);  // XZY
+    EXPECT_NEAR(PlugValue("box.rotateX"), 30.0 * kTransformTestPi / 180.0, 1e-6);
+    EXPECT_NEAR(PlugValue("box.rotateY"), 20.0 * kTransformTestPi / 180.0, 1e-6);
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -erx box"), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -rx box"), (std::vector<std::string>{"-10", "10"}));
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -ery box"), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -ry box"), (std::vector<std::string>{"-20", "20"}));
+}
+
 // Hidden and restored once around the first node with limits, the channel
 // box reopened only when the editor had been closed; never in batch.
 TEST_F(ImportTransformRoad, AttributeEditorOncePerImport) {

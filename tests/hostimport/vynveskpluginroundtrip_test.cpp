@@ -2,7 +2,10 @@
 // transforms, joints with identifiers, a locator, a mesh with its own
 // normals and two UV sets, a NURBS patch and a namespace is exported
 // through the translator, and imported back in each mode; what the host
-// holds afterwards is compared with the original, node by node.
+// holds afterwards is compared with the original, node by node. The export
+// road's scene (shaded, textured, coloured and animated, with a camera, a
+// light, limits, pivots and user attributes) is compared fact by fact:
+// every plug value and connection of every node and every curve key.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include "vesk/mfnmesh.h"
 #include "vesk/mfnnurbssurface.h"
 #include "vesk/mitdag.h"
+#include "vesk/mitdependencynodes.h"
 #include "vesk/mplug.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/munits.h"
@@ -216,6 +220,192 @@ void ExpectSameView(std::map<std::string, NodeView> const& pWant, std::map<std::
     }
 }
 
+// ---- The whole host graph as facts: every plug value and connection of
+// every node, and every key of every animation curve. Nodes the host
+// names itself are named by what they serve, so that two scenes built
+// alike compare alike.
+enum class TripTolerance { kExact, kSingle, kTangent, kWeight, kTime };
+
+struct TripFact {
+    bool mIsNumber = false;
+    double mNumber = 0.0;
+    std::string mText;
+    TripTolerance mTolerance = TripTolerance::kExact;
+};
+
+using TripFacts = std::map<std::string, TripFact>;
+
+std::string TripNodeKey(MObject const& pNode);
+
+// The plug that a node's named output drives first, as "node.plug"; empty without one.
+std::string TripFirstDestination(MObject const& pNode, char const* pOutput) {
+    MStatus s;
+    MPlug lOut = MFnDependencyNode(pNode).findPlug(pOutput, &s);
+    if (!s) return std::string();
+    MPlugArray lTargets;
+    if (!lOut.connectedTo(lTargets, false, true) || !lTargets.length()) return std::string();
+    return TripNodeKey(lTargets[0].node()) + "." + lTargets[0].partialName(false, true).asChar();
+}
+
+std::string TripNodeKey(MObject const& pNode) {
+    if (pNode.hasFn(MFn::kDagNode)) {
+        MDagPath p;
+        if (MDagPath::getAPathTo(pNode, p)) return p.fullPathName().asChar();
+    }
+    if (pNode.hasFn(MFn::kAnimCurve)) return "curve(" + TripFirstDestination(pNode, "output") + ")";
+    if (pNode.hasFn(MFn::kPlace2dTexture)) return "placement(" + TripFirstDestination(pNode, "outUV") + ")";
+    MFnDependencyNode n(pNode);
+    if (std::string(n.typeName().asChar()) == "layeredTexture") return "layered(" + TripFirstDestination(pNode, "outColor") + ")";
+    return n.name().asChar();
+}
+
+void TripNumber(TripFacts& pFacts, std::string const& pKey, double pValue, TripTolerance pTolerance) {
+    TripFact f;
+    f.mIsNumber = true;
+    f.mNumber = pValue;
+    f.mTolerance = pTolerance;
+    pFacts[pKey] = f;
+}
+
+void TripText(TripFacts& pFacts, std::string const& pKey, std::string const& pText) {
+    TripFact f;
+    f.mText = pText;
+    pFacts[pKey] = f;
+}
+
+void TripPlug(TripFacts& pFacts, std::string const& pNodeKey, MPlug const& pPlug, TripTolerance pTolerance) {
+    std::string const lKey = pNodeKey + "." + pPlug.partialName(false, true).asChar();
+    MPlugArray lSources;
+    if (pPlug.connectedTo(lSources, true, false) && lSources.length())
+        TripText(pFacts, lKey + " <-", TripNodeKey(lSources[0].node()) + "." + lSources[0].partialName(false, true).asChar());
+    if (pPlug.isArray()) {
+        std::vector<int> lIndices;
+        pPlug.getExistingArrayAttributeIndices(lIndices);
+        for (int i : lIndices) TripPlug(pFacts, pNodeKey, pPlug.elementByLogicalIndex(static_cast<unsigned>(i)), pTolerance);
+        return;
+    }
+    if (pPlug.isCompound()) {
+        for (unsigned c = 0; c < pPlug.numChildren(); ++c) TripPlug(pFacts, pNodeKey, pPlug.child(c), pTolerance);
+        return;
+    }
+    double v = 0.0;
+    MString t;
+    if (pPlug.getValue(v)) TripNumber(pFacts, lKey, v, pTolerance);
+    else if (pPlug.getValue(t)) TripText(pFacts, lKey, t.asChar());
+}
+
+void TripCurve(TripFacts& pFacts, std::string const& pKey, MObject const& pNode) {
+    MFnAnimCurve c(pNode);
+    TripText(pFacts, pKey + " weighted", c.isWeighted() ? "yes" : "no");
+    TripText(pFacts, pKey + " keys", std::to_string(c.numKeys()));
+    for (unsigned i = 0; i < c.numKeys(); ++i) {
+        std::string const k = pKey + " key" + std::to_string(i);
+        TripNumber(pFacts, k + " time", c.time(i).as(MTime::kSeconds), TripTolerance::kTime);
+        TripNumber(pFacts, k + " value", c.value(i), TripTolerance::kSingle);
+        TripText(pFacts, k + " types", std::to_string(c.inTangentType(i)) + " " + std::to_string(c.outTangentType(i)));
+        TripText(pFacts, k + " locks", std::string(c.tangentsLocked(i) ? "T" : "t") + (c.weightsLocked(i) ? "W" : "w"));
+        for (bool lIn : {true, false}) {
+            double x = 0.0, y = 0.0;
+            c.getTangent(i, x, y, lIn);
+            std::string const lSide = k + (lIn ? " in" : " out");
+            if (c.isWeighted()) {
+                // A weighted handle: its slope holds to the file's single
+                // precision, its length only to the four decimals of the
+                // file's weights.
+                TripNumber(pFacts, lSide + " slope", x != 0.0 ? y / x : y, TripTolerance::kTangent);
+                TripNumber(pFacts, lSide + " length", std::sqrt(x * x + y * y), TripTolerance::kWeight);
+            } else {
+                // Unweighted, a handle is only a direction.
+                TripNumber(pFacts, lSide + " slope", x != 0.0 ? y / x : y, TripTolerance::kTangent);
+            }
+        }
+    }
+}
+
+// Vertex colours by polygon vertex.
+void TripColours(TripFacts& pFacts, std::string const& pKey, MObject const& pShape) {
+    MFnMesh m(pShape);
+    MColorArray lColours;
+    m.getFaceVertexColors(lColours);
+    int lCorner = 0;
+    for (int f = 0; f < m.numPolygons(); ++f)
+        for (int k = 0; k < m.polygonVertexCount(f); ++k, ++lCorner) {
+            int lId = -1;
+            std::string const lName = pKey + " colour" + std::to_string(lCorner);
+            if (!m.getFaceVertexColorIndex(f, k, lId) || lId < 0 || static_cast<unsigned>(lId) >= lColours.length()) {
+                TripText(pFacts, lName, "none");
+                continue;
+            }
+            MColor const& c = lColours[static_cast<unsigned>(lId)];
+            TripNumber(pFacts, lName + " r", c.r, TripTolerance::kSingle);
+            TripNumber(pFacts, lName + " g", c.g, TripTolerance::kSingle);
+            TripNumber(pFacts, lName + " b", c.b, TripTolerance::kSingle);
+            TripNumber(pFacts, lName + " a", c.a, TripTolerance::kSingle);
+        }
+}
+
+TripFacts TripHostFacts() {
+    TripFacts lFacts;
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
+        MObject lNode = it.item();
+        MFnDependencyNode n(lNode);
+        std::string const lKey = TripNodeKey(lNode);
+        TripText(lFacts, lKey, n.typeName().asChar());
+        // What the file holds in single precision: shader colours and
+        // texture placements.
+        TripTolerance const lTolerance =
+            lNode.hasFn(MFn::kPlace2dTexture) || lNode.hasFn(MFn::kLambert) ? TripTolerance::kSingle : TripTolerance::kExact;
+        // A curve by its keys (its key plugs say the same in the host's own
+        // storage); its output by what it drives.
+        if (lNode.hasFn(MFn::kAnimCurve)) {
+            TripCurve(lFacts, lKey, lNode);
+            continue;
+        }
+        for (unsigned i = 0; i < n.attributeCount(); ++i) {
+            MStatus s;
+            MPlug p = n.findPlug(n.attribute(i), &s);
+            if (s && !p.isChild()) TripPlug(lFacts, lKey, p, lTolerance);
+        }
+        if (lNode.hasFn(MFn::kMesh)) TripColours(lFacts, lKey, lNode);
+    }
+    return lFacts;
+}
+
+bool TripSame(TripFact const& a, TripFact const& b) {
+    if (a.mIsNumber != b.mIsNumber) return false;
+    if (!a.mIsNumber) return a.mText == b.mText;
+    double const d = std::fabs(a.mNumber - b.mNumber);
+    switch (a.mTolerance) {
+        case TripTolerance::kExact: return d <= 1e-12 * (1.0 + std::fabs(a.mNumber));
+        case TripTolerance::kSingle: return d <= 1e-6 * (1.0 + std::fabs(a.mNumber));
+        case TripTolerance::kTangent: return d <= 1e-5 * (1.0 + std::fabs(a.mNumber));
+        case TripTolerance::kWeight: return d <= 1e-3 * (1.0 + std::fabs(a.mNumber));
+        case TripTolerance::kTime: return d <= 0.5 / 46186158000.0;
+    }
+    return false;
+}
+
+std::string TripShow(TripFact const* f) {
+    if (!f) return "(absent)";
+    if (!f->mIsNumber) return "'" + f->mText + "'";
+    char lText[40];
+    std::snprintf(lText, sizeof lText, "%.10g", f->mNumber);
+    return lText;
+}
+
+// Every fact that differs: "key: before -> after".
+std::vector<std::string> TripDifferences(TripFacts const& pBefore, TripFacts const& pAfter) {
+    std::vector<std::string> lOut;
+    for (auto const& e : pBefore) {
+        auto it = pAfter.find(e.first);
+        if (it == pAfter.end() || !TripSame(e.second, it->second))
+            lOut.push_back(e.first + ": " + TripShow(&e.second) + " -> " + TripShow(it == pAfter.end() ? nullptr : &it->second));
+    }
+    for (auto const& e : pAfter)
+        if (!pBefore.count(e.first)) lOut.push_back(e.first + ": (absent) -> " + TripShow(&e.second));
+    return lOut;
+}
+
 std::vector<std::string> UVSetsOf(std::string const& pTransform) {
     MSelectionList l;
     l.add(pTransform.c_str());
@@ -296,6 +486,97 @@ protected:
         lMove.create(PlugOf("rig:body.translateX"));
         lMove.addKey(MTime(0.0, MTime::kSeconds), 1.0);
         lMove.addKey(MTime(2.0, MTime::kSeconds), 5.0);
+        Cmd("select -cl");
+    }
+
+    // The export road's scene: a namespace with a chain, a user attribute
+    // with soft limits, limits, pivots, a rotation order, curves with user
+    // and weighted tangents, a shaded, textured, coloured mesh whose
+    // height is animated, a NURBS patch kept hidden, an aimed camera and a
+    // spot light.
+    static void BuildRoadScene() {
+        Cmd("namespace -add rig");
+        Cmd("namespace -set rig");
+        Cmd("createNode transform -n arm");
+        Cmd("createNode transform -n hand -p rig:arm");
+        Cmd("namespace -set \":\"");
+        MFnDependencyNode lArm(NodeOf("rig:arm"));
+        MFnNumericAttribute n;
+        MObject lPower = n.create("power", "pw", MFnNumericData::kDouble, 2.5);
+        n.setSoftMin(0.0);
+        n.setSoftMax(10.0);
+        ASSERT_TRUE(lArm.addAttribute(lPower));
+        Cmd("transformLimits -tx -1 2 -etx 1 1 -ry -45 45 -ery 1 1 rig:arm");
+        Cmd("setAttr rig:arm.rotatePivot 1 2 3");
+        Cmd("setAttr rig:arm.scalePivot 0.5 0 0");
+        Cmd("setAttr rig:hand.translate 0 4 0");
+        Cmd("setAttr rig:hand.rotateOrder 3");
+        MFnAnimCurve lMove;
+        lMove.create(PlugOf("rig:arm.translateX"));
+        lMove.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+        lMove.addKey(MTime(1.0, MTime::kSeconds), 10.0);
+        lMove.addKey(MTime(2.0, MTime::kSeconds), 4.0);
+        ASSERT_TRUE(lMove.setTangent(0, 1.0, 5.0, false));
+        ASSERT_TRUE(lMove.setTangent(1, 1.0, 2.0, false));
+        ASSERT_TRUE(lMove.setTangent(2, 1.0, -3.0, true));
+        MFnAnimCurve lTurn;
+        lTurn.create(PlugOf("rig:hand.rotateZ"));
+        lTurn.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+        lTurn.addKey(MTime(1.5, MTime::kSeconds), 1.0);
+        ASSERT_TRUE(lTurn.setIsWeighted(true));
+        ASSERT_TRUE(lTurn.setTangent(0, 12.0, 20.0, false));
+        ASSERT_TRUE(lTurn.setTangent(1, 6.0, 5.0, true));
+
+        vesktest::MakeQuadGrid("floor", 2, 2, true, true, true);
+        Cmd("shadingNode -as phong -n floorPhong");
+        Cmd("sets -renderable true -noSurfaceShader true -empty -name floorSG");
+        Cmd("connectAttr -f floorPhong.outColor floorSG.surfaceShader");
+        Cmd("sets -e -forceElement floorSG floor");
+        Cmd("shadingNode -at file -n tiles");
+        Cmd("setAttr -type \"string\" tiles.fileTextureName \"/textures/tiles.tif\"");
+        Cmd("shadingNode -au place2dTexture -n tilesPlace");
+        Cmd("connectAttr tilesPlace.outUV tiles.uvCoord");
+        Cmd("connectAttr tiles.outColor floorPhong.color");
+        Cmd("setAttr tilesPlace.repeatU 2");
+        Cmd("setAttr tilesPlace.offsetV 0.25");
+        Cmd("setAttr tilesPlace.rotateFrame 30");
+        // A wall under a layered texture of two placed files.
+        vesktest::MakeQuadGrid("wall", 1, 1, true, false, false);
+        Cmd("shadingNode -as phong -n wallPhong");
+        Cmd("sets -renderable true -noSurfaceShader true -empty -name wallSG");
+        Cmd("connectAttr -f wallPhong.outColor wallSG.surfaceShader");
+        Cmd("sets -e -forceElement wallSG wall");
+        Cmd("shadingNode -at layeredTexture -n wallStack");
+        Cmd("connectAttr wallStack.outColor wallPhong.color");
+        char const* const kLayers[2][2] = {{"moss", "/textures/moss.tif"}, {"bricks", "/textures/bricks.tif"}};
+        for (int e = 0; e < 2; ++e) {
+            std::string const lName = kLayers[e][0];
+            Cmd("shadingNode -at file -n " + lName);
+            Cmd("setAttr -type \"string\" " + lName + ".fileTextureName \"" + kLayers[e][1] + "\"");
+            Cmd("shadingNode -au place2dTexture -n " + lName + "Place");
+            Cmd("connectAttr " + lName + "Place.outUV " + lName + ".uvCoord");
+            Cmd("connectAttr " + lName + ".outColor wallStack.inputs[" + std::to_string(e) + "].color");
+        }
+        Cmd("setAttr wallStack.inputs[0].blendMode 6");
+        Cmd("setAttr wallStack.inputs[0].alpha 0.5");
+        Cmd("setAttr mossPlace.repeatV 3");
+        Cmd("setAttr mossPlace.offsetU 0.125");
+        MFnAnimCurve lRise;
+        lRise.create(PlugOf("floor.translateY"));
+        lRise.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+        lRise.addKey(MTime(2.0, MTime::kSeconds), 1.0);
+
+        vesktest::MakeNurbsPatch("patch", 4, 5, 3, 2);
+        Cmd("setAttr patch.visibility 0");
+        CmdArray(
+            "camera -centerOfInterest 5 -focalLength 35 -lensSqueezeRatio 1 -cameraScale 1 -horizontalFilmAperture 1.41732 "
+            "-horizontalFilmOffset 0 -verticalFilmAperture 0.94488 -verticalFilmOffset 0 -filmFit Horizontal -overscan 1 "
+            "-motionBlur 0 -shutterAngle 144 -nearClipPlane 0.01 -farClipPlane 1000 -orthographic 0 -orthographicWidth 30; "
+            "objectMoveCommand; cameraMakeNode 3 \"\"");
+        Cmd("setAttr camera1.translateZ 10");
+        Cmd("createNode transform -n spot");
+        Cmd("createNode spotLight -n spotShape -p spot");
+        Cmd("setAttr spotShape.intensity 2");
         Cmd("select -cl");
     }
 
@@ -421,6 +702,171 @@ TEST_F(PluginRoundTrip, BatchOneTakeAnimatesOnlyWhenNamed) {
         EXPECT_EQ(vyntest::ReadBytes(lPath), lBytes);
     }
     EXPECT_TRUE(vesktest::CmdFails("VYNImport -f " + Lit(lPath) + " -t 1 -discardChanges"));
+}
+
+// The facts of pFrom whose key begins with pPrefix, copied into pInto.
+void TripCopyPrefixed(TripFacts& pInto, TripFacts const& pFrom, std::string const& pPrefix) {
+    for (auto const& e : pFrom)
+        if (e.first.compare(0, pPrefix.size(), pPrefix) == 0) pInto[e.first] = e.second;
+}
+
+// Every fact of pFacts under pFrom moved under pTo.
+void TripRename(TripFacts& pFacts, std::string const& pFrom, std::string const& pTo) {
+    TripFacts lMoved;
+    for (auto it = pFacts.begin(); it != pFacts.end();) {
+        if (it->first.compare(0, pFrom.size(), pFrom) == 0) {
+            lMoved[pTo + it->first.substr(pFrom.size())] = it->second;
+            it = pFacts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    pFacts.insert(lMoved.begin(), lMoved.end());
+}
+
+// What a weighted curve's import changes by design (see above): its
+// weights come unlocked and its outer handles, which the file does not
+// keep, take the import's length; left out of both sides.
+void TripForgiveWeightedCurve(TripFacts& pWant, TripFacts& pGot, std::string const& pCurve, int pKeys) {
+    for (int i = 0; i < pKeys; ++i) {
+        std::string const lLocks = pCurve + " key" + std::to_string(i) + " locks";
+        ASSERT_EQ(TripShow(pWant.count(lLocks) ? &pWant.at(lLocks) : nullptr), "'TW'") << lLocks;
+        pWant[lLocks].mText = "Tw";
+    }
+    for (std::string const& lOuter : {pCurve + " key0 in length", pCurve + " key" + std::to_string(pKeys - 1) + " out length"}) {
+        ASSERT_EQ(pWant.erase(lOuter), 1u) << lOuter;
+        ASSERT_EQ(pGot.erase(lOuter), 1u) << lOuter;
+    }
+}
+
+// The export road's scene through the plug-in and back into a new scene:
+// every plug value and connection of every node, every key of every
+// curve, the geometry and the vertex colours are as they were, with
+// these differences, each by design:
+// - a bare transform goes out as a null and comes back with a locator;
+// - the patch, which had no shader, gets the import's default Phong in a
+//   group of its own;
+// - the camera's shape takes the name the host gives it;
+// - a layered input of the host's default blend (1) goes out translucent
+//   and comes back as 0: the import gives every blend but add and
+//   modulate code 0;
+// - a user attribute comes back under its short name ("pw"), as both its
+//   names: the file keeps only that one;
+// - the patch's curve precision comes back one below the shaded precision
+//   the export reads (the file's step);
+// - a weighted curve comes back with its weights unlocked, and the outer
+//   handles (before the first key, after the last) with the import's
+//   default length: the file keeps a weight only inside a segment. The
+//   inner handles hold their slope to 1e-5 and their length only to about
+//   1e-3, as the file keeps weights to four decimals.
+TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
+    BuildRoadScene();
+    TripFacts const lBefore = TripHostFacts();
+    std::map<std::string, NodeView> const lOriginal = HostView();
+    std::vector<std::string> const lNamespaces = CmdArray("namespaceInfo -lon");
+    std::string const lPath = Export("road.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v add");
+    EXPECT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+    TripFacts lAfter = TripHostFacts();
+
+    TripFacts lWant = lBefore;
+    for (char const* lLocator : {"|rig:arm|rig:locator1", "|rig:arm|rig:hand|rig:locator1"}) {
+        ASSERT_EQ(TripShow(lAfter.count(lLocator) ? &lAfter.at(lLocator) : nullptr), "'locator'") << lLocator;
+        TripCopyPrefixed(lWant, lAfter, lLocator);
+    }
+    ASSERT_EQ(TripShow(lAfter.count("patchSG.ss <-") ? &lAfter.at("patchSG.ss <-") : nullptr), "'phong1.oc'");
+    EXPECT_EQ(TripShow(&lAfter.at("phong1.cr")), "0.5");
+    TripCopyPrefixed(lWant, lAfter, "patchSG");
+    TripCopyPrefixed(lWant, lAfter, "phong1");
+    TripRename(lWant, "|camera1_group|camera1|cameraShape1", "|camera1_group|camera1|camera1Shape");
+    ASSERT_EQ(TripShow(&lWant.at("layered(wallPhong.c).cs[1].bm")), "1");
+    lWant["layered(wallPhong.c).cs[1].bm"].mNumber = 0.0;
+    ASSERT_EQ(TripShow(&lWant.at("|patch|patchShape.cp")), "4");
+    lWant["|patch|patchShape.cp"].mNumber = 3.0;
+    ASSERT_EQ(TripShow(&lWant.at("curve(|rig:arm|rig:hand.rz) weighted")), "'yes'");
+    TripForgiveWeightedCurve(lWant, lAfter, "curve(|rig:arm|rig:hand.rz)", 2);
+    // What the comparison covers, so that a fixture that lost a part shows.
+    for (char const* lKey : {"|rig:arm.pw", "|rig:arm.rpz", "|rig:arm.spx", "|rig:arm.mntlex", "|rig:arm.mxrly", "|rig:arm|rig:hand.ro", "|patch.v", "|spot|spotShape.ca",
+                             "|spot|spotShape.in", "floorPhong.c <-", "tiles.uv <-", "placement(tiles.uv).rf", "floorSG.ss <-",
+                             "curve(|rig:arm.tx) key2 out slope", "curve(|rig:arm|rig:hand.rz) key0 out length",
+                             "|floor|floorShape colour3 r", "|camera1_group|camera1|camera1Shape.fl", "|camera1_group|camera1_aim",
+                             "|camera1_group|camera1_up", "layered(wallPhong.c).cs[0].a", "layered(wallPhong.c).cs[0].c <-",
+                             "placement(moss.uv).rev", "placement(tiles.uv).ofv"})
+        EXPECT_EQ(lWant.count(lKey), 1u) << lKey;
+    std::vector<std::string> const lDiff = TripDifferences(lWant, lAfter);
+    EXPECT_TRUE(lDiff.empty()) << ::testing::PrintToString(lDiff);
+
+    // The user attribute's soft range, which no plug shows.
+    MStatus s;
+    MObject lPower = MFnDependencyNode(NodeOf("rig:arm")).attribute("pw", &s);
+    ASSERT_TRUE(s);
+    MFnNumericAttribute lRange(lPower);
+    double lMin = -1.0, lMax = -1.0;
+    EXPECT_TRUE(lRange.hasSoftMin() && lRange.getSoftMin(lMin));
+    EXPECT_TRUE(lRange.hasSoftMax() && lRange.getSoftMax(lMax));
+    EXPECT_EQ(lMin, 0.0);
+    EXPECT_EQ(lMax, 10.0);
+    // The file names a user property by the attribute's short name alone.
+    EXPECT_EQ(std::string(MFnAttribute(lPower).name().asChar()), "pw");
+
+    // The geometry; the second UV set is the one the file holds (see above).
+    std::map<std::string, NodeView> lGeometry = lOriginal;
+    for (std::string const lLocated : {"|rig:arm", "|rig:arm|rig:hand"}) lGeometry.at(lLocated).mText += " [locator]";
+    NodeView& lFloor = lGeometry.at("|floor");
+    ASSERT_EQ(lFloor.mUVSets.size(), 2u);
+    lFloor.mUVSets.erase(lFloor.mUVSets.begin());
+    ExpectSameView(lGeometry, HostView());
+    EXPECT_EQ(CmdArray("namespaceInfo -lon"), lNamespaces);
+}
+
+// The merge into the scene the file came from pairs every node: nothing is
+// made or renamed, no shader is made, and every fact is as it was, but the
+// weighted curve's locks and outer handles (see above). Limits that the file holds switched off keep the bounds the
+// host had for them.
+TEST_F(PluginRoundTrip, RoadSceneMergesIntoItself) {
+    BuildRoadScene();
+    TripFacts const lBefore = TripHostFacts();
+    std::string const lPath = Export("road merge.vyn");
+    Cmd("VYNImportMode -v merge");
+    EXPECT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+    TripFacts lAfter = TripHostFacts();
+    TripFacts lWant = lBefore;
+    TripForgiveWeightedCurve(lWant, lAfter, "curve(|rig:arm|rig:hand.rz)", 2);
+    std::vector<std::string> const lDiff = TripDifferences(lWant, lAfter);
+    EXPECT_TRUE(lDiff.empty()) << ::testing::PrintToString(lDiff);
+}
+
+// The exclusive merge into a scene that holds bare namesakes of the arm,
+// the hand and the floor only: those three are animated, placed, limited
+// and ordered as in the file; the arm gets no attribute for the file's
+// user property (the matcher mapped none); no shader, group, texture or
+// any other node is made.
+TEST_F(PluginRoundTrip, RoadSceneExclusiveMergeAnimatesPairedNodesOnly) {
+    BuildRoadScene();
+    TripFacts const lBefore = TripHostFacts();
+    std::string const lPath = Export("road exmerge.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("namespace -add rig");
+    Cmd("createNode transform -n rig:arm");
+    Cmd("createNode transform -n rig:hand -p rig:arm");
+    vesktest::MakeQuadGrid("floor", 2, 2, true, true, true);
+    TripFacts const lBare = TripHostFacts();
+    Cmd("VYNImportMode -v exmerge");
+    EXPECT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+    TripFacts lAfter = TripHostFacts();
+
+    // The paired transforms as in the original scene, with their curves.
+    TripFacts lWant = lBare;
+    for (char const* lPrefix : {"|rig:arm.", "|rig:arm|rig:hand.", "|floor.", "curve(|rig:arm.tx)", "curve(|rig:arm|rig:hand.rz)",
+                                "curve(|floor.ty)"})
+        TripCopyPrefixed(lWant, lBefore, lPrefix);
+    ASSERT_EQ(lWant.erase("|rig:arm.pw"), 1u);
+    TripForgiveWeightedCurve(lWant, lAfter, "curve(|rig:arm|rig:hand.rz)", 2);
+    std::vector<std::string> const lDiff = TripDifferences(lWant, lAfter);
+    EXPECT_TRUE(lDiff.empty()) << ::testing::PrintToString(lDiff);
+    EXPECT_TRUE(CmdArray("ls -type phong").empty());
+    EXPECT_TRUE(CmdArray("ls -type file").empty());
 }
 
 }  // namespace
