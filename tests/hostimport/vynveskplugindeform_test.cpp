@@ -1,0 +1,570 @@
+// Deformers and characters through the loaded plug-in only: a mesh
+// smooth-skinned to a joint chain, a mesh held by a relative cluster whose
+// handle has a parent, and a host character of the solver's procedures go
+// out through the translator, are read back by the native reader, and come
+// back in each import mode.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "attributes/kvyngeometry.h"
+#include "attributes/kvynlink.h"
+#include "attributes/kvynmesh.h"
+#include "attributes/kvynmaterial.h"
+#include "character/kvyncharacter.h"
+#include "host/vynveskhostinterface.h"
+#include "kernel/math/kvynmatrix.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "nativeio/kvynimporter.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynpose.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "tests/support/testsupport.h"
+#include "vesk/mdagpath.h"
+#include "vesk/mfncomponent.h"
+#include "vesk/mfndependencynode.h"
+#include "vesk/mfngeometryfilter.h"
+#include "vesk/mfnmatrixdata.h"
+#include "vesk/mfnset.h"
+#include "vesk/mitdag.h"
+#include "vesk/mfndagnode.h"
+#include "vesk/mitdependencynodes.h"
+#include "vesk/mplug.h"
+#include "vesk/mselectionlist.h"
+#include "vesk/veskhost.h"
+#include "vesktest.h"
+#include "vesktestscene.h"
+#include "vesktestskin.h"
+
+namespace vynsdk_400 {
+namespace {
+
+using vesktest::Cmd;
+using vesktest::CmdArray;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VYN_DEFORM_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYN_DEFORM_LEAK_CHECKED 1
+#endif
+#endif
+
+// Under the leak checker the plug-in stays mapped after unloading.
+void PinDeformPlugin() {
+#ifdef VYN_DEFORM_LEAK_CHECKED
+    static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(sPinned, nullptr) << dlerror();
+#endif
+}
+
+MObject DeformNode(std::string const& pName) {
+    MSelectionList l;
+    MObject o;
+    if (l.add(pName.c_str())) l.getDependNode(0, o);
+    return o;
+}
+
+MDagPath DeformPath(std::string const& pName) {
+    MSelectionList l;
+    MDagPath p;
+    if (l.add(pName.c_str())) l.getDagPath(0, p);
+    return p;
+}
+
+MPlug DeformPlug(std::string const& pName) {
+    MSelectionList l;
+    MPlug p;
+    if (l.add(pName.c_str())) l.getPlug(0, p);
+    return p;
+}
+
+
+std::vector<double> MatrixOfDeformPlug(MPlug const& pPlug) {
+    MObject lData;
+    std::vector<double> v;
+    if (!pPlug.getValue(lData)) return v;
+    MStatus s;
+    MMatrix m = MFnMatrixData(lData).matrix(&s);
+    if (!s) return v;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) v.push_back(m(i, j));
+    return v;
+}
+
+std::vector<double> MatrixValues(KVynMatrix const& pMatrix) {
+    std::vector<double> v;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) v.push_back(pMatrix.Get(i, j));
+    return v;
+}
+
+std::vector<double> MatrixValues(KVynXMatrix const& pMatrix) {
+    double const* d = pMatrix;
+    return std::vector<double>(d, d + 16);
+}
+
+std::string DagNameOf(MObject const& pNode) {
+    MDagPath p;
+    if (!MDagPath::getAPathTo(pNode, p)) return MFnDependencyNode(pNode).name().str();
+    return p.fullPathName().str();
+}
+
+// The transform above a shape, by full path.
+std::string TransformOfShape(MObject const& pShape) {
+    MDagPath p;
+    if (!MDagPath::getAPathTo(pShape, p)) return std::string();
+    p.pop();
+    return p.fullPathName().str();
+}
+
+// What the host holds of deformation, as the file carries it: facts as
+// text, matrices (to 1e-9) and weights (to 1e-6) as numbers, by key.
+// Deformer nodes are known by what they deform and by what drives them,
+// not by their names.
+struct DeformView {
+    std::vector<std::string> mFacts;
+    std::map<std::string, std::vector<double>> mMatrices;
+    std::map<std::string, std::vector<double>> mWeights;
+};
+
+DeformView DescribeDeformation() {
+    DeformView v;
+    for (MItDependencyNodes it(MFn::kSkinCluster); !it.isDone(); it.next()) {
+        MFnSkinCluster lSkin(it.thisNode());
+        MObjectArray lOutputs;
+        lSkin.getOutputGeometry(lOutputs);
+        for (unsigned g = 0; g < lOutputs.length(); ++g) {
+            std::string const lKey = "skin " + TransformOfShape(lOutputs[g]);
+            MDagPath lShape;
+            MDagPath::getAPathTo(lOutputs[g], lShape);
+            MDagPathArray lInfluences;
+            lSkin.influenceObjects(lInfluences);
+            std::string lFact = lKey + " influences";
+            for (unsigned i = 0; i < lInfluences.length(); ++i) {
+                std::string const lJoint = lInfluences[i].fullPathName().str();
+                lFact += " " + lJoint;
+                unsigned const lIndex = lSkin.indexForInfluenceObject(lInfluences[i]);
+                v.mMatrices[lKey + " bindPreMatrix " + lJoint] = MatrixOfDeformPlug(lSkin.findPlug("bindPreMatrix").elementByLogicalIndex(lIndex));
+                MDoubleArray w;
+                lSkin.getWeights(lShape, MObject::kNullObj, lIndex, w);
+                v.mWeights[lKey + " weights " + lJoint] = std::vector<double>(w.items().begin(), w.items().end());
+            }
+            v.mFacts.push_back(lFact);
+            v.mMatrices[lKey + " geomMatrix"] = MatrixOfDeformPlug(lSkin.findPlug("geomMatrix"));
+        }
+    }
+    for (MItDependencyNodes it(MFn::kCluster); !it.isDone(); it.next()) {
+        MFnDependencyNode lCluster(it.thisNode());
+        MPlugArray lHandles;
+        lCluster.findPlug("clusterXforms").connectedTo(lHandles, true, false);
+        std::string const lHandle = lHandles.length() ? TransformOfShape(lHandles[0].node()) : std::string("none");
+        bool lRelative = false;
+        lCluster.findPlug("relative").getValue(lRelative);
+        MPlug lOutputs = lCluster.findPlug("outputGeometry");
+        for (unsigned e = 0; e < lOutputs.numElements(); ++e) {
+            MPlug lOutput = lOutputs.elementByPhysicalIndex(e);
+            MPlugArray lFed;
+            lOutput.connectedTo(lFed, false, true);
+            std::string const lKey = "cluster " + lHandle + " on " + (lFed.length() ? TransformOfShape(lFed[0].node()) : std::string("none"));
+            v.mFacts.push_back(lKey + (lRelative ? " relative" : " not relative"));
+            MPlug lWeights = lCluster.findPlug("weightList").elementByLogicalIndex(lOutput.logicalIndex()).child(0);
+            std::vector<int> lHeld;
+            lWeights.getExistingArrayAttributeIndices(lHeld);
+            std::vector<double>& lOut = v.mWeights[lKey];
+            for (int h : lHeld) {
+                double w = 0.0;
+                lWeights.elementByLogicalIndex(static_cast<unsigned>(h)).getValue(w);
+                lOut.push_back(h);
+                lOut.push_back(w);
+            }
+        }
+    }
+    for (MItDependencyNodes it(MFn::kDagPose); !it.isDone(); it.next()) {
+        MFnDependencyNode lPose(it.thisNode());
+        bool lBind = false;
+        lPose.findPlug("bindPose").getValue(lBind);
+        std::string lFact = std::string("pose") + (lBind ? " bind" : "");
+        MPlug lMembers = lPose.findPlug("members");
+        std::vector<int> lIndices;
+        lMembers.getExistingArrayAttributeIndices(lIndices);
+        for (int i : lIndices) {
+            MPlugArray lSources;
+            lMembers.elementByLogicalIndex(static_cast<unsigned>(i)).connectedTo(lSources, true, false);
+            if (!lSources.length()) continue;
+            std::string const lMember = DagNameOf(lSources[0].node());
+            lFact += " " + lMember;
+            v.mMatrices["pose world " + lMember] = MatrixOfDeformPlug(lPose.findPlug("worldMatrix").elementByLogicalIndex(static_cast<unsigned>(i)));
+            v.mMatrices["pose local " + lMember] = MatrixOfDeformPlug(lPose.findPlug("xformMatrix").elementByLogicalIndex(static_cast<unsigned>(i)));
+        }
+        v.mFacts.push_back(lFact);
+    }
+    // Every transform but the host's cameras: its shapes and local matrix.
+    for (MItDag it(MItDag::kDepthFirst, MFn::kTransform); !it.isDone(); it.next()) {
+        MDagPath lPath;
+        it.getPath(lPath);
+        MFnDagNode lNode(lPath);
+        std::string lFact = lPath.fullPathName().str() + " " + lNode.typeName().str();
+        bool lCamera = false;
+        for (unsigned c = 0; c < lNode.childCount(); ++c) {
+            MObject lChild = lNode.child(c);
+            if (!lChild.hasFn(MFn::kShape)) continue;
+            lCamera = lCamera || lChild.hasFn(MFn::kCamera);
+            lFact += " [" + MFnDependencyNode(lChild).typeName().str() + "]";
+        }
+        if (lCamera) continue;
+        v.mFacts.push_back(lFact);
+        v.mMatrices["local " + lPath.fullPathName().str()] = MatrixOfDeformPlug(lNode.findPlug("matrix"));
+    }
+    std::sort(v.mFacts.begin(), v.mFacts.end());
+    return v;
+}
+
+void ExpectNearByKey(std::map<std::string, std::vector<double>> const& pWant, std::map<std::string, std::vector<double>> const& pGot,
+                     double pTolerance) {
+    std::vector<std::string> lWantKeys, lGotKeys;
+    for (auto const& e : pWant) lWantKeys.push_back(e.first);
+    for (auto const& e : pGot) lGotKeys.push_back(e.first);
+    ASSERT_EQ(lGotKeys, lWantKeys);
+    for (auto const& e : pWant) {
+        std::vector<double> const& g = pGot.at(e.first);
+        ASSERT_EQ(g.size(), e.second.size()) << e.first;
+        for (size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(g[i], e.second[i], pTolerance) << e.first << " value " << i;
+    }
+}
+
+void ExpectSameDeformation(DeformView const& pWant, DeformView const& pGot) {
+    EXPECT_EQ(pGot.mFacts, pWant.mFacts);
+    ExpectNearByKey(pWant.mMatrices, pGot.mMatrices, 1e-9);
+    ExpectNearByKey(pWant.mWeights, pGot.mWeights, 1e-6);
+}
+
+// Every numeric and text plug of every node, and the node list: what
+// "left as found" compares.
+std::vector<std::string> DeformHostState() {
+    std::vector<std::string> lState = CmdArray("ls -l");
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
+        MFnDependencyNode n(it.item());
+        std::string const lName = n.name().str();
+        for (unsigned i = 0; i < n.attributeCount(); ++i) {
+            MStatus s;
+            MPlug p = n.findPlug(n.attribute(i), &s);
+            if (!s || p.isArray() || p.isCompound()) continue;
+            double d = 0.0;
+            MString t;
+            char lText[40];
+            if (p.getValue(d)) {
+                std::snprintf(lText, sizeof lText, "%.17g", d);
+                lState.push_back(lName + "." + p.partialName().str() + " " + lText);
+            } else if (p.getValue(t)) {
+                lState.push_back(lName + "." + p.partialName().str() + " '" + t.str() + "'");
+            }
+        }
+    }
+    return lState;
+}
+
+// ---- The solver ---------------------------------------------------------------------------
+
+// The host's character solver, as test-defined procedures: characters
+// by index, each with its node links by address ("-lti t -li l").
+struct DeformSolver {
+    struct Character {
+        std::string mName;
+        std::map<std::string, std::string> mLinks;
+        std::map<std::string, std::string> mOffsets;
+        int mCharacterized = 0;
+    };
+    std::vector<Character> mCharacters;
+};
+
+std::string SolverWord(std::vector<std::string> const& pWords, char const* pFlag) {
+    for (size_t i = 0; i + 1 < pWords.size(); ++i)
+        if (pWords[i] == pFlag) return pWords[i + 1];
+    return std::string();
+}
+
+DeformSolver::Character* SolverCharacter(std::vector<std::string> const& pWords, void* pData) {
+    DeformSolver* s = static_cast<DeformSolver*>(pData);
+    std::string const lIndex = SolverWord(pWords, "-ci");
+    char* lEnd = nullptr;
+    long const i = std::strtol(lIndex.c_str(), &lEnd, 10);
+    if (lIndex.empty() || *lEnd || i < 0 || static_cast<size_t>(i) >= s->mCharacters.size()) return nullptr;
+    return &s->mCharacters[static_cast<size_t>(i)];
+}
+
+std::string SolverAddress(std::vector<std::string> const& pWords) {
+    return "-lti " + SolverWord(pWords, "-lti") + " -li " + SolverWord(pWords, "-li");
+}
+
+void DefineDeformSolver(DeformSolver& pSolver) {
+    vesk::DefineProcedure("ZRACreateCharacter", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
+        DeformSolver::Character c;
+        c.mName = w.empty() ? std::string() : w[0];
+        static_cast<DeformSolver*>(d)->mCharacters.push_back(c);
+        return {};
+    }, &pSolver);
+    vesk::DefineProcedure("ZRASetCharacterNodeLink", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
+        if (DeformSolver::Character* c = SolverCharacter(w, d)) c->mLinks[SolverAddress(w)] = SolverWord(w, "-nn");
+        return {};
+    }, &pSolver);
+    vesk::DefineProcedure("ZRASetCharacterNodeLinkTRS", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
+        DeformSolver::Character* c = SolverCharacter(w, d);
+        if (!c) return {};
+        std::string lText;
+        for (size_t i = 6; i < w.size(); ++i) lText += (i > 6 ? " " : "") + w[i];
+        c->mOffsets[SolverAddress(w)] = lText;
+        return {};
+    }, &pSolver);
+    vesk::DefineProcedure("ZRACharacterize", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
+        if (DeformSolver::Character* c = SolverCharacter(w, d)) ++c->mCharacterized;
+        return {};
+    }, &pSolver);
+    vesk::DefineProcedure("ZRAGetCharacterCount", [](std::vector<std::string> const&, void* d) -> std::vector<std::string> {
+        return {std::to_string(static_cast<DeformSolver*>(d)->mCharacters.size())};
+    }, &pSolver);
+    vesk::DefineProcedure("ZRAGetCharacterName", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
+        DeformSolver::Character* c = SolverCharacter(w, d);
+        return c ? std::vector<std::string>{c->mName} : std::vector<std::string>{};
+    }, &pSolver);
+    vesk::DefineProcedure("ZRAGetCharacterNodeLink", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
+        DeformSolver::Character* c = SolverCharacter(w, d);
+        if (!c) return {};
+        auto lIt = c->mLinks.find(SolverAddress(w));
+        return lIt == c->mLinks.end() ? std::vector<std::string>{} : std::vector<std::string>{lIt->second};
+    }, &pSolver);
+}
+
+// The solver's address of a grouped node id.
+std::string DeformAddress(int pId) {
+    ECharacterGroupId lGroup = 0;
+    int lIndex = 0;
+    if (!KVynCharacter::GetCharacterGroupIndexByElement(static_cast<ECharacterNodeId>(pId), lGroup, lIndex)) return "-lti 0 -li 0";
+    return "-lti " + std::to_string(lGroup + 1) + " -li " + std::to_string(lIndex);
+}
+
+// ---- The fixture ---------------------------------------------------------------------------
+
+class PluginDeform : public vesktest::VeskTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(symlink(VYN_PLUGIN_FILE, (mSession.PluginDir() + "/vynvesk.so").c_str()), 0);
+        PinDeformPlugin();
+        ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
+        Cmd("VYNImportShowUI -v false");
+        Cmd("VYNExportShowUI -v false");
+        DefineDeformSolver(mSolver);
+    }
+    void TearDown() override {
+        if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
+    }
+    std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
+    static std::string Lit(std::string const& pText) { return QuoteForCommand(pText.c_str()).ToChars(); }
+    static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
+
+    // A 3 x 1 grid "body" bound to the chain body_j0 .. body_j2 with
+    // weights shared between neighbours, the chain bent and the body moved
+    // after binding; a 2 x 1 grid "lid" held by the relative cluster
+    // "gripCluster" of the handle "grip" under "arm"; the character "Hero"
+    // on three joints.
+    void BuildScene() {
+        ASSERT_EQ(vesktest::MakeSkinnedGrid("body", 3, 1, 3), "skinCluster1");
+        MFnSkinCluster lSkin(DeformNode("skinCluster1"));
+        MDagPath const lShape = DeformPath("bodyShape");
+        // Eight points, x = 0..3 twice: each shared by two joints.
+        MFnSingleIndexedComponent c;
+        MObject lAll = c.create(MFn::kSingleIndexedComponent);
+        c.setCompleteData(8);
+        MIntArray lInfluences;
+        for (int i = 0; i < 3; ++i) lInfluences.append(i);
+        MDoubleArray lWeights;
+        for (int p = 0; p < 8; ++p) {
+            double const x = p % 4;
+            double const w1 = x < 2 ? 0.25 + 0.125 * x : 0.875 - 0.25 * (x - 2);
+            double const w0 = x < 2 ? 1.0 - w1 : 0.0;
+            lWeights.append(w0);
+            lWeights.append(w1);
+            lWeights.append(1.0 - w0 - w1);
+        }
+        ASSERT_TRUE(lSkin.setWeights(lShape, lAll, lInfluences, lWeights, false));
+        Cmd("setAttr body_j1.rotateZ 30");
+        Cmd("setAttr body_j2.rotateY -20");
+        Cmd("setAttr body.translateZ 5");
+
+        vesktest::MakeQuadGrid("lid", 2, 1, false);
+        Cmd("setAttr lid.translateX 6");
+        Cmd("createNode transform -n arm");
+        Cmd("setAttr arm.translate 6 2 0");
+        Cmd("createNode transform -n grip -p arm");
+        Cmd("setAttr grip.translateY 1");
+        EXPECT_EQ(CmdArray("cluster -n gripCluster -rel -bf -bs 1.0 -wn grip grip"), (std::vector<std::string>{"gripCluster", "grip"}));
+        MSelectionList lMembers;
+        for (int v = 0; v < 4; ++v) lMembers.add(("lid.vtx[" + std::to_string(v) + "]").c_str());
+        ASSERT_TRUE(MFnSet(DeformNode("gripClusterSet")).addMembers(lMembers));
+        Cmd("percent -v 0.5 gripCluster lid.vtx[0:2]");
+        Cmd("percent -v 0.25 gripCluster lid.vtx[3]");
+
+        DeformSolver::Character lHero;
+        lHero.mName = "Hero";
+        lHero.mLinks[DeformAddress(1)] = "body_j0";
+        lHero.mLinks[DeformAddress(2)] = "|body_j0|body_j1";
+        lHero.mLinks[DeformAddress(67)] = "arm";
+        mSolver.mCharacters.push_back(lHero);
+        Cmd("select -cl");
+    }
+
+    std::string Export(std::string const& pName) {
+        std::string const lPath = File(pName);
+        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
+        return lPath;
+    }
+    static void Import(std::string const& pPath, char const* pMode) {
+        Cmd(std::string("VYNImportMode -v ") + pMode);
+        EXPECT_EQ(Cmd("file -i -type \"Vyn\" " + Lit(pPath)), pPath) << LastError();
+    }
+    static KVynScene* ReadBack(KVynSdkManager& pManager, std::string const& pPath) {
+        KVynImporter lImporter(pManager);
+        if (!lImporter.Initialize(pPath.c_str())) return nullptr;
+        KVynScene* lScene = pManager.CreateKVynScene();
+        return lImporter.Import(*lScene, nullptr) ? lScene : nullptr;
+    }
+
+    DeformSolver mSolver;
+};
+
+// The link of a geometry driven by the node of that plain name; null if none.
+KVynLink* DeformLinkOf(KVynNode* pNode, char const* pDriver, int pMode) {
+    KVynGeometry* g = pNode ? pNode->GetGeometry() : nullptr;
+    for (int i = 0; g && i < g->GetLinkCount(); ++i) {
+        KVynLink* l = g->GetLink(i);
+        if (l->GetLink() && std::string(l->GetLink()->GetName()) == std::string("Model::") + pDriver && l->GetLinkMode() == pMode) return l;
+    }
+    return nullptr;
+}
+
+KVynNode* DeformSceneNode(KVynScene* pScene, char const* pName) {
+    return pScene->GetRootNode()->FindChild((std::string("Model::") + pName).c_str(), true, false);
+}
+
+void ExpectNearValues(std::vector<double> const& pGot, std::vector<double> const& pWant, double pTolerance, std::string const& pWhat) {
+    ASSERT_EQ(pGot.size(), pWant.size()) << pWhat;
+    for (size_t i = 0; i < pGot.size(); ++i) EXPECT_NEAR(pGot[i], pWant[i], pTolerance) << pWhat << " value " << i;
+}
+
+// The host's world matrix of a node.
+std::vector<double> DeformWorldMatrix(char const* pName) { return MatrixOfDeformPlug(DeformPlug(std::string(pName) + ".worldMatrix[0]")); }
+
+// The export road: the file read back by the toolkit's own reader holds
+// every link with the host's weights and matrices, the bind pose, and the
+// solver's character; the host is left as it was.
+TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
+    BuildScene();
+    std::vector<std::string> const lBefore = DeformHostState();
+    std::string const lPath = Export("deform.vyn");
+    EXPECT_EQ(DeformHostState(), lBefore);
+    ASSERT_EQ(mSolver.mCharacters.size(), 1u);
+
+    KVynSdkManager lManager;
+    KVynScene* lScene = ReadBack(lManager, lPath);
+    ASSERT_NE(lScene, nullptr);
+
+    // The skin: one link per joint, the host's weights above 0.001, the
+    // joints' bind-pose matrices and the geometry matrix at binding.
+    KVynNode* lBody = DeformSceneNode(lScene, "body");
+    ASSERT_NE(lBody, nullptr);
+    ASSERT_NE(lBody->GetMesh(), nullptr);
+    EXPECT_EQ(lBody->GetMesh()->GetLinkCount(), 3);
+    MFnSkinCluster lSkin(DeformNode("skinCluster1"));
+    MDagPath const lShape = DeformPath("bodyShape");
+    std::vector<double> const lGeom = MatrixOfDeformPlug(lSkin.findPlug("geomMatrix"));
+    MObject const lPose = DeformNode("bindPose1");
+    ASSERT_FALSE(lPose.isNull());
+    char const* const kJoints[] = {"body_j0", "body_j1", "body_j2"};
+    char const* const kJointPaths[] = {"|body_j0", "|body_j0|body_j1", "|body_j0|body_j1|body_j2"};
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE(kJoints[j]);
+        KVynLink* l = DeformLinkOf(lBody, kJoints[j], KVynLink::kLinkNormalize);
+        ASSERT_NE(l, nullptr);
+        MDoubleArray w;
+        ASSERT_TRUE(lSkin.getWeights(lShape, MObject::kNullObj, lSkin.indexForInfluenceObject(DeformPath(kJointPaths[j])), w));
+        std::vector<double> lWant, lGot;
+        for (unsigned p = 0; p < w.length(); ++p)
+            if (static_cast<float>(w[p]) > 0.001) lWant.push_back(p), lWant.push_back(w[p]);
+        for (int i = 0; i < l->GetControlPointIndicesCount(); ++i) lGot.push_back(l->GetControlPointIndices()[i]), lGot.push_back(l->GetControlPointWeights()[i]);
+        ExpectNearValues(lGot, lWant, 1e-7, "weights");
+        KVynXMatrix m;
+        l->GetTransformMatrix(m);
+        ExpectNearValues(MatrixValues(m), lGeom, 1e-12, "geometry matrix");
+        // The bind matrix: the pose's, not where the joint stands now.
+        l->GetTransformLinkMatrix(m);
+        std::vector<double> const lBind = MatrixOfDeformPlug(MFnDependencyNode(lPose).findPlug("worldMatrix").elementByLogicalIndex(static_cast<unsigned>(j)));
+        ExpectNearValues(MatrixValues(m), lBind, 1e-12, "bind matrix");
+        if (j > 0) {
+            std::vector<double> const lNow = DeformWorldMatrix(kJoints[j]);
+            double lApart = 0.0;
+            for (size_t k = 0; k < lNow.size(); ++k) lApart = std::max(lApart, std::fabs(lNow[k] - lBind[k]));
+            EXPECT_GT(lApart, 0.1);
+        }
+    }
+
+    // One bind pose: the geometry at binding and the three joints.
+    ASSERT_EQ(lScene->GetPoseCount(), 1);
+    KVynPose* p = lScene->GetPose(0);
+    EXPECT_TRUE(p->IsBindPose());
+    EXPECT_STREQ(p->GetName(), "Pose::skinCluster1");
+    ASSERT_EQ(p->GetCount(), 4);
+    ASSERT_GE(p->Find("Model::body"), 0);
+    ExpectNearValues(MatrixValues(p->GetMatrix(p->Find("Model::body"))), lGeom, 1e-12, "pose body");
+    for (int j = 0; j < 3; ++j) {
+        int const e = p->Find((std::string("Model::") + kJoints[j]).c_str());
+        ASSERT_GE(e, 0) << kJoints[j];
+        ExpectNearValues(MatrixValues(p->GetMatrix(e)),
+                         MatrixOfDeformPlug(MFnDependencyNode(lPose).findPlug("worldMatrix").elementByLogicalIndex(static_cast<unsigned>(j))), 1e-12,
+                         std::string("pose ") + kJoints[j]);
+    }
+
+    // The cluster: one additive link on its handle's transform, relative,
+    // every held weight, the handle's parent as associate model.
+    KVynNode* lLid = DeformSceneNode(lScene, "lid");
+    ASSERT_NE(lLid, nullptr);
+    ASSERT_NE(lLid->GetMesh(), nullptr);
+    ASSERT_EQ(lLid->GetMesh()->GetLinkCount(), 1);
+    KVynLink* c = DeformLinkOf(lLid, "grip", KVynLink::kLinkAdditive);
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->GetUserData().ToChars(), "WeightedRelativeCluster");
+    std::vector<double> lCluster;
+    for (int i = 0; i < c->GetControlPointIndicesCount(); ++i) lCluster.push_back(c->GetControlPointIndices()[i]), lCluster.push_back(c->GetControlPointWeights()[i]);
+    ExpectNearValues(lCluster, {0, 0.5, 1, 0.5, 2, 0.5, 3, 0.25}, 0.0, "cluster weights");
+    ASSERT_NE(c->GetAssociateModel(), nullptr);
+    EXPECT_STREQ(c->GetAssociateModel()->GetName(), "Model::arm");
+    KVynXMatrix m;
+    c->GetTransformLinkMatrix(m);
+    ExpectNearValues(MatrixValues(m), DeformWorldMatrix("grip"), 1e-12, "handle matrix");
+    c->GetTransformMatrix(m);
+    ExpectNearValues(MatrixValues(m), DeformWorldMatrix("lid"), 1e-12, "lid matrix");
+    c->GetTransformAssociateModelMatrix(m);
+    ExpectNearValues(MatrixValues(m), DeformWorldMatrix("arm"), 1e-12, "associate matrix");
+
+    // The character, its links to the scene's nodes by id.
+    ASSERT_EQ(lScene->GetCharacterCount(), 1);
+    KVynCharacter* lHero = lScene->GetCharacter(0);
+    EXPECT_STREQ(lHero->GetName(), "Constraint::Hero");
+    std::map<int, std::string> lLinks;
+    for (int id = 0; id < KVynCharacter::kCharacterNodeCount; ++id) {
+        KVynCharacterLink l;
+        if (lHero->GetCharacterLink(id, &l) && l.mNode) lLinks[id] = l.mNode->GetName();
+    }
+    EXPECT_EQ(lLinks, (std::map<int, std::string>{{1, "Model::body_j0"}, {2, "Model::body_j1"}, {67, "Model::arm"}}));
+}
+
+}  // namespace
+}  // namespace vynsdk_400
