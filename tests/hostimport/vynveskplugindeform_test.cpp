@@ -566,5 +566,116 @@ TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
     EXPECT_EQ(lLinks, (std::map<int, std::string>{{1, "Model::body_j0"}, {2, "Model::body_j1"}, {67, "Model::arm"}}));
 }
 
+// The links, weights, poses and character links a file holds, by name:
+// what two exports of the same scene must share.
+struct DeformFile {
+    std::map<std::string, std::vector<double>> mWeights;   // per geometry and driver: index, weight, ...
+    std::map<std::string, std::vector<double>> mMatrices;  // link and pose matrices
+    std::vector<std::string> mFacts;                       // link modes, hints, associates, character links
+};
+
+DeformFile DescribeFile(KVynScene* pScene) {
+    DeformFile f;
+    std::vector<KVynNode*> lStack{pScene->GetRootNode()};
+    while (!lStack.empty()) {
+        KVynNode* n = lStack.back();
+        lStack.pop_back();
+        for (int i = 0; i < n->GetChildCount(); ++i) lStack.push_back(n->GetChild(i));
+        KVynGeometry* g = n->GetGeometry();
+        for (int i = 0; g && i < g->GetLinkCount(); ++i) {
+            KVynLink* l = g->GetLink(i);
+            std::string const lKey = std::string(n->GetName()) + " by " + (l->GetLink() ? l->GetLink()->GetName() : "none");
+            f.mFacts.push_back(lKey + " mode " + std::to_string(l->GetLinkMode()) + " hint '" + l->GetUserData().ToChars() + "' associate " +
+                               (l->GetAssociateModel() ? l->GetAssociateModel()->GetName() : "none"));
+            std::vector<double>& w = f.mWeights[lKey];
+            for (int k = 0; k < l->GetControlPointIndicesCount(); ++k) w.push_back(l->GetControlPointIndices()[k]), w.push_back(l->GetControlPointWeights()[k]);
+            KVynXMatrix m;
+            l->GetTransformMatrix(m);
+            f.mMatrices[lKey + " transform"] = MatrixValues(m);
+            l->GetTransformLinkMatrix(m);
+            f.mMatrices[lKey + " link"] = MatrixValues(m);
+            if (l->GetAssociateModel()) {
+                l->GetTransformAssociateModelMatrix(m);
+                f.mMatrices[lKey + " associate"] = MatrixValues(m);
+            }
+        }
+    }
+    for (int p = 0; p < pScene->GetPoseCount(); ++p) {
+        KVynPose* lPose = pScene->GetPose(p);
+        f.mFacts.push_back(std::string(lPose->GetName()) + (lPose->IsBindPose() ? " bind" : " rest") + " of " + std::to_string(lPose->GetCount()));
+        for (int i = 0; i < lPose->GetCount(); ++i)
+            f.mMatrices[std::string(lPose->GetName()) + " " + lPose->GetNodeName(i).ToChars()] = MatrixValues(lPose->GetMatrix(i));
+    }
+    for (int c = 0; c < pScene->GetCharacterCount(); ++c) {
+        KVynCharacter* lCharacter = pScene->GetCharacter(c);
+        for (int id = 0; id < KVynCharacter::kCharacterNodeCount; ++id) {
+            KVynCharacterLink l;
+            if (lCharacter->GetCharacterLink(id, &l) && l.mNode)
+                f.mFacts.push_back(std::string(lCharacter->GetName()) + " " + std::to_string(id) + " " + l.mNode->GetName());
+        }
+    }
+    std::sort(f.mFacts.begin(), f.mFacts.end());
+    return f;
+}
+
+// Host to file to host into a new scene: the skin with its influences,
+// weights and bind matrices, its bind pose, the cluster with its handle
+// and weights, every transform and the character come back; exported
+// again, the file holds what the first one held.
+TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
+    BuildScene();
+    DeformView const lOriginal = DescribeDeformation();
+    std::string const lPath = Export("deform.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    mSolver.mCharacters.clear();
+    Import(lPath, "add");
+
+    // Bare transforms went out as nulls and come back with a locator.
+    DeformView lWant = lOriginal;
+    for (std::string& f : lWant.mFacts) {
+        if (f == "|arm transform") f = "|arm transform [locator]";
+        if (f == "|arm|grip transform [clusterHandle]") f = "|arm|grip transform [locator] [clusterHandle]";
+    }
+    ExpectSameDeformation(lWant, DescribeDeformation());
+    // The cluster binds at its handle's matrix.
+    MPlugArray lClusters;
+    DeformPlug("gripShape.clusterTransforms[0]").connectedTo(lClusters, false, true);
+    ASSERT_EQ(lClusters.length(), 1u);
+    MMatrix const lBindPre = MFnMatrixData([&] {
+        MObject o;
+        MFnDependencyNode(lClusters[0].node()).findPlug("bindPreMatrix").getValue(o);
+        return o;
+    }()).matrix();
+    std::vector<double> const lHandle = DeformWorldMatrix("grip");
+    MMatrix lHandleMatrix;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) lHandleMatrix(static_cast<unsigned>(i), static_cast<unsigned>(j)) = lHandle[static_cast<size_t>(i * 4 + j)];
+    MMatrix const lProduct = lBindPre * lHandleMatrix;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(lProduct(static_cast<unsigned>(i), static_cast<unsigned>(j)), i == j ? 1.0 : 0.0, 1e-12) << i << j;
+
+    // The character: made once, its links sent with default offsets, then
+    // characterized; known by the name the solver gave it.
+    ASSERT_EQ(mSolver.mCharacters.size(), 1u);
+    DeformSolver::Character const& lHero = mSolver.mCharacters[0];
+    EXPECT_EQ(lHero.mName, "Hero");
+    EXPECT_EQ(lHero.mCharacterized, 1);
+    EXPECT_EQ(lHero.mLinks, (std::map<std::string, std::string>{{DeformAddress(1), "body_j0"}, {DeformAddress(2), "body_j1"}, {DeformAddress(67), "arm"}}));
+    for (auto const& o : lHero.mOffsets) EXPECT_EQ(o.second, "-t 0 0 0 -r 0 0 0 -s 1 1 1") << o.first;
+    EXPECT_EQ(lHero.mOffsets.size(), 3u);
+
+    // Out again: what the file holds is what the first file held.
+    std::string const lAgain = Export("again.vyn");
+    KVynSdkManager lManager;
+    KVynScene* lFirst = ReadBack(lManager, lPath);
+    KVynScene* lSecond = ReadBack(lManager, lAgain);
+    ASSERT_NE(lFirst, nullptr);
+    ASSERT_NE(lSecond, nullptr);
+    DeformFile const a = DescribeFile(lFirst), b = DescribeFile(lSecond);
+    EXPECT_EQ(b.mFacts, a.mFacts);
+    ExpectNearByKey(a.mMatrices, b.mMatrices, 1e-9);
+    ExpectNearByKey(a.mWeights, b.mWeights, 1e-6);
+}
+
 }  // namespace
 }  // namespace vynsdk_400
