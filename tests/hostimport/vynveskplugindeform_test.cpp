@@ -276,7 +276,9 @@ std::vector<std::string> DeformHostState() {
 // ---- The solver ---------------------------------------------------------------------------
 
 // The host's character solver, as test-defined procedures: characters
-// by index, each with its node links by address ("-lti t -li l").
+// by index, each with its node links by address ("-lti t -li l"). The
+// queries count from its first character; the set commands address the
+// characters made since mFirstMade, as the import numbers them.
 struct DeformSolver {
     struct Character {
         std::string mName;
@@ -285,6 +287,7 @@ struct DeformSolver {
         int mCharacterized = 0;
     };
     std::vector<Character> mCharacters;
+    size_t mFirstMade = 0;
 };
 
 std::string SolverWord(std::vector<std::string> const& pWords, char const* pFlag) {
@@ -293,13 +296,14 @@ std::string SolverWord(std::vector<std::string> const& pWords, char const* pFlag
     return std::string();
 }
 
-DeformSolver::Character* SolverCharacter(std::vector<std::string> const& pWords, void* pData) {
+DeformSolver::Character* SolverCharacter(std::vector<std::string> const& pWords, void* pData, bool pMade) {
     DeformSolver* s = static_cast<DeformSolver*>(pData);
     std::string const lIndex = SolverWord(pWords, "-ci");
     char* lEnd = nullptr;
     long const i = std::strtol(lIndex.c_str(), &lEnd, 10);
-    if (lIndex.empty() || *lEnd || i < 0 || static_cast<size_t>(i) >= s->mCharacters.size()) return nullptr;
-    return &s->mCharacters[static_cast<size_t>(i)];
+    size_t const lFirst = pMade ? s->mFirstMade : 0;
+    if (lIndex.empty() || *lEnd || i < 0 || lFirst + static_cast<size_t>(i) >= s->mCharacters.size()) return nullptr;
+    return &s->mCharacters[lFirst + static_cast<size_t>(i)];
 }
 
 std::string SolverAddress(std::vector<std::string> const& pWords) {
@@ -314,11 +318,11 @@ void DefineDeformSolver(DeformSolver& pSolver) {
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRASetCharacterNodeLink", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        if (DeformSolver::Character* c = SolverCharacter(w, d)) c->mLinks[SolverAddress(w)] = SolverWord(w, "-nn");
+        if (DeformSolver::Character* c = SolverCharacter(w, d, true)) c->mLinks[SolverAddress(w)] = SolverWord(w, "-nn");
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRASetCharacterNodeLinkTRS", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        DeformSolver::Character* c = SolverCharacter(w, d);
+        DeformSolver::Character* c = SolverCharacter(w, d, true);
         if (!c) return {};
         std::string lText;
         for (size_t i = 6; i < w.size(); ++i) lText += (i > 6 ? " " : "") + w[i];
@@ -326,18 +330,18 @@ void DefineDeformSolver(DeformSolver& pSolver) {
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRACharacterize", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        if (DeformSolver::Character* c = SolverCharacter(w, d)) ++c->mCharacterized;
+        if (DeformSolver::Character* c = SolverCharacter(w, d, true)) ++c->mCharacterized;
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRAGetCharacterCount", [](std::vector<std::string> const&, void* d) -> std::vector<std::string> {
         return {std::to_string(static_cast<DeformSolver*>(d)->mCharacters.size())};
     }, &pSolver);
     vesk::DefineProcedure("ZRAGetCharacterName", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        DeformSolver::Character* c = SolverCharacter(w, d);
+        DeformSolver::Character* c = SolverCharacter(w, d, false);
         return c ? std::vector<std::string>{c->mName} : std::vector<std::string>{};
     }, &pSolver);
     vesk::DefineProcedure("ZRAGetCharacterNodeLink", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        DeformSolver::Character* c = SolverCharacter(w, d);
+        DeformSolver::Character* c = SolverCharacter(w, d, false);
         if (!c) return {};
         auto lIt = c->mLinks.find(SolverAddress(w));
         return lIt == c->mLinks.end() ? std::vector<std::string>{} : std::vector<std::string>{lIt->second};
@@ -350,6 +354,11 @@ std::string DeformAddress(int pId) {
     int lIndex = 0;
     if (!KVynCharacter::GetCharacterGroupIndexByElement(static_cast<ECharacterNodeId>(pId), lGroup, lIndex)) return "-lti 0 -li 0";
     return "-lti " + std::to_string(lGroup + 1) + " -li " + std::to_string(lIndex);
+}
+
+// The links an import sends for the fixture's character: the nodes by name.
+std::map<std::string, std::string> HeroLinksBack() {
+    return {{DeformAddress(1), "body_j0"}, {DeformAddress(2), "body_j1"}, {DeformAddress(67), "arm"}};
 }
 
 // ---- The fixture ---------------------------------------------------------------------------
@@ -628,6 +637,7 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     std::string const lPath = Export("deform.vyn");
     ASSERT_EQ(Cmd("file -f -new"), "");
     mSolver.mCharacters.clear();
+    mSolver.mFirstMade = 0;
     Import(lPath, "add");
 
     // Bare transforms went out as nulls and come back with a locator.
@@ -660,7 +670,7 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     DeformSolver::Character const& lHero = mSolver.mCharacters[0];
     EXPECT_EQ(lHero.mName, "Hero");
     EXPECT_EQ(lHero.mCharacterized, 1);
-    EXPECT_EQ(lHero.mLinks, (std::map<std::string, std::string>{{DeformAddress(1), "body_j0"}, {DeformAddress(2), "body_j1"}, {DeformAddress(67), "arm"}}));
+    EXPECT_EQ(lHero.mLinks, HeroLinksBack());
     for (auto const& o : lHero.mOffsets) EXPECT_EQ(o.second, "-t 0 0 0 -r 0 0 0 -s 1 1 1") << o.first;
     EXPECT_EQ(lHero.mOffsets.size(), 3u);
 
@@ -675,6 +685,38 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     EXPECT_EQ(b.mFacts, a.mFacts);
     ExpectNearByKey(a.mMatrices, b.mMatrices, 1e-9);
     ExpectNearByKey(a.mWeights, b.mWeights, 1e-6);
+}
+
+
+// Into the scene the file came from, the merge and the exclusive merge pair
+// every node: no deformer is made twice or changed, the skin keeps its
+// weights and matrices. The exclusive merge into an empty scene makes
+// nothing. The solver is asked for the file's character in every mode.
+TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
+    BuildScene();
+    DeformView const lOriginal = DescribeDeformation();
+    std::string const lPath = Export("deform.vyn");
+    std::vector<std::string> const lNodes = CmdArray("ls -l");
+    for (char const* lMode : {"merge", "exmerge"}) {
+        SCOPED_TRACE(lMode);
+        size_t const lCharacters = mSolver.mCharacters.size();
+        mSolver.mFirstMade = lCharacters;
+        Import(lPath, lMode);
+        ExpectSameDeformation(lOriginal, DescribeDeformation());
+        // Nothing made (limit values the merge may rewrite are not compared).
+        EXPECT_EQ(CmdArray("ls -l"), lNodes);
+        ASSERT_EQ(mSolver.mCharacters.size(), lCharacters + 1);
+        EXPECT_EQ(mSolver.mCharacters.back().mName, "Hero");
+        EXPECT_EQ(mSolver.mCharacters.back().mLinks, HeroLinksBack());
+    }
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    std::vector<std::string> const lEmpty = CmdArray("ls");
+    mSolver.mFirstMade = mSolver.mCharacters.size();
+    Import(lPath, "exmerge");
+    EXPECT_EQ(CmdArray("ls"), lEmpty);
+    // No host node to link: the character is made and characterized bare.
+    EXPECT_TRUE(mSolver.mCharacters.back().mLinks.empty());
+    EXPECT_EQ(mSolver.mCharacters.back().mCharacterized, 1);
 }
 
 }  // namespace
