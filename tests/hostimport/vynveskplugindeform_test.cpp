@@ -719,5 +719,71 @@ TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
     EXPECT_EQ(mSolver.mCharacters.back().mCharacterized, 1);
 }
 
+
+size_t DeformCount(std::string const& pText, std::string const& pPart) {
+    size_t n = 0;
+    for (size_t k = pText.find(pPart); k != std::string::npos; k = pText.find(pPart, k + 1)) ++n;
+    return n;
+}
+
+// The log: a clean export and import of the deformers write no warning;
+// joints without bind pose are logged one by one on export, and the file
+// without a pose is logged by the imports that make or merge nodes. The
+// settings the option commands set are saved when the plug-in unloads.
+TEST_F(PluginDeform, LogAndSettingsFiles) {
+    BuildScene();
+    std::string const lLogFile = File("vynvesklog.txt");
+    std::string const lPath = Export("deform.vyn");
+    EXPECT_EQ(vyntest::ReadText(lLogFile).find("File Export"), std::string::npos);
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Import(lPath, "add");
+    std::string lLog = vyntest::ReadText(lLogFile);
+    EXPECT_EQ(DeformCount(lLog, "File import: " + lPath + "\n"), 1u) << lLog;
+    for (char const* lWord : {"Warning", "warning", "rror", "BindPose", "ignored", "skin", "cluster", "singular"})
+        EXPECT_EQ(lLog.find(lWord), std::string::npos) << lWord << "\n" << lLog;
+
+    // The imported skin without its bind pose.
+    Cmd("delete bindPose1");
+    std::string const lBare = Export("bare.vyn");
+    lLog = vyntest::ReadText(lLogFile);
+    EXPECT_EQ(DeformCount(lLog, "File Export : " + lBare + "\n"), 1u) << lLog;
+    for (char const* lJoint : {" / body_j0N", " / body_j0 / body_j1N", " / body_j0 / body_j1 / body_j2N"}) {
+        EXPECT_EQ(DeformCount(lLog, std::string("VYN Export Warning: Could not retrieve bind pose for object : ") + lJoint +
+                                        "o bind poses in the hierarchy containing the object will be exported.\n"),
+                  1u)
+            << lJoint << "\n" << lLog;
+    }
+    {
+        KVynSdkManager lManager;
+        KVynScene* lScene = ReadBack(lManager, lBare);
+        ASSERT_NE(lScene, nullptr);
+        EXPECT_EQ(lScene->GetPoseCount(), 0);
+        KVynNode* lBody = DeformSceneNode(lScene, "body");
+        ASSERT_NE(lBody, nullptr);
+        ASSERT_NE(lBody->GetMesh(), nullptr);
+        EXPECT_EQ(lBody->GetMesh()->GetLinkCount(), 3);
+    }
+    char const kNoPose[] = "\tThis .vyn file does not contain a BindPose section. \n\tExecuting the command 'Go to Bind Pose' may not give the expected results.\n";
+    struct Case {
+        char const* mMode;
+        size_t mWarnings;
+    } const kCases[] = {{"merge", 1}, {"exmerge", 0}};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mMode);
+        size_t const lBefore = DeformCount(vyntest::ReadText(lLogFile), kNoPose);
+        Import(lBare, c.mMode);
+        EXPECT_EQ(DeformCount(vyntest::ReadText(lLogFile), kNoPose), lBefore + c.mWarnings);
+    }
+
+    Cmd("VYNImportMode -v merge");
+    ASSERT_TRUE(vesk::UnloadPlugin("vynvesk"));
+#ifndef VYN_DEFORM_LEAK_CHECKED
+    std::string const lSettings = vyntest::ReadText(File("vynplugins6.0registry.txt"));
+    for (char const* lLine : {"[Vesk50]\n", "\nkImportLoadMode = kMerge\n", "\nkExportBindPose = 1\n", "\nkExportSkins = 1\n", "\nkImportSkins = 1\n",
+                              "\nkExportShapes = 1\n", "\nkImportShapes = 1\n", "\nkImportShowUI = 0\n", "\nkExportShowUI = 0\n"})
+        EXPECT_NE(lSettings.find(lLine), std::string::npos) << lLine << lSettings;
+#endif
+}
+
 }  // namespace
 }  // namespace vynsdk_400
