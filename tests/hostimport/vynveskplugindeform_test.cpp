@@ -389,21 +389,17 @@ protected:
         ASSERT_EQ(vesktest::MakeSkinnedGrid("body", 3, 1, 3), "skinCluster1");
         MFnSkinCluster lSkin(DeformNode("skinCluster1"));
         MDagPath const lShape = DeformPath("bodyShape");
-        // Eight points, x = 0..3 twice: each shared by two joints.
+        // Eight points, x = 0..3 twice, each shared by two joints; weights
+        // a float does not hold exactly among them.
         MFnSingleIndexedComponent c;
         MObject lAll = c.create(MFn::kSingleIndexedComponent);
         c.setCompleteData(8);
         MIntArray lInfluences;
         for (int i = 0; i < 3; ++i) lInfluences.append(i);
+        double const kByX[4][3] = {{0.7, 0.3, 0.0}, {0.6, 0.4, 0.0}, {0.0, 2.0 / 3.0, 1.0 / 3.0}, {0.0, 0.55, 0.45}};
         MDoubleArray lWeights;
-        for (int p = 0; p < 8; ++p) {
-            double const x = p % 4;
-            double const w1 = x < 2 ? 0.25 + 0.125 * x : 0.875 - 0.25 * (x - 2);
-            double const w0 = x < 2 ? 1.0 - w1 : 0.0;
-            lWeights.append(w0);
-            lWeights.append(w1);
-            lWeights.append(1.0 - w0 - w1);
-        }
+        for (int p = 0; p < 8; ++p)
+            for (int j = 0; j < 3; ++j) lWeights.append(kByX[p % 4][j]);
         ASSERT_TRUE(lSkin.setWeights(lShape, lAll, lInfluences, lWeights, false));
         Cmd("setAttr body_j1.rotateZ 30");
         Cmd("setAttr body_j2.rotateY -20");
@@ -420,7 +416,8 @@ protected:
         for (int v = 0; v < 4; ++v) lMembers.add(("lid.vtx[" + std::to_string(v) + "]").c_str());
         ASSERT_TRUE(MFnSet(DeformNode("gripClusterSet")).addMembers(lMembers));
         Cmd("percent -v 0.5 gripCluster lid.vtx[0:2]");
-        Cmd("percent -v 0.25 gripCluster lid.vtx[3]");
+        // More digits than the import's weight commands carry.
+        Cmd("percent -v 0.3333333333333333 gripCluster lid.vtx[3]");
 
         DeformSolver::Character lHero;
         lHero.mName = "Hero";
@@ -552,7 +549,7 @@ TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
     EXPECT_STREQ(c->GetUserData().ToChars(), "WeightedRelativeCluster");
     std::vector<double> lCluster;
     for (int i = 0; i < c->GetControlPointIndicesCount(); ++i) lCluster.push_back(c->GetControlPointIndices()[i]), lCluster.push_back(c->GetControlPointWeights()[i]);
-    ExpectNearValues(lCluster, {0, 0.5, 1, 0.5, 2, 0.5, 3, 0.25}, 0.0, "cluster weights");
+    ExpectNearValues(lCluster, {0, 0.5, 1, 0.5, 2, 0.5, 3, 0.3333333333333333}, 0.0, "cluster weights");
     ASSERT_NE(c->GetAssociateModel(), nullptr);
     EXPECT_STREQ(c->GetAssociateModel()->GetName(), "Model::arm");
     KVynXMatrix m;
@@ -647,6 +644,16 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
         if (f == "|arm|grip transform [clusterHandle]") f = "|arm|grip transform [locator] [clusterHandle]";
     }
     ExpectSameDeformation(lWant, DescribeDeformation());
+    // The import sends cluster weights with six decimals: a third comes
+    // back as 0.333333, inside the round trip's 1e-6.
+    {
+        MPlugArray lHeld;
+        DeformPlug("gripShape.clusterTransforms[0]").connectedTo(lHeld, false, true);
+        ASSERT_EQ(lHeld.length(), 1u);
+        double w = 0.0;
+        ASSERT_TRUE(MFnDependencyNode(lHeld[0].node()).findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(3).getValue(w));
+        EXPECT_EQ(w, 0.333333);
+    }
     // The cluster binds at its handle's matrix.
     MPlugArray lClusters;
     DeformPlug("gripShape.clusterTransforms[0]").connectedTo(lClusters, false, true);
