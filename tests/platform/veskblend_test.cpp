@@ -112,7 +112,7 @@ TEST_F(VeskBlend, SparseWeightsAnswerByLogicalIndexWithTheirTargetsNames) {
     EXPECT_EQ(std::string(lWeight.elementByLogicalIndex(3).name().asChar()), "Frown");
 }
 
-TEST_F(VeskBlend, InBetweenTargetsComeByFullWeight) {
+TEST_F(VeskBlend, InBetweenTargetsComeInTheOrderAdded) {
     vesktest::MakeQuadGrid("grid", 1, 1, false);
     MObject lBase = BlendNodeNamed("gridShape");
     MObject lFull = BlendTargetCopy("gridShape", "Full", 2.0);
@@ -125,8 +125,8 @@ TEST_F(VeskBlend, InBetweenTargetsComeByFullWeight) {
     MObjectArray t;
     ASSERT_TRUE(b.getTargets(lBase, 0, t));
     ASSERT_EQ(t.length(), 2u);
-    EXPECT_EQ(BlendNameOf(t[0]), "HalfShape");
-    EXPECT_EQ(BlendNameOf(t[1]), "FullShape");
+    EXPECT_EQ(BlendNameOf(t[0]), "FullShape");
+    EXPECT_EQ(BlendNameOf(t[1]), "HalfShape");
     // The weight keeps the name of its first target.
     EXPECT_EQ(std::string(b.findPlug("weight").elementByLogicalIndex(0).name().asChar()), "Full");
 }

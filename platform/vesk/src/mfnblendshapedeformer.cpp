@@ -230,11 +230,8 @@ MStatus MFnBlendShapeDeformer::getTargets(const MObject& pBaseObject, int pWeigh
         return lCall.Done(MStatus::kInvalidParameter, "not a base object of the blend shape");
     auto lIt = b->weights.find(pWeightIndex);
     if (lIt == b->weights.end()) return lCall.Done(MStatus::kInvalidParameter, "no weight of index " + std::to_string(pWeightIndex));
-    std::vector<BlendTarget> lFound;
     for (const BlendTarget& t : lIt->second.targets)
-        if (t.base == lBase && H().GetNode(t.target)) lFound.push_back(t);
-    std::stable_sort(lFound.begin(), lFound.end(), [](const BlendTarget& x, const BlendTarget& y) { return x.fullWeight < y.fullWeight; });
-    for (const BlendTarget& t : lFound) pTargets.append(Access::FromNode(t.target));
+        if (t.base == lBase && H().GetNode(t.target)) pTargets.append(Access::FromNode(t.target));
     return lCall.Done(MStatus::kSuccess);
 }
 

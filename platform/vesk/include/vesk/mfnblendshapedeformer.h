@@ -38,9 +38,9 @@ public:
     // The same target twice on one weight, or two targets at the same full
     // weight, fail with code 3.
     MStatus addTarget(const MObject& pBaseObject, int pWeightIndex, const MObject& pTarget, double pFullWeight);
-    // The targets of the base's weight that still exist, by full weight
-    // ascending (in-between targets first). Code 3 when the object is no
-    // base object or the deformer has no weight of that index.
+    // The targets of the base's weight that still exist, in the order they
+    // were added. Code 3 when the object is no base object or the deformer
+    // has no weight of that index.
     MStatus getTargets(const MObject& pBaseObject, int pWeightIndex, MObjectArray& pTargets) const;
     // The weights the deformer has (those that ever got a target).
     unsigned numWeights(MStatus* pStatus = nullptr) const;
