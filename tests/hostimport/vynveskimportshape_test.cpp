@@ -9,6 +9,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynshape.h"
+#include "host/vynveskutility.h"
 #include "hostimport/vynveskimport.h"
 #include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfnmesh.h"
@@ -208,6 +209,40 @@ TEST_F(ImportShapes, NurbsShapesBecomeSurfaceTargets) {
     EXPECT_EQ(lTarget.numCVsInU() * lTarget.numCVsInV(), 12);
     EXPECT_EQ(std::string(lTarget.name().asChar()), "Bulge");
     EXPECT_NEAR(b.weight(0), 1.0, 1e-6);
+}
+
+
+// Weight slopes are in percent per second: divided by 100 once, as the
+// values are, whatever the time unit.
+TEST_F(ImportShapes, WeightTangentsAreDividedByOneHundredOnce) {
+    std::string const lFile = WriteScene("slopes.vyn", [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
+        KVynNode* n = Child(m, r, "Head");
+        KVynMesh* lMesh = m.CreateKVynMesh();
+        lMesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
+        lMesh->BeginPolygon();
+        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
+        lMesh->EndPolygon();
+        n->SetNodeAttribute(lMesh);
+        n->CreateTakeNode("Take 001");
+        KVynShape* lShape = m.CreateKVynShape();
+        lShape->InitControlPoints(4);
+        int const lIndex = lMesh->AddShape(lShape, "Smile");
+        ASSERT_GE(lIndex, 0);
+        KFCurve* c = lMesh->GetShapeChannel(TakeOf(*n), lIndex);
+        SlopeKey(c, 0.0, 0.0f, KFCURVE_TANGEANT_USER, 100.0f, 100.0f);
+        SlopeKey(c, 1.0, 100.0f, KFCURVE_TANGEANT_USER, 100.0f, 100.0f);
+    });
+    ASSERT_TRUE(ImportTake(lFile));
+    MStatus s;
+    MFnAnimCurve h(HostPlug("Head_BlendShaper.weight[0]"), &s);
+    ASSERT_TRUE(s) << LogText();
+    ASSERT_EQ(h.numKeys(), 2u);
+    EXPECT_NEAR(h.value(1), 1.0, 1e-6);
+    double const lUi = VynVeskUtility::TimeUnitRatio();
+    double x = 0, y = 0;
+    ASSERT_TRUE(h.getTangent(0, x, y, false));
+    EXPECT_NEAR(y / x, 1.0 / lUi, 1e-5);
 }
 
 }  // namespace
