@@ -20,6 +20,9 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynmaterial.h"
 #include "character/kvyncharacter.h"
+#include "curves/kfcurve.h"
+#include "curves/kfcurvekey.h"
+#include "scene/kvyntakenode.h"
 #include "host/vynveskhostinterface.h"
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynxmatrix.h"
@@ -30,16 +33,20 @@
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/testsupport.h"
 #include "vesk/mdagpath.h"
+#include "vesk/mfnanimcurve.h"
+#include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfncomponent.h"
 #include "vesk/mfndependencynode.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mfnmatrixdata.h"
+#include "vesk/mfnmesh.h"
 #include "vesk/mfnset.h"
 #include "vesk/mitdag.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mitdependencynodes.h"
 #include "vesk/mplug.h"
 #include "vesk/mselectionlist.h"
+#include "vesk/munits.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
 #include "vesktestscene.h"
@@ -134,8 +141,32 @@ std::string TransformOfShape(MObject const& pShape) {
 struct DeformView {
     std::vector<std::string> mFacts;
     std::map<std::string, std::vector<double>> mMatrices;
-    std::map<std::string, std::vector<double>> mWeights;
+    std::map<std::string, std::vector<double>> mWeights;  // skin and cluster weights, blend-shape target points
+    std::map<std::string, std::vector<double>> mCurves;   // blend-shape weight keys: time, value, slope out
 };
+
+// Keys of a plug's curve as (seconds, value, slope out) but the last
+// key's slope; the plug's value alone without a curve.
+std::vector<double> DeformCurveOf(MPlug const& pPlug) {
+    std::vector<double> v;
+    MStatus s;
+    MFnAnimCurve c(pPlug, &s);
+    if (!s) {
+        double lValue = 0.0;
+        pPlug.getValue(lValue);
+        return {lValue};
+    }
+    for (unsigned i = 0; i < c.numKeys(); ++i) {
+        v.push_back(c.time(i).as(MTime::kSeconds));
+        v.push_back(c.value(i));
+        double x = 0, y = 0;
+        if (i + 1 < c.numKeys()) {
+            c.getTangent(i, x, y, false);
+            v.push_back(y / x);
+        }
+    }
+    return v;
+}
 
 DeformView DescribeDeformation() {
     DeformView v;
@@ -188,6 +219,38 @@ DeformView DescribeDeformation() {
                 lOut.push_back(w);
             }
         }
+    }
+    for (MItDependencyNodes it(MFn::kBlendShape); !it.isDone(); it.next()) {
+        MFnBlendShapeDeformer lBlend(it.thisNode());
+        MObjectArray lBases;
+        lBlend.getBaseObjects(lBases);
+        MIntArray lIndices;
+        lBlend.weightIndexList(lIndices);
+        MPlug lWeights = lBlend.findPlug("weight");
+        for (unsigned b = 0; b < lBases.length(); ++b)
+            for (unsigned w = 0; w < lIndices.length(); ++w) {
+                MPlug lElement = lWeights.elementByLogicalIndex(static_cast<unsigned>(lIndices[w]));
+                std::string const lKey = "blend on " + TransformOfShape(lBases[b]) + " weight " + lElement.name().str();
+                MObjectArray lTargets;
+                lBlend.getTargets(lBases[b], lIndices[w], lTargets);
+                std::string lFact = lKey + " targets";
+                for (unsigned t = 0; t < lTargets.length(); ++t) {
+                    std::string const lTarget = TransformOfShape(lTargets[t]);
+                    bool lVisible = true;
+                    DeformPlug(lTarget + ".visibility").getValue(lVisible);
+                    lFact += " " + lTarget + (lVisible ? "" : " (hidden)");
+                    MPointArray lPoints;
+                    MFnMesh(lTargets[t]).getPoints(lPoints);
+                    std::vector<double>& lOut = v.mWeights[lKey + " points of " + lTarget];
+                    for (unsigned k = 0; k < lPoints.length(); ++k) {
+                        lOut.push_back(lPoints[k].x);
+                        lOut.push_back(lPoints[k].y);
+                        lOut.push_back(lPoints[k].z);
+                    }
+                }
+                v.mFacts.push_back(lFact);
+                v.mCurves[lKey] = DeformCurveOf(lElement);
+            }
     }
     for (MItDependencyNodes it(MFn::kDagPose); !it.isDone(); it.next()) {
         MFnDependencyNode lPose(it.thisNode());
@@ -246,6 +309,16 @@ void ExpectSameDeformation(DeformView const& pWant, DeformView const& pGot) {
     EXPECT_EQ(pGot.mFacts, pWant.mFacts);
     ExpectNearByKey(pWant.mMatrices, pGot.mMatrices, 1e-9);
     ExpectNearByKey(pWant.mWeights, pGot.mWeights, 1e-6);
+    // Curves as the curve round trips hold them: relative 1e-5.
+    std::vector<std::string> lWantKeys, lGotKeys;
+    for (auto const& e : pWant.mCurves) lWantKeys.push_back(e.first);
+    for (auto const& e : pGot.mCurves) lGotKeys.push_back(e.first);
+    ASSERT_EQ(lGotKeys, lWantKeys);
+    for (auto const& e : pWant.mCurves) {
+        std::vector<double> const& g = pGot.mCurves.at(e.first);
+        ASSERT_EQ(g.size(), e.second.size()) << e.first;
+        for (size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(g[i], e.second[i], 1e-5 * (1.0 + std::fabs(e.second[i]))) << e.first << " value " << i;
+    }
 }
 
 // Every numeric and text plug of every node, and the node list: what
@@ -419,6 +492,44 @@ protected:
         // More digits than the import's weight commands carry.
         Cmd("percent -v 0.3333333333333333 gripCluster lid.vtx[3]");
 
+        // A blend shape on "face" with two hidden targets on sparse weights
+        // (frown 1, smile 3), both weights keyed.
+        vesktest::MakeQuadGrid("face", 2, 1, false);
+        Cmd("setAttr face.translateX -6");
+        MObject const lBase = DeformNode("faceShape");
+        MFnBlendShapeDeformer lBlend;
+        ASSERT_FALSE(lBlend.create(lBase).isNull());
+        struct Target {
+            char const* mName;
+            int mWeight;
+            double mLift[3];
+        } const kTargets[] = {{"smile", 3, {0.0, 1.0, 0.0}}, {"frown", 1, {0.5, -1.0, 0.25}}};
+        for (Target const& t : kTargets) {
+            MFnDagNode lDag;
+            MObject lTransform = lDag.create("transform", t.mName);
+            MFnMesh lTarget;
+            ASSERT_FALSE(lTarget.copy(lBase, lTransform).isNull());
+            MPointArray lPoints;
+            lTarget.getPoints(lPoints);
+            for (unsigned i = 0; i < lPoints.length(); ++i) {
+                lPoints[i].x += t.mLift[0] * i;
+                lPoints[i].y += t.mLift[1];
+                lPoints[i].z += t.mLift[2] / 3.0;
+            }
+            ASSERT_TRUE(lTarget.setPoints(lPoints));
+            ASSERT_TRUE(lBlend.addTarget(lBase, t.mWeight, lTarget.object(), 1.0));
+            Cmd(std::string("setAttr ") + t.mName + ".visibility 0");
+        }
+        std::string const lBlendName = lBlend.name().str();
+        MFnAnimCurve lSmile, lFrown;
+        lSmile.create(DeformPlug(lBlendName + ".weight[3]"));
+        lSmile.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+        lSmile.addKey(MTime(1.0, MTime::kSeconds), 1.0);
+        lSmile.addKey(MTime(2.0, MTime::kSeconds), 0.35);
+        lFrown.create(DeformPlug(lBlendName + ".weight[1]"));
+        lFrown.addKey(MTime(0.0, MTime::kSeconds), 0.25, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
+        lFrown.addKey(MTime(2.0, MTime::kSeconds), 0.75, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
+
         DeformSolver::Character lHero;
         lHero.mName = "Hero";
         lHero.mLinks[DeformAddress(1)] = "body_j0";
@@ -433,9 +544,11 @@ protected:
         EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
         return lPath;
     }
+    // The file's one take, with its animation: a file of one take read
+    // without a take named brings no animation.
     static void Import(std::string const& pPath, char const* pMode) {
         Cmd(std::string("VYNImportMode -v ") + pMode);
-        EXPECT_EQ(Cmd("file -i -type \"Vyn\" " + Lit(pPath)), pPath) << LastError();
+        EXPECT_EQ(Cmd("VYNImport -f " + Lit(pPath) + " -t 0"), "Success") << LastError();
     }
     static KVynScene* ReadBack(KVynSdkManager& pManager, std::string const& pPath) {
         KVynImporter lImporter(pManager);
@@ -746,7 +859,7 @@ TEST_F(PluginDeform, LogAndSettingsFiles) {
     Import(lPath, "add");
     std::string lLog = vyntest::ReadText(lLogFile);
     EXPECT_EQ(DeformCount(lLog, "File import: " + lPath + "\n"), 1u) << lLog;
-    for (char const* lWord : {"Warning", "warning", "rror", "BindPose", "ignored", "skin", "cluster", "singular"})
+    for (char const* lWord : {"Warning", "warning", "rror", "BindPose", "ignored", "skin", "cluster", "singular", "not found", "blend shape"})
         EXPECT_EQ(lLog.find(lWord), std::string::npos) << lWord << "\n" << lLog;
 
     // The imported skin without its bind pose.
