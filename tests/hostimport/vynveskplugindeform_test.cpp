@@ -1,8 +1,9 @@
 // Deformers and characters through the loaded plug-in only: a mesh
 // smooth-skinned to a joint chain, a mesh held by a relative cluster whose
-// handle has a parent, and a host character of the solver's procedures go
-// out through the translator, are read back by the native reader, and come
-// back in each import mode.
+// handle has a parent, a mesh with a blend shape of two keyed weights, and
+// a host character of the solver's procedures go out through the
+// translator, are read back by the native reader, and come back in each
+// import mode; the log and the settings file are checked on the way.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "attributes/kvyngeometry.h"
 #include "attributes/kvynlink.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynshape.h"
 #include "attributes/kvynmaterial.h"
 #include "character/kvyncharacter.h"
 #include "curves/kfcurve.h"
@@ -449,6 +451,18 @@ protected:
     void TearDown() override {
         if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
     }
+    // Every key of the face's weight curves set to 0.5.
+    static void DamageBlendWeights() {
+        for (MItDependencyNodes it(MFn::kBlendShape); !it.isDone(); it.next()) {
+            MFnBlendShapeDeformer lBlend(it.thisNode());
+            MIntArray lIndices;
+            lBlend.weightIndexList(lIndices);
+            for (unsigned w = 0; w < lIndices.length(); ++w) {
+                MFnAnimCurve c(lBlend.findPlug("weight").elementByLogicalIndex(static_cast<unsigned>(lIndices[w])));
+                for (unsigned k = 0; k < c.numKeys(); ++k) ASSERT_TRUE(c.setValue(k, 0.5));
+            }
+        }
+    }
     std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
     static std::string Lit(std::string const& pText) { return QuoteForCommand(pText.c_str()).ToChars(); }
     static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
@@ -456,8 +470,8 @@ protected:
     // A 3 x 1 grid "body" bound to the chain body_j0 .. body_j2 with
     // weights shared between neighbours, the chain bent and the body moved
     // after binding; a 2 x 1 grid "lid" held by the relative cluster
-    // "gripCluster" of the handle "grip" under "arm"; the character "Hero"
-    // on three joints.
+    // "gripCluster" of the handle "grip" under "arm"; a 2 x 1 grid "face"
+    // with a blend shape; the character "Hero" on three nodes.
     void BuildScene() {
         ASSERT_EQ(vesktest::MakeSkinnedGrid("body", 3, 1, 3), "skinCluster1");
         MFnSkinCluster lSkin(DeformNode("skinCluster1"));
@@ -583,8 +597,9 @@ void ExpectNearValues(std::vector<double> const& pGot, std::vector<double> const
 std::vector<double> DeformWorldMatrix(char const* pName) { return MatrixOfDeformPlug(DeformPlug(std::string(pName) + ".worldMatrix[0]")); }
 
 // The export road: the file read back by the toolkit's own reader holds
-// every link with the host's weights and matrices, the bind pose, and the
-// solver's character; the host is left as it was.
+// every link with the host's weights and matrices, the bind pose, the
+// blend shape's shapes and weights, and the solver's character; the host
+// is left as it was.
 TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
     BuildScene();
     std::vector<std::string> const lBefore = DeformHostState();
@@ -673,6 +688,48 @@ TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
     c->GetTransformAssociateModelMatrix(m);
     ExpectNearValues(MatrixValues(m), DeformWorldMatrix("arm"), 1e-12, "associate matrix");
 
+    // The blend shape: one shape per weight in index order, named after the
+    // weight, holding its target's points; the weights in percent, keyed
+    // in the animation take, their values now in the default take. The
+    // targets travel only as shapes.
+    KVynNode* lFace = DeformSceneNode(lScene, "face");
+    ASSERT_NE(lFace, nullptr);
+    KVynGeometry* lFaceGeometry = lFace->GetGeometry();
+    ASSERT_NE(lFaceGeometry, nullptr);
+    ASSERT_EQ(lFaceGeometry->GetShapeCount(), 2);
+    EXPECT_EQ(DeformSceneNode(lScene, "smile"), nullptr);
+    EXPECT_EQ(DeformSceneNode(lScene, "frown"), nullptr);
+    struct Shape {
+        char const* mName;
+        std::vector<double> mKeys;  // seconds, percent, ...
+        double mNow;
+    } const kShapes[] = {{"frown", {0, 25, 2, 75}, 25}, {"smile", {0, 0, 1, 100, 2, 35}, 0}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(kShapes[i].mName);
+        EXPECT_STREQ(lFaceGeometry->GetShapeName(i), kShapes[i].mName);
+        KVynShape* lShape = lFaceGeometry->GetShape(i);
+        ASSERT_NE(lShape, nullptr);
+        MPointArray lPoints;
+        MFnMesh(DeformPath(kShapes[i].mName)).getPoints(lPoints);
+        ASSERT_EQ(lShape->GetControlPointsCount(), static_cast<int>(lPoints.length()));
+        for (unsigned k = 0; k < lPoints.length(); ++k) {
+            KVynVector4 const& q = lShape->GetControlPoints()[k];
+            EXPECT_NEAR(q[0], lPoints[k].x, 1e-12) << k;
+            EXPECT_NEAR(q[1], lPoints[k].y, 1e-12) << k;
+            EXPECT_NEAR(q[2], lPoints[k].z, 1e-12) << k;
+        }
+        ASSERT_TRUE(lFace->SetCurrentTakeNode("Default"));
+        KFCurve* lNow = lFaceGeometry->GetShapeChannel(lFace->GetCurrentTakeNode(), i);
+        ASSERT_NE(lNow, nullptr);
+        EXPECT_NEAR(lNow->GetValue(), kShapes[i].mNow, 1e-5);
+        ASSERT_TRUE(lFace->SetCurrentTakeNode("Take 001"));
+        KFCurve* lKeys = lFaceGeometry->GetShapeChannel(lFace->GetCurrentTakeNode(), i);
+        ASSERT_NE(lKeys, nullptr);
+        std::vector<double> lGot;
+        for (int k = 0; k < lKeys->KeyGetCount(); ++k) lGot.push_back(lKeys->KeyGetPtr(k)->GetTime().GetSecondDouble()), lGot.push_back(lKeys->KeyGetPtr(k)->GetValue());
+        ExpectNearValues(lGot, kShapes[i].mKeys, 1e-4, "keys");
+    }
+
     // The character, its links to the scene's nodes by id.
     ASSERT_EQ(lScene->GetCharacterCount(), 1);
     KVynCharacter* lHero = lScene->GetCharacter(0);
@@ -739,8 +796,9 @@ DeformFile DescribeFile(KVynScene* pScene) {
 
 // Host to file to host into a new scene: the skin with its influences,
 // weights and bind matrices, its bind pose, the cluster with its handle
-// and weights, every transform and the character come back; exported
-// again, the file holds what the first one held.
+// and weights, the blend shape with its targets and weight curves, every
+// transform and the character come back; exported again, the file holds
+// what the first one held.
 TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     BuildScene();
     DeformView const lOriginal = DescribeDeformation();
@@ -810,7 +868,8 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
 
 // Into the scene the file came from, the merge and the exclusive merge pair
 // every node: no deformer is made twice or changed, the skin keeps its
-// weights and matrices. The exclusive merge into an empty scene makes
+// weights and matrices, the blend shape its targets, its weights getting
+// the file's curves by name. The exclusive merge into an empty scene makes
 // nothing. The solver is asked for the file's character in every mode.
 TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
     BuildScene();
@@ -821,6 +880,10 @@ TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
         SCOPED_TRACE(lMode);
         size_t const lCharacters = mSolver.mCharacters.size();
         mSolver.mFirstMade = lCharacters;
+        // The weights' keys changed in the host: the merge pairs the file's
+        // shapes with the host's weights by name (they sit at 1 and 3, not
+        // at the file's shape indices 0 and 1) and gives the keys back.
+        DamageBlendWeights();
         Import(lPath, lMode);
         ExpectSameDeformation(lOriginal, DescribeDeformation());
         // Nothing made (limit values the merge may rewrite are not compared).
