@@ -884,6 +884,7 @@ TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
         // shapes with the host's weights by name (they sit at 1 and 3, not
         // at the file's shape indices 0 and 1) and gives the keys back.
         DamageBlendWeights();
+        ASSERT_NE(DescribeDeformation().mCurves, lOriginal.mCurves);
         Import(lPath, lMode);
         ExpectSameDeformation(lOriginal, DescribeDeformation());
         // Nothing made (limit values the merge may rewrite are not compared).
