@@ -100,15 +100,15 @@ void VynVeskExport::ExportShape(VynVeskNode* pRoot) {
 }
 
 void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
-    using namespace exportshape_detail;
+    namespace xs = exportshape_detail;
     if (!pPath || !pNode || pNode->GetShapeIndex() < 0 || pNode->mMeshMismatch) return;
     MStatus s;
     unsigned lChildren = pPath->childCount(&s);
     if (!s || static_cast<unsigned>(pNode->GetShapeIndex()) >= lChildren) return;
     MObject lShape = pPath->child(static_cast<unsigned>(pNode->GetShapeIndex()), &s);
     MObject lBlendObject;
-    if (!s || !VynVeskUtility::GetDependencyOfThisType(&lShape, MFn::kBlendShape, &lBlendObject, MItDependencyGraph::kUpstream, MFn::kInvalid))
-        return;
+    if (!s) return;
+    if (!VynVeskUtility::GetDependencyOfThisType(&lShape, MFn::kBlendShape, &lBlendObject, MItDependencyGraph::kUpstream, MFn::kInvalid)) return;
     MFnBlendShapeDeformer lBlend(lBlendObject, &s);
     if (!s) return;
     MIntArray lIndices;
@@ -130,7 +130,7 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
         // First words of the geometry's shape names: a weight of a name
         // already there is not added again.
         std::unordered_set<std::string> lNames;
-        for (int j = 0; j < lGeometry->GetShapeCount(); ++j) lNames.insert(FirstWord(lGeometry->GetShapeName(j)));
+        for (int j = 0; j < lGeometry->GetShapeCount(); ++j) lNames.insert(xs::FirstWord(lGeometry->GetShapeName(j)));
 
         for (int i = 0; i < lWeightCount; ++i) {
             int const lIndex = lIndices[static_cast<unsigned>(i)];
@@ -148,20 +148,22 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
             MObjectArray lTargets;
             lBlend.getTargets(lBase, lIndex, lTargets);
             if (lTargets.length() > 1) {
-                Warn(mLog, KString("The BaseObject : ") + ReadablePathOf(lBase) + " has multiple targets affected by weight : " + lReadableName,
-                     {"The plugin will only use the first target."}, lMultipleShown);
+                xs::Warn(mLog,
+                         KString("The BaseObject : ") + xs::ReadablePathOf(lBase) +
+                             " has multiple targets affected by weight : " + lReadableName,
+                         {"The plugin will only use the first target."}, lMultipleShown);
             }
             if (lTargets.length() == 0) {
-                Warn(mLog, KString("The TargetObject for weight slider : ") + lReadableName + " is not available in the scene.",
-                     {kDeleted, kIgnoring}, lNoTargetShown);
+                xs::Warn(mLog, KString("The TargetObject for weight slider : ") + lReadableName + " is not available in the scene.",
+                         {xs::kDeleted, xs::kIgnoring}, lNoTargetShown);
                 continue;
             }
             MObject lTarget = lTargets[0];
             MDagPath lTargetPath;
             VynVeskNode* lTargetNode = MDagPath::getAPathTo(lTarget, lTargetPath) ? GetNodeWithThisChildren(lRoot, &lTargetPath) : nullptr;
             if (!lTargetNode) {
-                Warn(mLog, KString("The TargetObject : ") + ReadablePathOf(lTarget) + " is not available in the scene.", {kDeleted, kIgnoring},
-                     lNoTargetShown);
+                xs::Warn(mLog, KString("The TargetObject : ") + xs::ReadablePathOf(lTarget) + " is not available in the scene.",
+                         {xs::kDeleted, xs::kIgnoring}, lNoTargetShown);
                 continue;
             }
             if (mTargetShapeSet.insert(lTargetNode).second) mTargetShapes.Add(lTargetNode);
@@ -170,24 +172,24 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
             int const lCount = lGeometry->GetControlPointsCount();
             KVynGeometry* lTargetGeometry = lTargetNode->GetGeometry();
             if (lCount == 0 || !lTargetGeometry || lTargetGeometry->GetControlPointsCount() != lCount) {
-                Warn(mLog,
-                     KString("The TargetObject : ") + ReadablePathOf(lTarget) +
-                         " number of vertices does not match the baseObject number of vertices.",
-                     {kIgnoring}, lInvalidShown);
+                xs::Warn(mLog,
+                         KString("The TargetObject : ") + xs::ReadablePathOf(lTarget) +
+                             " number of vertices does not match the baseObject number of vertices.",
+                         {xs::kIgnoring}, lInvalidShown);
                 continue;
             }
             KVynShape* lNew = mManager.CreateKVynShape();
             if (!lNew) continue;
             int const lShapeIndex = lGeometry->AddShape(lNew, lShapeName.ToChars());
             if (lShapeIndex < 0) {
-                LogLine(mLog, (KString(kWarningTitle) + ": the shape " + lReadableName + " could not be added to " + lNodeName + ": " +
-                               lGeometry->GetLastErrorString())
-                                  .ToChars());
-                LogLine(mLog, "");
+                xs::LogLine(mLog, (KString(xs::kWarningTitle) + ": the shape " + lReadableName + " could not be added to " + lNodeName +
+                                   ": " + lGeometry->GetLastErrorString())
+                                      .ToChars());
+                xs::LogLine(mLog, "");
                 mManager.DestroyKVynShape(lNew);
                 continue;
             }
-            lNames.insert(FirstWord(lShapeName.ToChars()));
+            lNames.insert(xs::FirstWord(lShapeName.ToChars()));
 
             // Points with the pivot difference; the fourth component stays.
             lNew->InitControlPoints(lCount);
@@ -205,7 +207,7 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
             if (lGeometry->GetAttributeType() == KVynNodeAttribute::eMesh && lTargetNormals) {
                 lNew->InitNormals(0);
                 KVynVector4* lNormals = lNew->GetNormals();
-                int const lNormalCount = std::min(NormalCount(*lNew), NormalCount(*lTargetGeometry));
+                int const lNormalCount = std::min(xs::NormalCount(*lNew), xs::NormalCount(*lTargetGeometry));
                 for (int p = 0; lNormals && p < lNormalCount; ++p) lNormals[p] = lTargetNormals[p];
             }
 
@@ -224,19 +226,19 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
             if (lDefault) {
                 lDefault->SetValue(static_cast<float>(lValue * 100.0));
             } else {
-                LogLine(mLog, (KString(kWarningTitle) + ": the weight of the shape " + lReadableName + " on " + lNodeName +
-                               " could not be read into its default take.")
-                                  .ToChars());
-                LogLine(mLog, "");
+                xs::LogLine(mLog, (KString(xs::kWarningTitle) + ": the weight of the shape " + lReadableName + " on " + lNodeName +
+                                   " could not be read into its default take.")
+                                      .ToChars());
+                xs::LogLine(mLog, "");
             }
             if (!lAnimated || lCurve.numKeys() == 0) continue;
-            if (pNode->GetCurrentTakeNode() == pNode->GetDefaultTakeNode()) SetCurrentTakeOnNode(*pNode, kTakeName);
+            if (pNode->GetCurrentTakeNode() == pNode->GetDefaultTakeNode()) SetCurrentTakeOnNode(*pNode, xs::kTakeName);
             KFCurve* lChannel = lGeometry->GetShapeChannel(pNode->GetCurrentTakeNode(), lShapeIndex);
             if (!lChannel) {
-                LogLine(mLog, (KString(kWarningTitle) + ": the animation of the shape " + lReadableName + " on " + lNodeName +
-                               " has no channel to go to; it is left out.")
-                                  .ToChars());
-                LogLine(mLog, "");
+                xs::LogLine(mLog, (KString(xs::kWarningTitle) + ": the animation of the shape " + lReadableName + " on " + lNodeName +
+                                   " has no channel to go to; it is left out.")
+                                      .ToChars());
+                xs::LogLine(mLog, "");
                 continue;
             }
             SetFCurve(lCurve, *lChannel, false, 100.0);

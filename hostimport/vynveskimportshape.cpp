@@ -85,7 +85,7 @@ bool IsBaseOf(MFnBlendShapeDeformer& pBlend, MObject const& pShape) {
 }  // namespace importshape_detail
 
 void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
-    using namespace importshape_detail;
+    namespace is = importshape_detail;
     KVynNodeAttribute* lAttribute = pNode.GetNodeAttribute();
     KVynGeometry* lGeometry = pNode.GetGeometry();
     MDagPath* lPath = pNode.GetDagPath();
@@ -105,7 +105,7 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
     if (lCount == 0) {
         // A file without shapes does not replace what the host has.
         if (lHasDeformer && pNode.mMatched)
-            LogLine(mLog, KString("The blend shape of ") + lNodeName + " is kept: the file gives the node no shapes.");
+            is::LogLine(mLog, KString("The blend shape of ") + lNodeName + " is kept: the file gives the node no shapes.");
         return;
     }
 
@@ -116,22 +116,22 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
         lBlend.create(lTransformObject, MFnBlendShapeDeformer::kLocalOrigin, &s);
         if (!s) {
             DebugCheckStatus(s, "blend shape not created");
-            LogLine(mLog, KString("No blend shape could be made on ") + lNodeName + ": its shapes are not imported.");
+            is::LogLine(mLog, KString("No blend shape could be made on ") + lNodeName + ": its shapes are not imported.");
             return;
         }
     } else {
         if (!lBlend.setObject(lFound)) return;
         lBuild = !pNode.mMatched;
         // New targets go after the weights the deformer has.
-        if (lBuild) lFirstIndex = NextWeightIndex(lBlend);
+        if (lBuild) lFirstIndex = is::NextWeightIndex(lBlend);
     }
-    if (!IsBaseOf(lBlend, lBase)) DebugCheckStatus(lBlend.addBaseObject(lBase), "addBaseObject");
+    if (!is::IsBaseOf(lBlend, lBase)) DebugCheckStatus(lBlend.addBaseObject(lBase), "addBaseObject");
     MPlug lWeights = lBlend.findPlug("weight", &s);
     if (!s) return;
-    VynVeskProgressMeter::Activate(kWait);
+    VynVeskProgressMeter::Activate(is::kWait);
 
     std::unordered_map<std::string, int> lByName;
-    if (!lBuild) lByName = WeightsByName(lBlend, lWeights);
+    if (!lBuild) lByName = is::WeightsByName(lBlend, lWeights);
     bool lNamed = false, lListedFailed = false;
     int const lBaseCount = lGeometry->GetControlPointsCount();
     int lHostCount = lBaseCount;
@@ -151,8 +151,8 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
         if (lBuild) {
             int const lPoints = lShape->GetControlPointsCount();
             if (lPoints != lBaseCount || lPoints != lHostCount || !lShape->GetControlPoints()) {
-                LogLine(mLog, KString("The shape ") + lShapeName + " of " + lNodeName + " is skipped: it has " + KString(lPoints) +
-                                  " points, its base " + KString(lHostCount) + ".");
+                is::LogLine(mLog, KString("The shape ") + lShapeName + " of " + lNodeName + " is skipped: it has " + KString(lPoints) +
+                                      " points, its base " + KString(lHostCount) + ".");
                 continue;
             }
             lIndex = lFirstIndex + i;
@@ -177,7 +177,8 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
                 lMesh.copy(lBase, lTargetTransform, &s);
                 if (s) {
                     MPointArray lTargetPoints(static_cast<unsigned>(lPoints));
-                    for (int p = 0; p < lPoints; ++p) lTargetPoints[static_cast<unsigned>(p)] = MPoint(lFrom[p][0], lFrom[p][1], lFrom[p][2], lFrom[p][3]);
+                    for (int p = 0; p < lPoints; ++p)
+                        lTargetPoints[static_cast<unsigned>(p)] = MPoint(lFrom[p][0], lFrom[p][1], lFrom[p][2], lFrom[p][3]);
                     VynVeskProgressMeter::Label("working...");
                     DebugCheckStatus(lMesh.setPoints(lTargetPoints, MSpace::kObject), "setPoints");
                     VynVeskProgressMeter::Label("...");
@@ -196,9 +197,9 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
                             lVFlag);
                 MFnNurbsSurface lSurface;
                 if (s)
-                    lSurface.create(lCvs, lKnotsFirst, lKnotsSecond, static_cast<unsigned>(lDegreeFirst), static_cast<unsigned>(lDegreeSecond),
-                                    static_cast<MFnNurbsSurface::Form>(lFormFirst), static_cast<MFnNurbsSurface::Form>(lFormSecond), true,
-                                    lTargetTransform, &s);
+                    lSurface.create(lCvs, lKnotsFirst, lKnotsSecond, static_cast<unsigned>(lDegreeFirst),
+                                    static_cast<unsigned>(lDegreeSecond), static_cast<MFnNurbsSurface::Form>(lFormFirst),
+                                    static_cast<MFnNurbsSurface::Form>(lFormSecond), true, lTargetTransform, &s);
                 if (s) {
                     lSurface.setName(MString(lTargetName.ToChars()));
                     DebugCheckStatus(lBlend.addTarget(lBase, lIndex, lSurface.object(), 1.0), "addTarget");
@@ -215,9 +216,10 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
             // Paired by name: the weight named like the shape, or like the
             // target an import made for it.
             auto lIt = lByName.find(lShapeName.ToChars());
-            if (lIt == lByName.end()) lIt = lByName.find(HostNameOf(lShapeName.ToChars()));
+            if (lIt == lByName.end()) lIt = lByName.find(is::HostNameOf(lShapeName.ToChars()));
             if (lIt == lByName.end()) {
-                LogLine(mLog, KString("The blend shape of ") + lNodeName + " has no weight named " + lShapeName + ": its animation is not imported.");
+                is::LogLine(mLog, KString("The blend shape of ") + lNodeName + " has no weight named " + lShapeName +
+                                      ": its animation is not imported.");
                 continue;
             }
             lIndex = lIt->second;
@@ -232,21 +234,21 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
             if (lKeyed) {
                 MFnAnimCurve lCurve;
                 lCurve.create(lElement, &s);
-                if (s) SetVeskCurve(lCurve, *lChannel, kWeightValueDivisor, kWeightSlopeDivisor, &s);
+                if (s) SetVeskCurve(lCurve, *lChannel, is::kWeightValueDivisor, is::kWeightSlopeDivisor, &s);
                 DebugCheckStatus(s, "weight curve");
             } else {
-                DebugCheckStatus(lElement.setValue(lChannel->GetValue() / kWeightValueDivisor), "weight value");
+                DebugCheckStatus(lElement.setValue(lChannel->GetValue() / is::kWeightValueDivisor), "weight value");
             }
             continue;
         }
         MFnAnimCurve lCurve(lElement, &s);
         if (s) {
-            if (!IsDriven(lElement)) SetVeskCurve(lCurve, *lChannel, kWeightValueDivisor, kWeightSlopeDivisor, &s);
+            if (!IsDriven(lElement)) SetVeskCurve(lCurve, *lChannel, is::kWeightValueDivisor, is::kWeightSlopeDivisor, &s);
         } else if (lKeyed) {
             if (!lListedFailed) mFailedBlendShapes.Add(&pNode);
             lListedFailed = true;
         } else {
-            DebugCheckStatus(lElement.setValue(lChannel->GetValue() / kWeightValueDivisor), "weight value");
+            DebugCheckStatus(lElement.setValue(lChannel->GetValue() / is::kWeightValueDivisor), "weight value");
         }
     }
 }
