@@ -384,6 +384,14 @@ void KVynGeometry::CopyShapes(KVynGeometry* pSource) {
 bool KVynGeometry::AddShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
     if (!lRoot || pIndex < 0 || pIndex >= mShapeNames.GetCount() || mShapeNames[pIndex]->IsEmpty()) return false;
+    // In the default take the channel is the shape property's own, tied to
+    // it, so that the value set on the channel is the one the file keeps.
+    KVynNode* lOwner = GetNode();
+    KVynPropertyHandler* lHandler = lOwner ? lOwner->GetPropertyHandler() : nullptr;
+    if (lHandler && KString(pTakeNode->GetName()).CompareNoCase("Default") == 0) {
+        if (KProperty* lProperty = lHandler->FindPropertyByName(mShapeNames[pIndex]->ToChars()))
+            lOwner->CreateChannelsForProperty(lProperty, pTakeNode);
+    }
     KFCurveNode* lNode = lRoot->FindOrCreate(mShapeNames[pIndex]->ToChars(), true);
     if (lNode && lNode->FCurveGet()) lNode->FCurveGet()->SetColor(kShapeColors[pIndex % 20]);
     return lNode != nullptr;

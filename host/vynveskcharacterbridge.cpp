@@ -137,7 +137,9 @@ bool VYNCharacterPostLoad(KVynScene* pScene) {
     for (int i = 0; i < pScene->GetCharacterCount(); ++i) {
         KVynCharacter* lCharacter = pScene->GetCharacter(i);
         if (!lCharacter) continue;
-        Run(MString("ZRACreateCharacter ") + QuoteForCommand(lCharacter->GetName()).ToChars());
+        // The solver gets the character's own name, as the file's reader
+        // found it before the class prefix was put in front.
+        Run(MString("ZRACreateCharacter ") + QuoteForCommand(KVynPluginRenamingStrategy::NoPrefixName(lCharacter->GetName()).ToChars()).ToChars());
         ExtractCharacterFromVyn(lCharacter, i);
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -346,27 +347,41 @@ void VynVeskExport::SetCurrentTakeOnNode(VynVeskNode& pNode, char const* pTakeNa
 
 void VynVeskExport::RemoveTargetShapeGeometry() {
     // Only the target goes: its children move to its parent, and a target
-    // another node refers to stays in the scene.
+    // another node (still in the scene) refers to stays. The references are
+    // counted once, not searched per target.
+    std::unordered_map<KVynNode const*, int> lReferrers;
+    if (mTargetShapes.GetCount() > 0) {
+        for (int i = 0; i < mManager.GetKVynNodeCount(); ++i) {
+            KVynNode* n = mManager.GetKVynNode(i);
+            if (!n) continue;
+            if (n->GetTarget()) ++lReferrers[n->GetTarget()];
+            if (n->GetTargetUp()) ++lReferrers[n->GetTargetUp()];
+        }
+    }
+    std::unordered_set<VynVeskNode const*> lRemoved;
     while (mTargetShapes.GetCount() > 0) {
         VynVeskNode* lNode = mTargetShapes[mTargetShapes.GetCount() - 1];
         mTargetShapes.RemoveLast();
         if (!lNode) continue;
-        bool lReferenced = lNode->GetCharacterLinkCount() > 0;
-        for (int i = 0; !lReferenced && i < mManager.GetKVynNodeCount(); ++i) {
-            KVynNode* n = mManager.GetKVynNode(i);
-            lReferenced = n && (n->GetTarget() == lNode || n->GetTargetUp() == lNode);
-        }
+        auto lCount = lReferrers.find(lNode);
+        bool lReferenced = lNode->GetCharacterLinkCount() > 0 || (lCount != lReferrers.end() && lCount->second > 0);
         if (lReferenced) {
             Log(mLog, (KString("Blend-shape target kept, another node refers to it: ") + lNode->GetName()).ToChars());
             continue;
         }
+        if (lNode->GetTarget()) --lReferrers[lNode->GetTarget()];
+        if (lNode->GetTargetUp()) --lReferrers[lNode->GetTargetUp()];
         KVynNode* lParent = lNode->GetParent();
         if (lParent) {
             lParent->RemoveChild(lNode);
             while (lNode->GetChildCount() > 0) lParent->AddChild(lNode->GetChild(0));
         }
+        lRemoved.insert(lNode);
         mManager.DestroyVynVeskNode(lNode, false);
     }
+    // The path map must not answer the nodes destroyed.
+    if (!lRemoved.empty()) mPathMap.Forget(lRemoved);
+    mTargetShapeSet.clear();
 }
 
 void VynVeskExport::DisablePivotUse(VynVeskNode* pNode) {
@@ -462,8 +477,5 @@ void WarnForNamespacesInFirstChildren(VynLogFile* pLog, VynVeskSdkManager&, VynV
     }
     ShowDialog(kWarningTitle, lDialog);
 }
-
-// ---- Passes of other parts of the export: nothing yet.
-void VynVeskExport::ExportShape(VynVeskNode*) {}
 
 }  // namespace vynsdk_400

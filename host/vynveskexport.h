@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "host/kvynpluginbase.h"
 #include "host/vynveskpathmap.h"
@@ -179,8 +180,17 @@ public:
     VynVeskNode* GetNodeWithThisChildren(VynVeskNode* pNode, MDagPath* pPath);
     VynVeskNode* GetNodeWithThisChildren(VynVeskNode* pNode, char const* pName);
 
-    // ---- Passes built elsewhere: each does nothing yet.
+    // ---- Blend shapes (vynveskexportshape.cpp)
+    // SetShapeOnModels for every node of the subtree with a host path.
     void ExportShape(VynVeskNode* pRoot);
+    // The weights of the blend shape upstream of the node's shape into
+    // shapes of the node's geometry, one per weight (its first target),
+    // with the weight's value and animation; the target nodes join the
+    // target-shape list. Nothing for a node without shape or with
+    // mismatched meshes.
+    void SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode);
+
+    // ---- Passes built elsewhere: each does nothing yet.
     void SetNodeGeometryMaterial(VynVeskNode* pNode);
 
     // ---- Meshes
@@ -232,6 +242,8 @@ private:
     MSelectionList* mSelectionList;
     VynLogFile* mLog;
     KArrayTemplate<VynVeskNode*> mTargetShapes;
+    // The nodes of mTargetShapes, for the once-only check.
+    std::unordered_set<VynVeskNode*> mTargetShapeSet;
     double mLimbNodeSize;
     VynVeskHostRestore* mRestore;
 };

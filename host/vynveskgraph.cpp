@@ -9,10 +9,11 @@
 
 namespace vynsdk_400 {
 
-int GetIndexOfPlugInDagPose(MObject pNode, MObject& pPose, bool pBindPoseOnly) {
-    if (!VynVeskUtility::GetDependencyOfThisType(&pNode, MFn::kDagPose, &pPose, MItDependencyGraph::kDownstream,
-                                                 MFn::kInvalid))
-        return -1;
+namespace {
+
+// The logical index of the member element of pPose fed by pNode; -1 when
+// the pose holds no such element or, asked for bind poses only, is none.
+int GraphMemberIndexInPose(MObject const& pPose, MObject const& pNode, bool pBindPoseOnly) {
     MStatus lStatus;
     MFnDependencyNode lPose(pPose, &lStatus);
     if (!lStatus) return -1;
@@ -34,6 +35,30 @@ int GetIndexOfPlugInDagPose(MObject pNode, MObject& pPose, bool pBindPoseOnly) {
         lElement.connectedTo(lSources, true, false);
         for (unsigned i = 0; i < lSources.length(); ++i)
             if (lSources[i].node() == pNode) return lIndex;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int GetIndexOfPlugInDagPose(MObject pNode, MObject& pPose, bool pBindPoseOnly) {
+    // Every pose downstream in walk order, not only the first: a node held
+    // by a rest pose too, or lying downstream of another node's pose, still
+    // has its bind pose found.
+    MStatus lStatus;
+    MItDependencyGraph lWalk(pNode, MFn::kInvalid, MItDependencyGraph::kDownstream, MItDependencyGraph::kDepthFirst,
+                             MItDependencyGraph::kNodeLevel, &lStatus);
+    if (!lStatus) return -1;
+    while (!lWalk.isDone()) {
+        MObject const lItem = lWalk.currentItem(&lStatus);
+        if (lStatus && lItem.hasFn(MFn::kDagPose)) {
+            int const lIndex = GraphMemberIndexInPose(lItem, pNode, pBindPoseOnly);
+            if (lIndex >= 0) {
+                pPose = lItem;
+                return lIndex;
+            }
+        }
+        if (!lWalk.next()) break;
     }
     return -1;
 }

@@ -7,10 +7,10 @@
 
 namespace vynsdk_400 {
 
-// The logical index of the element of the "members" plug of the pose
-// connected downstream of the node (a bind pose, "bindPose" on, when
-// pBindPoseOnly) that the node is connected to; the pose through pPose.
-// -1 when there is no such pose or element.
+// The logical index of the element of the "members" plug that the node
+// feeds, in the first pose downstream of the node (in walk order) that
+// holds it and, when pBindPoseOnly, is a bind pose ("bindPose" on); the
+// pose through pPose. -1 when there is no such pose.
 int GetIndexOfPlugInDagPose(MObject pNode, MObject& pPose, bool pBindPoseOnly);
 // A plug connected to this one (as its source, its destinations or both)
 // belongs to a node of the type.

@@ -1,5 +1,6 @@
 #include "host/vynveskpathmap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "vesk/mfndagnode.h"
@@ -130,6 +131,12 @@ bool VynVeskPathMap::Record(char const* pFullPathName, VynVeskNode* pNode) {
     mOrder.push_back(pNode);
     if (!mEntries[lId].mNode) mEntries[lId].mNode = pNode;
     return true;
+}
+
+void VynVeskPathMap::Forget(std::unordered_set<VynVeskNode const*> const& pNodes) {
+    for (Entry& e : mEntries)
+        if (e.mNode && pNodes.count(e.mNode)) e.mNode = nullptr;
+    mOrder.erase(std::remove_if(mOrder.begin(), mOrder.end(), [&](VynVeskNode* n) { return pNodes.count(n) > 0; }), mOrder.end());
 }
 
 MDagPath const* VynVeskPathMap::RecordedPath(uint32_t pId) const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vesk/mdagpath.h"
@@ -27,6 +28,8 @@ public:
     void Record(MDagPath const& pPath, VynVeskNode* pNode);
     // The same by full path name ("|a|b"); false for a malformed name.
     bool Record(char const* pFullPathName, VynVeskNode* pNode);
+    // Drops every record of the nodes (destroyed ones), in one pass.
+    void Forget(std::unordered_set<VynVeskNode const*> const& pNodes);
 
     // The number of a path (numbered on first sight); kNone when the host
     // does not answer for it.

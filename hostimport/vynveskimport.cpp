@@ -94,6 +94,20 @@ void FromAffine(KgeAMatrix const& pIn, KVynMatrix& pOut) {
         for (int j = 0; j < 4; ++j) pOut.Set(i, j, pIn.m[i][j]);
 }
 
+// Whether any object of the scene has a take of that name: objects
+// without animation hold only the default take, so setting a take
+// current fails on them whenever the file has the take.
+bool ImportSceneHasTake(KVynScene& pScene, KString const& pName) {
+    KArrayTemplate<KString*> lNames;
+    pScene.FillTakeNameArray(lNames);
+    bool lFound = false;
+    for (int i = 0; i < lNames.GetCount(); ++i) {
+        lFound = lFound || (lNames[i] && *lNames[i] == pName);
+        delete lNames[i];
+    }
+    return lFound;
+}
+
 }  // namespace
 
 VynVeskImport::VynVeskImport()
@@ -385,7 +399,7 @@ MStatus VynVeskImport::Import() {
     // sorted, so that asking about a node never renames it.
     RenameAlternativeVynRoots(mRootNode);
     Preprocess(mRootNode);
-    if (mTakeName.GetLen() > 0 && !mScene->SetCurrentTake(mTakeName.ToChars()))
+    if (mTakeName.GetLen() > 0 && !mScene->SetCurrentTake(mTakeName.ToChars()) && !ImportSceneHasTake(*mScene, mTakeName))
         Log(mLog, (KString("Take \"") + mTakeName + "\" not found in the file.").ToChars());
 
     // 7-8.

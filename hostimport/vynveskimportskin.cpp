@@ -18,6 +18,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynpatch.h"
+#include "host/kvynpluginrenamingstrategy.h"
 #include "host/vynveskconfirmdialog.h"
 #include "host/vynveskdebug.h"
 #include "host/vynveskhostinterface.h"
@@ -74,11 +75,16 @@ void ToArray(KVynMatrix const& pMatrix, double pOut[4][4]) {
         for (int j = 0; j < 4; ++j) pOut[i][j] = pMatrix.Get(i, j);
 }
 
-// The node's matrix in the first bind pose holding its initial name.
+// The node's matrix in the first bind pose holding its initial name. The
+// import's renaming leaves the poses naming their nodes without the class
+// prefix, so that name is looked for when the initial name is not there.
 bool PoseMatrixOf(KVynSdkManager& pManager, KVynNode* pNode, double pOut[4][4]) {
     KArrayTemplate<KVynPose*> lPoses;
     KArrayTemplate<int> lIndexes;
-    if (!pNode || !KVynPose::GetBindPoseContaining(pManager, pNode->GetInitialName(), lPoses, lIndexes)) return false;
+    if (!pNode) return false;
+    if (!KVynPose::GetBindPoseContaining(pManager, pNode->GetInitialName(), lPoses, lIndexes) &&
+        !KVynPose::GetBindPoseContaining(pManager, KVynPluginRenamingStrategy::NoPrefixName(pNode->GetInitialName()).ToChars(), lPoses, lIndexes))
+        return false;
     if (lPoses.GetCount() == 0 || lIndexes.GetCount() == 0 || !lPoses[0]) return false;
     ToArray(lPoses[0]->GetMatrix(lIndexes[0]), pOut);
     return VynVeskMatrixIsFinite(pOut);

@@ -12,6 +12,8 @@
 #include "attributes/kvynshape.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "object/kproperty.h"
+#include "scene/kvynpropertyhandler.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
@@ -182,6 +184,26 @@ TEST_F(ShapeChannelFixture, DetachedGeometryIsNotConverted) {
     lNurb->ConvertShapeNamesToV5Format(lOther->GetDefaultTakeNode());
     EXPECT_STREQ(lNurb->GetShapeName(0), "Smile");
     lNurb->CleanShapeChannels(lOther->GetDefaultTakeNode());
+}
+
+// A value set on a shape's default-take channel is its property's value,
+// the one a file keeps; other takes' channels are not tied to it.
+TEST_F(ShapeChannelFixture, DefaultTakeChannelIsTheShapeProperty) {
+    KVynGeometry* lMesh = Attach(mManager.CreateKVynMesh());
+    KVynPropertyHandler* lHandler = mNode->GetPropertyHandler();
+    ASSERT_NE(lHandler, nullptr);
+    for (int s = 0; s < 2; ++s) {
+        KProperty* lProperty = lHandler->FindPropertyByName(s == 0 ? "Smile" : "Frown");
+        ASSERT_NE(lProperty, nullptr);
+        lMesh->GetShapeChannel(mNode->GetDefaultTakeNode(), s)->SetValue(25.0f + s);
+        EXPECT_DOUBLE_EQ(lProperty->AsDouble(), 25.0 + s) << s;
+        lMesh->GetShapeChannel(mNode->GetTakeNode(1), s)->SetValue(70.0f);
+        EXPECT_DOUBLE_EQ(lProperty->AsDouble(), 25.0 + s) << s;
+        EXPECT_DOUBLE_EQ(lMesh->GetDefaultShape(s), 25.0 + s) << s;
+    }
+    // One channel per shape in each take still.
+    EXPECT_EQ(Channels(0), (std::vector<std::string>{"Smile", "Frown"}));
+    EXPECT_EQ(Channels(1), (std::vector<std::string>{"Smile", "Frown"}));
 }
 
 TEST_F(ShapeChannelFixture, TwentyFirstShapeSharesTheFirstColour) {

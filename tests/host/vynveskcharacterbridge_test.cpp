@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "character/kvyncharacter.h"
+#include "host/kvynpluginrenamingstrategy.h"
 #include "host/vynveskhostinterface.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -119,7 +120,10 @@ TEST_F(CharacterBridge, ImportSendsLinksByProcedureSet) {
     lCharacter->SetCharacterLink(2, lGhost, true);
     lCharacter->SetCharacterLink(68, lSpine, true);  // in no group: no address
 
-    std::string const lQuoted = QuoteForCommand(lCharacter->GetName()).ToChars();
+    // The solver knows the character by its name without the class prefix.
+    std::string const lName = KVynPluginRenamingStrategy::NoPrefixName(lCharacter->GetName()).ToChars();
+    ASSERT_EQ(lName, "Hero\"; VYNCANARY; \"");
+    std::string const lQuoted = QuoteForCommand(lName.c_str()).ToChars();
     std::string const kPi2 = "1.5707963267948966";
     struct Case {
         ProcedureSet mSet;
@@ -127,10 +131,10 @@ TEST_F(CharacterBridge, ImportSendsLinksByProcedureSet) {
         std::vector<std::string> mCalls;
     } const kCases[] = {
         {kNone, false, {}},
-        {kCreateOnly, true, {std::string("ZRACreateCharacter ") + lCharacter->GetName()}},
+        {kCreateOnly, true, {"ZRACreateCharacter " + lName}},
         {kAll,
          true,
-         {"ZRACreateCharacter " + std::string(lCharacter->GetName()),
+         {"ZRACreateCharacter " + lName,
           "ZRASetCharacterNodeLink -ci 0 " + AddressOf(1) + " -nn hip",
           "ZRASetCharacterNodeLinkTRS -ci 0 " + AddressOf(1) + " -t 1 2 3 -r " + kPi2 + " 0 0 -s 1 1 2",
           "ZRASetCharacterNodeLink -ci 0 -lti 0 -li 0 -nn spine",

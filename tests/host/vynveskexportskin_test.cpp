@@ -19,6 +19,7 @@
 #include "vesk/veskhost.h"
 #include "exporttest.h"
 #include "vesktest.h"
+#include "vesktestscene.h"
 #include "vesktestskin.h"
 
 namespace vynsdk_400 {
@@ -162,6 +163,26 @@ TEST_F(ExportSkin, MissingBindPoseAsksOrLogs) {
             EXPECT_NE(lLog.find("grid_j0No bind poses in the hierarchy containing the object will be exported."), std::string::npos) << lLog;
         }
     }
+}
+
+// Joints held by a rest pose before they were bound: the bind pose is
+// still found, and no fallback is logged.
+TEST_F(ExportSkin, RestPoseDoesNotHideTheBindPose) {
+    VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
+    Cmd("createNode joint -n j0; createNode joint -n j1 -p j0; setAttr j1.translateX 1; createNode dagPose -n rest");
+    Cmd("connectAttr j0.message rest.members[0]; connectAttr j1.message rest.members[1]");
+    vesktest::MakeQuadGrid("grid", 1, 1, false);
+    Cmd("select -cl; select -tgl j0 j1 grid; newSkinCluster \"-toSelectedBones\"; select -cl");
+    Cmd("setAttr j1.translateX 3");
+    VynVeskExport lExport;
+    Export(lExport);
+    ASSERT_EQ(lExport.GetScene()->GetPoseCount(), 1);
+    KVynPose* lPose = lExport.GetScene()->GetPose(0);
+    EXPECT_EQ(lPose->GetCount(), 3);
+    int const j1 = lPose->Find(lExport.FindByPath("|j0|j1")->GetName());
+    ASSERT_GE(j1, 0);
+    EXPECT_DOUBLE_EQ(lPose->GetMatrix(j1).Get(3, 0), 1.0);  // where it was bound
+    EXPECT_EQ(LogText().find("Could not retrieve bind pose"), std::string::npos) << LogText();
 }
 
 // Without the bind-pose setting: links, no pose.

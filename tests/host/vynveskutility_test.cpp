@@ -380,6 +380,23 @@ TEST_F(UtilityTest, BindPoseMatricesStateTheirProductOrder) {
     EXPECT_EQ(GetIndexOfPlugInDagPose(lKneePath.node(), lPoseObject, true), 5);
     EXPECT_EQ(GetIndexOfPlugInDagPose(lToePath.node(), lPoseObject, true), -1);
 
+    // A rest pose holding the heel and met first, and a bind pose below
+    // it that does not hold the heel, are passed over for its bind pose.
+    Cmd("createNode joint -n heel -p knee; createNode dagPose -n rest");
+    Cmd("createNode dagPose -n other; setAttr other.bindPose 1");
+    MFnDependencyNode lHeel(NodeNamed("heel"));
+    MDGModifier lEdit;
+    lEdit.connect(lHeel.findPlug("message"), MFnDependencyNode(NodeNamed("rest")).findPlug("members").elementByLogicalIndex(2));
+    lEdit.connect(MFnDependencyNode(NodeNamed("rest")).findPlug("message"), MFnDependencyNode(NodeNamed("other")).findPlug("members").elementByLogicalIndex(0));
+    lEdit.connect(lHeel.findPlug("message"), lPose.findPlug("members").elementByLogicalIndex(7));
+    ASSERT_TRUE(lEdit.doIt());
+    MObject const lHeelNode = NodeNamed("heel");
+    EXPECT_EQ(GetIndexOfPlugInDagPose(lHeelNode, lPoseObject, true), 7);
+    EXPECT_TRUE(lPoseObject == NodeNamed("pose"));
+    EXPECT_EQ(GetIndexOfPlugInDagPose(lHeelNode, lPoseObject, false), 2);
+    EXPECT_TRUE(lPoseObject == NodeNamed("rest"));
+    Cmd("delete heel rest other");
+
     KVynMatrix lMatrix;
     EXPECT_FALSE(VynVeskUtility::GetBindPoseMatrix(lHip, lMatrix));  // nothing stored yet
     // World matrices stored by the pose, read back by logical index.

@@ -23,6 +23,7 @@
 #include "scene/kvynuserproperty.h"
 #include "attributes/kvynnull.h"
 #include "attributes/kvynnurb.h"
+#include "attributes/kvynshape.h"
 #include "attributes/kvynskeleton.h"
 #include "attributes/kvynlink.h"
 #include "kernel/math/kvynmatrix.h"
@@ -90,6 +91,14 @@ protected:
                 for (int i = 0; i < lNurb->GetUKnotCount(); ++i) lNurb->GetUKnotVector()[i] = i < 2 ? 0 : 1;
                 for (int i = 0; i < lNurb->GetVKnotCount(); ++i) lNurb->GetVKnotVector()[i] = i < 2 ? 0 : 1;
                 Child(m, r, "patch")->SetNodeAttribute(lNurb);
+                // Blend shapes on both geometries, one named with a prefix.
+                for (KVynGeometry* g : {static_cast<KVynGeometry*>(lMesh), static_cast<KVynGeometry*>(lNurb)}) {
+                    KVynShape* lShape = m.CreateKVynShape();
+                    lShape->InitControlPoints(4);
+                    for (int i = 0; i < 4; ++i) lShape->GetControlPoints()[i] = KVynVector4(i & 1, 1, i >> 1, 1);
+                    g->AddShape(lShape, g == lMesh ? "Face.Smile" : "Bulge");
+                    g->SetDefaultShape(0, 50.0);
+                }
                 // The text form cannot carry a double quote in a name.
                 if (pBinary) Child(m, r, "say\"VYNCANARY\"")->SetNodeAttribute(m.CreateKVynNull());
                 KVynPose* lPose = m.CreateKVynPose("bind", true);
@@ -135,6 +144,24 @@ protected:
                     vyntest::AddKey(pCurve, vyntest::Seconds(0.0), a);
                     vyntest::AddKey(pCurve, vyntest::Seconds(1.0), b);
                 };
+                // A blend-shape weight with keys.
+                KVynNode* lFace = Child(m, r, "face");
+                KVynMesh* lMesh = m.CreateKVynMesh();
+                lMesh->InitControlPoints(4);
+                for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
+                lMesh->BeginPolygon();
+                for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
+                lMesh->EndPolygon();
+                lFace->SetNodeAttribute(lMesh);
+                KVynShape* lShape = m.CreateKVynShape();
+                lShape->InitControlPoints(4);
+                for (int i = 0; i < 4; ++i) lShape->GetControlPoints()[i] = KVynVector4(i & 1, 2, i >> 1, 1);
+                lMesh->AddShape(lShape, "Smile");
+                if (!lFace->SetCurrentTakeNode("Take 001")) {
+                    lFace->CreateTakeNode("Take 001");
+                    lFace->SetCurrentTakeNode("Take 001");
+                }
+                Keys(lMesh->GetShapeChannel(lFace->GetCurrentTakeNode(), 0), 0.0f, 100.0f);
                 for (KVynNode* n : {lArm, lHip, lLamp, lView, lAim, lGroup}) {
                     n->SetCurrentTakeNode("Take 001");
                     KVynTakeNode* t = n->GetCurrentTakeNode();
@@ -167,6 +194,7 @@ TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
             vyntest::ReadBytes(c.mAnimated ? AnimatedFixture(c.mName, c.mBinary) : Fixture(c.mName, c.mBinary));
         ASSERT_FALSE(lBase.empty());
         int lRound = 0, lImported = 0;
+        uint64_t lTargets = 0;
         vyntest::ForEachDamagedCopy(mDir, lBase, 0, lBase.size(), c.mSeed, 40, [&](std::string const& pPath) {
             SCOPED_TRACE(pPath);
             vesk::ResetSession();
@@ -178,10 +206,12 @@ TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
             d.SetTakeName("Take 001");
             d.SetSceneInspector([](KVynScene& s) { EXPECT_EQ("", vyntest::CheckScene(s)); });
             if (ImportFile(pPath, &d)) ++lImported;
+            lTargets += vesk::ApiCount("MFnBlendShapeDeformer::addTarget");
             EXPECT_TRUE(vyntest::ReadBytes(pPath) == lBefore);
         });
         // Damage that keeps the file readable reaches the passes too.
         EXPECT_GT(lImported, 0) << c.mName;
+        EXPECT_GT(lTargets, 0u) << c.mName << ": the blend shapes are reached";
     }
 }
 

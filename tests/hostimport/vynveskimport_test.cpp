@@ -21,9 +21,11 @@
 #include "host/vynvesknode.h"
 #include "kernel/math/kvynmatrix.h"
 #include "scene/kvynpose.h"
+#include "scene/kvyntakeinfo.h"
 #include "vesk/mfntransform.h"
 #include "vesk/munits.h"
 #include "importfixture.h"
+#include "tests/support/curvekeys.h"
 
 namespace vynsdk_400 {
 namespace {
@@ -324,6 +326,34 @@ TEST_F(ImportDriver, StaticSceneTimeRange) {
     EXPECT_DOUBLE_EQ(MAnimControl::minTime().as(MTime::kSeconds), 0.0);
     EXPECT_NEAR(MAnimControl::maxTime().as(MTime::kSeconds), 1.0 / 24.0, 1e-12);
     EXPECT_DOUBLE_EQ(MAnimControl::currentTime().as(MTime::kSeconds), 0.0);
+}
+
+// A take only some nodes hold (the others keep their default take) is in
+// the file: only a take no object holds is logged as missing.
+TEST_F(ImportDriver, TakeOfSomeNodesIsNoMissingTake) {
+    std::string const lFile = WriteScene("some.vyn", [](KVynSdkManager& m, KVynScene& s, KVynNode& r) {
+        KVynNode* lMoving = Child(m, r, "moving");
+        lMoving->SetNodeAttribute(m.CreateKVynNull());
+        ASSERT_TRUE(s.CreateTake("Take 1"));
+        KVynTakeInfo lInfo;
+        lInfo.mName = "Take 1";
+        s.SetTakeInfo(lInfo);
+        ASSERT_TRUE(lMoving->SetCurrentTakeNode("Take 1"));
+        KVynTakeNode* lTake = lMoving->GetCurrentTakeNode();
+        for (int k = 0; k < 2; ++k) vyntest::AddLinearKey(lTake->GetTranslationX(), vyntest::Seconds(k), 3.0f * k);
+        Child(m, r, "still")->SetNodeAttribute(m.CreateKVynNull());
+    });
+    for (char const* lTake : {"Take 1", "Take 9"}) {
+        SCOPED_TRACE(lTake);
+        vesk::ResetSession();
+        std::remove(mDir.File("vynvesklog.txt").c_str());
+        VynVeskImport d;
+        ASSERT_TRUE(d.OpenProject(MString(lFile.c_str())));
+        d.SetTakeName(lTake);
+        ASSERT_TRUE(d.Import());
+        bool const lLogged = LogText().find(std::string("Take \"") + lTake + "\" not found in the file.") != std::string::npos;
+        EXPECT_EQ(lLogged, std::string(lTake) == "Take 9") << LogText();
+    }
 }
 
 // A skinned scene without bind pose warns in the creating modes only; a

@@ -17,6 +17,7 @@
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynpose.h"
+#include "vesk/mfndagnode.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mfnmatrixdata.h"
 #include "vesk/mitdependencygraph.h"
@@ -38,6 +39,7 @@ protected:
         bool mPose = true;
         bool mNotJoint = false;  // a third link on a null
         bool mTwice = false;     // a third link on j0 again
+        bool mMovedAfterBinding = false;  // the body bound at z = 0, now at z = 2
     };
     // A 1 x 1 quad mesh "body" at z = 2, two joints "j0" (origin) and
     // "j1" (x = 1) linked with weights 0.25 / 0.75 on every point.
@@ -62,7 +64,7 @@ protected:
             lMesh->EndPolygon();
             lBody->SetNodeAttribute(lMesh);
             KVynXMatrix lT, lTL0, lTL1;
-            lT.SetTRS(KVynVector4(0, 0, 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
+            lT.SetTRS(KVynVector4(0, 0, o.mMovedAfterBinding ? 0 : 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
             lTL1.SetTRS(KVynVector4(1, 0, 0, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
             KVynNode* lDrivers[2] = {j0, j1};
             KVynXMatrix* lLinkMatrices[2] = {&lTL0, &lTL1};
@@ -96,7 +98,7 @@ protected:
             if (o.mPose) {
                 KVynPose* lPose = m.CreateKVynPose("bind", true);
                 KVynMatrix lBody, lJ0, lJ1;
-                lBody.SetTRS(KVynVector4(0, 0, 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
+                lBody.SetTRS(KVynVector4(0, 0, o.mMovedAfterBinding ? 0 : 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
                 lJ1.SetTRS(KVynVector4(1, 0, 0, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
                 lPose->Add("Model::body", lBody);
                 lPose->Add("Model::j0", lJ0);
@@ -148,6 +150,31 @@ TEST_F(ImportSkin, SkinClusterWithMatricesAndWeights) {
         if (e.kind == vesk::RecordEntry::kCommand && e.text == "select -tgl  \"|body.vtx[0:3]\"") lQuoted = true;
     EXPECT_TRUE(lQuoted);
     EXPECT_EQ(vesk::CommandCount("newSkinCluster"), 1u);
+}
+
+// A geometry moved after binding: the skin takes the geometry and joint
+// matrices of the file's bind pose, whose entries the import's renaming
+// left without their class prefix, not the geometry's matrix of today.
+TEST_F(ImportSkin, BindPoseMatricesOfAGeometryMovedAfterBinding) {
+    Options lMoved;
+    lMoved.mMovedAfterBinding = true;
+    ASSERT_TRUE(ImportFile(SkinFile("moved.vyn", lMoved)));
+    MObject lSkinObject = SkinOfBody();
+    ASSERT_FALSE(lSkinObject.isNull()) << LogText();
+    MFnSkinCluster lSkin(lSkinObject);
+    MObject lData;
+    ASSERT_TRUE(lSkin.findPlug("geomMatrix").getValue(lData));
+    EXPECT_NEAR(MFnMatrixData(lData).matrix()(3, 2), 0.0, 1e-12);
+    for (unsigned j = 0; j < 2; ++j) {
+        ASSERT_TRUE(lSkin.findPlug("bindPreMatrix").elementByLogicalIndex(j).getValue(lData));
+        MMatrix const m = MFnMatrixData(lData).matrix();
+        EXPECT_NEAR(m(3, 0), -1.0 * j, 1e-12) << j;
+        EXPECT_NEAR(m(3, 2), 0.0, 1e-12) << j;
+    }
+    // The body stands where it stood before the skin was made.
+    MObject lBody = HostObject("body");
+    ASSERT_FALSE(lBody.isNull());
+    EXPECT_NEAR(MFnDagNode(lBody).transformationMatrix()(3, 2), 2.0, 1e-12);
 }
 
 // Hostile links: out-of-range and NaN pairs are dropped with a log line; a

@@ -13,6 +13,7 @@
 #include "vesk/mglobal.h"
 #include "vesk/mitdependencygraph.h"
 #include "vesk/mselectionlist.h"
+#include "vesk/veskhost.h"
 #include "vesktest.h"
 #include "vesktestscene.h"
 #include "vesktestskin.h"
@@ -128,6 +129,35 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
     EXPECT_TRUE(vesktest::CmdFails("newSkinCluster \"-toSelectedBones\""));
     vesktest::Cmd("select -cl; select -tgl grid");
     EXPECT_TRUE(vesktest::CmdFails("newSkinCluster \"-toSelectedBones\""));
+}
+
+// Only a bind pose keeps a joint out of the new skin's bind pose: a joint
+// held by a rest pose ("bindPose" off) joins it, one held by another bind
+// pose does not.
+TEST_F(VeskSkin, RestPoseMembersJoinTheNewBindPose) {
+    struct Row {
+        const char* mWhat;
+        double mBind;
+        unsigned mMembers;
+    } const kRows[] = {{"rest pose", 0.0, 2}, {"bind pose", 1.0, 1}};
+    for (const Row& r : kRows) {
+        SCOPED_TRACE(r.mWhat);
+        vesk::ResetSession();
+        vesktest::Cmd("createNode joint -n a; createNode joint -n b -p a; createNode dagPose -n held");
+        vesktest::Cmd("setAttr held.bindPose " + std::to_string(static_cast<int>(r.mBind)));
+        vesktest::Cmd("connectAttr a.message held.members[0]");
+        vesktest::MakeQuadGrid("g", 1, 1, false);
+        vesktest::Cmd("select -cl; select -tgl a b g");
+        ASSERT_EQ(vesktest::CmdArray("newSkinCluster \"-toSelectedBones\""), (std::vector<std::string>{"skinCluster1"}));
+        MObject lPose = SkinNodeNamed("bindPose1");
+        ASSERT_FALSE(lPose.isNull());
+        MFnDependencyNode lFn(lPose);
+        EXPECT_EQ(lFn.findPlug("members").numElements(), r.mMembers);
+        EXPECT_EQ(lFn.findPlug("worldMatrix").numElements(), r.mMembers);
+        bool lBind = false;
+        ASSERT_TRUE(lFn.findPlug("bindPose").getValue(lBind));
+        EXPECT_TRUE(lBind);
+    }
 }
 
 TEST_F(VeskSkin, WeightsSetThroughComponentsPruneAndNormalize) {

@@ -351,6 +351,8 @@ struct Scene {
     std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
     // Weights of skin clusters, by node id (slice3skin.cpp).
     std::unordered_map<uint32_t, std::shared_ptr<struct SkinData>> skins;
+    // Bases, weights and targets of blend shapes, by node id (blend.h).
+    std::unordered_map<uint32_t, std::shared_ptr<struct BlendData>> blends;
     // Curve keys in time order (logical indices), by curve node id: built on
     // first use, kept on appends in time order, dropped when a key time moves.
     struct KeyOrder {

@@ -103,3 +103,56 @@ MStatus MFnMesh::renameUVSet(const MString& pOldName, const MString& pNewName, M
     H().Touch();
     return lCall.Done(MStatus::kSuccess);
 }
+
+MObject MFnMesh::copy(const MObject& pSource, const MObject& pParent, MStatus* pStatus) {
+    VESK_CALL("MFnMesh::copy", pStatus);
+    if (lCall.Failed()) return MObject();
+    Host& lHost = H();
+    uint32_t lSourceId = Access::Node(pSource);
+    uint32_t lSourceShape = lHost.GetNode(lSourceId) ? ShapeOfKind(lSourceId, MFn::kMesh) : 0;
+    MeshData* lSource = lSourceShape ? MeshOf(lSourceShape) : nullptr;
+    if (!lSource) {
+        lCall.Done(MStatus::kInvalidParameter, "the source is no mesh with geometry");
+        return MObject();
+    }
+    uint32_t lParent = 0;
+    if (!pParent.isNull()) {
+        Node* p = lHost.GetNode(Access::Node(pParent));
+        if (!p || !p->kind->IsA(MFn::kTransform)) {
+            lCall.Done(MStatus::kInvalidParameter, "the parent is not a transform");
+            return MObject();
+        }
+        lParent = p->id;
+    }
+    Node* lTransform = nullptr;
+    if (!lParent) {
+        lTransform = lHost.CreateNode(FindKind("transform"), "polySurface", 0);
+        lParent = lTransform->id;
+    }
+    std::string lBase = lHost.GetNode(lParent)->name;
+    size_t lColon = lBase.rfind(':');
+    Node* lShape = lHost.CreateNode(FindKind("mesh"), (lColon == std::string::npos ? lBase : lBase.substr(lColon + 1)) + "Shape", lParent);
+    std::shared_ptr<GeometryData> g = std::make_shared<GeometryData>();
+    g->meshData = *lSource;
+    // A copy joins no set; the topology (and its adjacency) is the source's.
+    g->meshData.faceGroups.clear();
+    lHost.scene.geometry[lShape->id] = g;
+    mObject = Access::FromNode(lShape->id);
+    mPath = MDagPath();
+    lCall.Done(MStatus::kSuccess);
+    return Access::FromNode(lTransform ? lTransform->id : lShape->id);
+}
+
+MStatus MFnMesh::setPoints(const MPointArray& pPoints, MSpace::Space pSpace) {
+    VESK_CALL("MFnMesh::setPoints", nullptr);
+    MeshData* m = AttachedMesh(lCall, mObject);
+    if (!m) return lCall.Status();
+    if (pSpace == MSpace::kWorld) return lCall.Done(MStatus::kInvalidParameter, "world space needs a path; not kept here");
+    if (pPoints.length() != m->points.size()) return lCall.Done(MStatus::kInvalidParameter, "one point per vertex is needed");
+    for (unsigned i = 0; i < pPoints.length(); ++i)
+        if (!std::isfinite(pPoints[i].x) || !std::isfinite(pPoints[i].y) || !std::isfinite(pPoints[i].z) || !std::isfinite(pPoints[i].w))
+            return lCall.Done(MStatus::kInvalidParameter, "points must be finite");
+    for (unsigned i = 0; i < pPoints.length(); ++i) m->points[i] = {{pPoints[i].x, pPoints[i].y, pPoints[i].z, pPoints[i].w}};
+    H().Touch();
+    return lCall.Done(MStatus::kSuccess);
+}

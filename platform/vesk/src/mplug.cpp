@@ -1,6 +1,7 @@
 // Plugs: views of the plug value store.
 #include <cmath>
 
+#include "blend.h"
 #include "host.h"
 #include "vesk/mfnattribute.h"
 #include "vesk/mplug.h"
@@ -102,6 +103,9 @@ MString MPlug::name(MStatus* pStatus) const {
     Plug p;
     if (lCall.Failed() || !Check(lCall, *this, p)) return MString();
     lCall.Done(MStatus::kSuccess);
+    // A blend shape's weight element answers the name of its target.
+    std::string lWeightName;
+    if (BlendWeightName(p, lWeightName)) return MString(lWeightName);
     return MString(H().PlugName(p, false, false));
 }
 

@@ -316,6 +316,7 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
         DropConnections(lNode);
         scene.geometry.erase(lId);
         scene.skins.erase(lId);
+        scene.blends.erase(lId);
         scene.keyOrders.erase(lId);
         UnindexName(lNode);
         auto lCached = scene.firstPaths.find(lId);

@@ -27,14 +27,18 @@ std::string ShortNameOf(const Node* pNode) {
     return lColon == std::string::npos ? pNode->name : pNode->name.substr(lColon + 1);
 }
 
-// The pose node holding pNode already (a destination of its "message"), 0 if none.
-bool InSomePose(uint32_t pNode) {
+// Whether a bind pose ("bindPose" on) holds pNode already (a destination
+// of its "message"); a rest pose does not count.
+bool InSomeBindPose(uint32_t pNode) {
     Host& lHost = H();
     Plug lMessage;
     if (!PlugOf(pNode, "message", -1, lMessage)) return false;
     for (const Connection* c : lHost.DestinationsOf(lMessage)) {
         Node* d = lHost.GetNode(c->dstNode);
-        if (d && d->kind->IsA(MFn::kDagPose)) return true;
+        Plug lBind;
+        if (!d || !d->kind->IsA(MFn::kDagPose) || !PlugOf(d->id, "bindPose", -1, lBind)) continue;
+        double lOn = 0.0;
+        if (lHost.GetNumber(lBind, lOn, nullptr) && lOn != 0.0) return true;
     }
     return false;
 }
@@ -136,13 +140,13 @@ MStatus NewSkinClusterCommand(Invocation& pCall, Value& pResult) {
         lHost.SetMatrix(p, lWorld.back().inverse(), &lError);
         lHost.NoteElement(p);
     }
-    // The bind pose: joints and their ancestors not held by a pose yet.
+    // The bind pose: joints and their ancestors not held by a bind pose yet.
     std::vector<uint32_t> lMembers;
     for (uint32_t j : lJoints)
         for (uint32_t a = j; a && a != lHost.scene.world;) {
             Node* n = lHost.GetNode(a);
             if (!n || n->kind->world) break;
-            if (std::find(lMembers.begin(), lMembers.end(), a) == lMembers.end() && !InSomePose(a)) lMembers.push_back(a);
+            if (std::find(lMembers.begin(), lMembers.end(), a) == lMembers.end() && !InSomeBindPose(a)) lMembers.push_back(a);
             a = n->parents.empty() ? 0 : n->parents[0];
         }
     if (!lMembers.empty()) {

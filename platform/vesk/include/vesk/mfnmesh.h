@@ -25,6 +25,12 @@ public:
     MObject create(int pNumVertices, int pNumPolygons, const MPointArray& pPoints, const MIntArray& pCounts, const MIntArray& pConnects,
                    const MObject& pParent = MObject::kNullObj, MStatus* pStatus = nullptr);
 
+    // A new mesh shape holding a copy of the source mesh (a shape, or a
+    // transform standing for its first mesh) under the parent transform (a
+    // new transform when null): points, polygons, normals, UV sets and
+    // colours, no set membership. Answers as create does.
+    MObject copy(const MObject& pSource, const MObject& pParent = MObject::kNullObj, MStatus* pStatus = nullptr);
+
     int numVertices(MStatus* pStatus = nullptr) const;
     int numPolygons(MStatus* pStatus = nullptr) const;
     int numFaceVertices(MStatus* pStatus = nullptr) const;
@@ -34,6 +40,8 @@ public:
     MStatus getPoint(int pVertex, MPoint& pPoint, MSpace::Space pSpace = MSpace::kObject) const;
     MStatus getPoints(MPointArray& pPoints, MSpace::Space pSpace = MSpace::kObject) const;
     MStatus setPoint(int pVertex, const MPoint& pPoint, MSpace::Space pSpace = MSpace::kObject);
+    // Every point at once: one finite point per vertex, object space.
+    MStatus setPoints(const MPointArray& pPoints, MSpace::Space pSpace = MSpace::kObject);
     MStatus getNormals(MFloatVectorArray& pNormals, MSpace::Space pSpace = MSpace::kObject) const;
     // The average of the normals of the polygons around the vertex, unit length.
     MStatus getVertexNormal(int pVertex, MVector& pNormal, MSpace::Space pSpace = MSpace::kObject) const;
