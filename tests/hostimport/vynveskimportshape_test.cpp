@@ -9,6 +9,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynshape.h"
+#include "host/vynveskexport.h"
 #include "host/vynveskutility.h"
 #include "hostimport/vynveskimport.h"
 #include "vesk/mfnblendshapedeformer.h"
@@ -243,6 +244,40 @@ TEST_F(ImportShapes, WeightTangentsAreDividedByOneHundredOnce) {
     double x = 0, y = 0;
     ASSERT_TRUE(h.getTangent(0, x, y, false));
     EXPECT_NEAR(y / x, 1.0 / lUi, 1e-5);
+}
+
+
+// Both roads: a host blend shape exported and imported into a new scene
+// comes back with its weights, values and curves (the names begin with the
+// node's, so they carry the export's "s").
+TEST_F(ImportShapes, RoundTripThroughAFile) {
+    ASSERT_EQ(vesktest::MakeBlendedGrid("face", 1, 1, 2), "blendShape1");
+    MFnBlendShapeDeformer b(BlendOf("faceShape"));
+    ASSERT_TRUE(b.setWeight(1, 0.4f));
+    MFnAnimCurve c;
+    c.create(b.findPlug("weight").elementByLogicalIndex(0));
+    c.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+    c.addKey(MTime(1.0, MTime::kSeconds), 1.0);
+    std::string const lFile = mDir.File("roundtrip.vyn");
+    {
+        VynVeskExport e;
+        ASSERT_TRUE(e.Export(lFile.c_str()));
+    }
+    vesk::ResetSession();
+    ASSERT_TRUE(ImportTake(lFile));
+    MObject lBlendObject = BlendOf("faceShape");
+    ASSERT_FALSE(lBlendObject.isNull()) << LogText();
+    MFnBlendShapeDeformer r(lBlendObject);
+    EXPECT_EQ(std::string(r.name().asChar()), "face_BlendShaper");
+    ASSERT_EQ(r.numWeights(), 2u);
+    EXPECT_TRUE(HostHas("|face_t0s"));
+    EXPECT_FALSE(HostHas("|face_t0"));  // the targets travelled only as shapes
+    EXPECT_EQ(PointY("|face_t1s|face_t1s", 0), 2.0);
+    EXPECT_NEAR(r.weight(1), 0.4, 1e-6);
+    std::vector<std::pair<double, double>> lKeys = KeysOf("face_BlendShaper.weight[0]");
+    ASSERT_EQ(lKeys.size(), 2u);
+    EXPECT_NEAR(lKeys[1].first, 1.0, 1e-9);
+    EXPECT_NEAR(lKeys[1].second, 1.0, 1e-6);
 }
 
 }  // namespace
