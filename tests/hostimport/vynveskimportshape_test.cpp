@@ -6,10 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynlink.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynskeleton.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynshape.h"
 #include "host/vynveskexport.h"
+#include "kernel/math/kvynmatrix.h"
+#include "scene/kvynpose.h"
 #include "host/vynveskutility.h"
 #include "hostimport/vynveskimport.h"
 #include "vesk/mfnblendshapedeformer.h"
@@ -278,6 +282,58 @@ TEST_F(ImportShapes, RoundTripThroughAFile) {
     ASSERT_EQ(lKeys.size(), 2u);
     EXPECT_NEAR(lKeys[1].first, 1.0, 1e-9);
     EXPECT_NEAR(lKeys[1].second, 1.0, 1e-6);
+}
+
+
+// A skinned mesh with shapes gets both deformers: the blend shape made in
+// the animation pass, the skin cluster after it.
+TEST_F(ImportShapes, SkinnedMeshKeepsItsBlendShape) {
+    std::string const lFile = WriteScene("skinned.vyn", [&](KVynSdkManager& m, KVynScene& sc, KVynNode& r) {
+        KVynNode* j0 = Child(m, r, "j0");
+        KVynSkeleton* k0 = m.CreateKVynSkeleton();
+        k0->SetSkeletonType(KVynSkeleton::eRoot);
+        j0->SetNodeAttribute(k0);
+        KVynNode* j = Child(m, *j0, "j1");
+        KVynSkeleton* k = m.CreateKVynSkeleton();
+        k->SetSkeletonType(KVynSkeleton::eLimbNode);
+        j->SetNodeAttribute(k);
+        KVynNode* n = Child(m, r, "Head");
+        KVynMesh* lMesh = m.CreateKVynMesh();
+        lMesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
+        lMesh->BeginPolygon();
+        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
+        lMesh->EndPolygon();
+        n->SetNodeAttribute(lMesh);
+        KVynLink* lLink = m.CreateKVynLink();
+        lLink->SetLinkMode(KVynLink::kLinkNormalize);
+        lLink->SetLink(j);
+        for (int i = 0; i < 4; ++i) lLink->AddControlPointIndex(i, 1.0);
+        lMesh->AddLink(lLink);
+        KVynShape* lShape = m.CreateKVynShape();
+        lShape->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) lShape->GetControlPoints()[i] = KVynVector4(i & 1, 1, i >> 1, 1);
+        ASSERT_GE(lMesh->AddShape(lShape, "Smile"), 0);
+        KVynPose* lPose = m.CreateKVynPose("bind", true);
+        KVynMatrix lIdentity;
+        lPose->Add("Model::Head", lIdentity);
+        lPose->Add("Model::j0", lIdentity);
+        lPose->Add("Model::j1", lIdentity);
+        sc.AddPose(lPose);
+    });
+    ASSERT_TRUE(ImportFile(lFile));
+    for (vesk::RecordEntry const& e : vesk::Record())
+        if (e.kind == vesk::RecordEntry::kCommand && e.status != 0) ADD_FAILURE() << e.text;
+    for (std::string const& e : vesk::Errors()) ADD_FAILURE() << e;
+    int lSkins = 0, lBlends = 0;
+    MObject lShape = HostObject("HeadShape");
+    ASSERT_FALSE(lShape.isNull());
+    for (MItDependencyGraph it(lShape, MFn::kInvalid, MItDependencyGraph::kUpstream); !it.isDone(); it.next()) {
+        lSkins += it.currentItem().hasFn(MFn::kSkinCluster);
+        lBlends += it.currentItem().hasFn(MFn::kBlendShape);
+    }
+    EXPECT_EQ(lSkins, 1) << LogText();
+    EXPECT_EQ(lBlends, 1) << LogText();
 }
 
 }  // namespace
