@@ -130,6 +130,8 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
         // First words of the geometry's shape names: a weight of a name
         // already there is not added again.
         std::unordered_set<std::string> lNames;
+        // Shape index and value (percent) of each shape added.
+        std::vector<std::pair<int, float>> lValues;
         for (int j = 0; j < lGeometry->GetShapeCount(); ++j) lNames.insert(xs::FirstWord(lGeometry->GetShapeName(j)));
 
         for (int i = 0; i < lWeightCount; ++i) {
@@ -225,6 +227,7 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
             KFCurve* lDefault = s ? lGeometry->GetShapeChannel(pNode->GetDefaultTakeNode(), lShapeIndex) : nullptr;
             if (lDefault) {
                 lDefault->SetValue(static_cast<float>(lValue * 100.0));
+                lValues.emplace_back(lShapeIndex, static_cast<float>(lValue * 100.0));
             } else {
                 xs::LogLine(mLog, (KString(xs::kWarningTitle) + ": the weight of the shape " + lReadableName + " on " + lNodeName +
                                    " could not be read into its default take.")
@@ -242,6 +245,17 @@ void VynVeskExport::SetShapeOnModels(MDagPath* pPath, VynVeskNode* pNode) {
                 continue;
             }
             SetFCurve(lCurve, *lChannel, false, 100.0);
+        }
+        // The node's other takes hold the value too where the weight has
+        // no keys, as the transform's channels do: an import reads one take.
+        KVynTakeNode* lDefaultTake = pNode->GetDefaultTakeNode();
+        for (int t = 0; !lValues.empty() && t < pNode->GetTakeNodeCount(); ++t) {
+            KVynTakeNode* lTake = pNode->GetTakeNode(t);
+            if (!lTake || lTake == lDefaultTake) continue;
+            for (auto const& v : lValues) {
+                KFCurve* c = lGeometry->GetShapeChannel(lTake, v.first);
+                if (c && c->KeyGetCount() == 0) c->SetValue(v.second);
+            }
         }
     }
 }

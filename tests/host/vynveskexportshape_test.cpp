@@ -179,7 +179,10 @@ TEST_F(ExportShapes, SparseWeightsKeepTheirOwnTargetsValuesAndCurves) {
     ASSERT_EQ(lAnimated->KeyGetCount(), 2);
     EXPECT_FLOAT_EQ(lAnimated->KeyGet(1).GetValue(), 100.0f);
     KFCurve* lStill = g->GetShapeChannel(n->GetCurrentTakeNode(), 0);
-    EXPECT_TRUE(!lStill || lStill->KeyGetCount() == 0);
+    // The still weight's value stands in that take too.
+    ASSERT_NE(lStill, nullptr);
+    EXPECT_EQ(lStill->KeyGetCount(), 0);
+    EXPECT_FLOAT_EQ(lStill->GetValue(), 35.0f);
     // The targets' nodes are gone from the scene.
     EXPECT_FALSE(TopNodeNamed(e, "Smile"));
     EXPECT_FALSE(TopNodeNamed(e, "Frown"));

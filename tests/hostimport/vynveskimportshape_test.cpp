@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynlink.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynskeleton.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynshape.h"
+#include "host/vynveskexport.h"
+#include "kernel/math/kvynmatrix.h"
+#include "scene/kvynpose.h"
 #include "host/vynveskutility.h"
 #include "hostimport/vynveskimport.h"
 #include "vesk/mfnblendshapedeformer.h"
@@ -243,6 +248,92 @@ TEST_F(ImportShapes, WeightTangentsAreDividedByOneHundredOnce) {
     double x = 0, y = 0;
     ASSERT_TRUE(h.getTangent(0, x, y, false));
     EXPECT_NEAR(y / x, 1.0 / lUi, 1e-5);
+}
+
+
+// Both roads: a host blend shape exported and imported into a new scene
+// comes back with its weights, values and curves (the names begin with the
+// node's, so they carry the export's "s").
+TEST_F(ImportShapes, RoundTripThroughAFile) {
+    ASSERT_EQ(vesktest::MakeBlendedGrid("face", 1, 1, 2), "blendShape1");
+    MFnBlendShapeDeformer b(BlendOf("faceShape"));
+    ASSERT_TRUE(b.setWeight(1, 0.4f));
+    MFnAnimCurve c;
+    c.create(b.findPlug("weight").elementByLogicalIndex(0));
+    c.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+    c.addKey(MTime(1.0, MTime::kSeconds), 1.0);
+    std::string const lFile = mDir.File("roundtrip.vyn");
+    {
+        VynVeskExport e;
+        ASSERT_TRUE(e.Export(lFile.c_str()));
+    }
+    vesk::ResetSession();
+    ASSERT_TRUE(ImportTake(lFile));
+    MObject lBlendObject = BlendOf("faceShape");
+    ASSERT_FALSE(lBlendObject.isNull()) << LogText();
+    MFnBlendShapeDeformer r(lBlendObject);
+    EXPECT_EQ(std::string(r.name().asChar()), "face_BlendShaper");
+    ASSERT_EQ(r.numWeights(), 2u);
+    EXPECT_TRUE(HostHas("|face_t0s"));
+    EXPECT_FALSE(HostHas("|face_t0"));  // the targets travelled only as shapes
+    EXPECT_EQ(PointY("|face_t1s|face_t1s", 0), 2.0);
+    EXPECT_NEAR(r.weight(1), 0.4, 1e-6);
+    std::vector<std::pair<double, double>> lKeys = KeysOf("face_BlendShaper.weight[0]");
+    ASSERT_EQ(lKeys.size(), 2u);
+    EXPECT_NEAR(lKeys[1].first, 1.0, 1e-9);
+    EXPECT_NEAR(lKeys[1].second, 1.0, 1e-6);
+}
+
+
+// A skinned mesh with shapes gets both deformers: the blend shape made in
+// the animation pass, the skin cluster after it.
+TEST_F(ImportShapes, SkinnedMeshKeepsItsBlendShape) {
+    std::string const lFile = WriteScene("skinned.vyn", [&](KVynSdkManager& m, KVynScene& sc, KVynNode& r) {
+        KVynNode* j0 = Child(m, r, "j0");
+        KVynSkeleton* k0 = m.CreateKVynSkeleton();
+        k0->SetSkeletonType(KVynSkeleton::eRoot);
+        j0->SetNodeAttribute(k0);
+        KVynNode* j = Child(m, *j0, "j1");
+        KVynSkeleton* k = m.CreateKVynSkeleton();
+        k->SetSkeletonType(KVynSkeleton::eLimbNode);
+        j->SetNodeAttribute(k);
+        KVynNode* n = Child(m, r, "Head");
+        KVynMesh* lMesh = m.CreateKVynMesh();
+        lMesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
+        lMesh->BeginPolygon();
+        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
+        lMesh->EndPolygon();
+        n->SetNodeAttribute(lMesh);
+        KVynLink* lLink = m.CreateKVynLink();
+        lLink->SetLinkMode(KVynLink::kLinkNormalize);
+        lLink->SetLink(j);
+        for (int i = 0; i < 4; ++i) lLink->AddControlPointIndex(i, 1.0);
+        lMesh->AddLink(lLink);
+        KVynShape* lShape = m.CreateKVynShape();
+        lShape->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) lShape->GetControlPoints()[i] = KVynVector4(i & 1, 1, i >> 1, 1);
+        ASSERT_GE(lMesh->AddShape(lShape, "Smile"), 0);
+        KVynPose* lPose = m.CreateKVynPose("bind", true);
+        KVynMatrix lIdentity;
+        lPose->Add("Model::Head", lIdentity);
+        lPose->Add("Model::j0", lIdentity);
+        lPose->Add("Model::j1", lIdentity);
+        sc.AddPose(lPose);
+    });
+    ASSERT_TRUE(ImportFile(lFile));
+    for (vesk::RecordEntry const& e : vesk::Record())
+        if (e.kind == vesk::RecordEntry::kCommand && e.status != 0) ADD_FAILURE() << e.text;
+    for (std::string const& e : vesk::Errors()) ADD_FAILURE() << e;
+    int lSkins = 0, lBlends = 0;
+    MObject lShape = HostObject("HeadShape");
+    ASSERT_FALSE(lShape.isNull());
+    for (MItDependencyGraph it(lShape, MFn::kInvalid, MItDependencyGraph::kUpstream); !it.isDone(); it.next()) {
+        lSkins += it.currentItem().hasFn(MFn::kSkinCluster);
+        lBlends += it.currentItem().hasFn(MFn::kBlendShape);
+    }
+    EXPECT_EQ(lSkins, 1) << LogText();
+    EXPECT_EQ(lBlends, 1) << LogText();
 }
 
 }  // namespace

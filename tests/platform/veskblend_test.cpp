@@ -15,6 +15,7 @@
 #include "vesktest.h"
 #include "vesktestblend.h"
 #include "vesktestscene.h"
+#include "vesktestskin.h"
 #include "vesktestsurface.h"
 
 namespace {
@@ -166,7 +167,7 @@ TEST_F(VeskBlend, RefusedCallsChangeNothing) {
     }
     // A target of another point count is taken: it deforms nothing here.
     EXPECT_TRUE(b.addTarget(lBase, 2, BlendNodeNamed("otherShape"), 1.0));
-    // A shape one deformer feeds takes no second; a refused create makes no node.
+    // A shape one blend shape feeds takes no second; a refused create makes no node.
     MFnBlendShapeDeformer lSecond;
     MStatus s;
     lSecond.create(lBase, MFnBlendShapeDeformer::kLocalOrigin, &s);
@@ -235,6 +236,36 @@ TEST_F(VeskBlend, CallsAreCountedRecordedAndFaultable) {
     MStatus s;
     lCopy.copy(BlendNodeNamed("blendShape1"), MObject::kNullObj, &s);
     EXPECT_EQ(s.statusCode(), MStatus::kInvalidParameter);
+}
+
+
+// A blend shape and a skin cluster stack on one shape, in either order:
+// both lie upstream of it.
+TEST_F(VeskBlend, StacksWithASkinCluster) {
+    for (bool lSkinFirst : {true, false}) {
+        SCOPED_TRACE(lSkinFirst ? "skin first" : "blend shape first");
+        vesk::NewScene();
+        MObject lBase;
+        MFnBlendShapeDeformer b;
+        if (lSkinFirst) {
+            ASSERT_EQ(vesktest::MakeSkinnedGrid("body", 2, 1, 2), "skinCluster1");
+            lBase = BlendNodeNamed("bodyShape");
+            ASSERT_FALSE(b.create(lBase).isNull());
+        } else {
+            ASSERT_EQ(vesktest::MakeBlendedGrid("body", 2, 1, 1), "blendShape1");
+            lBase = BlendNodeNamed("bodyShape");
+            vesktest::Cmd("createNode joint -n j0");
+            vesktest::Cmd("select -cl; select -tgl j0 body");
+            vesktest::Cmd("newSkinCluster \"-toSelectedBones\"");
+        }
+        int lSkins = 0, lBlends = 0;
+        for (MItDependencyGraph it(lBase, MFn::kInvalid, MItDependencyGraph::kUpstream); !it.isDone(); it.next()) {
+            lSkins += it.currentItem().hasFn(MFn::kSkinCluster);
+            lBlends += it.currentItem().hasFn(MFn::kBlendShape);
+        }
+        EXPECT_EQ(lSkins, 1);
+        EXPECT_EQ(lBlends, 1);
+    }
 }
 
 }  // namespace

@@ -65,13 +65,14 @@ uint32_t GeometryShape(const MObject& pObject) {
 
 bool SameGeometryKind(uint32_t a, uint32_t b) { return (MeshOf(a) != nullptr) == (MeshOf(b) != nullptr); }
 
-// The plug of the shape's geometry input.
+// The plug a blend shape feeds on a shape: apart from its geometry input,
+// which stays free for one other deformer.
 Plug GeometryInput(uint32_t pShape) {
     Host& lHost = H();
     Node* n = lHost.GetNode(pShape);
     AttrPtr lAttr;
     uint32_t lId = 0;
-    if (!n || !lHost.FindAttr(n, MeshOf(pShape) ? "inMesh" : "create", lAttr, lId)) return Plug();
+    if (!n || !lHost.FindAttr(n, "blendShapeInput", lAttr, lId)) return Plug();
     return lHost.MakePlug(pShape, lAttr, lId);
 }
 
@@ -94,8 +95,8 @@ MStatus AddBase(uint32_t pBlend, BlendData* pData, const MObject& pObject) {
     if (pData && std::find(pData->bases.begin(), pData->bases.end(), lShape) != pData->bases.end())
         return MStatus(MStatus::kInvalidParameter, "already a base object of the blend shape");
     Plug lInput = GeometryInput(lShape);
-    if (lInput.IsNull()) return MStatus(MStatus::kInvalidParameter, "the shape has no geometry input");
-    if (lHost.SourceOf(lInput)) return MStatus(MStatus::kInvalidParameter, "the shape's input is taken by another deformer");
+    if (lInput.IsNull()) return MStatus(MStatus::kInvalidParameter, "the shape takes no blend shape");
+    if (lHost.SourceOf(lInput)) return MStatus(MStatus::kInvalidParameter, "the shape is a base object of another blend shape");
     if (pBlend) {
         std::string lError;
         MStatus s = lHost.Connect(NodePlug(pBlend, "outputGeometry"), lInput, &lError);

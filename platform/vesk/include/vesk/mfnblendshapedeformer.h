@@ -25,8 +25,9 @@ public:
     // addBaseObject does, or for an origin other than the two.
     MObject create(const MObject& pBaseObject, Origin pOrigin = kLocalOrigin, MStatus* pStatus = nullptr);
     // Adds a base object: a mesh or surface shape with geometry (or its
-    // transform) whose input is free ("inMesh", "create"; one deformer per
-    // shape here), not yet a base object of this deformer (code 3).
+    // transform) that no blend shape feeds yet (code 3). The deformer feeds
+    // its "blendShapeInput", so a skin cluster or cluster (on "inMesh" or
+    // "create") may deform it too.
     MStatus addBaseObject(const MObject& pObject);
     // The base objects (shapes) in the order they were added.
     MStatus getBaseObjects(MObjectArray& pObjects) const;
