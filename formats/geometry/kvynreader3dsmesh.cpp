@@ -173,6 +173,7 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
 
     // Faces naming a vertex past the vertices are left out.
     std::vector<bool> lGood(static_cast<size_t>(lFaces), false);
+    std::vector<uint32_t> lCornerUses(static_cast<size_t>(lVertices), 0);
     int lMaxVertex = -1;
     for (int f = 0; f < lFaces; ++f) {
         face3ds const& lFace = lRecord->facearray[f];
@@ -181,6 +182,9 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
             continue;
         }
         lGood[static_cast<size_t>(f)] = true;
+        ++lCornerUses[lFace.v1];
+        ++lCornerUses[lFace.v2];
+        ++lCornerUses[lFace.v3];
         int const lMax = lFace.v1 > lFace.v2 ? (lFace.v1 > lFace.v3 ? lFace.v1 : lFace.v3)
                                              : (lFace.v2 > lFace.v3 ? lFace.v2 : lFace.v3);
         if (lMax > lMaxVertex) lMaxVertex = lMax;
@@ -292,39 +296,35 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
     int const lPointCount = pMesh->GetControlPointsCount();
     double const s = mReferenceNodeFlag ? 1.0 : mScale;
 
-    // Each 3DS vertex turned once; every corner naming it counts its values
-    // that are not finite, as reading them corner by corner would.
-    uint64_t const lNonFinite0 = d.mNonFinite;
-    std::vector<KVynVector4> lTurned(static_cast<size_t>(lMaxVertex + 1));
-    std::vector<uint8_t> lBadPosition(static_cast<size_t>(lMaxVertex + 1), 0);
-    for (int v = 0; v <= lMaxVertex; ++v) {
+    // Each 3DS vertex that a corner names is turned once, into its own
+    // control point (the point of its first entry); a value that is not
+    // finite counts once per corner naming it, as read corner by corner.
+    uint64_t lNonFinite = 0;
+    bool const lCornerUVs = lUVs && lTextured;
+    for (int v = 0; v <= lMaxVertex && v < lPointCount && lPoints; ++v) {
+        uint64_t const lUses = lCornerUses[static_cast<size_t>(v)];
+        if (lUses == 0) continue;
         point3ds const& p = lRecord->vertexarray[v];
         uint64_t const lBefore = d.mNonFinite;
         double const x = d.F(p.x), y = d.F(p.y), z = d.F(p.z);
-        lBadPosition[static_cast<size_t>(v)] = static_cast<uint8_t>(d.mNonFinite - lBefore);
+        if (lCornerUVs && v < lRecord->ntextverts)
+            lUVs[v] = KVynVector2(d.F(lRecord->textarray[v].u), d.F(lRecord->textarray[v].v));
+        lNonFinite += (d.mNonFinite - lBefore) * lUses;
+        d.mNonFinite = lBefore;
         double px = x * M[0][0] + y * M[1][0] + z * M[2][0] + M[3][0];
         double py = x * M[0][1] + y * M[1][1] + z * M[2][1] + M[3][1];
         double pz = x * M[0][2] + y * M[1][2] + z * M[2][2] + M[3][2];
         px *= s;
         py *= s;
         pz *= s;
-        lTurned[static_cast<size_t>(v)] = KVynVector4(px, pz, -py, 0.0);
+        lPoints[v] = KVynVector4(px, pz, -py, 0.0);
     }
-    bool const lCornerUVs = lUVs && lTextured;
-    int const lUVVertices = lCornerUVs ? (lRecord->ntextverts < lMaxVertex + 1 ? lRecord->ntextverts : lMaxVertex + 1) : 0;
-    std::vector<KVynVector2> lUVValues(static_cast<size_t>(lUVVertices > 0 ? lUVVertices : 0));
-    std::vector<uint8_t> lBadUV(lUVValues.size(), 0);
-    for (int v = 0; v < lUVVertices; ++v) {
-        uint64_t const lBefore = d.mNonFinite;
-        lUVValues[static_cast<size_t>(v)] = KVynVector2(d.F(lRecord->textarray[v].u), d.F(lRecord->textarray[v].v));
-        lBadUV[static_cast<size_t>(v)] = static_cast<uint8_t>(d.mNonFinite - lBefore);
-    }
-    d.mNonFinite = lNonFinite0;
+    d.mNonFinite += lNonFinite;
 
     // The polygons, gathered and then added to the mesh in one step.
     std::vector<int> lCornerPoints, lCornerUVIndex, lPolygonMaterial, lPolygonTexture, lLayer1Textures;
     lCornerPoints.reserve(3 * static_cast<size_t>(lFaces));
-    lCornerUVIndex.reserve(3 * static_cast<size_t>(lFaces));
+    if (lSmoothing) lCornerUVIndex.reserve(3 * static_cast<size_t>(lFaces));
     lPolygonMaterial.reserve(static_cast<size_t>(lFaces));
     lPolygonTexture.reserve(static_cast<size_t>(lFaces));
     if (lTextures1) lLayer1Textures.reserve(static_cast<size_t>(lFaces));
@@ -342,22 +342,17 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
         int const lCorners[3] = {lFace.v1, lFace.v2, lFace.v3};
         for (int k = 0; k < 3; ++k) {
             int const v = lCorners[k];
-            size_t const lV = static_cast<size_t>(v);
-            d.mNonFinite += lBadPosition[lV];
-            if (v < lUVVertices) {
-                lUVs[v] = lUVValues[lV];
-                d.mNonFinite += lBadUV[lV];
-            }
             int const c = lSmoothing ? lTable.Find(v, g) : v;
-            if (lPoints && c < lPointCount) lPoints[c] = lTurned[lV];
+            if (c != v && lPoints && c < lPointCount) lPoints[c] = lPoints[v];
             lCornerPoints.push_back(c);
-            lCornerUVIndex.push_back(v);
+            if (lSmoothing) lCornerUVIndex.push_back(v);
         }
     }
     int const lPolygons0 = pMesh->GetPolygonCount();
     int const lAdded = static_cast<int>(lPolygonMaterial.size());
-    pMesh->AddPolygons(lAdded, 3, lCornerPoints.data(), lCornerUVIndex.data(), lPolygonMaterial.data(),
-                       lPolygonTexture.data());
+    // Without smoothing each corner's point is its 3DS vertex, its UV index.
+    pMesh->AddPolygons(lAdded, 3, lCornerPoints.data(), lSmoothing ? lCornerUVIndex.data() : lCornerPoints.data(),
+                       lPolygonMaterial.data(), lPolygonTexture.data());
     if (lMaterials1) {
         KArrayTemplate<int>& lOut = lMaterials1->indexArray;
         lOut.Resize(lAdded);
