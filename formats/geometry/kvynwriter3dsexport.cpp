@@ -544,7 +544,20 @@ void KVynWriter3DSExport::ConvRPWto3DS(double* pOut, KVynVector4 pRotation) {
 }
 
 float KVynWriter3DSExport::KChannel::At(KTime pTime) const {
-    return mCurve ? mCurve->Evaluate(pTime, &mLast) : mValue;
+    if (!mCurve) return mValue;
+    // Curves keyed frame by frame: a frame on the key after the last one
+    // found, strictly between its neighbours in time, is that key's value,
+    // as the full look-up would find it.
+    int const lNext = mLast + 1, lCount = mCurve->KeyGetCount();
+    if (lNext > 0 && lNext < lCount - 1) {
+        KFCurveKey const* lKey = mCurve->KeyGetPtr(lNext);
+        if (lKey->GetTime() == pTime && mCurve->KeyGetPtr(lNext - 1)->GetTime() < pTime &&
+            mCurve->KeyGetPtr(lNext + 1)->GetTime() > pTime) {
+            mLast = lNext;
+            return lKey->GetValue();
+        }
+    }
+    return mCurve->Evaluate(pTime, &mLast);
 }
 
 KVynWriter3DSExport::KChannel KVynWriter3DSExport::Channel(KFCurve* pCurve, double pDefault, bool pAnimated) {
