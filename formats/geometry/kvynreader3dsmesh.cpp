@@ -40,6 +40,12 @@ public:
           mNext(static_cast<size_t>(pVertices), -1) {}
 
     int Size() const { return static_cast<int>(mMask.size()); }
+    // Frees the table once no more look-ups come.
+    void Release() {
+        std::vector<bool>().swap(mClaimed);
+        for (std::vector<int>* lList : {&mFirst, &mLast, &mFirstZero, &mNext}) std::vector<int>().swap(*lList);
+        std::vector<uint32_t>().swap(mMask);
+    }
 
     void Add(int v, uint32_t g) {
         size_t const lV = static_cast<size_t>(v);
@@ -348,6 +354,14 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
             if (lSmoothing) lCornerUVIndex.push_back(v);
         }
     }
+    // What only the gathering needed goes before the mesh's own arrays are
+    // made, so that they may take its memory.
+    std::vector<bool>().swap(lGood);
+    std::vector<uint32_t>().swap(lCornerUses);
+    std::vector<int32_t>().swap(lMaterialOf);
+    std::vector<int32_t>().swap(lTextureOf);
+    std::vector<int32_t>().swap(lSecondOf);
+    lTable.Release();
     int const lPolygons0 = pMesh->GetPolygonCount();
     int const lAdded = static_cast<int>(lPolygonMaterial.size());
     // Without smoothing each corner's point is its 3DS vertex, its UV index.
