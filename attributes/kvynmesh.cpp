@@ -20,6 +20,7 @@ int const kPolygonVertexBlock = 4096;
 bool SizeIndexArray(KArrayTemplate<int>& pArray, int pCount) {
     int const lOld = pArray.GetCount();
     if (lOld == pCount) return true;
+    if (pCount == lOld + 1) return pArray.Add(0) >= 0;
     pArray.Resize(pCount);
     if (pArray.GetCount() != pCount) return false;
     // Emptied storage may still hold old values.
@@ -186,6 +187,100 @@ void KVynMesh::AddPolygon(int pControlPointIndex, int pUVIndex) {
         }
     }
     ++mPolygons[mPolygons.GetCount() - 1].size;
+}
+
+void KVynMesh::AddPolygons(int pCount, int pSize, int const* pControlPoints, int const* pUVIndices,
+                           int const* pMaterials, int const* pTextures, int pGroup) {
+    if (pCount <= 0 || pSize < 0 || (pSize > 0 && !pControlPoints)) return;
+    auto const lMaterial = [pMaterials](int p) { return pMaterials ? pMaterials[p] : -1; };
+    auto const lTexture = [pTextures](int p) { return pTextures ? pTextures[p] : -1; };
+    auto const lUV = [pUVIndices](int64_t i) { return pUVIndices ? pUVIndices[i] : -1; };
+    // One at a time: the first polygon (it may create layer 0's elements),
+    // and the rest when an array cannot be sized for them all.
+    auto const lOneByOne = [&](int pFrom, int pTo) {
+        for (int p = pFrom; p < pTo; ++p) {
+            BeginPolygon(lMaterial(p), lTexture(p), pGroup);
+            for (int v = 0; v < pSize; ++v) {
+                int64_t const i = static_cast<int64_t>(p) * pSize + v;
+                AddPolygon(pControlPoints[i], lUV(i));
+            }
+        }
+    };
+    int const lPolygons0 = mPolygons.GetCount();
+    lOneByOne(0, 1);
+    if (pCount == 1) return;
+    int const lFirst = mPolygons.GetCount();
+    int const lVertex0 = mPolygonVertices.GetCount();
+    int64_t const lPolygonEnd = static_cast<int64_t>(lFirst) + (pCount - 1);
+    int64_t const lVertexEnd = static_cast<int64_t>(lVertex0) + static_cast<int64_t>(pCount - 1) * pSize;
+    KVynLayer* lLayer = Layer0();
+    if (lFirst != lPolygons0 + 1 || !lLayer || lPolygonEnd > INT32_MAX || lVertexEnd > INT32_MAX) {
+        lOneByOne(1, pCount);
+        return;
+    }
+
+    // The UV index array is sized at the vertices given a UV index: up to the
+    // first of them it is cut or grown as the first AddPolygon would, then
+    // grown with zeros to the last.
+    int64_t lFirstUV = -1, lLastUV = -1;
+    for (int64_t i = pSize; pUVIndices && i < static_cast<int64_t>(pCount) * pSize; ++i) {
+        if (pUVIndices[i] == -1) continue;
+        if (lFirstUV < 0) lFirstUV = i;
+        lLastUV = i;
+    }
+    if (lFirstUV >= 0 && !lLayer->GetUVs()) lLayer->SetUVs(NewUVElement());
+    KVynLayerElementMaterial* lMaterials = lLayer->GetMaterials();
+    KVynLayerElementTexture* lTextures = lLayer->GetTextures();
+    KVynLayerElementUV* lUVs = lLayer->GetUVs();
+    bool const lByMaterial = ByPolygonThroughIndex(lMaterials);
+    bool const lByTexture = ByPolygonThroughIndex(lTextures);
+    bool const lByUV = lFirstUV >= 0 && ByPolygonVertexToDirect(lUVs);
+    int64_t const lShift = static_cast<int64_t>(lVertex0) - pSize;  // from list index to position
+
+    int const lMaterialCount = lByMaterial ? lMaterials->indexArray.GetCount() : 0;
+    int const lTextureCount = lByTexture ? lTextures->indexArray.GetCount() : 0;
+    int const lUVCount = lByUV ? lUVs->indexArray.GetCount() : 0;
+    mPolygons.Resize(static_cast<int>(lPolygonEnd));
+    mPolygonVertices.Resize(static_cast<int>(lVertexEnd));
+    bool lSized = mPolygons.GetCount() == lPolygonEnd && mPolygonVertices.GetCount() == lVertexEnd;
+    lSized = lSized && (!lByMaterial || SizeIndexArray(lMaterials->indexArray, static_cast<int>(lPolygonEnd)));
+    lSized = lSized && (!lByTexture || SizeIndexArray(lTextures->indexArray, static_cast<int>(lPolygonEnd)));
+    lSized = lSized && (!lByUV || (SizeIndexArray(lUVs->indexArray, static_cast<int>(lFirstUV + lShift + 1)) &&
+                                   SizeIndexArray(lUVs->indexArray, static_cast<int>(lLastUV + lShift + 1))));
+    if (!lSized) {
+        // Short of memory: back to where the first polygon left them.
+        mPolygons.Resize(lFirst);
+        mPolygonVertices.Resize(lVertex0);
+        if (lByMaterial) lMaterials->indexArray.Resize(lMaterialCount);
+        if (lByTexture) lTextures->indexArray.Resize(lTextureCount);
+        if (lByUV) lUVs->indexArray.Resize(lUVCount);
+        lOneByOne(1, pCount);
+        return;
+    }
+
+    KPolygonRecord* lRecords = mPolygons.GetArray();
+    for (int p = 1; p < pCount; ++p) {
+        KPolygonRecord& r = lRecords[lFirst + p - 1];
+        r.first = static_cast<int32_t>(lVertex0 + static_cast<int64_t>(p - 1) * pSize);
+        r.size = pSize;
+        r.group = pGroup;
+    }
+    if (pSize > 0)
+        memcpy(mPolygonVertices.GetArray() + lVertex0, pControlPoints + pSize,
+               sizeof(int) * static_cast<size_t>(pCount - 1) * static_cast<size_t>(pSize));
+    if (lByMaterial) {
+        int* lOut = lMaterials->indexArray.GetArray() + lFirst - 1;
+        for (int p = 1; p < pCount; ++p) lOut[p] = lMaterial(p);
+    }
+    if (lByTexture) {
+        int* lOut = lTextures->indexArray.GetArray() + lFirst - 1;
+        for (int p = 1; p < pCount; ++p) lOut[p] = lTexture(p);
+    }
+    if (lByUV) {
+        int* lOut = lUVs->indexArray.GetArray();
+        for (int64_t i = lFirstUV; i <= lLastUV; ++i)
+            if (pUVIndices[i] != -1) lOut[i + lShift] = pUVIndices[i];
+    }
 }
 
 // ---- Reading polygons

@@ -51,6 +51,13 @@ public:
     // polygon has been begun.
     void AddPolygon(int pControlPointIndex, int pUVIndex = -1);
     void EndPolygon() {}
+    // Appends pCount polygons of pSize vertices each, as BeginPolygon(
+    // material, texture, pGroup) and AddPolygon(point, UV index) for each of
+    // their vertices would, but sizes every array once. pControlPoints (and
+    // pUVIndices, when given) hold pCount * pSize entries; pMaterials and
+    // pTextures, when given, one per polygon. Missing lists read as -1.
+    void AddPolygons(int pCount, int pSize, int const* pControlPoints, int const* pUVIndices = nullptr,
+                     int const* pMaterials = nullptr, int const* pTextures = nullptr, int pGroup = -1);
 
     // ---- Reading polygons
     int GetPolygonCount() const { return mPolygons.GetCount(); }

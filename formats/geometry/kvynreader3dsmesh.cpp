@@ -40,6 +40,12 @@ public:
           mNext(static_cast<size_t>(pVertices), -1) {}
 
     int Size() const { return static_cast<int>(mMask.size()); }
+    // Frees the table once no more look-ups come.
+    void Release() {
+        std::vector<bool>().swap(mClaimed);
+        for (std::vector<int>* lList : {&mFirst, &mLast, &mFirstZero, &mNext}) std::vector<int>().swap(*lList);
+        std::vector<uint32_t>().swap(mMask);
+    }
 
     void Add(int v, uint32_t g) {
         size_t const lV = static_cast<size_t>(v);
@@ -173,6 +179,7 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
 
     // Faces naming a vertex past the vertices are left out.
     std::vector<bool> lGood(static_cast<size_t>(lFaces), false);
+    std::vector<uint32_t> lCornerUses(static_cast<size_t>(lVertices), 0);
     int lMaxVertex = -1;
     for (int f = 0; f < lFaces; ++f) {
         face3ds const& lFace = lRecord->facearray[f];
@@ -181,6 +188,9 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
             continue;
         }
         lGood[static_cast<size_t>(f)] = true;
+        ++lCornerUses[lFace.v1];
+        ++lCornerUses[lFace.v2];
+        ++lCornerUses[lFace.v3];
         int const lMax = lFace.v1 > lFace.v2 ? (lFace.v1 > lFace.v3 ? lFace.v1 : lFace.v3)
                                              : (lFace.v2 > lFace.v3 ? lFace.v2 : lFace.v3);
         if (lMax > lMaxVertex) lMaxVertex = lMax;
@@ -291,41 +301,83 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
     KVynVector4* lPoints = pMesh->GetControlPoints();
     int const lPointCount = pMesh->GetControlPointsCount();
     double const s = mReferenceNodeFlag ? 1.0 : mScale;
+
+    // Each 3DS vertex that a corner names is turned once, into its own
+    // control point (the point of its first entry); a value that is not
+    // finite counts once per corner naming it, as read corner by corner.
+    uint64_t lNonFinite = 0;
+    bool const lCornerUVs = lUVs && lTextured;
+    for (int v = 0; v <= lMaxVertex && v < lPointCount && lPoints; ++v) {
+        uint64_t const lUses = lCornerUses[static_cast<size_t>(v)];
+        if (lUses == 0) continue;
+        point3ds const& p = lRecord->vertexarray[v];
+        uint64_t const lBefore = d.mNonFinite;
+        double const x = d.F(p.x), y = d.F(p.y), z = d.F(p.z);
+        if (lCornerUVs && v < lRecord->ntextverts)
+            lUVs[v] = KVynVector2(d.F(lRecord->textarray[v].u), d.F(lRecord->textarray[v].v));
+        lNonFinite += (d.mNonFinite - lBefore) * lUses;
+        d.mNonFinite = lBefore;
+        double px = x * M[0][0] + y * M[1][0] + z * M[2][0] + M[3][0];
+        double py = x * M[0][1] + y * M[1][1] + z * M[2][1] + M[3][1];
+        double pz = x * M[0][2] + y * M[1][2] + z * M[2][2] + M[3][2];
+        px *= s;
+        py *= s;
+        pz *= s;
+        lPoints[v] = KVynVector4(px, pz, -py, 0.0);
+    }
+    d.mNonFinite += lNonFinite;
+
+    // The polygons, gathered and then added to the mesh in one step.
+    std::vector<int> lCornerPoints, lCornerUVIndex, lPolygonMaterial, lPolygonTexture, lLayer1Textures;
+    lCornerPoints.reserve(3 * static_cast<size_t>(lFaces));
+    if (lSmoothing) lCornerUVIndex.reserve(3 * static_cast<size_t>(lFaces));
+    lPolygonMaterial.reserve(static_cast<size_t>(lFaces));
+    lPolygonTexture.reserve(static_cast<size_t>(lFaces));
+    if (lTextures1) lLayer1Textures.reserve(static_cast<size_t>(lFaces));
     for (int f = 0; f < lFaces; ++f) {
         if (!lGood[static_cast<size_t>(f)]) continue;
         size_t const lF = static_cast<size_t>(f);
         int const m = mMaterials && lMaterialOf[lF] >= 0 ? lMaterialOf[lF] : 0;
         int const t1 = mTextureMapping && lTextureOf[lF] >= 0 ? lTextureOf[lF] : 0;
         int const t2 = mTextureMapping && lSecondOf[lF] > 0 ? lSecondOf[lF] : 0;
-        int lLayer1Texture = 0;
-        if (t2 > 0) {
-            pMesh->BeginPolygon(m, t2, -1);
-            lLayer1Texture = t1;
-        } else {
-            pMesh->BeginPolygon(m, t1, -1);
-        }
-        if (lMaterials1) lMaterials1->indexArray.Add(m);
-        if (lTextures1) lTextures1->indexArray.Add(lLayer1Texture);
+        lPolygonMaterial.push_back(m);
+        lPolygonTexture.push_back(t2 > 0 ? t2 : t1);
+        if (lTextures1) lLayer1Textures.push_back(t2 > 0 ? t1 : 0);
         face3ds const& lFace = lRecord->facearray[f];
         uint32_t const g = lRecord->smootharray ? lRecord->smootharray[f] : 0;
         int const lCorners[3] = {lFace.v1, lFace.v2, lFace.v3};
         for (int k = 0; k < 3; ++k) {
             int const v = lCorners[k];
-            point3ds const& p = lRecord->vertexarray[v];
-            double const x = d.F(p.x), y = d.F(p.y), z = d.F(p.z);
-            double px = x * M[0][0] + y * M[1][0] + z * M[2][0] + M[3][0];
-            double py = x * M[0][1] + y * M[1][1] + z * M[2][1] + M[3][1];
-            double pz = x * M[0][2] + y * M[1][2] + z * M[2][2] + M[3][2];
-            px *= s;
-            py *= s;
-            pz *= s;
-            if (lUVs && lTextured && v < lRecord->ntextverts)
-                lUVs[v] = KVynVector2(d.F(lRecord->textarray[v].u), d.F(lRecord->textarray[v].v));
             int const c = lSmoothing ? lTable.Find(v, g) : v;
-            if (lPoints && c < lPointCount) lPoints[c] = KVynVector4(px, pz, -py, 0.0);
-            pMesh->AddPolygon(c, v);
+            if (c != v && lPoints && c < lPointCount) lPoints[c] = lPoints[v];
+            lCornerPoints.push_back(c);
+            if (lSmoothing) lCornerUVIndex.push_back(v);
         }
-        pMesh->EndPolygon();
+    }
+    // What only the gathering needed goes before the mesh's own arrays are
+    // made, so that they may take its memory.
+    std::vector<bool>().swap(lGood);
+    std::vector<uint32_t>().swap(lCornerUses);
+    std::vector<int32_t>().swap(lMaterialOf);
+    std::vector<int32_t>().swap(lTextureOf);
+    std::vector<int32_t>().swap(lSecondOf);
+    lTable.Release();
+    int const lPolygons0 = pMesh->GetPolygonCount();
+    int const lAdded = static_cast<int>(lPolygonMaterial.size());
+    // Without smoothing each corner's point is its 3DS vertex, its UV index.
+    pMesh->AddPolygons(lAdded, 3, lCornerPoints.data(), lSmoothing ? lCornerUVIndex.data() : lCornerPoints.data(),
+                       lPolygonMaterial.data(), lPolygonTexture.data());
+    if (lMaterials1) {
+        KArrayTemplate<int>& lOut = lMaterials1->indexArray;
+        lOut.Resize(lAdded);
+        if (lOut.GetCount() == lAdded)
+            for (int p = 0; p < lAdded; ++p) lOut[p] = lPolygonMaterial[static_cast<size_t>(p)];
+    }
+    if (lTextures1) {
+        KArrayTemplate<int>& lOut = lTextures1->indexArray;
+        lOut.Resize(lAdded);
+        if (lOut.GetCount() == lAdded)
+            for (int p = 0; p < lAdded; ++p) lOut[p] = lLayer1Textures[static_cast<size_t>(p)];
     }
 
     // Layer 1 maps the same materials, textures and UVs as layer 0; one copy
@@ -352,18 +404,29 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
     // Normals: the cross product of each triangle, added to its corners.
     KVynVector4* lNormals = pMesh->GetNormals();
     if (lNormals && lPoints) {
-        for (int p = 0; p < pMesh->GetPolygonCount(); ++p) {
-            if (pMesh->GetPolygonSize(p) < 3) continue;
-            int const a = pMesh->GetPolygonVertex(p, 0);
-            int const b = pMesh->GetPolygonVertex(p, 1);
-            int const c = pMesh->GetPolygonVertex(p, 2);
-            if (a < 0 || b < 0 || c < 0 || a >= lPointCount || b >= lPointCount || c >= lPointCount) continue;
+        auto const lAddNormal = [&](int a, int b, int c) {
+            if (a < 0 || b < 0 || c < 0 || a >= lPointCount || b >= lPointCount || c >= lPointCount) return;
             KVynVector4 const lN = (lPoints[c] - lPoints[b]).CrossProduct(lPoints[a] - lPoints[b]);
             for (int lCorner : {a, b, c}) {
                 lNormals[lCorner][0] += lN[0];
                 lNormals[lCorner][1] += lN[1];
                 lNormals[lCorner][2] += lN[2];
             }
+        };
+        // The polygons added here are the gathered triangles; any the mesh
+        // held before are read back from it.
+        for (int p = 0; p < lPolygons0; ++p) {
+            if (pMesh->GetPolygonSize(p) < 3) continue;
+            lAddNormal(pMesh->GetPolygonVertex(p, 0), pMesh->GetPolygonVertex(p, 1), pMesh->GetPolygonVertex(p, 2));
+        }
+        bool const lAll = pMesh->GetPolygonCount() == lPolygons0 + lAdded;
+        for (int p = 0; lAll && p < lAdded; ++p) {
+            int const* lTriangle = lCornerPoints.data() + 3 * static_cast<size_t>(p);
+            lAddNormal(lTriangle[0], lTriangle[1], lTriangle[2]);
+        }
+        for (int p = lPolygons0; !lAll && p < pMesh->GetPolygonCount(); ++p) {
+            if (pMesh->GetPolygonSize(p) < 3) continue;
+            lAddNormal(pMesh->GetPolygonVertex(p, 0), pMesh->GetPolygonVertex(p, 1), pMesh->GetPolygonVertex(p, 2));
         }
         for (int i = 0; i < lPointCount; ++i) NormalizeSafely(lNormals[i]);
     }

@@ -48,6 +48,14 @@ double ValueAtZero(KFCurve* pCurve) {
     return pCurve->Evaluate(KTime(0));
 }
 
+// The node's current take, or null while it is the default take whose
+// channels are not made yet: those would be curves without keys holding the
+// property values as floats, so the take is left unmade.
+KVynTakeNode* MadeCurrentTake(KVynNode* pNode) {
+    if (pNode->IsDefaultTakePending() && pNode->GetCurrentTakeNodeIndex() == 0) return nullptr;
+    return pNode->GetCurrentTakeNode();
+}
+
 void SetHeader(keyheader3ds& pKey, uint32_t pFrame) {
     pKey.time = static_cast<long3ds>(pFrame);
     pKey.rflags = KeyUsesTension3ds | KeyUsesCont3ds | KeyUsesBias3ds;
@@ -324,8 +332,14 @@ void KVynWriter3DSExport::ValuesAtZero(KVynNode* pNode, KVynVector4& pT, KVynVec
     pNode->GetDefaultT(pT);
     pNode->GetDefaultR(pR);
     pNode->GetDefaultS(pS);
-    KVynTakeNode* lTake = pNode->GetCurrentTakeNode();
-    if (!lTake) return;
+    KVynTakeNode* lTake = MadeCurrentTake(pNode);
+    if (!lTake) {
+        // The unmade default take's curves would give the values as floats.
+        if (pNode->IsDefaultTakePending() && pNode->GetTakeNodeCount() > 0)
+            for (KVynVector4* v : {&pT, &pR, &pS})
+                for (int c = 0; c < 3; ++c) (*v)[c] = static_cast<float>((*v)[c]);
+        return;
+    }
     KFCurve* lCurves[9] = {lTake->GetTranslationX(), lTake->GetTranslationY(),  lTake->GetTranslationZ(),
                            lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
                            lTake->GetScaleX(),       lTake->GetScaleY(),        lTake->GetScaleZ()};
@@ -452,7 +466,7 @@ KString KVynWriter3DSExport::ParentName(KVynNode* pNode) const {
 
 uint32_t KVynWriter3DSExport::KeyCount(KVynNode* pNode) {
     if (!mAnimationOn || !pNode) return 1;
-    KVynTakeNode* lTake = pNode->GetCurrentTakeNode();
+    KVynTakeNode* lTake = MadeCurrentTake(pNode);
     if (!lTake) return 1;
     KTime lStart(0), lStop(0);
     lTake->GetAnimationInterval(lStart, lStop);
@@ -479,7 +493,7 @@ kfmesh3ds* KVynWriter3DSExport::ConvMeshNodePWto3DS(KVynNode* pNode) {
     pNode->GetDefaultS(s);
     double const lDefaults[9] = {t[0], t[1], t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
     KFCurve* lScene[9] = {};
-    KVynTakeNode* lTake = mAnimationOn ? pNode->GetCurrentTakeNode() : nullptr;
+    KVynTakeNode* lTake = mAnimationOn ? MadeCurrentTake(pNode) : nullptr;
     if (lTake) {
         KFCurve* const lAll[9] = {lTake->GetTranslationX(),   lTake->GetTranslationY(),   lTake->GetTranslationZ(),
                                   lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
@@ -544,7 +558,20 @@ void KVynWriter3DSExport::ConvRPWto3DS(double* pOut, KVynVector4 pRotation) {
 }
 
 float KVynWriter3DSExport::KChannel::At(KTime pTime) const {
-    return mCurve ? mCurve->Evaluate(pTime, &mLast) : mValue;
+    if (!mCurve) return mValue;
+    // Curves keyed frame by frame: a frame on the key after the last one
+    // found, strictly between its neighbours in time, is that key's value,
+    // as the full look-up would find it.
+    int const lNext = mLast + 1, lCount = mCurve->KeyGetCount();
+    if (lNext > 0 && lNext < lCount - 1) {
+        KFCurveKey const* lKey = mCurve->KeyGetPtr(lNext);
+        if (lKey->GetTime() == pTime && mCurve->KeyGetPtr(lNext - 1)->GetTime() < pTime &&
+            mCurve->KeyGetPtr(lNext + 1)->GetTime() > pTime) {
+            mLast = lNext;
+            return lKey->GetValue();
+        }
+    }
+    return mCurve->Evaluate(pTime, &mLast);
 }
 
 KVynWriter3DSExport::KChannel KVynWriter3DSExport::Channel(KFCurve* pCurve, double pDefault, bool pAnimated) {

@@ -356,6 +356,103 @@ TEST_F(MeshTest, CopyAndResetCarryTheGridFields) {
 
 // Reset and copy on an attached mesh keep the entity's use counts in step
 // with the materials its layers hold.
+// Everything AddPolygons leaves in a mesh must match the same polygons
+// begun and added one at a time: records, vertices and layer 0's index
+// arrays, from an empty mesh and after polygons that set the arrays up.
+struct KBulkCase {
+    char const* name;
+    bool materials, textures, uvs, before;
+    int uvMapping;  // the UV element's set-up before the polygons
+};
+
+std::vector<int> MeshState(KVynMesh& pMesh) {
+    std::vector<int> lState = {pMesh.GetPolygonCount(), pMesh.GetPolygonVertexCount(), pMesh.GetLayerCount()};
+    for (int p = 0; p < pMesh.GetPolygonCount(); ++p) {
+        lState.push_back(pMesh.GetPolygonVertexIndex(p));
+        lState.push_back(pMesh.GetPolygonSize(p));
+        lState.push_back(pMesh.GetPolygonGroup(p));
+    }
+    lState.insert(lState.end(), pMesh.GetPolygonVertices(), pMesh.GetPolygonVertices() + pMesh.GetPolygonVertexCount());
+    KVynLayer* lLayer = pMesh.GetLayer(0);
+    KVynLayerElement* const lElements[3] = {lLayer ? lLayer->GetMaterials() : nullptr,
+                                            lLayer ? lLayer->GetTextures() : nullptr,
+                                            lLayer ? lLayer->GetUVs() : nullptr};
+    KArrayTemplate<int>* const lArrays[3] = {lLayer && lLayer->GetMaterials() ? &lLayer->GetMaterials()->indexArray : nullptr,
+                                             lLayer && lLayer->GetTextures() ? &lLayer->GetTextures()->indexArray : nullptr,
+                                             lLayer && lLayer->GetUVs() ? &lLayer->GetUVs()->indexArray : nullptr};
+    for (int k = 0; k < 3; ++k) {
+        lState.push_back(lElements[k] ? static_cast<int>(lElements[k]->mappingMode) : -100);
+        lState.push_back(lElements[k] ? static_cast<int>(lElements[k]->referenceMode) : -100);
+        if (!lArrays[k]) continue;
+        std::vector<int> const lIndices = IndexArray(*lArrays[k]);
+        lState.push_back(static_cast<int>(lIndices.size()));
+        lState.insert(lState.end(), lIndices.begin(), lIndices.end());
+    }
+    return lState;
+}
+
+TEST(MeshBulk, AddPolygonsMatchesOneAtATime) {
+    KBulkCase const lCases[] = {
+        {"bare", false, false, false, false, -1},
+        {"material and texture lists", true, true, false, false, -1},
+        {"UVs by polygon vertex", true, false, true, false, KVynMesh::kMeshByPolygonVertex},
+        {"UVs with gaps after polygons", true, true, true, true, KVynMesh::kMeshByPolygonVertex},
+        {"UVs by control point", false, true, true, true, KVynMesh::kMeshByControlPoint},
+        {"UV element made by the polygons", false, false, true, false, -1},
+    };
+    int const kPolygons = 40, kSize = 3;
+    std::vector<int> lPoints, lUVs, lMaterials, lTextures;
+    for (int p = 0; p < kPolygons; ++p) {
+        lMaterials.push_back(p % 3);
+        lTextures.push_back(p % 5 == 0 ? -1 : p % 2);
+        for (int v = 0; v < kSize; ++v) {
+            lPoints.push_back((p + v) % 17);
+            // Gaps, a run of them at the start, none at the end.
+            lUVs.push_back(p < 3 || (p * kSize + v) % 7 == 0 ? -1 : p + v);
+        }
+    }
+    for (KBulkCase const& c : lCases) {
+        SCOPED_TRACE(c.name);
+        KVynSdkManager lManager;
+        KVynMesh lOne(lManager), lBulk(lManager);
+        for (KVynMesh* lMesh : {&lOne, &lBulk}) {
+            lMesh->InitControlPoints(17);
+            if (c.materials) lMesh->InitMaterialIndices(KVynMesh::kMeshByPolygon);
+            if (c.textures) lMesh->InitTextureIndices(KVynMesh::kMeshByPolygon);
+            if (c.uvMapping >= 0) lMesh->InitTextureUVIndices(static_cast<KVynMesh::EMappingType>(c.uvMapping));
+            if (c.before) {
+                lMesh->BeginPolygon(2, 1, 7);
+                lMesh->AddPolygon(1, 4);
+                lMesh->AddPolygon(2, 9);
+            }
+        }
+        int const* lUV = c.uvs ? lUVs.data() : nullptr;
+        int const* lMaterial = c.materials ? lMaterials.data() : nullptr;
+        int const* lTexture = c.textures ? lTextures.data() : nullptr;
+        for (int p = 0; p < kPolygons; ++p) {
+            lOne.BeginPolygon(lMaterial ? lMaterial[p] : -1, lTexture ? lTexture[p] : -1, 5);
+            for (int v = 0; v < kSize; ++v) lOne.AddPolygon(lPoints[p * kSize + v], lUV ? lUV[p * kSize + v] : -1);
+            lOne.EndPolygon();
+        }
+        lBulk.AddPolygons(kPolygons, kSize, lPoints.data(), lUV, lMaterial, lTexture, 5);
+        EXPECT_EQ(MeshState(lBulk), MeshState(lOne));
+    }
+}
+
+TEST(MeshBulk, AddPolygonsRefusesWhatItCannotRead) {
+    KVynSdkManager lManager;
+    KVynMesh lMesh(lManager);
+    lMesh.AddPolygons(0, 3, nullptr);
+    lMesh.AddPolygons(2, -1, nullptr);
+    lMesh.AddPolygons(2, 3, nullptr);
+    EXPECT_EQ(lMesh.GetPolygonCount(), 0);
+    // Polygons without vertices need no list.
+    lMesh.AddPolygons(3, 0, nullptr);
+    EXPECT_EQ(lMesh.GetPolygonCount(), 3);
+    EXPECT_EQ(lMesh.GetPolygonVertexCount(), 0);
+    EXPECT_EQ(lMesh.GetPolygonSize(2), 0);
+}
+
 TEST(MeshEntity, ResetAndCopyKeepMaterialUses) {
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();

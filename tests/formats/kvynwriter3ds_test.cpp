@@ -947,6 +947,32 @@ TEST_F(Writer3dsTest, DeepChain) {
     EXPECT_NE(nullptr, lFile.Mesh("Bottom"));
 }
 
+// Nodes whose default take has not been reached yet are written from their
+// property values as the take's curves would hold them: the same bytes as
+// once the takes are made, with and without animation, and the write leaves
+// the takes unmade.
+TEST_F(Writer3dsTest, UnmadeDefaultTakeWritesAsMade) {
+    for (bool lAnimation : {false, true}) {
+        SCOPED_TRACE(lAnimation ? "animation" : "no animation");
+        std::string const lSuffix = lAnimation ? "A" : "B";
+        KVynNode* lMesh = Node(("Odd" + lSuffix).c_str());
+        Mesh(lMesh, kTriangle, {{0, 1, 2}});
+        KVynNode* lDummy = Node(("Plain" + lSuffix).c_str(), lMesh);
+        KVynNode* lMoved = Node(("Moved" + lSuffix).c_str(), lDummy);
+        // Values that floats do not hold exactly, on a node whose take they make.
+        lMoved->SetDefaultT(KVynVector4(0.1, 1.0 / 3.0, -2e-9, 0));
+        lMoved->SetDefaultR(KVynVector4(33.3, -0.7, 1e-7, 0));
+        SetOption(KStreamOptionsBase::kOptionAnim, lAnimation);
+        EXPECT_TRUE(lDummy->IsDefaultTakePending());
+        ASSERT_TRUE(Write());
+        EXPECT_TRUE(lDummy->IsDefaultTakePending());
+        std::vector<uint8_t> const lUnmade = vyntest::ReadBytes(mPath);
+        for (KVynNode* n : {lMesh, lDummy, lMoved}) n->BuildDefaultTake();
+        ASSERT_TRUE(Write());
+        EXPECT_EQ(lUnmade, vyntest::ReadBytes(mPath));
+    }
+}
+
 // A file whose bytes cannot be written: the write fails and says why.
 TEST_F(Writer3dsTest, WriteFailureIsReported) {
     Mesh(Node("Box"), kTriangle, {{0, 1, 2}});

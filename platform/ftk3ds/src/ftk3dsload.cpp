@@ -46,6 +46,31 @@ public:
         return true;
     }
     bool Point(point3ds& p) { return F32(p.x) && F32(p.y) && F32(p.z); }
+    // pCount little-endian words of W bytes (floats as their bits) into the
+    // words of pOut, in one copy where the host's order is the file's.
+    template <size_t W>
+    bool Words(void* pOut, size_t pCount) {
+        static_assert(W == 2 || W == 4, "16- or 32-bit words");
+        if (Left() / W < pCount) return false;
+        uint8_t* lOut = static_cast<uint8_t*>(pOut);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (pCount) std::memcpy(lOut, mBytes + mPos, pCount * W);
+        mPos += pCount * W;
+#else
+        for (size_t i = 0; i < pCount; ++i, lOut += W) {
+            if (W == 2) {
+                uint16_t v = 0;
+                U16(v);
+                std::memcpy(lOut, &v, W);
+            } else {
+                uint32_t v = 0;
+                U32(v);
+                std::memcpy(lOut, &v, W);
+            }
+        }
+#endif
+        return true;
+    }
     // A NUL-terminated text, cut to the field; false without a terminator.
     bool Text(char* pOut, size_t pSize) {
         size_t n = 0;
@@ -269,7 +294,8 @@ bool Loader::TriMesh(Chunk const& pMesh, int pDepth, char const* pName) {
                 m->vertexarray = static_cast<point3ds*>(AllocArray(n, sizeof(point3ds)));
                 if (n && !m->vertexarray) return Fail(ErrNoMemory3ds, "CreateDatabase3ds: out of memory");
                 m->nvertices = n;
-                for (uint16_t i = 0; i < n; ++i) d.Point(m->vertexarray[i]);
+                static_assert(sizeof(point3ds) == 12, "three packed floats");
+                d.Words<4>(m->vertexarray, 3 * size_t{n});
                 return true;
             }
             case 0x4140: {
@@ -278,7 +304,8 @@ bool Loader::TriMesh(Chunk const& pMesh, int pDepth, char const* pName) {
                 m->textarray = static_cast<textvert3ds*>(AllocArray(n, sizeof(textvert3ds)));
                 if (n && !m->textarray) return Fail(ErrNoMemory3ds, "CreateDatabase3ds: out of memory");
                 lTextCount = n;
-                for (uint16_t i = 0; i < n; ++i) d.F32(m->textarray[i].u), d.F32(m->textarray[i].v);
+                static_assert(sizeof(textvert3ds) == 8, "two packed floats");
+                d.Words<4>(m->textarray, 2 * size_t{n});
                 return true;
             }
             case 0x4160:
@@ -298,10 +325,8 @@ bool Loader::TriMesh(Chunk const& pMesh, int pDepth, char const* pName) {
                 m->facearray = static_cast<face3ds*>(AllocArray(n, sizeof(face3ds)));
                 if (n && !m->facearray) return Fail(ErrNoMemory3ds, "CreateDatabase3ds: out of memory");
                 m->nfaces = n;
-                for (uint16_t i = 0; i < n; ++i) {
-                    face3ds& f = m->facearray[i];
-                    d.U16(f.v1), d.U16(f.v2), d.U16(f.v3), d.U16(f.flag);
-                }
+                static_assert(sizeof(face3ds) == 8, "four packed 16-bit words");
+                d.Words<2>(m->facearray, 4 * size_t{n});
                 std::vector<objmat3ds> lGroups;
                 bool lSub = Children(d.Pos(), c.mEnd, pDepth + 1, [&](Chunk const& s) {
                     Cursor e = Data(s);
@@ -312,7 +337,7 @@ bool Loader::TriMesh(Chunk const& pMesh, int pDepth, char const* pName) {
                         g.faceindex = static_cast<ushort3ds*>(AllocArray(k, sizeof(ushort3ds)));
                         if (k && !g.faceindex) return Fail(ErrNoMemory3ds, "CreateDatabase3ds: out of memory");
                         g.nfaces = k;
-                        for (uint16_t i = 0; i < k; ++i) e.U16(g.faceindex[i]);
+                        e.Words<2>(g.faceindex, k);
                         lGroups.push_back(g);
                         return true;
                     }
@@ -325,7 +350,7 @@ bool Loader::TriMesh(Chunk const& pMesh, int pDepth, char const* pName) {
                         if (lItems < n || n == 0) return true;
                         m->smootharray = static_cast<ulong3ds*>(AllocArray(n, sizeof(ulong3ds)));
                         if (!m->smootharray) return Fail(ErrNoMemory3ds, "CreateDatabase3ds: out of memory");
-                        for (uint16_t i = 0; i < n; ++i) e.U32(m->smootharray[i]);
+                        e.Words<4>(m->smootharray, n);
                         lSmoothCount = n;
                         return true;
                     }
