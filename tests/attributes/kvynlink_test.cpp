@@ -209,7 +209,8 @@ TEST_F(LinkFixture, CopyTakesEveryField) {
     lCopy = lPlain;
     ExpectDefaults(lCopy);
     // Self-assignment keeps the link whole.
-    lSource = lSource;
+    KVynLink& lSelf = lSource;
+    lSource = lSelf;
     EXPECT_EQ(lSource.GetControlPointIndicesCount(), 2);
     EXPECT_EQ(lSource.GetLink(), mBone);
 }

@@ -257,7 +257,8 @@ TEST(Nurb, CopyBetweenSizesGivesIndependentVectors) {
     EXPECT_EQ(lTarget.GetUCount(), 0);
     EXPECT_EQ(lTarget.GetUKnotVector(), nullptr);
     EXPECT_EQ(lTarget.GetControlPointsCount(), 0);
-    lTarget = lTarget;
+    KVynNurb& lSelf = lTarget;
+    lTarget = lSelf;
     EXPECT_EQ(lTarget.GetUKnotCount(), 0);
 }
 

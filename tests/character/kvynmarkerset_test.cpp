@@ -125,8 +125,10 @@ TEST_F(MarkerSetFixture, AssignmentReproducesOrderAndOwnsItsCopies) {
     ASSERT_TRUE(mSet.GetMarkerSetLink(0, lLink));
     EXPECT_STREQ("LKnee", lLink.mName.ToChars());
 
-    lCopy = lCopy;  // self-assignment keeps the set
-    mSet = mSet;
+    KVynMarkerSet& lCopySelf = lCopy;
+    KVynMarkerSet& lSetSelf = mSet;
+    lCopy = lCopySelf;  // self-assignment keeps the set
+    mSet = lSetSelf;
     EXPECT_EQ(3, mSet.GetMarkerSetLinkCount());
 }
 
