@@ -587,6 +587,78 @@ const size_t kKeptListBytes = size_t(8) << 20;
 
 }  // namespace
 
+namespace {
+
+// Bytes the brace scan of a text line stops at (a constant table).
+struct BraceStops {
+    bool mStop[256];
+};
+
+constexpr BraceStops MakeBraceStops() {
+    BraceStops lStops{};
+    lStops.mStop[static_cast<unsigned char>('"')] = true;
+    lStops.mStop[static_cast<unsigned char>('{')] = true;
+    lStops.mStop[static_cast<unsigned char>('}')] = true;
+    return lStops;
+}
+
+constexpr BraceStops gBraceStops = MakeBraceStops();
+
+// The first '{' or '}' byte in [pFrom, pEnd), or pEnd; eight bytes at a
+// time. A line without one can neither open nor close a block, whatever its
+// quotes.
+inline size_t FindBraceByte(char const* pData, size_t pFrom, size_t pEnd) {
+    const uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t kHigh = 0x8080808080808080ull;
+    size_t i = pFrom;
+    for (; i + 8 <= pEnd; i += 8) {
+        uint64_t lWord;
+        std::memcpy(&lWord, pData + i, 8);
+        uint64_t lOpen = lWord ^ (kOnes * static_cast<unsigned char>('{'));
+        uint64_t lClose = lWord ^ (kOnes * static_cast<unsigned char>('}'));
+        if ((((lOpen - kOnes) & ~lOpen) | ((lClose - kOnes) & ~lClose)) & kHigh) break;
+    }
+    for (; i < pEnd; ++i)
+        if (pData[i] == '{' || pData[i] == '}') return i;
+    return pEnd;
+}
+
+
+// How a whole line of a text file moves the depth of the blocks a list
+// passes over (quotes paired from the line's start and again after each
+// closing brace; a comment line, or what follows an opening brace, does
+// nothing): the closing braces before the first opening one, and whether
+// one opens.
+struct BraceShape {
+    uint32_t mCloses;
+    bool mOpens;
+};
+
+inline BraceShape ShapeOfLine(char const* pLine, size_t pLength) {
+    BraceShape lShape{0, false};
+    size_t i = 0;
+    while (i < pLength && (pLine[i] == ' ' || pLine[i] == '\t')) ++i;
+    if (i < pLength && pLine[i] == ';') return lShape;
+    bool lInQuote = false;
+    for (; i < pLength && pLine[i] != '\n'; ++i) {
+        char lChar = pLine[i];
+        if (!gBraceStops.mStop[static_cast<unsigned char>(lChar)]) continue;
+        if (lChar == '"') {
+            lInQuote = !lInQuote;
+        } else if (!lInQuote) {
+            if (lChar == '{') {
+                lShape.mOpens = true;
+                break;
+            }
+            ++lShape.mCloses;
+            lInQuote = false;
+        }
+    }
+    return lShape;
+}
+
+}  // namespace
+
 // ---- the shared copy of a text file ----
 
 // The bytes of the file from a list's start to its end, read in growing
@@ -649,6 +721,46 @@ public:
     static constexpr size_t kNoZero = SIZE_MAX;
     size_t FirstZero() const { return mFirstZero; }
 
+    // The whole lines holding a brace that moves a depth (see ShapeOfLine),
+    // found once for every list of the file, so a list passes over its
+    // nested blocks without reading their lines again.
+    struct BraceLine {
+        uint32_t mStart;  // offsets from the base: the line's first byte
+        uint32_t mEnd;    // and the one after its line end
+        uint32_t mShape;  // closing braces << 1 | whether one opens
+    };
+    // Finds those of the whole lines before pLimit (no zero byte before it).
+    void IndexBraceLines(size_t pLimit) {
+        if (pLimit <= mIndexLimit) return;
+        mIndexLimit = pLimit;
+        size_t lAt = mIndexed;
+        while (lAt < pLimit) {
+            size_t lBrace = FindBraceByte(mBytes, lAt, pLimit);
+            size_t lStart = lBrace;
+            while (lStart > lAt && mBytes[lStart - 1] != '\n') --lStart;
+            if (lBrace >= pLimit) {
+                lAt = lStart;  // the last line is not whole yet
+                break;
+            }
+            char const* lNewline = static_cast<char const*>(std::memchr(mBytes + lBrace, '\n', pLimit - lBrace));
+            if (!lNewline) {
+                lAt = lStart;
+                break;
+            }
+            size_t lEnd = static_cast<size_t>(lNewline - mBytes) + 1;
+            BraceShape lShape = ShapeOfLine(mBytes + lStart, lEnd - lStart);
+            if (lShape.mCloses > 0 || lShape.mOpens) {
+                mBraceLines.push_back(BraceLine{static_cast<uint32_t>(lStart), static_cast<uint32_t>(lEnd),
+                                                lShape.mCloses << 1 | (lShape.mOpens ? 1u : 0u)});
+            }
+            lAt = lEnd;
+        }
+        mIndexed = lAt;
+    }
+    std::vector<BraceLine> const& BraceLines() const { return mBraceLines; }
+    // Every whole line before this offset is indexed.
+    size_t IndexedTo() const { return mIndexed; }
+
 private:
     static constexpr long kMaxPositionValue = INT32_MAX;
     static constexpr size_t kMaxPiece = size_t(16) << 20;
@@ -659,6 +771,9 @@ private:
     size_t mFilled = 0;
     size_t mPiece = size_t(64) << 10;
     size_t mFirstZero = kNoZero;
+    std::vector<BraceLine> mBraceLines;
+    size_t mIndexed = 0;
+    size_t mIndexLimit = 0;
 };
 
 bool KVynFieldList::UseTextSource() {
@@ -711,6 +826,7 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mOwnsSource(false),
       mTextPosition(0),
       mDepth(0),
+      mBraceHint(0),
       mEnd(false),
       mClosed(false),
       mExpectsClose(false),
@@ -754,6 +870,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     mTextPosition = pStart;
     mDepth = 0;
     mEnd = mClosed = mExpectsClose = mTextStarted = false;
+    mBraceHint = 0;
     mParent = nullptr;
     if (pBinary && pOutsideBuffer && pOutsideSize > 0) {
         mBuffer = pOutsideBuffer;
@@ -979,14 +1096,17 @@ KVynField* KVynFieldList::NewField(char const* pName, size_t pLength) {
 
 KVynField* KVynFieldList::AddField(char const* pName) {
     if (!pName) pName = gEmptyText;
-    size_t lLength = std::strlen(pName);
+    return AddField(pName, std::strlen(pName));
+}
+
+KVynField* KVynFieldList::AddField(char const* pName, size_t pLength) {
     // Adding may re-sort the names, and so move the indices.
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
     KVynField* lField = mLastField;
-    if (!lField || !SameName(lField->mName.data(), lField->mName.size(), pName, lLength)) {
-        lField = LookupField(pName, lLength);
-        if (!lField) lField = NewField(pName, lLength);
+    if (!lField || !SameName(lField->mName.data(), lField->mName.size(), pName, pLength)) {
+        lField = LookupField(pName, pLength);
+        if (!lField) lField = NewField(pName, pLength);
     }
     lField->AddInstance();
     mLastField = lField;
@@ -1416,68 +1536,45 @@ bool KVynFieldList::NextLine(char const*& pLine, int& pLength, int64_t& pLineSta
     }
 }
 
-namespace {
-
-// Bytes the brace scan of a text line stops at (a constant table).
-struct BraceStops {
-    bool mStop[256];
-};
-
-constexpr BraceStops MakeBraceStops() {
-    BraceStops lStops{};
-    lStops.mStop[static_cast<unsigned char>('"')] = true;
-    lStops.mStop[static_cast<unsigned char>('{')] = true;
-    lStops.mStop[static_cast<unsigned char>('}')] = true;
-    return lStops;
-}
-
-constexpr BraceStops gBraceStops = MakeBraceStops();
-
-}  // namespace
-
 void KVynFieldList::SkipNestedLines() {
     // Only whole lines with a line end, in bytes without a zero (where the
-    // file's pieces cannot matter).
+    // file's pieces cannot matter), from the start of a line.
     char const* lData = mSource->Data();
     size_t lEnd = mSource->Filled();
     if (mSource->FirstZero() < lEnd) lEnd = mSource->FirstZero();
     size_t lLine = static_cast<size_t>(mTextPosition - mSource->Base());
-    int32_t lDepth = mDepth;
-    while (lLine < lEnd) {
-        size_t i = lLine;
-        // Blanks, and lines of blanks only.
-        while (i < lEnd && (lData[i] == ' ' || lData[i] == '\t' || lData[i] == '\n')) {
-            if (lData[i] == '\n') lLine = i + 1;
-            ++i;
-        }
-        if (i >= lEnd) break;
-        bool lComment = lData[i] == ';';
-        bool lInQuote = false;
-        bool lStop = false;
-        for (; i < lEnd && lData[i] != '\n'; ++i) {
-            if (lComment || !gBraceStops.mStop[static_cast<unsigned char>(lData[i])]) continue;
-            char lChar = lData[i];
-            if (lChar == '"') {
-                lInQuote = !lInQuote;
-            } else if (!lInQuote) {
-                if (lChar == '{') {
-                    ++lDepth;
-                    lComment = true;  // the rest of a skipped line is not looked at
-                } else if (lDepth > 1) {
-                    --lDepth;
-                    lInQuote = false;  // quotes paired again from here
-                } else {
-                    // The line leaves the skipped blocks: read as a line.
-                    lStop = true;
-                    break;
-                }
-            }
-        }
-        if (lStop || i >= lEnd) break;
-        mDepth = lDepth;
-        lLine = i + 1;
-        mTextPosition = mSource->Base() + static_cast<int64_t>(lLine);
+    if (lLine >= lEnd || (lLine > 0 && lData[lLine - 1] != '\n')) return;
+    mSource->IndexBraceLines(lEnd);
+    std::vector<TextSource::BraceLine> const& lLines = mSource->BraceLines();
+    // The first brace line from here: where the last pass stopped, mostly.
+    size_t k = mBraceHint;
+    for (int lStep = 0; lStep < 4 && k < lLines.size() && lLines[k].mStart < lLine; ++lStep) ++k;
+    if (k > lLines.size() || (k < lLines.size() && lLines[k].mStart < lLine) ||
+        (k > 0 && lLines[k - 1].mStart >= lLine)) {
+        k = static_cast<size_t>(
+            std::lower_bound(lLines.begin(), lLines.end(), lLine,
+                             [](TextSource::BraceLine const& pLine, size_t pAt) { return pLine.mStart < pAt; }) -
+            lLines.begin());
     }
+    int64_t lDepth = mDepth;
+    bool lStop = false;
+    for (; k < lLines.size(); ++k) {
+        TextSource::BraceLine const& lBraces = lLines[k];
+        // The lines before it leave the depth as it is.
+        int64_t lCloses = lBraces.mShape >> 1;
+        if (lCloses >= lDepth) {
+            // The line leaves the skipped blocks: read as a line.
+            lLine = lBraces.mStart;
+            lStop = true;
+            break;
+        }
+        lDepth += (lBraces.mShape & 1) - lCloses;
+        lLine = lBraces.mEnd;
+    }
+    if (!lStop && mSource->IndexedTo() > lLine) lLine = mSource->IndexedTo();
+    mBraceHint = k;
+    mDepth = static_cast<int32_t>(lDepth);
+    mTextPosition = mSource->Base() + static_cast<int64_t>(lLine);
 }
 
 bool KVynFieldList::FillBuffer() {
@@ -1516,7 +1613,11 @@ bool KVynFieldList::FillBuffer() {
             // The first brace outside double quotes, quotes paired from here.
             int lBrace = -1;
             bool lInQuote = false;
-            for (int i = lPos; i < lLength; ++i) {
+            // Most lines hold no brace byte at all: no quote needs pairing.
+            int lScanEnd = static_cast<int>(FindBraceByte(lLine, static_cast<size_t>(lPos), static_cast<size_t>(lLength))) < lLength
+                               ? lLength
+                               : lPos;
+            for (int i = lPos; i < lScanEnd; ++i) {
                 char lChar = lLine[i];
                 if (!gBraceStops.mStop[static_cast<unsigned char>(lChar)]) continue;
                 if (lChar == '"') {
@@ -1581,29 +1682,32 @@ void KVynFieldList::BuildFromText() {
     mValueRuns.clear();
     // The values of one instance come together: each instance's run is lent
     // to it once the text is used up (the store may move until then).
-    auto lAddValue = [&](std::string const& pText) {
+    auto lAddValue = [&](char const* pText, size_t pSize) {
         size_t lUsed = mValueText.size();
-        if (lUsed + pText.size() + 1 > static_cast<size_t>(INT32_MAX) ||
+        if (lUsed + pSize + 1 > static_cast<size_t>(INT32_MAX) ||
             mValueOffsets.size() >= static_cast<size_t>(INT32_MAX))
             return;
         if (mValueRuns.empty() || mValueRuns.back().mInstance != lInstance)
             mValueRuns.push_back(ValueRun{lInstance, static_cast<int32_t>(lUsed),
                                           static_cast<int32_t>(mValueOffsets.size())});
         mValueOffsets.push_back(static_cast<int32_t>(lUsed) - mValueRuns.back().mTextStart);
-        mValueText.insert(mValueText.end(), pText.begin(), pText.end());
+        mValueText.insert(mValueText.end(), pText, pText + pSize);
         mValueText.push_back(0);
     };
     for (;;) {
         KVynTokenizer::EKind lKind = lTokens.Next();
         if (lKind == KVynTokenizer::kEnd) break;
-        std::string const& lText = lTokens.GetText();
+        // The kept text holds no zero byte (a line's text ends at one), so
+        // the size is the length.
+        char const* lText = lTokens.GetTextData();
+        size_t lSize = lTokens.GetTextSize();
         if (lKind == KVynTokenizer::kName) {
-            if (lText.empty() && !lTokens.IsQuoted()) continue;
-            lInstance = AddField(lText.c_str())->GetCurrent();
+            if (lSize == 0 && !lTokens.IsQuoted()) continue;
+            lInstance = AddField(lText, lSize)->GetCurrent();
         } else if (lKind == KVynTokenizer::kValue) {
-            if (lText.empty() && !lTokens.IsQuoted()) continue;
+            if (lSize == 0 && !lTokens.IsQuoted()) continue;
             if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
-            if (lInstance) lAddValue(lText);
+            if (lInstance) lAddValue(lText, lSize);
         } else {
             if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
             int lMarker = lTokens.GetMarkerIndex();

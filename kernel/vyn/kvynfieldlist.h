@@ -442,6 +442,8 @@ private:
     // from earlier use stays for reuse.
     void Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer, int pOutsideSize);
     void ClearFields();
+    // AddField for a name of pLength bytes (not zero-ended).
+    KVynField* AddField(char const* pName, size_t pLength);
     // A field object for a new name: one freed before, or a new one.
     KVynField* NewField(char const* pName, size_t pLength);
     // The field of a name, without regard to case; null when absent.
@@ -557,6 +559,7 @@ private:
     bool mOwnsSource;
     int64_t mTextPosition;                  // next file position to read
     int32_t mDepth;                         // nested blocks being skipped
+    size_t mBraceHint;                      // where SkipNestedLines last stopped in the source's brace lines
     bool mEnd;                              // closing brace met or file ended
     bool mClosed;                           // closing brace met
     bool mExpectsClose;                     // opened as a nested block

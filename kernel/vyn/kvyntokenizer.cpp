@@ -31,6 +31,9 @@ KVynTokenizer::KVynTokenizer(char const* pText, int pLength, int32_t const* pMar
       mMarkerCount(pMarkerCount < 0 ? -1 : (pMarkerOffsets ? pMarkerCount : 0)),
       mPos(0),
       mKind(kEnd),
+      mPieceData(nullptr),
+      mPieceSize(0),
+      mMade(false),
       mQuoted(false),
       mStart(0),
       mEnd(0),
@@ -78,7 +81,9 @@ int KVynTokenizer::PeakFieldNameCached(int pIndex) {
 }
 
 KVynTokenizer::EKind KVynTokenizer::Next() {
-    mToken.clear();
+    mPieceData = nullptr;
+    mPieceSize = 0;
+    mMade = false;
     mQuoted = false;
     mMarkerIndex = -1;
     while (mPos < mLength) {
@@ -114,7 +119,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             // Everything up to the closing quote is text.
             char const* lClose = static_cast<char const*>(std::memchr(mText + i, '"', static_cast<size_t>(mLength - i)));
             int lStop = lClose ? static_cast<int>(lClose - mText) : mLength;
-            mToken.append(mText + i, static_cast<size_t>(lStop - i));
+            Append(mText + i, static_cast<size_t>(lStop - i));
             i = lStop;
             if (lClose) {
                 lInQuote = false;
@@ -128,7 +133,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
         while (lRun < mLength && !kStops.mStop[static_cast<unsigned char>(mText[lRun])]) ++lRun;
         if (lRun > i) {
             if (lQuoteClose >= 0) lWhollyQuoted = false;  // text after the closing quote
-            mToken.append(mText + i, static_cast<size_t>(lRun - i));
+            Append(mText + i, static_cast<size_t>(lRun - i));
             i = lRun;
             continue;
         }
@@ -150,7 +155,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             }
             // A marker byte that came from the file itself is text.
             if (lQuoteClose >= 0) lWhollyQuoted = false;
-            mToken += lChar;
+            Append(mText + i, 1);
             ++i;
             continue;
         }
@@ -165,7 +170,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
         // Unquoted words up to a ':' on the same line form one name.
         int lColon = mQuoted ? -1 : PeakFieldNameCached(i);
         if (lColon >= 0) {
-            mToken.append(mText + i, static_cast<size_t>(lColon - i));
+            Append(mText + i, static_cast<size_t>(lColon - i));
             mKind = kName;
             i = lColon;
             mDelimiterIndex = i;

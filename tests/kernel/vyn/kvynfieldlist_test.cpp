@@ -1123,6 +1123,66 @@ TEST(KVynFieldListText, CopyOfTheFileReadsAsTheFileItself) {
     }
 }
 
+// The same for generated texts: lines that open, close and reopen blocks,
+// braces in quotes and comments, blanks, stray braces and bytes, now and
+// then a zero byte or an unclosed block; some larger than the first pieces
+// the copy is read in, so nested blocks are passed over both across lines
+// already looked at and across lines still to be read.
+TEST(KVynFieldListText, GeneratedBlockTextsReadAsTheFileItself) {
+    std::mt19937 lRandom(1612);
+    // Lines and how they move the depth of a block around them (the
+    // generator keeps the top level open and closes every block at the end,
+    // mostly, so that large texts are read through).
+    struct Line {
+        char const* mText;
+        int mMove;
+        int mNeeds;  // open blocks it needs not to close the top level
+    };
+    std::vector<Line> const kLines = {
+        {"A: 1, \"q{\" {\n", 1, 0},  {"  }\n", -1, 1},         {"} B: 2 {\n", 0, 1},        {"; c { \n", 0, 0},
+        {"  C: \"}\", 3\n", 0, 0},     {"X: {\n}\n", 0, 0},        {"\t\n", 0, 0},             {"\n", 0, 0},
+        {"} } F: 6\n", -2, 2},      {"  \"a\"b\"{\": 7 {\n", 1, 0}, {"   ; } }\n", 0, 0},
+        {"G: } {\n", 0, 1},          {"H: \"x\", \"}\"}\n", -1, 1},
+    };
+    char const kBytes[] = "{}\"; \t\naB:,";
+    int lLargeRead = 0;
+    for (int t = 0; t < 300; ++t) {
+        size_t lLineCount = t % 30 == 0 ? 12000 + lRandom() % 8000 : 1 + lRandom() % 40;
+        std::string lText;
+        int lDepth = 0;
+        for (size_t l = 0; l < lLineCount; ++l) {
+            // Stray bytes, and a line that opens two blocks (its block then
+            // reads as deeper than its owner reads it), in the small texts:
+            // they soon end a large one, or make its blocks overlap.
+            if (lLineCount < 100 && lRandom() % 100 < 8) {
+                if (lRandom() % 3 == 0) lText += "  D: 4 { E: 5 {\n";
+                for (uint32_t c = lRandom() % 12; c > 0; --c) lText += kBytes[lRandom() % (sizeof(kBytes) - 1)];
+                continue;
+            }
+            Line const& lLine = kLines[lRandom() % kLines.size()];
+            if (lDepth < lLine.mNeeds || lDepth + lLine.mMove < 0 || lDepth + lLine.mMove > 6) continue;
+            lDepth += lLine.mMove;
+            lText += lLine.mText;
+        }
+        for (; lDepth > 0; --lDepth) lText += "}\n";
+        if (t % 7 == 3) lText.insert(lRandom() % (lText.size() + 1), 1, '\0');
+        if (t % 5 == 1 && !lText.empty()) lText.pop_back();  // no last line end
+        std::vector<uint8_t> lBytes(lText.begin(), lText.end());
+        MemoryInput lInput(lBytes);
+        KVynFieldList lCopy(&lInput.mFile, 0, false, false);
+        bool lCopyOk = lCopy.Parse();
+        KVynFieldList lOther(&lInput.mFile, 0, false, false);
+        KVynFieldList lLines(&lInput.mFile, 0, false, false);
+        lLines.SetParentFieldList(&lOther);
+        bool lLinesOk = lLines.Parse();
+        ASSERT_EQ(lLinesOk, lCopyOk) << t;
+        std::string lDescribed = DescribeTextList(lCopy);
+        ASSERT_EQ(DescribeTextList(lLines), lDescribed) << t;
+        if (lLineCount > 10000) lLargeRead += lDescribed.size() > lText.size() / 4;
+    }
+    EXPECT_GE(lLargeRead, 5);
+}
+
 // Values a text list lends its instances: an instance given one more value
 // takes its own copy first.
 TEST(KVynFieldListText, LentValuesTakeMoreValues) {
