@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kfile.h"
@@ -611,6 +614,16 @@ inline size_t FindBraceByte(char const* pData, size_t pFrom, size_t pEnd) {
     const uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t kHigh = 0x8080808080808080ull;
     size_t i = pFrom;
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has it.
+    const __m128i lOpens = _mm_set1_epi8('{');
+    const __m128i lCloses = _mm_set1_epi8('}');
+    for (; i + 16 <= pEnd; i += 16) {
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + i));
+        int lMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses)));
+        if (lMask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(lMask)));
+    }
+#endif
     for (; i + 8 <= pEnd; i += 8) {
         uint64_t lWord;
         std::memcpy(&lWord, pData + i, 8);
@@ -1598,6 +1611,13 @@ bool KVynFieldList::FillBuffer() {
             return false;
         }
         int lPos = 0;
+        // Indents are mostly runs of blanks: eight at a time first.
+        while (lPos + 8 <= lLength) {
+            uint64_t lWord;
+            std::memcpy(&lWord, lLine + lPos, 8);
+            if (lWord != 0x2020202020202020ull) break;
+            lPos += 8;
+        }
         while (lPos < lLength && (lLine[lPos] == ' ' || lLine[lPos] == '\t' || lLine[lPos] == '\n')) ++lPos;
         if (lPos >= lLength || lLine[lPos] == ';') continue;  // comment or empty line
 

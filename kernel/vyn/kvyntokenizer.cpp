@@ -80,6 +80,55 @@ int KVynTokenizer::PeakFieldNameCached(int pIndex) {
     return mPeakFound;
 }
 
+bool KVynTokenizer::OnePieceToken() {
+    // What the general walk below makes of a plain run, or of one quoted
+    // part, followed by the end, ',', ':' or a line end (a quoted part also
+    // by a blank); anything else is left to it.
+    int lFrom = mPos;
+    int lStop;
+    bool lQuoted = mText[lFrom] == '"';
+    if (lQuoted) {
+        char const* lClose =
+            static_cast<char const*>(std::memchr(mText + lFrom + 1, '"', static_cast<size_t>(mLength - lFrom - 1)));
+        if (!lClose) return false;
+        lStop = static_cast<int>(lClose - mText) + 1;
+    } else {
+        lStop = lFrom;
+        while (lStop < mLength && !kStops.mStop[static_cast<unsigned char>(mText[lStop])]) ++lStop;
+    }
+    char lDelimiter = lStop < mLength ? mText[lStop] : 0;
+    switch (lDelimiter) {
+        case 0:
+            if (lStop < mLength) return false;
+            break;
+        case ',':
+        case ':':
+        case '\n':
+        case '\r': break;
+        case ' ':
+        case '\t':
+            if (!lQuoted) return false;  // unquoted words may go on to a ':'
+            break;
+        default: return false;
+    }
+    mKind = lDelimiter == ':' ? kName : kValue;
+    mQuoted = lQuoted;
+    mDelimiterIndex = lStop;
+    mDelimiter = lDelimiter;
+    mPos = lStop < mLength ? lStop + 1 : lStop;
+    if (lQuoted) {
+        mPieceData = mText + lFrom + 1;
+        mPieceSize = static_cast<size_t>(lStop - lFrom - 2);
+        mStart = lFrom + 1;
+        mEnd = lStop - 1;
+    } else {
+        mPieceData = mText + lFrom;
+        mPieceSize = static_cast<size_t>(lStop - lFrom);
+        mEnd = lStop;
+    }
+    return true;
+}
+
 KVynTokenizer::EKind KVynTokenizer::Next() {
     mPieceData = nullptr;
     mPieceSize = 0;
@@ -102,6 +151,8 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
         ++mPos;
         return mKind = kMarker;
     }
+
+    if (OnePieceToken()) return mKind;
 
     bool lInQuote = false;
     bool lWhollyQuoted = mText[mPos] == '"';

@@ -60,6 +60,9 @@ public:
 
 private:
     bool IsMarker(int pIndex) const;
+    // The token at mPos when it is one piece of the text with a plain
+    // delimiter (most are); false, with nothing changed, otherwise.
+    bool OnePieceToken();
     int MarkerIndexAt(int pIndex) const;
     // PeakFieldName for the tokenizer's own scans: every index before the
     // character that ended the last scan has the same answer, so a run of
