@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -95,6 +96,60 @@ char* AllocListBuffer(size_t pSize) {
 }
 
 void FreeListBuffer(char* pBuffer) { std::free(pBuffer); }
+
+// The last large buffer given back (a list's bytes, the copy of a text
+// file), kept for the next one: the next file's read then fills memory
+// already in place, where fresh memory is faulted in page by page. One at
+// most, of at most kMaxSpareBytes, shared by the reads of every thread.
+const size_t kSpareFloor = size_t(4) << 20;
+const size_t kMaxSpareBytes = size_t(256) << 20;
+
+struct SpareBuffer {
+    std::mutex mLock;
+    char* mBytes = nullptr;
+    size_t mSize = 0;
+};
+
+SpareBuffer& Spare() {
+    static SpareBuffer sSpare;
+    return sSpare;
+}
+
+// At least pSize bytes, and their count through pGot: the spare when it
+// fits without being more than twice as large.
+char* AllocLargeBuffer(size_t pSize, size_t& pGot) {
+    if (pSize >= kSpareFloor) {
+        SpareBuffer& lSpare = Spare();
+        std::lock_guard<std::mutex> lGuard(lSpare.mLock);
+        if (lSpare.mBytes && lSpare.mSize >= pSize && lSpare.mSize / 2 <= pSize) {
+            char* lBytes = lSpare.mBytes;
+            pGot = lSpare.mSize;
+            lSpare.mBytes = nullptr;
+            lSpare.mSize = 0;
+            return lBytes;
+        }
+    }
+    pGot = pSize;
+    return AllocListBuffer(pSize);
+}
+
+// Gives back pSize bytes from AllocLargeBuffer: they become the spare (the
+// one before goes), or are freed.
+void FreeLargeBuffer(char* pBytes, size_t pSize) {
+    if (pBytes && pSize >= kSpareFloor && pSize <= kMaxSpareBytes) {
+        char* lBefore;
+        {
+            SpareBuffer& lSpare = Spare();
+            std::lock_guard<std::mutex> lGuard(lSpare.mLock);
+            lBefore = lSpare.mBytes;
+            lSpare.mBytes = pBytes;
+            lSpare.mSize = pSize;
+        }
+        FreeListBuffer(lBefore);
+        return;
+    }
+    FreeListBuffer(pBytes);
+}
 
 }  // namespace
 
@@ -350,12 +405,35 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 // A text stored split at "::" is the part after it, 0x00 0x01, the part
 // before; a zero byte otherwise ends the text.
 size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
+    const uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t kHigh = 0x8080808080808080ull;
+    if (pSize >= 8 && pSize <= 16) {
+        // Most texts: two words that may overlap cover them.
+        uint64_t lFirst, lLast;
+        std::memcpy(&lFirst, pStored, 8);
+        std::memcpy(&lLast, pStored + pSize - 8, 8);
+        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) == 0) {
+            std::memcpy(pOut, &lFirst, 8);
+            std::memcpy(pOut + pSize - 8, &lLast, 8);
+            return pSize;
+        }
+    } else if (pSize >= 4 && pSize < 8) {
+        uint32_t lFirst, lLast;
+        std::memcpy(&lFirst, pStored, 4);
+        std::memcpy(&lLast, pStored + pSize - 4, 4);
+        const uint32_t kOnes4 = 0x01010101u, kHigh4 = 0x80808080u;
+        if (((((lFirst - kOnes4) & ~lFirst) | ((lLast - kOnes4) & ~lLast)) & kHigh4) == 0) {
+            std::memcpy(pOut, &lFirst, 4);
+            std::memcpy(pOut + pSize - 4, &lLast, 4);
+            return pSize;
+        }
+    }
     // One pass copies and looks for a zero, eight bytes at a time.
     size_t i = 0;
     for (; i + 8 <= pSize; i += 8) {
         uint64_t lWord;
         std::memcpy(&lWord, pStored + i, 8);
-        if (((lWord - 0x0101010101010101ull) & ~lWord & 0x8080808080808080ull) != 0) break;
+        if (((lWord - kOnes) & ~lWord & kHigh) != 0) break;
         std::memcpy(pOut + i, &lWord, 8);
     }
     for (; i < pSize && pStored[i] != 0; ++i) pOut[i] = pStored[i];
@@ -688,22 +766,24 @@ public:
         if (lEnd < 0 || static_cast<int64_t>(lEnd) < pBase || lEnd > kMaxPositionValue) return nullptr;
         size_t lSize = static_cast<size_t>(lEnd - pBase);
         // Fresh memory costs nothing until read into; a large copy comes in
-        // huge pages, like list buffers.
-        char* lBytes = AllocListBuffer(lSize + 1);
+        // huge pages, like list buffers, or is the spare of an earlier read.
+        size_t lAllocated = 0;
+        char* lBytes = AllocLargeBuffer(lSize + 1, lAllocated);
         if (!lBytes) return nullptr;
         TextSource* lSource = new (std::nothrow) TextSource;
         if (!lSource) {
-            FreeListBuffer(lBytes);
+            FreeLargeBuffer(lBytes, lAllocated);
             return nullptr;
         }
         lSource->mFile = pFile;
         lSource->mBase = pBase;
         lSource->mBytes = lBytes;
+        lSource->mAllocated = lAllocated;
         lSource->mSize = lSize;
         return lSource;
     }
 
-    ~TextSource() { FreeListBuffer(mBytes); }
+    ~TextSource() { FreeLargeBuffer(mBytes, mAllocated); }
 
     int64_t Base() const { return mBase; }
     char const* Data() const { return mBytes; }
@@ -780,6 +860,7 @@ private:
     KChainedFile* mFile = nullptr;
     int64_t mBase = 0;
     char* mBytes = nullptr;
+    size_t mAllocated = 0;
     size_t mSize = 0;
     size_t mFilled = 0;
     size_t mPiece = size_t(64) << 10;
@@ -827,6 +908,7 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mBuffer(nullptr),
       mOwnsBuffer(false),
       mCapacity(0),
+      mBufferSize(0),
       mEndPosition(0),
       mSharedBufferLimit(kMaxSharedBufferSize),
       mLimit(0),
@@ -857,7 +939,7 @@ KVynFieldList::~KVynFieldList() {
     mSpareChild = nullptr;
     ClearFields();
     for (KVynField* lField : mFreeFields) delete lField;
-    if (mOwnsBuffer) FreeListBuffer(mBuffer);
+    if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
     if (mOwnsSource) delete mSource;
 }
 
@@ -865,7 +947,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
                            int pOutsideSize) {
     DeleteChildFieldList();
     ClearFields();
-    if (mOwnsBuffer) FreeListBuffer(mBuffer);
+    if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
     if (mOwnsSource) delete mSource;
     mSource = nullptr;
     mOwnsSource = false;
@@ -876,6 +958,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     mBuffer = nullptr;
     mOwnsBuffer = false;
     mCapacity = 0;
+    mBufferSize = 0;
     mEndPosition = 0;
     mSharedBufferLimit = kMaxSharedBufferSize;
     mLimit = 0;
@@ -1324,6 +1407,11 @@ bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int6
         }
         RecordLayout lRec;
         if (!CheckRecordHeader(lRecord, lPos, pLimit, lRec)) return false;
+#if defined(__GNUC__)
+        // Records with blocks lie far apart: the next one's header is asked
+        // for while this one is taken.
+        if (lEnd + 64 <= pLimit) __builtin_prefetch(pBytes + (lEnd - pBase) + 32);
+#endif
         uint32_t lCount = lRec.mCount;
         uint32_t lLength = lRec.mLength;
         uint32_t lNameLength = lRec.mNameLength;
@@ -1384,7 +1472,7 @@ bool KVynFieldList::BinaryParse() {
         lOk = ParseMemory(reinterpret_cast<unsigned char const*>(mBuffer), mStart, mStart,
                           static_cast<int64_t>(mStart) + mCapacity);
     } else {
-        if (mOwnsBuffer) FreeListBuffer(mBuffer);
+        if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
         mBuffer = nullptr;
         mOwnsBuffer = false;
         mCapacity = 0;
@@ -1393,7 +1481,8 @@ bool KVynFieldList::BinaryParse() {
         lOk = FindNullRecord(lNull);
         if (lOk) {
             int64_t lSize = lNull + kNullRecordSize - mStart;
-            char* lBuffer = lSize <= mSharedBufferLimit ? AllocListBuffer(static_cast<size_t>(lSize)) : nullptr;
+            char* lBuffer =
+                lSize <= mSharedBufferLimit ? AllocLargeBuffer(static_cast<size_t>(lSize), mBufferSize) : nullptr;
             if (lBuffer) {
                 // One read of the whole list; nested lists parse from it too.
                 mBuffer = lBuffer;

@@ -295,7 +295,10 @@ inline bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, 
 inline bool KVynFieldInstance::GetStoredText(int pIndex, char const** pText, int* pSize) const {
     unsigned char const* lData;
     int lSize;
-    if (!Payload(pIndex, lData, lSize) || GetValueType(pIndex) != 'S' || lSize <= 4) return false;
+    if (!Payload(pIndex, lData, lSize)) return false;
+    // The code byte before the payload, or the run's code.
+    char lType = mStride ? mUniformType : static_cast<char>(lData[-1]);
+    if (lType != 'S' || lSize <= 4) return false;
     *pText = reinterpret_cast<char const*>(lData + 4);
     *pSize = lSize - 4;
     return true;
@@ -520,6 +523,7 @@ private:
     char* mBuffer;
     bool mOwnsBuffer;
     int32_t mCapacity;
+    size_t mBufferSize;  // bytes allocated for an owned buffer (at least mCapacity)
     int32_t mEndPosition;
     int32_t mSharedBufferLimit;
     // Binary: limit of the list's records (the end of the record owning the
