@@ -405,6 +405,8 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 // A text stored split at "::" is the part after it, 0x00 0x01, the part
 // before; a zero byte otherwise ends the text.
 size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
+    // pOut lies apart from pStored: the parts are copied straight to their
+    // places.
     const uint64_t kOnes = 0x0101010101010101ull;
     const uint64_t kHigh = 0x8080808080808080ull;
     if (pSize >= 8 && pSize <= 16) {
@@ -428,31 +430,25 @@ size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pO
             return pSize;
         }
     }
-    // One pass copies and looks for a zero, eight bytes at a time.
-    size_t i = 0;
-    for (; i + 8 <= pSize; i += 8) {
-        uint64_t lWord;
-        std::memcpy(&lWord, pStored + i, 8);
-        if (((lWord - kOnes) & ~lWord & kHigh) != 0) break;
-        std::memcpy(pOut + i, &lWord, 8);
+    char const* lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
+    if (!lZero) {
+        std::memcpy(pOut, pStored, pSize);
+        return pSize;
     }
-    for (; i < pSize && pStored[i] != 0; ++i) pOut[i] = pStored[i];
-    if (i == pSize) return pSize;
-    char const* lZero = pStored + i;
     size_t lBefore = static_cast<size_t>(lZero - pStored);
     if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
-        // The part after "::" goes first: the part before, already in pOut,
-        // moves behind it (memmove: the two may overlap).
+        // The part after "::" goes first, then the part before.
         char const* lAfter = pStored + lBefore + 2;
         size_t lAfterLength = pSize - lBefore - 2;
-        size_t lTaken = 0;
-        while (lTaken < lAfterLength && lAfter[lTaken] != 0) ++lTaken;
-        std::memmove(pOut + lTaken + 2, pOut, lBefore);
-        for (size_t k = 0; k < lTaken; ++k) pOut[k] = lAfter[k];
+        char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
+        size_t lTaken = lAfterZero ? static_cast<size_t>(lAfterZero - lAfter) : lAfterLength;
+        if (lTaken) std::memcpy(pOut, lAfter, lTaken);
         pOut[lTaken] = ':';
         pOut[lTaken + 1] = ':';
+        if (lBefore) std::memcpy(pOut + lTaken + 2, pStored, lBefore);
         return lTaken + 2 + lBefore;
     }
+    if (lBefore) std::memcpy(pOut, pStored, lBefore);
     return lBefore;
 }
 

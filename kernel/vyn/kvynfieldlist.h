@@ -103,8 +103,8 @@ public:
     // empty text, an index out of range or the text form.
     bool GetStoredText(int pIndex, char const** pText, int* pSize) const;
     // A binary text as GetValueC gives it, from its stored bytes: written to
-    // pOut (room for pSize bytes; it is never longer, and no zero is added);
-    // its length.
+    // pOut (room for pSize bytes, apart from the stored ones; it is never
+    // longer, and no zero is added); its length.
     static size_t DecodeText(char const* pStored, size_t pSize, char* pOut);
 
     // Payload size of a fixed-size code; -1 for the texts and raw values

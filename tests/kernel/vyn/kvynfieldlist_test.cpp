@@ -692,6 +692,52 @@ TEST(KVynFieldListBinary, ManyRecordsFromAFile) {
     EXPECT_EQ(0, lList.GetFieldCount());
 }
 
+// Large lists read one after the other: the later one may read into memory
+// an earlier one gave back, larger than it needs, and still reads its own
+// bytes only (its records, its end, its blocks; a cut list stays corrupted).
+TEST(KVynFieldListBinary, LargeListsOneAfterTheOther) {
+    auto lMake = [](int pRecords, char pFill) {
+        RecordBuilder lBuilder;
+        for (int i = 0; i < pRecords; ++i) lBuilder.Begin("K").I(i).R(std::string(60000, pFill));
+        lBuilder.Begin("Last").I(pRecords).BlockBegin().Begin("Inner").I(7).BlockEnd();
+        return lBuilder.Finish();
+    };
+    std::vector<uint8_t> const lLarge = lMake(110, 'a');
+    std::vector<uint8_t> const lSmaller = lMake(80, 'b');
+    for (int lRound = 0; lRound < 3; ++lRound) {
+        for (std::vector<uint8_t> const* lBytes : {&lLarge, &lSmaller, &lSmaller}) {
+            int lRecords = lBytes == &lLarge ? 110 : 80;
+            KChainedFile lFile(0, nullptr, KChainedFile::kRead, false);
+            ASSERT_TRUE(lFile.Open(const_cast<uint8_t*>(lBytes->data()), static_cast<unsigned int>(lBytes->size())));
+            KVynFieldList lList(&lFile, 0, true, false);
+            ASSERT_TRUE(lList.Parse());
+            EXPECT_EQ(static_cast<int>(lBytes->size()), lList.GetEndPosition());
+            KVynField* lKeys = lList.FindField("K");
+            ASSERT_TRUE(lKeys);
+            ASSERT_EQ(lRecords, lKeys->GetInstanceCount());
+            int lSize = 0;
+            void const* lRaw = lKeys->GetInstance(lRecords - 1)->GetValueR(1, false, &lSize);
+            ASSERT_EQ(60000, lSize);
+            EXPECT_EQ(lBytes == &lLarge ? 'a' : 'b', static_cast<char const*>(lRaw)[59999]);
+            int lLastIndex = -1;
+            KVynField* lLast = lList.FindField("Last", &lLastIndex);
+            ASSERT_TRUE(lLast);
+            lList.SetCurrentField(lLastIndex);
+            KVynFieldList* lChild = lList.CreateChildFieldList(lLast->GetReadCurrent()->GetExtensionPosition());
+            ASSERT_TRUE(lChild->Parse());
+            ASSERT_TRUE(lChild->FindField("Inner"));
+            EXPECT_EQ(7, lChild->FindField("Inner")->GetInstance(0)->GetValueI(0, false));
+            lList.DeleteChildFieldList();
+            // The same bytes cut short.
+            KChainedFile lCut(0, nullptr, KChainedFile::kRead, false);
+            ASSERT_TRUE(lCut.Open(const_cast<uint8_t*>(lBytes->data()), static_cast<unsigned int>(lBytes->size() - 20)));
+            KVynFieldList lCutList(&lCut, 0, true, false);
+            EXPECT_FALSE(lCutList.Parse());
+            EXPECT_EQ(0, lCutList.GetFieldCount());
+        }
+    }
+}
+
 TEST(KVynFieldListBinary, SetPositionToFirstBlock) {
     // Header-extension layout: a record with a nested list, then a null
     // record ending the top list, then more.
