@@ -282,16 +282,23 @@ void KVynFieldInstance::AddValue(char const* pText, int pLength) {
     mValueCount = static_cast<int32_t>(lCount + 1);
 }
 
-char const* KVynFieldInstance::TextValue(int pIndex) const {
-    if ((mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return nullptr;
-    int32_t const* lIndex = (mFlags & (kHeapIndex | kListStore)) ? mTextIndex : mInline;
-    return mValueBuffer + lIndex[pIndex];
-}
-
 namespace {
 
 inline uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) { return KVynFieldInstance::LoadWord(pBytes, pSwap); }
-inline int FixedPayloadSize(unsigned char pCode) { return KVynFieldInstance::CodePayloadSize(pCode); }
+// CodePayloadSize for every byte, looked up (a constant table).
+struct PayloadSizes {
+    int8_t mSize[256];
+};
+
+constexpr PayloadSizes MakePayloadSizes() {
+    PayloadSizes lSizes{};
+    for (int i = 0; i < 256; ++i) lSizes.mSize[i] = static_cast<int8_t>(KVynFieldInstance::CodePayloadSize(static_cast<unsigned char>(i)));
+    return lSizes;
+}
+
+constexpr PayloadSizes kPayloadSizes = MakePayloadSizes();
+
+inline int FixedPayloadSize(unsigned char pCode) { return kPayloadSizes.mSize[pCode]; }
 
 }  // namespace
 
@@ -995,6 +1002,15 @@ inline unsigned char FoldCase(unsigned char pChar) {
 // Names equal without regard to (ASCII) case.
 inline bool SameName(char const* pA, size_t pLengthA, char const* pB, size_t pLengthB) {
     if (pLengthA != pLengthB) return false;
+    if (pLengthA >= 8 && pLengthA <= 16) {
+        // Mostly the very same bytes: two words each (which may overlap).
+        uint64_t lA0, lA1, lB0, lB1;
+        std::memcpy(&lA0, pA, 8);
+        std::memcpy(&lB0, pB, 8);
+        std::memcpy(&lA1, pA + pLengthA - 8, 8);
+        std::memcpy(&lB1, pB + pLengthA - 8, 8);
+        if (lA0 == lB0 && lA1 == lB1) return true;
+    }
     for (size_t i = 0; i < pLengthA; ++i) {
         unsigned char lA = static_cast<unsigned char>(pA[i]);
         unsigned char lB = static_cast<unsigned char>(pB[i]);
@@ -1216,7 +1232,11 @@ int KVynFieldList::ResetPosition() {
 
 char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex) {
     if (!pInstance) return gEmptyText;
-    if (!pInstance->IsBinary()) return pInstance->GetValueC(pIndex, mSwap);
+    if (!pInstance->IsBinary()) {
+        // GetValueC's answer for a text instance.
+        char const* lText = pInstance->TextValue(pIndex);
+        return lText ? lText : gEmptyText;
+    }
     char const* lStored;
     int lSize;
     if (!pInstance->GetStoredText(pIndex, &lStored, &lSize)) return gEmptyText;
@@ -1381,8 +1401,16 @@ namespace {
 // A name is a text: a zero byte inside it means the record's header words
 // are not what was written.
 bool NameHasZero(char const* pName, uint32_t pLength) {
-    // Names are short: a loop costs less than a call.
-    if (pLength > 32) return memchr(pName, 0, pLength) != nullptr;
+    // Names are short: a word or two (which may overlap) cost less than a
+    // call.
+    if (pLength > 16) return memchr(pName, 0, pLength) != nullptr;
+    if (pLength >= 8) {
+        const uint64_t kOnes = 0x0101010101010101ull;
+        uint64_t lFirst, lLast;
+        std::memcpy(&lFirst, pName, 8);
+        std::memcpy(&lLast, pName + pLength - 8, 8);
+        return ((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & 0x8080808080808080ull) != 0;
+    }
     for (uint32_t i = 0; i < pLength; ++i)
         if (pName[i] == 0) return true;
     return false;

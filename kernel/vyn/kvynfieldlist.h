@@ -109,7 +109,7 @@ public:
 
     // Payload size of a fixed-size code; -1 for the texts and raw values
     // (their size is in their length word), 0 for an unknown code.
-    static int CodePayloadSize(unsigned char pCode) {
+    static constexpr int CodePayloadSize(unsigned char pCode) {
         switch (pCode) {
             case 'C': return 1;
             case 'I':
@@ -302,6 +302,12 @@ inline bool KVynFieldInstance::GetStoredText(int pIndex, char const** pText, int
     *pText = reinterpret_cast<char const*>(lData + 4);
     *pSize = lSize - 4;
     return true;
+}
+
+inline char const* KVynFieldInstance::TextValue(int pIndex) const {
+    if ((mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return nullptr;
+    int32_t const* lIndex = (mFlags & (kHeapIndex | kListStore)) ? mTextIndex : mInline;
+    return mValueBuffer + lIndex[pIndex];
 }
 
 inline char KVynFieldInstance::GetValueType(int pIndex) const {
