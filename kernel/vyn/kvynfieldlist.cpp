@@ -728,15 +728,53 @@ struct BraceShape {
     bool mOpens;
 };
 
+// The first byte of [pFrom, pEnd) the brace scan of a line stops at (a
+// brace, a double quote, a line end), or pEnd.
+inline size_t FindLineStop(char const* pData, size_t pFrom, size_t pEnd) {
+    size_t i = pFrom;
+#if defined(__SSE2__)
+    const __m128i lOpens = _mm_set1_epi8('{');
+    const __m128i lCloses = _mm_set1_epi8('}');
+    const __m128i lQuotes = _mm_set1_epi8('"');
+    const __m128i lEnds = _mm_set1_epi8('\n');
+    for (; i + 16 <= pEnd; i += 16) {
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + i));
+        __m128i lHits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(lBytes, lQuotes), _mm_cmpeq_epi8(lBytes, lEnds)));
+        int lMask = _mm_movemask_epi8(lHits);
+        if (lMask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(lMask)));
+    }
+#endif
+    for (; i < pEnd; ++i)
+        if (gBraceStops.mStop[static_cast<unsigned char>(pData[i])] || pData[i] == '\n') return i;
+    return pEnd;
+}
+
+// Where the line holding byte pAt starts: after the last line end in
+// [pFrom, pAt), or pFrom.
+inline size_t FindLineStart(char const* pData, size_t pFrom, size_t pAt) {
+    size_t i = pAt;
+#if defined(__SSE2__)
+    const __m128i lEnds = _mm_set1_epi8('\n');
+    while (i >= pFrom + 16) {
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + i - 16));
+        int lMask = _mm_movemask_epi8(_mm_cmpeq_epi8(lBytes, lEnds));
+        if (lMask != 0) return i - 16 + static_cast<size_t>(32 - __builtin_clz(static_cast<unsigned>(lMask)));
+        i -= 16;
+    }
+#endif
+    while (i > pFrom && pData[i - 1] != '\n') --i;
+    return i;
+}
+
 inline BraceShape ShapeOfLine(char const* pLine, size_t pLength) {
     BraceShape lShape{0, false};
     size_t i = 0;
     while (i < pLength && (pLine[i] == ' ' || pLine[i] == '\t')) ++i;
     if (i < pLength && pLine[i] == ';') return lShape;
     bool lInQuote = false;
-    for (; i < pLength && pLine[i] != '\n'; ++i) {
+    for (; (i = FindLineStop(pLine, i, pLength)) < pLength && pLine[i] != '\n'; ++i) {
         char lChar = pLine[i];
-        if (!gBraceStops.mStop[static_cast<unsigned char>(lChar)]) continue;
         if (lChar == '"') {
             lInQuote = !lInQuote;
         } else if (!lInQuote) {
@@ -832,8 +870,7 @@ public:
         size_t lAt = mIndexed;
         while (lAt < pLimit) {
             size_t lBrace = FindBraceByte(mBytes, lAt, pLimit);
-            size_t lStart = lBrace;
-            while (lStart > lAt && mBytes[lStart - 1] != '\n') --lStart;
+            size_t lStart = FindLineStart(mBytes, lAt, lBrace);
             if (lBrace >= pLimit) {
                 lAt = lStart;  // the last line is not whole yet
                 break;
@@ -1730,6 +1767,11 @@ bool KVynFieldList::FillBuffer() {
             std::memcpy(&lWord, lLine + lPos, 8);
             if (lWord != 0x2020202020202020ull) break;
             lPos += 8;
+        }
+        if (lPos + 4 <= lLength) {
+            uint32_t lHalf;
+            std::memcpy(&lHalf, lLine + lPos, 4);
+            if (lHalf == 0x20202020u) lPos += 4;
         }
         while (lPos < lLength && (lLine[lPos] == ' ' || lLine[lPos] == '\t' || lLine[lPos] == '\n')) ++lPos;
         if (lPos >= lLength || lLine[lPos] == ';') continue;  // comment or empty line
