@@ -791,6 +791,27 @@ inline BraceShape ShapeOfLine(char const* pLine, size_t pLength) {
 
 }  // namespace
 
+// ---- growing bytes ----
+
+bool KVynFieldList::CharStore::Grow(size_t pMore) {
+    size_t lWanted = mSize + pMore;
+    if (lWanted < mSize || mFailed) {
+        mFailed = true;
+        return false;
+    }
+    size_t lCapacity = mCapacity < 256 ? 256 : mCapacity;
+    while (lCapacity < lWanted) lCapacity = lCapacity * 2 > lCapacity ? lCapacity * 2 : lWanted;
+    char* lBytes = new (std::nothrow) char[lCapacity];
+    if (!lBytes) {
+        mFailed = true;
+        return false;
+    }
+    if (mSize) std::memcpy(lBytes, mBytes.get(), mSize);
+    mBytes.reset(lBytes);
+    mCapacity = lCapacity;
+    return true;
+}
+
 // ---- the shared copy of a text file ----
 
 // The bytes of the file from a list's start to its end, read in growing
@@ -1015,7 +1036,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     }
     mText.clear();
     // A very large kept text is not kept for the next list.
-    if (mText.capacity() > kKeptListBytes) std::vector<char>().swap(mText);
+    if (mText.capacity() > kKeptListBytes) mText.release();
     if (!pBinary && mText.capacity() < static_cast<size_t>(kTextLineSize)) mText.reserve(kTextLineSize);
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
@@ -1111,7 +1132,7 @@ void KVynFieldList::ClearFields() {
     mValueText.clear();
     mValueOffsets.clear();
     mValueRuns.clear();
-    if (mValueText.capacity() > kKeptListBytes) std::vector<char>().swap(mValueText);
+    if (mValueText.capacity() > kKeptListBytes) mValueText.release();
     if (mValueOffsets.capacity() > kKeptListBytes / 4) std::vector<int32_t>().swap(mValueOffsets);
     // Made texts go; blocks up to a size stay.
     if (mTextBlocksInUse > 0) {
@@ -1782,7 +1803,7 @@ bool KVynFieldList::FillBuffer() {
                 mText.push_back(' ');
                 lKept = true;
             }
-            if (pTo > pFrom) mText.insert(mText.end(), lLine + pFrom, lLine + pTo);
+            if (pTo > pFrom) mText.append(lLine + pFrom, static_cast<size_t>(pTo - pFrom));
         };
         for (;;) {
             // The first brace outside double quotes, quotes paired from here.
@@ -1866,7 +1887,7 @@ void KVynFieldList::BuildFromText() {
             mValueRuns.push_back(ValueRun{lInstance, static_cast<int32_t>(lUsed),
                                           static_cast<int32_t>(mValueOffsets.size())});
         mValueOffsets.push_back(static_cast<int32_t>(lUsed) - mValueRuns.back().mTextStart);
-        mValueText.insert(mValueText.end(), pText, pText + pSize);
+        mValueText.append(pText, pSize);
         mValueText.push_back(0);
     };
     for (;;) {
@@ -1912,13 +1933,19 @@ bool KVynFieldList::AsciiParse() {
     while (FillBuffer()) {
     }
     // A block opened and never closed would swallow the rest of the file.
-    bool lOk = mDepth == 0 && (mClosed || !mExpectsClose);
+    bool lOk = mDepth == 0 && (mClosed || !mExpectsClose) && !mText.failed();
     if (lOk) {
         BuildFromText();
-        SortFields();
+        if (mValueText.failed()) {
+            // Out of memory for the values: nothing of them is kept.
+            ClearFields();
+            lOk = false;
+        } else {
+            SortFields();
+        }
     }
     mText.clear();
-    if (mText.capacity() > kKeptListBytes) std::vector<char>().swap(mText);
+    if (mText.capacity() > kKeptListBytes) mText.release();
     mLine.clear();
     if (mLine.capacity() > static_cast<size_t>(kTextLineSize)) std::vector<char>().swap(mLine);
     mMarkerOffsets.clear();
@@ -1938,7 +1965,8 @@ bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
     }
     bool lFound = false;
     int32_t lPosition = 0;
-    KVynTokenizer lTokens(mText.data(), static_cast<int>(mText.size()), mMarkerOffsets.data(),
+    // Text cut short by a failed growth finds nothing.
+    KVynTokenizer lTokens(mText.data(), mText.failed() ? 0 : static_cast<int>(mText.size()), mMarkerOffsets.data(),
                           static_cast<int>(mMarkerOffsets.size()));
     bool lNamed = false;
     for (;;) {

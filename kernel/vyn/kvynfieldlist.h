@@ -550,14 +550,53 @@ private:
     char* mTextLimit;
     // Makes room for pNeeded bytes in a next block; false past the bound.
     bool NextTextBlock(size_t pNeeded);
+    // Bytes that grow at their end by plain copies (a vector's general
+    // insert costs more than the short pieces it takes here). A growth that
+    // fails is remembered, and the parse using the bytes fails.
+    class CharStore {
+    public:
+        char* data() const { return mBytes.get(); }
+        size_t size() const { return mSize; }
+        size_t capacity() const { return mCapacity; }
+        bool failed() const { return mFailed; }
+        void clear() {
+            mSize = 0;
+            mFailed = false;
+        }
+        void release() {
+            mBytes.reset();
+            mSize = mCapacity = 0;
+            mFailed = false;
+        }
+        void reserve(size_t pCapacity) {
+            if (pCapacity > mCapacity) Grow(pCapacity - mSize);
+        }
+        void push_back(char pChar) {
+            if (mSize == mCapacity && !Grow(1)) return;
+            mBytes[mSize++] = pChar;
+        }
+        void append(char const* pBytes, size_t pCount) {
+            if (pCount > mCapacity - mSize && !Grow(pCount)) return;
+            if (pCount) std::memcpy(mBytes.get() + mSize, pBytes, pCount);
+            mSize += pCount;
+        }
+
+    private:
+        // Room for pMore bytes past the size; false (and failed) when none.
+        bool Grow(size_t pMore);
+        std::unique_ptr<char[]> mBytes;
+        size_t mSize = 0;
+        size_t mCapacity = 0;
+        bool mFailed = false;
+    };
     // Text: the kept text, its read state and the block markers in it.
-    std::vector<char> mText;
+    CharStore mText;
     std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText
     std::vector<int32_t> mMarkerPositions;  // file position each marker carries
     std::vector<char> mLine;                // the line being read (from the file)
     // Text: every instance's values back to back, zero-ended, and where each
     // starts; each instance is lent its part once the list is built.
-    std::vector<char> mValueText;
+    CharStore mValueText;
     std::vector<int32_t> mValueOffsets;
     struct ValueRun {
         KVynFieldInstance* mInstance;

@@ -80,7 +80,10 @@ int KVynTokenizer::PeakFieldNameCached(int pIndex) {
     return mPeakFound;
 }
 
-bool KVynTokenizer::OnePieceToken() {
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool KVynTokenizer::OnePieceToken() {
     // What the general walk below makes of a plain run, or of one quoted
     // part, followed by the end, ',', ':' or a line end (a quoted part also
     // by a blank); anything else is left to it.
@@ -144,7 +147,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
     mDelimiter = 0;
     if (mPos >= mLength) return mKind = kEnd;
 
-    if (IsMarker(mPos)) {
+    if (mText[mPos] == kMarkerByte && IsMarker(mPos)) {
         mMarkerIndex = MarkerIndexAt(mPos);
         ++mMarkersSeen;
         mDelimiter = kMarkerByte;
