@@ -704,6 +704,15 @@ inline size_t FindBraceByte(char const* pData, size_t pFrom, size_t pEnd) {
         int lMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses)));
         if (lMask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(lMask)));
     }
+    if (i < pEnd && pEnd - pFrom >= 16) {
+        // The rest: the last sixteen bytes, those already looked at masked off.
+        size_t lAt = pEnd - 16;
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + lAt));
+        unsigned lMask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses))));
+        lMask &= ~0u << (i - lAt);
+        return lMask != 0 ? lAt + static_cast<size_t>(__builtin_ctz(lMask)) : pEnd;
+    }
 #endif
     for (; i + 8 <= pEnd; i += 8) {
         uint64_t lWord;
@@ -1763,11 +1772,13 @@ void KVynFieldList::SkipNestedLines() {
 
 bool KVynFieldList::FillBuffer() {
     if (mBinary || mEnd) return false;
-    if (!mFile || !mFile->IsOpened()) {
-        mEnd = true;
-        return false;
-    }
     if (!mTextStarted) {
+        // Asked once per read: nothing closes the file while its lines are
+        // read.
+        if (!mFile || !mFile->IsOpened()) {
+            mEnd = true;
+            return false;
+        }
         mTextStarted = true;
         if (!UseTextSource()) mFile->SetPosition(static_cast<long>(mTextPosition));
     }
