@@ -889,8 +889,7 @@ public:
     // found once for every list of the file, so a list passes over its
     // nested blocks without reading their lines again.
     struct BraceLine {
-        uint32_t mStart;  // offsets from the base: the line's first byte
-        uint32_t mEnd;    // and the one after its line end
+        uint32_t mStart;  // offset from the base of the line's first byte
         uint32_t mShape;  // closing braces << 1 | whether one opens
     };
     // Finds those of the whole lines before pLimit (no zero byte before it).
@@ -913,8 +912,8 @@ public:
             size_t lEnd = static_cast<size_t>(lNewline - mBytes) + 1;
             BraceShape lShape = ShapeOfLine(mBytes + lStart, lEnd - lStart);
             if (lShape.mCloses > 0 || lShape.mOpens) {
-                mBraceLines.push_back(BraceLine{static_cast<uint32_t>(lStart), static_cast<uint32_t>(lEnd),
-                                                lShape.mCloses << 1 | (lShape.mOpens ? 1u : 0u)});
+                mBraceLines.push_back(
+                    BraceLine{static_cast<uint32_t>(lStart), lShape.mCloses << 1 | (lShape.mOpens ? 1u : 0u)});
             }
             lAt = lEnd;
         }
@@ -1761,8 +1760,17 @@ void KVynFieldList::SkipNestedLines() {
             lStop = true;
             break;
         }
+        // Past its line end (an indexed line is whole; were it not, it is
+        // read as a line).
+        char const* lNewline =
+            static_cast<char const*>(std::memchr(lData + lBraces.mStart, '\n', lEnd - lBraces.mStart));
+        if (!lNewline) {
+            lLine = lBraces.mStart;
+            lStop = true;
+            break;
+        }
         lDepth += (lBraces.mShape & 1) - lCloses;
-        lLine = lBraces.mEnd;
+        lLine = static_cast<size_t>(lNewline - lData) + 1;
     }
     if (!lStop && mSource->IndexedTo() > lLine) lLine = mSource->IndexedTo();
     mBraceHint = k;
