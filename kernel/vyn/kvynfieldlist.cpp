@@ -292,7 +292,8 @@ struct PayloadSizes {
 
 constexpr PayloadSizes MakePayloadSizes() {
     PayloadSizes lSizes{};
-    for (int i = 0; i < 256; ++i) lSizes.mSize[i] = static_cast<int8_t>(KVynFieldInstance::CodePayloadSize(static_cast<unsigned char>(i)));
+    for (int i = 0; i < 256; ++i)
+        lSizes.mSize[i] = static_cast<int8_t>(KVynFieldInstance::CodePayloadSize(static_cast<unsigned char>(i)));
     return lSizes;
 }
 
@@ -1829,9 +1830,8 @@ bool KVynFieldList::FillBuffer() {
             int lBrace = -1;
             bool lInQuote = false;
             // Most lines hold no brace byte at all: no quote needs pairing.
-            int lScanEnd = static_cast<int>(FindBraceByte(lLine, static_cast<size_t>(lPos), static_cast<size_t>(lLength))) < lLength
-                               ? lLength
-                               : lPos;
+            size_t lBraceByte = FindBraceByte(lLine, static_cast<size_t>(lPos), static_cast<size_t>(lLength));
+            int lScanEnd = lBraceByte < static_cast<size_t>(lLength) ? lLength : lPos;
             for (int i = lPos; i < lScanEnd; ++i) {
                 char lChar = lLine[i];
                 if (!gBraceStops.mStop[static_cast<unsigned char>(lChar)]) continue;
