@@ -412,32 +412,43 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 
 // A text stored split at "::" is the part after it, 0x00 0x01, the part
 // before; a zero byte otherwise ends the text.
-size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
-    // pOut lies apart from pStored: the parts are copied straight to their
-    // places.
-    const uint64_t kOnes = 0x0101010101010101ull;
-    const uint64_t kHigh = 0x8080808080808080ull;
+namespace {
+
+// DecodeText for a text of 4 to 16 bytes without a zero byte (most are),
+// in words that may overlap: its length; SIZE_MAX for other texts.
+inline size_t CopyPlainShortText(char const* pStored, size_t pSize, char* pOut) {
     if (pSize >= 8 && pSize <= 16) {
-        // Most texts: two words that may overlap cover them.
+        const uint64_t kOnes = 0x0101010101010101ull;
+        const uint64_t kHigh = 0x8080808080808080ull;
         uint64_t lFirst, lLast;
         std::memcpy(&lFirst, pStored, 8);
         std::memcpy(&lLast, pStored + pSize - 8, 8);
-        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) == 0) {
-            std::memcpy(pOut, &lFirst, 8);
-            std::memcpy(pOut + pSize - 8, &lLast, 8);
-            return pSize;
-        }
-    } else if (pSize >= 4 && pSize < 8) {
+        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
+        std::memcpy(pOut, &lFirst, 8);
+        std::memcpy(pOut + pSize - 8, &lLast, 8);
+        return pSize;
+    }
+    if (pSize >= 4 && pSize < 8) {
+        const uint32_t kOnes = 0x01010101u;
+        const uint32_t kHigh = 0x80808080u;
         uint32_t lFirst, lLast;
         std::memcpy(&lFirst, pStored, 4);
         std::memcpy(&lLast, pStored + pSize - 4, 4);
-        const uint32_t kOnes4 = 0x01010101u, kHigh4 = 0x80808080u;
-        if (((((lFirst - kOnes4) & ~lFirst) | ((lLast - kOnes4) & ~lLast)) & kHigh4) == 0) {
-            std::memcpy(pOut, &lFirst, 4);
-            std::memcpy(pOut + pSize - 4, &lLast, 4);
-            return pSize;
-        }
+        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
+        std::memcpy(pOut, &lFirst, 4);
+        std::memcpy(pOut + pSize - 4, &lLast, 4);
+        return pSize;
     }
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
+    // pOut lies apart from pStored: the parts are copied straight to their
+    // places.
+    size_t lShort = CopyPlainShortText(pStored, pSize, pOut);
+    if (lShort != SIZE_MAX) return lShort;
     char const* lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
     if (!lZero) {
         std::memcpy(pOut, pStored, pSize);
@@ -1312,7 +1323,8 @@ char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex
     if (static_cast<size_t>(mTextLimit - mTextCursor) < lNeeded && !NextTextBlock(lNeeded))
         return pInstance->GetValueC(pIndex, mSwap);
     char* lOut = mTextCursor;
-    size_t lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
+    size_t lLength = CopyPlainShortText(lStored, static_cast<size_t>(lSize), lOut);
+    if (lLength == SIZE_MAX) lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
     lOut[lLength] = 0;
     mTextCursor += lLength + 1;
     return lOut;
