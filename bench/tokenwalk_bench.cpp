@@ -52,6 +52,16 @@ double WalkAll(KVyn& pFile) {
     return lSum;
 }
 
+// One open, walk and close of the file; on its own so an instruction count
+// can be taken of it alone (callgrind --toggle-collect=*ReadFileOnce*).
+__attribute__((noinline)) bool ReadFileOnce(std::string const& pPath) {
+    KVyn lFile;
+    if (!lFile.ProjectOpen(pPath.c_str(), false, true, nullptr)) return false;
+    benchmark::DoNotOptimize(WalkAll(lFile));
+    lFile.ProjectClose();
+    return true;
+}
+
 void TokenWalk(benchmark::State& pState, bool pBinary) {
     int const lCount = static_cast<int>(pState.range(0));
     std::string const lPath =
@@ -59,13 +69,10 @@ void TokenWalk(benchmark::State& pState, bool pBinary) {
     struct stat lStat;
     int64_t const lBytes = stat(lPath.c_str(), &lStat) == 0 ? static_cast<int64_t>(lStat.st_size) : 0;
     for (auto _ : pState) {
-        KVyn lFile;
-        if (!lFile.ProjectOpen(lPath.c_str(), false, true, nullptr)) {
+        if (!ReadFileOnce(lPath)) {
             pState.SkipWithError("cannot open the file");
             break;
         }
-        benchmark::DoNotOptimize(WalkAll(lFile));
-        lFile.ProjectClose();
     }
     remove(lPath.c_str());
     pState.SetBytesProcessed(pState.iterations() * lBytes);

@@ -159,8 +159,9 @@ int KVyn::FieldReadGetRemain() {
 }
 
 char KVyn::FieldReadGetType() {
+    if (!mBinary) return 'S';
     KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
-    if (!lInstance || !mBinary) return 'S';
+    if (!lInstance) return 'S';
     return lInstance->GetValueType(lInstance->GetValueCursor());
 }
 

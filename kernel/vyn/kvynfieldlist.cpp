@@ -10,7 +10,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kfile.h"
@@ -92,6 +96,60 @@ char* AllocListBuffer(size_t pSize) {
 }
 
 void FreeListBuffer(char* pBuffer) { std::free(pBuffer); }
+
+// The last large buffer given back (a list's bytes, the copy of a text
+// file), kept for the next one: the next file's read then fills memory
+// already in place, where fresh memory is faulted in page by page. One at
+// most, of at most kMaxSpareBytes, shared by the reads of every thread.
+const size_t kSpareFloor = size_t(4) << 20;
+const size_t kMaxSpareBytes = size_t(256) << 20;
+
+struct SpareBuffer {
+    std::mutex mLock;
+    char* mBytes = nullptr;
+    size_t mSize = 0;
+};
+
+SpareBuffer& Spare() {
+    static SpareBuffer sSpare;
+    return sSpare;
+}
+
+// At least pSize bytes, and their count through pGot: the spare when it
+// fits without being more than twice as large.
+char* AllocLargeBuffer(size_t pSize, size_t& pGot) {
+    if (pSize >= kSpareFloor) {
+        SpareBuffer& lSpare = Spare();
+        std::lock_guard<std::mutex> lGuard(lSpare.mLock);
+        if (lSpare.mBytes && lSpare.mSize >= pSize && lSpare.mSize / 2 <= pSize) {
+            char* lBytes = lSpare.mBytes;
+            pGot = lSpare.mSize;
+            lSpare.mBytes = nullptr;
+            lSpare.mSize = 0;
+            return lBytes;
+        }
+    }
+    pGot = pSize;
+    return AllocListBuffer(pSize);
+}
+
+// Gives back pSize bytes from AllocLargeBuffer: they become the spare (the
+// one before goes), or are freed.
+void FreeLargeBuffer(char* pBytes, size_t pSize) {
+    if (pBytes && pSize >= kSpareFloor && pSize <= kMaxSpareBytes) {
+        char* lBefore;
+        {
+            SpareBuffer& lSpare = Spare();
+            std::lock_guard<std::mutex> lGuard(lSpare.mLock);
+            lBefore = lSpare.mBytes;
+            lSpare.mBytes = pBytes;
+            lSpare.mSize = pSize;
+        }
+        FreeListBuffer(lBefore);
+        return;
+    }
+    FreeListBuffer(pBytes);
+}
 
 }  // namespace
 
@@ -224,16 +282,24 @@ void KVynFieldInstance::AddValue(char const* pText, int pLength) {
     mValueCount = static_cast<int32_t>(lCount + 1);
 }
 
-char const* KVynFieldInstance::TextValue(int pIndex) const {
-    if ((mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return nullptr;
-    int32_t const* lIndex = (mFlags & (kHeapIndex | kListStore)) ? mTextIndex : mInline;
-    return mValueBuffer + lIndex[pIndex];
-}
-
 namespace {
 
 inline uint32_t LoadU32(unsigned char const* pBytes, bool pSwap) { return KVynFieldInstance::LoadWord(pBytes, pSwap); }
-inline int FixedPayloadSize(unsigned char pCode) { return KVynFieldInstance::CodePayloadSize(pCode); }
+// CodePayloadSize for every byte, looked up (a constant table).
+struct PayloadSizes {
+    int8_t mSize[256];
+};
+
+constexpr PayloadSizes MakePayloadSizes() {
+    PayloadSizes lSizes{};
+    for (int i = 0; i < 256; ++i)
+        lSizes.mSize[i] = static_cast<int8_t>(KVynFieldInstance::CodePayloadSize(static_cast<unsigned char>(i)));
+    return lSizes;
+}
+
+constexpr PayloadSizes kPayloadSizes = MakePayloadSizes();
+
+inline int FixedPayloadSize(unsigned char pCode) { return kPayloadSizes.mSize[pCode]; }
 
 }  // namespace
 
@@ -346,32 +412,62 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 
 // A text stored split at "::" is the part after it, 0x00 0x01, the part
 // before; a zero byte otherwise ends the text.
-size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
-    // One pass copies and looks for a zero, eight bytes at a time.
-    size_t i = 0;
-    for (; i + 8 <= pSize; i += 8) {
-        uint64_t lWord;
-        std::memcpy(&lWord, pStored + i, 8);
-        if (((lWord - 0x0101010101010101ull) & ~lWord & 0x8080808080808080ull) != 0) break;
-        std::memcpy(pOut + i, &lWord, 8);
+namespace {
+
+// DecodeText for a text of 4 to 16 bytes without a zero byte (most are),
+// in words that may overlap: its length; SIZE_MAX for other texts.
+inline size_t CopyPlainShortText(char const* pStored, size_t pSize, char* pOut) {
+    if (pSize >= 8 && pSize <= 16) {
+        const uint64_t kOnes = 0x0101010101010101ull;
+        const uint64_t kHigh = 0x8080808080808080ull;
+        uint64_t lFirst, lLast;
+        std::memcpy(&lFirst, pStored, 8);
+        std::memcpy(&lLast, pStored + pSize - 8, 8);
+        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
+        std::memcpy(pOut, &lFirst, 8);
+        std::memcpy(pOut + pSize - 8, &lLast, 8);
+        return pSize;
     }
-    for (; i < pSize && pStored[i] != 0; ++i) pOut[i] = pStored[i];
-    if (i == pSize) return pSize;
-    char const* lZero = pStored + i;
+    if (pSize >= 4 && pSize < 8) {
+        const uint32_t kOnes = 0x01010101u;
+        const uint32_t kHigh = 0x80808080u;
+        uint32_t lFirst, lLast;
+        std::memcpy(&lFirst, pStored, 4);
+        std::memcpy(&lLast, pStored + pSize - 4, 4);
+        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
+        std::memcpy(pOut, &lFirst, 4);
+        std::memcpy(pOut + pSize - 4, &lLast, 4);
+        return pSize;
+    }
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
+    // pOut lies apart from pStored: the parts are copied straight to their
+    // places.
+    size_t lShort = CopyPlainShortText(pStored, pSize, pOut);
+    if (lShort != SIZE_MAX) return lShort;
+    char const* lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
+    if (!lZero) {
+        std::memcpy(pOut, pStored, pSize);
+        return pSize;
+    }
     size_t lBefore = static_cast<size_t>(lZero - pStored);
     if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
-        // The part after "::" goes first: the part before, already in pOut,
-        // moves behind it (memmove: the two may overlap).
+        // The part after "::" goes first, then the part before.
         char const* lAfter = pStored + lBefore + 2;
         size_t lAfterLength = pSize - lBefore - 2;
-        size_t lTaken = 0;
-        while (lTaken < lAfterLength && lAfter[lTaken] != 0) ++lTaken;
-        std::memmove(pOut + lTaken + 2, pOut, lBefore);
-        for (size_t k = 0; k < lTaken; ++k) pOut[k] = lAfter[k];
+        char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
+        size_t lTaken = lAfterZero ? static_cast<size_t>(lAfterZero - lAfter) : lAfterLength;
+        if (lTaken) std::memcpy(pOut, lAfter, lTaken);
         pOut[lTaken] = ':';
         pOut[lTaken + 1] = ':';
+        if (lBefore) std::memcpy(pOut + lTaken + 2, pStored, lBefore);
         return lTaken + 2 + lBefore;
     }
+    if (lBefore) std::memcpy(pOut, pStored, lBefore);
     return lBefore;
 }
 
@@ -587,6 +683,156 @@ const size_t kKeptListBytes = size_t(8) << 20;
 
 }  // namespace
 
+namespace {
+
+// Bytes the brace scan of a text line stops at (a constant table).
+struct BraceStops {
+    bool mStop[256];
+};
+
+constexpr BraceStops MakeBraceStops() {
+    BraceStops lStops{};
+    lStops.mStop[static_cast<unsigned char>('"')] = true;
+    lStops.mStop[static_cast<unsigned char>('{')] = true;
+    lStops.mStop[static_cast<unsigned char>('}')] = true;
+    return lStops;
+}
+
+constexpr BraceStops gBraceStops = MakeBraceStops();
+
+// The first '{' or '}' byte in [pFrom, pEnd), or pEnd; eight bytes at a
+// time. A line without one can neither open nor close a block, whatever its
+// quotes.
+inline size_t FindBraceByte(char const* pData, size_t pFrom, size_t pEnd) {
+    const uint64_t kOnes = 0x0101010101010101ull;
+    const uint64_t kHigh = 0x8080808080808080ull;
+    size_t i = pFrom;
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor has it.
+    const __m128i lOpens = _mm_set1_epi8('{');
+    const __m128i lCloses = _mm_set1_epi8('}');
+    for (; i + 16 <= pEnd; i += 16) {
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + i));
+        int lMask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses)));
+        if (lMask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(lMask)));
+    }
+    if (i < pEnd && pEnd - pFrom >= 16) {
+        // The rest: the last sixteen bytes, those already looked at masked off.
+        size_t lAt = pEnd - 16;
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + lAt));
+        unsigned lMask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses))));
+        lMask &= ~0u << (i - lAt);
+        return lMask != 0 ? lAt + static_cast<size_t>(__builtin_ctz(lMask)) : pEnd;
+    }
+#endif
+    for (; i + 8 <= pEnd; i += 8) {
+        uint64_t lWord;
+        std::memcpy(&lWord, pData + i, 8);
+        uint64_t lOpen = lWord ^ (kOnes * static_cast<unsigned char>('{'));
+        uint64_t lClose = lWord ^ (kOnes * static_cast<unsigned char>('}'));
+        if ((((lOpen - kOnes) & ~lOpen) | ((lClose - kOnes) & ~lClose)) & kHigh) break;
+    }
+    for (; i < pEnd; ++i)
+        if (pData[i] == '{' || pData[i] == '}') return i;
+    return pEnd;
+}
+
+
+// How a whole line of a text file moves the depth of the blocks a list
+// passes over (quotes paired from the line's start and again after each
+// closing brace; a comment line, or what follows an opening brace, does
+// nothing): the closing braces before the first opening one, and whether
+// one opens.
+struct BraceShape {
+    uint32_t mCloses;
+    bool mOpens;
+};
+
+// The first byte of [pFrom, pEnd) the brace scan of a line stops at (a
+// brace, a double quote, a line end), or pEnd.
+inline size_t FindLineStop(char const* pData, size_t pFrom, size_t pEnd) {
+    size_t i = pFrom;
+#if defined(__SSE2__)
+    const __m128i lOpens = _mm_set1_epi8('{');
+    const __m128i lCloses = _mm_set1_epi8('}');
+    const __m128i lQuotes = _mm_set1_epi8('"');
+    const __m128i lEnds = _mm_set1_epi8('\n');
+    for (; i + 16 <= pEnd; i += 16) {
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + i));
+        __m128i lHits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(lBytes, lOpens), _mm_cmpeq_epi8(lBytes, lCloses)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(lBytes, lQuotes), _mm_cmpeq_epi8(lBytes, lEnds)));
+        int lMask = _mm_movemask_epi8(lHits);
+        if (lMask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(lMask)));
+    }
+#endif
+    for (; i < pEnd; ++i)
+        if (gBraceStops.mStop[static_cast<unsigned char>(pData[i])] || pData[i] == '\n') return i;
+    return pEnd;
+}
+
+// Where the line holding byte pAt starts: after the last line end in
+// [pFrom, pAt), or pFrom.
+inline size_t FindLineStart(char const* pData, size_t pFrom, size_t pAt) {
+    size_t i = pAt;
+#if defined(__SSE2__)
+    const __m128i lEnds = _mm_set1_epi8('\n');
+    while (i >= pFrom + 16) {
+        __m128i lBytes = _mm_loadu_si128(reinterpret_cast<__m128i const*>(pData + i - 16));
+        int lMask = _mm_movemask_epi8(_mm_cmpeq_epi8(lBytes, lEnds));
+        if (lMask != 0) return i - 16 + static_cast<size_t>(32 - __builtin_clz(static_cast<unsigned>(lMask)));
+        i -= 16;
+    }
+#endif
+    while (i > pFrom && pData[i - 1] != '\n') --i;
+    return i;
+}
+
+inline BraceShape ShapeOfLine(char const* pLine, size_t pLength) {
+    BraceShape lShape{0, false};
+    size_t i = 0;
+    while (i < pLength && (pLine[i] == ' ' || pLine[i] == '\t')) ++i;
+    if (i < pLength && pLine[i] == ';') return lShape;
+    bool lInQuote = false;
+    for (; (i = FindLineStop(pLine, i, pLength)) < pLength && pLine[i] != '\n'; ++i) {
+        char lChar = pLine[i];
+        if (lChar == '"') {
+            lInQuote = !lInQuote;
+        } else if (!lInQuote) {
+            if (lChar == '{') {
+                lShape.mOpens = true;
+                break;
+            }
+            ++lShape.mCloses;
+            lInQuote = false;
+        }
+    }
+    return lShape;
+}
+
+}  // namespace
+
+// ---- growing bytes ----
+
+bool KVynFieldList::CharStore::Grow(size_t pMore) {
+    size_t lWanted = mSize + pMore;
+    if (lWanted < mSize || mFailed) {
+        mFailed = true;
+        return false;
+    }
+    size_t lCapacity = mCapacity < 256 ? 256 : mCapacity;
+    while (lCapacity < lWanted) lCapacity = lCapacity * 2 > lCapacity ? lCapacity * 2 : lWanted;
+    char* lBytes = new (std::nothrow) char[lCapacity];
+    if (!lBytes) {
+        mFailed = true;
+        return false;
+    }
+    if (mSize) std::memcpy(lBytes, mBytes.get(), mSize);
+    mBytes.reset(lBytes);
+    mCapacity = lCapacity;
+    return true;
+}
+
 // ---- the shared copy of a text file ----
 
 // The bytes of the file from a list's start to its end, read in growing
@@ -603,22 +849,24 @@ public:
         if (lEnd < 0 || static_cast<int64_t>(lEnd) < pBase || lEnd > kMaxPositionValue) return nullptr;
         size_t lSize = static_cast<size_t>(lEnd - pBase);
         // Fresh memory costs nothing until read into; a large copy comes in
-        // huge pages, like list buffers.
-        char* lBytes = AllocListBuffer(lSize + 1);
+        // huge pages, like list buffers, or is the spare of an earlier read.
+        size_t lAllocated = 0;
+        char* lBytes = AllocLargeBuffer(lSize + 1, lAllocated);
         if (!lBytes) return nullptr;
         TextSource* lSource = new (std::nothrow) TextSource;
         if (!lSource) {
-            FreeListBuffer(lBytes);
+            FreeLargeBuffer(lBytes, lAllocated);
             return nullptr;
         }
         lSource->mFile = pFile;
         lSource->mBase = pBase;
         lSource->mBytes = lBytes;
+        lSource->mAllocated = lAllocated;
         lSource->mSize = lSize;
         return lSource;
     }
 
-    ~TextSource() { FreeListBuffer(mBytes); }
+    ~TextSource() { FreeLargeBuffer(mBytes, mAllocated); }
 
     int64_t Base() const { return mBase; }
     char const* Data() const { return mBytes; }
@@ -649,16 +897,58 @@ public:
     static constexpr size_t kNoZero = SIZE_MAX;
     size_t FirstZero() const { return mFirstZero; }
 
+    // The whole lines holding a brace that moves a depth (see ShapeOfLine),
+    // found once for every list of the file, so a list passes over its
+    // nested blocks without reading their lines again.
+    struct BraceLine {
+        uint32_t mStart;  // offset from the base of the line's first byte
+        uint32_t mShape;  // closing braces << 1 | whether one opens
+    };
+    // Finds those of the whole lines before pLimit (no zero byte before it).
+    void IndexBraceLines(size_t pLimit) {
+        if (pLimit <= mIndexLimit) return;
+        mIndexLimit = pLimit;
+        size_t lAt = mIndexed;
+        while (lAt < pLimit) {
+            size_t lBrace = FindBraceByte(mBytes, lAt, pLimit);
+            size_t lStart = FindLineStart(mBytes, lAt, lBrace);
+            if (lBrace >= pLimit) {
+                lAt = lStart;  // the last line is not whole yet
+                break;
+            }
+            char const* lNewline = static_cast<char const*>(std::memchr(mBytes + lBrace, '\n', pLimit - lBrace));
+            if (!lNewline) {
+                lAt = lStart;
+                break;
+            }
+            size_t lEnd = static_cast<size_t>(lNewline - mBytes) + 1;
+            BraceShape lShape = ShapeOfLine(mBytes + lStart, lEnd - lStart);
+            if (lShape.mCloses > 0 || lShape.mOpens) {
+                mBraceLines.push_back(
+                    BraceLine{static_cast<uint32_t>(lStart), lShape.mCloses << 1 | (lShape.mOpens ? 1u : 0u)});
+            }
+            lAt = lEnd;
+        }
+        mIndexed = lAt;
+    }
+    std::vector<BraceLine> const& BraceLines() const { return mBraceLines; }
+    // Every whole line before this offset is indexed.
+    size_t IndexedTo() const { return mIndexed; }
+
 private:
     static constexpr long kMaxPositionValue = INT32_MAX;
     static constexpr size_t kMaxPiece = size_t(16) << 20;
     KChainedFile* mFile = nullptr;
     int64_t mBase = 0;
     char* mBytes = nullptr;
+    size_t mAllocated = 0;
     size_t mSize = 0;
     size_t mFilled = 0;
     size_t mPiece = size_t(64) << 10;
     size_t mFirstZero = kNoZero;
+    std::vector<BraceLine> mBraceLines;
+    size_t mIndexed = 0;
+    size_t mIndexLimit = 0;
 };
 
 bool KVynFieldList::UseTextSource() {
@@ -699,6 +989,7 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mBuffer(nullptr),
       mOwnsBuffer(false),
       mCapacity(0),
+      mBufferSize(0),
       mEndPosition(0),
       mSharedBufferLimit(kMaxSharedBufferSize),
       mLimit(0),
@@ -711,6 +1002,7 @@ KVynFieldList::KVynFieldList(KChainedFile* pFile, int pStart, bool pBinary, bool
       mOwnsSource(false),
       mTextPosition(0),
       mDepth(0),
+      mBraceHint(0),
       mEnd(false),
       mClosed(false),
       mExpectsClose(false),
@@ -728,7 +1020,7 @@ KVynFieldList::~KVynFieldList() {
     mSpareChild = nullptr;
     ClearFields();
     for (KVynField* lField : mFreeFields) delete lField;
-    if (mOwnsBuffer) FreeListBuffer(mBuffer);
+    if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
     if (mOwnsSource) delete mSource;
 }
 
@@ -736,7 +1028,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
                            int pOutsideSize) {
     DeleteChildFieldList();
     ClearFields();
-    if (mOwnsBuffer) FreeListBuffer(mBuffer);
+    if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
     if (mOwnsSource) delete mSource;
     mSource = nullptr;
     mOwnsSource = false;
@@ -747,6 +1039,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     mBuffer = nullptr;
     mOwnsBuffer = false;
     mCapacity = 0;
+    mBufferSize = 0;
     mEndPosition = 0;
     mSharedBufferLimit = kMaxSharedBufferSize;
     mLimit = 0;
@@ -754,6 +1047,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     mTextPosition = pStart;
     mDepth = 0;
     mEnd = mClosed = mExpectsClose = mTextStarted = false;
+    mBraceHint = 0;
     mParent = nullptr;
     if (pBinary && pOutsideBuffer && pOutsideSize > 0) {
         mBuffer = pOutsideBuffer;
@@ -762,7 +1056,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     }
     mText.clear();
     // A very large kept text is not kept for the next list.
-    if (mText.capacity() > kKeptListBytes) std::vector<char>().swap(mText);
+    if (mText.capacity() > kKeptListBytes) mText.release();
     if (!pBinary && mText.capacity() < static_cast<size_t>(kTextLineSize)) mText.reserve(kTextLineSize);
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
@@ -786,6 +1080,15 @@ inline unsigned char FoldCase(unsigned char pChar) {
 // Names equal without regard to (ASCII) case.
 inline bool SameName(char const* pA, size_t pLengthA, char const* pB, size_t pLengthB) {
     if (pLengthA != pLengthB) return false;
+    if (pLengthA >= 8 && pLengthA <= 16) {
+        // Mostly the very same bytes: two words each (which may overlap).
+        uint64_t lA0, lA1, lB0, lB1;
+        std::memcpy(&lA0, pA, 8);
+        std::memcpy(&lB0, pB, 8);
+        std::memcpy(&lA1, pA + pLengthA - 8, 8);
+        std::memcpy(&lB1, pB + pLengthA - 8, 8);
+        if (lA0 == lB0 && lA1 == lB1) return true;
+    }
     for (size_t i = 0; i < pLengthA; ++i) {
         unsigned char lA = static_cast<unsigned char>(pA[i]);
         unsigned char lB = static_cast<unsigned char>(pB[i]);
@@ -849,7 +1152,7 @@ void KVynFieldList::ClearFields() {
     mValueText.clear();
     mValueOffsets.clear();
     mValueRuns.clear();
-    if (mValueText.capacity() > kKeptListBytes) std::vector<char>().swap(mValueText);
+    if (mValueText.capacity() > kKeptListBytes) mValueText.release();
     if (mValueOffsets.capacity() > kKeptListBytes / 4) std::vector<int32_t>().swap(mValueOffsets);
     // Made texts go; blocks up to a size stay.
     if (mTextBlocksInUse > 0) {
@@ -979,14 +1282,17 @@ KVynField* KVynFieldList::NewField(char const* pName, size_t pLength) {
 
 KVynField* KVynFieldList::AddField(char const* pName) {
     if (!pName) pName = gEmptyText;
-    size_t lLength = std::strlen(pName);
+    return AddField(pName, std::strlen(pName));
+}
+
+KVynField* KVynFieldList::AddField(char const* pName, size_t pLength) {
     // Adding may re-sort the names, and so move the indices.
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
     KVynField* lField = mLastField;
-    if (!lField || !SameName(lField->mName.data(), lField->mName.size(), pName, lLength)) {
-        lField = LookupField(pName, lLength);
-        if (!lField) lField = NewField(pName, lLength);
+    if (!lField || !SameName(lField->mName.data(), lField->mName.size(), pName, pLength)) {
+        lField = LookupField(pName, pLength);
+        if (!lField) lField = NewField(pName, pLength);
     }
     lField->AddInstance();
     mLastField = lField;
@@ -1004,7 +1310,11 @@ int KVynFieldList::ResetPosition() {
 
 char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex) {
     if (!pInstance) return gEmptyText;
-    if (!pInstance->IsBinary()) return pInstance->GetValueC(pIndex, mSwap);
+    if (!pInstance->IsBinary()) {
+        // GetValueC's answer for a text instance.
+        char const* lText = pInstance->TextValue(pIndex);
+        return lText ? lText : gEmptyText;
+    }
     char const* lStored;
     int lSize;
     if (!pInstance->GetStoredText(pIndex, &lStored, &lSize)) return gEmptyText;
@@ -1013,7 +1323,8 @@ char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex
     if (static_cast<size_t>(mTextLimit - mTextCursor) < lNeeded && !NextTextBlock(lNeeded))
         return pInstance->GetValueC(pIndex, mSwap);
     char* lOut = mTextCursor;
-    size_t lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
+    size_t lLength = CopyPlainShortText(lStored, static_cast<size_t>(lSize), lOut);
+    if (lLength == SIZE_MAX) lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
     lOut[lLength] = 0;
     mTextCursor += lLength + 1;
     return lOut;
@@ -1169,8 +1480,16 @@ namespace {
 // A name is a text: a zero byte inside it means the record's header words
 // are not what was written.
 bool NameHasZero(char const* pName, uint32_t pLength) {
-    // Names are short: a loop costs less than a call.
-    if (pLength > 32) return memchr(pName, 0, pLength) != nullptr;
+    // Names are short: a word or two (which may overlap) cost less than a
+    // call.
+    if (pLength > 16) return memchr(pName, 0, pLength) != nullptr;
+    if (pLength >= 8) {
+        const uint64_t kOnes = 0x0101010101010101ull;
+        uint64_t lFirst, lLast;
+        std::memcpy(&lFirst, pName, 8);
+        std::memcpy(&lLast, pName + pLength - 8, 8);
+        return ((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & 0x8080808080808080ull) != 0;
+    }
     for (uint32_t i = 0; i < pLength; ++i)
         if (pName[i] == 0) return true;
     return false;
@@ -1191,6 +1510,11 @@ bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int6
         }
         RecordLayout lRec;
         if (!CheckRecordHeader(lRecord, lPos, pLimit, lRec)) return false;
+#if defined(__GNUC__)
+        // Records with blocks lie far apart: the next one's header is asked
+        // for while this one is taken.
+        if (lEnd + 64 <= pLimit) __builtin_prefetch(pBytes + (lEnd - pBase) + 32);
+#endif
         uint32_t lCount = lRec.mCount;
         uint32_t lLength = lRec.mLength;
         uint32_t lNameLength = lRec.mNameLength;
@@ -1251,7 +1575,7 @@ bool KVynFieldList::BinaryParse() {
         lOk = ParseMemory(reinterpret_cast<unsigned char const*>(mBuffer), mStart, mStart,
                           static_cast<int64_t>(mStart) + mCapacity);
     } else {
-        if (mOwnsBuffer) FreeListBuffer(mBuffer);
+        if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
         mBuffer = nullptr;
         mOwnsBuffer = false;
         mCapacity = 0;
@@ -1260,7 +1584,8 @@ bool KVynFieldList::BinaryParse() {
         lOk = FindNullRecord(lNull);
         if (lOk) {
             int64_t lSize = lNull + kNullRecordSize - mStart;
-            char* lBuffer = lSize <= mSharedBufferLimit ? AllocListBuffer(static_cast<size_t>(lSize)) : nullptr;
+            char* lBuffer =
+                lSize <= mSharedBufferLimit ? AllocLargeBuffer(static_cast<size_t>(lSize), mBufferSize) : nullptr;
             if (lBuffer) {
                 // One read of the whole list; nested lists parse from it too.
                 mBuffer = lBuffer;
@@ -1416,77 +1741,65 @@ bool KVynFieldList::NextLine(char const*& pLine, int& pLength, int64_t& pLineSta
     }
 }
 
-namespace {
-
-// Bytes the brace scan of a text line stops at (a constant table).
-struct BraceStops {
-    bool mStop[256];
-};
-
-constexpr BraceStops MakeBraceStops() {
-    BraceStops lStops{};
-    lStops.mStop[static_cast<unsigned char>('"')] = true;
-    lStops.mStop[static_cast<unsigned char>('{')] = true;
-    lStops.mStop[static_cast<unsigned char>('}')] = true;
-    return lStops;
-}
-
-constexpr BraceStops gBraceStops = MakeBraceStops();
-
-}  // namespace
-
 void KVynFieldList::SkipNestedLines() {
     // Only whole lines with a line end, in bytes without a zero (where the
-    // file's pieces cannot matter).
+    // file's pieces cannot matter), from the start of a line.
     char const* lData = mSource->Data();
     size_t lEnd = mSource->Filled();
     if (mSource->FirstZero() < lEnd) lEnd = mSource->FirstZero();
     size_t lLine = static_cast<size_t>(mTextPosition - mSource->Base());
-    int32_t lDepth = mDepth;
-    while (lLine < lEnd) {
-        size_t i = lLine;
-        // Blanks, and lines of blanks only.
-        while (i < lEnd && (lData[i] == ' ' || lData[i] == '\t' || lData[i] == '\n')) {
-            if (lData[i] == '\n') lLine = i + 1;
-            ++i;
-        }
-        if (i >= lEnd) break;
-        bool lComment = lData[i] == ';';
-        bool lInQuote = false;
-        bool lStop = false;
-        for (; i < lEnd && lData[i] != '\n'; ++i) {
-            if (lComment || !gBraceStops.mStop[static_cast<unsigned char>(lData[i])]) continue;
-            char lChar = lData[i];
-            if (lChar == '"') {
-                lInQuote = !lInQuote;
-            } else if (!lInQuote) {
-                if (lChar == '{') {
-                    ++lDepth;
-                    lComment = true;  // the rest of a skipped line is not looked at
-                } else if (lDepth > 1) {
-                    --lDepth;
-                    lInQuote = false;  // quotes paired again from here
-                } else {
-                    // The line leaves the skipped blocks: read as a line.
-                    lStop = true;
-                    break;
-                }
-            }
-        }
-        if (lStop || i >= lEnd) break;
-        mDepth = lDepth;
-        lLine = i + 1;
-        mTextPosition = mSource->Base() + static_cast<int64_t>(lLine);
+    if (lLine >= lEnd || (lLine > 0 && lData[lLine - 1] != '\n')) return;
+    mSource->IndexBraceLines(lEnd);
+    std::vector<TextSource::BraceLine> const& lLines = mSource->BraceLines();
+    // The first brace line from here: where the last pass stopped, mostly.
+    size_t k = mBraceHint;
+    for (int lStep = 0; lStep < 4 && k < lLines.size() && lLines[k].mStart < lLine; ++lStep) ++k;
+    if (k > lLines.size() || (k < lLines.size() && lLines[k].mStart < lLine) ||
+        (k > 0 && lLines[k - 1].mStart >= lLine)) {
+        k = static_cast<size_t>(
+            std::lower_bound(lLines.begin(), lLines.end(), lLine,
+                             [](TextSource::BraceLine const& pLine, size_t pAt) { return pLine.mStart < pAt; }) -
+            lLines.begin());
     }
+    int64_t lDepth = mDepth;
+    bool lStop = false;
+    for (; k < lLines.size(); ++k) {
+        TextSource::BraceLine const& lBraces = lLines[k];
+        // The lines before it leave the depth as it is.
+        int64_t lCloses = lBraces.mShape >> 1;
+        if (lCloses >= lDepth) {
+            // The line leaves the skipped blocks: read as a line.
+            lLine = lBraces.mStart;
+            lStop = true;
+            break;
+        }
+        // Past its line end (an indexed line is whole; were it not, it is
+        // read as a line).
+        char const* lNewline =
+            static_cast<char const*>(std::memchr(lData + lBraces.mStart, '\n', lEnd - lBraces.mStart));
+        if (!lNewline) {
+            lLine = lBraces.mStart;
+            lStop = true;
+            break;
+        }
+        lDepth += (lBraces.mShape & 1) - lCloses;
+        lLine = static_cast<size_t>(lNewline - lData) + 1;
+    }
+    if (!lStop && mSource->IndexedTo() > lLine) lLine = mSource->IndexedTo();
+    mBraceHint = k;
+    mDepth = static_cast<int32_t>(lDepth);
+    mTextPosition = mSource->Base() + static_cast<int64_t>(lLine);
 }
 
 bool KVynFieldList::FillBuffer() {
     if (mBinary || mEnd) return false;
-    if (!mFile || !mFile->IsOpened()) {
-        mEnd = true;
-        return false;
-    }
     if (!mTextStarted) {
+        // Asked once per read: nothing closes the file while its lines are
+        // read.
+        if (!mFile || !mFile->IsOpened()) {
+            mEnd = true;
+            return false;
+        }
         mTextStarted = true;
         if (!UseTextSource()) mFile->SetPosition(static_cast<long>(mTextPosition));
     }
@@ -1501,6 +1814,18 @@ bool KVynFieldList::FillBuffer() {
             return false;
         }
         int lPos = 0;
+        // Indents are mostly runs of blanks: eight at a time first.
+        while (lPos + 8 <= lLength) {
+            uint64_t lWord;
+            std::memcpy(&lWord, lLine + lPos, 8);
+            if (lWord != 0x2020202020202020ull) break;
+            lPos += 8;
+        }
+        if (lPos + 4 <= lLength) {
+            uint32_t lHalf;
+            std::memcpy(&lHalf, lLine + lPos, 4);
+            if (lHalf == 0x20202020u) lPos += 4;
+        }
         while (lPos < lLength && (lLine[lPos] == ' ' || lLine[lPos] == '\t' || lLine[lPos] == '\n')) ++lPos;
         if (lPos >= lLength || lLine[lPos] == ';') continue;  // comment or empty line
 
@@ -1510,13 +1835,16 @@ bool KVynFieldList::FillBuffer() {
                 mText.push_back(' ');
                 lKept = true;
             }
-            if (pTo > pFrom) mText.insert(mText.end(), lLine + pFrom, lLine + pTo);
+            if (pTo > pFrom) mText.append(lLine + pFrom, static_cast<size_t>(pTo - pFrom));
         };
         for (;;) {
             // The first brace outside double quotes, quotes paired from here.
             int lBrace = -1;
             bool lInQuote = false;
-            for (int i = lPos; i < lLength; ++i) {
+            // Most lines hold no brace byte at all: no quote needs pairing.
+            size_t lBraceByte = FindBraceByte(lLine, static_cast<size_t>(lPos), static_cast<size_t>(lLength));
+            int lScanEnd = lBraceByte < static_cast<size_t>(lLength) ? lLength : lPos;
+            for (int i = lPos; i < lScanEnd; ++i) {
                 char lChar = lLine[i];
                 if (!gBraceStops.mStop[static_cast<unsigned char>(lChar)]) continue;
                 if (lChar == '"') {
@@ -1581,29 +1909,32 @@ void KVynFieldList::BuildFromText() {
     mValueRuns.clear();
     // The values of one instance come together: each instance's run is lent
     // to it once the text is used up (the store may move until then).
-    auto lAddValue = [&](std::string const& pText) {
+    auto lAddValue = [&](char const* pText, size_t pSize) {
         size_t lUsed = mValueText.size();
-        if (lUsed + pText.size() + 1 > static_cast<size_t>(INT32_MAX) ||
+        if (lUsed + pSize + 1 > static_cast<size_t>(INT32_MAX) ||
             mValueOffsets.size() >= static_cast<size_t>(INT32_MAX))
             return;
         if (mValueRuns.empty() || mValueRuns.back().mInstance != lInstance)
             mValueRuns.push_back(ValueRun{lInstance, static_cast<int32_t>(lUsed),
                                           static_cast<int32_t>(mValueOffsets.size())});
         mValueOffsets.push_back(static_cast<int32_t>(lUsed) - mValueRuns.back().mTextStart);
-        mValueText.insert(mValueText.end(), pText.begin(), pText.end());
+        mValueText.append(pText, pSize);
         mValueText.push_back(0);
     };
     for (;;) {
         KVynTokenizer::EKind lKind = lTokens.Next();
         if (lKind == KVynTokenizer::kEnd) break;
-        std::string const& lText = lTokens.GetText();
+        // The kept text holds no zero byte (a line's text ends at one), so
+        // the size is the length.
+        char const* lText = lTokens.GetTextData();
+        size_t lSize = lTokens.GetTextSize();
         if (lKind == KVynTokenizer::kName) {
-            if (lText.empty() && !lTokens.IsQuoted()) continue;
-            lInstance = AddField(lText.c_str())->GetCurrent();
+            if (lSize == 0 && !lTokens.IsQuoted()) continue;
+            lInstance = AddField(lText, lSize)->GetCurrent();
         } else if (lKind == KVynTokenizer::kValue) {
-            if (lText.empty() && !lTokens.IsQuoted()) continue;
+            if (lSize == 0 && !lTokens.IsQuoted()) continue;
             if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
-            if (lInstance) lAddValue(lText);
+            if (lInstance) lAddValue(lText, lSize);
         } else {
             if (!lInstance) lInstance = AddField(gEmptyText)->GetCurrent();
             int lMarker = lTokens.GetMarkerIndex();
@@ -1633,13 +1964,19 @@ bool KVynFieldList::AsciiParse() {
     while (FillBuffer()) {
     }
     // A block opened and never closed would swallow the rest of the file.
-    bool lOk = mDepth == 0 && (mClosed || !mExpectsClose);
+    bool lOk = mDepth == 0 && (mClosed || !mExpectsClose) && !mText.failed();
     if (lOk) {
         BuildFromText();
-        SortFields();
+        if (mValueText.failed()) {
+            // Out of memory for the values: nothing of them is kept.
+            ClearFields();
+            lOk = false;
+        } else {
+            SortFields();
+        }
     }
     mText.clear();
-    if (mText.capacity() > kKeptListBytes) std::vector<char>().swap(mText);
+    if (mText.capacity() > kKeptListBytes) mText.release();
     mLine.clear();
     if (mLine.capacity() > static_cast<size_t>(kTextLineSize)) std::vector<char>().swap(mLine);
     mMarkerOffsets.clear();
@@ -1659,7 +1996,8 @@ bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
     }
     bool lFound = false;
     int32_t lPosition = 0;
-    KVynTokenizer lTokens(mText.data(), static_cast<int>(mText.size()), mMarkerOffsets.data(),
+    // Text cut short by a failed growth finds nothing.
+    KVynTokenizer lTokens(mText.data(), mText.failed() ? 0 : static_cast<int>(mText.size()), mMarkerOffsets.data(),
                           static_cast<int>(mMarkerOffsets.size()));
     bool lNamed = false;
     for (;;) {

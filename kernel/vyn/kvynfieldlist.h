@@ -103,13 +103,13 @@ public:
     // empty text, an index out of range or the text form.
     bool GetStoredText(int pIndex, char const** pText, int* pSize) const;
     // A binary text as GetValueC gives it, from its stored bytes: written to
-    // pOut (room for pSize bytes; it is never longer, and no zero is added);
-    // its length.
+    // pOut (room for pSize bytes, apart from the stored ones; it is never
+    // longer, and no zero is added); its length.
     static size_t DecodeText(char const* pStored, size_t pSize, char* pOut);
 
     // Payload size of a fixed-size code; -1 for the texts and raw values
     // (their size is in their length word), 0 for an unknown code.
-    static int CodePayloadSize(unsigned char pCode) {
+    static constexpr int CodePayloadSize(unsigned char pCode) {
         switch (pCode) {
             case 'C': return 1;
             case 'I':
@@ -295,10 +295,19 @@ inline bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, 
 inline bool KVynFieldInstance::GetStoredText(int pIndex, char const** pText, int* pSize) const {
     unsigned char const* lData;
     int lSize;
-    if (!Payload(pIndex, lData, lSize) || GetValueType(pIndex) != 'S' || lSize <= 4) return false;
+    if (!Payload(pIndex, lData, lSize)) return false;
+    // The code byte before the payload, or the run's code.
+    char lType = mStride ? mUniformType : static_cast<char>(lData[-1]);
+    if (lType != 'S' || lSize <= 4) return false;
     *pText = reinterpret_cast<char const*>(lData + 4);
     *pSize = lSize - 4;
     return true;
+}
+
+inline char const* KVynFieldInstance::TextValue(int pIndex) const {
+    if ((mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return nullptr;
+    int32_t const* lIndex = (mFlags & (kHeapIndex | kListStore)) ? mTextIndex : mInline;
+    return mValueBuffer + lIndex[pIndex];
 }
 
 inline char KVynFieldInstance::GetValueType(int pIndex) const {
@@ -442,6 +451,8 @@ private:
     // from earlier use stays for reuse.
     void Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool pSwap, char* pOutsideBuffer, int pOutsideSize);
     void ClearFields();
+    // AddField for a name of pLength bytes (not zero-ended).
+    KVynField* AddField(char const* pName, size_t pLength);
     // A field object for a new name: one freed before, or a new one.
     KVynField* NewField(char const* pName, size_t pLength);
     // The field of a name, without regard to case; null when absent.
@@ -518,6 +529,7 @@ private:
     char* mBuffer;
     bool mOwnsBuffer;
     int32_t mCapacity;
+    size_t mBufferSize;  // bytes allocated for an owned buffer (at least mCapacity)
     int32_t mEndPosition;
     int32_t mSharedBufferLimit;
     // Binary: limit of the list's records (the end of the record owning the
@@ -538,14 +550,53 @@ private:
     char* mTextLimit;
     // Makes room for pNeeded bytes in a next block; false past the bound.
     bool NextTextBlock(size_t pNeeded);
+    // Bytes that grow at their end by plain copies (a vector's general
+    // insert costs more than the short pieces it takes here). A growth that
+    // fails is remembered, and the parse using the bytes fails.
+    class CharStore {
+    public:
+        char* data() const { return mBytes.get(); }
+        size_t size() const { return mSize; }
+        size_t capacity() const { return mCapacity; }
+        bool failed() const { return mFailed; }
+        void clear() {
+            mSize = 0;
+            mFailed = false;
+        }
+        void release() {
+            mBytes.reset();
+            mSize = mCapacity = 0;
+            mFailed = false;
+        }
+        void reserve(size_t pCapacity) {
+            if (pCapacity > mCapacity) Grow(pCapacity - mSize);
+        }
+        void push_back(char pChar) {
+            if (mSize == mCapacity && !Grow(1)) return;
+            mBytes[mSize++] = pChar;
+        }
+        void append(char const* pBytes, size_t pCount) {
+            if (pCount > mCapacity - mSize && !Grow(pCount)) return;
+            if (pCount) std::memcpy(mBytes.get() + mSize, pBytes, pCount);
+            mSize += pCount;
+        }
+
+    private:
+        // Room for pMore bytes past the size; false (and failed) when none.
+        bool Grow(size_t pMore);
+        std::unique_ptr<char[]> mBytes;
+        size_t mSize = 0;
+        size_t mCapacity = 0;
+        bool mFailed = false;
+    };
     // Text: the kept text, its read state and the block markers in it.
-    std::vector<char> mText;
+    CharStore mText;
     std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText
     std::vector<int32_t> mMarkerPositions;  // file position each marker carries
     std::vector<char> mLine;                // the line being read (from the file)
     // Text: every instance's values back to back, zero-ended, and where each
     // starts; each instance is lent its part once the list is built.
-    std::vector<char> mValueText;
+    CharStore mValueText;
     std::vector<int32_t> mValueOffsets;
     struct ValueRun {
         KVynFieldInstance* mInstance;
@@ -557,6 +608,7 @@ private:
     bool mOwnsSource;
     int64_t mTextPosition;                  // next file position to read
     int32_t mDepth;                         // nested blocks being skipped
+    size_t mBraceHint;                      // where SkipNestedLines last stopped in the source's brace lines
     bool mEnd;                              // closing brace met or file ended
     bool mClosed;                           // closing brace met
     bool mExpectsClose;                     // opened as a nested block

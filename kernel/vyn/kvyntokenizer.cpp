@@ -31,6 +31,9 @@ KVynTokenizer::KVynTokenizer(char const* pText, int pLength, int32_t const* pMar
       mMarkerCount(pMarkerCount < 0 ? -1 : (pMarkerOffsets ? pMarkerCount : 0)),
       mPos(0),
       mKind(kEnd),
+      mPieceData(nullptr),
+      mPieceSize(0),
+      mMade(false),
       mQuoted(false),
       mStart(0),
       mEnd(0),
@@ -77,8 +80,62 @@ int KVynTokenizer::PeakFieldNameCached(int pIndex) {
     return mPeakFound;
 }
 
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool KVynTokenizer::OnePieceToken() {
+    // What the general walk below makes of a plain run, or of one quoted
+    // part, followed by the end, ',', ':' or a line end (a quoted part also
+    // by a blank); anything else is left to it.
+    int lFrom = mPos;
+    int lStop;
+    bool lQuoted = mText[lFrom] == '"';
+    if (lQuoted) {
+        char const* lClose =
+            static_cast<char const*>(std::memchr(mText + lFrom + 1, '"', static_cast<size_t>(mLength - lFrom - 1)));
+        if (!lClose) return false;
+        lStop = static_cast<int>(lClose - mText) + 1;
+    } else {
+        lStop = lFrom;
+        while (lStop < mLength && !kStops.mStop[static_cast<unsigned char>(mText[lStop])]) ++lStop;
+    }
+    char lDelimiter = lStop < mLength ? mText[lStop] : 0;
+    switch (lDelimiter) {
+        case 0:
+            if (lStop < mLength) return false;
+            break;
+        case ',':
+        case ':':
+        case '\n':
+        case '\r': break;
+        case ' ':
+        case '\t':
+            if (!lQuoted) return false;  // unquoted words may go on to a ':'
+            break;
+        default: return false;
+    }
+    mKind = lDelimiter == ':' ? kName : kValue;
+    mQuoted = lQuoted;
+    mDelimiterIndex = lStop;
+    mDelimiter = lDelimiter;
+    mPos = lStop < mLength ? lStop + 1 : lStop;
+    if (lQuoted) {
+        mPieceData = mText + lFrom + 1;
+        mPieceSize = static_cast<size_t>(lStop - lFrom - 2);
+        mStart = lFrom + 1;
+        mEnd = lStop - 1;
+    } else {
+        mPieceData = mText + lFrom;
+        mPieceSize = static_cast<size_t>(lStop - lFrom);
+        mEnd = lStop;
+    }
+    return true;
+}
+
 KVynTokenizer::EKind KVynTokenizer::Next() {
-    mToken.clear();
+    mPieceData = nullptr;
+    mPieceSize = 0;
+    mMade = false;
     mQuoted = false;
     mMarkerIndex = -1;
     while (mPos < mLength) {
@@ -90,13 +147,15 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
     mDelimiter = 0;
     if (mPos >= mLength) return mKind = kEnd;
 
-    if (IsMarker(mPos)) {
+    if (mText[mPos] == kMarkerByte && IsMarker(mPos)) {
         mMarkerIndex = MarkerIndexAt(mPos);
         ++mMarkersSeen;
         mDelimiter = kMarkerByte;
         ++mPos;
         return mKind = kMarker;
     }
+
+    if (OnePieceToken()) return mKind;
 
     bool lInQuote = false;
     bool lWhollyQuoted = mText[mPos] == '"';
@@ -114,7 +173,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             // Everything up to the closing quote is text.
             char const* lClose = static_cast<char const*>(std::memchr(mText + i, '"', static_cast<size_t>(mLength - i)));
             int lStop = lClose ? static_cast<int>(lClose - mText) : mLength;
-            mToken.append(mText + i, static_cast<size_t>(lStop - i));
+            Append(mText + i, static_cast<size_t>(lStop - i));
             i = lStop;
             if (lClose) {
                 lInQuote = false;
@@ -128,7 +187,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
         while (lRun < mLength && !kStops.mStop[static_cast<unsigned char>(mText[lRun])]) ++lRun;
         if (lRun > i) {
             if (lQuoteClose >= 0) lWhollyQuoted = false;  // text after the closing quote
-            mToken.append(mText + i, static_cast<size_t>(lRun - i));
+            Append(mText + i, static_cast<size_t>(lRun - i));
             i = lRun;
             continue;
         }
@@ -150,7 +209,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
             }
             // A marker byte that came from the file itself is text.
             if (lQuoteClose >= 0) lWhollyQuoted = false;
-            mToken += lChar;
+            Append(mText + i, 1);
             ++i;
             continue;
         }
@@ -165,7 +224,7 @@ KVynTokenizer::EKind KVynTokenizer::Next() {
         // Unquoted words up to a ':' on the same line form one name.
         int lColon = mQuoted ? -1 : PeakFieldNameCached(i);
         if (lColon >= 0) {
-            mToken.append(mText + i, static_cast<size_t>(lColon - i));
+            Append(mText + i, static_cast<size_t>(lColon - i));
             mKind = kName;
             i = lColon;
             mDelimiterIndex = i;

@@ -27,10 +27,21 @@ public:
 
     EKind GetKind() const { return mKind; }
     // The token's text (quotes removed), valid until the next call.
-    std::string const& GetText() const { return mToken; }
+    std::string const& GetText() const {
+        if (!mMade) {
+            mToken.assign(mPieceData, mPieceSize);
+            mMade = true;
+        }
+        return mToken;
+    }
+    // The same text without a copy: most tokens are one piece of the text
+    // (a plain run, or one quoted part), which is lent as it stands. Valid
+    // until the next call; not zero-ended.
+    char const* GetTextData() const { return mMade ? mToken.data() : mPieceData; }
+    size_t GetTextSize() const { return mMade ? mToken.size() : mPieceSize; }
     // True when the token was quoted and its text is empty: an empty value
     // that is kept (an unquoted empty token adds nothing).
-    bool IsEmptyQuoted() const { return mQuoted && mToken.empty(); }
+    bool IsEmptyQuoted() const { return mQuoted && GetTextSize() == 0; }
     bool IsQuoted() const { return mQuoted; }
     // Index of the token's first and one past its last character (quotes
     // excluded when the token is quoted as a whole), and of its delimiter.
@@ -49,11 +60,32 @@ public:
 
 private:
     bool IsMarker(int pIndex) const;
+    // The token at mPos when it is one piece of the text with a plain
+    // delimiter (most are); false, with nothing changed, otherwise.
+    bool OnePieceToken();
     int MarkerIndexAt(int pIndex) const;
     // PeakFieldName for the tokenizer's own scans: every index before the
     // character that ended the last scan has the same answer, so a run of
     // blank-separated words is scanned once, not once per word.
     int PeakFieldNameCached(int pIndex);
+    // Adds pCount bytes of the text at pFrom to the token.
+    void Append(char const* pFrom, size_t pCount) {
+        if (!mMade) {
+            if (mPieceData + mPieceSize == pFrom) {
+                mPieceSize += pCount;  // the piece goes on (or is the first)
+                return;
+            }
+            if (mPieceData) {
+                mToken.assign(mPieceData, mPieceSize);
+                mMade = true;
+            } else {
+                mPieceData = pFrom;
+                mPieceSize = pCount;
+                return;
+            }
+        }
+        mToken.append(pFrom, pCount);
+    }
 
     char const* mText;
     int mLength;
@@ -61,7 +93,11 @@ private:
     int mMarkerCount;
     int mPos;
     EKind mKind;
-    std::string mToken;
+    // The token: a piece of the text while it is one, else made in mToken.
+    char const* mPieceData;
+    size_t mPieceSize;
+    mutable std::string mToken;
+    mutable bool mMade;
     bool mQuoted;
     int mStart;
     int mEnd;

@@ -692,6 +692,52 @@ TEST(KVynFieldListBinary, ManyRecordsFromAFile) {
     EXPECT_EQ(0, lList.GetFieldCount());
 }
 
+// Large lists read one after the other: the later one may read into memory
+// an earlier one gave back, larger than it needs, and still reads its own
+// bytes only (its records, its end, its blocks; a cut list stays corrupted).
+TEST(KVynFieldListBinary, LargeListsOneAfterTheOther) {
+    auto lMake = [](int pRecords, char pFill) {
+        RecordBuilder lBuilder;
+        for (int i = 0; i < pRecords; ++i) lBuilder.Begin("K").I(i).R(std::string(60000, pFill));
+        lBuilder.Begin("Last").I(pRecords).BlockBegin().Begin("Inner").I(7).BlockEnd();
+        return lBuilder.Finish();
+    };
+    std::vector<uint8_t> const lLarge = lMake(110, 'a');
+    std::vector<uint8_t> const lSmaller = lMake(80, 'b');
+    for (int lRound = 0; lRound < 3; ++lRound) {
+        for (std::vector<uint8_t> const* lBytes : {&lLarge, &lSmaller, &lSmaller}) {
+            int lRecords = lBytes == &lLarge ? 110 : 80;
+            KChainedFile lFile(0, nullptr, KChainedFile::kRead, false);
+            ASSERT_TRUE(lFile.Open(const_cast<uint8_t*>(lBytes->data()), static_cast<unsigned int>(lBytes->size())));
+            KVynFieldList lList(&lFile, 0, true, false);
+            ASSERT_TRUE(lList.Parse());
+            EXPECT_EQ(static_cast<int>(lBytes->size()), lList.GetEndPosition());
+            KVynField* lKeys = lList.FindField("K");
+            ASSERT_TRUE(lKeys);
+            ASSERT_EQ(lRecords, lKeys->GetInstanceCount());
+            int lSize = 0;
+            void const* lRaw = lKeys->GetInstance(lRecords - 1)->GetValueR(1, false, &lSize);
+            ASSERT_EQ(60000, lSize);
+            EXPECT_EQ(lBytes == &lLarge ? 'a' : 'b', static_cast<char const*>(lRaw)[59999]);
+            int lLastIndex = -1;
+            KVynField* lLast = lList.FindField("Last", &lLastIndex);
+            ASSERT_TRUE(lLast);
+            lList.SetCurrentField(lLastIndex);
+            KVynFieldList* lChild = lList.CreateChildFieldList(lLast->GetReadCurrent()->GetExtensionPosition());
+            ASSERT_TRUE(lChild->Parse());
+            ASSERT_TRUE(lChild->FindField("Inner"));
+            EXPECT_EQ(7, lChild->FindField("Inner")->GetInstance(0)->GetValueI(0, false));
+            lList.DeleteChildFieldList();
+            // The same bytes cut short.
+            KChainedFile lCut(0, nullptr, KChainedFile::kRead, false);
+            ASSERT_TRUE(lCut.Open(const_cast<uint8_t*>(lBytes->data()), static_cast<unsigned int>(lBytes->size() - 20)));
+            KVynFieldList lCutList(&lCut, 0, true, false);
+            EXPECT_FALSE(lCutList.Parse());
+            EXPECT_EQ(0, lCutList.GetFieldCount());
+        }
+    }
+}
+
 TEST(KVynFieldListBinary, SetPositionToFirstBlock) {
     // Header-extension layout: a record with a nested list, then a null
     // record ending the top list, then more.
@@ -1121,6 +1167,66 @@ TEST(KVynFieldListText, CopyOfTheFileReadsAsTheFileItself) {
         ASSERT_EQ(lLinesOk, lCopyOk) << t;
         EXPECT_EQ(DescribeTextList(lLines), DescribeTextList(lCopy)) << t;
     }
+}
+
+// The same for generated texts: lines that open, close and reopen blocks,
+// braces in quotes and comments, blanks, stray braces and bytes, now and
+// then a zero byte or an unclosed block; some larger than the first pieces
+// the copy is read in, so nested blocks are passed over both across lines
+// already looked at and across lines still to be read.
+TEST(KVynFieldListText, GeneratedBlockTextsReadAsTheFileItself) {
+    std::mt19937 lRandom(1612);
+    // Lines and how they move the depth of a block around them (the
+    // generator keeps the top level open and closes every block at the end,
+    // mostly, so that large texts are read through).
+    struct Line {
+        char const* mText;
+        int mMove;
+        int mNeeds;  // open blocks it needs not to close the top level
+    };
+    std::vector<Line> const kLines = {
+        {"A: 1, \"q{\" {\n", 1, 0},  {"  }\n", -1, 1},         {"} B: 2 {\n", 0, 1},        {"; c { \n", 0, 0},
+        {"  C: \"}\", 3\n", 0, 0},     {"X: {\n}\n", 0, 0},        {"\t\n", 0, 0},             {"\n", 0, 0},
+        {"} } F: 6\n", -2, 2},      {"  \"a\"b\"{\": 7 {\n", 1, 0}, {"   ; } }\n", 0, 0},
+        {"G: } {\n", 0, 1},          {"H: \"x\", \"}\"}\n", -1, 1},
+    };
+    char const kBytes[] = "{}\"; \t\naB:,";
+    int lLargeRead = 0;
+    for (int t = 0; t < 300; ++t) {
+        size_t lLineCount = t % 30 == 0 ? 12000 + lRandom() % 8000 : 1 + lRandom() % 40;
+        std::string lText;
+        int lDepth = 0;
+        for (size_t l = 0; l < lLineCount; ++l) {
+            // Stray bytes, and a line that opens two blocks (its block then
+            // reads as deeper than its owner reads it), in the small texts:
+            // they soon end a large one, or make its blocks overlap.
+            if (lLineCount < 100 && lRandom() % 100 < 8) {
+                if (lRandom() % 3 == 0) lText += "  D: 4 { E: 5 {\n";
+                for (uint32_t c = lRandom() % 12; c > 0; --c) lText += kBytes[lRandom() % (sizeof(kBytes) - 1)];
+                continue;
+            }
+            Line const& lLine = kLines[lRandom() % kLines.size()];
+            if (lDepth < lLine.mNeeds || lDepth + lLine.mMove < 0 || lDepth + lLine.mMove > 6) continue;
+            lDepth += lLine.mMove;
+            lText += lLine.mText;
+        }
+        for (; lDepth > 0; --lDepth) lText += "}\n";
+        if (t % 7 == 3) lText.insert(lRandom() % (lText.size() + 1), 1, '\0');
+        if (t % 5 == 1 && !lText.empty()) lText.pop_back();  // no last line end
+        std::vector<uint8_t> lBytes(lText.begin(), lText.end());
+        MemoryInput lInput(lBytes);
+        KVynFieldList lCopy(&lInput.mFile, 0, false, false);
+        bool lCopyOk = lCopy.Parse();
+        KVynFieldList lOther(&lInput.mFile, 0, false, false);
+        KVynFieldList lLines(&lInput.mFile, 0, false, false);
+        lLines.SetParentFieldList(&lOther);
+        bool lLinesOk = lLines.Parse();
+        ASSERT_EQ(lLinesOk, lCopyOk) << t;
+        std::string lDescribed = DescribeTextList(lCopy);
+        ASSERT_EQ(DescribeTextList(lLines), lDescribed) << t;
+        if (lLineCount > 10000) lLargeRead += lDescribed.size() > lText.size() / 4;
+    }
+    EXPECT_GE(lLargeRead, 5);
 }
 
 // Values a text list lends its instances: an instance given one more value
