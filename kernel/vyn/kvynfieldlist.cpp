@@ -100,14 +100,23 @@ void FreeListBuffer(char* pBuffer) { std::free(pBuffer); }
 // The last large buffer given back (a list's bytes, the copy of a text
 // file), kept for the next one: the next file's read then fills memory
 // already in place, where fresh memory is faulted in page by page. One at
-// most, of at most kMaxSpareBytes, shared by the reads of every thread.
+// most, of at most kMaxSpareBytes (so an idle process keeps little), shared
+// by the reads of every thread, freed when the library is unloaded.
 const size_t kSpareFloor = size_t(4) << 20;
-const size_t kMaxSpareBytes = size_t(256) << 20;
+const size_t kMaxSpareBytes = size_t(64) << 20;
+
+// Set once the spare is gone at exit: buffers freed by later destructors
+// are then freed plainly.
+bool gSpareGone = false;
 
 struct SpareBuffer {
     std::mutex mLock;
     char* mBytes = nullptr;
     size_t mSize = 0;
+    ~SpareBuffer() {
+        FreeListBuffer(mBytes);
+        gSpareGone = true;
+    }
 };
 
 SpareBuffer& Spare() {
@@ -118,7 +127,7 @@ SpareBuffer& Spare() {
 // At least pSize bytes, and their count through pGot: the spare when it
 // fits without being more than twice as large.
 char* AllocLargeBuffer(size_t pSize, size_t& pGot) {
-    if (pSize >= kSpareFloor) {
+    if (pSize >= kSpareFloor && !gSpareGone) {
         SpareBuffer& lSpare = Spare();
         std::lock_guard<std::mutex> lGuard(lSpare.mLock);
         if (lSpare.mBytes && lSpare.mSize >= pSize && lSpare.mSize / 2 <= pSize) {
@@ -136,7 +145,7 @@ char* AllocLargeBuffer(size_t pSize, size_t& pGot) {
 // Gives back pSize bytes from AllocLargeBuffer: they become the spare (the
 // one before goes), or are freed.
 void FreeLargeBuffer(char* pBytes, size_t pSize) {
-    if (pBytes && pSize >= kSpareFloor && pSize <= kMaxSpareBytes) {
+    if (pBytes && pSize >= kSpareFloor && pSize <= kMaxSpareBytes && !gSpareGone) {
         char* lBefore;
         {
             SpareBuffer& lSpare = Spare();
