@@ -13,7 +13,8 @@
 
 class MFnBlendShapeDeformer : public MFnGeometryFilter {
 public:
-    enum Origin { kLocalOrigin = 0, kWorldOrigin = 1 };
+    // A fixed underlying type: any int a caller passes is a value to check.
+    enum Origin : int { kLocalOrigin = 0, kWorldOrigin = 1 };
 
     MFnBlendShapeDeformer() = default;
     MFnBlendShapeDeformer(const MObject& pObject, MStatus* pStatus = nullptr);
