@@ -1,5 +1,6 @@
 #include "object/kproperty.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -207,7 +208,16 @@ KPropertyInfo::KPropertyInfo() : mFlags(0), mWorldIndex(-1), mFacts(&gDefaultFac
 KPropertyInfo::~KPropertyInfo() {
     Release(mFacts);
     mFacts = &gDefaultFacts;
+    NoteNameChange();
 }
+
+namespace {
+std::atomic<uint32_t> gsPropertyNameChanges{0};
+}  // namespace
+
+uint32_t KPropertyInfo::GetNameChangeCount() { return gsPropertyNameChanges.load(std::memory_order_relaxed); }
+
+void KPropertyInfo::NoteNameChange() { gsPropertyNameChanges.fetch_add(1, std::memory_order_relaxed); }
 
 // Those in use: records kept for reuse are not counted.
 int KPropertyInfo::GetSharedFactsCount() { return static_cast<int>(Table().size()) - gParkedFacts; }
@@ -234,6 +244,7 @@ void KPropertyInfo::SetBorrowedName(char const* pName) {
     lFacts.mNameOwned = false;
     Use(lFacts);
     ModifyFlag(kFlagNameOwned, false);
+    NoteNameChange();
 }
 
 void KPropertyInfo::SetAllocatedName(char const* pName) { CopyPropertyNameFiltred(pName); }
@@ -247,6 +258,7 @@ void KPropertyInfo::CopyPropertyNameFiltred(char const* pName) {
     lFacts.mNameOwned = true;
     Use(lFacts);
     ModifyFlag(kFlagNameOwned, true);
+    NoteNameChange();
 }
 
 void KPropertyInfo::SetAllocatedLabel(char const* pLabel) {
