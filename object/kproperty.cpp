@@ -55,11 +55,15 @@ bool Differs(double pA, double pB) { return !(pA == pB); }
 
 namespace {
 
+// Whole words at a time: every property set up passes here several times.
 template <class T>
 uint32_t MixBytes(uint32_t pHash, T const& pValue) {
-    unsigned char lBytes[sizeof(T)];
-    memcpy(lBytes, &pValue, sizeof(T));
-    for (unsigned char lByte : lBytes) pHash = (pHash ^ lByte) * 16777619u;
+    uint32_t lWords[(sizeof(T) + 3) / 4] = {};
+    memcpy(lWords, &pValue, sizeof(T));
+    for (uint32_t lWord : lWords) {
+        pHash = (pHash ^ lWord) * 0x9E3779B1u;
+        pHash ^= pHash >> 15;
+    }
     return pHash;
 }
 
