@@ -130,8 +130,13 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     PropertyNotify(kObjectListPropertyRemoveBegin, lProperty, lDynamic, nullptr);
     HdlKPlug const lHdl(lProperty);
     CleanUpPropertyBeforeRemove(lProperty);
-    // The clean-up may have removed other properties before this one.
-    int const lIndex = lHdl.IsAlive() ? GetPropertyIndex(lProperty) : -1;
+    // The clean-up may have removed other properties before this one; most
+    // often it removed none, and the list is emptied last first.
+    int lIndex = -1;
+    if (lHdl.IsAlive())
+        lIndex = static_cast<size_t>(pIndex) < mProperties.size() && mProperties[static_cast<size_t>(pIndex)] == lProperty
+                     ? pIndex
+                     : GetPropertyIndex(lProperty);
     if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
     PropertyNotify(kObjectListPropertyRemoved, lHdl.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
     return false;
@@ -174,7 +179,7 @@ bool KObject::PropertyIndexDestroy(int pIndex) {
     if (!lHdl.IsAlive()) return false;
     if (lProperty->IsDynamic()) {
         lProperty->Destroy(0);
-    } else {
+    } else if (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0) {
         lProperty->DisconnectAllSrc();
         lProperty->DisconnectAllDst();
     }
