@@ -148,7 +148,8 @@ void KObject::PropertyForget(KProperty* pProperty) {
 }
 
 void KObject::CleanUpPropertyBeforeRemove(KProperty* pProperty) {
-    if (!pProperty || pProperty->IsReferenceProperty()) return;
+    // Only destinations are looked at: without any, no handle is needed.
+    if (!pProperty || pProperty->GetDstCount() == 0 || pProperty->IsReferenceProperty()) return;
     HdlKPlug const lHdl(pProperty);
     int const lClassId = KProperty::StaticClassId();
     for (int i = pProperty->GetDstCount(); i-- > 0;) {
