@@ -130,13 +130,8 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     PropertyNotify(kObjectListPropertyRemoveBegin, lProperty, lDynamic, nullptr);
     HdlKPlug const lHdl(lProperty);
     CleanUpPropertyBeforeRemove(lProperty);
-    // The clean-up may have removed other properties before this one; most
-    // often it removed none, and the list is emptied last first.
-    int lIndex = -1;
-    if (lHdl.IsAlive())
-        lIndex = static_cast<size_t>(pIndex) < mProperties.size() && mProperties[static_cast<size_t>(pIndex)] == lProperty
-                     ? pIndex
-                     : GetPropertyIndex(lProperty);
+    // The clean-up may have removed other properties before this one.
+    int const lIndex = lHdl.IsAlive() ? GetPropertyIndex(lProperty) : -1;
     if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
     PropertyNotify(kObjectListPropertyRemoved, lHdl.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
     return false;
