@@ -77,6 +77,11 @@ void KHdlManager::AllocateHdlFor(KPlug* pPlug) {
 
 void KHdlManager::FreeHdl(KPlug* pPlug) {
     if (!pPlug) return;
+    if (!pPlug->mHdlSlot) {
+        // Never handed a handle: no slot to give back.
+        pPlug->mId = 0;
+        return;
+    }
     Lock();
     pPlug->mId = 0;
     KHdlSlot* lSlot = pPlug->mHdlSlot;

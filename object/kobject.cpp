@@ -575,6 +575,8 @@ void KObject::DisconnectAll() {
     for (size_t i = mProperties.size(); i-- > 0;) {
         if (i >= mProperties.size()) continue;
         KProperty* lProperty = mProperties[i];
+        // Most properties are connected to nothing: nothing to walk.
+        if (lProperty->GetSrcCount() == 0 && lProperty->GetDstCount() == 0) continue;
         // A reference property dies when it loses a property destination;
         // it must outlive its own disconnect loop.
         lProperty->PostponedDestroyBegin();

@@ -143,7 +143,8 @@ void KObject::PropertyForget(KProperty* pProperty) {
 }
 
 void KObject::CleanUpPropertyBeforeRemove(KProperty* pProperty) {
-    if (!pProperty || pProperty->IsReferenceProperty()) return;
+    // Only destinations are looked at: without any, no handle is needed.
+    if (!pProperty || pProperty->GetDstCount() == 0 || pProperty->IsReferenceProperty()) return;
     HdlKPlug const lHdl(pProperty);
     int const lClassId = KProperty::StaticClassId();
     for (int i = pProperty->GetDstCount(); i-- > 0;) {
@@ -174,7 +175,7 @@ bool KObject::PropertyIndexDestroy(int pIndex) {
     if (!lHdl.IsAlive()) return false;
     if (lProperty->IsDynamic()) {
         lProperty->Destroy(0);
-    } else {
+    } else if (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0) {
         lProperty->DisconnectAllSrc();
         lProperty->DisconnectAllDst();
     }

@@ -33,7 +33,7 @@ struct SubPart {
     int mIndex;
 };
 
-HdlKPlug LiveHdl(std::vector<KPlugConnection> const& pList, int pIndex) {
+HdlKPlug LiveHdl(KPlugConnectionList const& pList, int pIndex) {
     if (pIndex < 0 || pIndex >= static_cast<int>(pList.size())) return HdlKPlug();
     return pList[pIndex].mHdl.IsAlive() ? pList[pIndex].mHdl : HdlKPlug();
 }
@@ -41,7 +41,7 @@ HdlKPlug LiveHdl(std::vector<KPlugConnection> const& pList, int pIndex) {
 // Position in the owner's list of entry pIndex of a sub-plug's list; the
 // sub-plug's entries are the owner's accepted ones in the owner's order, so
 // they are matched in turn. -1 when there is none.
-int OwnerIndexOf(std::vector<KPlugConnection> const& pSubList, std::vector<KPlugConnection> const& pOwnerList,
+int OwnerIndexOf(KPlugConnectionList const& pSubList, KPlugConnectionList const& pOwnerList,
                  int pIndex) {
     if (pIndex < 0 || pIndex >= static_cast<int>(pSubList.size())) return -1;
     int lMatched = 0;
@@ -53,7 +53,7 @@ int OwnerIndexOf(std::vector<KPlugConnection> const& pSubList, std::vector<KPlug
     return -1;
 }
 
-void InsertAt(std::vector<KPlugConnection>& pList, int pIndex, KPlugConnection const& pEntry) {
+void InsertAt(KPlugConnectionList& pList, int pIndex, KPlugConnection const& pEntry) {
     if (pIndex < 0 || pIndex >= static_cast<int>(pList.size())) {
         pList.push_back(pEntry);
     } else {
@@ -138,8 +138,8 @@ KPlugLinks const& EmptyLinks() {
 
 }  // namespace
 
-std::vector<KPlugConnection> const& KPlug::SrcRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSrc; }
-std::vector<KPlugConnection> const& KPlug::DstRead() const { return (mLinks ? *mLinks : EmptyLinks()).mDst; }
+KPlugConnectionList const& KPlug::SrcRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSrc; }
+KPlugConnectionList const& KPlug::DstRead() const { return (mLinks ? *mLinks : EmptyLinks()).mDst; }
 std::vector<KPlug*> const& KPlug::SubPlugsRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSubPlugs; }
 
 void* KPlug::IQuery(unsigned long pInterfaceId, int) {
@@ -298,12 +298,7 @@ KPlug* KPlug::GetSubPlug(int pIndex) const {
     return (pIndex >= 0 && pIndex < GetSubPlugCount()) ? SubPlugsRead()[pIndex] : nullptr;
 }
 
-int KPlug::FindHdlFromEnd(std::vector<KPlugConnection> const& pList, HdlKPlug pHdl) {
-    for (size_t i = pList.size(); i-- > 0;) {
-        if (pList[i].mHdl == pHdl) return static_cast<int>(i);
-    }
-    return -1;
-}
+int KPlug::FindHdlFromEnd(KPlugConnectionList const& pList, HdlKPlug pHdl) { return pList.FindLast(pHdl); }
 
 int KPlug::FindSrcFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(SrcRead(), HdlKPlug(pPlug)); }
 int KPlug::FindDstFromEnd(KPlug* pPlug) const { return FindHdlFromEnd(DstRead(), HdlKPlug(pPlug)); }
@@ -331,8 +326,8 @@ bool KPlug::RequestValidDst(KPlug* pPlug, kConnectionType pType) {
 // sub-plug's entries in turn counts the sub-plug entries that stand before it.
 // Matching in turn (rather than "first sub-plug entry whose partner appears at
 // or after pIndex") keeps the order right when a partner is connected twice.
-int KPlug::FindIndexFromOwnerIndex(std::vector<KPlugConnection> const& pSubList,
-                                   std::vector<KPlugConnection> const& pOwnerList, int pIndex) {
+int KPlug::FindIndexFromOwnerIndex(KPlugConnectionList const& pSubList,
+                                   KPlugConnectionList const& pOwnerList, int pIndex) {
     if (pIndex < 0) return -1;
     int const lSubCount = static_cast<int>(pSubList.size());
     if (pIndex >= static_cast<int>(pOwnerList.size())) return lSubCount;
@@ -554,7 +549,7 @@ bool KPlug::DisconnectDstAt(int pIndex) {
 }
 
 int KPlug::DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter) {
-    std::vector<KPlugConnection> const& lList = pSrcSide ? SrcRead() : DstRead();
+    KPlugConnectionList const& lList = pSrcSide ? SrcRead() : DstRead();
     // A partner's notification may destroy this plug (a reference property
     // losing its target): hold that off until the walk over our own list ends.
     PostponedDestroyBegin();
@@ -661,7 +656,7 @@ bool KPlug::ReplaceDstAt(int pIndex, KPlug* pDst) {
 // ---- Order -----------------------------------------------------------------
 
 // Moves the entry at pFrom so that it ends just before the entry that stood at pTo.
-bool KPlug::MoveEntry(std::vector<KPlugConnection>& pList, int pFrom, int pTo) {
+bool KPlug::MoveEntry(KPlugConnectionList& pList, int pFrom, int pTo) {
     int const lCount = static_cast<int>(pList.size());
     if (pFrom == pTo || pFrom < 0 || pFrom >= lCount || pTo < 0 || pTo > lCount) return false;
     auto lBegin = pList.begin();

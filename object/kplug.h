@@ -11,6 +11,7 @@
 
 #include "object/hdlkplug.h"
 #include "object/kclassid.h"
+#include "object/kplugconnectionlist.h"
 
 class KPlug;
 class KPlugFilter;
@@ -47,8 +48,8 @@ enum kPlugAction {
     kPlugRangeChanged = 29
 };
 
-// Bit 0x2: one-way, only the destination records the connection.
-enum kConnectionType { kConnectionNormal = 0, kConnectionOneWay = 2 };
+// kConnectionType (kplugconnectionlist.h): bit 0x2, one-way, only the
+// destination records the connection.
 
 enum kPlugState { kPlugStateDefault = 0 };
 
@@ -83,18 +84,12 @@ protected:
 
 class ICallback : public IKObject {};
 
-// One entry of a connection list.
-struct KPlugConnection {
-    HdlKPlug mHdl;
-    kConnectionType mType;
-};
-
 // What a plug holds once it is connected, has sub-plugs or handlers. Most
 // plugs never are, so the block is created on first need and a bare plug
 // stays a few words.
 struct KPlugLinks {
-    std::vector<KPlugConnection> mSrc;
-    std::vector<KPlugConnection> mDst;
+    KPlugConnectionList mSrc;
+    KPlugConnectionList mDst;
     std::vector<KPlug*> mSubPlugs;
     KPlugNotifyHandler* mHandlers = nullptr;
 };
@@ -262,12 +257,12 @@ public:
     KHdlSlot* GetHdlSlot() const;
 
 protected:
-    std::vector<KPlugConnection>& SrcList() { return Links().mSrc; }
+    KPlugConnectionList& SrcList() { return Links().mSrc; }
     // Start of a Destroy: false when a walk over this plug holds it (the
     // destroy is then carried out when the walk ends). Otherwise the count is
     // raised for good, so nothing the teardown calls destroys the plug twice.
     bool StartDestroy();
-    std::vector<KPlugConnection>& DstList() { return Links().mDst; }
+    KPlugConnectionList& DstList() { return Links().mDst; }
 
 private:
     friend class KHdlManager;
@@ -278,10 +273,10 @@ private:
                                   kConnectionType pType);
     static bool InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst, HdlKPlug pDstAnchor,
                                       kConnectionType pType);
-    static int FindHdlFromEnd(std::vector<KPlugConnection> const& pList, HdlKPlug pHdl);
-    static int FindIndexFromOwnerIndex(std::vector<KPlugConnection> const& pSubList,
-                                       std::vector<KPlugConnection> const& pOwnerList, int pIndex);
-    static bool MoveEntry(std::vector<KPlugConnection>& pList, int pFrom, int pTo);
+    static int FindHdlFromEnd(KPlugConnectionList const& pList, HdlKPlug pHdl);
+    static int FindIndexFromOwnerIndex(KPlugConnectionList const& pSubList,
+                                       KPlugConnectionList const& pOwnerList, int pIndex);
+    static bool MoveEntry(KPlugConnectionList& pList, int pFrom, int pTo);
     int DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter);
     bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && LiveOwner(); }
     KPlug* LiveOwner() const { return mOwner && mOwnerHdl.Get() == mOwner ? mOwner : nullptr; }
@@ -290,8 +285,8 @@ private:
     // goes, so references into it stay valid through notifications.
     KPlugLinks& Links();
     // Shared empty lists for a plug without a block.
-    std::vector<KPlugConnection> const& SrcRead() const;
-    std::vector<KPlugConnection> const& DstRead() const;
+    KPlugConnectionList const& SrcRead() const;
+    KPlugConnectionList const& DstRead() const;
     std::vector<KPlug*> const& SubPlugsRead() const;
     KPlugNotifyHandler* Handlers() const { return mLinks ? mLinks->mHandlers : nullptr; }
 

@@ -1,5 +1,6 @@
 #include "object/kproperty.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,11 +55,15 @@ bool Differs(double pA, double pB) { return !(pA == pB); }
 
 namespace {
 
+// Whole words at a time: every property set up passes here several times.
 template <class T>
 uint32_t MixBytes(uint32_t pHash, T const& pValue) {
-    unsigned char lBytes[sizeof(T)];
-    memcpy(lBytes, &pValue, sizeof(T));
-    for (unsigned char lByte : lBytes) pHash = (pHash ^ lByte) * 16777619u;
+    uint32_t lWords[(sizeof(T) + 3) / 4] = {};
+    memcpy(lWords, &pValue, sizeof(T));
+    for (uint32_t lWord : lWords) {
+        pHash = (pHash ^ lWord) * 0x9E3779B1u;
+        pHash ^= pHash >> 15;
+    }
     return pHash;
 }
 
@@ -207,7 +212,16 @@ KPropertyInfo::KPropertyInfo() : mFlags(0), mWorldIndex(-1), mFacts(&gDefaultFac
 KPropertyInfo::~KPropertyInfo() {
     Release(mFacts);
     mFacts = &gDefaultFacts;
+    NoteNameChange();
 }
+
+namespace {
+std::atomic<uint32_t> gsPropertyNameChanges{0};
+}  // namespace
+
+uint32_t KPropertyInfo::GetNameChangeCount() { return gsPropertyNameChanges.load(std::memory_order_relaxed); }
+
+void KPropertyInfo::NoteNameChange() { gsPropertyNameChanges.fetch_add(1, std::memory_order_relaxed); }
 
 // Those in use: records kept for reuse are not counted.
 int KPropertyInfo::GetSharedFactsCount() { return static_cast<int>(Table().size()) - gParkedFacts; }
@@ -234,6 +248,7 @@ void KPropertyInfo::SetBorrowedName(char const* pName) {
     lFacts.mNameOwned = false;
     Use(lFacts);
     ModifyFlag(kFlagNameOwned, false);
+    NoteNameChange();
 }
 
 void KPropertyInfo::SetAllocatedName(char const* pName) { CopyPropertyNameFiltred(pName); }
@@ -247,6 +262,7 @@ void KPropertyInfo::CopyPropertyNameFiltred(char const* pName) {
     lFacts.mNameOwned = true;
     Use(lFacts);
     ModifyFlag(kFlagNameOwned, true);
+    NoteNameChange();
 }
 
 void KPropertyInfo::SetAllocatedLabel(char const* pLabel) {

@@ -119,6 +119,11 @@ public:
     KStringList* GetEnumList() const { return mEnumList; }
     void SetEnumList(KStringList* pList) { mEnumList = pList; }
 
+    // Moves on whenever a property's name changes or a property goes, so
+    // that name look-ups kept above this layer know when to look again.
+    static uint32_t GetNameChangeCount();
+    static void NoteNameChange();
+
     // The shared description in use (for tests and figures).
     KPropertyFacts const* GetFacts() const { return mFacts; }
     // Records in use, the permanent default one included; unused ones kept

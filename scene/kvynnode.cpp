@@ -222,6 +222,7 @@ KVynNode* KVynNode::GetParent() const {
 
 void KVynNode::RebuildChildren() const {
     mChildren.clear();
+    mChildrenHead = 0;
     int const lCount = mPropertySet->GetSrcCount();
     for (int i = 0; i < lCount; ++i)
         if (KVynNode* lChild = FromPlug(mPropertySet->GetSrc(i))) mChildren.push_back(lChild);
@@ -238,17 +239,31 @@ void KVynNode::ChildConnected(KVynNode* pChild, int pSrcIndex) {
 
 void KVynNode::ChildDisconnected(KVynNode* pChild, int pSrcIndex) {
     if (!mChildrenValid) return;
+    size_t const lCount = mChildren.size() - mChildrenHead;
     // Every source was a child: the connection's position is the child's,
     // so children leaving from the front cost no search.
     size_t const lAt = static_cast<size_t>(pSrcIndex);
-    if (pSrcIndex >= 0 && mChildren.size() == static_cast<size_t>(mPropertySet->GetSrcCount()) + 1 &&
-        lAt < mChildren.size() && mChildren[lAt] == pChild) {
-        mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(lAt));
+    if (pSrcIndex >= 0 && lCount == static_cast<size_t>(mPropertySet->GetSrcCount()) + 1 && lAt < lCount &&
+        mChildren[mChildrenHead + lAt] == pChild) {
+        if (lAt == 0 && lCount > 1) {
+            mChildren[mChildrenHead++] = nullptr;
+            // The gap is given back once it outweighs the rest.
+            if (mChildrenHead >= 32 && mChildrenHead * 2 >= mChildren.size()) {
+                mChildren.erase(mChildren.begin(), mChildren.begin() + static_cast<std::ptrdiff_t>(mChildrenHead));
+                mChildrenHead = 0;
+            }
+            return;
+        }
+        mChildren.erase(mChildren.begin() + static_cast<std::ptrdiff_t>(mChildrenHead + lAt));
+        if (mChildren.size() == mChildrenHead) {
+            mChildren.clear();
+            mChildrenHead = 0;
+        }
         return;
     }
     // The connection list itself was searched and shifted the same way.
-    auto lIt = std::find(mChildren.rbegin(), mChildren.rend(), pChild);
-    if (lIt == mChildren.rend())
+    auto lIt = std::find(mChildren.rbegin(), mChildren.rend() - mChildrenHead, pChild);
+    if (lIt == mChildren.rend() - mChildrenHead)
         mChildrenValid = false;
     else
         mChildren.erase(std::next(lIt).base());
@@ -256,17 +271,17 @@ void KVynNode::ChildDisconnected(KVynNode* pChild, int pSrcIndex) {
 
 int KVynNode::GetChildCount(bool) const {
     if (!mChildrenValid) RebuildChildren();
-    return static_cast<int>(mChildren.size());
+    return static_cast<int>(mChildren.size() - mChildrenHead);
 }
 
 KVynNode* KVynNode::GetChild(int pIndex) const {
     if (!mChildrenValid) RebuildChildren();
-    if (pIndex < 0 || pIndex >= static_cast<int>(mChildren.size())) return nullptr;
+    size_t const lCount = mChildren.size() - mChildrenHead;
+    if (pIndex < 0 || pIndex >= static_cast<int>(lCount)) return nullptr;
     // Every source a child: the connection list answers directly, whatever
     // reordering it went through.
-    if (static_cast<int>(mChildren.size()) == mPropertySet->GetSrcCount())
-        return FromPlug(mPropertySet->GetSrc(pIndex));
-    return mChildren[static_cast<size_t>(pIndex)];
+    if (static_cast<int>(lCount) == mPropertySet->GetSrcCount()) return FromPlug(mPropertySet->GetSrc(pIndex));
+    return mChildren[mChildrenHead + static_cast<size_t>(pIndex)];
 }
 
 bool KVynNode::IsSelfOrAncestor(KVynNode const* pNode) const {

@@ -391,14 +391,17 @@ private:
     std::vector<KVynLinkToCharacter> mCharacterLinks;
     KError mError;
 
-    // Children in connection order, rebuilt from the connections when a
-    // change could not be followed in place.
+    // Children in connection order from mChildrenHead on (children that
+    // left from the front leave a gap there rather than move the rest),
+    // rebuilt from the connections when a change could not be followed in
+    // place.
     mutable std::vector<KVynNode*> mChildren;
     mutable bool mChildrenValid;
     // Set by the connection handler when a connected child could not join
     // this node's entity.
     bool mLastJoinFailed;
     bool mDestructed;
+    mutable uint32_t mChildrenHead = 0;
     KVynUserProperty* mTransformUserProperties[4];
 };
 

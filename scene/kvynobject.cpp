@@ -1,7 +1,11 @@
 #include "scene/kvynobject.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
+#include "object/kproperty.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
@@ -73,19 +77,30 @@ namespace {
 int const kScannedPropertyCount = 128;
 }  // namespace
 
+struct KVynObject::PropertyIndex {
+    // The whole list once made.
+    std::unordered_set<KVynUserProperty*> mMembers;
+    // The first entry of each name among the first mNamed entries, kept
+    // while no property name anywhere changed since.
+    std::unordered_map<std::string, KVynUserProperty*> mFirst;
+    int mNamed = 0;
+    uint32_t mChanges = 0;
+};
+
 bool KVynObject::HasProperty(KVynUserProperty* pProperty) const {
-    if (!mUserPropertySet.empty()) return mUserPropertySet.count(pProperty) != 0;
+    if (mPropertyIndex) return mPropertyIndex->mMembers.count(pProperty) != 0;
     return mUserProperties.Find(pProperty) >= 0;
 }
 
 void KVynObject::AddProperty(KVynUserProperty* pProperty) {
     if (!pProperty || HasProperty(pProperty)) return;
     if (mUserProperties.Add(pProperty) < 0) return;
-    if (!mUserPropertySet.empty()) {
-        mUserPropertySet.insert(pProperty);
+    if (mPropertyIndex) {
+        mPropertyIndex->mMembers.insert(pProperty);
     } else if (mUserProperties.GetCount() > kScannedPropertyCount) {
-        mUserPropertySet.reserve(static_cast<size_t>(mUserProperties.GetCount()) * 2);
-        for (int i = 0; i < mUserProperties.GetCount(); ++i) mUserPropertySet.insert(mUserProperties[i]);
+        mPropertyIndex.reset(new PropertyIndex);
+        mPropertyIndex->mMembers.reserve(static_cast<size_t>(mUserProperties.GetCount()) * 2);
+        for (int i = 0; i < mUserProperties.GetCount(); ++i) mPropertyIndex->mMembers.insert(mUserProperties[i]);
     }
     PropertyAdded(pProperty);
 }
@@ -95,7 +110,12 @@ void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
     int const lIndex = mUserProperties.Find(pProperty);
     if (lIndex < 0) return;
     mUserProperties.RemoveAt(lIndex);
-    mUserPropertySet.erase(pProperty);
+    if (mPropertyIndex) {
+        mPropertyIndex->mMembers.erase(pProperty);
+        // Later entries moved down: the names are looked at again.
+        mPropertyIndex->mFirst.clear();
+        mPropertyIndex->mNamed = 0;
+    }
     PropertyRemoved(pProperty);
 }
 
@@ -119,9 +139,25 @@ KVynUserProperty* KVynObject::GetProperty(KProperty* pProperty) const {
 
 KVynUserProperty* KVynObject::FindPropertyByName(char const* pName) const {
     if (!pName) return nullptr;
-    for (int i = 0; i < mUserProperties.GetCount(); ++i)
-        if (mUserProperties[i]->GetName() == pName) return mUserProperties[i];
-    return nullptr;
+    if (!mPropertyIndex) {
+        for (int i = 0; i < mUserProperties.GetCount(); ++i)
+            if (mUserProperties[i]->GetName() == pName) return mUserProperties[i];
+        return nullptr;
+    }
+    PropertyIndex& lIndex = *mPropertyIndex;
+    uint32_t const lChanges = KPropertyInfo::GetNameChangeCount();
+    if (lIndex.mChanges != lChanges || lIndex.mNamed > mUserProperties.GetCount()) {
+        lIndex.mFirst.clear();
+        lIndex.mNamed = 0;
+        lIndex.mChanges = lChanges;
+    }
+    // New entries come last: the first of a name keeps its place.
+    for (; lIndex.mNamed < mUserProperties.GetCount(); ++lIndex.mNamed) {
+        KVynUserProperty* lProperty = mUserProperties[lIndex.mNamed];
+        lIndex.mFirst.emplace(std::string(lProperty->GetName().ToChars()), lProperty);
+    }
+    auto lIt = lIndex.mFirst.find(std::string(pName));
+    return lIt == lIndex.mFirst.end() ? nullptr : lIt->second;
 }
 
 }  // namespace vynsdk_400

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_set>
+#include <memory>
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kname.h"
@@ -93,12 +93,13 @@ private:
 
     KName mName;
     KArrayTemplate<KVynUserProperty*> mUserProperties;
-    // Membership of the list, so adding many properties stays linear. Built
-    // only once the list outgrows a short scan (every node holds some fifty
-    // properties, and a set of them per node costs more than the scan);
-    // from then on it holds the whole list.
+    // Membership of the list and its first entry of each name, so adding and
+    // finding many properties stays linear. Made only once the list
+    // outgrows a short scan (every node holds some fifty properties, and
+    // look-ups per node cost more than the scan).
+    struct PropertyIndex;
     bool HasProperty(KVynUserProperty* pProperty) const;
-    std::unordered_set<KVynUserProperty*> mUserPropertySet;
+    mutable std::unique_ptr<PropertyIndex> mPropertyIndex;
     KVynSdkManager& mManager;
 };
 

@@ -6,6 +6,7 @@
 #include "kernel/base/kbaselib.h"
 #include "attributes/kvynentity.h"
 #include "kernel/strings/krenamingstrategy.h"
+#include "object/kproperty.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynpose.h"
@@ -302,6 +303,52 @@ void KVynSdkManager::NameIndex::Clear() {
     mNames.clear();
 }
 
+// ---- User property names ---------------------------------------------------------------
+
+bool KVynSdkManager::UserPropertyNames::Current() const {
+    return mBuilt && mChanges == KPropertyInfo::GetNameChangeCount();
+}
+
+KVynUserProperty* KVynSdkManager::UserPropertyNames::Find(PointerList const& pList, char const* pName) {
+    if (!Current()) {
+        mBuckets.clear();
+        mChanges = KPropertyInfo::GetNameChangeCount();
+        int const lCount = pList.Count();
+        for (int i = 0; i < lCount; ++i) {
+            KVynUserProperty* lProperty = static_cast<KVynUserProperty*>(pList.Get(i));
+            mBuckets[std::string(lProperty->GetName().ToChars())].push_back(lProperty);
+        }
+        mBuilt = true;
+    }
+    auto lIt = mBuckets.find(std::string(pName));
+    return lIt == mBuckets.end() || lIt->second.empty() ? nullptr : lIt->second.front();
+}
+
+void KVynSdkManager::UserPropertyNames::Added(KVynUserProperty* pProperty) {
+    // New properties come last in the list.
+    if (Current()) mBuckets[std::string(pProperty->GetName().ToChars())].push_back(pProperty);
+}
+
+void KVynSdkManager::UserPropertyNames::Removed(KVynUserProperty* pProperty) {
+    if (!Current()) return;
+    auto lIt = mBuckets.find(std::string(pProperty->GetName().ToChars()));
+    if (lIt != mBuckets.end()) {
+        std::vector<KVynUserProperty*>& lBucket = lIt->second;
+        auto lAt = std::find(lBucket.begin(), lBucket.end(), pProperty);
+        if (lAt != lBucket.end()) {
+            lBucket.erase(lAt);
+            if (lBucket.empty()) mBuckets.erase(lIt);
+            return;
+        }
+    }
+    mBuilt = false;
+}
+
+void KVynSdkManager::UserPropertyNames::Clear() {
+    mBuckets.clear();
+    mBuilt = false;
+}
+
 // ---- Construction ----------------------------------------------------------------------
 
 KVynSdkManager* KVynSdkManager::CreateKVynSdkManager() { return new KVynSdkManager; }
@@ -367,13 +414,19 @@ KVynPose* KVynSdkManager::CreateKVynPose(char const* pName, bool pBindPose) {
 KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(char const* pName, char const* pTypeName,
                                                          char const* pLabel) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pName, pTypeName, pLabel);
-    if (lProperty) mUserProperties.Add(lProperty);
+    if (lProperty) {
+        mUserProperties.Add(lProperty);
+        mUserPropertyNames.Added(lProperty);
+    }
     return lProperty;
 }
 
 KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(KProperty* pProperty) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pProperty);
-    if (lProperty) mUserProperties.Add(lProperty);
+    if (lProperty) {
+        mUserProperties.Add(lProperty);
+        mUserPropertyNames.Added(lProperty);
+    }
     return lProperty;
 }
 
@@ -521,6 +574,7 @@ bool KVynSdkManager::DestroyKVynUserProperty(KVynUserProperty* pProperty) {
         NotFound();
         return false;
     }
+    mUserPropertyNames.Removed(pProperty);
     DeleteUserProperty(pProperty);
     return true;
 }
@@ -565,11 +619,7 @@ KVynPose* KVynSdkManager::FindKVynPose(char const* pName) {
 
 KVynUserProperty* KVynSdkManager::FindKVynUserProperty(char const* pName) {
     if (!pName) return nullptr;
-    for (int i = 0; i < mUserProperties.Count(); ++i) {
-        KVynUserProperty* lProperty = static_cast<KVynUserProperty*>(mUserProperties.Get(i));
-        if (lProperty->GetName() == pName) return lProperty;
-    }
-    return nullptr;
+    return mUserPropertyNames.Find(mUserProperties, pName);
 }
 
 // ---- Lists -----------------------------------------------------------------------------
@@ -608,6 +658,7 @@ void KVynSdkManager::Clear() {
     ClearList(mTextures, nullptr, &KVynSdkManager::DeleteTexture);
     ClearList(mGobos, nullptr, &KVynSdkManager::DeleteGobo);
     ClearList(mPoses, nullptr, &KVynSdkManager::DeletePose);
+    mUserPropertyNames.Clear();
     ClearList(mUserProperties, nullptr, &KVynSdkManager::DeleteUserProperty);
     ClearList(mGenericNodes, nullptr, &KVynSdkManager::DeleteGenericNode);
     ClearList(mDeformers, nullptr, &KVynSdkManager::DeleteDeformer);

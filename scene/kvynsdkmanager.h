@@ -305,6 +305,23 @@ private:
         std::unordered_map<KVynObject const*, Named> mNames;
     };
 
+    // The user properties by current name, each bucket in list order; made
+    // when first asked, kept while no property name anywhere changed (a
+    // kernel property can be renamed without telling its wrapper).
+    class UserPropertyNames {
+    public:
+        KVynUserProperty* Find(PointerList const& pList, char const* pName);
+        void Added(KVynUserProperty* pProperty);
+        void Removed(KVynUserProperty* pProperty);
+        void Clear();
+
+    private:
+        bool Current() const;
+        std::unordered_map<std::string, std::vector<KVynUserProperty*>> mBuckets;
+        uint32_t mChanges = 0;
+        bool mBuilt = false;
+    };
+
     void NotFound() { mError.SetLastErrorID(eObjectNotFound); }
     // Registration of a new object with its name record renamed by the
     // strategy when one is set (the kinds of the attribute, character and
@@ -391,6 +408,7 @@ private:
     NameIndex mMaterialNames;
     NameIndex mTextureNames;
     HolderIndex mHolders;
+    UserPropertyNames mUserPropertyNames;
     // Creation serials of the named kinds: they order same-named objects.
     uint64_t mNextSerial = 0;
 

@@ -1,5 +1,6 @@
 #include "scene/kvyntakenode.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -201,6 +202,10 @@ KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
     : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount),
       mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
 
+KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
+    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
+      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+
 KVynTakeNode::~KVynTakeNode() {
     if (!mRoot) return;
     if (mRoot->GetContainerType()) {
@@ -230,7 +235,16 @@ KVynTakeNode::~KVynTakeNode() {
     mRoot = nullptr;
 }
 
-void KVynTakeNode::SetName(char const* pName) { mName = pName ? pName : ""; }
+namespace {
+std::atomic<uint32_t> gsTakeNodeRenames{0};
+}  // namespace
+
+void KVynTakeNode::SetName(char const* pName) {
+    mName = pName ? pName : "";
+    gsTakeNodeRenames.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t KVynTakeNode::GetRenameCount() { return gsTakeNodeRenames.load(std::memory_order_relaxed); }
 
 bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     return mRoot && mRoot->GetAnimationInterval(pStart, pStop);

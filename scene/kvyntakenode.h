@@ -53,11 +53,16 @@ public:
     explicit KVynTakeNode(char const* pName);
     // The name and a deep copy of the other's tree, curves and keys included.
     KVynTakeNode(KVynTakeNode const& pOther);
+    // A deep copy of the other's tree under a new name.
+    KVynTakeNode(KVynTakeNode const& pOther, char const* pName);
     ~KVynTakeNode();
     KVynTakeNode& operator=(KVynTakeNode const&) = delete;
 
     void SetName(char const* pName);
     char const* GetName() const { return mName.ToChars(); }
+    // Moves on whenever a take node already made is renamed: the containers'
+    // name look-ups are kept only while it stands still.
+    static uint32_t GetRenameCount();
     KFCurveNode* GetKFCurveNode() const { return mRoot; }
 
     // Widens the span to the keys of the tree; false (span untouched) when

@@ -236,6 +236,7 @@ void KVynTakeNodeContainer::SetError(EError pError) {
 void KVynTakeNodeContainer::DeleteAllTakeNodes() {
     // The default take's curves untie their records as they go.
     mDefaultPending = false;
+    ForgetTakeNames();
     while (!mTakeNodes.empty()) {
         KVynTakeNode* lTake = mTakeNodes.back();
         mTakeNodes.pop_back();
@@ -308,11 +309,31 @@ bool KVynTakeNodeContainer::IsDefaultTake(KVynTakeNode const* pTakeNode) const {
     return pTakeNode && !mTakeNodes.empty() && mTakeNodes[0] == pTakeNode;
 }
 
+namespace {
+// Up to this many takes are scanned rather than looked up.
+size_t const kScannedTakeCount = 16;
+}  // namespace
+
+void KVynTakeNodeContainer::ForgetTakeNames() { mTakeNames.reset(); }
+
 int KVynTakeNodeContainer::FindTakeNode(char const* pName) const {
     if (!pName) return -1;
-    for (size_t i = 0; i < mTakeNodes.size(); ++i)
-        if (std::strcmp(mTakeNodes[i]->GetName(), pName) == 0) return static_cast<int>(i);
-    return -1;
+    if (mTakeNodes.size() <= kScannedTakeCount) {
+        for (size_t i = 0; i < mTakeNodes.size(); ++i)
+            if (std::strcmp(mTakeNodes[i]->GetName(), pName) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    uint32_t const lRenames = KVynTakeNode::GetRenameCount();
+    if (!mTakeNames || mTakeNames->mRenames != lRenames || mTakeNames->mIndexed > mTakeNodes.size()) {
+        mTakeNames.reset(new TakeNames);
+        mTakeNames->mRenames = lRenames;
+    }
+    TakeNames& lNames = *mTakeNames;
+    // New takes come last: the first of a name keeps its place.
+    for (; lNames.mIndexed < mTakeNodes.size(); ++lNames.mIndexed)
+        lNames.mFirst.emplace(mTakeNodes[lNames.mIndexed]->GetName(), static_cast<int32_t>(lNames.mIndexed));
+    auto lIt = lNames.mFirst.find(pName);
+    return lIt == lNames.mFirst.end() ? -1 : lIt->second;
 }
 
 KVynTakeNode* KVynTakeNodeContainer::GetTakeNode(int pIndex) {
@@ -373,8 +394,8 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     }
     BuildDefaultTake();
     if (!mTakeNodes.empty()) {
-        KVynTakeNode* lTake = new KVynTakeNode(*mTakeNodes[0]);
-        lTake->SetName(lName);
+        // Named as made: no take node was renamed.
+        KVynTakeNode* lTake = new KVynTakeNode(*mTakeNodes[0], lName);
         mTakeNodes.push_back(lTake);
         return lTake;
     }
@@ -400,6 +421,7 @@ bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {
     if (pIndex <= mCurrentTakeNode) --mCurrentTakeNode;
     KVynTakeNode* lTake = mTakeNodes[static_cast<size_t>(pIndex)];
     mTakeNodes.erase(mTakeNodes.begin() + pIndex);
+    ForgetTakeNames();
     delete lTake;
     if (mCurrentTakeNode < 0 || mCurrentTakeNode >= GetTakeNodeCount()) mCurrentTakeNode = 0;
     return true;

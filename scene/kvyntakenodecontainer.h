@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -157,6 +158,8 @@ private:
     void SetError(EError pError);
     void DeleteAllTakeNodes();
     int FindTakeNode(char const* pName) const;
+    // Forgets the name look-up (the takes' places changed).
+    void ForgetTakeNames();
     bool RemoveTakeNodeAt(int pIndex);
     bool IsDefaultTake(KVynTakeNode const* pTakeNode) const;
     // Whether a user property may write into an existing channel of its
@@ -166,6 +169,15 @@ private:
     void WriteDefaultsFromUserProperty(KVynTakeNode* pTakeNode, KVynUserProperty* pProperty);
 
     std::vector<KVynTakeNode*> mTakeNodes;
+    // Beyond a few takes, the first place of each name, made when first
+    // asked; it covers the first mIndexed takes and holds while no take node
+    // anywhere was renamed since.
+    struct TakeNames {
+        std::unordered_map<std::string, int32_t> mFirst;
+        size_t mIndexed = 0;
+        uint32_t mRenames = 0;
+    };
+    mutable std::unique_ptr<TakeNames> mTakeNames;
     // Records in registration order up to swaps on removal; slot of each
     // record and the records of each curve, so untying costs no search.
     std::vector<KVynDefaultTakeCallback*> mCallbacks;

@@ -75,7 +75,11 @@ KVynPropertyHandler* KVynUserProperty::GetPropertyHandler() const { return mHand
 
 KProperty* KVynUserProperty::GetKProperty() const { return mKProperty.Get(); }
 
-void KVynUserProperty::SetKProperty(KProperty* pProperty) { mKProperty = HdlKPlugTemplate<KProperty>(pProperty); }
+void KVynUserProperty::SetKProperty(KProperty* pProperty) {
+    mKProperty = HdlKPlugTemplate<KProperty>(pProperty);
+    // The name now comes from elsewhere.
+    KPropertyInfo::NoteNameChange();
+}
 
 kPropertyType KVynUserProperty::GetKernelType() const {
     KProperty* lProperty = GetKProperty();

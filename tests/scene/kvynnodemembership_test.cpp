@@ -198,3 +198,34 @@ TEST(KVynNodeFinder, DuplicateNames) {
     EXPECT_EQ(2, lAgainst.GetDuplicateNodeArray().GetCount());
     EXPECT_EQ(lRoot, lAgainst.GetDuplicateNodeArray()[0]);
 }
+
+// A long child list whose children leave mostly from its front, the way a
+// scene is destroyed in creation order, mixed with removals elsewhere and
+// new children: the children stay the connections' nodes, in their order.
+TEST(KVynNodeMembership, LongChildListLeftFromTheFront) {
+    KVynSdkManager lManager;
+    KVynNode* lParent = lManager.CreateKVynNode("Parent");
+    std::vector<KVynNode*> lChildren;
+    for (int i = 0; i < 200; ++i) {
+        lChildren.push_back(lManager.CreateKVynNode(("C" + std::to_string(i)).c_str()));
+        lParent->AddChild(lChildren.back());
+    }
+    std::mt19937 lRandom(77);
+    for (int lStep = 0; lStep < 400 && !lChildren.empty(); ++lStep) {
+        size_t const lAt = lStep % 5 == 4 ? lRandom() % lChildren.size() : 0;
+        if (lStep % 7 == 6) {
+            lChildren.push_back(lManager.CreateKVynNode(("D" + std::to_string(lStep)).c_str()));
+            lParent->AddChild(lChildren.back());
+        } else if (lStep % 3 == 2) {
+            lParent->RemoveChild(lChildren[lAt]);
+            lChildren.erase(lChildren.begin() + static_cast<std::ptrdiff_t>(lAt));
+        } else {
+            ASSERT_TRUE(lManager.DestroyKVynNode(lChildren[lAt]));
+            lChildren.erase(lChildren.begin() + static_cast<std::ptrdiff_t>(lAt));
+        }
+        ASSERT_EQ(static_cast<int>(lChildren.size()), lParent->GetChildCount()) << lStep;
+        for (size_t i = 0; i < lChildren.size(); i += 13)
+            ASSERT_EQ(lChildren[i], lParent->GetChild(static_cast<int>(i))) << lStep << " " << i;
+        if (!lChildren.empty()) ASSERT_EQ(lChildren.back(), lParent->GetChild(lParent->GetChildCount() - 1));
+    }
+}
