@@ -1,0 +1,78 @@
+// The plug-in tests' fixture: the built plug-in binary linked into the
+// session's plug-in folder and loaded as the host loads it, both windows
+// off; and look-ups of host nodes, plugs and paths by name.
+#pragma once
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/vynveskhostinterface.h"
+#include "vesk/mdagpath.h"
+#include "vesk/mplug.h"
+#include "vesk/mselectionlist.h"
+#include "vesk/veskhost.h"
+#include "vesktest.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VYN_LOADED_PLUGIN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VYN_LOADED_PLUGIN_LEAK_CHECKED 1
+#endif
+#endif
+
+namespace loadedplugin {
+
+// Under the leak checker the plug-in stays mapped after unloading, so that
+// its process-wide singletons are not taken for leaks.
+inline void PinWhenLeakChecked() {
+#ifdef VYN_LOADED_PLUGIN_LEAK_CHECKED
+    static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(sPinned, nullptr) << dlerror();
+#endif
+}
+
+// The host's node, plug or path of a name; null or empty without one.
+inline MObject NodeNamed(std::string const& pName) {
+    MSelectionList l;
+    MObject o;
+    if (l.add(pName.c_str())) l.getDependNode(0, o);
+    return o;
+}
+
+inline MPlug PlugNamed(std::string const& pName) {
+    MSelectionList l;
+    MPlug p;
+    if (l.add(pName.c_str())) l.getPlug(0, p);
+    return p;
+}
+
+inline MDagPath PathNamed(std::string const& pName) {
+    MSelectionList l;
+    MDagPath p;
+    if (l.add(pName.c_str())) l.getDagPath(0, p);
+    return p;
+}
+
+class PluginTest : public vesktest::VeskTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(symlink(VYN_PLUGIN_FILE, (mSession.PluginDir() + "/vynvesk.so").c_str()), 0);
+        PinWhenLeakChecked();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
+        vesktest::Cmd("VYNImportShowUI -v false");
+        vesktest::Cmd("VYNExportShowUI -v false");
+    }
+    void TearDown() override {
+        if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
+    }
+    std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
+    static std::string Lit(std::string const& pText) { return vynsdk_400::QuoteForCommand(pText.c_str()).ToChars(); }
+    static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
+};
+
+}  // namespace loadedplugin
