@@ -40,12 +40,7 @@ protected:
     std::string ShapeFile(char const* pFile, char const* pName, std::vector<ShapeSpec> const& pShapes, bool pBinary = true) {
         return WriteScene(pFile, [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
             KVynNode* n = Child(m, r, pName);
-            KVynMesh* lMesh = m.CreateKVynMesh();
-            lMesh->InitControlPoints(4);
-            for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-            lMesh->BeginPolygon();
-            for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
+            KVynMesh* lMesh = UnitSquare(m);
             n->SetNodeAttribute(lMesh);
             n->CreateTakeNode("Take 001");
             for (ShapeSpec const& s : pShapes) {
@@ -222,12 +217,7 @@ TEST_F(ImportShapes, NurbsShapesBecomeSurfaceTargets) {
 TEST_F(ImportShapes, WeightTangentsAreDividedByOneHundredOnce) {
     std::string const lFile = WriteScene("slopes.vyn", [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
         KVynNode* n = Child(m, r, "Head");
-        KVynMesh* lMesh = m.CreateKVynMesh();
-        lMesh->InitControlPoints(4);
-        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-        lMesh->BeginPolygon();
-        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-        lMesh->EndPolygon();
+        KVynMesh* lMesh = UnitSquare(m);
         n->SetNodeAttribute(lMesh);
         n->CreateTakeNode("Take 001");
         KVynShape* lShape = m.CreateKVynShape();
@@ -298,12 +288,7 @@ TEST_F(ImportShapes, SkinnedMeshKeepsItsBlendShape) {
         k->SetSkeletonType(KVynSkeleton::eLimbNode);
         j->SetNodeAttribute(k);
         KVynNode* n = Child(m, r, "Head");
-        KVynMesh* lMesh = m.CreateKVynMesh();
-        lMesh->InitControlPoints(4);
-        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-        lMesh->BeginPolygon();
-        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-        lMesh->EndPolygon();
+        KVynMesh* lMesh = UnitSquare(m);
         n->SetNodeAttribute(lMesh);
         KVynLink* lLink = m.CreateKVynLink();
         lLink->SetLinkMode(KVynLink::kLinkNormalize);

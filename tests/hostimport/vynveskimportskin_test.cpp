@@ -56,12 +56,7 @@ protected:
             j1->SetDefaultT(KVynVector4(1, 0, 0, 1));
             KVynNode* lBody = Child(m, r, "body");
             lBody->SetDefaultT(KVynVector4(0, 0, 2, 1));
-            KVynMesh* lMesh = m.CreateKVynMesh();
-            lMesh->InitControlPoints(4);
-            for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-            lMesh->BeginPolygon();
-            for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
+            KVynMesh* lMesh = UnitSquare(m);
             lBody->SetNodeAttribute(lMesh);
             KVynXMatrix lT, lTL0, lTL1;
             lT.SetTRS(KVynVector4(0, 0, o.mMovedAfterBinding ? 0 : 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
@@ -291,12 +286,7 @@ TEST_F(ImportSkin, ClustersExportBackAsLinks) {
             KVynNode* lGrip = Child(m, r.mUnderParent ? *lArm : root, "grip");
             lGrip->SetNodeAttribute(m.CreateKVynNull());
             KVynNode* lBody = Child(m, root, "body");
-            KVynMesh* lMesh = m.CreateKVynMesh();
-            lMesh->InitControlPoints(4);
-            for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-            lMesh->BeginPolygon();
-            for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
+            KVynMesh* lMesh = UnitSquare(m);
             lBody->SetNodeAttribute(lMesh);
             KVynLink* lLink = m.CreateKVynLink();
             lLink->SetLinkMode(KVynLink::kLinkAdditive);
