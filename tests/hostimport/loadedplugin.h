@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "host/vynveskhostinterface.h"
 #include "vesk/mdagpath.h"
+#include "vesk/mfnanimcurve.h"
 #include "vesk/mplug.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
@@ -57,6 +59,22 @@ inline MDagPath PathNamed(std::string const& pName) {
     return p;
 }
 
+// A curve's keys as numbers: seconds and value of each key, and the slope
+// out of each but the last.
+inline std::vector<double> KeysOfCurve(MFnAnimCurve& pCurve) {
+    std::vector<double> v;
+    for (unsigned i = 0; i < pCurve.numKeys(); ++i) {
+        v.push_back(pCurve.time(i).as(MTime::kSeconds));
+        v.push_back(pCurve.value(i));
+        double x = 0, y = 0;
+        if (i + 1 < pCurve.numKeys()) {
+            pCurve.getTangent(i, x, y, false);
+            v.push_back(y / x);
+        }
+    }
+    return v;
+}
+
 class PluginTest : public vesktest::VeskTest {
 protected:
     void SetUp() override {
@@ -73,6 +91,13 @@ protected:
     std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
     static std::string Lit(std::string const& pText) { return vynsdk_400::QuoteForCommand(pText.c_str()).ToChars(); }
     static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
+    // The scene exported through the translator to pName in the plug-in
+    // folder; the file's path.
+    std::string Export(std::string const& pName) {
+        std::string const lPath = File(pName);
+        EXPECT_EQ(vesktest::Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
+        return lPath;
+    }
 };
 
 }  // namespace loadedplugin

@@ -34,20 +34,10 @@ using loadedplugin::PlugNamed;
 
 // Keys and tangents of a plug's curve as numbers; empty without a curve.
 std::vector<double> CurveOf(std::string const& pPlug) {
-    std::vector<double> v;
     MStatus s;
     MFnAnimCurve c(PlugNamed(pPlug), &s);
-    if (!s) return v;
-    for (unsigned i = 0; i < c.numKeys(); ++i) {
-        v.push_back(c.time(i).as(MTime::kSeconds));
-        v.push_back(c.value(i));
-        double x = 0, y = 0;
-        if (i + 1 < c.numKeys()) {
-            c.getTangent(i, x, y, false);
-            v.push_back(y / x);
-        }
-    }
-    return v;
+    if (!s) return {};
+    return loadedplugin::KeysOfCurve(c);
 }
 
 class PluginAnimation : public loadedplugin::PluginTest {

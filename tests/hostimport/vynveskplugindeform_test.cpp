@@ -116,7 +116,6 @@ struct DeformView {
 // Keys of a plug's curve as (seconds, value, slope out) but the last
 // key's slope; the plug's value alone without a curve.
 std::vector<double> DeformCurveOf(MPlug const& pPlug) {
-    std::vector<double> v;
     MStatus s;
     MFnAnimCurve c(pPlug, &s);
     if (!s) {
@@ -124,16 +123,7 @@ std::vector<double> DeformCurveOf(MPlug const& pPlug) {
         pPlug.getValue(lValue);
         return {lValue};
     }
-    for (unsigned i = 0; i < c.numKeys(); ++i) {
-        v.push_back(c.time(i).as(MTime::kSeconds));
-        v.push_back(c.value(i));
-        double x = 0, y = 0;
-        if (i + 1 < c.numKeys()) {
-            c.getTangent(i, x, y, false);
-            v.push_back(y / x);
-        }
-    }
-    return v;
+    return loadedplugin::KeysOfCurve(c);
 }
 
 DeformView DescribeDeformation() {
@@ -510,11 +500,6 @@ protected:
         Cmd("select -cl");
     }
 
-    std::string Export(std::string const& pName) {
-        std::string const lPath = File(pName);
-        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
-        return lPath;
-    }
     // The file's one take, with its animation: a file of one take read
     // without a take named brings no animation.
     static void Import(std::string const& pPath, char const* pMode) {

@@ -62,11 +62,6 @@ protected:
         Cmd("setAttr floor.tint 0.1 0.2 0.3");
         Cmd("setAttr floor.wear 0.5");
     }
-    std::string Export() {
-        std::string const lPath = File("shaded.vyn");
-        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
-        return lPath;
-    }
     static void Import(std::string const& pPath, char const* pMode) {
         Cmd(std::string("VYNImportMode -v ") + pMode);
         EXPECT_EQ(Cmd("VYNImport -f " + Lit(pPath)), "Success") << LastError();
@@ -85,7 +80,7 @@ protected:
 TEST_F(PluginMaterials, NewSceneGetsShadersTexturesColoursAndAttributes) {
     BuildScene();
     MColorArray const lColours = Colours();
-    std::string const lPath = Export();
+    std::string const lPath = Export("shaded.vyn");
     ASSERT_EQ(Cmd("file -f -new"), "");
     Import(lPath, "add");
 
@@ -112,7 +107,7 @@ TEST_F(PluginMaterials, NewSceneGetsShadersTexturesColoursAndAttributes) {
 
 TEST_F(PluginMaterials, ExclusiveMergeMakesNoShaderAndNoNewAttribute) {
     BuildScene();
-    std::string const lPath = Export();
+    std::string const lPath = Export("shaded.vyn");
     ASSERT_EQ(Cmd("file -f -new"), "");
     // The same grid, bare: no shader, no attributes.
     vesktest::MakeQuadGrid("floor", 2, 1, true, false, true);

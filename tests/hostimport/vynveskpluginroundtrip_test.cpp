@@ -542,11 +542,6 @@ protected:
         Cmd("select -cl");
     }
 
-    std::string Export(std::string const& pName) {
-        std::string const lPath = File(pName);
-        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
-        return lPath;
-    }
     static void Import(std::string const& pPath, char const* pMode) {
         Cmd(std::string("VYNImportMode -v ") + pMode);
         EXPECT_EQ(Cmd("file -i -type \"Vyn\" " + Lit(pPath)), pPath) << LastError();
