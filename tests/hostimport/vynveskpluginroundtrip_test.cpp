@@ -35,6 +35,7 @@
 #include "vesk/veskhost.h"
 #include "loadedplugin.h"
 #include "vesktest.h"
+#include "vesktestroad.h"
 #include "vesktestscene.h"
 #include "vesktestsurface.h"
 
@@ -457,48 +458,9 @@ protected:
     // height is animated, a NURBS patch kept hidden, an aimed camera and a
     // spot light.
     static void BuildRoadScene() {
-        Cmd("namespace -add rig");
-        Cmd("namespace -set rig");
-        Cmd("createNode transform -n arm");
-        Cmd("createNode transform -n hand -p rig:arm");
-        Cmd("namespace -set \":\"");
-        MFnDependencyNode lArm(NodeNamed("rig:arm"));
-        MFnNumericAttribute n;
-        MObject lPower = n.create("power", "pw", MFnNumericData::kDouble, 2.5);
-        n.setSoftMin(0.0);
-        n.setSoftMax(10.0);
-        ASSERT_TRUE(lArm.addAttribute(lPower));
-        Cmd("transformLimits -tx -1 2 -etx 1 1 -ry -45 45 -ery 1 1 rig:arm");
-        Cmd("setAttr rig:arm.rotatePivot 1 2 3");
-        Cmd("setAttr rig:arm.scalePivot 0.5 0 0");
-        Cmd("setAttr rig:hand.translate 0 4 0");
+        ASSERT_TRUE(vesktest::MakeRoadRig());
         Cmd("setAttr rig:hand.rotateOrder 3");
-        MFnAnimCurve lMove;
-        lMove.create(PlugNamed("rig:arm.translateX"));
-        lMove.addKey(MTime(0.0, MTime::kSeconds), 0.0);
-        lMove.addKey(MTime(1.0, MTime::kSeconds), 10.0);
-        lMove.addKey(MTime(2.0, MTime::kSeconds), 4.0);
-        ASSERT_TRUE(lMove.setTangent(0, 1.0, 5.0, false));
-        ASSERT_TRUE(lMove.setTangent(1, 1.0, 2.0, false));
-        ASSERT_TRUE(lMove.setTangent(2, 1.0, -3.0, true));
-        MFnAnimCurve lTurn;
-        lTurn.create(PlugNamed("rig:hand.rotateZ"));
-        lTurn.addKey(MTime(0.0, MTime::kSeconds), 0.0);
-        lTurn.addKey(MTime(1.5, MTime::kSeconds), 1.0);
-        ASSERT_TRUE(lTurn.setIsWeighted(true));
-        ASSERT_TRUE(lTurn.setTangent(0, 12.0, 20.0, false));
-        ASSERT_TRUE(lTurn.setTangent(1, 6.0, 5.0, true));
-
-        vesktest::MakeQuadGrid("floor", 2, 2, true, true, true);
-        Cmd("shadingNode -as phong -n floorPhong");
-        Cmd("sets -renderable true -noSurfaceShader true -empty -name floorSG");
-        Cmd("connectAttr -f floorPhong.outColor floorSG.surfaceShader");
-        Cmd("sets -e -forceElement floorSG floor");
-        Cmd("shadingNode -at file -n tiles");
-        Cmd("setAttr -type \"string\" tiles.fileTextureName \"/textures/tiles.tif\"");
-        Cmd("shadingNode -au place2dTexture -n tilesPlace");
-        Cmd("connectAttr tilesPlace.outUV tiles.uvCoord");
-        Cmd("connectAttr tiles.outColor floorPhong.color");
+        vesktest::MakeRoadFloor("\"/textures/tiles.tif\"");
         Cmd("setAttr tilesPlace.repeatU 2");
         Cmd("setAttr tilesPlace.offsetV 0.25");
         Cmd("setAttr tilesPlace.rotateFrame 30");
