@@ -9,6 +9,7 @@
 #include <string>
 
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynskeleton.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
@@ -58,6 +59,14 @@ protected:
     static KVynNode* Child(KVynSdkManager& pManager, KVynNode& pParent, char const* pName) {
         KVynNode* n = pManager.CreateKVynNode(pName);
         pParent.AddChild(n);
+        return n;
+    }
+    // A joint of the type under pParent.
+    static KVynNode* Joint(KVynSdkManager& pManager, KVynNode& pParent, char const* pName, KVynSkeleton::ESkeletonType pType) {
+        KVynNode* n = Child(pManager, pParent, pName);
+        KVynSkeleton* s = pManager.CreateKVynSkeleton();
+        s->SetSkeletonType(pType);
+        n->SetNodeAttribute(s);
         return n;
     }
     // A mesh of one square face on (0, 0, 0), (1, 0, 0), (0, 0, 1) and (1, 0, 1).

@@ -279,14 +279,8 @@ TEST_F(ImportShapes, RoundTripThroughAFile) {
 // the animation pass, the skin cluster after it.
 TEST_F(ImportShapes, SkinnedMeshKeepsItsBlendShape) {
     std::string const lFile = WriteScene("skinned.vyn", [&](KVynSdkManager& m, KVynScene& sc, KVynNode& r) {
-        KVynNode* j0 = Child(m, r, "j0");
-        KVynSkeleton* k0 = m.CreateKVynSkeleton();
-        k0->SetSkeletonType(KVynSkeleton::eRoot);
-        j0->SetNodeAttribute(k0);
-        KVynNode* j = Child(m, *j0, "j1");
-        KVynSkeleton* k = m.CreateKVynSkeleton();
-        k->SetSkeletonType(KVynSkeleton::eLimbNode);
-        j->SetNodeAttribute(k);
+        KVynNode* j0 = Joint(m, r, "j0", KVynSkeleton::eRoot);
+        KVynNode* j = Joint(m, *j0, "j1", KVynSkeleton::eLimbNode);
         KVynNode* n = Child(m, r, "Head");
         KVynMesh* lMesh = UnitSquare(m);
         n->SetNodeAttribute(lMesh);
