@@ -49,13 +49,6 @@ namespace {
 using vesktest::Cmd;
 using vesktest::CmdArray;
 
-MPlug PlugOfExportroad(char const* pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName)) l.getPlug(0, p);
-    return p;
-}
-
 // Every numeric plug value and text of every node, the nodes' names and
 // the selection: what "left as found" compares.
 std::vector<std::string> HostState() {
@@ -117,7 +110,7 @@ protected:
         // its file name would run a command if it reached one unquoted.
         vesktest::MakeRoadFloor("\"tiles\\\"; VYNCANARY; \\\".tif\"");
         MFnAnimCurve lRise;
-        lRise.create(PlugOfExportroad("floor.translateY"));
+        lRise.create(vesktest::PlugNamed("floor.translateY"));
         lRise.addKey(MTime(0.0, MTime::kSeconds), 0.0);
         lRise.addKey(MTime(2.0, MTime::kSeconds), 1.0);
 
@@ -284,9 +277,9 @@ TEST_F(ExportRoad, SceneReadsBackAsExported) {
     ASSERT_TRUE(lArm->SetCurrentTakeNode("Take 001"));
     ASSERT_TRUE(lTheirs["rig:hand"]->SetCurrentTakeNode("Take 001"));
     KFCurve* lX = lArm->GetCurrentTakeNode()->GetTranslationX();
-    MFnAnimCurve lHostX(PlugOfExportroad("rig:arm.translateX"));
+    MFnAnimCurve lHostX(vesktest::PlugNamed("rig:arm.translateX"));
     KFCurve* lZ = lTheirs["rig:hand"]->GetCurrentTakeNode()->GetEulerRotationZ();
-    MFnAnimCurve lHostZ(PlugOfExportroad("rig:hand.rotateZ"));
+    MFnAnimCurve lHostZ(vesktest::PlugNamed("rig:hand.rotateZ"));
     ASSERT_NE(lX, nullptr);
     ASSERT_NE(lZ, nullptr);
     // Copied key by key: the user tangent and the weight (12 frames of a

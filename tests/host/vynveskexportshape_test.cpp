@@ -27,20 +27,13 @@ namespace {
 
 using vesktest::Cmd;
 
-MObject NodeOfExportshape(char const* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
 // A copy of the mesh or surface pSource under a new transform pName
 // (parent pParent, or the world), every point raised by pLift in y.
 MObject ExportshapeTarget(char const* pSource, char const* pName, double pLift, char const* pParent = nullptr) {
     MFnDagNode lDag;
-    MObject lTransform = lDag.create("transform", pName, pParent ? NodeOfExportshape(pParent) : MObject::kNullObj);
+    MObject lTransform = lDag.create("transform", pName, pParent ? vesktest::NodeNamed(pParent) : MObject::kNullObj);
     MFnMesh lMesh;
-    lMesh.copy(NodeOfExportshape(pSource), lTransform);
+    lMesh.copy(vesktest::NodeNamed(pSource), lTransform);
     MPointArray p;
     lMesh.getPoints(p);
     for (unsigned i = 0; i < p.length(); ++i) p[i].y += pLift;
@@ -56,7 +49,7 @@ protected:
     }
     void Build() {
         vesktest::MakeQuadGrid("grid", 2, 1, false);  // 6 points
-        mBase = NodeOfExportshape("gridShape");
+        mBase = vesktest::NodeNamed("gridShape");
         ASSERT_FALSE(mBlend.create(mBase).isNull());
     }
     // Whether the exported scene's root has a child of that name.
@@ -117,7 +110,7 @@ TEST_F(ExportShapes, EdgeCases) {
         {"a target of another point count is warned about and skipped",
          [](MFnBlendShapeDeformer& b, MObject& base) {
              vesktest::MakeQuadGrid("big", 3, 3, false);
-             b.addTarget(base, 0, NodeOfExportshape("bigShape"), 1.0);
+             b.addTarget(base, 0, vesktest::NodeNamed("bigShape"), 1.0);
              b.addTarget(base, 1, ExportshapeTarget("gridShape", "Smile", 1.0), 1.0);
          },
          1, 0, 1, "Smile", 1.0},
@@ -194,8 +187,8 @@ TEST_F(ExportShapes, OneDialogPerBaseObjectEveryWarningLogged) {
     VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, true);
     vesktest::MakeQuadGrid("big", 3, 3, false);
     vesktest::MakeQuadGrid("bigger", 4, 4, false);
-    ASSERT_TRUE(mBlend.addTarget(mBase, 0, NodeOfExportshape("bigShape"), 1.0));
-    ASSERT_TRUE(mBlend.addTarget(mBase, 1, NodeOfExportshape("biggerShape"), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 0, vesktest::NodeNamed("bigShape"), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 1, vesktest::NodeNamed("biggerShape"), 1.0));
     ASSERT_TRUE(mBlend.addTarget(mBase, 2, ExportshapeTarget("gridShape", "Gone", 1.0), 1.0));
     Cmd("delete Gone");
     vesk::QueueDialogAnswer("Ok");
@@ -245,8 +238,8 @@ TEST_F(ExportShapes, MeshMismatchAndNurbsTarget) {
     vesktest::MakeNurbsPatch("patch", 4, 4);
     vesktest::MakeNurbsPatch("bump", 4, 4);
     MFnBlendShapeDeformer b;
-    ASSERT_FALSE(b.create(NodeOfExportshape("patchShape")).isNull());
-    ASSERT_TRUE(b.addTarget(NodeOfExportshape("patchShape"), 0, NodeOfExportshape("bumpShape"), 1.0));
+    ASSERT_FALSE(b.create(vesktest::NodeNamed("patchShape")).isNull());
+    ASSERT_TRUE(b.addTarget(vesktest::NodeNamed("patchShape"), 0, vesktest::NodeNamed("bumpShape"), 1.0));
     VynVeskExport lNurbs;
     ASSERT_TRUE(lNurbs.Export(mDir.File("nurbs.vyn").c_str()));
     KVynGeometry* s = GeometryOf(lNurbs, "|patch");

@@ -1,6 +1,6 @@
 // The plug-in tests' fixture: the built plug-in binary linked into the
 // session's plug-in folder and loaded as the host loads it, both windows
-// off; and look-ups of host nodes, plugs and paths by name.
+// off, with the export through the translator; and a curve's keys as numbers.
 #pragma once
 
 #include <dlfcn.h>
@@ -11,10 +11,7 @@
 #include <vector>
 
 #include "host/vynveskhostinterface.h"
-#include "vesk/mdagpath.h"
 #include "vesk/mfnanimcurve.h"
-#include "vesk/mplug.h"
-#include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
 
@@ -35,28 +32,6 @@ inline void PinWhenLeakChecked() {
     static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(sPinned, nullptr) << dlerror();
 #endif
-}
-
-// The host's node, plug or path of a name; null or empty without one.
-inline MObject NodeNamed(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-inline MPlug PlugNamed(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
-
-inline MDagPath PathNamed(std::string const& pName) {
-    MSelectionList l;
-    MDagPath p;
-    if (l.add(pName.c_str())) l.getDagPath(0, p);
-    return p;
 }
 
 // A curve's keys as numbers: seconds and value of each key, and the slope

@@ -29,8 +29,8 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-using loadedplugin::PathNamed;
-using loadedplugin::PlugNamed;
+using vesktest::PathNamed;
+using vesktest::PlugNamed;
 
 // Keys and tangents of a plug's curve as numbers; empty without a curve.
 std::vector<double> CurveOf(std::string const& pPlug) {

@@ -60,9 +60,9 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-using loadedplugin::NodeNamed;
-using loadedplugin::PathNamed;
-using loadedplugin::PlugNamed;
+using vesktest::NodeNamed;
+using vesktest::PathNamed;
+using vesktest::PlugNamed;
 
 std::vector<double> MatrixOfDeformPlug(MPlug const& pPlug) {
     MObject lData;

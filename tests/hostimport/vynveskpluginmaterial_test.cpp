@@ -27,8 +27,8 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-using loadedplugin::NodeNamed;
-using loadedplugin::PlugNamed;
+using vesktest::NodeNamed;
+using vesktest::PlugNamed;
 using vynsdk_400::QuoteForCommand;
 
 std::string SourceOf(std::string const& pPlug) {

@@ -44,8 +44,8 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-using loadedplugin::NodeNamed;
-using loadedplugin::PlugNamed;
+using vesktest::NodeNamed;
+using vesktest::PlugNamed;
 
 // The identifier the import leaves on the nodes it makes; 0 without one.
 int IdentifierOf(MObject const& pNode) {
