@@ -22,19 +22,6 @@ namespace {
 
 class VeskBlend : public vesktest::VeskTest {};
 
-// A copy of the mesh under a new transform, raised by pLift in y.
-MObject BlendTargetCopy(const char* pSource, const char* pName, double pLift) {
-    MFnDagNode lDag;
-    MObject lTransform = lDag.create("transform", pName);
-    MFnMesh lMesh;
-    lMesh.copy(vesktest::NodeNamed(pSource), lTransform);
-    MPointArray p;
-    lMesh.getPoints(p);
-    for (unsigned i = 0; i < p.length(); ++i) p[i].y += pLift;
-    lMesh.setPoints(p);
-    return lMesh.object();
-}
-
 std::string BlendNameOf(const MObject& pObject) { return MFnDependencyNode(pObject).name().asChar(); }
 
 TEST_F(VeskBlend, CreateFeedsTheBaseAndLiesUpstreamOfIt) {
@@ -69,8 +56,8 @@ TEST_F(VeskBlend, CreateFeedsTheBaseAndLiesUpstreamOfIt) {
 TEST_F(VeskBlend, SparseWeightsAnswerByLogicalIndexWithTheirTargetsNames) {
     vesktest::MakeQuadGrid("grid", 2, 1, false);
     MObject lBase = vesktest::NodeNamed("gridShape");
-    MObject lSmile = BlendTargetCopy("gridShape", "Smile", 1.0);
-    MObject lFrown = BlendTargetCopy("gridShape", "Frown", -1.0);
+    MObject lSmile = vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0);
+    MObject lFrown = vesktest::MakeRaisedCopy("gridShape", "Frown", -1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     ASSERT_TRUE(b.addTarget(lBase, 0, lSmile, 1.0));
@@ -109,8 +96,8 @@ TEST_F(VeskBlend, SparseWeightsAnswerByLogicalIndexWithTheirTargetsNames) {
 TEST_F(VeskBlend, InBetweenTargetsComeInTheOrderAdded) {
     vesktest::MakeQuadGrid("grid", 1, 1, false);
     MObject lBase = vesktest::NodeNamed("gridShape");
-    MObject lFull = BlendTargetCopy("gridShape", "Full", 2.0);
-    MObject lHalf = BlendTargetCopy("gridShape", "Half", 1.0);
+    MObject lFull = vesktest::MakeRaisedCopy("gridShape", "Full", 2.0);
+    MObject lHalf = vesktest::MakeRaisedCopy("gridShape", "Half", 1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     ASSERT_TRUE(b.addTarget(lBase, 0, lFull, 1.0));
@@ -131,7 +118,7 @@ TEST_F(VeskBlend, RefusedCallsChangeNothing) {
     vesktest::MakeNurbsPatch("patch", 4, 4);
     vesktest::Cmd("createNode locator -n loc");
     MObject lBase = vesktest::NodeNamed("gridShape");
-    MObject lTarget = BlendTargetCopy("gridShape", "Target", 1.0);
+    MObject lTarget = vesktest::MakeRaisedCopy("gridShape", "Target", 1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     ASSERT_TRUE(b.addTarget(lBase, 0, lTarget, 1.0));
@@ -207,7 +194,7 @@ TEST_F(VeskBlend, WeightCurvesDriveTheElements) {
 TEST_F(VeskBlend, CallsAreCountedRecordedAndFaultable) {
     vesktest::MakeQuadGrid("grid", 1, 1, false);
     MObject lBase = vesktest::NodeNamed("gridShape");
-    MObject lTarget = BlendTargetCopy("gridShape", "Target", 1.0);
+    MObject lTarget = vesktest::MakeRaisedCopy("gridShape", "Target", 1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     vesk::ClearCounters();
