@@ -32,20 +32,6 @@ namespace {
 
 using vesktest::Cmd;
 
-MObject ObjectOf(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-MDagPath PathOf(std::string const& pName) {
-    MSelectionList l;
-    MDagPath p;
-    if (l.add(pName.c_str())) l.getDagPath(0, p);
-    return p;
-}
-
 // Every node with its kind, and every connection: what an export must give
 // back as it found it.
 std::set<std::string> SceneState() {
@@ -69,7 +55,7 @@ class ExportMaterial : public ExportTest {
 protected:
     // A toolkit node for the host transform, with a mesh or a surface.
     VynVeskNode* Node(VynVeskExport& pExport, std::string const& pTransform, bool pSurface) {
-        MDagPath lPath = PathOf(pTransform);
+        MDagPath lPath = vesktest::PathNamed(pTransform);
         VynVeskNode* lNode = pExport.GetManager().CreateVynVeskNode(pTransform.c_str(), &lPath);
         if (pSurface)
             lNode->SetNodeAttribute(pExport.GetManager().CreateKVynNurb());
@@ -119,7 +105,7 @@ TEST_F(ExportMaterial, ShaderValuesBecomeMaterialValues) {
         Cmd("createNode transform -n t");
         VynVeskExport lExport;
         VynVeskNode* lNode = Node(lExport, "t", false);
-        MObject lShader = ObjectOf("s");
+        MObject lShader = vesktest::NodeNamed("s");
         KVynMaterial lFresh(lExport.GetManager(), "fresh");
         int const lIndex = lExport.DefineMaterial("s", lShader, lNode->GetGeometry());
         ASSERT_EQ(lIndex, 0);
@@ -178,7 +164,7 @@ TEST_F(ExportMaterial, PlacementIntoTheTexture) {
         VynVeskNode* lNode = Node(lExport, "t", r.mSurface);
         if (r.mSurface) lNode->GetNurb()->InitControlPoints(r.mUCount, r.mUType, r.mVCount, r.mVType);
         KLayerMapping lMapping(1, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon, KVynLayerElement::kAllSame);
-        MObject lFile = ObjectOf("tex");
+        MObject lFile = vesktest::NodeNamed("tex");
         ASSERT_TRUE(lExport.SetTexture(lNode, lFile, lMapping, 0, 0, 1.0f, 0));
         KVynTexture* t = lNode->GetGeometry()->GetTexture(0, 0);
         ASSERT_NE(t, nullptr);
@@ -212,7 +198,7 @@ TEST_F(ExportMaterial, LayeredTextureInputsGoToLayersFromTheTop) {
     VynVeskExport lExport;
     VynVeskNode* lNode = Node(lExport, "t", false);
     KLayerMapping lMapping(2, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon, KVynLayerElement::kAllSame);
-    MObject lShader = ObjectOf("s");
+    MObject lShader = vesktest::NodeNamed("s");
     ASSERT_TRUE(lExport.DefineTextures(lShader, lNode, lMapping));
     KVynGeometry* g = lNode->GetGeometry();
     ASSERT_EQ(g->GetLayerCount(), 3);
@@ -254,7 +240,7 @@ TEST_F(ExportMaterial, LayeredTextureInputsGoToLayersFromTheTop) {
     VynVeskExport lSecond;
     lNode = Node(lSecond, "t", false);
     KLayerMapping lMissing(1, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon, KVynLayerElement::kAllSame);
-    lShader = ObjectOf("s");
+    lShader = vesktest::NodeNamed("s");
     vesk::FailNth("MPlug::getValue(MString)", 2);
     EXPECT_TRUE(lSecond.DefineTextures(lShader, lNode, lMissing));
     bool lSaid = false;
@@ -285,7 +271,7 @@ TEST_F(ExportMaterial, TextureUsesKeyedByLayerAndIndex) {
         Cmd("setAttr -type \"string\" " + lName + ".fileTextureName \"/maps/" + lName + ".tif\"");
         lMappings.emplace_back(new KLayerMapping(kCount, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon,
                                                  KVynLayerElement::kByPolygon));
-        MObject lFile = ObjectOf(lName);
+        MObject lFile = vesktest::NodeNamed(lName);
         ASSERT_TRUE(lExport.SetTexture(lNode, lFile, *lMappings.back(), 0, 0, 1.0f, 0));
     }
     g->GetLayer(0)->GetTextures()->mappingMode = KVynLayerElement::kByPolygon;
@@ -328,7 +314,7 @@ TEST_F(ExportMaterial, TextureUsesKeyedByLayerAndIndex) {
     KLayerMapping lA(3, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon, KVynLayerElement::kAllSame);
     KLayerMapping lB(3, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon, KVynLayerElement::kAllSame);
     for (auto& lUse : std::vector<std::pair<char const*, KLayerMapping*>>{{"c", &lC}, {"a", &lA}, {"b", &lB}}) {
-        MObject lShader = ObjectOf(lUse.first);
+        MObject lShader = vesktest::NodeNamed(lUse.first);
         ASSERT_TRUE(lSecond.DefineTextures(lShader, lNode, *lUse.second));
     }
     EXPECT_EQ(lSecond.GetManager().GetKVynTextureCount(), 2);
@@ -378,11 +364,11 @@ TEST_F(ExportMaterial, SurfaceNodeGetsItsShadingGroupsMaterial) {
     EXPECT_EQ(lNode->GetShadingMode(), KVynNode::eTextureShading);
 
     // The unused look-ups: the last child of a kind, a plug's single source.
-    MDagPath lPatch = PathOf("patch");
+    MDagPath lPatch = vesktest::PathNamed("patch");
     EXPECT_EQ(VynVeskExport::GetLastChildOfThisType(&lPatch, MFn::kNurbsSurface), 0);
     EXPECT_EQ(VynVeskExport::GetLastChildOfThisType(&lPatch, MFn::kMesh), -1);
-    MObject lShiny = ObjectOf("shiny");
-    EXPECT_TRUE(VynVeskExport::FindPlug(lShiny, "color") == ObjectOf("tex"));
+    MObject lShiny = vesktest::NodeNamed("shiny");
+    EXPECT_TRUE(VynVeskExport::FindPlug(lShiny, "color") == vesktest::NodeNamed("tex"));
     EXPECT_TRUE(VynVeskExport::FindPlug(lShiny, "transparency").isNull());
     EXPECT_TRUE(VynVeskExport::FindPlug(lShiny, "nope").isNull());
 
@@ -526,7 +512,7 @@ TEST_F(ExportMaterial, LayeredTextureCyclesAndChainsEnd) {
     VynVeskExport lExport;
     VynVeskNode* lNode = Node(lExport, "t", false);
     KLayerMapping lMapping(1, KVynLayerElement::kAllSame, KVynLayerElement::kByPolygon, KVynLayerElement::kAllSame);
-    MObject lShader = ObjectOf("s");
+    MObject lShader = vesktest::NodeNamed("s");
     EXPECT_TRUE(lExport.DefineTextures(lShader, lNode, lMapping));
     EXPECT_EQ(lMapping.GetKeyCount(), 1);
     EXPECT_EQ(lExport.GetManager().GetKVynTextureCount(), 1);

@@ -44,13 +44,6 @@ MDagPath PathOf(MObject const& pNode) {
     return p;
 }
 
-MObject ObjectOf(char const* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
 MPlug PlugOf(MObject const& pNode, char const* pName) { return MFnDependencyNode(pNode).findPlug(pName); }
 
 // The mesh shape under a grid's transform.
@@ -435,7 +428,7 @@ TEST_F(MeshExport, MaterialsOnePerPolygon) {
             EXPECT_EQ(t->indexArray[1], 0);
         }
         ExpectIndicesBounded(*lMesh);
-        EXPECT_TRUE(ObjectOf("Default_Material").isNull());
+        EXPECT_TRUE(vesktest::NodeNamed("Default_Material").isNull());
         EXPECT_EQ(SceneStateExportmesh(), lBefore);
     }
 }

@@ -38,6 +38,7 @@
 #include "vesk/munits.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
+#include "vesktestroad.h"
 #include "vesktestscene.h"
 #include "vesktestsurface.h"
 #include "exporttest.h"
@@ -47,20 +48,6 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-
-MPlug PlugOfExportroad(char const* pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName)) l.getPlug(0, p);
-    return p;
-}
-
-MObject ObjectOfExportroad(char const* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
 
 // Every numeric plug value and text of every node, the nodes' names and
 // the selection: what "left as found" compares.
@@ -117,52 +104,13 @@ protected:
     void BuildScene() {
         // A namespace with a chain, a user attribute, limits, pivots and
         // curves with user and weighted tangents.
-        Cmd("namespace -add rig");
-        Cmd("namespace -set rig");
-        Cmd("createNode transform -n arm");
-        Cmd("createNode transform -n hand -p rig:arm");
-        Cmd("namespace -set \":\"");
-        MFnDependencyNode lArm(ObjectOfExportroad("rig:arm"));
-        MFnNumericAttribute n;
-        MObject lPower = n.create("power", "pw", MFnNumericData::kDouble, 2.5);
-        n.setSoftMin(0.0);
-        n.setSoftMax(10.0);
-        ASSERT_TRUE(lArm.addAttribute(lPower));
-        Cmd("transformLimits -tx -1 2 -etx 1 1 -ry -45 45 -ery 1 1 rig:arm");
-        Cmd("setAttr rig:arm.rotatePivot 1 2 3");
-        Cmd("setAttr rig:arm.scalePivot 0.5 0 0");
-        Cmd("setAttr rig:hand.translate 0 4 0");
-        MFnAnimCurve lMove;
-        lMove.create(PlugOfExportroad("rig:arm.translateX"));
-        lMove.addKey(MTime(0.0, MTime::kSeconds), 0.0);
-        lMove.addKey(MTime(1.0, MTime::kSeconds), 10.0);
-        lMove.addKey(MTime(2.0, MTime::kSeconds), 4.0);
-        // User tangents on every key, locked: both sides of each.
-        ASSERT_TRUE(lMove.setTangent(0, 1.0, 5.0, false));
-        ASSERT_TRUE(lMove.setTangent(1, 1.0, 2.0, false));
-        ASSERT_TRUE(lMove.setTangent(2, 1.0, -3.0, true));
-        MFnAnimCurve lTurn;
-        lTurn.create(PlugOfExportroad("rig:hand.rotateZ"));
-        lTurn.addKey(MTime(0.0, MTime::kSeconds), 0.0);
-        lTurn.addKey(MTime(1.5, MTime::kSeconds), 1.0);
-        ASSERT_TRUE(lTurn.setIsWeighted(true));
-        ASSERT_TRUE(lTurn.setTangent(0, 12.0, 20.0, false));
-        ASSERT_TRUE(lTurn.setTangent(1, 6.0, 5.0, true));
+        ASSERT_TRUE(vesktest::MakeRoadRig());
 
-        // A shaded, textured mesh whose shader and placement are animated.
-        vesktest::MakeQuadGrid("floor", 2, 2, true, true, true);
-        Cmd("shadingNode -as phong -n floorPhong");
-        Cmd("sets -renderable true -noSurfaceShader true -empty -name floorSG");
-        Cmd("connectAttr -f floorPhong.outColor floorSG.surfaceShader");
-        Cmd("sets -e -forceElement floorSG floor");
-        Cmd("shadingNode -at file -n tiles");
-        // A file name that would run a command if it reached one unquoted.
-        Cmd("setAttr -type \"string\" tiles.fileTextureName \"tiles\\\"; VYNCANARY; \\\".tif\"");
-        Cmd("shadingNode -au place2dTexture -n tilesPlace");
-        Cmd("connectAttr tilesPlace.outUV tiles.uvCoord");
-        Cmd("connectAttr tiles.outColor floorPhong.color");
+        // A shaded, textured mesh whose shader and placement are animated;
+        // its file name would run a command if it reached one unquoted.
+        vesktest::MakeRoadFloor("\"tiles\\\"; VYNCANARY; \\\".tif\"");
         MFnAnimCurve lRise;
-        lRise.create(PlugOfExportroad("floor.translateY"));
+        lRise.create(vesktest::PlugNamed("floor.translateY"));
         lRise.addKey(MTime(0.0, MTime::kSeconds), 0.0);
         lRise.addKey(MTime(2.0, MTime::kSeconds), 1.0);
 
@@ -329,9 +277,9 @@ TEST_F(ExportRoad, SceneReadsBackAsExported) {
     ASSERT_TRUE(lArm->SetCurrentTakeNode("Take 001"));
     ASSERT_TRUE(lTheirs["rig:hand"]->SetCurrentTakeNode("Take 001"));
     KFCurve* lX = lArm->GetCurrentTakeNode()->GetTranslationX();
-    MFnAnimCurve lHostX(PlugOfExportroad("rig:arm.translateX"));
+    MFnAnimCurve lHostX(vesktest::PlugNamed("rig:arm.translateX"));
     KFCurve* lZ = lTheirs["rig:hand"]->GetCurrentTakeNode()->GetEulerRotationZ();
-    MFnAnimCurve lHostZ(PlugOfExportroad("rig:hand.rotateZ"));
+    MFnAnimCurve lHostZ(vesktest::PlugNamed("rig:hand.rotateZ"));
     ASSERT_NE(lX, nullptr);
     ASSERT_NE(lZ, nullptr);
     // Copied key by key: the user tangent and the weight (12 frames of a

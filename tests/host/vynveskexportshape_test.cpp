@@ -19,6 +19,7 @@
 #include "vesk/veskhost.h"
 #include "exporttest.h"
 #include "vesktest.h"
+#include "vesktestblend.h"
 #include "vesktestscene.h"
 #include "vesktestsurface.h"
 
@@ -26,27 +27,6 @@ namespace vynsdk_400 {
 namespace {
 
 using vesktest::Cmd;
-
-MObject NodeOfExportshape(char const* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
-// A copy of the mesh or surface pSource under a new transform pName
-// (parent pParent, or the world), every point raised by pLift in y.
-MObject ExportshapeTarget(char const* pSource, char const* pName, double pLift, char const* pParent = nullptr) {
-    MFnDagNode lDag;
-    MObject lTransform = lDag.create("transform", pName, pParent ? NodeOfExportshape(pParent) : MObject::kNullObj);
-    MFnMesh lMesh;
-    lMesh.copy(NodeOfExportshape(pSource), lTransform);
-    MPointArray p;
-    lMesh.getPoints(p);
-    for (unsigned i = 0; i < p.length(); ++i) p[i].y += pLift;
-    lMesh.setPoints(p);
-    return lMesh.object();
-}
 
 class ExportShapes : public ExportTest {
 protected:
@@ -56,7 +36,7 @@ protected:
     }
     void Build() {
         vesktest::MakeQuadGrid("grid", 2, 1, false);  // 6 points
-        mBase = NodeOfExportshape("gridShape");
+        mBase = vesktest::NodeNamed("gridShape");
         ASSERT_FALSE(mBlend.create(mBase).isNull());
     }
     // Whether the exported scene's root has a child of that name.
@@ -94,13 +74,13 @@ TEST_F(ExportShapes, EdgeCases) {
     Case const kCases[] = {
         {"in-between targets: one shape from the first target",
          [](MFnBlendShapeDeformer& b, MObject& base) {
-             b.addTarget(base, 0, ExportshapeTarget("gridShape", "Full", 2.0), 1.0);
-             b.addTarget(base, 0, ExportshapeTarget("gridShape", "Half", 1.0), 0.5);
+             b.addTarget(base, 0, vesktest::MakeRaisedCopy("gridShape", "Full", 2.0), 1.0);
+             b.addTarget(base, 0, vesktest::MakeRaisedCopy("gridShape", "Half", 1.0), 0.5);
          },
          1, 1, 0, "Full", 2.0},
         {"a target already a shape is not added twice",
          [](MFnBlendShapeDeformer& b, MObject& base) {
-             MObject t = ExportshapeTarget("gridShape", "Smile", 1.0);
+             MObject t = vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0);
              b.addTarget(base, 0, t, 1.0);
              b.addTarget(base, 1, t, 1.0);
          },
@@ -110,19 +90,19 @@ TEST_F(ExportShapes, EdgeCases) {
              MFnDagNode d;
              d.create("transform", "left");
              d.create("transform", "right");
-             b.addTarget(base, 0, ExportshapeTarget("gridShape", "Smile", 1.0, "left"), 1.0);
-             b.addTarget(base, 1, ExportshapeTarget("gridShape", "Smile", 3.0, "right"), 1.0);
+             b.addTarget(base, 0, vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0, "left"), 1.0);
+             b.addTarget(base, 1, vesktest::MakeRaisedCopy("gridShape", "Smile", 3.0, "right"), 1.0);
          },
          1, 0, 0, "Smile", 1.0},
         {"a target of another point count is warned about and skipped",
          [](MFnBlendShapeDeformer& b, MObject& base) {
              vesktest::MakeQuadGrid("big", 3, 3, false);
-             b.addTarget(base, 0, NodeOfExportshape("bigShape"), 1.0);
-             b.addTarget(base, 1, ExportshapeTarget("gridShape", "Smile", 1.0), 1.0);
+             b.addTarget(base, 0, vesktest::NodeNamed("bigShape"), 1.0);
+             b.addTarget(base, 1, vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0), 1.0);
          },
          1, 0, 1, "Smile", 1.0},
         {"a name that begins with the node's name gets an s",
-         [](MFnBlendShapeDeformer& b, MObject& base) { b.addTarget(base, 0, ExportshapeTarget("gridShape", "gridUp", 1.0), 1.0); },
+         [](MFnBlendShapeDeformer& b, MObject& base) { b.addTarget(base, 0, vesktest::MakeRaisedCopy("gridShape", "gridUp", 1.0), 1.0); },
          1, 0, 0, "gridUps", 1.0},
     };
     for (Case const& c : kCases) {
@@ -151,8 +131,8 @@ TEST_F(ExportShapes, EdgeCases) {
 // Sparse weights 0 and 3: names, values in percent in the default take,
 // animation in "Take 001" on the shape of the weight that has it.
 TEST_F(ExportShapes, SparseWeightsKeepTheirOwnTargetsValuesAndCurves) {
-    ASSERT_TRUE(mBlend.addTarget(mBase, 0, ExportshapeTarget("gridShape", "Smile", 1.0), 1.0));
-    ASSERT_TRUE(mBlend.addTarget(mBase, 3, ExportshapeTarget("gridShape", "Frown", -1.0), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 0, vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 3, vesktest::MakeRaisedCopy("gridShape", "Frown", -1.0), 1.0));
     ASSERT_TRUE(mBlend.setWeight(0, 0.35f));
     MPlug lElement = mBlend.findPlug("weight").elementByLogicalIndex(3);
     MFnAnimCurve c;
@@ -194,9 +174,9 @@ TEST_F(ExportShapes, OneDialogPerBaseObjectEveryWarningLogged) {
     VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, true);
     vesktest::MakeQuadGrid("big", 3, 3, false);
     vesktest::MakeQuadGrid("bigger", 4, 4, false);
-    ASSERT_TRUE(mBlend.addTarget(mBase, 0, NodeOfExportshape("bigShape"), 1.0));
-    ASSERT_TRUE(mBlend.addTarget(mBase, 1, NodeOfExportshape("biggerShape"), 1.0));
-    ASSERT_TRUE(mBlend.addTarget(mBase, 2, ExportshapeTarget("gridShape", "Gone", 1.0), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 0, vesktest::NodeNamed("bigShape"), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 1, vesktest::NodeNamed("biggerShape"), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 2, vesktest::MakeRaisedCopy("gridShape", "Gone", 1.0), 1.0));
     Cmd("delete Gone");
     vesk::QueueDialogAnswer("Ok");
     vesk::QueueDialogAnswer("Ok");
@@ -222,7 +202,7 @@ TEST_F(ExportShapes, OneDialogPerBaseObjectEveryWarningLogged) {
 // A node with mismatched meshes exports no shapes: it never looks for a
 // deformer. A NURBS base takes a NURBS target's CVs without normals.
 TEST_F(ExportShapes, MeshMismatchAndNurbsTarget) {
-    ASSERT_TRUE(mBlend.addTarget(mBase, 0, ExportshapeTarget("gridShape", "Smile", 1.0), 1.0));
+    ASSERT_TRUE(mBlend.addTarget(mBase, 0, vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0), 1.0));
     VynVeskExport e;
     Export(e);
     VynVeskNode* n = e.FindByPath("|grid");
@@ -245,8 +225,8 @@ TEST_F(ExportShapes, MeshMismatchAndNurbsTarget) {
     vesktest::MakeNurbsPatch("patch", 4, 4);
     vesktest::MakeNurbsPatch("bump", 4, 4);
     MFnBlendShapeDeformer b;
-    ASSERT_FALSE(b.create(NodeOfExportshape("patchShape")).isNull());
-    ASSERT_TRUE(b.addTarget(NodeOfExportshape("patchShape"), 0, NodeOfExportshape("bumpShape"), 1.0));
+    ASSERT_FALSE(b.create(vesktest::NodeNamed("patchShape")).isNull());
+    ASSERT_TRUE(b.addTarget(vesktest::NodeNamed("patchShape"), 0, vesktest::NodeNamed("bumpShape"), 1.0));
     VynVeskExport lNurbs;
     ASSERT_TRUE(lNurbs.Export(mDir.File("nurbs.vyn").c_str()));
     KVynGeometry* s = GeometryOf(lNurbs, "|patch");

@@ -29,20 +29,6 @@ using vesktest::Cmd;
 
 unsigned const kBindPoseSetting = 14;
 
-MObject NodeOfExportskin(char const* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
-MDagPath PathOfExportskin(char const* pName) {
-    MSelectionList l;
-    MDagPath p;
-    if (l.add(pName)) l.getDagPath(0, p);
-    return p;
-}
-
 class ExportSkin : public ExportTest {
 protected:
     void Export(VynVeskExport& pExport) { ASSERT_TRUE(pExport.Export(mDir.File("skin.vyn").c_str())); }
@@ -64,7 +50,7 @@ TEST_F(ExportSkin, LinksWeightsMatricesAndOnePose) {
     VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
     ASSERT_EQ(vesktest::MakeSkinnedGrid("grid", 2, 1, 3), "skinCluster1");
     Cmd("setAttr grid.translateZ 5");  // after binding: the bind matrices stay
-    MFnSkinCluster lSkin(NodeOfExportskin("skinCluster1"));
+    MFnSkinCluster lSkin(vesktest::NodeNamed("skinCluster1"));
     MFnSingleIndexedComponent c;
     MObject lComp = c.create(MFn::kSingleIndexedComponent);
     c.addElement(3);
@@ -74,7 +60,7 @@ TEST_F(ExportSkin, LinksWeightsMatricesAndOnePose) {
     lValues[0] = 0.0005;
     lValues[1] = 0.0011;
     lValues[2] = 0.001;  // its float lies just above the double 0.001
-    ASSERT_TRUE(lSkin.setWeights(PathOfExportskin("gridShape"), lComp, MIntArray(1, 1), lValues, false));
+    ASSERT_TRUE(lSkin.setWeights(vesktest::PathNamed("gridShape"), lComp, MIntArray(1, 1), lValues, false));
 
     VynVeskExport lExport;
     Export(lExport);

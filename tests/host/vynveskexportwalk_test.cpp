@@ -35,13 +35,6 @@ namespace {
 
 using vesktest::Cmd;
 
-MObject ObjectOfExportwalk(char const* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
 class ExportWalk : public ExportTest {
 protected:
     // Exports the host scene; the driver keeps its scene for inspection.
@@ -86,7 +79,7 @@ TEST_F(ExportWalk, TypeTableRows) {
         vesk::ResetSession();
         for (char const* c : lRow.mCommands) Cmd(c);
         if (lRow.mId >= 0) {
-            MObject o = ObjectOfExportwalk(lRow.mPath);
+            MObject o = vesktest::NodeNamed(lRow.mPath);
             ASSERT_TRUE(VVSetPelloryID(o, lRow.mId));
         }
         Cmd("jointDisplayScale 0.5");
@@ -163,7 +156,7 @@ TEST_F(ExportWalk, CameraGroupSharesOneRecord) {
 // soft range; a colour compound a "Color"; enums and strings nothing.
 TEST_F(ExportWalk, UserAttributesBecomeProperties) {
     Cmd("createNode transform -n box");
-    MObject lBox = ObjectOfExportwalk("box");
+    MObject lBox = vesktest::NodeNamed("box");
     MFnDependencyNode lFn(lBox);
     MFnNumericAttribute n;
     MObject lWeight = n.create("weight", "wt", MFnNumericData::kFloat, 1.0);
@@ -258,7 +251,7 @@ TEST_F(ExportWalk, FindObjectTable) {
         MDGModifier m;
         m.connect(MFnDependencyNode(lOrig).findPlug("outMesh"), MFnDependencyNode(lSkin).findPlug("input").elementByLogicalIndex(0).child(0));
         m.connect(MFnDependencyNode(lSkin).findPlug("outputGeometry").elementByLogicalIndex(0),
-                  MFnDependencyNode(ObjectOfExportwalk("bodyShape")).findPlug("inMesh"));
+                  MFnDependencyNode(vesktest::NodeNamed("bodyShape")).findPlug("inMesh"));
         ASSERT_TRUE(m.doIt());
         Cmd("setAttr body.visibility 0");
         VynVeskUserParams::Instance().SetBoolParam(14, r.mBindPose);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "attributes/kvynmesh.h"
+#include "attributes/kvynskeleton.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
@@ -58,6 +60,24 @@ protected:
         KVynNode* n = pManager.CreateKVynNode(pName);
         pParent.AddChild(n);
         return n;
+    }
+    // A joint of the type under pParent.
+    static KVynNode* Joint(KVynSdkManager& pManager, KVynNode& pParent, char const* pName, KVynSkeleton::ESkeletonType pType) {
+        KVynNode* n = Child(pManager, pParent, pName);
+        KVynSkeleton* s = pManager.CreateKVynSkeleton();
+        s->SetSkeletonType(pType);
+        n->SetNodeAttribute(s);
+        return n;
+    }
+    // A mesh of one square face on (0, 0, 0), (1, 0, 0), (0, 0, 1) and (1, 0, 1).
+    static KVynMesh* UnitSquare(KVynSdkManager& pManager) {
+        KVynMesh* lMesh = pManager.CreateKVynMesh();
+        lMesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
+        lMesh->BeginPolygon();
+        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
+        lMesh->EndPolygon();
+        return lMesh;
     }
 
     // Opens and imports the file with a driver of its own; the status.

@@ -146,12 +146,7 @@ protected:
                 };
                 // A blend-shape weight with keys.
                 KVynNode* lFace = Child(m, r, "face");
-                KVynMesh* lMesh = m.CreateKVynMesh();
-                lMesh->InitControlPoints(4);
-                for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-                lMesh->BeginPolygon();
-                for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-                lMesh->EndPolygon();
+                KVynMesh* lMesh = UnitSquare(m);
                 lFace->SetNodeAttribute(lMesh);
                 KVynShape* lShape = m.CreateKVynShape();
                 lShape->InitControlPoints(4);

@@ -43,24 +43,10 @@ using namespace vynsdk_400;
 
 namespace {
 
-MObject NodeNamed(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-MPlug PlugNamed(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
-
 // The node feeding the plug, "" when none.
 std::string SourceOf(std::string const& pPlug) {
     MPlugArray lSources;
-    PlugNamed(pPlug).connectedTo(lSources, true, false);
+    vesktest::PlugNamed(pPlug).connectedTo(lSources, true, false);
     if (lSources.length() == 0) return std::string();
     return MFnDependencyNode(lSources[0].node()).name().str();
 }
@@ -153,7 +139,7 @@ TEST_F(ImportMaterial, MeshWithoutMaterialsGetsTheDefaultShaderWhole) {
     EXPECT_EQ(GroupsOfPolygons(lNode), (std::vector<std::string>{"floorSG", "floorSG", "floorSG"}));
     std::string const lShader = SourceOf("floorSG.surfaceShader");
     ASSERT_FALSE(lShader.empty());
-    MFnPhongShader lPhong(NodeNamed(lShader));
+    MFnPhongShader lPhong(vesktest::NodeNamed(lShader));
     EXPECT_EQ(lPhong.color(), MColor(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(lPhong.specularColor(), MColor(0.3f, 0.3f, 0.3f, 1.0f));
     EXPECT_EQ(lPhong.ambientColor(), MColor(0.4f, 0.4f, 0.4f, 1.0f));
@@ -174,7 +160,7 @@ TEST_F(ImportMaterial, ShadersSharedByNameGroupsPerNodeAndModes) {
     EXPECT_EQ(GroupsOfPolygons(lB), (std::vector<std::string>{"bSG"}));
     EXPECT_EQ(SourceOf("aSG.surfaceShader"), "wood");
     EXPECT_EQ(SourceOf("bSG.surfaceShader"), "wood");
-    MFnPhongShader lWood(NodeNamed("wood"));
+    MFnPhongShader lWood(vesktest::NodeNamed("wood"));
     EXPECT_FLOAT_EQ(lWood.cosPower(), 64.0f);
     EXPECT_EQ(lWood.color(), MColor(0.1f, 0.2f, 0.3f, 1.0f));
     EXPECT_FLOAT_EQ(lWood.transparency().r, 0.25f);
@@ -418,7 +404,7 @@ struct Placement {
 Placement PlacementOf(std::string const& pNode) {
     auto lGet = [&pNode](char const* pPlug) {
         double v = 0.0;
-        EXPECT_TRUE(PlugNamed(pNode + "." + pPlug).getValue(v)) << pPlug;
+        EXPECT_TRUE(vesktest::PlugNamed(pNode + "." + pPlug).getValue(v)) << pPlug;
         return v;
     };
     return {lGet("offsetU"), lGet("offsetV"), lGet("translateFrameU"), lGet("translateFrameV"),

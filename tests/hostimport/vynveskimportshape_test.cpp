@@ -40,12 +40,7 @@ protected:
     std::string ShapeFile(char const* pFile, char const* pName, std::vector<ShapeSpec> const& pShapes, bool pBinary = true) {
         return WriteScene(pFile, [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
             KVynNode* n = Child(m, r, pName);
-            KVynMesh* lMesh = m.CreateKVynMesh();
-            lMesh->InitControlPoints(4);
-            for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-            lMesh->BeginPolygon();
-            for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
+            KVynMesh* lMesh = UnitSquare(m);
             n->SetNodeAttribute(lMesh);
             n->CreateTakeNode("Take 001");
             for (ShapeSpec const& s : pShapes) {
@@ -222,12 +217,7 @@ TEST_F(ImportShapes, NurbsShapesBecomeSurfaceTargets) {
 TEST_F(ImportShapes, WeightTangentsAreDividedByOneHundredOnce) {
     std::string const lFile = WriteScene("slopes.vyn", [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
         KVynNode* n = Child(m, r, "Head");
-        KVynMesh* lMesh = m.CreateKVynMesh();
-        lMesh->InitControlPoints(4);
-        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-        lMesh->BeginPolygon();
-        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-        lMesh->EndPolygon();
+        KVynMesh* lMesh = UnitSquare(m);
         n->SetNodeAttribute(lMesh);
         n->CreateTakeNode("Take 001");
         KVynShape* lShape = m.CreateKVynShape();
@@ -289,21 +279,10 @@ TEST_F(ImportShapes, RoundTripThroughAFile) {
 // the animation pass, the skin cluster after it.
 TEST_F(ImportShapes, SkinnedMeshKeepsItsBlendShape) {
     std::string const lFile = WriteScene("skinned.vyn", [&](KVynSdkManager& m, KVynScene& sc, KVynNode& r) {
-        KVynNode* j0 = Child(m, r, "j0");
-        KVynSkeleton* k0 = m.CreateKVynSkeleton();
-        k0->SetSkeletonType(KVynSkeleton::eRoot);
-        j0->SetNodeAttribute(k0);
-        KVynNode* j = Child(m, *j0, "j1");
-        KVynSkeleton* k = m.CreateKVynSkeleton();
-        k->SetSkeletonType(KVynSkeleton::eLimbNode);
-        j->SetNodeAttribute(k);
+        KVynNode* j0 = Joint(m, r, "j0", KVynSkeleton::eRoot);
+        KVynNode* j = Joint(m, *j0, "j1", KVynSkeleton::eLimbNode);
         KVynNode* n = Child(m, r, "Head");
-        KVynMesh* lMesh = m.CreateKVynMesh();
-        lMesh->InitControlPoints(4);
-        for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-        lMesh->BeginPolygon();
-        for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-        lMesh->EndPolygon();
+        KVynMesh* lMesh = UnitSquare(m);
         n->SetNodeAttribute(lMesh);
         KVynLink* lLink = m.CreateKVynLink();
         lLink->SetLinkMode(KVynLink::kLinkNormalize);

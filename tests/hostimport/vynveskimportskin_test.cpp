@@ -45,23 +45,12 @@ protected:
     // "j1" (x = 1) linked with weights 0.25 / 0.75 on every point.
     std::string SkinFile(char const* pName, Options const& o) {
         return WriteScene(pName, [&o](KVynSdkManager& m, KVynScene& s, KVynNode& r) {
-            KVynNode* j0 = Child(m, r, "j0");
-            KVynSkeleton* k0 = m.CreateKVynSkeleton();
-            k0->SetSkeletonType(KVynSkeleton::eRoot);
-            j0->SetNodeAttribute(k0);
-            KVynNode* j1 = Child(m, *j0, "j1");
-            KVynSkeleton* k1 = m.CreateKVynSkeleton();
-            k1->SetSkeletonType(KVynSkeleton::eLimbNode);
-            j1->SetNodeAttribute(k1);
+            KVynNode* j0 = Joint(m, r, "j0", KVynSkeleton::eRoot);
+            KVynNode* j1 = Joint(m, *j0, "j1", KVynSkeleton::eLimbNode);
             j1->SetDefaultT(KVynVector4(1, 0, 0, 1));
             KVynNode* lBody = Child(m, r, "body");
             lBody->SetDefaultT(KVynVector4(0, 0, 2, 1));
-            KVynMesh* lMesh = m.CreateKVynMesh();
-            lMesh->InitControlPoints(4);
-            for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-            lMesh->BeginPolygon();
-            for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
+            KVynMesh* lMesh = UnitSquare(m);
             lBody->SetNodeAttribute(lMesh);
             KVynXMatrix lT, lTL0, lTL1;
             lT.SetTRS(KVynVector4(0, 0, o.mMovedAfterBinding ? 0 : 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
@@ -291,12 +280,7 @@ TEST_F(ImportSkin, ClustersExportBackAsLinks) {
             KVynNode* lGrip = Child(m, r.mUnderParent ? *lArm : root, "grip");
             lGrip->SetNodeAttribute(m.CreateKVynNull());
             KVynNode* lBody = Child(m, root, "body");
-            KVynMesh* lMesh = m.CreateKVynMesh();
-            lMesh->InitControlPoints(4);
-            for (int i = 0; i < 4; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i & 1, 0, i >> 1, 1);
-            lMesh->BeginPolygon();
-            for (int p : {0, 1, 3, 2}) lMesh->AddPolygon(p);
-            lMesh->EndPolygon();
+            KVynMesh* lMesh = UnitSquare(m);
             lBody->SetNodeAttribute(lMesh);
             KVynLink* lLink = m.CreateKVynLink();
             lLink->SetLinkMode(KVynLink::kLinkAdditive);
@@ -336,10 +320,7 @@ TEST_F(ImportSkin, ClustersExportBackAsLinks) {
 // reads them back in the file's order.
 TEST_F(ImportSkin, SurfaceWeightsByCv) {
     std::string const lFile = WriteScene("surface.vyn", [](KVynSdkManager& m, KVynScene&, KVynNode& r) {
-        KVynNode* j0 = Child(m, r, "j0");
-        KVynSkeleton* k = m.CreateKVynSkeleton();
-        k->SetSkeletonType(KVynSkeleton::eRoot);
-        j0->SetNodeAttribute(k);
+        KVynNode* j0 = Joint(m, r, "j0", KVynSkeleton::eRoot);
         KVynNurb* lNurb = m.CreateKVynNurb();
         lNurb->SetOrder(2, 2);
         lNurb->InitControlPoints(3, KVynNurb::eOpen, 2, KVynNurb::eOpen);  // U 3, V 2
@@ -348,10 +329,7 @@ TEST_F(ImportSkin, SurfaceWeightsByCv) {
         for (int i = 0; i < lNurb->GetVKnotCount(); ++i) lNurb->GetVKnotVector()[i] = i < 2 ? 0 : 1;
         KVynNode* lPatch = Child(m, r, "patch");
         lPatch->SetNodeAttribute(lNurb);
-        KVynNode* j1 = Child(m, *j0, "j1");
-        KVynSkeleton* k1 = m.CreateKVynSkeleton();
-        k1->SetSkeletonType(KVynSkeleton::eLimbNode);
-        j1->SetNodeAttribute(k1);
+        KVynNode* j1 = Joint(m, *j0, "j1", KVynSkeleton::eLimbNode);
         // Weights told apart by CV: 0.1 i on j0, the rest on j1.
         for (KVynNode* j : {j0, j1}) {
             KVynLink* lLink = m.CreateKVynLink();

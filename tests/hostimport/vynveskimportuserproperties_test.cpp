@@ -30,20 +30,6 @@ using namespace vynsdk_400;
 
 namespace {
 
-MObject ObjectNamed(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-MPlug UserPlugNamed(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
-
 class ImportUserProperties : public vesktest::VeskTest {
 protected:
     void SetUp() override {
@@ -214,7 +200,7 @@ class UserPropertiesRoundTrip : public HostImportTest {};
 TEST_F(UserPropertiesRoundTrip, AttributesValuesAndCurvesComeBack) {
     using vesktest::Cmd;
     Cmd("createNode transform -n box");
-    MFnDependencyNode lBox(ObjectNamed("box"));
+    MFnDependencyNode lBox(vesktest::NodeNamed("box"));
     MFnNumericAttribute n;
     MObject lWeight = n.create("weight", "weight", MFnNumericData::kDouble, 0.0);
     n.setKeyable(true);
@@ -226,7 +212,7 @@ TEST_F(UserPropertiesRoundTrip, AttributesValuesAndCurvesComeBack) {
     Cmd("setAttr box.tint 0.25 0.5 0.75");
     Cmd("setAttr box.count 7");
     MFnAnimCurve lCurve;
-    lCurve.create(UserPlugNamed("box.weight"));
+    lCurve.create(vesktest::PlugNamed("box.weight"));
     lCurve.addKey(MTime(0.0, MTime::kSeconds), 1.0);
     lCurve.addKey(MTime(1.0, MTime::kSeconds), 3.0);
 
@@ -237,19 +223,19 @@ TEST_F(UserPropertiesRoundTrip, AttributesValuesAndCurvesComeBack) {
     ASSERT_EQ(Run("VYNImportMode -v add"), 0);
     ASSERT_EQ(Run("VYNImport -f " + lLit + " -t 0"), 0) << LastError();
 
-    MFnDependencyNode lBack(ObjectNamed("box"));
+    MFnDependencyNode lBack(vesktest::NodeNamed("box"));
     ASSERT_FALSE(lBack.attribute("weight").isNull());
     EXPECT_EQ(MFnNumericAttribute(lBack.attribute("weight")).unitType(), MFnNumericData::kDouble);
     EXPECT_EQ(MFnNumericAttribute(lBack.attribute("tint")).unitType(), MFnNumericData::k3Float);
     EXPECT_EQ(MFnNumericAttribute(lBack.attribute("count")).unitType(), MFnNumericData::kInt);
     MStatus lStatus;
-    MFnAnimCurve lBackCurve(UserPlugNamed("box.weight"), &lStatus);
+    MFnAnimCurve lBackCurve(vesktest::PlugNamed("box.weight"), &lStatus);
     ASSERT_TRUE(lStatus) << "the weight's curve";
     ASSERT_EQ(lBackCurve.numKeys(), 2u);
     EXPECT_NEAR(lBackCurve.value(1), 3.0, 1e-6);
     double lRed = 0.0, lBlue = 0.0;
-    UserPlugNamed("box.tintR").getValue(lRed);
-    UserPlugNamed("box.tintB").getValue(lBlue);
+    vesktest::PlugNamed("box.tintR").getValue(lRed);
+    vesktest::PlugNamed("box.tintB").getValue(lBlue);
     EXPECT_NEAR(lRed, 0.25, 1e-6);
     EXPECT_NEAR(lBlue, 0.75, 1e-6);
 }

@@ -21,6 +21,7 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/munits.h"
 #include "vesk/veskhost.h"
+#include "loadedplugin.h"
 #include "vesktest.h"
 
 namespace vynsdk_400 {
@@ -28,66 +29,19 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VYN_ANIMATION_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYN_ANIMATION_LEAK_CHECKED 1
-#endif
-#endif
-
-MPlug AnimationPlug(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
-
-MDagPath AnimationPath(std::string const& pName) {
-    MSelectionList l;
-    MDagPath p;
-    if (l.add(pName.c_str())) l.getDagPath(0, p);
-    return p;
-}
+using vesktest::PathNamed;
+using vesktest::PlugNamed;
 
 // Keys and tangents of a plug's curve as numbers; empty without a curve.
 std::vector<double> CurveOf(std::string const& pPlug) {
-    std::vector<double> v;
     MStatus s;
-    MFnAnimCurve c(AnimationPlug(pPlug), &s);
-    if (!s) return v;
-    for (unsigned i = 0; i < c.numKeys(); ++i) {
-        v.push_back(c.time(i).as(MTime::kSeconds));
-        v.push_back(c.value(i));
-        double x = 0, y = 0;
-        if (i + 1 < c.numKeys()) {
-            c.getTangent(i, x, y, false);
-            v.push_back(y / x);
-        }
-    }
-    return v;
+    MFnAnimCurve c(PlugNamed(pPlug), &s);
+    if (!s) return {};
+    return loadedplugin::KeysOfCurve(c);
 }
 
-class PluginAnimation : public vesktest::VeskTest {
+class PluginAnimation : public loadedplugin::PluginTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(symlink(VYN_PLUGIN_FILE, (mSession.PluginDir() + "/vynvesk.so").c_str()), 0);
-#ifdef VYN_ANIMATION_LEAK_CHECKED
-        static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        ASSERT_NE(sPinned, nullptr) << dlerror();
-#endif
-        ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
-        Cmd("VYNImportShowUI -v false");
-        Cmd("VYNExportShowUI -v false");
-    }
-    void TearDown() override {
-        if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
-    }
-    std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
-    static std::string Lit(std::string const& pText) { return QuoteForCommand(pText.c_str()).ToChars(); }
-    static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
-
     static void BuildScene() {
         Cmd("createNode transform -n box");
         Cmd("setAttr box.rotatePivot 1 2 3");
@@ -95,7 +49,7 @@ protected:
         Cmd("setAttr box.rotateOrder 2");
         Cmd("transformLimits -ry -30 45 -ery 1 1 box");
         MFnAnimCurve c;
-        c.create(AnimationPlug("box.translateX"));
+        c.create(PlugNamed("box.translateX"));
         c.addKey(MTime(0.0, MTime::kSeconds), 0.0, MFnAnimCurve::kTangentFixed, MFnAnimCurve::kTangentFixed);
         c.addKey(MTime(1.0, MTime::kSeconds), 4.0, MFnAnimCurve::kTangentFixed, MFnAnimCurve::kTangentFixed);
         for (unsigned i = 0; i < 2; ++i) c.setTangent(i, 1.0, 0.25 + i, false), c.setTangent(i, 1.0, 0.25 + i, true);
@@ -105,7 +59,7 @@ protected:
         Cmd("createNode spotLight -n lampShape -p lamp");
         Cmd("setAttr lampShape.intensity 0.5");
         MFnAnimCurve i;
-        i.create(AnimationPlug("lampShape.intensity"));
+        i.create(PlugNamed("lampShape.intensity"));
         i.addKey(MTime(0.0, MTime::kSeconds), 0.5, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
         i.addKey(MTime(2.0, MTime::kSeconds), 2.0, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
         CmdArray("camera -focalLength 50; cameraMakeNode 2 \"\"");
@@ -139,7 +93,7 @@ TEST_F(PluginAnimation, AnimationArrivesInEveryMode) {
         std::vector<double> const lGot = CurveOf("box.translateX");
         ASSERT_EQ(lGot.size(), lBox.size());
         for (size_t k = 0; k < lGot.size(); ++k) EXPECT_NEAR(lGot[k], lBox[k], 1e-5 * (1.0 + std::fabs(lBox[k]))) << k;
-        MFnTransform t(AnimationPath("box"));
+        MFnTransform t(PathNamed("box"));
         MPoint const p = t.rotatePivot(MSpace::kTransform);
         EXPECT_NEAR(p.y, 2.0, 1e-9);
         EXPECT_NEAR(t.scalePivotTranslation(MSpace::kTransform).y, 0.5, 1e-9);
@@ -152,13 +106,13 @@ TEST_F(PluginAnimation, AnimationArrivesInEveryMode) {
             continue;
         }
         bool lVisible = true;
-        AnimationPlug("ghost.visibility").getValue(lVisible);
+        PlugNamed("ghost.visibility").getValue(lVisible);
         EXPECT_FALSE(lVisible);
         std::vector<double> const lIntensity = CurveOf("lampShape.intensity");
         ASSERT_EQ(lIntensity.size(), lLamp.size());
         for (size_t k = 0; k < lIntensity.size(); ++k) EXPECT_NEAR(lIntensity[k], lLamp[k], 1e-5) << k;
-        ASSERT_TRUE(AnimationPath("lamp").hasFn(MFn::kSpotLight));
-        MDagPath lEye = AnimationPath("eye");
+        ASSERT_TRUE(PathNamed("lamp").hasFn(MFn::kSpotLight));
+        MDagPath lEye = PathNamed("eye");
         ASSERT_TRUE(lEye.hasFn(MFn::kCamera));
         EXPECT_NEAR(MFnCamera(lEye).focalLength(), 50.0, 1e-3);
         MDagPath lGroup(lEye);

@@ -50,6 +50,7 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/munits.h"
 #include "vesk/veskhost.h"
+#include "loadedplugin.h"
 #include "vesktest.h"
 #include "vesktestscene.h"
 #include "vesktestskin.h"
@@ -59,44 +60,9 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VYN_DEFORM_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYN_DEFORM_LEAK_CHECKED 1
-#endif
-#endif
-
-// Under the leak checker the plug-in stays mapped after unloading.
-void PinDeformPlugin() {
-#ifdef VYN_DEFORM_LEAK_CHECKED
-    static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(sPinned, nullptr) << dlerror();
-#endif
-}
-
-MObject DeformNode(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-MDagPath DeformPath(std::string const& pName) {
-    MSelectionList l;
-    MDagPath p;
-    if (l.add(pName.c_str())) l.getDagPath(0, p);
-    return p;
-}
-
-MPlug DeformPlug(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
-
+using vesktest::NodeNamed;
+using vesktest::PathNamed;
+using vesktest::PlugNamed;
 
 std::vector<double> MatrixOfDeformPlug(MPlug const& pPlug) {
     MObject lData;
@@ -150,7 +116,6 @@ struct DeformView {
 // Keys of a plug's curve as (seconds, value, slope out) but the last
 // key's slope; the plug's value alone without a curve.
 std::vector<double> DeformCurveOf(MPlug const& pPlug) {
-    std::vector<double> v;
     MStatus s;
     MFnAnimCurve c(pPlug, &s);
     if (!s) {
@@ -158,16 +123,7 @@ std::vector<double> DeformCurveOf(MPlug const& pPlug) {
         pPlug.getValue(lValue);
         return {lValue};
     }
-    for (unsigned i = 0; i < c.numKeys(); ++i) {
-        v.push_back(c.time(i).as(MTime::kSeconds));
-        v.push_back(c.value(i));
-        double x = 0, y = 0;
-        if (i + 1 < c.numKeys()) {
-            c.getTangent(i, x, y, false);
-            v.push_back(y / x);
-        }
-    }
-    return v;
+    return loadedplugin::KeysOfCurve(c);
 }
 
 DeformView DescribeDeformation() {
@@ -239,7 +195,7 @@ DeformView DescribeDeformation() {
                 for (unsigned t = 0; t < lTargets.length(); ++t) {
                     std::string const lTarget = TransformOfShape(lTargets[t]);
                     bool lVisible = true;
-                    DeformPlug(lTarget + ".visibility").getValue(lVisible);
+                    PlugNamed(lTarget + ".visibility").getValue(lVisible);
                     lFact += " " + lTarget + (lVisible ? "" : " (hidden)");
                     MPointArray lPoints;
                     MFnMesh(lTargets[t]).getPoints(lPoints);
@@ -438,18 +394,12 @@ std::map<std::string, std::string> HeroLinksBack() {
 
 // ---- The fixture ---------------------------------------------------------------------------
 
-class PluginDeform : public vesktest::VeskTest {
+class PluginDeform : public loadedplugin::PluginTest {
 protected:
     void SetUp() override {
-        ASSERT_EQ(symlink(VYN_PLUGIN_FILE, (mSession.PluginDir() + "/vynvesk.so").c_str()), 0);
-        PinDeformPlugin();
-        ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
-        Cmd("VYNImportShowUI -v false");
-        Cmd("VYNExportShowUI -v false");
+        loadedplugin::PluginTest::SetUp();
+        if (HasFatalFailure()) return;
         DefineDeformSolver(mSolver);
-    }
-    void TearDown() override {
-        if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
     }
     // Every key of the face's weight curves set to 0.5.
     static void DamageBlendWeights() {
@@ -463,9 +413,6 @@ protected:
             }
         }
     }
-    std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
-    static std::string Lit(std::string const& pText) { return QuoteForCommand(pText.c_str()).ToChars(); }
-    static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
 
     // A 3 x 1 grid "body" bound to the chain body_j0 .. body_j2 with
     // weights shared between neighbours, the chain bent and the body moved
@@ -474,8 +421,8 @@ protected:
     // with a blend shape; the character "Hero" on three nodes.
     void BuildScene() {
         ASSERT_EQ(vesktest::MakeSkinnedGrid("body", 3, 1, 3), "skinCluster1");
-        MFnSkinCluster lSkin(DeformNode("skinCluster1"));
-        MDagPath const lShape = DeformPath("bodyShape");
+        MFnSkinCluster lSkin(NodeNamed("skinCluster1"));
+        MDagPath const lShape = PathNamed("bodyShape");
         // Eight points, x = 0..3 twice, each shared by two joints; weights
         // a float does not hold exactly among them.
         MFnSingleIndexedComponent c;
@@ -501,7 +448,7 @@ protected:
         EXPECT_EQ(CmdArray("cluster -n gripCluster -rel -bf -bs 1.0 -wn grip grip"), (std::vector<std::string>{"gripCluster", "grip"}));
         MSelectionList lMembers;
         for (int v = 0; v < 4; ++v) lMembers.add(("lid.vtx[" + std::to_string(v) + "]").c_str());
-        ASSERT_TRUE(MFnSet(DeformNode("gripClusterSet")).addMembers(lMembers));
+        ASSERT_TRUE(MFnSet(NodeNamed("gripClusterSet")).addMembers(lMembers));
         Cmd("percent -v 0.5 gripCluster lid.vtx[0:2]");
         // More digits than the import's weight commands carry.
         Cmd("percent -v 0.3333333333333333 gripCluster lid.vtx[3]");
@@ -510,7 +457,7 @@ protected:
         // (frown 1, smile 3), both weights keyed.
         vesktest::MakeQuadGrid("face", 2, 1, false);
         Cmd("setAttr face.translateX -6");
-        MObject const lBase = DeformNode("faceShape");
+        MObject const lBase = NodeNamed("faceShape");
         MFnBlendShapeDeformer lBlend;
         ASSERT_FALSE(lBlend.create(lBase).isNull());
         struct Target {
@@ -536,11 +483,11 @@ protected:
         }
         std::string const lBlendName = lBlend.name().str();
         MFnAnimCurve lSmile, lFrown;
-        lSmile.create(DeformPlug(lBlendName + ".weight[3]"));
+        lSmile.create(PlugNamed(lBlendName + ".weight[3]"));
         lSmile.addKey(MTime(0.0, MTime::kSeconds), 0.0);
         lSmile.addKey(MTime(1.0, MTime::kSeconds), 1.0);
         lSmile.addKey(MTime(2.0, MTime::kSeconds), 0.35);
-        lFrown.create(DeformPlug(lBlendName + ".weight[1]"));
+        lFrown.create(PlugNamed(lBlendName + ".weight[1]"));
         lFrown.addKey(MTime(0.0, MTime::kSeconds), 0.25, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
         lFrown.addKey(MTime(2.0, MTime::kSeconds), 0.75, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
 
@@ -553,11 +500,6 @@ protected:
         Cmd("select -cl");
     }
 
-    std::string Export(std::string const& pName) {
-        std::string const lPath = File(pName);
-        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
-        return lPath;
-    }
     // The file's one take, with its animation: a file of one take read
     // without a take named brings no animation.
     static void Import(std::string const& pPath, char const* pMode) {
@@ -594,7 +536,7 @@ void ExpectNearValues(std::vector<double> const& pGot, std::vector<double> const
 }
 
 // The host's world matrix of a node.
-std::vector<double> DeformWorldMatrix(char const* pName) { return MatrixOfDeformPlug(DeformPlug(std::string(pName) + ".worldMatrix[0]")); }
+std::vector<double> DeformWorldMatrix(char const* pName) { return MatrixOfDeformPlug(PlugNamed(std::string(pName) + ".worldMatrix[0]")); }
 
 // The export road: the file read back by the toolkit's own reader holds
 // every link with the host's weights and matrices, the bind pose, the
@@ -617,10 +559,10 @@ TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
     ASSERT_NE(lBody, nullptr);
     ASSERT_NE(lBody->GetMesh(), nullptr);
     EXPECT_EQ(lBody->GetMesh()->GetLinkCount(), 3);
-    MFnSkinCluster lSkin(DeformNode("skinCluster1"));
-    MDagPath const lShape = DeformPath("bodyShape");
+    MFnSkinCluster lSkin(NodeNamed("skinCluster1"));
+    MDagPath const lShape = PathNamed("bodyShape");
     std::vector<double> const lGeom = MatrixOfDeformPlug(lSkin.findPlug("geomMatrix"));
-    MObject const lPose = DeformNode("bindPose1");
+    MObject const lPose = NodeNamed("bindPose1");
     ASSERT_FALSE(lPose.isNull());
     char const* const kJoints[] = {"body_j0", "body_j1", "body_j2"};
     char const* const kJointPaths[] = {"|body_j0", "|body_j0|body_j1", "|body_j0|body_j1|body_j2"};
@@ -629,7 +571,7 @@ TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
         KVynLink* l = DeformLinkOf(lBody, kJoints[j], KVynLink::kLinkNormalize);
         ASSERT_NE(l, nullptr);
         MDoubleArray w;
-        ASSERT_TRUE(lSkin.getWeights(lShape, MObject::kNullObj, lSkin.indexForInfluenceObject(DeformPath(kJointPaths[j])), w));
+        ASSERT_TRUE(lSkin.getWeights(lShape, MObject::kNullObj, lSkin.indexForInfluenceObject(PathNamed(kJointPaths[j])), w));
         std::vector<double> lWant, lGot;
         for (unsigned p = 0; p < w.length(); ++p)
             if (static_cast<float>(w[p]) > 0.001) lWant.push_back(p), lWant.push_back(w[p]);
@@ -710,7 +652,7 @@ TEST_F(PluginDeform, ExportReadsBackAsTheHostHoldsIt) {
         KVynShape* lShape = lFaceGeometry->GetShape(i);
         ASSERT_NE(lShape, nullptr);
         MPointArray lPoints;
-        MFnMesh(DeformPath(kShapes[i].mName)).getPoints(lPoints);
+        MFnMesh(PathNamed(kShapes[i].mName)).getPoints(lPoints);
         ASSERT_EQ(lShape->GetControlPointsCount(), static_cast<int>(lPoints.length()));
         for (unsigned k = 0; k < lPoints.length(); ++k) {
             KVynVector4 const& q = lShape->GetControlPoints()[k];
@@ -819,7 +761,7 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     // back as 0.333333, inside the round trip's 1e-6.
     {
         MPlugArray lHeld;
-        DeformPlug("gripShape.clusterTransforms[0]").connectedTo(lHeld, false, true);
+        PlugNamed("gripShape.clusterTransforms[0]").connectedTo(lHeld, false, true);
         ASSERT_EQ(lHeld.length(), 1u);
         double w = 0.0;
         ASSERT_TRUE(MFnDependencyNode(lHeld[0].node()).findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(3).getValue(w));
@@ -827,7 +769,7 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     }
     // The cluster binds at its handle's matrix.
     MPlugArray lClusters;
-    DeformPlug("gripShape.clusterTransforms[0]").connectedTo(lClusters, false, true);
+    PlugNamed("gripShape.clusterTransforms[0]").connectedTo(lClusters, false, true);
     ASSERT_EQ(lClusters.length(), 1u);
     MMatrix const lBindPre = MFnMatrixData([&] {
         MObject o;
@@ -961,7 +903,7 @@ TEST_F(PluginDeform, LogAndSettingsFiles) {
 
     Cmd("VYNImportMode -v merge");
     ASSERT_TRUE(vesk::UnloadPlugin("vynvesk"));
-#ifndef VYN_DEFORM_LEAK_CHECKED
+#ifndef VYN_LOADED_PLUGIN_LEAK_CHECKED
     std::string const lSettings = vyntest::ReadText(File("vynplugins6.0registry.txt"));
     for (char const* lLine : {"[Vesk50]\n", "\nkImportLoadMode = kMerge\n", "\nkExportBindPose = 1\n", "\nkExportSkins = 1\n", "\nkImportSkins = 1\n",
                               "\nkExportShapes = 1\n", "\nkImportShapes = 1\n", "\nkImportShowUI = 0\n", "\nkExportShowUI = 0\n"})

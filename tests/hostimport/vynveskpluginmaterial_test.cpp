@@ -19,6 +19,7 @@
 #include "vesk/mplug.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
+#include "loadedplugin.h"
 #include "vesktest.h"
 #include "vesktestscene.h"
 
@@ -26,60 +27,18 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
+using vesktest::NodeNamed;
+using vesktest::PlugNamed;
 using vynsdk_400::QuoteForCommand;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VYN_MATERIAL_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYN_MATERIAL_LEAK_CHECKED 1
-#endif
-#endif
-
-// Under the leak checker the plug-in stays mapped after unloading.
-void PinPlugin() {
-#ifdef VYN_MATERIAL_LEAK_CHECKED
-    static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(sPinned, nullptr) << dlerror();
-#endif
-}
-
-MObject NodeOf(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-MPlug PlugOf(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
 
 std::string SourceOf(std::string const& pPlug) {
     MPlugArray lSources;
-    PlugOf(pPlug).connectedTo(lSources, true, false);
+    PlugNamed(pPlug).connectedTo(lSources, true, false);
     return lSources.length() ? MFnDependencyNode(lSources[0].node()).name().str() : std::string();
 }
 
-class PluginMaterials : public vesktest::VeskTest {
+class PluginMaterials : public loadedplugin::PluginTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(symlink(VYN_PLUGIN_FILE, (mSession.PluginDir() + "/vynvesk.so").c_str()), 0);
-        PinPlugin();
-        ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
-        Cmd("VYNImportShowUI -v false");
-        Cmd("VYNExportShowUI -v false");
-    }
-    void TearDown() override {
-        if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
-    }
-    std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
-    static std::string Lit(std::string const& pText) { return QuoteForCommand(pText.c_str()).ToChars(); }
-    static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
-
     // A coloured grid shaded by "stone" with the file texture "stoneTex",
     // and two user attributes on its transform.
     static void BuildScene() {
@@ -96,17 +55,12 @@ protected:
         Cmd("connectAttr stoneTex.outColor stone.color");
         Cmd("setAttr stoneTexPlace.repeatU 4");
         Cmd("setAttr stoneTexPlace.offsetV 0.5");
-        MFnDependencyNode lFloor(NodeOf("floor"));
+        MFnDependencyNode lFloor(NodeNamed("floor"));
         MFnNumericAttribute n;
         ASSERT_TRUE(lFloor.addAttribute(n.createColor("tint", "tint")));
         ASSERT_TRUE(lFloor.addAttribute(n.create("wear", "wear", MFnNumericData::kDouble, 0.0)));
         Cmd("setAttr floor.tint 0.1 0.2 0.3");
         Cmd("setAttr floor.wear 0.5");
-    }
-    std::string Export() {
-        std::string const lPath = File("shaded.vyn");
-        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
-        return lPath;
     }
     static void Import(std::string const& pPath, char const* pMode) {
         Cmd(std::string("VYNImportMode -v ") + pMode);
@@ -126,7 +80,7 @@ protected:
 TEST_F(PluginMaterials, NewSceneGetsShadersTexturesColoursAndAttributes) {
     BuildScene();
     MColorArray const lColours = Colours();
-    std::string const lPath = Export();
+    std::string const lPath = Export("shaded.vyn");
     ASSERT_EQ(Cmd("file -f -new"), "");
     Import(lPath, "add");
 
@@ -145,15 +99,15 @@ TEST_F(PluginMaterials, NewSceneGetsShadersTexturesColoursAndAttributes) {
     char const* const kChannels[3] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c) {
         double v = -1.0;
-        EXPECT_TRUE(PlugOf(std::string("floor.tint") + kChannels[c]).getValue(v));
+        EXPECT_TRUE(PlugNamed(std::string("floor.tint") + kChannels[c]).getValue(v));
         EXPECT_NEAR(v, kTint[c], 1e-6) << c;
     }
-    EXPECT_EQ(MFnNumericAttribute(MFnDependencyNode(NodeOf("floor")).attribute("wear")).unitType(), MFnNumericData::kDouble);
+    EXPECT_EQ(MFnNumericAttribute(MFnDependencyNode(NodeNamed("floor")).attribute("wear")).unitType(), MFnNumericData::kDouble);
 }
 
 TEST_F(PluginMaterials, ExclusiveMergeMakesNoShaderAndNoNewAttribute) {
     BuildScene();
-    std::string const lPath = Export();
+    std::string const lPath = Export("shaded.vyn");
     ASSERT_EQ(Cmd("file -f -new"), "");
     // The same grid, bare: no shader, no attributes.
     vesktest::MakeQuadGrid("floor", 2, 1, true, false, true);
@@ -161,8 +115,8 @@ TEST_F(PluginMaterials, ExclusiveMergeMakesNoShaderAndNoNewAttribute) {
     MSelectionList l;
     EXPECT_FALSE(l.add("floorSG"));
     EXPECT_FALSE(l.add("stone"));
-    EXPECT_TRUE(MFnDependencyNode(NodeOf("floor")).attribute("tint").isNull());
-    EXPECT_TRUE(MFnDependencyNode(NodeOf("floor")).attribute("wear").isNull());
+    EXPECT_TRUE(MFnDependencyNode(NodeNamed("floor")).attribute("tint").isNull());
+    EXPECT_TRUE(MFnDependencyNode(NodeNamed("floor")).attribute("wear").isNull());
 }
 
 }  // namespace

@@ -33,7 +33,9 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/munits.h"
 #include "vesk/veskhost.h"
+#include "loadedplugin.h"
 #include "vesktest.h"
+#include "vesktestroad.h"
 #include "vesktestscene.h"
 #include "vesktestsurface.h"
 
@@ -42,37 +44,8 @@ namespace {
 
 using vesktest::Cmd;
 using vesktest::CmdArray;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VYN_ROUNDTRIP_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VYN_ROUNDTRIP_LEAK_CHECKED 1
-#endif
-#endif
-
-// Under the leak checker the plug-in stays mapped after unloading, so that
-// its process-wide singletons are not taken for leaks.
-void PinPluginWhenLeakChecked() {
-#ifdef VYN_ROUNDTRIP_LEAK_CHECKED
-    static void* sPinned = dlopen(VYN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    ASSERT_NE(sPinned, nullptr) << dlerror();
-#endif
-}
-
-MObject NodeOf(std::string const& pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName.c_str())) l.getDependNode(0, o);
-    return o;
-}
-
-MPlug PlugOf(std::string const& pName) {
-    MSelectionList l;
-    MPlug p;
-    if (l.add(pName.c_str())) l.getPlug(0, p);
-    return p;
-}
+using vesktest::NodeNamed;
+using vesktest::PlugNamed;
 
 // The identifier the import leaves on the nodes it makes; 0 without one.
 int IdentifierOf(MObject const& pNode) {
@@ -85,11 +58,11 @@ int IdentifierOf(MObject const& pNode) {
 }
 
 void SetIdentifier(std::string const& pNode, int pId) {
-    MFnDependencyNode n(NodeOf(pNode));
+    MFnDependencyNode n(NodeNamed(pNode));
     MFnNumericAttribute a;
     MObject lAttribute = a.create("pelloryTypeID", "vynID", MFnNumericData::kShort, 0.0);
     ASSERT_TRUE(n.addAttribute(lAttribute));
-    ASSERT_TRUE(PlugOf(pNode + ".pelloryTypeID").setValue(pId));
+    ASSERT_TRUE(PlugNamed(pNode + ".pelloryTypeID").setValue(pId));
 }
 
 // What one transform or joint of the host is, as far as the file carries
@@ -426,22 +399,12 @@ int HostImportTakeCount(std::string const& pPath) {
     return lImporter.Initialize(pPath.c_str()) ? lImporter.GetTakeCount() : -1;
 }
 
-class PluginRoundTrip : public vesktest::VeskTest {
+class PluginRoundTrip : public loadedplugin::PluginTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(symlink(VYN_PLUGIN_FILE, (mSession.PluginDir() + "/vynvesk.so").c_str()), 0);
-        PinPluginWhenLeakChecked();
-        ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
-        Cmd("VYNImportShowUI -v false");
-        Cmd("VYNExportShowUI -v false");
-    }
     void TearDown() override {
         vesk::SetBatchMode(false);
-        if (!vesk::LoadedPlugins().empty()) vesk::UnloadPlugin("vynvesk");
+        loadedplugin::PluginTest::TearDown();
     }
-    std::string File(std::string const& pName) const { return mSession.PluginDir() + "/" + pName; }
-    static std::string Lit(std::string const& pText) { return QuoteForCommand(pText.c_str()).ToChars(); }
-    static std::string LastError() { return vesk::Errors().empty() ? std::string() : vesk::Errors().back(); }
 
     // A body in the namespace "rig" with a chain of joints carrying
     // identifiers (the last without one, as a hand-made joint), a locator
@@ -483,7 +446,7 @@ protected:
         Cmd("setAttr patch.translate -3 0 1");
 
         MFnAnimCurve lMove;
-        lMove.create(PlugOf("rig:body.translateX"));
+        lMove.create(PlugNamed("rig:body.translateX"));
         lMove.addKey(MTime(0.0, MTime::kSeconds), 1.0);
         lMove.addKey(MTime(2.0, MTime::kSeconds), 5.0);
         Cmd("select -cl");
@@ -495,48 +458,9 @@ protected:
     // height is animated, a NURBS patch kept hidden, an aimed camera and a
     // spot light.
     static void BuildRoadScene() {
-        Cmd("namespace -add rig");
-        Cmd("namespace -set rig");
-        Cmd("createNode transform -n arm");
-        Cmd("createNode transform -n hand -p rig:arm");
-        Cmd("namespace -set \":\"");
-        MFnDependencyNode lArm(NodeOf("rig:arm"));
-        MFnNumericAttribute n;
-        MObject lPower = n.create("power", "pw", MFnNumericData::kDouble, 2.5);
-        n.setSoftMin(0.0);
-        n.setSoftMax(10.0);
-        ASSERT_TRUE(lArm.addAttribute(lPower));
-        Cmd("transformLimits -tx -1 2 -etx 1 1 -ry -45 45 -ery 1 1 rig:arm");
-        Cmd("setAttr rig:arm.rotatePivot 1 2 3");
-        Cmd("setAttr rig:arm.scalePivot 0.5 0 0");
-        Cmd("setAttr rig:hand.translate 0 4 0");
+        ASSERT_TRUE(vesktest::MakeRoadRig());
         Cmd("setAttr rig:hand.rotateOrder 3");
-        MFnAnimCurve lMove;
-        lMove.create(PlugOf("rig:arm.translateX"));
-        lMove.addKey(MTime(0.0, MTime::kSeconds), 0.0);
-        lMove.addKey(MTime(1.0, MTime::kSeconds), 10.0);
-        lMove.addKey(MTime(2.0, MTime::kSeconds), 4.0);
-        ASSERT_TRUE(lMove.setTangent(0, 1.0, 5.0, false));
-        ASSERT_TRUE(lMove.setTangent(1, 1.0, 2.0, false));
-        ASSERT_TRUE(lMove.setTangent(2, 1.0, -3.0, true));
-        MFnAnimCurve lTurn;
-        lTurn.create(PlugOf("rig:hand.rotateZ"));
-        lTurn.addKey(MTime(0.0, MTime::kSeconds), 0.0);
-        lTurn.addKey(MTime(1.5, MTime::kSeconds), 1.0);
-        ASSERT_TRUE(lTurn.setIsWeighted(true));
-        ASSERT_TRUE(lTurn.setTangent(0, 12.0, 20.0, false));
-        ASSERT_TRUE(lTurn.setTangent(1, 6.0, 5.0, true));
-
-        vesktest::MakeQuadGrid("floor", 2, 2, true, true, true);
-        Cmd("shadingNode -as phong -n floorPhong");
-        Cmd("sets -renderable true -noSurfaceShader true -empty -name floorSG");
-        Cmd("connectAttr -f floorPhong.outColor floorSG.surfaceShader");
-        Cmd("sets -e -forceElement floorSG floor");
-        Cmd("shadingNode -at file -n tiles");
-        Cmd("setAttr -type \"string\" tiles.fileTextureName \"/textures/tiles.tif\"");
-        Cmd("shadingNode -au place2dTexture -n tilesPlace");
-        Cmd("connectAttr tilesPlace.outUV tiles.uvCoord");
-        Cmd("connectAttr tiles.outColor floorPhong.color");
+        vesktest::MakeRoadFloor("\"/textures/tiles.tif\"");
         Cmd("setAttr tilesPlace.repeatU 2");
         Cmd("setAttr tilesPlace.offsetV 0.25");
         Cmd("setAttr tilesPlace.rotateFrame 30");
@@ -562,7 +486,7 @@ protected:
         Cmd("setAttr mossPlace.repeatV 3");
         Cmd("setAttr mossPlace.offsetU 0.125");
         MFnAnimCurve lRise;
-        lRise.create(PlugOf("floor.translateY"));
+        lRise.create(PlugNamed("floor.translateY"));
         lRise.addKey(MTime(0.0, MTime::kSeconds), 0.0);
         lRise.addKey(MTime(2.0, MTime::kSeconds), 1.0);
 
@@ -580,11 +504,6 @@ protected:
         Cmd("select -cl");
     }
 
-    std::string Export(std::string const& pName) {
-        std::string const lPath = File(pName);
-        EXPECT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
-        return lPath;
-    }
     static void Import(std::string const& pPath, char const* pMode) {
         Cmd(std::string("VYNImportMode -v ") + pMode);
         EXPECT_EQ(Cmd("file -i -type \"Vyn\" " + Lit(pPath)), pPath) << LastError();
@@ -644,7 +563,7 @@ TEST_F(PluginRoundTrip, MergeModesPairInsteadOfCreating) {
     size_t const lNodes = DagCount();
     std::vector<std::string> const kNodes = {"rig:body", "rig:hips", "rig:knee", "rig:ankle", "rig:marker", "floor", "patch"};
     std::vector<MObject> lObjects;
-    for (std::string const& n : kNodes) lObjects.push_back(NodeOf(n));
+    for (std::string const& n : kNodes) lObjects.push_back(NodeNamed(n));
 
     // The merge through the translator, the exclusive merge through the
     // import window's choice and button.
@@ -670,7 +589,7 @@ TEST_F(PluginRoundTrip, MergeModesPairInsteadOfCreating) {
         ExpectSameView(lOriginal, HostView());
         EXPECT_TRUE(CmdArray("ls rig:body1").empty());
         EXPECT_TRUE(CmdArray("ls floor1").empty());
-        for (size_t i = 0; i < kNodes.size(); ++i) EXPECT_TRUE(NodeOf(kNodes[i]) == lObjects[i]) << kNodes[i];
+        for (size_t i = 0; i < kNodes.size(); ++i) EXPECT_TRUE(NodeNamed(kNodes[i]) == lObjects[i]) << kNodes[i];
         EXPECT_EQ(vyntest::ReadBytes(lPath), lBytes);
     }
 
@@ -799,7 +718,7 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
 
     // The user attribute's soft range, which no plug shows.
     MStatus s;
-    MObject lPower = MFnDependencyNode(NodeOf("rig:arm")).attribute("pw", &s);
+    MObject lPower = MFnDependencyNode(NodeNamed("rig:arm")).attribute("pw", &s);
     ASSERT_TRUE(s);
     MFnNumericAttribute lRange(lPower);
     double lMin = -1.0, lMax = -1.0;

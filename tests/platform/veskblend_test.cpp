@@ -22,33 +22,13 @@ namespace {
 
 class VeskBlend : public vesktest::VeskTest {};
 
-MObject BlendNodeNamed(const char* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
-// A copy of the mesh under a new transform, raised by pLift in y.
-MObject BlendTargetCopy(const char* pSource, const char* pName, double pLift) {
-    MFnDagNode lDag;
-    MObject lTransform = lDag.create("transform", pName);
-    MFnMesh lMesh;
-    lMesh.copy(BlendNodeNamed(pSource), lTransform);
-    MPointArray p;
-    lMesh.getPoints(p);
-    for (unsigned i = 0; i < p.length(); ++i) p[i].y += pLift;
-    lMesh.setPoints(p);
-    return lMesh.object();
-}
-
 std::string BlendNameOf(const MObject& pObject) { return MFnDependencyNode(pObject).name().asChar(); }
 
 TEST_F(VeskBlend, CreateFeedsTheBaseAndLiesUpstreamOfIt) {
     vesktest::MakeQuadGrid("grid", 2, 1, false);
     MFnBlendShapeDeformer b;
     MStatus s;
-    MObject lNode = b.create(BlendNodeNamed("grid"), MFnBlendShapeDeformer::kLocalOrigin, &s);  // the transform stands for its shape
+    MObject lNode = b.create(vesktest::NodeNamed("grid"), MFnBlendShapeDeformer::kLocalOrigin, &s);  // the transform stands for its shape
     ASSERT_TRUE(s);
     EXPECT_EQ(BlendNameOf(lNode), "blendShape1");
     EXPECT_EQ(std::string(b.typeName().asChar()), "blendShape");
@@ -60,14 +40,14 @@ TEST_F(VeskBlend, CreateFeedsTheBaseAndLiesUpstreamOfIt) {
     EXPECT_EQ(b.origin(), MFnBlendShapeDeformer::kLocalOrigin);
     EXPECT_FLOAT_EQ(b.envelope(), 1.0f);
     // Found from the base shape by an upstream walk.
-    MObject lShape = BlendNodeNamed("gridShape");
+    MObject lShape = vesktest::NodeNamed("gridShape");
     bool lFound = false;
     for (MItDependencyGraph it(lShape, MFn::kBlendShape, MItDependencyGraph::kUpstream); !it.isDone(); it.next())
         lFound = lFound || it.currentItem() == lNode;
     EXPECT_TRUE(lFound);
     // A second base object; a surface base takes surface targets.
     vesktest::MakeNurbsPatch("patch", 4, 4);
-    ASSERT_TRUE(b.addBaseObject(BlendNodeNamed("patchShape")));
+    ASSERT_TRUE(b.addBaseObject(vesktest::NodeNamed("patchShape")));
     ASSERT_TRUE(b.getBaseObjects(lBases));
     ASSERT_EQ(lBases.length(), 2u);
     EXPECT_EQ(BlendNameOf(lBases[1]), "patchShape");
@@ -75,9 +55,9 @@ TEST_F(VeskBlend, CreateFeedsTheBaseAndLiesUpstreamOfIt) {
 
 TEST_F(VeskBlend, SparseWeightsAnswerByLogicalIndexWithTheirTargetsNames) {
     vesktest::MakeQuadGrid("grid", 2, 1, false);
-    MObject lBase = BlendNodeNamed("gridShape");
-    MObject lSmile = BlendTargetCopy("gridShape", "Smile", 1.0);
-    MObject lFrown = BlendTargetCopy("gridShape", "Frown", -1.0);
+    MObject lBase = vesktest::NodeNamed("gridShape");
+    MObject lSmile = vesktest::MakeRaisedCopy("gridShape", "Smile", 1.0);
+    MObject lFrown = vesktest::MakeRaisedCopy("gridShape", "Frown", -1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     ASSERT_TRUE(b.addTarget(lBase, 0, lSmile, 1.0));
@@ -115,9 +95,9 @@ TEST_F(VeskBlend, SparseWeightsAnswerByLogicalIndexWithTheirTargetsNames) {
 
 TEST_F(VeskBlend, InBetweenTargetsComeInTheOrderAdded) {
     vesktest::MakeQuadGrid("grid", 1, 1, false);
-    MObject lBase = BlendNodeNamed("gridShape");
-    MObject lFull = BlendTargetCopy("gridShape", "Full", 2.0);
-    MObject lHalf = BlendTargetCopy("gridShape", "Half", 1.0);
+    MObject lBase = vesktest::NodeNamed("gridShape");
+    MObject lFull = vesktest::MakeRaisedCopy("gridShape", "Full", 2.0);
+    MObject lHalf = vesktest::MakeRaisedCopy("gridShape", "Half", 1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     ASSERT_TRUE(b.addTarget(lBase, 0, lFull, 1.0));
@@ -137,8 +117,8 @@ TEST_F(VeskBlend, RefusedCallsChangeNothing) {
     vesktest::MakeQuadGrid("other", 2, 2, false);
     vesktest::MakeNurbsPatch("patch", 4, 4);
     vesktest::Cmd("createNode locator -n loc");
-    MObject lBase = BlendNodeNamed("gridShape");
-    MObject lTarget = BlendTargetCopy("gridShape", "Target", 1.0);
+    MObject lBase = vesktest::NodeNamed("gridShape");
+    MObject lTarget = vesktest::MakeRaisedCopy("gridShape", "Target", 1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     ASSERT_TRUE(b.addTarget(lBase, 0, lTarget, 1.0));
@@ -147,15 +127,15 @@ TEST_F(VeskBlend, RefusedCallsChangeNothing) {
         MStatus (*call)(MFnBlendShapeDeformer&);
     };
     const Case kCases[] = {
-        {"base twice", [](MFnBlendShapeDeformer& f) { return f.addBaseObject(BlendNodeNamed("gridShape")); }},
-        {"a locator as base", [](MFnBlendShapeDeformer& f) { return f.addBaseObject(BlendNodeNamed("loc")); }},
-        {"target on no base", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("otherShape"), 1, BlendNodeNamed("TargetShape"), 1.0); }},
-        {"target of another kind", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("gridShape"), 1, BlendNodeNamed("patchShape"), 1.0); }},
-        {"the base as target", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("gridShape"), 1, BlendNodeNamed("gridShape"), 1.0); }},
-        {"the same target again", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("gridShape"), 0, BlendNodeNamed("TargetShape"), 0.5); }},
-        {"a second target at full weight 1", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("gridShape"), 0, BlendNodeNamed("otherShape"), 1.0); }},
-        {"full weight 0", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("gridShape"), 1, BlendNodeNamed("otherShape"), 0.0); }},
-        {"weight index below 0", [](MFnBlendShapeDeformer& f) { return f.addTarget(BlendNodeNamed("gridShape"), -1, BlendNodeNamed("otherShape"), 1.0); }},
+        {"base twice", [](MFnBlendShapeDeformer& f) { return f.addBaseObject(vesktest::NodeNamed("gridShape")); }},
+        {"a locator as base", [](MFnBlendShapeDeformer& f) { return f.addBaseObject(vesktest::NodeNamed("loc")); }},
+        {"target on no base", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("otherShape"), 1, vesktest::NodeNamed("TargetShape"), 1.0); }},
+        {"target of another kind", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("gridShape"), 1, vesktest::NodeNamed("patchShape"), 1.0); }},
+        {"the base as target", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("gridShape"), 1, vesktest::NodeNamed("gridShape"), 1.0); }},
+        {"the same target again", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("gridShape"), 0, vesktest::NodeNamed("TargetShape"), 0.5); }},
+        {"a second target at full weight 1", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("gridShape"), 0, vesktest::NodeNamed("otherShape"), 1.0); }},
+        {"full weight 0", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("gridShape"), 1, vesktest::NodeNamed("otherShape"), 0.0); }},
+        {"weight index below 0", [](MFnBlendShapeDeformer& f) { return f.addTarget(vesktest::NodeNamed("gridShape"), -1, vesktest::NodeNamed("otherShape"), 1.0); }},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -166,15 +146,15 @@ TEST_F(VeskBlend, RefusedCallsChangeNothing) {
         EXPECT_EQ(lBases.length(), 1u);
     }
     // A target of another point count is taken: it deforms nothing here.
-    EXPECT_TRUE(b.addTarget(lBase, 2, BlendNodeNamed("otherShape"), 1.0));
+    EXPECT_TRUE(b.addTarget(lBase, 2, vesktest::NodeNamed("otherShape"), 1.0));
     // A shape one blend shape feeds takes no second; a refused create makes no node.
     MFnBlendShapeDeformer lSecond;
     MStatus s;
     lSecond.create(lBase, MFnBlendShapeDeformer::kLocalOrigin, &s);
     EXPECT_EQ(s.statusCode(), MStatus::kInvalidParameter);
-    lSecond.create(BlendNodeNamed("patchShape"), static_cast<MFnBlendShapeDeformer::Origin>(2), &s);
+    lSecond.create(vesktest::NodeNamed("patchShape"), static_cast<MFnBlendShapeDeformer::Origin>(2), &s);
     EXPECT_EQ(s.statusCode(), MStatus::kInvalidParameter);
-    EXPECT_TRUE(BlendNodeNamed("blendShape2").isNull());
+    EXPECT_TRUE(vesktest::NodeNamed("blendShape2").isNull());
     // An empty set fails every call.
     MFnBlendShapeDeformer lEmpty;
     EXPECT_FALSE(lEmpty.addBaseObject(lBase));
@@ -185,7 +165,7 @@ TEST_F(VeskBlend, RefusedCallsChangeNothing) {
 TEST_F(VeskBlend, WeightCurvesDriveTheElements) {
     std::string lName = vesktest::MakeBlendedGrid("face", 2, 2, 2);
     ASSERT_EQ(lName, "blendShape1");
-    MFnBlendShapeDeformer b(BlendNodeNamed("blendShape1"));
+    MFnBlendShapeDeformer b(vesktest::NodeNamed("blendShape1"));
     MPlug lElement = b.findPlug("weight").elementByLogicalIndex(1);
     EXPECT_EQ(std::string(lElement.name().asChar()), "face_t1");
     MStatus s;
@@ -203,7 +183,7 @@ TEST_F(VeskBlend, WeightCurvesDriveTheElements) {
     EXPECT_NEAR(b.weight(1), 0.5, 1e-6);
     EXPECT_FALSE(b.setWeight(1, 0.2f));  // driven
     // The targets are mesh copies with their own points.
-    MFnMesh lTarget(BlendNodeNamed("face_t1Shape"), &s);
+    MFnMesh lTarget(vesktest::NodeNamed("face_t1Shape"), &s);
     ASSERT_TRUE(s);
     MPoint p;
     ASSERT_TRUE(lTarget.getPoint(0, p));
@@ -213,8 +193,8 @@ TEST_F(VeskBlend, WeightCurvesDriveTheElements) {
 
 TEST_F(VeskBlend, CallsAreCountedRecordedAndFaultable) {
     vesktest::MakeQuadGrid("grid", 1, 1, false);
-    MObject lBase = BlendNodeNamed("gridShape");
-    MObject lTarget = BlendTargetCopy("gridShape", "Target", 1.0);
+    MObject lBase = vesktest::NodeNamed("gridShape");
+    MObject lTarget = vesktest::MakeRaisedCopy("gridShape", "Target", 1.0);
     MFnBlendShapeDeformer b;
     b.create(lBase);
     vesk::ClearCounters();
@@ -234,7 +214,7 @@ TEST_F(VeskBlend, CallsAreCountedRecordedAndFaultable) {
     EXPECT_EQ(m.setPoints(lShort).statusCode(), MStatus::kInvalidParameter);
     MFnMesh lCopy;
     MStatus s;
-    lCopy.copy(BlendNodeNamed("blendShape1"), MObject::kNullObj, &s);
+    lCopy.copy(vesktest::NodeNamed("blendShape1"), MObject::kNullObj, &s);
     EXPECT_EQ(s.statusCode(), MStatus::kInvalidParameter);
 }
 
@@ -249,11 +229,11 @@ TEST_F(VeskBlend, StacksWithASkinCluster) {
         MFnBlendShapeDeformer b;
         if (lSkinFirst) {
             ASSERT_EQ(vesktest::MakeSkinnedGrid("body", 2, 1, 2), "skinCluster1");
-            lBase = BlendNodeNamed("bodyShape");
+            lBase = vesktest::NodeNamed("bodyShape");
             ASSERT_FALSE(b.create(lBase).isNull());
         } else {
             ASSERT_EQ(vesktest::MakeBlendedGrid("body", 2, 1, 1), "blendShape1");
-            lBase = BlendNodeNamed("bodyShape");
+            lBase = vesktest::NodeNamed("bodyShape");
             vesktest::Cmd("createNode joint -n j0");
             vesktest::Cmd("select -cl; select -tgl j0 body");
             vesktest::Cmd("newSkinCluster \"-toSelectedBones\"");

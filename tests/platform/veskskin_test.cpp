@@ -22,20 +22,6 @@ namespace {
 
 class VeskSkin : public vesktest::VeskTest {};
 
-MObject SkinNodeNamed(const char* pName) {
-    MSelectionList l;
-    MObject o;
-    if (l.add(pName)) l.getDependNode(0, o);
-    return o;
-}
-
-MDagPath PathNamed(const char* pName) {
-    MSelectionList l;
-    MDagPath p;
-    if (l.add(pName)) l.getDagPath(0, p);
-    return p;
-}
-
 TEST_F(VeskSkin, ComponentNamesResolveAndToggleByElements) {
     vesktest::MakeQuadGrid("grid", 2, 1, false);  // 6 vertices
     MSelectionList l;
@@ -89,7 +75,7 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
     vesktest::Cmd("createNode transform -n holder");
     std::string lName = vesktest::MakeSkinnedGrid("grid", 2, 1, 3);
     ASSERT_EQ(lName, "skinCluster1");
-    MObject lSkin = SkinNodeNamed("skinCluster1");
+    MObject lSkin = vesktest::NodeNamed("skinCluster1");
     MStatus s;
     MFnSkinCluster lFn(lSkin, &s);
     ASSERT_TRUE(s);
@@ -108,7 +94,7 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
     EXPECT_EQ(lGeom.length(), 16u);
 
     // Upstream of the shape; the bind pose downstream of each joint.
-    MObject lShape = SkinNodeNamed("gridShape");
+    MObject lShape = vesktest::NodeNamed("gridShape");
     MItDependencyGraph lUp(lShape, MFn::kSkinCluster, MItDependencyGraph::kUpstream);
     EXPECT_FALSE(lUp.isDone());
     MObject lJoint0 = lInf[0].node();
@@ -118,7 +104,7 @@ TEST_F(VeskSkin, NewSkinClusterBindsSelectedJointsWithPoseAndMatrices) {
     EXPECT_TRUE(lNotUp.isDone() || lNotUp.currentItem() != lSkin);
 
     // Nearest joint: vertex 0 at x = 0 to joint 0, vertex 2 at x = 2 to joint 2.
-    MDagPath lShapePath = PathNamed("gridShape");
+    MDagPath lShapePath = vesktest::PathNamed("gridShape");
     MDoubleArray w;
     ASSERT_TRUE(lFn.getWeights(lShapePath, MObject::kNullObj, 2, w));
     ASSERT_EQ(w.length(), 6u);
@@ -149,7 +135,7 @@ TEST_F(VeskSkin, RestPoseMembersJoinTheNewBindPose) {
         vesktest::MakeQuadGrid("g", 1, 1, false);
         vesktest::Cmd("select -cl; select -tgl a b g");
         ASSERT_EQ(vesktest::CmdArray("newSkinCluster \"-toSelectedBones\""), (std::vector<std::string>{"skinCluster1"}));
-        MObject lPose = SkinNodeNamed("bindPose1");
+        MObject lPose = vesktest::NodeNamed("bindPose1");
         ASSERT_FALSE(lPose.isNull());
         MFnDependencyNode lFn(lPose);
         EXPECT_EQ(lFn.findPlug("members").numElements(), r.mMembers);
@@ -162,8 +148,8 @@ TEST_F(VeskSkin, RestPoseMembersJoinTheNewBindPose) {
 
 TEST_F(VeskSkin, WeightsSetThroughComponentsPruneAndNormalize) {
     ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 2, 1, 2).empty());
-    MFnSkinCluster lFn(SkinNodeNamed("skinCluster1"));
-    MDagPath lShape = PathNamed("gridShape");
+    MFnSkinCluster lFn(vesktest::NodeNamed("skinCluster1"));
+    MDagPath lShape = vesktest::PathNamed("gridShape");
     vesktest::Cmd("skinPercent -prw 10000 -normalize off skinCluster1 \"gridShape\"");
     MDoubleArray w;
     lFn.getWeights(lShape, MObject::kNullObj, 0, w);
@@ -209,11 +195,11 @@ TEST_F(VeskSkin, ClusterAndPercentKeepWeightsPerGeometry) {
     ASSERT_EQ(lAnswer.size(), 2u);
     EXPECT_EQ(lAnswer[0], "grip1");  // the transform holds "grip"
     EXPECT_EQ(lAnswer[1], "grip");
-    MObject lCluster = SkinNodeNamed("grip1");
+    MObject lCluster = vesktest::NodeNamed("grip1");
     EXPECT_TRUE(lCluster.hasFn(MFn::kCluster));
     // The handle under the weighted node; the cluster downstream of it; the set fed by "message".
-    EXPECT_TRUE(PathNamed("grip").hasFn(MFn::kClusterHandle));
-    MObject lHandle = SkinNodeNamed("gripShape");
+    EXPECT_TRUE(vesktest::PathNamed("grip").hasFn(MFn::kClusterHandle));
+    MObject lHandle = vesktest::NodeNamed("gripShape");
     MItDependencyGraph lDown(lHandle, MFn::kCluster, MItDependencyGraph::kDownstream);
     ASSERT_FALSE(lDown.isDone());
     EXPECT_TRUE(lDown.currentItem() == lCluster);

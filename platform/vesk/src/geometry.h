@@ -67,5 +67,13 @@ uint32_t ShapeOfKind(uint32_t pNode, MFn::Type pType);
 // shape of the kind.
 MStatus AttachShapePath(const MDagPath& pPath, MFn::Type pType, MObject& pObject, MDagPath& pOutPath);
 
+struct Node;
+class ApiCall;
+// A new shape of the kind pKind under pParent, which must be null or a
+// transform (else the call fails with nullptr); when null, under a new
+// transform named pTransformName, left in pTransform. The shape is named
+// after its parent without the namespace, with "Shape" behind.
+Node* CreateShapeNode(ApiCall& pCall, const MObject& pParent, const char* pKind, const char* pTransformName, Node*& pTransform);
+
 }  // namespace detail
 }  // namespace vesk

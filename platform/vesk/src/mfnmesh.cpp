@@ -56,6 +56,27 @@ MStatus AttachShapePath(const MDagPath& pPath, MFn::Type pType, MObject& pObject
     return MStatus::kSuccess;
 }
 
+Node* CreateShapeNode(ApiCall& pCall, const MObject& pParent, const char* pKind, const char* pTransformName, Node*& pTransform) {
+    Host& lHost = H();
+    pTransform = nullptr;
+    uint32_t lParent = 0;
+    if (!pParent.isNull()) {
+        Node* p = lHost.GetNode(Access::Node(pParent));
+        if (!p || !p->kind->IsA(MFn::kTransform)) {
+            pCall.Done(MStatus::kInvalidParameter, "the parent is not a transform");
+            return nullptr;
+        }
+        lParent = p->id;
+    }
+    if (!lParent) {
+        pTransform = lHost.CreateNode(FindKind("transform"), pTransformName, 0);
+        lParent = pTransform->id;
+    }
+    std::string lBase = lHost.GetNode(lParent)->name;
+    size_t lColon = lBase.rfind(':');
+    return lHost.CreateNode(FindKind(pKind), (lColon == std::string::npos ? lBase : lBase.substr(lColon + 1)) + "Shape", lParent);
+}
+
 }  // namespace detail
 }  // namespace vesk
 
@@ -156,24 +177,9 @@ MObject MFnMesh::create(int pNumVertices, int pNumPolygons, const MPointArray& p
             lCall.Done(MStatus::kInvalidParameter, "vertex index out of range");
             return MObject();
         }
-    uint32_t lParent = 0;
-    if (!pParent.isNull()) {
-        Node* p = lHost.GetNode(Access::Node(pParent));
-        if (!p || !p->kind->IsA(MFn::kTransform)) {
-            lCall.Done(MStatus::kInvalidParameter, "the parent is not a transform");
-            return MObject();
-        }
-        lParent = p->id;
-    }
     Node* lTransform = nullptr;
-    if (!lParent) {
-        lTransform = lHost.CreateNode(FindKind("transform"), "polySurface", 0);
-        lParent = lTransform->id;
-    }
-    Node* lShapeParent = lHost.GetNode(lParent);
-    std::string lBase = lShapeParent->name;
-    size_t lColon = lBase.rfind(':');
-    Node* lShape = lHost.CreateNode(FindKind("mesh"), (lColon == std::string::npos ? lBase : lBase.substr(lColon + 1)) + "Shape", lParent);
+    Node* lShape = CreateShapeNode(lCall, pParent, "mesh", "polySurface", lTransform);
+    if (!lShape) return MObject();
     std::shared_ptr<GeometryData> g = std::make_shared<GeometryData>();
     MeshData& m = g->meshData;
     m.points.resize(pPoints.length());

@@ -115,23 +115,9 @@ MObject MFnMesh::copy(const MObject& pSource, const MObject& pParent, MStatus* p
         lCall.Done(MStatus::kInvalidParameter, "the source is no mesh with geometry");
         return MObject();
     }
-    uint32_t lParent = 0;
-    if (!pParent.isNull()) {
-        Node* p = lHost.GetNode(Access::Node(pParent));
-        if (!p || !p->kind->IsA(MFn::kTransform)) {
-            lCall.Done(MStatus::kInvalidParameter, "the parent is not a transform");
-            return MObject();
-        }
-        lParent = p->id;
-    }
     Node* lTransform = nullptr;
-    if (!lParent) {
-        lTransform = lHost.CreateNode(FindKind("transform"), "polySurface", 0);
-        lParent = lTransform->id;
-    }
-    std::string lBase = lHost.GetNode(lParent)->name;
-    size_t lColon = lBase.rfind(':');
-    Node* lShape = lHost.CreateNode(FindKind("mesh"), (lColon == std::string::npos ? lBase : lBase.substr(lColon + 1)) + "Shape", lParent);
+    Node* lShape = CreateShapeNode(lCall, pParent, "mesh", "polySurface", lTransform);
+    if (!lShape) return MObject();
     std::shared_ptr<GeometryData> g = std::make_shared<GeometryData>();
     g->meshData = *lSource;
     // A copy joins no set; the topology (and its adjacency) is the source's.

@@ -121,23 +121,9 @@ MObject MFnNurbsSurface::create(const MPointArray& pControlVertices, const MDoub
         lCall.Done(MStatus::kInvalidParameter, lError);
         return MObject();
     }
-    uint32_t lParent = 0;
-    if (!pParent.isNull()) {
-        Node* p = lHost.GetNode(Access::Node(pParent));
-        if (!p || !p->kind->IsA(MFn::kTransform)) {
-            lCall.Done(MStatus::kInvalidParameter, "the parent is not a transform");
-            return MObject();
-        }
-        lParent = p->id;
-    }
     Node* lTransform = nullptr;
-    if (!lParent) {
-        lTransform = lHost.CreateNode(FindKind("transform"), "nurbsSurface", 0);
-        lParent = lTransform->id;
-    }
-    std::string lBase = lHost.GetNode(lParent)->name;
-    size_t lColon = lBase.rfind(':');
-    Node* lShape = lHost.CreateNode(FindKind("nurbsSurface"), (lColon == std::string::npos ? lBase : lBase.substr(lColon + 1)) + "Shape", lParent);
+    Node* lShape = CreateShapeNode(lCall, pParent, "nurbsSurface", "nurbsSurface", lTransform);
+    if (!lShape) return MObject();
     std::shared_ptr<GeometryData> g = std::make_shared<GeometryData>();
     g->kind = GeometryData::kSurface;
     SurfaceData& s = g->surfaceData;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "vesk/mglobal.h"
+#include "vesk/mselectionlist.h"
 
 namespace vesktest {
 
@@ -62,6 +63,27 @@ std::vector<std::string> CmdArray(const std::string& pText) {
     std::vector<std::string> lOut;
     for (unsigned i = 0; i < lResult.length(); ++i) lOut.push_back(lResult[i].str());
     return lOut;
+}
+
+MObject NodeNamed(const std::string& pName) {
+    MSelectionList l;
+    MObject o;
+    if (l.add(pName.c_str())) l.getDependNode(0, o);
+    return o;
+}
+
+MPlug PlugNamed(const std::string& pName) {
+    MSelectionList l;
+    MPlug p;
+    if (l.add(pName.c_str())) l.getPlug(0, p);
+    return p;
+}
+
+MDagPath PathNamed(const std::string& pName) {
+    MSelectionList l;
+    MDagPath p;
+    if (l.add(pName.c_str())) l.getDagPath(0, p);
+    return p;
 }
 
 bool ArgumentsOf(const std::string& pCommand, std::vector<std::string>& pArgs) {

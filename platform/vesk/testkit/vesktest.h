@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "tests/support/testsupport.h"
+#include "vesk/mdagpath.h"
+#include "vesk/mobject.h"
+#include "vesk/mplug.h"
 #include "vesk/veskhost.h"
 
 namespace vesktest {
@@ -45,6 +48,11 @@ std::string Cmd(const std::string& pText);
 // Runs a text that must fail; answers whether it did.
 bool CmdFails(const std::string& pText);
 std::vector<std::string> CmdArray(const std::string& pText);
+
+// The host's node, plug or path of a name; null or empty without one.
+MObject NodeNamed(const std::string& pName);
+MPlug PlugNamed(const std::string& pName);
+MDagPath PathNamed(const std::string& pName);
 
 // The values of a command text's arguments as the interpreter reads them:
 // strings unescaped, in order (the command word itself excluded). False

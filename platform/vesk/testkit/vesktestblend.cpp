@@ -3,6 +3,7 @@
 #include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfnmesh.h"
+#include "vesktest.h"
 #include "vesktestscene.h"
 
 namespace vesktest {
@@ -30,6 +31,18 @@ std::string MakeBlendedGrid(const std::string& pName, int pNx, int pNy, int pTar
         if (!lTarget.setPoints(lMoved) || !lBlend.addTarget(lBase, k, lTarget.object(), 1.0)) return std::string();
     }
     return lBlend.name().asChar();
+}
+
+MObject MakeRaisedCopy(const char* pSource, const char* pName, double pLift, const char* pParent) {
+    MFnDagNode lDag;
+    MObject lTransform = lDag.create("transform", pName, pParent ? NodeNamed(pParent) : MObject::kNullObj);
+    MFnMesh lMesh;
+    lMesh.copy(NodeNamed(pSource), lTransform);
+    MPointArray p;
+    lMesh.getPoints(p);
+    for (unsigned i = 0; i < p.length(); ++i) p[i].y += pLift;
+    lMesh.setPoints(p);
+    return lMesh.object();
 }
 
 }  // namespace vesktest
