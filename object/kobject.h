@@ -370,6 +370,9 @@ public:
     int GetReplaceCount() const { return static_cast<int>(mReplaces.size()); }
 
 protected:
+    // Room for pCount properties in the list, for a class that knows how
+    // many it declares.
+    void PropertyListReserve(int pCount);
     // A name made unique among the properties, counting "name", "name 0",
     // "name 1" ... as CreatePropertyFromType does.
     KString MakeUniquePropertyName(char const* pName) const;

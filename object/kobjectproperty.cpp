@@ -119,6 +119,10 @@ int KObject::PropertyAddToList(KProperty* pProperty) {
     return -1;
 }
 
+void KObject::PropertyListReserve(int pCount) {
+    if (pCount > 0 && static_cast<size_t>(pCount) > mProperties.capacity()) mProperties.reserve(static_cast<size_t>(pCount));
+}
+
 bool KObject::PropertyRemoveFromList(KProperty* pProperty) {
     return PropertyIndexRemoveFromList(GetPropertyIndex(pProperty));
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
-#include <vector>
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
@@ -102,24 +101,27 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
 
 void KVynNode::PublishProperties() {
     // What is wrapped already, gathered once: scanned while short (a new
-    // node's fifty), hashed once it grows past that.
-    std::vector<KProperty*> lWrappedList;
-    std::unordered_set<KProperty*> lWrappedSet;
+    // node's fifty, kept on the stack), hashed once it grows past that.
     size_t const kScanned = 128;
+    KProperty* lWrappedList[kScanned];
+    size_t lListed = 0;
+    std::unordered_set<KProperty*> lWrappedSet;
     auto lWrapped = [&](KProperty* pProperty) {
         if (!lWrappedSet.empty()) return lWrappedSet.count(pProperty) != 0;
-        return std::find(lWrappedList.begin(), lWrappedList.end(), pProperty) != lWrappedList.end();
+        return std::find(lWrappedList, lWrappedList + lListed, pProperty) != lWrappedList + lListed;
     };
     auto lMarkWrapped = [&](KProperty* pProperty) {
         if (!lWrappedSet.empty()) {
             lWrappedSet.insert(pProperty);
-            return;
+        } else if (lListed < kScanned) {
+            lWrappedList[lListed++] = pProperty;
+        } else {
+            lWrappedSet.insert(lWrappedList, lWrappedList + lListed);
+            lWrappedSet.insert(pProperty);
         }
-        lWrappedList.push_back(pProperty);
-        if (lWrappedList.size() > kScanned) lWrappedSet.insert(lWrappedList.begin(), lWrappedList.end());
     };
     int const lCount = mPropertySet->GetPropertyCount();
-    lWrappedList.reserve(static_cast<size_t>(GetPropertyCount() + lCount));
+    ReservePropertyCount(GetPropertyCount() + lCount);
     for (int i = 0; i < GetPropertyCount(); ++i)
         if (KProperty* lKProperty = GetProperty(i)->GetKProperty()) lMarkWrapped(lKProperty);
     for (int i = 0; i < lCount; ++i) {

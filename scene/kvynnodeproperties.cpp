@@ -68,6 +68,11 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_INIT)
 #undef KVYN_NODE_PROPERTY_INIT
 
+    // The static members, the two object lists and the four made below.
+#define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
+    PropertyListReserve(0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2 + 4);
+#undef KVYN_NODE_PROPERTY_COUNT
+
 #define KVYN_REGISTER(Name) \
     RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set)
     // Registration order: the stiffness members come before "AxisLen".

@@ -105,6 +105,10 @@ void KVynObject::AddProperty(KVynUserProperty* pProperty) {
     PropertyAdded(pProperty);
 }
 
+void KVynObject::ReservePropertyCount(int pCount) {
+    if (pCount > mUserProperties.GetCapacity()) mUserProperties.Reserve(pCount);
+}
+
 void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
     if (!pProperty) return;
     int const lIndex = mUserProperties.Find(pProperty);

@@ -79,6 +79,8 @@ public:
     void AddProperty(KVynUserProperty* pProperty);
     void RemoveProperty(KVynUserProperty* pProperty);
     int GetPropertyCount() const { return mUserProperties.GetCount(); }
+    // Room for pCount entries, for a caller about to add many.
+    void ReservePropertyCount(int pCount);
     int GetPropertyCount(KVynUserProperty::EFlags pFlag) const;
     KVynUserProperty* GetProperty(int pIndex) const;
     // The first entry wrapping exactly that kernel property.

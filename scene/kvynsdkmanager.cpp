@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "kernel/base/kbaselib.h"
 #include "attributes/kvynentity.h"
@@ -453,12 +454,14 @@ KVynPose* KVynSdkManager::AllocateKVynPose(char const* pName, bool pBindPose) {
 KVynUserProperty* KVynSdkManager::AllocateKVynUserProperty(char const* pName, char const* pTypeName,
                                                            char const* pLabel) {
     if (!pName || !pLabel) return nullptr;
-    return new KVynUserProperty(*this, pName, pTypeName, pLabel);
+    void* lSlot = mUserPropertyPool.Allocate();
+    return lSlot ? new (lSlot) KVynUserProperty(*this, pName, pTypeName, pLabel) : nullptr;
 }
 
 KVynUserProperty* KVynSdkManager::AllocateKVynUserProperty(KProperty* pProperty) {
     if (!pProperty) return nullptr;
-    return new KVynUserProperty(*this, pProperty);
+    void* lSlot = mUserPropertyPool.Allocate();
+    return lSlot ? new (lSlot) KVynUserProperty(*this, pProperty) : nullptr;
 }
 
 KVynThumbnail* KVynSdkManager::AllocateKVynThumbnail() { return new KVynThumbnail; }
@@ -469,7 +472,16 @@ KVynSceneInfo* KVynSdkManager::AllocateKVynSceneInfo() { return new KVynSceneInf
 void KVynSdkManager::DeleteScene(void* pScene) { delete static_cast<KVynScene*>(pScene); }
 // A pose's destructor destroys its property handler.
 void KVynSdkManager::DeletePose(void* pPose) { delete static_cast<KVynPose*>(pPose); }
-void KVynSdkManager::DeleteUserProperty(void* pProperty) { delete static_cast<KVynUserProperty*>(pProperty); }
+void KVynSdkManager::DeleteUserProperty(void* pProperty) {
+    KVynUserProperty* lProperty = static_cast<KVynUserProperty*>(pProperty);
+    // An allocator of a derived manager may have made it with new.
+    if (!mUserPropertyPool.Owns(lProperty)) {
+        delete lProperty;
+        return;
+    }
+    lProperty->~KVynUserProperty();
+    mUserPropertyPool.Release(lProperty);
+}
 void KVynSdkManager::DeleteThumbnail(void* pThumbnail) { delete static_cast<KVynThumbnail*>(pThumbnail); }
 void KVynSdkManager::DeleteSceneInfo(void* pSceneInfo) { delete static_cast<KVynSceneInfo*>(pSceneInfo); }
 

@@ -13,6 +13,7 @@
 
 #include "kernel/base/kerror.h"
 #include "kernel/strings/kstring.h"
+#include "scene/kvynuserpropertypool.h"
 
 class KProperty;
 class KRenamingStrategy;
@@ -409,6 +410,8 @@ private:
     NameIndex mTextureNames;
     HolderIndex mHolders;
     UserPropertyNames mUserPropertyNames;
+    // The storage of the user properties the manager allocates itself.
+    KVynUserPropertyPool mUserPropertyPool;
     // Creation serials of the named kinds: they order same-named objects.
     uint64_t mNextSerial = 0;
 
