@@ -156,6 +156,35 @@ FactsTable& Table() {
 int gParkedFacts = 0;
 int const kParkedFactsFloor = 1024;
 
+// The records last found for descriptions with a borrowed name and no
+// label, by a cheap key of their identity fields: every node of a class sets
+// its properties up through the same few descriptions, and a hit costs a
+// few comparisons instead of hashing the whole description. Emptied when
+// records are freed.
+size_t const kRecentFactsCount = 256;
+KPropertyFacts* gRecentFacts[kRecentFactsCount] = {};
+
+template <class T>
+uint64_t FactsWord(T const& pValue) {
+    uint64_t lWord = 0;
+    memcpy(&lWord, &pValue, sizeof pValue < sizeof lWord ? sizeof pValue : sizeof lWord);
+    return lWord;
+}
+
+bool IsRecentFactsKind(KPropertyFacts const& pFacts) { return !pFacts.mNameOwned && !pFacts.mLabel; }
+
+size_t RecentFactsSlot(KPropertyFacts const& pFacts) {
+    uint64_t lKey = reinterpret_cast<uintptr_t>(pFacts.mName);
+    lKey = lKey * 31u + reinterpret_cast<uintptr_t>(pFacts.mDataType);
+    lKey = lKey * 31u + FactsWord(pFacts.mGetter);
+    lKey = lKey * 31u + FactsWord(pFacts.mTypedGetter);
+    lKey = lKey * 31u + FactsWord(pFacts.mAsStringFunc);
+    lKey = lKey * 31u + FactsWord(pFacts.mMin);
+    lKey = lKey * 31u + FactsWord(pFacts.mMax);
+    lKey = lKey * 31u + static_cast<uint64_t>(pFacts.mType);
+    return static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> 56) % kRecentFactsCount;
+}
+
 void FreeFacts(KPropertyFacts* pFacts) {
     if (pFacts->mNameOwned) delete[] pFacts->mName;
     delete[] pFacts->mLabel;
@@ -174,25 +203,36 @@ void SweepParkedFacts() {
         }
     }
     gParkedFacts = 0;
+    for (KPropertyFacts*& lRecent : gRecentFacts) lRecent = nullptr;
+}
+
+KPropertyFacts* TakeFacts(KPropertyFacts* pFound) {
+    if (pFound->mRefs == 0) --gParkedFacts;
+    if (pFound->mRefs >= 0) ++pFound->mRefs;
+    return pFound;
 }
 
 KPropertyFacts const* Acquire(KPropertyFacts const& pFacts) {
+    bool const lRecentKind = IsRecentFactsKind(pFacts);
+    size_t const lSlot = lRecentKind ? RecentFactsSlot(pFacts) : 0;
+    if (lRecentKind && gRecentFacts[lSlot] && SameFacts(*gRecentFacts[lSlot], pFacts))
+        return TakeFacts(gRecentFacts[lSlot]);
     FactsTable& lTable = Table();
     KPropertyFacts lKey = pFacts;
     lKey.mHash = HashOf(pFacts);
     auto lIt = lTable.find(&lKey);
+    KPropertyFacts* lFound = nullptr;
     if (lIt != lTable.end()) {
-        KPropertyFacts* lFound = const_cast<KPropertyFacts*>(*lIt);
-        if (lFound->mRefs == 0) --gParkedFacts;
-        if (lFound->mRefs >= 0) ++lFound->mRefs;
-        return lFound;
+        lFound = TakeFacts(const_cast<KPropertyFacts*>(*lIt));
+    } else {
+        lFound = new KPropertyFacts(lKey);
+        if (lKey.mNameOwned) lFound->mName = HeapCopy(lKey.mName);
+        lFound->mLabel = lKey.mLabel ? HeapCopy(lKey.mLabel) : nullptr;
+        lFound->mRefs = 1;
+        lTable.insert(lFound);
     }
-    KPropertyFacts* lNew = new KPropertyFacts(lKey);
-    if (lKey.mNameOwned) lNew->mName = HeapCopy(lKey.mName);
-    lNew->mLabel = lKey.mLabel ? HeapCopy(lKey.mLabel) : nullptr;
-    lNew->mRefs = 1;
-    lTable.insert(lNew);
-    return lNew;
+    if (lRecentKind) gRecentFacts[lSlot] = lFound;
+    return lFound;
 }
 
 void Release(KPropertyFacts const* pFacts) {

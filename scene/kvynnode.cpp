@@ -287,6 +287,14 @@ KVynNode* KVynNode::GetChild(int pIndex) const {
 bool KVynNode::IsSelfOrAncestor(KVynNode const* pNode) const {
     if (!pNode) return false;
     if (pNode == this) return true;
+    if (pNode->GetChildCount() == 0) {
+        // The turns below, without the list: two steps up, then the walk
+        // down is done.
+        KVynNode const* lParent = GetParent();
+        if (!lParent) return false;
+        if (lParent == pNode) return true;
+        return lParent->GetParent() == pNode;
+    }
     // Up from this node and down through pNode's subtree in turns: the
     // first walk to finish decides, so the cost is the smaller of the two.
     KVynNode const* lUp = GetParent();

@@ -130,7 +130,7 @@ void KVynNode::PublishProperties() {
         KVynUserProperty* lUser = GetSdkManager().CreateKVynUserProperty(lProperty);
         if (!lUser) continue;
         lMarkWrapped(lProperty);
-        AddProperty(lUser);
+        AddNewProperty(lUser);
         lUser->SetPropertyHandler(mPropertySet);
     }
 }
@@ -141,9 +141,13 @@ void KVynNode::PropertyAdded(KVynUserProperty* pProperty) {
     KVynTakeNodeContainer::PropertyAdded(pProperty);
     // A later user property of one of the four names does not replace the
     // first: look-ups by name find the first too.
-    KString const lName = pProperty->GetName();
+    KProperty* lKProperty = pProperty->GetKProperty();
+    char const* lKName = lKProperty ? lKProperty->GetPropertyName() : nullptr;
+    KString const lName = lKName ? KString() : pProperty->GetName();
+    char const* const lText = lKName ? lKName : lName.ToChars();
     for (int i = 0; i < 4; ++i)
-        if (!mTransformUserProperties[i] && lName == kTransformNames[i]) mTransformUserProperties[i] = pProperty;
+        if (!mTransformUserProperties[i] && std::strcmp(lText, kTransformNames[i]) == 0)
+            mTransformUserProperties[i] = pProperty;
 }
 
 void KVynNode::PropertyRemoved(KVynUserProperty* pProperty) {

@@ -17,8 +17,13 @@ KArrayTemplate<KVynNode*>& KVynNodeFinder::Apply(KVynNode& pRoot) {
 }
 
 void KVynNodeFinder::ApplyRecursive(KVynNode& pNode) {
-    // Node first, then its children in index order, on an explicit stack.
-    std::vector<KVynNode*> lStack(1, &pNode);
+    // Node first, then its children in index order, on an explicit stack
+    // (none needed for a leaf).
+    if (CheckNode(pNode)) mResult.Add(&pNode);
+    if (pNode.GetChildCount() <= 0) return;
+    std::vector<KVynNode*> lStack;
+    for (int i = pNode.GetChildCount() - 1; i >= 0; --i)
+        if (KVynNode* lChild = pNode.GetChild(i)) lStack.push_back(lChild);
     while (!lStack.empty()) {
         KVynNode* lNode = lStack.back();
         lStack.pop_back();

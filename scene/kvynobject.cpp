@@ -94,6 +94,14 @@ bool KVynObject::HasProperty(KVynUserProperty* pProperty) const {
 
 void KVynObject::AddProperty(KVynUserProperty* pProperty) {
     if (!pProperty || HasProperty(pProperty)) return;
+    AppendProperty(pProperty);
+}
+
+void KVynObject::AddNewProperty(KVynUserProperty* pProperty) {
+    if (pProperty) AppendProperty(pProperty);
+}
+
+void KVynObject::AppendProperty(KVynUserProperty* pProperty) {
     if (mUserProperties.Add(pProperty) < 0) return;
     if (mPropertyIndex) {
         mPropertyIndex->mMembers.insert(pProperty);

@@ -90,8 +90,14 @@ public:
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 
+protected:
+    // AddProperty for a property known not to be listed yet (just made):
+    // no membership check.
+    void AddNewProperty(KVynUserProperty* pProperty);
+
 private:
     KVynObject(KVynObject const&) = delete;
+    void AppendProperty(KVynUserProperty* pProperty);
 
     KName mName;
     KArrayTemplate<KVynUserProperty*> mUserProperties;
