@@ -161,7 +161,8 @@ int const kParkedFactsFloor = 1024;
 // its properties up through the same few descriptions, and a hit costs a
 // few comparisons instead of hashing the whole description. Emptied when
 // records are freed.
-size_t const kRecentFactsCount = 256;
+size_t const kRecentFactsBits = 12;
+size_t const kRecentFactsCount = size_t(1) << kRecentFactsBits;
 KPropertyFacts* gRecentFacts[kRecentFactsCount] = {};
 
 template <class T>
@@ -182,7 +183,7 @@ size_t RecentFactsSlot(KPropertyFacts const& pFacts) {
     lKey = lKey * 31u + FactsWord(pFacts.mMin);
     lKey = lKey * 31u + FactsWord(pFacts.mMax);
     lKey = lKey * 31u + static_cast<uint64_t>(pFacts.mType);
-    return static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> 56) % kRecentFactsCount;
+    return static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> (64 - kRecentFactsBits));
 }
 
 void FreeFacts(KPropertyFacts* pFacts) {
