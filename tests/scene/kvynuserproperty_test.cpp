@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "attributes/kvyncolor.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
 #include "scene/kvynobject.h"
 #include "scene/kvynsdkmanager.h"
+#include "scene/kvynuserpropertypool.h"
 #include "tests/scene/countinghandler.h"
 
 using scenetest::CountingHandler;
@@ -328,6 +331,66 @@ TEST_F(KVynUserPropertyFixture, LinkedPropertyOutlivesItsHandler) {
     EXPECT_STREQ(lProperty.GetName().ToChars(), "p");
     EXPECT_TRUE(lProperty.GetFlag(KVynUserProperty::kAnimatable));
     lProperty.SetDefaultValue(1.0);
+}
+
+}  // namespace
+
+// ---- Storage of the manager's user properties
+
+namespace {
+
+TEST(KVynUserPropertyPool, SlotsAreReusedAndTheStorageGoesWithTheLast) {
+    vynsdk_400::KVynUserPropertyPool lPool;
+    std::vector<void*> lSlots;
+    for (int i = 0; i < 300; ++i) lSlots.push_back(lPool.Allocate());  // over several chunks
+    EXPECT_EQ(300u, std::set<void*>(lSlots.begin(), lSlots.end()).size());
+    size_t const lChunks = lPool.GetChunkCount();
+    EXPECT_GT(lChunks, 1u);
+    int lOutside = 0;
+    EXPECT_FALSE(lPool.Owns(&lOutside));
+    for (void* lSlot : lSlots) EXPECT_TRUE(lPool.Owns(lSlot));
+    lPool.Release(lSlots[7]);
+    EXPECT_EQ(lSlots[7], lPool.Allocate());
+    EXPECT_EQ(lChunks, lPool.GetChunkCount());
+    for (void* lSlot : lSlots) lPool.Release(lSlot);
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+    EXPECT_FALSE(lPool.Owns(lSlots[0]));
+}
+
+// Makes the properties named "N..." itself; the manager must free each the
+// way it was made (a sanitised build reports a mismatch).
+class NewingManager : public KVynSdkManager {
+public:
+    int mNewed = 0;
+
+protected:
+    using KVynSdkManager::AllocateKVynUserProperty;
+    KVynUserProperty* AllocateKVynUserProperty(char const* pName, char const* pTypeName,
+                                               char const* pLabel) override {
+        if (!pName || pName[0] != 'N') return KVynSdkManager::AllocateKVynUserProperty(pName, pTypeName, pLabel);
+        ++mNewed;
+        return new KVynUserProperty(*this, pName, pTypeName, pLabel);
+    }
+};
+
+TEST(KVynUserPropertyPool, ManagerFreesPooledAndDerivedOnesAlike) {
+    NewingManager lManager;
+    std::vector<KVynUserProperty*> lMade;
+    for (char const* lName : {"P1", "N1", "P2", "N2", "P3", "N3"})
+        lMade.push_back(lManager.CreateKVynUserProperty(lName, "Real", lName));
+    EXPECT_EQ(3, lManager.mNewed);
+    EXPECT_EQ(6u, std::set<KVynUserProperty*>(lMade.begin(), lMade.end()).size());
+    EXPECT_TRUE(lManager.DestroyKVynUserProperty(lMade[1]));
+    EXPECT_TRUE(lManager.DestroyKVynUserProperty(lMade[2]));
+    EXPECT_EQ(nullptr, lManager.FindKVynUserProperty("N1"));
+    EXPECT_EQ(nullptr, lManager.FindKVynUserProperty("P2"));
+    // A new one may take a freed slot; the others keep theirs.
+    KVynUserProperty* lAgain = lManager.CreateKVynUserProperty("P4", "Real", "");
+    for (size_t i : {0u, 3u, 4u, 5u})
+        EXPECT_EQ(lMade[i], lManager.FindKVynUserProperty(lMade[i]->GetName().ToChars()));
+    EXPECT_EQ(lAgain, lManager.FindKVynUserProperty("P4"));
+    EXPECT_STREQ("P4", lAgain->GetName().ToChars());
 }
 
 }  // namespace
