@@ -48,6 +48,12 @@ void KHdlManager::InitMultithread() {
 
 KHdlSlot* KHdlManager::AllocateHdl(KPlug* pPlug, int pId) {
     Lock();
+    KHdlSlot* lSlot = TakeSlot(pPlug, pId);
+    Unlock();
+    return lSlot;
+}
+
+KHdlSlot* KHdlManager::TakeSlot(KPlug* pPlug, int pId) {
     if (!mFreeHead) {
         KHdlSlot* lPage = new KHdlSlot[kSlotsPerPage];
         for (int i = 0; i < kSlotsPerPage; ++i) {
@@ -63,7 +69,6 @@ KHdlSlot* KHdlManager::AllocateHdl(KPlug* pPlug, int pId) {
     lSlot->mNext = nullptr;
     lSlot->mId = pId;
     lSlot->mPlug = pPlug;
-    Unlock();
     return lSlot;
 }
 
@@ -71,7 +76,7 @@ void KHdlManager::AllocateHdlFor(KPlug* pPlug) {
     if (!pPlug) return;
     Lock();
     // Checked again under the lock: another thread may have asked first.
-    if (!pPlug->mHdlSlot && pPlug->mId != 0) pPlug->mHdlSlot = AllocateHdl(pPlug, pPlug->mId);
+    if (!pPlug->mHdlSlot && pPlug->mId != 0) pPlug->mHdlSlot = TakeSlot(pPlug, pPlug->mId);
     Unlock();
 }
 

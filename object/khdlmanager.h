@@ -36,6 +36,8 @@ public:
     int GetFreeSlotCount() const;
 
 private:
+    // AllocateHdl with the lock already held.
+    KHdlSlot* TakeSlot(KPlug* pPlug, int pId);
     void Lock();
     void Unlock();
 

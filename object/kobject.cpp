@@ -329,6 +329,8 @@ int KObject::GetPrefixClassId() const { return -1; }
 
 KString KObject::GetObjectFullPrefixName() {
     // Walk up the prefix parents without recursion; a cycle ends the chain.
+    KObject* lParent = GetPrefixParent();
+    if (!lParent || lParent == this) return ConcatPrefixes(KString(), GetObjectPrefixName());
     std::vector<KObject*> lChain;
     std::unordered_set<KObject*> lSeen;
     for (KObject* lObject = this; lObject && lSeen.insert(lObject).second; lObject = lObject->GetPrefixParent())

@@ -491,7 +491,8 @@ char const* KProperty::GetPropertyTypeName() const {
 kPropertyType KProperty::GetPropertyTypeFromTypeName(char const* pName) {
     if (!pName) return kPropertyTypeUnknown;
     for (int i = 0; i < kPropertyTypeCount; ++i)
-        if (strcmp(kPropertyTypeNames[i], pName) == 0) return static_cast<kPropertyType>(i);
+        if (kPropertyTypeNames[i][0] == pName[0] && strcmp(kPropertyTypeNames[i], pName) == 0)
+            return static_cast<kPropertyType>(i);
     return kPropertyTypeUnknown;
 }
 
