@@ -708,11 +708,13 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
 }
 
 void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName, KObject* pOwner) {
+    // A text lasts until the record's next one: the type is kept, the flags
+    // are looked at at once.
     KString lTypeName(FieldReadC());
-    KString lFlags(FieldReadC());
-    bool const lAnimatable = lFlags.Find('A') >= 0;
-    bool const lUser = lFlags.Find('U') >= 0;
-    bool const lAnimated = lFlags.Find('+') >= 0;
+    char const* const lFlags = FieldReadC();
+    bool const lAnimatable = std::strchr(lFlags, 'A') != nullptr;
+    bool const lUser = std::strchr(lFlags, 'U') != nullptr;
+    bool const lAnimated = std::strchr(lFlags, '+') != nullptr;
     KDataType* lDataType = lAnimatable ? KDataTypeGet(lTypeName) : nullptr;
     kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType)
                                             : KProperty::GetPropertyTypeFromTypeName(lTypeName);

@@ -100,13 +100,15 @@ uint32_t HashOf(KPropertyFacts const& pFacts) {
     return lHash;
 }
 
+// The fields a set-up step changes alone (type, name, range) are compared
+// first, the texts last.
 bool SameFacts(KPropertyFacts const& pA, KPropertyFacts const& pB) {
-    if (pA.mNameOwned != pB.mNameOwned) return false;
-    if (pA.mNameOwned ? !SameText(pA.mName, pB.mName) : pA.mName != pB.mName) return false;
-    return SameText(pA.mLabel, pB.mLabel) && pA.mDataType == pB.mDataType && pA.mGetter == pB.mGetter &&
-           pA.mSetter == pB.mSetter && pA.mTypedGetter == pB.mTypedGetter && pA.mTypedSetter == pB.mTypedSetter &&
-           pA.mAsStringFunc == pB.mAsStringFunc && SameDouble(pA.mMin, pB.mMin) && SameDouble(pA.mMax, pB.mMax) &&
-           pA.mType == pB.mType;
+    if (pA.mNameOwned != pB.mNameOwned || pA.mType != pB.mType) return false;
+    if (!pA.mNameOwned && pA.mName != pB.mName) return false;
+    return pA.mDataType == pB.mDataType && SameDouble(pA.mMin, pB.mMin) && SameDouble(pA.mMax, pB.mMax) &&
+           pA.mGetter == pB.mGetter && pA.mSetter == pB.mSetter && pA.mTypedGetter == pB.mTypedGetter &&
+           pA.mTypedSetter == pB.mTypedSetter && pA.mAsStringFunc == pB.mAsStringFunc &&
+           (!pA.mNameOwned || SameText(pA.mName, pB.mName)) && SameText(pA.mLabel, pB.mLabel);
 }
 
 struct FactsHash {
