@@ -59,6 +59,10 @@ bool KVynNode::SetEntity(KVynEntity* pEntity, bool pAsRoot) {
         // Leaving never fails, whatever the names.
         lFinder.SetState(KVynNodeFinderDuplicateName::eCheckNode, false);
         lFinder.SetState(KVynNodeFinderDuplicateName::eCheckGobo, false);
+    } else if (!pAsRoot && GetChildCount() == 0) {
+        // Names are checked within the subtree only: a lone node's cannot
+        // clash.
+        lFinder.SetState(KVynNodeFinderDuplicateName::eCheckNode, false);
     }
     lFinder.Apply(*this);
     if (pEntity) {
