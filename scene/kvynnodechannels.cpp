@@ -146,7 +146,8 @@ void KVynNode::PropertyAdded(KVynUserProperty* pProperty) {
     KString const lName = lKName ? KString() : pProperty->GetName();
     char const* const lText = lKName ? lKName : lName.ToChars();
     for (int i = 0; i < 4; ++i)
-        if (!mTransformUserProperties[i] && std::strcmp(lText, kTransformNames[i]) == 0)
+        if (!mTransformUserProperties[i] && lText[0] == kTransformNames[i][0] &&
+            std::strcmp(lText, kTransformNames[i]) == 0)
             mTransformUserProperties[i] = pProperty;
 }
 
