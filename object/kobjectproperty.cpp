@@ -7,6 +7,7 @@
 
 #include "object/kdatatype.h"
 #include "object/kobject.h"
+#include "object/kplugdeathwatch.h"
 #include "object/kproperty.h"
 #include "object/kpropertytemplate.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "object/khdlmanager.h"
+#include "object/kplugdeathwatch.h"
 #include "object/kplugfilter.h"
 
 namespace {

@@ -301,27 +301,6 @@ private:
     int32_t mId;  // the sequence id the slot takes; 0 once released
 };
 
-// Tells whether a plug was deleted while watched, without the handle slot a
-// weak handle takes: the plug's destructor clears every watch on it. Watches
-// live on the stack of the thread that made them and nest; the plug must be
-// live when the watch is made.
-class KPlugDeathWatch {
-public:
-    explicit KPlugDeathWatch(KPlug* pPlug);
-    ~KPlugDeathWatch();
-    KPlugDeathWatch(KPlugDeathWatch const&) = delete;
-    KPlugDeathWatch& operator=(KPlugDeathWatch const&) = delete;
-
-    // Null once the plug is deleted.
-    KPlug* Get() const { return mPlug; }
-    bool IsAlive() const { return mPlug != nullptr; }
-
-private:
-    friend class KPlug;
-    KPlug* mPlug;
-    KPlugDeathWatch* mPrevious;
-};
-
 // Counted start and stop of the plug system: the first start opens the
 // handle manager; the last stop deletes the class tables and closes it.
 void KPlug_Init();

@@ -10,6 +10,7 @@
 #include "object/kclassidfilter.h"
 #include "object/kdataplug.h"
 #include "object/khdlmanager.h"
+#include "object/kplugdeathwatch.h"
 
 namespace {
 
