@@ -385,27 +385,42 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
         mFlags |= kSmallIndex;
     }
     // Each value's payload must lie inside the record; the count of values
-    // walked so far stays, also when one is found bad.
+    // walked so far stays, also when one is found bad. Small offsets are
+    // gathered apart first: stores through bytes would make every member
+    // be read again.
+    uint8_t lSmallOffsets[sizeof(mSmall)] = {};
     int64_t lOffset = 0;
     int64_t const lLength = pLength;
-    for (int i = 0; i < pCount; ++i) {
-        if (lOffset >= lLength) return false;
+    int lWalked = 0;
+    bool lOk = true;
+    for (; lWalked < pCount; ++lWalked) {
+        if (lOffset >= lLength) {
+            lOk = false;
+            break;
+        }
         int64_t lPayload = lOffset + 1;
         int64_t lSize = FixedPayloadSize(lBytes[lOffset]);
         if (lSize <= 0) {
-            if (lSize == 0) return false;  // unknown code: the walk stops on it
-            if (lPayload + 4 > lLength) return false;
+            // An unknown code: the walk stops on it.
+            if (lSize == 0 || lPayload + 4 > lLength) {
+                lOk = false;
+                break;
+            }
             lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
         }
-        if (lPayload + lSize > lLength) return false;
+        if (lPayload + lSize > lLength) {
+            lOk = false;
+            break;
+        }
         if (lOffsets)
-            lOffsets[i] = static_cast<int32_t>(lPayload);
-        else if (i > 0)
-            mSmall[i - 1] = static_cast<uint8_t>(lPayload);  // below 256: inside the record
-        mValueCount = i + 1;
+            lOffsets[lWalked] = static_cast<int32_t>(lPayload);
+        else if (lWalked > 0)
+            lSmallOffsets[lWalked - 1] = static_cast<uint8_t>(lPayload);  // below 256: inside the record
         lOffset = lPayload + lSize;
     }
-    return true;
+    if (!lOffsets) std::memcpy(mSmall, lSmallOffsets, sizeof(mSmall));
+    mValueCount = lWalked;
+    return lOk;
 }
 
 char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
@@ -423,44 +438,90 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 // before; a zero byte otherwise ends the text.
 namespace {
 
-// DecodeText for a text of 4 to 16 bytes without a zero byte (most are),
-// in words that may overlap: its length; SIZE_MAX for other texts.
-inline size_t CopyPlainShortText(char const* pStored, size_t pSize, char* pOut) {
-    if (pSize >= 8 && pSize <= 16) {
+// Texts are mostly short: up to 16 bytes are searched and copied in words
+// (which may overlap) rather than through calls.
+inline uint64_t Load64(char const* pBytes) {
+    uint64_t lWord;
+    std::memcpy(&lWord, pBytes, 8);
+    return lWord;
+}
+
+inline uint32_t Load32(char const* pBytes) {
+    uint32_t lWord;
+    std::memcpy(&lWord, pBytes, 4);
+    return lWord;
+}
+
+// Index of the first zero byte of the pSize (at most 16) bytes at pBytes,
+// or pSize.
+inline size_t FirstZeroShort(char const* pBytes, size_t pSize) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The lowest byte flagged is the first zero: a borrow only runs on
+    // from a zero byte.
+    if (pSize >= 8) {
         const uint64_t kOnes = 0x0101010101010101ull;
         const uint64_t kHigh = 0x8080808080808080ull;
-        uint64_t lFirst, lLast;
-        std::memcpy(&lFirst, pStored, 8);
-        std::memcpy(&lLast, pStored + pSize - 8, 8);
-        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
-        std::memcpy(pOut, &lFirst, 8);
-        std::memcpy(pOut + pSize - 8, &lLast, 8);
-        return pSize;
+        uint64_t lFirst = Load64(pBytes);
+        uint64_t lZeros = (lFirst - kOnes) & ~lFirst & kHigh;
+        if (lZeros) return static_cast<size_t>(__builtin_ctzll(lZeros) >> 3);
+        uint64_t lLast = Load64(pBytes + pSize - 8);
+        lZeros = (lLast - kOnes) & ~lLast & kHigh;
+        return lZeros ? pSize - 8 + static_cast<size_t>(__builtin_ctzll(lZeros) >> 3) : pSize;
     }
-    if (pSize >= 4 && pSize < 8) {
+    if (pSize >= 4) {
         const uint32_t kOnes = 0x01010101u;
         const uint32_t kHigh = 0x80808080u;
-        uint32_t lFirst, lLast;
-        std::memcpy(&lFirst, pStored, 4);
-        std::memcpy(&lLast, pStored + pSize - 4, 4);
-        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
+        uint32_t lFirst = Load32(pBytes);
+        uint32_t lZeros = (lFirst - kOnes) & ~lFirst & kHigh;
+        if (lZeros) return static_cast<size_t>(__builtin_ctz(lZeros) >> 3);
+        uint32_t lLast = Load32(pBytes + pSize - 4);
+        lZeros = (lLast - kOnes) & ~lLast & kHigh;
+        return lZeros ? pSize - 4 + static_cast<size_t>(__builtin_ctz(lZeros) >> 3) : pSize;
+    }
+#endif
+    for (size_t i = 0; i < pSize; ++i)
+        if (pBytes[i] == 0) return i;
+    return pSize;
+}
+
+// Copies pSize (at most 16) bytes to a place apart from them.
+inline void CopyShort(char* pOut, char const* pBytes, size_t pSize) {
+    if (pSize >= 8) {
+        uint64_t lFirst = Load64(pBytes), lLast = Load64(pBytes + pSize - 8);
+        std::memcpy(pOut, &lFirst, 8);
+        std::memcpy(pOut + pSize - 8, &lLast, 8);
+    } else if (pSize >= 4) {
+        uint32_t lFirst = Load32(pBytes), lLast = Load32(pBytes + pSize - 4);
         std::memcpy(pOut, &lFirst, 4);
         std::memcpy(pOut + pSize - 4, &lLast, 4);
-        return pSize;
+    } else {
+        for (size_t i = 0; i < pSize; ++i) pOut[i] = pBytes[i];
     }
-    return SIZE_MAX;
 }
+
+const size_t kShortText = 16;
 
 }  // namespace
 
 size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
     // pOut lies apart from pStored: the parts are copied straight to their
     // places.
-    size_t lShort = CopyPlainShortText(pStored, pSize, pOut);
-    if (lShort != SIZE_MAX) return lShort;
-    char const* lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
+    bool lShort = pSize <= kShortText;
+    char const* lZero;
+    if (lShort) {
+        size_t lAt = FirstZeroShort(pStored, pSize);
+        lZero = lAt < pSize ? pStored + lAt : nullptr;
+    } else {
+        lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
+    }
+    auto lCopy = [lShort](char* pTo, char const* pFrom, size_t pCount) {
+        if (lShort)
+            CopyShort(pTo, pFrom, pCount);
+        else if (pCount)
+            std::memcpy(pTo, pFrom, pCount);
+    };
     if (!lZero) {
-        std::memcpy(pOut, pStored, pSize);
+        lCopy(pOut, pStored, pSize);
         return pSize;
     }
     size_t lBefore = static_cast<size_t>(lZero - pStored);
@@ -468,15 +529,20 @@ size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pO
         // The part after "::" goes first, then the part before.
         char const* lAfter = pStored + lBefore + 2;
         size_t lAfterLength = pSize - lBefore - 2;
-        char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
-        size_t lTaken = lAfterZero ? static_cast<size_t>(lAfterZero - lAfter) : lAfterLength;
-        if (lTaken) std::memcpy(pOut, lAfter, lTaken);
+        size_t lTaken;
+        if (lShort) {
+            lTaken = FirstZeroShort(lAfter, lAfterLength);
+        } else {
+            char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
+            lTaken = lAfterZero ? static_cast<size_t>(lAfterZero - lAfter) : lAfterLength;
+        }
+        lCopy(pOut, lAfter, lTaken);
         pOut[lTaken] = ':';
         pOut[lTaken + 1] = ':';
-        if (lBefore) std::memcpy(pOut + lTaken + 2, pStored, lBefore);
+        lCopy(pOut + lTaken + 2, pStored, lBefore);
         return lTaken + 2 + lBefore;
     }
-    if (lBefore) std::memcpy(pOut, pStored, lBefore);
+    lCopy(pOut, pStored, lBefore);
     return lBefore;
 }
 
@@ -1129,6 +1195,19 @@ inline bool NameBefore(std::string const& pA, std::string const& pB) {
 }  // namespace
 
 void KVynFieldList::ClearFields() {
+    // A list cleared before (a child set up again for the next block) has
+    // nothing to give back.
+    if (mFieldOrder.empty() && mSorted.empty() && mNameSlots.empty() && mTextBlocksInUse == 0 && !mTextCursor &&
+        mValueText.size() == 0 && mValueOffsets.empty() && mValueRuns.empty()) {
+        mSortedValid = true;
+        mLastField = nullptr;
+        mFoundField = nullptr;
+        mCurrentCacheIndex = kNoCache;
+        mCurrentField = 0;
+        mTextBytes = 0;
+        mTextLimit = nullptr;
+        return;
+    }
     // The fields given back keep their instance blocks up to a budget: the
     // next list of the same level (the connections after the objects) fills
     // memory already in place.
@@ -1195,12 +1274,6 @@ void KVynFieldList::SortFields() const {
               [](KVynField const* pA, KVynField const* pB) { return NameBefore(pA->mName, pB->mName); });
     for (size_t i = 0; i < mSorted.size(); ++i) mSorted[i]->mRank = static_cast<int32_t>(i);
     mSortedValid = true;
-}
-
-KVynField* KVynFieldList::GetField(int pIndex) const {
-    if (pIndex < 0 || static_cast<size_t>(pIndex) >= mFieldOrder.size()) return nullptr;
-    SortFields();
-    return mSorted[static_cast<size_t>(pIndex)];
 }
 
 char const* KVynFieldList::GetFieldName(int pIndex) const {
@@ -1332,8 +1405,7 @@ char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex
     if (static_cast<size_t>(mTextLimit - mTextCursor) < lNeeded && !NextTextBlock(lNeeded))
         return pInstance->GetValueC(pIndex, mSwap);
     char* lOut = mTextCursor;
-    size_t lLength = CopyPlainShortText(lStored, static_cast<size_t>(lSize), lOut);
-    if (lLength == SIZE_MAX) lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
+    size_t lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
     lOut[lLength] = 0;
     mTextCursor += lLength + 1;
     return lOut;
@@ -1488,7 +1560,7 @@ namespace {
 
 // A name is a text: a zero byte inside it means the record's header words
 // are not what was written.
-bool NameHasZero(char const* pName, uint32_t pLength) {
+inline bool NameHasZero(char const* pName, uint32_t pLength) {
     // Names are short: a word or two (which may overlap) cost less than a
     // call.
     if (pLength > 16) return memchr(pName, 0, pLength) != nullptr;
