@@ -310,6 +310,30 @@ constexpr PayloadSizes kPayloadSizes = MakePayloadSizes();
 
 inline int FixedPayloadSize(unsigned char pCode) { return kPayloadSizes.mSize[pCode]; }
 
+// Walks the values of a record of pLength bytes: pPut(i, payload offset)
+// for each value that lies inside it, in order. The count of those, up to
+// the first value of an unknown code or past the end.
+template <bool kSwapped, class Put>
+inline int WalkValues(unsigned char const* pBytes, uint32_t pLength, int pCount, Put const& pPut) {
+    uint32_t lOffset = 0;
+    for (int i = 0; i < pCount; ++i) {
+        if (lOffset >= pLength) return i;
+        uint32_t lPayload = lOffset + 1;
+        int lFixed = FixedPayloadSize(pBytes[lOffset]);
+        uint64_t lNext;
+        if (lFixed > 0) {
+            lNext = static_cast<uint64_t>(lPayload) + static_cast<uint32_t>(lFixed);
+        } else {
+            if (lFixed == 0 || static_cast<uint64_t>(lPayload) + 4 > pLength) return i;
+            lNext = static_cast<uint64_t>(lPayload) + 4 + LoadU32(pBytes + lPayload, kSwapped);
+        }
+        if (lNext > pLength) return i;
+        pPut(i, lPayload);
+        lOffset = static_cast<uint32_t>(lNext);
+    }
+    return pCount;
+}
+
 }  // namespace
 
 bool KVynFieldInstance::MakeHeapIndex() {
@@ -385,42 +409,24 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
         mFlags |= kSmallIndex;
     }
     // Each value's payload must lie inside the record; the count of values
-    // walked so far stays, also when one is found bad. Small offsets are
-    // gathered apart first: stores through bytes would make every member
-    // be read again.
-    uint8_t lSmallOffsets[sizeof(mSmall)] = {};
-    int64_t lOffset = 0;
-    int64_t const lLength = pLength;
-    int lWalked = 0;
-    bool lOk = true;
-    for (; lWalked < pCount; ++lWalked) {
-        if (lOffset >= lLength) {
-            lOk = false;
-            break;
-        }
-        int64_t lPayload = lOffset + 1;
-        int64_t lSize = FixedPayloadSize(lBytes[lOffset]);
-        if (lSize <= 0) {
-            // An unknown code: the walk stops on it.
-            if (lSize == 0 || lPayload + 4 > lLength) {
-                lOk = false;
-                break;
-            }
-            lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
-        }
-        if (lPayload + lSize > lLength) {
-            lOk = false;
-            break;
-        }
-        if (lOffsets)
-            lOffsets[lWalked] = static_cast<int32_t>(lPayload);
-        else if (lWalked > 0)
-            lSmallOffsets[lWalked - 1] = static_cast<uint8_t>(lPayload);  // below 256: inside the record
-        lOffset = lPayload + lSize;
+    // walked so far stays, also when one is found bad.
+    uint32_t const lLength = static_cast<uint32_t>(pLength);
+    int lWalked;
+    if (lOffsets) {
+        auto lPut = [lOffsets](int pIndex, uint32_t pPayload) { lOffsets[pIndex] = static_cast<int32_t>(pPayload); };
+        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut) : WalkValues<false>(lBytes, lLength, pCount, lPut);
+    } else {
+        // Gathered apart first: stores through bytes would make every
+        // member be read again. Value 0's payload is at 1.
+        uint8_t lSmallOffsets[kSmallValues] = {};
+        auto lPut = [&lSmallOffsets](int pIndex, uint32_t pPayload) {
+            lSmallOffsets[pIndex] = static_cast<uint8_t>(pPayload);  // below 256: inside the record
+        };
+        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut) : WalkValues<false>(lBytes, lLength, pCount, lPut);
+        std::memcpy(mSmall, lSmallOffsets + 1, sizeof(mSmall));
     }
-    if (!lOffsets) std::memcpy(mSmall, lSmallOffsets, sizeof(mSmall));
     mValueCount = lWalked;
-    return lOk;
+    return lWalked == pCount;
 }
 
 char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
@@ -501,48 +507,54 @@ inline void CopyShort(char* pOut, char const* pBytes, size_t pSize) {
 
 const size_t kShortText = 16;
 
+// DecodeText for a text of at most kShortText bytes.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline size_t DecodeShortText(char const* pStored, size_t pSize, char* pOut) {
+    size_t lBefore = FirstZeroShort(pStored, pSize);
+    if (lBefore == pSize) {
+        CopyShort(pOut, pStored, pSize);
+        return pSize;
+    }
+    if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
+        // The part after "::" goes first, then the part before.
+        char const* lAfter = pStored + lBefore + 2;
+        size_t lTaken = FirstZeroShort(lAfter, pSize - lBefore - 2);
+        CopyShort(pOut, lAfter, lTaken);
+        pOut[lTaken] = ':';
+        pOut[lTaken + 1] = ':';
+        CopyShort(pOut + lTaken + 2, pStored, lBefore);
+        return lTaken + 2 + lBefore;
+    }
+    CopyShort(pOut, pStored, lBefore);
+    return lBefore;
+}
+
 }  // namespace
 
 size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
     // pOut lies apart from pStored: the parts are copied straight to their
     // places.
-    bool lShort = pSize <= kShortText;
-    char const* lZero;
-    if (lShort) {
-        size_t lAt = FirstZeroShort(pStored, pSize);
-        lZero = lAt < pSize ? pStored + lAt : nullptr;
-    } else {
-        lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
-    }
-    auto lCopy = [lShort](char* pTo, char const* pFrom, size_t pCount) {
-        if (lShort)
-            CopyShort(pTo, pFrom, pCount);
-        else if (pCount)
-            std::memcpy(pTo, pFrom, pCount);
-    };
+    if (pSize <= kShortText) return DecodeShortText(pStored, pSize, pOut);
+    char const* lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
     if (!lZero) {
-        lCopy(pOut, pStored, pSize);
+        std::memcpy(pOut, pStored, pSize);
         return pSize;
     }
     size_t lBefore = static_cast<size_t>(lZero - pStored);
     if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
-        // The part after "::" goes first, then the part before.
         char const* lAfter = pStored + lBefore + 2;
         size_t lAfterLength = pSize - lBefore - 2;
-        size_t lTaken;
-        if (lShort) {
-            lTaken = FirstZeroShort(lAfter, lAfterLength);
-        } else {
-            char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
-            lTaken = lAfterZero ? static_cast<size_t>(lAfterZero - lAfter) : lAfterLength;
-        }
-        lCopy(pOut, lAfter, lTaken);
+        char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
+        size_t lTaken = lAfterZero ? static_cast<size_t>(lAfterZero - lAfter) : lAfterLength;
+        if (lTaken) std::memcpy(pOut, lAfter, lTaken);
         pOut[lTaken] = ':';
         pOut[lTaken + 1] = ':';
-        lCopy(pOut + lTaken + 2, pStored, lBefore);
+        if (lBefore) std::memcpy(pOut + lTaken + 2, pStored, lBefore);
         return lTaken + 2 + lBefore;
     }
-    lCopy(pOut, pStored, lBefore);
+    if (lBefore) std::memcpy(pOut, pStored, lBefore);
     return lBefore;
 }
 
@@ -684,6 +696,19 @@ KVynField::~KVynField() {
 }
 
 size_t KVynField::Clear(size_t pKeepSlots) {
+    if (mBlocks.size() == 1 && pKeepSlots >= 1) {
+        // One instance at most, in the one block, which stays.
+        if (mCount > 0) static_cast<KVynFieldInstance*>(mBlocks[0])->~KVynFieldInstance();
+        mCount = 0;
+        mFillInstance = -1;
+        mReadInstance = 0;
+        mReadCacheIndex = 0;
+        mReadCache = nullptr;
+        mBlocksInUse = 0;
+        mBlockSize = 0;
+        mBlockUsed = 0;
+        return 1;
+    }
     // Instances are destroyed block by block (most hold nothing to free).
     int32_t lLeft = mCount;
     for (size_t b = 0; lLeft > 0; ++b) {
@@ -1172,6 +1197,16 @@ inline bool SameName(char const* pA, size_t pLengthA, char const* pB, size_t pLe
     return true;
 }
 
+// Names equal byte for byte; short ones compared in words.
+inline bool SameBytes(char const* pA, size_t pLengthA, char const* pB, size_t pLengthB) {
+    if (pLengthA != pLengthB) return false;
+    if (pLengthA >= 8 && pLengthA <= 16)
+        return Load64(pA) == Load64(pB) && Load64(pA + pLengthA - 8) == Load64(pB + pLengthA - 8);
+    if (pLengthA >= 4 && pLengthA < 8)
+        return Load32(pA) == Load32(pB) && Load32(pA + pLengthA - 4) == Load32(pB + pLengthA - 4);
+    return std::memcmp(pA, pB, pLengthA) == 0;
+}
+
 inline uint32_t NameHash(char const* pName, size_t pLength) {
     uint32_t lHash = 2166136261u;
     for (size_t i = 0; i < pLength; ++i) {
@@ -1264,7 +1299,8 @@ void KVynFieldList::SortFields() const {
     if (mSortedValid) return;
     if (mShapeHolds && mFieldOrder.size() == mPreviousCount) {
         // The names of the list before, in its order: its ranks hold.
-        mSorted.resize(mFieldOrder.size());
+        // The ranks are a permutation of the places.
+        mSorted.assign(mFieldOrder.begin(), mFieldOrder.end());
         for (KVynField* lField : mFieldOrder) mSorted[static_cast<size_t>(lField->mRank)] = lField;
         mSortedValid = true;
         return;
@@ -1347,8 +1383,7 @@ KVynField* KVynFieldList::NewField(char const* pName, size_t pLength) {
     // Lists of one level mostly repeat the names of the one before, in the
     // same order: the field that had the name keeps it, and its place in
     // index order.
-    if (!lReused || mFieldOrder.size() >= mPreviousCount || lField->mName.size() != pLength ||
-        std::memcmp(lField->mName.data(), pName, pLength) != 0) {
+    if (!lReused || mFieldOrder.size() >= mPreviousCount || !SameBytes(lField->mName.data(), lField->mName.size(), pName, pLength)) {
         mShapeHolds = false;
         lField->mName.assign(pName, pLength);
     }
@@ -1405,7 +1440,9 @@ char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex
     if (static_cast<size_t>(mTextLimit - mTextCursor) < lNeeded && !NextTextBlock(lNeeded))
         return pInstance->GetValueC(pIndex, mSwap);
     char* lOut = mTextCursor;
-    size_t lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
+    size_t lLength = static_cast<size_t>(lSize) <= kShortText
+                         ? DecodeShortText(lStored, static_cast<size_t>(lSize), lOut)
+                         : KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
     lOut[lLength] = 0;
     mTextCursor += lLength + 1;
     return lOut;
@@ -1525,7 +1562,7 @@ bool KVynFieldList::FindNullRecord(int64_t& pNull) {
     }
 }
 
-bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
+inline bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
                               bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd) {
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
