@@ -1232,15 +1232,15 @@ inline bool NameBefore(std::string const& pA, std::string const& pB) {
 void KVynFieldList::ClearFields() {
     // A list cleared before (a child set up again for the next block) has
     // nothing to give back.
-    if (mFieldOrder.empty() && mSorted.empty() && mNameSlots.empty() && mTextBlocksInUse == 0 && !mTextCursor &&
-        mValueText.size() == 0 && mValueOffsets.empty() && mValueRuns.empty()) {
+    bool lTextsUnused = mTextBlocksInUse == 0 ? !mTextCursor
+                                              : mTextBlocksInUse == 1 && mTextCursor == mTextBlocks[0].mBytes.get();
+    if (mFieldOrder.empty() && mSorted.empty() && mNameSlots.empty() && lTextsUnused && mValueText.size() == 0 &&
+        mValueOffsets.empty() && mValueRuns.empty()) {
         mSortedValid = true;
         mLastField = nullptr;
         mFoundField = nullptr;
         mCurrentCacheIndex = kNoCache;
         mCurrentField = 0;
-        mTextBytes = 0;
-        mTextLimit = nullptr;
         return;
     }
     // The fields given back keep their instance blocks up to a budget: the
@@ -1289,6 +1289,12 @@ void KVynFieldList::ClearFields() {
     }
     mTextBytes = 0;
     mTextCursor = mTextLimit = nullptr;
+    if (!mTextBlocks.empty()) {
+        // The first kept block takes the next list's texts.
+        mTextBlocksInUse = 1;
+        mTextCursor = mTextBlocks[0].mBytes.get();
+        mTextLimit = mTextCursor + mTextBlocks[0].mSize;
+    }
 }
 
 bool KVynFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
@@ -1600,17 +1606,8 @@ namespace {
 inline bool NameHasZero(char const* pName, uint32_t pLength) {
     // Names are short: a word or two (which may overlap) cost less than a
     // call.
-    if (pLength > 16) return memchr(pName, 0, pLength) != nullptr;
-    if (pLength >= 8) {
-        const uint64_t kOnes = 0x0101010101010101ull;
-        uint64_t lFirst, lLast;
-        std::memcpy(&lFirst, pName, 8);
-        std::memcpy(&lLast, pName + pLength - 8, 8);
-        return ((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & 0x8080808080808080ull) != 0;
-    }
-    for (uint32_t i = 0; i < pLength; ++i)
-        if (pName[i] == 0) return true;
-    return false;
+    if (pLength > kShortText) return memchr(pName, 0, pLength) != nullptr;
+    return FirstZeroShort(pName, pLength) < pLength;
 }
 
 }  // namespace

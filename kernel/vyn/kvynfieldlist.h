@@ -314,9 +314,11 @@ inline char const* KVynFieldInstance::TextValue(int pIndex) const {
 }
 
 inline char KVynFieldInstance::GetValueType(int pIndex) const {
-    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return 'S';
+    if (!(mFlags & kBinary) || static_cast<uint32_t>(pIndex) >= static_cast<uint32_t>(mValueCount)) return 'S';
     if (mStride) return mUniformType;
-    return mValueBuffer[PayloadOffset(pIndex) - 1];
+    // The code byte before the payload.
+    if (mFlags & kSmallIndex) return pIndex == 0 ? mValueBuffer[0] : mValueBuffer[mSmall[pIndex - 1] - 1];
+    return mValueBuffer[mExtra->mOffsets[pIndex] - 1];
 }
 
 inline KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
