@@ -414,7 +414,8 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
     int lWalked;
     if (lOffsets) {
         auto lPut = [lOffsets](int pIndex, uint32_t pPayload) { lOffsets[pIndex] = static_cast<int32_t>(pPayload); };
-        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut) : WalkValues<false>(lBytes, lLength, pCount, lPut);
+        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut)
+                        : WalkValues<false>(lBytes, lLength, pCount, lPut);
     } else {
         // Gathered apart first: stores through bytes would make every
         // member be read again. Value 0's payload is at 1.
@@ -422,7 +423,8 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
         auto lPut = [&lSmallOffsets](int pIndex, uint32_t pPayload) {
             lSmallOffsets[pIndex] = static_cast<uint8_t>(pPayload);  // below 256: inside the record
         };
-        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut) : WalkValues<false>(lBytes, lLength, pCount, lPut);
+        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut)
+                        : WalkValues<false>(lBytes, lLength, pCount, lPut);
         std::memcpy(mSmall, lSmallOffsets + 1, sizeof(mSmall));
     }
     mValueCount = lWalked;
@@ -544,6 +546,7 @@ size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pO
     }
     size_t lBefore = static_cast<size_t>(lZero - pStored);
     if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
+        // The part after "::" goes first, then the part before.
         char const* lAfter = pStored + lBefore + 2;
         size_t lAfterLength = pSize - lBefore - 2;
         char const* lAfterZero = static_cast<char const*>(std::memchr(lAfter, 0, lAfterLength));
@@ -1304,8 +1307,8 @@ bool KVynFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
 void KVynFieldList::SortFields() const {
     if (mSortedValid) return;
     if (mShapeHolds && mFieldOrder.size() == mPreviousCount) {
-        // The names of the list before, in its order: its ranks hold.
-        // The ranks are a permutation of the places.
+        // The names of the list before, in its order: its ranks hold. The
+        // assign only sizes the vector (the ranks are a permutation).
         mSorted.assign(mFieldOrder.begin(), mFieldOrder.end());
         for (KVynField* lField : mFieldOrder) mSorted[static_cast<size_t>(lField->mRank)] = lField;
         mSortedValid = true;
@@ -1389,7 +1392,8 @@ KVynField* KVynFieldList::NewField(char const* pName, size_t pLength) {
     // Lists of one level mostly repeat the names of the one before, in the
     // same order: the field that had the name keeps it, and its place in
     // index order.
-    if (!lReused || mFieldOrder.size() >= mPreviousCount || !SameBytes(lField->mName.data(), lField->mName.size(), pName, pLength)) {
+    if (!lReused || mFieldOrder.size() >= mPreviousCount ||
+        !SameBytes(lField->mName.data(), lField->mName.size(), pName, pLength)) {
         mShapeHolds = false;
         lField->mName.assign(pName, pLength);
     }
@@ -1568,8 +1572,8 @@ bool KVynFieldList::FindNullRecord(int64_t& pNull) {
     }
 }
 
-inline bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
-                              bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd) {
+inline bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength,
+                                     char* pValues, bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd) {
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
     KVynField* lField = mLastField;

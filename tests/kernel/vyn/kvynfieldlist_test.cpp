@@ -465,8 +465,9 @@ TEST(KVynFieldListBinary, TextsOfEveryLengthAndZeroPlace) {
     for (size_t i = 0; i < lStored.size(); ++i) {
         std::string lExpected = lRule(lStored[i]);
         int lIndex = static_cast<int>(i);
-        ASSERT_EQ(lExpected, lList.GetValueText(lInstance, lIndex)) << "stored size " << lStored[i].size() << ", case " << i;
-        ASSERT_EQ(lExpected, lInstance->GetValueC(lIndex, false)) << "stored size " << lStored[i].size() << ", case " << i;
+        std::string const lWhere = "stored size " + std::to_string(lStored[i].size()) + ", case " + std::to_string(i);
+        ASSERT_EQ(lExpected, lList.GetValueText(lInstance, lIndex)) << lWhere;
+        ASSERT_EQ(lExpected, lInstance->GetValueC(lIndex, false)) << lWhere;
     }
 }
 
