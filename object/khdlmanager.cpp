@@ -8,6 +8,20 @@ namespace {
 KHdlManager* gHdlManager = nullptr;
 int gHdlManagerCount = 0;
 
+// The release batch open on this thread: its manager, depth and the slots
+// it holds back, most recent first.
+struct KReleaseBatch {
+    KHdlManager* mManager;
+    int mDepth;
+    KHdlSlot* mHead;
+    KHdlSlot* mTail;
+    int mHeld;
+};
+thread_local KReleaseBatch tBatch = {nullptr, 0, nullptr, nullptr, 0};
+// Held back at most this many at a time, so handles taken meanwhile find
+// free slots rather than new pages.
+int const kBatchHoldLimit = KHdlManager::kSlotsPerPage;
+
 }  // namespace
 
 HdlKPlug const HdlPlugNull;
@@ -87,6 +101,22 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
         pPlug->mId = 0;
         return;
     }
+    if (tBatch.mDepth > 0 && tBatch.mManager == this) {
+        // The slot is the plug's own until it is on the free list: nobody
+        // else writes it, so it is marked free here and linked later.
+        pPlug->mId = 0;
+        KHdlSlot* lSlot = pPlug->mHdlSlot;
+        if (lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
+            lSlot->mId = GlobalPlugDeadId;
+            lSlot->mPlug = nullptr;
+            lSlot->mNext = tBatch.mHead;
+            if (!tBatch.mHead) tBatch.mTail = lSlot;
+            tBatch.mHead = lSlot;
+            pPlug->mHdlSlot = nullptr;
+            if (++tBatch.mHeld >= kBatchHoldLimit) FlushReleaseBatch();
+        }
+        return;
+    }
     Lock();
     pPlug->mId = 0;
     KHdlSlot* lSlot = pPlug->mHdlSlot;
@@ -98,6 +128,27 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
         pPlug->mHdlSlot = nullptr;
     }
     Unlock();
+}
+
+void KHdlManager::BeginReleaseBatch() {
+    if (tBatch.mDepth > 0 && tBatch.mManager != this) return;  // another manager's batch goes on
+    if (tBatch.mDepth++ == 0) tBatch.mManager = this;
+}
+
+void KHdlManager::FlushReleaseBatch() {
+    if (!tBatch.mHead) return;
+    Lock();
+    tBatch.mTail->mNext = mFreeHead;
+    mFreeHead = tBatch.mHead;
+    Unlock();
+    tBatch.mHead = tBatch.mTail = nullptr;
+    tBatch.mHeld = 0;
+}
+
+void KHdlManager::EndReleaseBatch() {
+    if (tBatch.mDepth == 0 || tBatch.mManager != this || --tBatch.mDepth > 0) return;
+    FlushReleaseBatch();
+    tBatch = KReleaseBatch{nullptr, 0, nullptr, nullptr, 0};
 }
 
 int KHdlManager::GetFreeSlotCount() const {

@@ -28,6 +28,14 @@ public:
     // the plug's slot pointer; the plug then never takes a slot again.
     void FreeHdl(KPlug* pPlug);
 
+    // Releases made on this thread between the two calls keep their slots
+    // back and hand them all to the free list under one lock at the end, in
+    // the order one release at a time would leave it: a teardown releases
+    // thousands. A released handle reads null at once all the same. Nested
+    // batches join the outermost.
+    void BeginReleaseBatch();
+    void EndReleaseBatch();
+
     // Creates the recursive mutex that guards allocation and release.
     void InitMultithread();
     bool IsMultithread() const { return mMultithread; }
@@ -40,6 +48,8 @@ private:
     KHdlSlot* TakeSlot(KPlug* pPlug, int pId);
     void Lock();
     void Unlock();
+    // Hands the slots held back by this thread's batch to the free list.
+    void FlushReleaseBatch();
 
     std::vector<KHdlSlot*> mPages;
     KHdlSlot* mFreeHead;
@@ -49,6 +59,18 @@ private:
 
 // The manager, created on first use.
 KHdlManager* GetGlobal_ObjectHdlManager();
+
+// A release batch of the process-wide manager for the life of the object.
+class KHdlReleaseBatch {
+public:
+    KHdlReleaseBatch() : mManager(GetGlobal_ObjectHdlManager()) { mManager->BeginReleaseBatch(); }
+    ~KHdlReleaseBatch() { mManager->EndReleaseBatch(); }
+    KHdlReleaseBatch(KHdlReleaseBatch const&) = delete;
+    KHdlReleaseBatch& operator=(KHdlReleaseBatch const&) = delete;
+
+private:
+    KHdlManager* mManager;
+};
 // Counted opening and closing. Closing the last opening keeps the manager and
 // its pages: handles may outlive every plug and must still read null.
 void HdlManagerInitMultithread();

@@ -1,10 +1,13 @@
 // KObject: the operations on the object's own properties.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 
 #include "object/kdatatype.h"
 #include "object/kobject.h"
+#include "object/kplugdeathwatch.h"
 #include "object/kproperty.h"
 #include "object/kpropertytemplate.h"
 
@@ -15,6 +18,48 @@ namespace {
 struct alignas(16) KValueBuffer {
     unsigned char mBytes[64];
 };
+
+// Every listing of a property moves it on, so a finding that an object lists
+// no property twice holds for as long as it has not moved.
+thread_local uint32_t tPropertyListings = 0;
+
+// The object whose property teardown is under way on this thread, known to
+// list each property once: its first entry of a property is then the one at
+// the index in hand, and no search from the front is needed.
+struct KListedOnce {
+    KObject const* mObject;
+    uint32_t mListings;
+};
+thread_local KListedOnce tListedOnce = {nullptr, 0};
+
+// Does pList hold no pointer twice. Open addressing in a table at least
+// twice the list's size, on the stack for the usual few dozen.
+bool EachOnce(std::vector<KProperty*> const& pList) {
+    size_t lSize = 16;
+    while (lSize < pList.size() * 2) lSize *= 2;
+    size_t const kOnStack = 256;
+    KProperty* lStack[kOnStack];
+    std::vector<KProperty*> lHeap;
+    KProperty** lTable = lStack;
+    if (lSize > kOnStack) {
+        lHeap.assign(lSize, nullptr);
+        lTable = lHeap.data();
+    } else {
+        std::fill(lStack, lStack + lSize, nullptr);
+    }
+    size_t const lMask = lSize - 1;
+    for (KProperty* lProperty : pList) {
+        uint64_t const lKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(lProperty)) * 0x9E3779B97F4A7C15ull;
+        for (size_t i = static_cast<size_t>(lKey >> 32) & lMask;; i = (i + 1) & lMask) {
+            if (!lTable[i]) {
+                lTable[i] = lProperty;
+                break;
+            }
+            if (lTable[i] == lProperty) return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -55,10 +100,13 @@ KString KObject::MakeUniquePropertyName(char const* pName) const {
 }
 
 void KObject::DestructProperties() {
+    KListedOnce const lOuter = tListedOnce;
+    if (EachOnce(mProperties)) tListedOnce = KListedOnce{this, tPropertyListings};
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
         PropertyIndexDestroy(i);
     }
+    tListedOnce = lOuter;
 }
 
 KProperty* KObject::CreatePropertyFromType(char const* pName, kPropertyType pType, KDataType* pDataType,
@@ -115,6 +163,7 @@ int KObject::PropertyAddToList(KProperty* pProperty) {
     // Classes declare their properties by the dozen: skip the smallest steps.
     if (mProperties.empty() && mProperties.capacity() < 8) mProperties.reserve(8);
     mProperties.push_back(pProperty);
+    ++tPropertyListings;
     PropertyNotify(kObjectListPropertyAdded, pProperty, pProperty->IsDynamic(), nullptr);
     return -1;
 }
@@ -131,17 +180,24 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     KProperty* lProperty = GetProperty(pIndex);
     if (!lProperty) return true;
     bool const lDynamic = lProperty->IsDynamic();
+    // Watched from before the first announcement, which may destroy it.
+    KPlugDeathWatch const lWatch(lProperty);
     PropertyNotify(kObjectListPropertyRemoveBegin, lProperty, lDynamic, nullptr);
-    HdlKPlug const lHdl(lProperty);
-    CleanUpPropertyBeforeRemove(lProperty);
+    if (lWatch.IsAlive()) CleanUpPropertyBeforeRemove(lProperty);
     // The clean-up may have removed other properties before this one.
-    int const lIndex = lHdl.IsAlive() ? GetPropertyIndex(lProperty) : -1;
+    int lIndex = -1;
+    if (lWatch.IsAlive()) {
+        bool const lOnce = tListedOnce.mObject == this && tListedOnce.mListings == tPropertyListings;
+        bool const lInPlace = pIndex < GetPropertyCount() && mProperties[static_cast<size_t>(pIndex)] == lProperty;
+        lIndex = lOnce && lInPlace ? pIndex : GetPropertyIndex(lProperty);
+    }
     if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
-    PropertyNotify(kObjectListPropertyRemoved, lHdl.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
+    PropertyNotify(kObjectListPropertyRemoved, lWatch.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
     return false;
 }
 
 void KObject::PropertyForget(KProperty* pProperty) {
+    if (mProperties.empty()) return;  // the usual case in a teardown
     int const lIndex = GetPropertyIndex(pProperty);
     if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
 }
@@ -149,10 +205,10 @@ void KObject::PropertyForget(KProperty* pProperty) {
 void KObject::CleanUpPropertyBeforeRemove(KProperty* pProperty) {
     // Only destinations are looked at: without any, no handle is needed.
     if (!pProperty || pProperty->GetDstCount() == 0 || pProperty->IsReferenceProperty()) return;
-    HdlKPlug const lHdl(pProperty);
+    KPlugDeathWatch const lWatch(pProperty);
     int const lClassId = KProperty::StaticClassId();
     for (int i = pProperty->GetDstCount(); i-- > 0;) {
-        if (!lHdl.IsAlive()) return;
+        if (!lWatch.IsAlive()) return;
         if (i >= pProperty->GetDstCount()) continue;
         KPlug* lDst = pProperty->GetDst(i);
         if (!lDst || !lDst->Is(lClassId)) continue;
@@ -174,9 +230,9 @@ bool KObject::PropertyDestroy(KProperty* pProperty) {
 bool KObject::PropertyIndexDestroy(int pIndex) {
     KProperty* lProperty = GetProperty(pIndex);
     if (!lProperty) return true;
-    HdlKPlug const lHdl(lProperty);
+    KPlugDeathWatch const lWatch(lProperty);
     PropertyIndexRemoveFromList(pIndex);
-    if (!lHdl.IsAlive()) return false;
+    if (!lWatch.IsAlive()) return false;
     if (lProperty->IsDynamic()) {
         lProperty->Destroy(0);
     } else if (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "object/khdlmanager.h"
+#include "object/kplugdeathwatch.h"
 #include "object/kplugfilter.h"
 
 namespace {
@@ -94,6 +95,17 @@ KPlug::KPlug()
     mId = NextPlugId();
 }
 
+namespace {
+
+// The innermost live watch of this thread.
+thread_local KPlugDeathWatch* tDeathWatches = nullptr;
+
+}  // namespace
+
+KPlugDeathWatch::KPlugDeathWatch(KPlug* pPlug) : mPlug(pPlug), mPrevious(tDeathWatches) { tDeathWatches = this; }
+
+KPlugDeathWatch::~KPlugDeathWatch() { tDeathWatches = mPrevious; }
+
 KPlug::~KPlug() {
     InternalClear();
     // A sub-plug destroyed on its own leaves its owner's list.
@@ -109,7 +121,14 @@ KPlug::~KPlug() {
         delete mLinks;
         mLinks = nullptr;
     }
-    GetGlobal_ObjectHdlManager()->FreeHdl(this);
+    if (mHdlSlot) {
+        GetGlobal_ObjectHdlManager()->FreeHdl(this);
+    } else {
+        mId = 0;  // never handed a handle: no slot to give back
+    }
+    // Where a handle on this plug starts to read null, so do the watches.
+    for (KPlugDeathWatch* lWatch = tDeathWatches; lWatch; lWatch = lWatch->mPrevious)
+        if (lWatch->mPlug == this) lWatch->mPlug = nullptr;
     if (--gGlobalPlugCount == 0) HdlManagerCloseMultithread();
 }
 
@@ -170,6 +189,9 @@ void KPlug::Destruct() {
 }
 
 void KPlug::InternalClear() {
+    // Without a block there is nothing to disconnect or drop; the two empty
+    // walks would only end a destroy left pending at a count of zero.
+    if (!mLinks && !(mPostponedDestroyCount == 0 && (mFlags & kFlagDestroyPending))) return;
     if (!(mFlags & kFlagOwned)) {
         DisconnectAllSrc();
         DisconnectAllDst();

@@ -7,6 +7,7 @@
 #include "kernel/base/kbaselib.h"
 #include "attributes/kvynentity.h"
 #include "kernel/strings/krenamingstrategy.h"
+#include "object/khdlmanager.h"
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
@@ -243,6 +244,28 @@ void* KVynSdkManager::PointerList::First() const {
 void* KVynSdkManager::PointerList::Last() const {
     // Trailing holes are popped on removal, so the back is live.
     return mCount == 0 ? nullptr : mItems.back();
+}
+
+void KVynSdkManager::PointerList::DropTable() {
+    if (mTable.empty()) return;
+    Index();
+    std::vector<Entry>().swap(mTable);
+    mIndexed = 0;
+    mTableCount = 0;
+}
+
+void* KVynSdkManager::PointerList::PopLast() {
+    void* const lObject = Last();
+    if (!lObject) return nullptr;
+    if (mTable.empty()) {
+        // Nothing hashed, so no other place of it to drop.
+        mItems.pop_back();
+        --mCount;
+        Trim();
+    } else {
+        Remove(lObject);
+    }
+    return lObject;
 }
 
 // ---- Name index ------------------------------------------------------------------------
@@ -649,8 +672,10 @@ void KVynSdkManager::ClearList(PointerList& pList, NameIndex* pNames, void (KVyn
     // Last first: a node's children usually come after it, so each leaves
     // the end of its parent's child list. A delete may call back and take
     // other entries off this or another list.
-    while (void* lObject = pList.Last()) {
-        pList.Remove(lObject);
+    pList.DropTable();
+    // The plugs that go give their handle slots back in batches.
+    KHdlReleaseBatch const lBatch;
+    while (void* lObject = pList.PopLast()) {
         if (pNames) pNames->Remove(static_cast<KVynObject*>(static_cast<KVynNode*>(lObject)));
         (this->*pDelete)(lObject);
     }

@@ -243,6 +243,13 @@ private:
         // The first listed object, null when empty.
         void* First() const;
         void* Last() const;
+        // Before the list is emptied from its end: a pointer listed twice
+        // keeps its last place (as removals would leave it), then the table
+        // goes, so each removal off the end costs no search. A check made
+        // meanwhile hashes the list again, once.
+        void DropTable();
+        // Takes the last listed object off, null when empty.
+        void* PopLast();
 
     private:
         void Compact() const;

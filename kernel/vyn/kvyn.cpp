@@ -142,6 +142,7 @@ KVyn::KVyn()
       mPasswordWritten(false),
       mRootList(nullptr),
       mCurrentList(nullptr),
+      mReadCursor(nullptr),
       mMainListCached(false),
       mCachedMainList(nullptr),
       mOpenFieldCounter(0),
@@ -510,7 +511,8 @@ bool KVyn::ProjectReadExtendedHeader(int& pPosition, KVynFileHeaderInfo* pInfo) 
     }
     KVynFieldList* lSavedRoot = mRootList;
     KVynFieldList* lSavedCurrent = mCurrentList;
-    mRootList = mCurrentList = lList;
+    mRootList = lList;
+    SetCurrentList(lList);
     int lHeaderVersion = FieldReadI("VYNHeaderVersion", 0);
     mVersion = FieldReadI("VYNVersion", 0);
     bool lOk = true;
@@ -558,7 +560,7 @@ bool KVyn::ProjectReadExtendedHeader(int& pPosition, KVynFileHeaderInfo* pInfo) 
     }
     // A failed nested parse inside the header extension is a corrupted file.
     mRootList = lSavedRoot;
-    mCurrentList = lSavedCurrent;
+    SetCurrentList(lSavedCurrent);
     mReadBlockLevel = 0;
     delete lList;
     if (!lOk) return false;
@@ -744,9 +746,11 @@ bool KVyn::ProjectOpenSection(int pIndex) {
     }
     mCurrentSection = pIndex;
     if (pIndex == 0 && mMainListCached) {
-        mRootList = mCurrentList = mCachedMainList;
+        mRootList = mCachedMainList;
+        SetCurrentList(mRootList);
     } else {
-        mRootList = mCurrentList = new KVynFieldList(mTopFile, mSectionStarts[pIndex], mBinary, mByteSwap);
+        mRootList = new KVynFieldList(mTopFile, mSectionStarts[pIndex], mBinary, mByteSwap);
+        SetCurrentList(mRootList);
         bool lOk = mRootList->Parse();
         if (lOk && mBinary) lOk = BinaryReadSectionHeader();
         if (!lOk) {
@@ -819,7 +823,8 @@ bool KVyn::ProjectClearSection() {
         else
             delete mRootList;
     }
-    mRootList = mCurrentList = nullptr;
+    mRootList = nullptr;
+    SetCurrentList(nullptr);
     mCurrentSection = -1;
     mWriting = 0;
     mPasswordFlag = false;

@@ -372,8 +372,17 @@ protected:
     void WriteTextValueToken(char const* pToken, int pLength);
 
     // ---- Reading helpers ----
-    KVynFieldInstance* ReadInstance();
-    bool ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex);
+    // The instance being read: kept from the FieldReadBegin that found it,
+    // found again from the current list after anything that may move it
+    // (FieldReadEnd, a block entered or left, a section or list changed).
+    KVynFieldInstance* ReadInstance() { return mReadCursor ? mReadCursor : FindReadInstance(); }
+    KVynFieldInstance* FindReadInstance();
+    // The current list changes: the kept instance goes with it.
+    void SetCurrentList(KVynFieldList* pList) {
+        mCurrentList = pList;
+        mReadCursor = nullptr;
+    }
+    inline bool ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex);
     // The getters and reads are template arguments, so each use is a direct
     // call. The value at the read cursor through one of the instance's getters
     // (the cursor moves on); T() when no value is left.
@@ -444,6 +453,7 @@ protected:
     std::unordered_map<std::string, int> mUnusedNumbers;
     KVynFieldList* mRootList;
     KVynFieldList* mCurrentList;
+    KVynFieldInstance* mReadCursor;  // see ReadInstance; null: not known yet
     bool mMainListCached;
     KVynFieldList* mCachedMainList;
     int32_t mOpenFieldCounter;

@@ -31,6 +31,7 @@ bool EndsWithSeparator(KString const& pText) {
 // Reading: fields and blocks
 
 void KVyn::FieldReadResetPosition() {
+    mReadCursor = nullptr;
     if (mCurrentList) mCurrentList->ResetPosition();
 }
 
@@ -46,6 +47,7 @@ char const* KVyn::FieldGetName(int pIndex) { return mCurrentList ? mCurrentList-
 
 bool KVyn::FieldReadBegin(char const* pFieldName) {
     if (!mCurrentList || !pFieldName) return false;
+    mReadCursor = nullptr;
     int lIndex = -1;
     KVynField* lField = mCurrentList->FindField(pFieldName, &lIndex);
     // An absent field leaves no field current, so value reads give empty
@@ -55,17 +57,21 @@ bool KVyn::FieldReadBegin(char const* pFieldName) {
     KVynFieldInstance* lInstance = lField->GetReadCurrent();
     if (!lInstance) return false;
     lInstance->SetValueCursor(0);
+    mReadCursor = lInstance;
     return true;
 }
 
 bool KVyn::FieldReadBegin(char const* pFieldName, int pInstance) {
     if (!mCurrentList || !pFieldName) return false;
+    mReadCursor = nullptr;
     int lIndex = -1;
     KVynField* lField = mCurrentList->FindField(pFieldName, &lIndex);
     mCurrentList->SetCurrentField(lIndex);
     if (!lField || pInstance < 0 || pInstance >= lField->GetInstanceCount()) return false;
     lField->SetReadCurrent(pInstance);
-    lField->GetReadCurrent()->SetValueCursor(0);
+    KVynFieldInstance* lInstance = lField->GetInstance(pInstance);
+    lInstance->SetValueCursor(0);
+    mReadCursor = lInstance;
     return true;
 }
 
@@ -74,42 +80,28 @@ bool KVyn::FieldReadBegin(int pFieldIndex, int pInstance) {
     KVynField* lField = mCurrentList->GetField(pFieldIndex);
     if (!lField) return false;
     mCurrentList->SetCurrentField(pFieldIndex);
+    mReadCursor = nullptr;
     if (pInstance < 0 || pInstance >= lField->GetInstanceCount()) return false;
     lField->SetReadCurrent(pInstance);
-    lField->GetReadCurrent()->SetValueCursor(0);
+    KVynFieldInstance* lInstance = lField->GetInstance(pInstance);
+    lInstance->SetValueCursor(0);
+    mReadCursor = lInstance;
     return true;
 }
 
 void KVyn::FieldReadEnd() {
     if (!mCurrentList) return;
+    // The field's next instance becomes the current one.
+    mReadCursor = nullptr;
     KVynField* lField = mCurrentList->GetCurrentField();
     if (lField && lField->GetReadCurrentIndex() < lField->GetInstanceCount()) lField->IncReadCurrent();
 }
 
-namespace {
-
-// The instance being read; every value read asks for it, so it is a local
-// function the compiler can inline (a member could be interposed).
-inline KVynFieldInstance* CurrentReadInstance(KVynFieldList* pList) {
-    if (!pList) return nullptr;
-    KVynField* lField = pList->GetCurrentField();
-    return lField ? lField->GetReadCurrent() : nullptr;
+KVynFieldInstance* KVyn::FindReadInstance() {
+    KVynField* lField = mCurrentList ? mCurrentList->GetCurrentField() : nullptr;
+    mReadCursor = lField ? lField->GetReadCurrent() : nullptr;
+    return mReadCursor;
 }
-
-// The instance and the index of its value at the cursor, the cursor moved on;
-// false when no value is left.
-inline bool NextValue(KVynFieldList* pList, KVynFieldInstance*& pInstance, int& pIndex) {
-    pInstance = CurrentReadInstance(pList);
-    if (!pInstance) return false;
-    pIndex = pInstance->GetValueCursor();
-    if (pIndex >= pInstance->GetValueCount()) return false;
-    pInstance->IncValueCursor();
-    return true;
-}
-
-}  // namespace
-
-KVynFieldInstance* KVyn::ReadInstance() { return CurrentReadInstance(mCurrentList); }
 
 bool KVyn::FieldReadIsBlock() {
     KVynFieldInstance* lInstance = ReadInstance();
@@ -131,7 +123,7 @@ bool KVyn::FieldReadBlockBegin() {
         mError.SetLastErrorID(eFileCorrupted);
         return false;
     }
-    mCurrentList = lChild;
+    SetCurrentList(lChild);
     ++mReadBlockLevel;
     return true;
 }
@@ -141,18 +133,18 @@ KVynFieldList* KVyn::FieldReadBlockEnd() {
     KVynFieldList* lParent = mCurrentList->GetParentFieldList();
     if (!lParent) return nullptr;
     lParent->DeleteChildFieldList();
-    mCurrentList = lParent;
+    SetCurrentList(lParent);
     if (mReadBlockLevel > 0) --mReadBlockLevel;
     return lParent;
 }
 
 int KVyn::FieldReadGetCount() {
-    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
+    KVynFieldInstance* lInstance = ReadInstance();
     return lInstance ? lInstance->GetValueCount() : 0;
 }
 
 int KVyn::FieldReadGetRemain() {
-    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
+    KVynFieldInstance* lInstance = ReadInstance();
     if (!lInstance) return 0;
     int lRemain = lInstance->GetValueCount() - lInstance->GetValueCursor();
     return lRemain > 0 ? lRemain : 0;
@@ -160,7 +152,7 @@ int KVyn::FieldReadGetRemain() {
 
 char KVyn::FieldReadGetType() {
     if (!mBinary) return 'S';
-    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
+    KVynFieldInstance* lInstance = ReadInstance();
     if (!lInstance) return 'S';
     return lInstance->GetValueType(lInstance->GetValueCursor());
 }
@@ -169,14 +161,19 @@ char KVyn::FieldReadGetType() {
 // Reading: values
 
 bool KVyn::ReadValueIndex(KVynFieldInstance*& pInstance, int& pIndex) {
-    return NextValue(mCurrentList, pInstance, pIndex);
+    pInstance = ReadInstance();
+    if (!pInstance) return false;
+    pIndex = pInstance->GetValueCursor();
+    if (pIndex >= pInstance->GetValueCount()) return false;
+    pInstance->IncValueCursor();
+    return true;
 }
 
 template <class T, T (KVynFieldInstance::*Get)(int, bool) const>
 T KVyn::ReadCursorValue() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    return NextValue(mCurrentList, lInstance, lIndex) ? (lInstance->*Get)(lIndex, mByteSwap) : T();
+    return ReadValueIndex(lInstance, lIndex) ? (lInstance->*Get)(lIndex, mByteSwap) : T();
 }
 
 char KVyn::FieldReadCH() { return ReadCursorValue<char, &KVynFieldInstance::GetValueCH>(); }
@@ -184,7 +181,7 @@ char KVyn::FieldReadCH() { return ReadCursorValue<char, &KVynFieldInstance::GetV
 char const* KVyn::FieldReadC() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    if (!NextValue(mCurrentList, lInstance, lIndex)) return "";
+    if (!ReadValueIndex(lInstance, lIndex)) return "";
     // Made once in the list's store: no allocation per text read.
     char const* lText = mCurrentList->GetValueText(lInstance, lIndex);
     return lText ? lText : "";
@@ -202,7 +199,7 @@ void const* KVyn::FieldReadR(int* pSize) {
     if (pSize) *pSize = 0;
     KVynFieldInstance* lInstance;
     int lIndex;
-    if (!mBinary || !NextValue(mCurrentList, lInstance, lIndex)) return nullptr;
+    if (!mBinary || !ReadValueIndex(lInstance, lIndex)) return nullptr;
     int lSize = 0;
     void const* lBytes = lInstance->GetValueR(lIndex, mByteSwap, &lSize);
     if (!lBytes || lSize <= 0) return nullptr;
@@ -213,7 +210,7 @@ void const* KVyn::FieldReadR(int* pSize) {
 KTime KVyn::FieldReadT() {
     KVynFieldInstance* lInstance;
     int lIndex;
-    if (!NextValue(mCurrentList, lInstance, lIndex)) return KTime();
+    if (!ReadValueIndex(lInstance, lIndex)) return KTime();
     bool lTicks = mBinary ? lInstance->GetValueType(lIndex) == 'L' : ProjectGetSectionVersion(mCurrentSection) > 2000;
     if (lTicks) return KTime(lInstance->GetValueLL(lIndex, mByteSwap));
     KTime lTime;
@@ -298,7 +295,7 @@ void KVyn::FieldReadDn(char const* pFieldName, double* pValues, double const* pD
     }
     // The values at the cursor in one run, as FieldReadD gives them one by
     // one (0 past the last).
-    KVynFieldInstance* lInstance = CurrentReadInstance(mCurrentList);
+    KVynFieldInstance* lInstance = ReadInstance();
     unsigned int lDone = 0;
     if (lInstance) {
         int lFirst = lInstance->GetValueCursor();

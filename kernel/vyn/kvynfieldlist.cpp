@@ -310,6 +310,30 @@ constexpr PayloadSizes kPayloadSizes = MakePayloadSizes();
 
 inline int FixedPayloadSize(unsigned char pCode) { return kPayloadSizes.mSize[pCode]; }
 
+// Walks the values of a record of pLength bytes: pPut(i, payload offset)
+// for each value that lies inside it, in order. The count of those, up to
+// the first value of an unknown code or past the end.
+template <bool kSwapped, class Put>
+inline int WalkValues(unsigned char const* pBytes, uint32_t pLength, int pCount, Put const& pPut) {
+    uint32_t lOffset = 0;
+    for (int i = 0; i < pCount; ++i) {
+        if (lOffset >= pLength) return i;
+        uint32_t lPayload = lOffset + 1;
+        int lFixed = FixedPayloadSize(pBytes[lOffset]);
+        uint64_t lNext;
+        if (lFixed > 0) {
+            lNext = static_cast<uint64_t>(lPayload) + static_cast<uint32_t>(lFixed);
+        } else {
+            if (lFixed == 0 || static_cast<uint64_t>(lPayload) + 4 > pLength) return i;
+            lNext = static_cast<uint64_t>(lPayload) + 4 + LoadU32(pBytes + lPayload, kSwapped);
+        }
+        if (lNext > pLength) return i;
+        pPut(i, lPayload);
+        lOffset = static_cast<uint32_t>(lNext);
+    }
+    return pCount;
+}
+
 }  // namespace
 
 bool KVynFieldInstance::MakeHeapIndex() {
@@ -386,26 +410,25 @@ bool KVynFieldInstance::SetBufferValues(int pCount, int pLength, char* pBuffer, 
     }
     // Each value's payload must lie inside the record; the count of values
     // walked so far stays, also when one is found bad.
-    int64_t lOffset = 0;
-    int64_t const lLength = pLength;
-    for (int i = 0; i < pCount; ++i) {
-        if (lOffset >= lLength) return false;
-        int64_t lPayload = lOffset + 1;
-        int64_t lSize = FixedPayloadSize(lBytes[lOffset]);
-        if (lSize <= 0) {
-            if (lSize == 0) return false;  // unknown code: the walk stops on it
-            if (lPayload + 4 > lLength) return false;
-            lSize = 4 + static_cast<int64_t>(LoadU32(lBytes + lPayload, pSwap));
-        }
-        if (lPayload + lSize > lLength) return false;
-        if (lOffsets)
-            lOffsets[i] = static_cast<int32_t>(lPayload);
-        else if (i > 0)
-            mSmall[i - 1] = static_cast<uint8_t>(lPayload);  // below 256: inside the record
-        mValueCount = i + 1;
-        lOffset = lPayload + lSize;
+    uint32_t const lLength = static_cast<uint32_t>(pLength);
+    int lWalked;
+    if (lOffsets) {
+        auto lPut = [lOffsets](int pIndex, uint32_t pPayload) { lOffsets[pIndex] = static_cast<int32_t>(pPayload); };
+        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut)
+                        : WalkValues<false>(lBytes, lLength, pCount, lPut);
+    } else {
+        // Gathered apart first: stores through bytes would make every
+        // member be read again. Value 0's payload is at 1.
+        uint8_t lSmallOffsets[kSmallValues] = {};
+        auto lPut = [&lSmallOffsets](int pIndex, uint32_t pPayload) {
+            lSmallOffsets[pIndex] = static_cast<uint8_t>(pPayload);  // below 256: inside the record
+        };
+        lWalked = pSwap ? WalkValues<true>(lBytes, lLength, pCount, lPut)
+                        : WalkValues<false>(lBytes, lLength, pCount, lPut);
+        std::memcpy(mSmall, lSmallOffsets + 1, sizeof(mSmall));
     }
-    return true;
+    mValueCount = lWalked;
+    return lWalked == pCount;
 }
 
 char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
@@ -423,32 +446,91 @@ char KVynFieldInstance::GetValueCH(int pIndex, bool) const {
 // before; a zero byte otherwise ends the text.
 namespace {
 
-// DecodeText for a text of 4 to 16 bytes without a zero byte (most are),
-// in words that may overlap: its length; SIZE_MAX for other texts.
-inline size_t CopyPlainShortText(char const* pStored, size_t pSize, char* pOut) {
-    if (pSize >= 8 && pSize <= 16) {
+// Texts are mostly short: up to 16 bytes are searched and copied in words
+// (which may overlap) rather than through calls.
+inline uint64_t Load64(char const* pBytes) {
+    uint64_t lWord;
+    std::memcpy(&lWord, pBytes, 8);
+    return lWord;
+}
+
+inline uint32_t Load32(char const* pBytes) {
+    uint32_t lWord;
+    std::memcpy(&lWord, pBytes, 4);
+    return lWord;
+}
+
+// Index of the first zero byte of the pSize (at most 16) bytes at pBytes,
+// or pSize.
+inline size_t FirstZeroShort(char const* pBytes, size_t pSize) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The lowest byte flagged is the first zero: a borrow only runs on
+    // from a zero byte.
+    if (pSize >= 8) {
         const uint64_t kOnes = 0x0101010101010101ull;
         const uint64_t kHigh = 0x8080808080808080ull;
-        uint64_t lFirst, lLast;
-        std::memcpy(&lFirst, pStored, 8);
-        std::memcpy(&lLast, pStored + pSize - 8, 8);
-        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
-        std::memcpy(pOut, &lFirst, 8);
-        std::memcpy(pOut + pSize - 8, &lLast, 8);
-        return pSize;
+        uint64_t lFirst = Load64(pBytes);
+        uint64_t lZeros = (lFirst - kOnes) & ~lFirst & kHigh;
+        if (lZeros) return static_cast<size_t>(__builtin_ctzll(lZeros) >> 3);
+        uint64_t lLast = Load64(pBytes + pSize - 8);
+        lZeros = (lLast - kOnes) & ~lLast & kHigh;
+        return lZeros ? pSize - 8 + static_cast<size_t>(__builtin_ctzll(lZeros) >> 3) : pSize;
     }
-    if (pSize >= 4 && pSize < 8) {
+    if (pSize >= 4) {
         const uint32_t kOnes = 0x01010101u;
         const uint32_t kHigh = 0x80808080u;
-        uint32_t lFirst, lLast;
-        std::memcpy(&lFirst, pStored, 4);
-        std::memcpy(&lLast, pStored + pSize - 4, 4);
-        if (((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & kHigh) != 0) return SIZE_MAX;
+        uint32_t lFirst = Load32(pBytes);
+        uint32_t lZeros = (lFirst - kOnes) & ~lFirst & kHigh;
+        if (lZeros) return static_cast<size_t>(__builtin_ctz(lZeros) >> 3);
+        uint32_t lLast = Load32(pBytes + pSize - 4);
+        lZeros = (lLast - kOnes) & ~lLast & kHigh;
+        return lZeros ? pSize - 4 + static_cast<size_t>(__builtin_ctz(lZeros) >> 3) : pSize;
+    }
+#endif
+    for (size_t i = 0; i < pSize; ++i)
+        if (pBytes[i] == 0) return i;
+    return pSize;
+}
+
+// Copies pSize (at most 16) bytes to a place apart from them.
+inline void CopyShort(char* pOut, char const* pBytes, size_t pSize) {
+    if (pSize >= 8) {
+        uint64_t lFirst = Load64(pBytes), lLast = Load64(pBytes + pSize - 8);
+        std::memcpy(pOut, &lFirst, 8);
+        std::memcpy(pOut + pSize - 8, &lLast, 8);
+    } else if (pSize >= 4) {
+        uint32_t lFirst = Load32(pBytes), lLast = Load32(pBytes + pSize - 4);
         std::memcpy(pOut, &lFirst, 4);
         std::memcpy(pOut + pSize - 4, &lLast, 4);
+    } else {
+        for (size_t i = 0; i < pSize; ++i) pOut[i] = pBytes[i];
+    }
+}
+
+const size_t kShortText = 16;
+
+// DecodeText for a text of at most kShortText bytes.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline size_t DecodeShortText(char const* pStored, size_t pSize, char* pOut) {
+    size_t lBefore = FirstZeroShort(pStored, pSize);
+    if (lBefore == pSize) {
+        CopyShort(pOut, pStored, pSize);
         return pSize;
     }
-    return SIZE_MAX;
+    if (lBefore + 1 < pSize && pStored[lBefore + 1] == 1) {
+        // The part after "::" goes first, then the part before.
+        char const* lAfter = pStored + lBefore + 2;
+        size_t lTaken = FirstZeroShort(lAfter, pSize - lBefore - 2);
+        CopyShort(pOut, lAfter, lTaken);
+        pOut[lTaken] = ':';
+        pOut[lTaken + 1] = ':';
+        CopyShort(pOut + lTaken + 2, pStored, lBefore);
+        return lTaken + 2 + lBefore;
+    }
+    CopyShort(pOut, pStored, lBefore);
+    return lBefore;
 }
 
 }  // namespace
@@ -456,8 +538,7 @@ inline size_t CopyPlainShortText(char const* pStored, size_t pSize, char* pOut) 
 size_t KVynFieldInstance::DecodeText(char const* pStored, size_t pSize, char* pOut) {
     // pOut lies apart from pStored: the parts are copied straight to their
     // places.
-    size_t lShort = CopyPlainShortText(pStored, pSize, pOut);
-    if (lShort != SIZE_MAX) return lShort;
+    if (pSize <= kShortText) return DecodeShortText(pStored, pSize, pOut);
     char const* lZero = static_cast<char const*>(std::memchr(pStored, 0, pSize));
     if (!lZero) {
         std::memcpy(pOut, pStored, pSize);
@@ -618,6 +699,19 @@ KVynField::~KVynField() {
 }
 
 size_t KVynField::Clear(size_t pKeepSlots) {
+    if (mBlocks.size() == 1 && pKeepSlots >= 1) {
+        // One instance at most, in the one block, which stays.
+        if (mCount > 0) static_cast<KVynFieldInstance*>(mBlocks[0])->~KVynFieldInstance();
+        mCount = 0;
+        mFillInstance = -1;
+        mReadInstance = 0;
+        mReadCacheIndex = 0;
+        mReadCache = nullptr;
+        mBlocksInUse = 0;
+        mBlockSize = 0;
+        mBlockUsed = 0;
+        return 1;
+    }
     // Instances are destroyed block by block (most hold nothing to free).
     int32_t lLeft = mCount;
     for (size_t b = 0; lLeft > 0; ++b) {
@@ -1106,6 +1200,16 @@ inline bool SameName(char const* pA, size_t pLengthA, char const* pB, size_t pLe
     return true;
 }
 
+// Names equal byte for byte; short ones compared in words.
+inline bool SameBytes(char const* pA, size_t pLengthA, char const* pB, size_t pLengthB) {
+    if (pLengthA != pLengthB) return false;
+    if (pLengthA >= 8 && pLengthA <= 16)
+        return Load64(pA) == Load64(pB) && Load64(pA + pLengthA - 8) == Load64(pB + pLengthA - 8);
+    if (pLengthA >= 4 && pLengthA < 8)
+        return Load32(pA) == Load32(pB) && Load32(pA + pLengthA - 4) == Load32(pB + pLengthA - 4);
+    return std::memcmp(pA, pB, pLengthA) == 0;
+}
+
 inline uint32_t NameHash(char const* pName, size_t pLength) {
     uint32_t lHash = 2166136261u;
     for (size_t i = 0; i < pLength; ++i) {
@@ -1129,6 +1233,19 @@ inline bool NameBefore(std::string const& pA, std::string const& pB) {
 }  // namespace
 
 void KVynFieldList::ClearFields() {
+    // A list cleared before (a child set up again for the next block) has
+    // nothing to give back.
+    bool lTextsUnused = mTextBlocksInUse == 0 ? !mTextCursor
+                                              : mTextBlocksInUse == 1 && mTextCursor == mTextBlocks[0].mBytes.get();
+    if (mFieldOrder.empty() && mSorted.empty() && mNameSlots.empty() && lTextsUnused && mValueText.size() == 0 &&
+        mValueOffsets.empty() && mValueRuns.empty()) {
+        mSortedValid = true;
+        mLastField = nullptr;
+        mFoundField = nullptr;
+        mCurrentCacheIndex = kNoCache;
+        mCurrentField = 0;
+        return;
+    }
     // The fields given back keep their instance blocks up to a budget: the
     // next list of the same level (the connections after the objects) fills
     // memory already in place.
@@ -1175,6 +1292,12 @@ void KVynFieldList::ClearFields() {
     }
     mTextBytes = 0;
     mTextCursor = mTextLimit = nullptr;
+    if (!mTextBlocks.empty()) {
+        // The first kept block takes the next list's texts.
+        mTextBlocksInUse = 1;
+        mTextCursor = mTextBlocks[0].mBytes.get();
+        mTextLimit = mTextCursor + mTextBlocks[0].mSize;
+    }
 }
 
 bool KVynFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
@@ -1184,8 +1307,9 @@ bool KVynFieldList::Parse() { return mBinary ? BinaryParse() : AsciiParse(); }
 void KVynFieldList::SortFields() const {
     if (mSortedValid) return;
     if (mShapeHolds && mFieldOrder.size() == mPreviousCount) {
-        // The names of the list before, in its order: its ranks hold.
-        mSorted.resize(mFieldOrder.size());
+        // The names of the list before, in its order: its ranks hold. The
+        // assign only sizes the vector (the ranks are a permutation).
+        mSorted.assign(mFieldOrder.begin(), mFieldOrder.end());
         for (KVynField* lField : mFieldOrder) mSorted[static_cast<size_t>(lField->mRank)] = lField;
         mSortedValid = true;
         return;
@@ -1195,12 +1319,6 @@ void KVynFieldList::SortFields() const {
               [](KVynField const* pA, KVynField const* pB) { return NameBefore(pA->mName, pB->mName); });
     for (size_t i = 0; i < mSorted.size(); ++i) mSorted[i]->mRank = static_cast<int32_t>(i);
     mSortedValid = true;
-}
-
-KVynField* KVynFieldList::GetField(int pIndex) const {
-    if (pIndex < 0 || static_cast<size_t>(pIndex) >= mFieldOrder.size()) return nullptr;
-    SortFields();
-    return mSorted[static_cast<size_t>(pIndex)];
 }
 
 char const* KVynFieldList::GetFieldName(int pIndex) const {
@@ -1274,8 +1392,8 @@ KVynField* KVynFieldList::NewField(char const* pName, size_t pLength) {
     // Lists of one level mostly repeat the names of the one before, in the
     // same order: the field that had the name keeps it, and its place in
     // index order.
-    if (!lReused || mFieldOrder.size() >= mPreviousCount || lField->mName.size() != pLength ||
-        std::memcmp(lField->mName.data(), pName, pLength) != 0) {
+    if (!lReused || mFieldOrder.size() >= mPreviousCount ||
+        !SameBytes(lField->mName.data(), lField->mName.size(), pName, pLength)) {
         mShapeHolds = false;
         lField->mName.assign(pName, pLength);
     }
@@ -1332,8 +1450,9 @@ char const* KVynFieldList::GetValueText(KVynFieldInstance* pInstance, int pIndex
     if (static_cast<size_t>(mTextLimit - mTextCursor) < lNeeded && !NextTextBlock(lNeeded))
         return pInstance->GetValueC(pIndex, mSwap);
     char* lOut = mTextCursor;
-    size_t lLength = CopyPlainShortText(lStored, static_cast<size_t>(lSize), lOut);
-    if (lLength == SIZE_MAX) lLength = KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
+    size_t lLength = static_cast<size_t>(lSize) <= kShortText
+                         ? DecodeShortText(lStored, static_cast<size_t>(lSize), lOut)
+                         : KVynFieldInstance::DecodeText(lStored, static_cast<size_t>(lSize), lOut);
     lOut[lLength] = 0;
     mTextCursor += lLength + 1;
     return lOut;
@@ -1453,8 +1572,8 @@ bool KVynFieldList::FindNullRecord(int64_t& pNull) {
     }
 }
 
-bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
-                              bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd) {
+inline bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength,
+                                     char* pValues, bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd) {
     mCurrentCacheIndex = kNoCache;
     mFoundField = nullptr;
     KVynField* lField = mLastField;
@@ -1488,20 +1607,11 @@ namespace {
 
 // A name is a text: a zero byte inside it means the record's header words
 // are not what was written.
-bool NameHasZero(char const* pName, uint32_t pLength) {
+inline bool NameHasZero(char const* pName, uint32_t pLength) {
     // Names are short: a word or two (which may overlap) cost less than a
     // call.
-    if (pLength > 16) return memchr(pName, 0, pLength) != nullptr;
-    if (pLength >= 8) {
-        const uint64_t kOnes = 0x0101010101010101ull;
-        uint64_t lFirst, lLast;
-        std::memcpy(&lFirst, pName, 8);
-        std::memcpy(&lLast, pName + pLength - 8, 8);
-        return ((((lFirst - kOnes) & ~lFirst) | ((lLast - kOnes) & ~lLast)) & 0x8080808080808080ull) != 0;
-    }
-    for (uint32_t i = 0; i < pLength; ++i)
-        if (pName[i] == 0) return true;
-    return false;
+    if (pLength > kShortText) return memchr(pName, 0, pLength) != nullptr;
+    return FirstZeroShort(pName, pLength) < pLength;
 }
 
 }  // namespace

@@ -293,14 +293,17 @@ inline bool KVynFieldInstance::Payload(int pIndex, unsigned char const*& pData, 
 }
 
 inline bool KVynFieldInstance::GetStoredText(int pIndex, char const** pText, int* pSize) const {
-    unsigned char const* lData;
-    int lSize;
-    if (!Payload(pIndex, lData, lSize)) return false;
-    // The code byte before the payload, or the run's code.
-    char lType = mStride ? mUniformType : static_cast<char>(lData[-1]);
-    if (lType != 'S' || lSize <= 4) return false;
-    *pText = reinterpret_cast<char const*>(lData + 4);
-    *pSize = lSize - 4;
+    // Runs of one code are of fixed-size codes only: a text has its code
+    // byte before its payload.
+    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount || mStride) return false;
+    char const* lData = mValueBuffer + PayloadOffset(pIndex);
+    if (lData[-1] != 'S') return false;
+    // The length was checked against the record when the values were
+    // indexed: it lies below the record's length.
+    int lSize = static_cast<int>(LoadWord(reinterpret_cast<unsigned char const*>(lData), (mFlags & kSwap) != 0));
+    if (lSize <= 0) return false;
+    *pText = lData + 4;
+    *pSize = lSize;
     return true;
 }
 
@@ -311,9 +314,11 @@ inline char const* KVynFieldInstance::TextValue(int pIndex) const {
 }
 
 inline char KVynFieldInstance::GetValueType(int pIndex) const {
-    if (!(mFlags & kBinary) || pIndex < 0 || pIndex >= mValueCount) return 'S';
+    if (!(mFlags & kBinary) || static_cast<uint32_t>(pIndex) >= static_cast<uint32_t>(mValueCount)) return 'S';
     if (mStride) return mUniformType;
-    return mValueBuffer[PayloadOffset(pIndex) - 1];
+    // The code byte before the payload.
+    if (mFlags & kSmallIndex) return pIndex == 0 ? mValueBuffer[0] : mValueBuffer[mSmall[pIndex - 1] - 1];
+    return mValueBuffer[mExtra->mOffsets[pIndex] - 1];
 }
 
 inline KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
@@ -404,7 +409,11 @@ public:
 
     int GetFieldCount() const { return static_cast<int>(mFieldOrder.size()); }
     // Field i in index order; null out of range.
-    KVynField* GetField(int pIndex) const;
+    KVynField* GetField(int pIndex) const {
+        if (pIndex < 0 || static_cast<size_t>(pIndex) >= mFieldOrder.size()) return nullptr;
+        if (!mSortedValid) SortFields();
+        return mSorted[static_cast<size_t>(pIndex)];
+    }
     // Name of field i; "" out of range.
     char const* GetFieldName(int pIndex) const;
     // The field of that name (without regard to case) and its index; null and

@@ -56,8 +56,10 @@ void WalkSection(KVyn& pVyn, int pDepth) {
                     default: pVyn.FieldReadC(); break;
                 }
             }
-            if (pVyn.FieldReadIsBlock() && pDepth < kMaxDepth) {
-                if (pVyn.FieldReadBlockBegin()) WalkSection(pVyn, pDepth + 1);
+            // A block that could not be entered is not left: leaving it would
+            // climb out of the list being walked.
+            if (pVyn.FieldReadIsBlock() && pDepth < kMaxDepth && pVyn.FieldReadBlockBegin()) {
+                WalkSection(pVyn, pDepth + 1);
                 pVyn.FieldReadBlockEnd();
             }
             pVyn.FieldReadEnd();

@@ -87,6 +87,68 @@ TEST(KObjectProperties, CreatePropertyFromTypeOverEveryCode) {
     lObject->Destroy(0);
 }
 
+// Records each removal announcement of a teardown with the list as it then
+// stands; on the announcement that pTrigger's removal begins it destroys
+// pVictim, which may be the property being removed itself.
+class TeardownObject : public KObject {
+public:
+    bool PropertyNotify(kObjectListEvent pEvent, KProperty* pProperty, bool, char const*) override {
+        if (pEvent != kObjectListPropertyRemoveBegin && pEvent != kObjectListPropertyRemoved) return true;
+        std::string lLine = pEvent == kObjectListPropertyRemoveBegin ? "begin " : "end ";
+        lLine += pProperty ? pProperty->GetPropertyName() : "-";
+        lLine += " [";
+        for (int i = 0; i < GetPropertyCount(); ++i) lLine += (i ? " " : "") + std::string(GetProperty(i)->GetPropertyName());
+        mLines.push_back(lLine + "]");
+        if (pEvent == kObjectListPropertyRemoveBegin && pProperty == mTrigger && mVictim) {
+            KProperty* lVictim = mVictim;
+            mVictim = nullptr;
+            lVictim->Destroy(0);
+        }
+        return true;
+    }
+    KProperty* mTrigger = nullptr;
+    KProperty* mVictim = nullptr;
+    std::vector<std::string> mLines;
+};
+
+TEST(KObjectProperties, TeardownAnnouncesWhatTheHandlersLeave) {
+    struct Case {
+        char const* mName;
+        int mTrigger;  // index into A, B, C; -1 for none
+        int mVictim;
+        bool mListATwice;
+        std::vector<std::string> mLines;
+    };
+    Case const kCases[] = {
+        {"plain", -1, -1, false,
+         {"begin C [A B C]", "end C [A B]", "begin B [A B]", "end B [A]", "begin A [A]", "end A []"}},
+        {"removed property destroyed by its own announcement", 2, 2, false,
+         {"begin C [A B C]", "end - [A B]", "begin B [A B]", "end B [A]", "begin A [A]", "end A []"}},
+        {"earlier property destroyed on the way", 2, 0, false,
+         {"begin C [A B C]", "end C [B]", "begin B [B]", "end B []"}},
+        {"property listed twice: its first entry goes first", -1, -1, true,
+         {"begin A [A B C A]", "end A [B C A]", "begin C [B C]", "end C [B]", "begin B [B]", "end B []"}},
+    };
+    for (Case const& lCase : kCases) {
+        TeardownObject* lObject = new TeardownObject;
+        KProperty* lProperties[3];
+        char const* const kNames[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i)
+            lProperties[i] = lObject->CreatePropertyFromType(kNames[i], kPropertyTypeInt, nullptr, false, true, nullptr);
+        if (lCase.mListATwice) lObject->PropertyAddToList(lProperties[0]);
+        HdlKPlug const lWatched(lProperties[1]);
+        if (lCase.mTrigger >= 0) {
+            lObject->mTrigger = lProperties[lCase.mTrigger];
+            lObject->mVictim = lProperties[lCase.mVictim];
+        }
+        lObject->DestructProperties();
+        EXPECT_EQ(lObject->mLines, lCase.mLines) << lCase.mName;
+        EXPECT_EQ(lObject->GetPropertyCount(), 0) << lCase.mName;
+        EXPECT_EQ(lWatched.Get(), nullptr) << lCase.mName;
+        lObject->Destroy(0);
+    }
+}
+
 TEST(KObjectProperties, UserAndReferenceProperties) {
     KObject* lCube = new KObject;
     lCube->SetObjectName("Cube");

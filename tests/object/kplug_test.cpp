@@ -10,6 +10,7 @@
 #include "object/kclassidfilter.h"
 #include "object/kdataplug.h"
 #include "object/khdlmanager.h"
+#include "object/kplugdeathwatch.h"
 
 namespace {
 
@@ -798,6 +799,80 @@ TEST(PlugHandle, SlotTakenWhenFirstAsked) {
     EXPECT_EQ(lKeepHdl.Get(), lKeep);
     lKeep->Destroy(0);
     EXPECT_EQ(lKeepHdl.Get(), nullptr);
+}
+
+// A watch reads null from the moment its plug is deleted, whatever watches
+// nest around it, and takes no handle slot.
+TEST(PlugDeathWatch, ReadsNullOnceThePlugIsDeleted) {
+    KPlug* lKeep = new KPlug;  // keeps the manager open throughout
+    HdlKPlug const lKeepHdl(lKeep);
+    KHdlManager* lManager = GetGlobal_ObjectHdlManager();
+    int const lFree = lManager->GetFreeSlotCount();
+    KPlug* lOuter = new KPlug;
+    KPlug* lInner = new KPlug;
+    {
+        KPlugDeathWatch const lOuterWatch(lOuter);
+        KPlugDeathWatch const lSameWatch(lOuter);
+        {
+            KPlugDeathWatch const lInnerWatch(lInner);
+            lOuter->Destroy(0);
+            EXPECT_EQ(lOuterWatch.Get(), nullptr);
+            EXPECT_EQ(lSameWatch.Get(), nullptr);
+            EXPECT_EQ(lInnerWatch.Get(), lInner);
+        }
+        // A watch made after the inner one ended is not disturbed by it.
+        KPlugDeathWatch const lLater(lInner);
+        EXPECT_TRUE(lLater.IsAlive());
+        lInner->Destroy(0);
+        EXPECT_FALSE(lLater.IsAlive());
+    }
+    EXPECT_EQ(lManager->GetFreeSlotCount(), lFree);
+    lKeep->Destroy(0);
+}
+
+// Slots released in a batch read null at once and reach the free list at its
+// end in the order single releases leave: the last released is handed out first.
+TEST(PlugHandle, ReleaseBatchKeepsTheFreeOrder) {
+    KPlug* lKeep = new KPlug;
+    HdlKPlug const lKeepHdl(lKeep);
+    KHdlManager* lManager = GetGlobal_ObjectHdlManager();
+    std::vector<KPlug*> lPlugs;
+    std::vector<HdlKPlug> lHdls;
+    for (int i = 0; i < 3; ++i) {
+        lPlugs.push_back(new KPlug);
+        lHdls.push_back(HdlKPlug(lPlugs.back()));
+    }
+    int const lFree = lManager->GetFreeSlotCount();
+    {
+        KHdlReleaseBatch const lBatch;
+        {
+            KHdlReleaseBatch const lNested;
+            for (KPlug* lPlug : lPlugs) lPlug->Destroy(0);
+        }
+        for (HdlKPlug const& lHdl : lHdls) EXPECT_EQ(lHdl.Get(), nullptr);
+        EXPECT_EQ(lManager->GetFreeSlotCount(), lFree);  // the outer batch still holds them
+    }
+    EXPECT_EQ(lManager->GetFreeSlotCount(), lFree + 3);
+    for (size_t i = lHdls.size(); i-- > 0;) {
+        KPlug* lNew = new KPlug;
+        EXPECT_EQ(lNew->GetHdlSlot(), lHdls[i].GetSlot()) << i;
+        EXPECT_EQ(lHdls[i].Get(), nullptr);
+        lPlugs[i] = lNew;
+    }
+    for (KPlug* lPlug : lPlugs) lPlug->Destroy(0);
+    // A batch holds back at most a page's worth: handles taken meanwhile
+    // reuse slots rather than open pages.
+    {
+        KHdlReleaseBatch const lBatch;
+        int const lPages = lManager->GetPageCount();
+        for (int i = 0; i < 4 * KHdlManager::kSlotsPerPage; ++i) {
+            KPlug* lPlug = new KPlug;
+            EXPECT_TRUE(HdlKPlug(lPlug).IsAlive());
+            lPlug->Destroy(0);
+        }
+        EXPECT_LE(lManager->GetPageCount(), lPages + 1);
+    }
+    lKeep->Destroy(0);
 }
 
 }  // namespace

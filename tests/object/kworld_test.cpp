@@ -288,6 +288,8 @@ TEST(World, FlaggedPropertiesFollowTheirObject) {
     EXPECT_EQ(lInfo->GetWorldIndex(), 0);
     lWorld->UnregisterProperty(lPlain);
     lObject->Destroy(0);
+    // Made on their own, not by the object: its teardown unlists them only.
+    for (KProperty* lProperty : {lFlagged, lPlain, lFlagged2}) lProperty->Destroy(0);
     lWorld->Destroy();
 }
 
@@ -319,6 +321,7 @@ TEST(World, ObjectsAndStatesThatOutliveTheWorldForgetIt) {
     lClone->Release();  // ends the first state too
     lLoose->Release();
     lObject->Destroy(0);
+    lFlagged->Destroy(0);
 }
 
 TEST(World, RecursiveLock) {

@@ -174,6 +174,67 @@ TEST(KVyn, InstancesAndNamesAreReadByName) {
     EXPECT_EQ(-1, lRead.GetLastErrorID());
 }
 
+// The value read next follows every move of the read position: a block
+// entered and left in the middle of an instance's values, the next instance
+// after FieldReadEnd, the first again after a reset.
+TEST(KVyn, ValueReadsFollowTheReadPosition) {
+    vyntest::TempDir lDir;
+    for (bool lBinary : {true, false}) {
+        SCOPED_TRACE(lBinary);
+        std::string lPath = lDir.File(lBinary ? "moves_b" : "moves_t");
+        KVyn lVyn;
+        ASSERT_TRUE(lVyn.ProjectCreate(lPath.c_str(), lBinary, false, nullptr));
+        lVyn.FieldWriteBegin("A");
+        lVyn.FieldWriteI(1);
+        lVyn.FieldWriteI(2);
+        lVyn.FieldWriteBlockBegin();
+        lVyn.FieldWriteBegin("Inner");
+        lVyn.FieldWriteI(7);
+        lVyn.FieldWriteI(8);
+        lVyn.FieldWriteEnd();
+        lVyn.FieldWriteBlockEnd();
+        lVyn.FieldWriteEnd();
+        lVyn.FieldWriteBegin("A");
+        lVyn.FieldWriteI(3);
+        lVyn.FieldWriteI(4);
+        lVyn.FieldWriteEnd();
+        ASSERT_EQ(-1, lVyn.GetLastErrorID());
+        lVyn.ProjectClose();
+
+        KVyn lRead;
+        ASSERT_TRUE(lRead.ProjectOpen(lPath.c_str())) << lRead.GetLastErrorString();
+        ASSERT_TRUE(lRead.FieldReadBegin("A"));
+        EXPECT_EQ(1, lRead.FieldReadI());
+        ASSERT_TRUE(lRead.FieldReadBlockBegin());
+        EXPECT_EQ(7, lRead.FieldReadI());  // the block's first field, none begun
+        ASSERT_TRUE(lRead.FieldReadBegin("Inner"));
+        EXPECT_EQ(7, lRead.FieldReadI());
+        EXPECT_EQ(8, lRead.FieldReadI());
+        ASSERT_NE(nullptr, lRead.FieldReadBlockEnd());
+        // The block's values are gone; the parent's go on where they were.
+        EXPECT_EQ(1, lRead.FieldReadGetRemain());
+        EXPECT_EQ(2, lRead.FieldReadI());
+        lRead.FieldReadEnd();
+        // The next instance without a new begin.
+        EXPECT_EQ(2, lRead.FieldReadGetRemain());
+        EXPECT_EQ(3, lRead.FieldReadI());
+        EXPECT_FALSE(lRead.FieldReadIsBlock());
+        lRead.FieldReadResetPosition();
+        // The first instance again, read to its end before.
+        EXPECT_EQ(0, lRead.FieldReadGetRemain());
+        EXPECT_TRUE(lRead.FieldReadIsBlock());
+        ASSERT_TRUE(lRead.FieldReadBegin(0, 1));
+        EXPECT_EQ(3, lRead.FieldReadI());
+        lRead.FieldReadEnd();
+        lRead.FieldReadEnd();  // past the last instance: nothing is current
+        EXPECT_EQ(0, lRead.FieldReadGetCount());
+        EXPECT_EQ(0, lRead.FieldReadI());
+        EXPECT_FALSE(lRead.FieldReadBegin("Absent"));
+        EXPECT_EQ(0, lRead.FieldReadGetCount());
+        EXPECT_EQ(-1, lRead.GetLastErrorID());
+    }
+}
+
 // Every read by name gives the first value of the field's next instance, or
 // the default once the instances are used up or when the field is absent.
 TEST(KVyn, NamedReadsGiveTheNextInstanceOrTheDefault) {

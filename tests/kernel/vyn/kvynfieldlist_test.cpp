@@ -419,6 +419,58 @@ TEST(KVynFieldListBinary, TextsStoredSplitAtDoubleColon) {
     }
 }
 
+// Short texts are searched for their zero byte in words: every length
+// around the word sizes, with the zero (and the 0x01 of a split) at every
+// place, reads as the rule says, through the list and through the instance.
+TEST(KVynFieldListBinary, TextsOfEveryLengthAndZeroPlace) {
+    auto lRule = [](std::string const& pStored) {
+        size_t lZero = pStored.find('\0');
+        if (lZero == std::string::npos) return pStored;
+        if (lZero + 1 < pStored.size() && pStored[lZero + 1] == 1) {
+            std::string lAfter = pStored.substr(lZero + 2);
+            lAfter.resize(std::min(lAfter.size(), lAfter.find('\0')));
+            return lAfter + "::" + pStored.substr(0, lZero);
+        }
+        return pStored.substr(0, lZero);
+    };
+    std::vector<std::string> lStored;
+    for (size_t lSize = 1; lSize <= 34; ++lSize) {
+        std::string lPlain;
+        for (size_t i = 0; i < lSize; ++i) lPlain += static_cast<char>(i % 2 ? 0x80 + i : 'a' + i);  // high bytes too
+        lStored.push_back(lPlain);
+        for (size_t lAt = 0; lAt < lSize; ++lAt) {
+            std::string lCut = lPlain;
+            lCut[lAt] = 0;
+            lStored.push_back(lCut);
+            if (lAt + 1 < lSize) {
+                std::string lSplit = lCut;
+                lSplit[lAt + 1] = 1;
+                lStored.push_back(lSplit);
+                for (size_t lSecond = lAt + 2; lSecond < lSize; ++lSecond) {
+                    std::string lTwice = lSplit;
+                    lTwice[lSecond] = 0;
+                    lStored.push_back(lTwice);
+                }
+            }
+        }
+    }
+    RecordBuilder lBuilder;
+    lBuilder.Begin("T");
+    for (std::string const& lText : lStored) lBuilder.S(lText);
+    MemoryInput lInput(lBuilder.Finish());
+    KVynFieldList lList(&lInput.mFile, 0, true, false);
+    ASSERT_TRUE(lList.Parse());
+    KVynFieldInstance* lInstance = lList.GetField(0)->GetInstance(0);
+    ASSERT_EQ(static_cast<int>(lStored.size()), lInstance->GetValueCount());
+    for (size_t i = 0; i < lStored.size(); ++i) {
+        std::string lExpected = lRule(lStored[i]);
+        int lIndex = static_cast<int>(i);
+        std::string const lWhere = "stored size " + std::to_string(lStored[i].size()) + ", case " + std::to_string(i);
+        ASSERT_EQ(lExpected, lList.GetValueText(lInstance, lIndex)) << lWhere;
+        ASSERT_EQ(lExpected, lInstance->GetValueC(lIndex, false)) << lWhere;
+    }
+}
+
 // Every getter on every binary type: the readers' coercions.
 TEST(KVynFieldListBinary, CoercionTable) {
     RecordBuilder lBuilder;

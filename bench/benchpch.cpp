@@ -1,0 +1,1 @@
+// Anchors the benchmarks' shared precompiled header; holds no code.
