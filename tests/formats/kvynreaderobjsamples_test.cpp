@@ -35,12 +35,6 @@ std::vector<std::string> PackagedModels() {
     return lPaths;
 }
 
-// Well-formed files only: the peer reads out-of-range indexes from beyond
-// its vertex list.
-std::vector<std::string> Goldens() {
-    return {vyntest::DataPath("obj/cube.obj"), vyntest::DataPath("obj/textured.obj"), vyntest::DataPath("obj/bom.obj")};
-}
-
 size_t Count(std::string const& pText, std::string const& pPart) {
     size_t lCount = 0;
     for (size_t lAt = pText.find(pPart); lAt != std::string::npos; lAt = pText.find(pPart, lAt + 1)) ++lCount;
@@ -73,6 +67,11 @@ TEST(ObjSamples, PackagedModelsRead) {
 }
 
 #ifdef VYN_HAVE_TINYOBJ
+// Well-formed files only: the peer reads out-of-range indexes from beyond
+// its vertex list.
+std::vector<std::string> Goldens() {
+    return {vyntest::DataPath("obj/cube.obj"), vyntest::DataPath("obj/textured.obj"), vyntest::DataPath("obj/bom.obj")};
+}
 
 // Triangles, each as its three positions, by material key: the material's
 // name where the peer knows a material of that name, "?" otherwise.

@@ -224,8 +224,11 @@ TEST(KVynNodeMembership, LongChildListLeftFromTheFront) {
             lChildren.erase(lChildren.begin() + static_cast<std::ptrdiff_t>(lAt));
         }
         ASSERT_EQ(static_cast<int>(lChildren.size()), lParent->GetChildCount()) << lStep;
-        for (size_t i = 0; i < lChildren.size(); i += 13)
+        for (size_t i = 0; i < lChildren.size(); i += 13) {
             ASSERT_EQ(lChildren[i], lParent->GetChild(static_cast<int>(i))) << lStep << " " << i;
-        if (!lChildren.empty()) ASSERT_EQ(lChildren.back(), lParent->GetChild(lParent->GetChildCount() - 1));
+        }
+        if (!lChildren.empty()) {
+            ASSERT_EQ(lChildren.back(), lParent->GetChild(lParent->GetChildCount() - 1));
+        }
     }
 }
