@@ -8,16 +8,24 @@ namespace {
 KHdlManager* gHdlManager = nullptr;
 int gHdlManagerCount = 0;
 
-// The release batch open on this thread: its manager, depth and the slots
-// it holds back, most recent first.
+// The release batch open: its manager, the thread that opened it, depth and
+// the slots it holds back, most recent first. Process-wide rather than per
+// thread (thread-local storage in a library the host loads costs a call at
+// every use and trips the leak checker at exit); a release from another
+// thread goes the locked way.
 struct KReleaseBatch {
     KHdlManager* mManager;
+    pthread_t mOwner;
     int mDepth;
     KHdlSlot* mHead;
     KHdlSlot* mTail;
     int mHeld;
 };
-thread_local KReleaseBatch tBatch = {nullptr, 0, nullptr, nullptr, 0};
+KReleaseBatch gBatch = {nullptr, pthread_t(), 0, nullptr, nullptr, 0};
+
+bool InOwnBatch(KHdlManager const* pManager) {
+    return gBatch.mDepth > 0 && gBatch.mManager == pManager && pthread_equal(gBatch.mOwner, pthread_self());
+}
 // Held back at most this many at a time, so handles taken meanwhile find
 // free slots rather than new pages.
 int const kBatchHoldLimit = KHdlManager::kSlotsPerPage;
@@ -101,7 +109,7 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
         pPlug->mId = 0;
         return;
     }
-    if (tBatch.mDepth > 0 && tBatch.mManager == this) {
+    if (InOwnBatch(this)) {
         // The slot is the plug's own until it is on the free list: nobody
         // else writes it, so it is marked free here and linked later.
         pPlug->mId = 0;
@@ -109,11 +117,11 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
         if (lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
             lSlot->mId = GlobalPlugDeadId;
             lSlot->mPlug = nullptr;
-            lSlot->mNext = tBatch.mHead;
-            if (!tBatch.mHead) tBatch.mTail = lSlot;
-            tBatch.mHead = lSlot;
+            lSlot->mNext = gBatch.mHead;
+            if (!gBatch.mHead) gBatch.mTail = lSlot;
+            gBatch.mHead = lSlot;
             pPlug->mHdlSlot = nullptr;
-            if (++tBatch.mHeld >= kBatchHoldLimit) FlushReleaseBatch();
+            if (++gBatch.mHeld >= kBatchHoldLimit) FlushReleaseBatch();
         }
         return;
     }
@@ -131,24 +139,27 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
 }
 
 void KHdlManager::BeginReleaseBatch() {
-    if (tBatch.mDepth > 0 && tBatch.mManager != this) return;  // another manager's batch goes on
-    if (tBatch.mDepth++ == 0) tBatch.mManager = this;
+    if (gBatch.mDepth > 0 && !InOwnBatch(this)) return;  // another manager's or thread's batch goes on
+    if (gBatch.mDepth++ == 0) {
+        gBatch.mManager = this;
+        gBatch.mOwner = pthread_self();
+    }
 }
 
 void KHdlManager::FlushReleaseBatch() {
-    if (!tBatch.mHead) return;
+    if (!gBatch.mHead) return;
     Lock();
-    tBatch.mTail->mNext = mFreeHead;
-    mFreeHead = tBatch.mHead;
+    gBatch.mTail->mNext = mFreeHead;
+    mFreeHead = gBatch.mHead;
     Unlock();
-    tBatch.mHead = tBatch.mTail = nullptr;
-    tBatch.mHeld = 0;
+    gBatch.mHead = gBatch.mTail = nullptr;
+    gBatch.mHeld = 0;
 }
 
 void KHdlManager::EndReleaseBatch() {
-    if (tBatch.mDepth == 0 || tBatch.mManager != this || --tBatch.mDepth > 0) return;
+    if (!InOwnBatch(this) || --gBatch.mDepth > 0) return;
     FlushReleaseBatch();
-    tBatch = KReleaseBatch{nullptr, 0, nullptr, nullptr, 0};
+    gBatch = KReleaseBatch{nullptr, pthread_t(), 0, nullptr, nullptr, 0};
 }
 
 int KHdlManager::GetFreeSlotCount() const {

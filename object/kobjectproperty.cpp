@@ -21,16 +21,16 @@ struct alignas(16) KValueBuffer {
 
 // Every listing of a property moves it on, so a finding that an object lists
 // no property twice holds for as long as it has not moved.
-thread_local uint32_t tPropertyListings = 0;
+uint32_t gPropertyListings = 0;
 
-// The object whose property teardown is under way on this thread, known to
-// list each property once: its first entry of a property is then the one at
-// the index in hand, and no search from the front is needed.
+// The object whose property teardown is under way (calls come one at a
+// time), known to list each property once: its first entry of a property is
+// then the one at the index in hand, and no search from the front is needed.
 struct KListedOnce {
     KObject const* mObject;
     uint32_t mListings;
 };
-thread_local KListedOnce tListedOnce = {nullptr, 0};
+KListedOnce gListedOnce = {nullptr, 0};
 
 // Does pList hold no pointer twice. Open addressing in a table at least
 // twice the list's size, on the stack for the usual few dozen.
@@ -100,13 +100,13 @@ KString KObject::MakeUniquePropertyName(char const* pName) const {
 }
 
 void KObject::DestructProperties() {
-    KListedOnce const lOuter = tListedOnce;
-    if (EachOnce(mProperties)) tListedOnce = KListedOnce{this, tPropertyListings};
+    KListedOnce const lOuter = gListedOnce;
+    if (EachOnce(mProperties)) gListedOnce = KListedOnce{this, gPropertyListings};
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
         PropertyIndexDestroy(i);
     }
-    tListedOnce = lOuter;
+    gListedOnce = lOuter;
 }
 
 KProperty* KObject::CreatePropertyFromType(char const* pName, kPropertyType pType, KDataType* pDataType,
@@ -163,7 +163,7 @@ int KObject::PropertyAddToList(KProperty* pProperty) {
     // Classes declare their properties by the dozen: skip the smallest steps.
     if (mProperties.empty() && mProperties.capacity() < 8) mProperties.reserve(8);
     mProperties.push_back(pProperty);
-    ++tPropertyListings;
+    ++gPropertyListings;
     PropertyNotify(kObjectListPropertyAdded, pProperty, pProperty->IsDynamic(), nullptr);
     return -1;
 }
@@ -187,7 +187,7 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     // The clean-up may have removed other properties before this one.
     int lIndex = -1;
     if (lWatch.IsAlive()) {
-        bool const lOnce = tListedOnce.mObject == this && tListedOnce.mListings == tPropertyListings;
+        bool const lOnce = gListedOnce.mObject == this && gListedOnce.mListings == gPropertyListings;
         bool const lInPlace = pIndex < GetPropertyCount() && mProperties[static_cast<size_t>(pIndex)] == lProperty;
         lIndex = lOnce && lInPlace ? pIndex : GetPropertyIndex(lProperty);
     }

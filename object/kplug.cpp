@@ -1,5 +1,7 @@
 #include "object/kplug.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "object/khdlmanager.h"
@@ -97,14 +99,21 @@ KPlug::KPlug()
 
 namespace {
 
-// The innermost live watch of this thread.
-thread_local KPlugDeathWatch* tDeathWatches = nullptr;
+// The innermost live watch, and the thread whose watches these are. Calls
+// come one at a time; a plug that goes on another thread meanwhile is not
+// matched against them. Process-wide: thread-local storage in a library the
+// host loads costs a call at every plug's end.
+KPlugDeathWatch* gDeathWatches = nullptr;
+pthread_t gDeathWatchOwner;
 
 }  // namespace
 
-KPlugDeathWatch::KPlugDeathWatch(KPlug* pPlug) : mPlug(pPlug), mPrevious(tDeathWatches) { tDeathWatches = this; }
+KPlugDeathWatch::KPlugDeathWatch(KPlug* pPlug) : mPlug(pPlug), mPrevious(gDeathWatches) {
+    if (!mPrevious) gDeathWatchOwner = pthread_self();
+    gDeathWatches = this;
+}
 
-KPlugDeathWatch::~KPlugDeathWatch() { tDeathWatches = mPrevious; }
+KPlugDeathWatch::~KPlugDeathWatch() { gDeathWatches = mPrevious; }
 
 KPlug::~KPlug() {
     InternalClear();
@@ -127,8 +136,9 @@ KPlug::~KPlug() {
         mId = 0;  // never handed a handle: no slot to give back
     }
     // Where a handle on this plug starts to read null, so do the watches.
-    for (KPlugDeathWatch* lWatch = tDeathWatches; lWatch; lWatch = lWatch->mPrevious)
-        if (lWatch->mPlug == this) lWatch->mPlug = nullptr;
+    if (gDeathWatches && pthread_equal(gDeathWatchOwner, pthread_self()))
+        for (KPlugDeathWatch* lWatch = gDeathWatches; lWatch; lWatch = lWatch->mPrevious)
+            if (lWatch->mPlug == this) lWatch->mPlug = nullptr;
     if (--gGlobalPlugCount == 0) HdlManagerCloseMultithread();
 }
 
