@@ -698,18 +698,22 @@ KVynField::~KVynField() {
     for (void* lBlock : mBlocks) FreeListBuffer(static_cast<char*>(lBlock));
 }
 
+void KVynField::ResetCounts() {
+    mCount = 0;
+    mFillInstance = -1;
+    mReadInstance = 0;
+    mReadCacheIndex = 0;
+    mReadCache = nullptr;
+    mBlocksInUse = 0;
+    mBlockSize = 0;
+    mBlockUsed = 0;
+}
+
 size_t KVynField::Clear(size_t pKeepSlots) {
     if (mBlocks.size() == 1 && pKeepSlots >= 1) {
         // One instance at most, in the one block, which stays.
         if (mCount > 0) static_cast<KVynFieldInstance*>(mBlocks[0])->~KVynFieldInstance();
-        mCount = 0;
-        mFillInstance = -1;
-        mReadInstance = 0;
-        mReadCacheIndex = 0;
-        mReadCache = nullptr;
-        mBlocksInUse = 0;
-        mBlockSize = 0;
-        mBlockUsed = 0;
+        ResetCounts();
         return 1;
     }
     // Instances are destroyed block by block (most hold nothing to free).
@@ -736,14 +740,7 @@ size_t KVynField::Clear(size_t pKeepSlots) {
         FreeListBuffer(static_cast<char*>(mBlocks.back()));
         mBlocks.pop_back();
     }
-    mCount = 0;
-    mFillInstance = -1;
-    mReadInstance = 0;
-    mReadCacheIndex = 0;
-    mReadCache = nullptr;
-    mBlocksInUse = 0;
-    mBlockSize = 0;
-    mBlockUsed = 0;
+    ResetCounts();
     return lKept;
 }
 

@@ -246,6 +246,8 @@ private:
     // stay allocated while they hold at most pKeepSlots instances, the
     // others are freed. The slots kept.
     size_t Clear(size_t pKeepSlots);
+    // No instance and no block in use, whatever Clear keeps.
+    void ResetCounts();
     // The instances the allocated blocks hold.
     size_t AllocatedSlots() const {
         size_t lBlocks = mBlocks.size();
