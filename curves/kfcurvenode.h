@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "curves/kfcurve.h"
+#include "curves/kfcurvenodevalues.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/strings/kstring.h"
@@ -391,6 +392,9 @@ public:
     NameInfo* mNameInfo;
     uint32_t mFlags;
     int32_t mReferenceCount;
+    // Most nodes have at most three children (a vector's X, Y and Z): the
+    // child list grows four at a time.
+    static constexpr int kChildrenPerBlock = 4;
     KArrayTemplate<KFCurveNode*> mNodes;
     KFCurve* mFCurve;
     KFCurveNode* mTimeWarp;
@@ -407,7 +411,7 @@ public:
     int32_t mTotalCandidateMethod;
     // At least four values, and one per child (plus the own value) once a
     // candidate of a wider node is recorded.
-    std::vector<double> mCandidateTotalValue;
+    KFCurveNodeValues mCandidateTotalValue;
     KTime mCandidateTotalTime;
     KFCurveNodeCallback* mCallback;
     int32_t mUserLock;

@@ -66,6 +66,26 @@ TEST(KFCurveNode, ConstructionAndFactories) {
     u->Destroy();
 }
 
+// Four candidate values are held in place; a wider node's go to the heap,
+// and both kinds carry over to a template user and grow keeping theirs.
+TEST(KFCurveNode, CandidateValuesInPlaceAndWide) {
+    for (int lWidth : {4, 7}) {
+        KFCurveNode* n = KFCurveNodeCreate("n", nullptr, 0, 0);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(0.0, n->mCandidateTotalValue[(size_t)i]);
+        double* v = n->CandidateTotalValueReserve(lWidth);
+        for (int i = 0; i < lWidth; ++i) v[i] = i + 1;
+        KFCurveNode* u = KFCurveNodeCreate(n);
+        ASSERT_EQ(lWidth, u->CandidateTotalValueCount());
+        double* w = u->CandidateTotalValueReserve(lWidth + 2);
+        ASSERT_EQ(lWidth + 2, u->CandidateTotalValueCount());
+        for (int i = 0; i < lWidth; ++i) EXPECT_EQ(i + 1.0, w[i]) << lWidth;
+        EXPECT_EQ(0.0, w[lWidth + 1]);
+        EXPECT_EQ(lWidth, n->CandidateTotalValueCount()) << "the template keeps its own";
+        u->Destroy();
+        n->Destroy();
+    }
+}
+
 TEST(KFCurveNode, CreateFromDataTypeNamesEveryMember) {
     struct Row {
         KDataType* mType;
