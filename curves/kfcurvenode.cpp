@@ -88,18 +88,18 @@ KFCurveNode* FindSegment(KFCurveNode const* pFrom, std::string const& pSegment) 
 KFCurveNode::KFCurveNode(char const* pName, char const* pTimeWarpName, KDataType* pDataType, int pLayerType,
                          int pLayerID)
     : mUseQuaternion(false), mNameInfo(new NameInfo(pName, pTimeWarpName, pDataType)), mFlags(KFCURVENODE_NEW_FLAGS),
-      mReferenceCount(0), mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
-      mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
-      mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1),
+      mReferenceCount(0), mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr),
+      mObjectLayer(this), mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER),
+      mLayerID(pLayerID), mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1),
       mCandidateTotalValue(), mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0) {
     SetLayerType(pLayerType, nullptr);
 }
 
 KFCurveNode::KFCurveNode(KFCurveNode* pTemplate)
     : mUseQuaternion(false), mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
-      mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this), mTemplate(pTemplate),
-      mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
-      mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
+      mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
+      mTemplate(pTemplate), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0),
+      mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
       mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0) {
     if (!pTemplate) {
         mNameInfo = new NameInfo("", "", nullptr);
