@@ -1,8 +1,7 @@
 // The candidate values of a curve node: four held in place, which is what
 // nearly every node needs, more on the heap only for a node with more
 // children.
-#ifndef KFCURVENODEVALUES_H
-#define KFCURVENODEVALUES_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -59,5 +58,3 @@ private:
     uint32_t mCount;
     uint32_t mCapacity;
 };
-
-#endif
