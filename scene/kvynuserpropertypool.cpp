@@ -26,6 +26,7 @@ void KVynUserPropertyPool::FreeChunks() {
     mFree = nullptr;
     mNext = mEnd = nullptr;
     mNextChunkSlots = 0;
+    mLastStart = mLastEnd = 0;
 }
 
 void* KVynUserPropertyPool::Allocate() {
@@ -53,10 +54,17 @@ void* KVynUserPropertyPool::Allocate() {
 bool KVynUserPropertyPool::Owns(void const* pSlot) const {
     if (!pSlot || mChunks.empty()) return false;
     uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
+    // A scene's properties go in runs from one chunk: the chunk found last
+    // answers most asks without the search.
+    if (lAddress >= mLastStart && lAddress < mLastEnd) return true;
     auto lAfter = mChunks.upper_bound(lAddress);
     if (lAfter == mChunks.begin()) return false;
     --lAfter;
-    return lAddress < lAfter->first + lAfter->second * kSlotSize;
+    uintptr_t const lEnd = lAfter->first + lAfter->second * kSlotSize;
+    if (lAddress >= lEnd) return false;
+    mLastStart = lAfter->first;
+    mLastEnd = lEnd;
+    return true;
 }
 
 void KVynUserPropertyPool::Release(void* pSlot) {

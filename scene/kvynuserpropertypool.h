@@ -45,6 +45,9 @@ private:
     char* mEnd = nullptr;
     size_t mUsed = 0;
     size_t mNextChunkSlots = 0;
+    // The chunk Owns found last, [start, end); empty when none.
+    mutable uintptr_t mLastStart = 0;
+    mutable uintptr_t mLastEnd = 0;
 };
 
 }  // namespace vynsdk_400
