@@ -188,6 +188,75 @@ size_t RecentFactsSlot(KPropertyFacts const& pFacts) {
     return static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> (64 - kRecentFactsBits));
 }
 
+// The record a set-up step led to from a record, by the step and its
+// arguments: every node of a class walks its properties through the same
+// steps from the same records, so a repeated step takes the record it found
+// before without copying, comparing or hashing a description. Records never
+// change once shared and go only when parked ones are swept, which forgets
+// every step.
+enum FactsStep : uint32_t {
+    kStepBorrowedName = 1,
+    kStepAsStringFunc,
+    kStepDataType,
+    kStepAccessors,
+    kStepTypedAccessors,
+    kStepMinMax,
+    kStepType
+};
+
+struct FactsStepKey {
+    KPropertyFacts const* mFrom;
+    uint32_t mStep;
+    uint64_t mArgs[4];
+};
+
+struct FactsStepEntry {
+    FactsStepKey mKey;
+    KPropertyFacts const* mTo;
+    uint32_t mGeneration;  // valid while it equals gFactsStepGeneration
+};
+
+size_t const kFactsStepBits = 12;
+FactsStepEntry gFactsSteps[size_t(1) << kFactsStepBits] = {};
+uint32_t gFactsStepGeneration = 1;
+
+// pA fills the first two words, pB the last two.
+template <class A, class B>
+FactsStepKey StepKey(KPropertyFacts const* pFrom, FactsStep pStep, A const& pA, B const& pB) {
+    static_assert(sizeof(A) <= 2 * sizeof(uint64_t) && sizeof(B) <= 2 * sizeof(uint64_t), "step arguments too large");
+    FactsStepKey lKey;
+    lKey.mFrom = pFrom;
+    lKey.mStep = pStep;
+    for (uint64_t& lArg : lKey.mArgs) lArg = 0;
+    memcpy(&lKey.mArgs[0], &pA, sizeof pA);
+    memcpy(&lKey.mArgs[2], &pB, sizeof pB);
+    return lKey;
+}
+
+FactsStepEntry& StepSlot(FactsStepKey const& pKey) {
+    uint64_t lKey = reinterpret_cast<uintptr_t>(pKey.mFrom);
+    lKey = lKey * 31u + pKey.mStep;
+    for (uint64_t lArg : pKey.mArgs) lKey = lKey * 31u + lArg;
+    return gFactsSteps[static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> (64 - kFactsStepBits))];
+}
+
+bool SameStepKey(FactsStepKey const& pA, FactsStepKey const& pB) {
+    return pA.mFrom == pB.mFrom && pA.mStep == pB.mStep && pA.mArgs[0] == pB.mArgs[0] &&
+           pA.mArgs[1] == pB.mArgs[1] && pA.mArgs[2] == pB.mArgs[2] && pA.mArgs[3] == pB.mArgs[3];
+}
+
+KPropertyFacts const* FindStep(FactsStepKey const& pKey) {
+    FactsStepEntry const& lEntry = StepSlot(pKey);
+    return lEntry.mGeneration == gFactsStepGeneration && SameStepKey(lEntry.mKey, pKey) ? lEntry.mTo : nullptr;
+}
+
+void NoteStep(FactsStepKey const& pKey, KPropertyFacts const* pTo) {
+    FactsStepEntry& lEntry = StepSlot(pKey);
+    lEntry.mKey = pKey;
+    lEntry.mTo = pTo;
+    lEntry.mGeneration = gFactsStepGeneration;
+}
+
 void FreeFacts(KPropertyFacts* pFacts) {
     if (pFacts->mNameOwned) delete[] pFacts->mName;
     delete[] pFacts->mLabel;
@@ -207,6 +276,11 @@ void SweepParkedFacts() {
     }
     gParkedFacts = 0;
     for (KPropertyFacts*& lRecent : gRecentFacts) lRecent = nullptr;
+    // Steps may name freed records.
+    if (++gFactsStepGeneration == 0) {
+        for (FactsStepEntry& lEntry : gFactsSteps) lEntry.mGeneration = 0;
+        gFactsStepGeneration = 1;
+    }
 }
 
 KPropertyFacts* TakeFacts(KPropertyFacts* pFound) {
@@ -285,11 +359,36 @@ void KPropertyInfo::ModifyFlag(int pFlags, bool pValue) {
         mFlags &= ~pFlags;
 }
 
+void KPropertyInfo::Switch(KPropertyFacts const* pFacts) {
+    if (pFacts == mFacts) return;
+    // Taken before the old one goes: a parked record could be swept.
+    KPropertyFacts const* lNew = TakeFacts(const_cast<KPropertyFacts*>(pFacts));
+    Release(mFacts);
+    mFacts = lNew;
+    ModifyFlag(kFlagNameOwned, mFacts->mNameOwned);
+}
+
+// A step taken before from the same record goes straight to the record it
+// found; otherwise the description is built and looked up, and the step
+// remembered unless a sweep meanwhile may have freed the record it started
+// from.
+#define KPROPERTYINFO_STEP(pStep, pA, pB, pBuild)                            \
+    do {                                                                     \
+        FactsStepKey const lStepKey = StepKey(mFacts, pStep, pA, pB);        \
+        if (KPropertyFacts const* lTo = FindStep(lStepKey)) {                \
+            Switch(lTo);                                                     \
+            break;                                                           \
+        }                                                                    \
+        uint32_t const lGeneration = gFactsStepGeneration;                   \
+        KPropertyFacts lFacts = *mFacts;                                     \
+        pBuild;                                                              \
+        Use(lFacts);                                                         \
+        if (lGeneration == gFactsStepGeneration) NoteStep(lStepKey, mFacts); \
+    } while (false)
+
 void KPropertyInfo::SetBorrowedName(char const* pName) {
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mName = pName ? pName : kSharedEmptyName;
-    lFacts.mNameOwned = false;
-    Use(lFacts);
+    char const* const lName = pName ? pName : kSharedEmptyName;
+    KPROPERTYINFO_STEP(kStepBorrowedName, lName, 0, (lFacts.mName = lName, lFacts.mNameOwned = false));
     ModifyFlag(kFlagNameOwned, false);
     NoteNameChange();
 }
@@ -315,48 +414,37 @@ void KPropertyInfo::SetAllocatedLabel(char const* pLabel) {
 }
 
 void KPropertyInfo::SetAsStringFunc(AsStringFunction pFunction) {
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mAsStringFunc = pFunction;
-    Use(lFacts);
+    KPROPERTYINFO_STEP(kStepAsStringFunc, pFunction, 0, lFacts.mAsStringFunc = pFunction);
     ModifyFlag(kFlagAsStringFunc, pFunction != nullptr);
 }
 
 void KPropertyInfo::SetDataType(KDataType* pDataType) {
     if (mFacts->mDataType == pDataType) return;
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mDataType = pDataType;
-    Use(lFacts);
+    KPROPERTYINFO_STEP(kStepDataType, pDataType, 0, lFacts.mDataType = pDataType);
 }
 
 void KPropertyInfo::SetAccessors(OwnerFunction pGetter, OwnerFunction pSetter) {
     if (mFacts->mGetter == pGetter && mFacts->mSetter == pSetter) return;
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mGetter = pGetter;
-    lFacts.mSetter = pSetter;
-    Use(lFacts);
+    KPROPERTYINFO_STEP(kStepAccessors, pGetter, pSetter, (lFacts.mGetter = pGetter, lFacts.mSetter = pSetter));
 }
 
 void KPropertyInfo::SetTypedAccessors(OwnerFunction pGetter, OwnerFunction pSetter) {
     if (mFacts->mTypedGetter == pGetter && mFacts->mTypedSetter == pSetter) return;
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mTypedGetter = pGetter;
-    lFacts.mTypedSetter = pSetter;
-    Use(lFacts);
+    KPROPERTYINFO_STEP(kStepTypedAccessors, pGetter, pSetter,
+                       (lFacts.mTypedGetter = pGetter, lFacts.mTypedSetter = pSetter));
 }
 
 void KPropertyInfo::SetMinMax(double pMin, double pMax) {
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mMin = pMin;
-    lFacts.mMax = pMax;
-    Use(lFacts);
+    KPROPERTYINFO_STEP(kStepMinMax, pMin, pMax, (lFacts.mMin = pMin, lFacts.mMax = pMax));
 }
 
 void KPropertyInfo::SetType(kPropertyType pType) {
     if (mFacts->mType == pType) return;
-    KPropertyFacts lFacts = *mFacts;
-    lFacts.mType = pType;
-    Use(lFacts);
+    int32_t const lType = pType;
+    KPROPERTYINFO_STEP(kStepType, lType, 0, lFacts.mType = pType);
 }
+
+#undef KPROPERTYINFO_STEP
 
 // ---- KProperty ---------------------------------------------------------------
 

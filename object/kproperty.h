@@ -138,6 +138,8 @@ private:
     KPropertyInfo& operator=(KPropertyInfo const&) = delete;
     // Moves to the record equal to pFacts, made when there is none.
     void Use(KPropertyFacts const& pFacts);
+    // Moves to a record in the table.
+    void Switch(KPropertyFacts const* pFacts);
 
     KPropertyFacts const* mFacts;
     KStringList* mEnumList;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,3 +160,27 @@ TEST(PropertyFactsBorrowed, SameTextElsewhereIsAnotherName) {
 }
 
 }  // namespace
+
+// A property set up the way many were before walks to the records they
+// reached; once unused records were freed, the same steps must reach live
+// ones again (the sanitised build sees a freed one).
+TEST(PropertyFactsSteps, RepeatedStepsAfterUnusedRecordsWentReachLiveOnes) {
+    int const lBefore = KPropertyInfo::GetSharedFactsCount();
+    int const kCount = 3000;
+    for (int lRound = 0; lRound < 3; ++lRound) {
+        std::vector<std::unique_ptr<KProperty>> lProperties;
+        for (int i = 0; i < kCount; ++i) {
+            lProperties.emplace_back(new KProperty);
+            lProperties.back()->SetPropertyInfo("Stepped", kPropertyTypeDouble);
+            lProperties.back()->SetPropertyMinMax(i, i + 0.5);
+        }
+        for (int i = 0; i < kCount; i += 97) {
+            KPropertyFacts const* lFacts = lProperties[static_cast<size_t>(i)]->GetPropertyInfo()->GetFacts();
+            EXPECT_EQ(lFacts->mMin, i);
+            EXPECT_EQ(lFacts->mMax, i + 0.5);
+            EXPECT_EQ(lFacts->mType, kPropertyTypeDouble);
+        }
+        EXPECT_EQ(KPropertyInfo::GetSharedFactsCount(), lBefore + kCount);
+    }
+    EXPECT_EQ(KPropertyInfo::GetSharedFactsCount(), lBefore);
+}
