@@ -81,7 +81,15 @@ public:
     }
 
     int InsertAt(int pIndex, T pItem) { return KBaseArray::InsertAt(pIndex, &pItem); }
-    int Add(T pItem) { return KBaseArray::InsertAt(mCount, &pItem); }
+    int Add(T pItem) {
+        // With room left the item just goes at the end: nothing shifts,
+        // nothing can alias (the item is a copy).
+        if (mCount < GetCapacity()) {
+            memcpy(static_cast<void*>(Items() + mCount), &pItem, sizeof(T));
+            return mCount++;
+        }
+        return KBaseArray::InsertAt(mCount, &pItem);
+    }
     int AddMultiple(unsigned int pCount) { return KBaseArray::AddMultiple(static_cast<int>(pCount)); }
 
     T GetAt(int pIndex) const { return Items()[pIndex]; }
