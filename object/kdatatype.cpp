@@ -135,6 +135,30 @@ static_assert(kBuiltInCount == 42, "the catalogue holds 42 built-in types");
 // catalogue is not filled again.
 bool sUnloading = false;
 
+// Moves on with every change of the catalogue, so remembered look-ups
+// know when to look again.
+uint32_t gCatalogueChanges = 0;
+
+// Look-ups remembered by their exact text: every node asks for the same few
+// types by name, and the catalogue's search compares texts without case.
+struct RememberedType {
+    char mName[32];
+    KDataType* mType;
+    uint32_t mChanges;  // gCatalogueChanges + 1 when it was remembered
+};
+RememberedType gRememberedTypes[64] = {};
+
+RememberedType* RememberedSlot(char const* pName, size_t& pLen) {
+    uint32_t lHash = 2166136261u;
+    size_t lLen = 0;
+    for (; pName[lLen] && lLen < sizeof(RememberedType::mName); ++lLen)
+        lHash = (lHash ^ static_cast<unsigned char>(pName[lLen])) * 16777619u;
+    pLen = lLen;
+    // A name too long for a slot is not remembered.
+    if (lLen >= sizeof(RememberedType::mName)) return nullptr;
+    return &gRememberedTypes[(lHash ^ (lHash >> 16)) & 63u];
+}
+
 KDataType* InternalGet(char const* pName) {
     static char const kTrigger[] = "Trigger";
     if (strcmp(pName, kTrigger) == 0) return KDataTypeAction::DataType;
@@ -147,6 +171,7 @@ KDataType* InternalAdd(KDataType* pType) {
     KDataType* lFound = InternalGet(lName);
     if (!KDataType::smDataTypeSet) KDataType::smDataTypeSet = new KCharPtrSet(20);
     KDataType::smDataTypeSet->Add(lName, reinterpret_cast<uintptr_t>(pType));
+    ++gCatalogueChanges;
     return lFound;
 }
 
@@ -260,6 +285,7 @@ KDataType::KDataType(char const* pName)
 
 KDataType::~KDataType() {
     if (mBuiltIn) sUnloading = true;
+    ++gCatalogueChanges;
     if (!smDataTypeSet) return;
     // Of several entries under one name, take out this type's own (every one
     // of them, should it have been added twice): removing another type's
@@ -336,7 +362,17 @@ KDataType* KDataTypeGet(int pIndex) {
 KDataType* KDataTypeGet(char const* pName) {
     if (!pName) return nullptr;
     EnsureCatalogue();
-    return InternalGet(pName);
+    size_t lLen = 0;
+    RememberedType* lSlot = RememberedSlot(pName, lLen);
+    if (lSlot && lSlot->mChanges == gCatalogueChanges + 1 && memcmp(lSlot->mName, pName, lLen + 1) == 0)
+        return lSlot->mType;
+    KDataType* const lType = InternalGet(pName);
+    if (lSlot) {
+        memcpy(lSlot->mName, pName, lLen + 1);
+        lSlot->mType = lType;
+        lSlot->mChanges = gCatalogueChanges + 1;
+    }
+    return lType;
 }
 
 KDataType* KDataTypeAdd(KDataType* pType) {
@@ -352,6 +388,7 @@ void KDataTypeRemoveAll() {
     // Detach the catalogue first: the destructors then have nothing to
     // remove, and a type entered under several names is deleted once.
     KDataType::smDataTypeSet = nullptr;
+    ++gCatalogueChanges;
     std::vector<KDataType*> lTypes;
     std::unordered_set<KDataType*> lSeen;
     for (int i = 0; i < lSet->GetCount(); ++i) {

@@ -390,8 +390,17 @@ public:
 
 TEST_F(DataTypeTest, RunTimeTypesJoinAndLeaveTheCatalogue) {
     int lBefore = KDataTypeGetCount();
+    // Asked for before it exists, then found once it does.
+    EXPECT_EQ(KDataTypeGet("Test Extra"), nullptr);
     KDataType* lExtra = new KDataTypeTestReal("Test Extra");
     EXPECT_FALSE(lExtra->IsBuiltIn());
+    EXPECT_EQ(KDataTypeGet("Test Extra"), lExtra);
+    // One buffer holding one name, then another: each text finds its own.
+    char lName[] = "Number";
+    EXPECT_EQ(KDataTypeGet(lName), KDataTypeNumber::DataType);
+    memcpy(lName, "Vector", sizeof lName);
+    EXPECT_EQ(KDataTypeGet(lName), KDataTypeGet("Vector"));
+    EXPECT_NE(KDataTypeGet(lName), KDataTypeNumber::DataType);
     EXPECT_EQ(KDataTypeGetCount(), lBefore + 1);
     EXPECT_EQ(KDataTypeGet("TEST EXTRA"), lExtra);
     EXPECT_EQ(lExtra->GetBaseDataType(), KDataTypeNumber::DataType);
