@@ -98,42 +98,41 @@ void KHdlManager::AllocateHdlFor(KPlug* pPlug) {
     if (!pPlug) return;
     Lock();
     // Checked again under the lock: another thread may have asked first.
-    if (!pPlug->mHdlSlot && pPlug->mId != 0) pPlug->mHdlSlot = TakeSlot(pPlug, pPlug->mId);
+    if (int32_t const lId = pPlug->PendingId()) pPlug->mHdlWord = reinterpret_cast<uintptr_t>(TakeSlot(pPlug, lId));
     Unlock();
 }
 
 void KHdlManager::FreeHdl(KPlug* pPlug) {
     if (!pPlug) return;
-    if (!pPlug->mHdlSlot) {
+    KHdlSlot* const lOwn = pPlug->HdlSlotOf();
+    if (!lOwn) {
         // Never handed a handle: no slot to give back.
-        pPlug->mId = 0;
+        pPlug->mHdlWord = 0;
         return;
     }
     if (InOwnBatch(this)) {
         // The slot is the plug's own until it is on the free list: nobody
         // else writes it, so it is marked free here and linked later.
-        pPlug->mId = 0;
-        KHdlSlot* lSlot = pPlug->mHdlSlot;
+        KHdlSlot* lSlot = lOwn;
         if (lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
             lSlot->mId = GlobalPlugDeadId;
             lSlot->mPlug = nullptr;
             lSlot->mNext = gBatch.mHead;
             if (!gBatch.mHead) gBatch.mTail = lSlot;
             gBatch.mHead = lSlot;
-            pPlug->mHdlSlot = nullptr;
+            pPlug->mHdlWord = 0;
             if (++gBatch.mHeld >= kBatchHoldLimit) FlushReleaseBatch();
         }
         return;
     }
     Lock();
-    pPlug->mId = 0;
-    KHdlSlot* lSlot = pPlug->mHdlSlot;
+    KHdlSlot* lSlot = pPlug->HdlSlotOf();
     if (lSlot && lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
         lSlot->mId = GlobalPlugDeadId;
         lSlot->mPlug = nullptr;
         lSlot->mNext = mFreeHead;
         mFreeHead = lSlot;
-        pPlug->mHdlSlot = nullptr;
+        pPlug->mHdlWord = 0;
     }
     Unlock();
 }

@@ -73,11 +73,13 @@ void KObject::InitMembers() {
     mActive = 0;
     mObjectFlags = kObjectFlagsDefault;
     mStatusFlags = 0;
-    mSoftClassName = nullptr;
-    mSoftClassId = 0;
+    mRare = nullptr;
     mSelectFlags = 0;
-    mSelectOrder = 0;
-    mStateSize = 0;
+}
+
+KObjectRare& KObject::Rare() {
+    if (!mRare) mRare = new KObjectRare;
+    return *mRare;
 }
 
 KObject::KObject() { InitMembers(); }
@@ -105,13 +107,14 @@ KObject::~KObject() {
     }
     if (GetSrcCount() > 0) ClearChildren();
     if (KPlug* lEntity = mEntity.HdlKPlug::Get()) KPlug::DisconnectPlug(this, lEntity);
-    delete mSoftClassName;
     delete mName;
     delete mOriginalName;
     delete mPrefix;
     delete mOriginalPrefix;
     delete mFullNameCache;
     ClearStates();
+    delete mRare;
+    mRare = nullptr;
 }
 
 void* KObject::IQuery(unsigned long pInterfaceId, int pParam) {
@@ -158,12 +161,12 @@ void KObject::SetObjectStatusFlag(kObjectStatusFlags pFlags, bool pValue) {
 }
 
 void KObject::SetSoftClassId(int pId, char const* pName) {
-    mSoftClassId = pId;
-    if (!mSoftClassName) mSoftClassName = new KString;
-    *mSoftClassName = pName ? pName : "";
+    KObjectRare& lRare = Rare();
+    lRare.mSoftClassId = pId;
+    lRare.mSoftClassName = pName ? pName : "";
 }
 
-KString KObject::GetSoftClassName() const { return mSoftClassName ? *mSoftClassName : KString(); }
+KString KObject::GetSoftClassName() const { return mRare ? mRare->mSoftClassName : KString(); }
 
 int KObject::GetComponentClassId() {
     static int const sId = KPlug_GetClassId("KComponent");
@@ -194,14 +197,14 @@ bool KObject::SetSelectFlag(int pFlags) {
     mSelectFlags = pFlags;
     bool const lWas = (lOld & 0x1) != 0, lIs = (pFlags & 0x1) != 0;
     if (!lWas && lIs) {
-        mSelectOrder = ++GlobalSelectOrderId();
+        Rare().mSelectOrder = ++GlobalSelectOrderId();
         EntityNotify(kEntityEventSelected, HdlNull, nullptr, -1);
         PlugStateNotify(nullptr, kPlugSelected, this, nullptr, nullptr, 0);
     } else if (lWas && !lIs) {
         EntityNotify(kEntityEventUnselected, HdlNull, nullptr, -1);
         PlugStateNotify(nullptr, kPlugUnselected, this, nullptr, nullptr, 0);
     } else if (lWas && lIs) {
-        mSelectOrder = ++GlobalSelectOrderId();
+        Rare().mSelectOrder = ++GlobalSelectOrderId();
         EntityNotify(kEntityEventReselected, HdlNull, nullptr, -1);
         PlugStateNotify(nullptr, kPlugReselected, this, nullptr, nullptr, 0);
     }
@@ -598,7 +601,8 @@ void KObject::DisconnectAll() {
 // ---- Notifications -------------------------------------------------------------
 
 bool KObject::IsInReplace(KPlug* pPlug, KPlug* pOther) {
-    for (KReplaceActionInfo const& lInfo : mReplaces)
+    if (!mRare) return false;
+    for (KReplaceActionInfo const& lInfo : mRare->mReplaces)
         if ((lInfo.mPlug == pPlug && lInfo.mOtherPlug == pOther) || (lInfo.mPlug == pOther && lInfo.mOtherPlug == pPlug))
             return true;
     return false;
@@ -653,12 +657,13 @@ kObjectListEvent ListEventOf(kPlugAction pAction) {
 bool KObject::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
                          kConnectionType pType, KPlug* pThird) {
     if (pAction == kPlugReplaceSrcSideBegin || pAction == kPlugReplaceDstSideBegin) {
-        mReplaces.push_back({pPlug, pOther, pThird, pAction == kPlugReplaceSrcSideBegin});
-    } else if (pAction == kPlugReplaceSrcSideEnd || pAction == kPlugReplaceDstSideEnd) {
+        Rare().mReplaces.push_back({pPlug, pOther, pThird, pAction == kPlugReplaceSrcSideBegin});
+    } else if ((pAction == kPlugReplaceSrcSideEnd || pAction == kPlugReplaceDstSideEnd) && mRare) {
         bool const lSrcSide = pAction == kPlugReplaceSrcSideEnd;
-        for (size_t i = 0; i < mReplaces.size(); ++i) {
-            if (mReplaces[i].mPlug == pPlug && mReplaces[i].mOtherPlug == pOther && mReplaces[i].mSrcSide == lSrcSide) {
-                mReplaces.erase(mReplaces.begin() + static_cast<long>(i));
+        std::vector<KReplaceActionInfo>& lReplaces = mRare->mReplaces;
+        for (size_t i = 0; i < lReplaces.size(); ++i) {
+            if (lReplaces[i].mPlug == pPlug && lReplaces[i].mOtherPlug == pOther && lReplaces[i].mSrcSide == lSrcSide) {
+                lReplaces.erase(lReplaces.begin() + static_cast<long>(i));
                 break;
             }
         }
@@ -807,7 +812,7 @@ bool KObject::DisconnectOwnedPlug(KPlug* pPlug) { return KPlug::DisconnectOwnedP
 // ---- Evaluation states ---------------------------------------------------------------
 
 KEvaluationState* KObject::NewState() const {
-    size_t const lBytes = sizeof(KEvaluationState) + static_cast<size_t>(mStateSize) + 8;
+    size_t const lBytes = sizeof(KEvaluationState) + static_cast<size_t>(GetStateSize()) + 8;
     void* lMemory = ::operator new(lBytes);
     memset(lMemory, 0, lBytes);
     KEvaluationState* lState = static_cast<KEvaluationState*>(lMemory);
@@ -817,11 +822,12 @@ KEvaluationState* KObject::NewState() const {
 }
 
 int KObject::StateMemberAdd(KStateMember* pMember, int pSize, int& pEnd) {
-    if (pSize < 0 || pSize > (1 << 24) || mStateSize > (1 << 28)) {
-        pEnd = mStateSize - 12;
+    if (pSize < 0 || pSize > (1 << 24) || GetStateSize() > (1 << 28)) {
+        pEnd = GetStateSize() - 12;
         return -1;
     }
-    size_t const lOld = static_cast<size_t>(mStateSize);
+    KObjectRare& lRare = Rare();
+    size_t const lOld = static_cast<size_t>(lRare.mStateSize);
     size_t lOffset = lOld;
     if (pSize % 8 == 0)
         lOffset = AlignUp(lOld, 8);
@@ -830,8 +836,8 @@ int KObject::StateMemberAdd(KStateMember* pMember, int pSize, int& pEnd) {
     else if (pSize % 2 == 0)
         lOffset = AlignUp(lOld, 2);
     int const lNewSize = static_cast<int>(AlignUp(lOffset + static_cast<size_t>(pSize), 4) + 12);
-    mStateSize = lNewSize;
-    for (KEvaluationState*& lState : mStates) {
+    lRare.mStateSize = lNewSize;
+    for (KEvaluationState*& lState : lRare.mStates) {
         KEvaluationState* lNew = NewState();
         memcpy(lNew->mData, lState->mData, lOld);
         ::operator delete(lState);
@@ -846,12 +852,12 @@ bool KObject::StateMemberRemove(KStateMember*) { return true; }
 
 KEvaluationState* KObject::GetEvaluationState(int pIndex) {
     if (pIndex < 0 || pIndex > kMaxStateIndex) return nullptr;
-    while (static_cast<int>(mStates.size()) <= pIndex) {
+    while (GetEvaluationStateCount() <= pIndex) {
         KEvaluationState* lState = NewState();
-        mStates.push_back(lState);
+        Rare().mStates.push_back(lState);
         EvaluationStateInit(lState, nullptr);
     }
-    return mStates[static_cast<size_t>(pIndex)];
+    return mRare->mStates[static_cast<size_t>(pIndex)];
 }
 
 KEvaluationState* KObject::GetEvaluationState(KEvaluateInfo* pInfo, KStateMember* pMember) {
@@ -868,10 +874,10 @@ KEvaluationState* KObject::GetEvaluationState(KEvaluateInfo* pInfo, KStateMember
 }
 
 void KObject::ClearStates() {
-    while (!mStates.empty()) {
-        KEvaluationState* lState = mStates.back();
+    while (mRare && !mRare->mStates.empty()) {
+        KEvaluationState* lState = mRare->mStates.back();
         EvaluationStateFree(lState);
-        mStates.pop_back();
+        mRare->mStates.pop_back();
         ::operator delete(lState);
     }
 }

@@ -137,6 +137,17 @@ struct KEvaluationState {
     char* mData;    // the data area right after the header
 };
 
+// What few objects use, made on first need: the soft class, the order of
+// the last selection, the replaces under way and the per-state memory.
+struct KObjectRare {
+    KString mSoftClassName;
+    int mSoftClassId = 0;
+    int mSelectOrder = 0;
+    int mStateSize = 0;
+    std::vector<KReplaceActionInfo> mReplaces;
+    std::vector<KEvaluationState*> mStates;
+};
+
 // Calls from an object into its owning entity. The entity class installs
 // them; until then an object's owning entity can never be alive, so the
 // object model treats every entity call as done.
@@ -268,9 +279,9 @@ public:
     bool GetObjectStatusFlag(kObjectStatusFlags pFlags) const { return (mStatusFlags & pFlags) != 0; }
     void ClearObjectStatusFlags() { mStatusFlags = 0; }
     void SetSoftClassId(int pId, char const* pName);
-    int GetSoftClassId() const { return mSoftClassId; }
+    int GetSoftClassId() const { return mRare ? mRare->mSoftClassId : 0; }
     KString GetSoftClassName() const;
-    bool GetFullSoftClassId() const { return GetClassId() != 0 || mSoftClassId != 0; }
+    bool GetFullSoftClassId() const { return GetClassId() != 0 || GetSoftClassId() != 0; }
     bool GetObjectActive() const { return mActive != 0; }
     static int GetComponentClassId();
 
@@ -289,7 +300,7 @@ public:
     // ---- Selection and focus
     int GetSelectFlag() const { return mSelectFlags; }
     bool IsSelected() const { return (mSelectFlags & 0x1) != 0; }
-    int GetSelectOrder() const { return mSelectOrder; }
+    int GetSelectOrder() const { return mRare ? mRare->mSelectOrder : 0; }
     void HardSelect();
     void Focus();
     bool IsFocused() const;
@@ -359,15 +370,15 @@ public:
     bool StateMemberRemove(KStateMember* pMember);
     KEvaluationState* GetEvaluationState(int pIndex);
     KEvaluationState* GetEvaluationState(KEvaluateInfo* pInfo, KStateMember* pMember);
-    int GetEvaluationStateCount() const { return static_cast<int>(mStates.size()); }
-    int GetStateSize() const { return mStateSize; }
+    int GetEvaluationStateCount() const { return mRare ? static_cast<int>(mRare->mStates.size()) : 0; }
+    int GetStateSize() const { return mRare ? mRare->mStateSize : 0; }
     void ClearStates();
 
     // ---- Merging helpers
     void FillOldToNewSet(KMergeInfo& pInfo);
 
     // ---- Pending replaces
-    int GetReplaceCount() const { return static_cast<int>(mReplaces.size()); }
+    int GetReplaceCount() const { return mRare ? static_cast<int>(mRare->mReplaces.size()) : 0; }
 
 protected:
     // Room for pCount properties in the list, for a class that knows how
@@ -392,28 +403,25 @@ private:
     KEvaluationState* NewState() const;
     bool MoveRelation(KPlug* pFrom, KPlug* pTo, bool pSources, KMergeInfo& pInfo);
     HdlKObject SelfHdl() const { return HdlKObject(HdlKPlug(GetHdl())); }
+    KObjectRare& Rare();
 
-    KWorld* mWorld;
+    // First, so it can take the plug's tail padding; the small fields last.
     int mWorldIndex;
+    KWorld* mWorld;
     HdlKEntity mEntity;
     KString* mName;
     KString* mOriginalName;
     KString* mPrefix;
     KString* mOriginalPrefix;
     KString* mFullNameCache;
-    uint8_t mNameDirty;
     RegisterEntryList* mCallbacks;
-    uint8_t mActive;
+    KObjectRare* mRare;  // null until needed
+    std::vector<KProperty*> mProperties;
     kObjectFlags mObjectFlags;
     kObjectStatusFlags mStatusFlags;
-    KString* mSoftClassName;
-    int mSoftClassId;
     int mSelectFlags;
-    int mSelectOrder;
-    std::vector<KReplaceActionInfo> mReplaces;
-    std::vector<KEvaluationState*> mStates;
-    int mStateSize;
-    std::vector<KProperty*> mProperties;
+    uint8_t mNameDirty;
+    uint8_t mActive;
 };
 
 // Process-wide state.

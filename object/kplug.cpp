@@ -56,6 +56,101 @@ int OwnerIndexOf(KPlugConnectionList const& pSubList, KPlugConnectionList const&
     return -1;
 }
 
+// What a few plugs hold and most do not, by plug: open addressing in one
+// array, so an entry costs no allocation of its own. Created on first use and
+// never destroyed: plugs may go during static destruction.
+template <class V>
+class KPlugSideTable {
+public:
+    bool Empty() const { return mCount == 0; }
+
+    V const* Find(KPlug const* pPlug) const {
+        if (mCount == 0) return nullptr;
+        for (size_t i = Home(pPlug);; i = (i + 1) & mMask) {
+            if (mSlots[i].mPlug == pPlug) return &mSlots[i].mValue;
+            if (!mSlots[i].mPlug) return nullptr;
+        }
+    }
+
+    void Set(KPlug const* pPlug, V const& pValue) {
+        if (V const* lFound = Find(pPlug)) {
+            *const_cast<V*>(lFound) = pValue;
+            return;
+        }
+        // At most three quarters full.
+        if ((mCount + 1) * 4 > mSlots.size() * 3) Grow();
+        Place(pPlug, pValue);
+        ++mCount;
+    }
+
+    void Erase(KPlug const* pPlug) {
+        if (mCount == 0) return;
+        size_t i = Home(pPlug);
+        while (mSlots[i].mPlug != pPlug) {
+            if (!mSlots[i].mPlug) return;
+            i = (i + 1) & mMask;
+        }
+        // Entries after the hole that may not sit beyond their home move back.
+        for (size_t j = (i + 1) & mMask; mSlots[j].mPlug; j = (j + 1) & mMask) {
+            size_t const lHome = Home(mSlots[j].mPlug);
+            if (((j - lHome) & mMask) >= ((j - i) & mMask)) {
+                mSlots[i] = mSlots[j];
+                i = j;
+            }
+        }
+        mSlots[i] = Slot();
+        --mCount;
+        if (mCount == 0) {
+            // A scene's worth of entries is not kept once they are all gone.
+            std::vector<Slot>().swap(mSlots);
+            mMask = 0;
+        }
+    }
+
+private:
+    struct Slot {
+        KPlug const* mPlug = nullptr;
+        V mValue = V();
+    };
+
+    size_t Home(KPlug const* pPlug) const {
+        uint64_t const lKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pPlug)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(lKey >> 32) & mMask;
+    }
+
+    void Place(KPlug const* pPlug, V const& pValue) {
+        size_t i = Home(pPlug);
+        while (mSlots[i].mPlug) i = (i + 1) & mMask;
+        mSlots[i].mPlug = pPlug;
+        mSlots[i].mValue = pValue;
+    }
+
+    void Grow() {
+        std::vector<Slot> lOld;
+        lOld.swap(mSlots);
+        mSlots.assign(lOld.empty() ? 16 : lOld.size() * 2, Slot());
+        mMask = mSlots.size() - 1;
+        for (Slot const& lSlot : lOld)
+            if (lSlot.mPlug) Place(lSlot.mPlug, lSlot.mValue);
+    }
+
+    std::vector<Slot> mSlots;
+    size_t mMask = 0;
+    size_t mCount = 0;
+};
+
+// Filters of the plugs that hold one other than the accept-all filter.
+KPlugSideTable<KPlugFilter*>& FiltersAside() {
+    static KPlugSideTable<KPlugFilter*>* const sTable = new KPlugSideTable<KPlugFilter*>;
+    return *sTable;
+}
+
+// Kept owners that are no longer the owner plug.
+KPlugSideTable<HdlKPlug>& KeptOwnersAside() {
+    static KPlugSideTable<HdlKPlug>* const sTable = new KPlugSideTable<HdlKPlug>;
+    return *sTable;
+}
+
 void InsertAt(KPlugConnectionList& pList, int pIndex, KPlugConnection const& pEntry) {
     if (pIndex < 0 || pIndex >= static_cast<int>(pList.size())) {
         pList.push_back(pEntry);
@@ -85,16 +180,14 @@ HdlKPlug::HdlKPlug(KPlug* pPlug) : mId(0), mSlot(nullptr) {
 }
 
 KPlug::KPlug()
-    : mHdlSlot(nullptr),
-      mOwner(nullptr),
-      mLinks(nullptr),
-      mFilter(KPlug_GetFilter(-1)),
-      mFlags(kFlagAcceptSrc | kFlagAcceptDst),
-      mPostponedDestroyCount(0),
-      mId(0) {
+    : mHdlWord(0), mOwnerWord(0), mLinks(nullptr), mFlags(kFlagAcceptSrc | kFlagAcceptDst), mPostponedDestroyCount(0),
+      mOwnerId(0) {
+    static_assert(alignof(KHdlSlot) >= 4, "the owner word keeps two marks in a slot address");
     if (gGlobalPlugCount == 0) HdlManagerInitMultithread();
     ++gGlobalPlugCount;
-    mId = NextPlugId();
+    mHdlWord = (static_cast<uintptr_t>(NextPlugId()) << 1) | 1u;
+    // Made while no accept-all filter exists, a plug keeps none for good.
+    if (!KPlug_GetFilter(-1)) SetFilter(nullptr, kTypeNone);
 }
 
 namespace {
@@ -120,7 +213,10 @@ KPlug::~KPlug() {
     // A sub-plug destroyed on its own leaves its owner's list.
     if (mFlags & kFlagOwned)
         if (KPlug* lOwner = LiveOwner()) lOwner->SubPlugRemove(this);
-    mOwner = nullptr;
+    if (mOwnerWord & kFilterAside) FiltersAside().Erase(this);
+    if (!(mOwnerWord & kOwnerKept) && !KeptOwnersAside().Empty()) KeptOwnersAside().Erase(this);
+    mOwnerWord = 0;
+    mOwnerId = 0;
     if (mLinks) {
         while (mLinks->mHandlers) {
             KPlugNotifyHandler* lNext = mLinks->mHandlers->mNext;
@@ -130,10 +226,10 @@ KPlug::~KPlug() {
         delete mLinks;
         mLinks = nullptr;
     }
-    if (mHdlSlot) {
+    if (HdlSlotOf()) {
         GetGlobal_ObjectHdlManager()->FreeHdl(this);
     } else {
-        mId = 0;  // never handed a handle: no slot to give back
+        mHdlWord = 0;  // never handed a handle: no slot to give back
     }
     // Where a handle on this plug starts to read null, so do the watches.
     if (gDeathWatches && pthread_equal(gDeathWatchOwner, pthread_self()))
@@ -148,8 +244,8 @@ HdlKPlug KPlug::GetHdl() const {
 }
 
 KHdlSlot* KPlug::GetHdlSlot() const {
-    if (!mHdlSlot && mId != 0) GetGlobal_ObjectHdlManager()->AllocateHdlFor(const_cast<KPlug*>(this));
-    return mHdlSlot;
+    if (mHdlWord & 1u) GetGlobal_ObjectHdlManager()->AllocateHdlFor(const_cast<KPlug*>(this));
+    return HdlSlotOf();
 }
 
 KPlugLinks& KPlug::Links() {
@@ -265,22 +361,46 @@ bool KPlug::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* p
 
 bool KPlug::SetOwnerPlug(KPlug* pOwner) {
     // An owner that is gone is forgotten first.
-    if (!LiveOwner()) {
-        mOwner = nullptr;
-        mOwnerHdl = HdlKPlug();
-    }
-    if (pOwner == mOwner) return false;
+    KPlug* const lOwner = LiveOwner();
+    if (!lOwner) SetOwnerHdl(HdlKPlug());
+    if (pOwner == lOwner) return false;
     if (pOwner) {
         SetOwnerPlug(nullptr);
-        mOwner = pOwner;
-        mOwnerHdl = HdlKPlug(pOwner);
+        SetOwnerHdl(HdlKPlug(pOwner));
         if (mFlags & kFlagOwned) pOwner->SubPlugAdd(this);
     } else {
-        if ((mFlags & kFlagOwned) && mOwner) mOwner->SubPlugRemove(this);
-        mOwner = nullptr;
-        mOwnerHdl = HdlKPlug();
+        if (mFlags & kFlagOwned) lOwner->SubPlugRemove(this);
+        SetOwnerHdl(HdlKPlug());
     }
     return true;
+}
+
+void KPlug::SetOwnerHdl(HdlKPlug const& pOwner) {
+    HdlKPlug const lOld = OwnerHdl();
+    if ((mOwnerWord & kOwnerKept) && pOwner != lOld) {
+        // The kept owner parts from the owner plug; once gone it reads null
+        // for good, and nothing need be kept for it.
+        mOwnerWord &= ~static_cast<uintptr_t>(kOwnerKept);
+        if (lOld.IsAlive()) KeptOwnersAside().Set(this, lOld);
+    }
+    mOwnerWord = reinterpret_cast<uintptr_t>(pOwner.GetSlot()) | (mOwnerWord & kOwnerMarks);
+    mOwnerId = pOwner.GetId();
+}
+
+void KPlug::KeepOwner(HdlKPlug const& pOwner) {
+    if (!(mOwnerWord & kOwnerKept) && !KeptOwnersAside().Empty()) KeptOwnersAside().Erase(this);
+    if (pOwner == OwnerHdl()) {
+        mOwnerWord |= kOwnerKept;
+        return;
+    }
+    mOwnerWord &= ~static_cast<uintptr_t>(kOwnerKept);
+    if (pOwner.IsAlive()) KeptOwnersAside().Set(this, pOwner);
+}
+
+HdlKPlug KPlug::GetKeptOwner() const {
+    if (mOwnerWord & kOwnerKept) return OwnerHdl();
+    HdlKPlug const* lAside = KeptOwnersAside().Find(this);
+    return lAside ? *lAside : HdlKPlug();
 }
 
 int KPlug::GetOwnedPlugCount() { return 0; }
@@ -340,10 +460,12 @@ bool KPlug::IsConnectedDst(KPlug* pPlug) const { return FindDstFromEnd(pPlug) >=
 
 // A null filter (none registered yet, or the tables are gone) accepts every plug.
 bool KPlug::IsValidSrc(KPlug* pPlug, kConnectionType) const {
-    return (mFlags & kFlagAcceptSrc) && (!mFilter || mFilter->Is(pPlug));
+    KPlugFilter* const lFilter = GetFilter();
+    return (mFlags & kFlagAcceptSrc) && (!lFilter || lFilter->Is(pPlug));
 }
 bool KPlug::IsValidDst(KPlug* pPlug, kConnectionType) const {
-    return (mFlags & kFlagAcceptDst) && (!mFilter || mFilter->Is(pPlug));
+    KPlugFilter* const lFilter = GetFilter();
+    return (mFlags & kFlagAcceptDst) && (!lFilter || lFilter->Is(pPlug));
 }
 bool KPlug::RequestValidSrc(KPlug* pPlug, kConnectionType pType) {
     return IsValidSrc(pPlug, pType) && Send(this, kPlugRequestSrc, -1, pPlug, pType, nullptr);
@@ -788,7 +910,7 @@ KPlug* KPlug::SubPlugFind(KPlugFilter* pFilter) {
     KPlugFilter* lPlugFilter = KPlug_GetFilter(KPlug::ClassId);
     if ((lNone && pFilter->IsEqual(lNone)) || (lPlugFilter && pFilter->IsEqual(lPlugFilter))) return this;
     for (size_t i = SubPlugsRead().size(); i-- > 0;) {
-        if (pFilter->IsEqual(SubPlugsRead()[i]->mFilter)) return SubPlugsRead()[i];
+        if (pFilter->IsEqual(SubPlugsRead()[i]->GetFilter())) return SubPlugsRead()[i];
     }
     return nullptr;
 }
@@ -811,14 +933,26 @@ void KPlug::SubPlugRemoveAll() {
             lSub->Destroy(0);
         } else if (lSub->LiveOwner() == this) {
             // Off the list it no longer mirrors this plug, and must not reach it.
-            lSub->mOwner = nullptr;
-            lSub->mOwnerHdl = HdlKPlug();
+            lSub->SetOwnerHdl(HdlKPlug());
         }
     }
 }
 
+KPlugFilter* KPlug::GetFilter() const {
+    if (!(mOwnerWord & kFilterAside)) return KPlug_GetFilter(-1);
+    KPlugFilter* const* lAside = FiltersAside().Find(this);
+    return lAside ? *lAside : nullptr;
+}
+
 void KPlug::SetFilter(KPlugFilter* pFilter, kType pType) {
-    mFilter = pFilter;
+    // The accept-all filter, as every plug starts with, is not stored.
+    if (pFilter && pFilter == KPlug_GetFilter(-1)) {
+        if (mOwnerWord & kFilterAside) FiltersAside().Erase(this);
+        mOwnerWord &= ~static_cast<uintptr_t>(kFilterAside);
+    } else {
+        FiltersAside().Set(this, pFilter);
+        mOwnerWord |= kFilterAside;
+    }
     uint32_t const lType = static_cast<uint32_t>(pType);
     if (lType != (mFlags & kFlagOwned)) {
         mFlags = (mFlags & ~static_cast<uint32_t>(kFlagOwned)) | lType;

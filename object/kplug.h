@@ -226,7 +226,7 @@ public:
     int GetSubPlugCount() const { return mLinks ? static_cast<int>(mLinks->mSubPlugs.size()) : 0; }
     KPlug* GetSubPlug(int pIndex) const;
     void SetFilter(KPlugFilter* pFilter, kType pType);
-    KPlugFilter* GetFilter() const { return mFilter; }
+    KPlugFilter* GetFilter() const;
     // Null once the owner is gone.
     KPlug* GetOwnerPlug() const { return LiveOwner(); }
 
@@ -264,6 +264,12 @@ protected:
     bool StartDestroy();
     KPlugConnectionList& DstList() { return Links().mDst; }
 
+    // The owner a plug keeps in mind (a property its owning object): it
+    // stays what it was when kept, whatever becomes of the owner plug later.
+    // While the two are the same plug, nothing is stored for it.
+    void KeepOwner(HdlKPlug const& pOwner);
+    HdlKPlug GetKeptOwner() const;
+
 private:
     friend class KHdlManager;
     KPlug(KPlug const&) = delete;
@@ -279,7 +285,17 @@ private:
     static bool MoveEntry(KPlugConnectionList& pList, int pFrom, int pTo);
     int DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter);
     bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && LiveOwner(); }
-    KPlug* LiveOwner() const { return mOwner && mOwnerHdl.Get() == mOwner ? mOwner : nullptr; }
+    KPlug* LiveOwner() const { return OwnerHdl().Get(); }
+    HdlKPlug OwnerHdl() const {
+        return HdlKPlug(mOwnerId, reinterpret_cast<KHdlSlot*>(mOwnerWord & ~kOwnerMarks));
+    }
+    // Every change of the owner goes through here.
+    void SetOwnerHdl(HdlKPlug const& pOwner);
+
+    // The handle word: a slot's address, or (id << 1) | 1 before one is
+    // taken, or 0 once released.
+    KHdlSlot* HdlSlotOf() const { return (mHdlWord & 1u) ? nullptr : reinterpret_cast<KHdlSlot*>(mHdlWord); }
+    int32_t PendingId() const { return (mHdlWord & 1u) ? static_cast<int32_t>(mHdlWord >> 1) : 0; }
 
     // The block, created when first needed; never released before the plug
     // goes, so references into it stay valid through notifications.
@@ -290,15 +306,22 @@ private:
     std::vector<KPlug*> const& SubPlugsRead() const;
     KPlugNotifyHandler* Handlers() const { return mLinks ? mLinks->mHandlers : nullptr; }
 
-    mutable KHdlSlot* mHdlSlot;  // null until a handle is asked for
-    KPlug* mOwner;
-    HdlKPlug mOwnerHdl;  // tells whether mOwner is still alive
+    // Marks in the low bits of the owner word (slots are at least 4-aligned).
+    enum : uintptr_t {
+        kOwnerKept = 0x1,    // the kept owner is the owner plug
+        kFilterAside = 0x2,  // a filter other than the accept-all one is held aside
+        kOwnerMarks = 0x3
+    };
+
+    // The slot once a handle is asked for; until then the sequence id the
+    // slot will take. One word: most plugs never hand out a handle.
+    mutable uintptr_t mHdlWord;
+    uintptr_t mOwnerWord;  // the owner's slot and the marks
     KPlugLinks* mLinks;
-    KPlugFilter* mFilter;
     uint32_t mFlags;
     // Kept apart from the flag word so nesting has no small limit.
     int32_t mPostponedDestroyCount;
-    int32_t mId;  // the sequence id the slot takes; 0 once released
+    int32_t mOwnerId;  // with the slot, the owner's handle: null once it is gone
 };
 
 // Counted start and stop of the plug system: the first start opens the

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kernel/math/kgemath.h"
@@ -324,9 +325,37 @@ void Release(KPropertyFacts const* pFacts) {
 
 // ---- KPropertyInfo ----------------------------------------------------------
 
-KPropertyInfo::KPropertyInfo() : mFlags(0), mWorldIndex(-1), mFacts(&gDefaultFacts), mEnumList(nullptr) {}
+KPropertyInfo::KPropertyInfo() : mFlags(0), mWorldIndex(-1), mEnumListAside(0), mFacts(&gDefaultFacts) {}
+
+namespace {
+
+// The enum lists of the records that have one. Never destroyed: properties
+// may go during static destruction.
+std::unordered_map<KPropertyInfo const*, KStringList*>& EnumLists() {
+    static auto* const sLists = new std::unordered_map<KPropertyInfo const*, KStringList*>;
+    return *sLists;
+}
+
+}  // namespace
+
+KStringList* KPropertyInfo::EnumListAside() const {
+    auto const lIt = EnumLists().find(this);
+    return lIt == EnumLists().end() ? nullptr : lIt->second;
+}
+
+void KPropertyInfo::SetEnumList(KStringList* pList) {
+    if (pList) {
+        EnumLists()[this] = pList;
+        mEnumListAside = 1;
+    } else if (mEnumListAside) {
+        EnumLists().erase(this);
+        mEnumListAside = 0;
+    }
+}
 
 KPropertyInfo::~KPropertyInfo() {
+    // The list itself belongs to whoever set it (the property frees its own).
+    SetEnumList(nullptr);
     Release(mFacts);
     mFacts = &gDefaultFacts;
     NoteNameChange();
@@ -453,12 +482,12 @@ KCLASSID_IMPLEMENT(KProperty, KPlug, "KProperty", -1)
 KProperty::KProperty() : mPropertyFlags(kPropertyFlagNone) {}
 
 KProperty::~KProperty() {
-    if (KPlug* lOwner = mOwnerObjectHdl.Get()) {
+    if (KPlug* lOwner = GetKeptOwner().Get()) {
         if (KObject* lObject = static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)))
             lObject->PropertyForget(this);
     }
-    // The list has its own field here, so whoever created it (user property
-    // or not) it is freed with the property.
+    // Whoever created the list (user property or not), it goes with the
+    // property.
     delete mInfo.GetEnumList();
     mInfo.SetEnumList(nullptr);
 }
@@ -484,7 +513,7 @@ void KProperty::SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInf
                                 KPropertyInfo::OwnerFunction pSetter) {
     if (pOwner) {
         pOwner->ConnectOwnedPlug(this);
-        mOwnerObjectHdl = HdlKPlug(pOwner);
+        KeepOwner(HdlKPlug(pOwner));
     }
     mInfo.SetBorrowedName(pName);
     mInfo.SetAccessors(pGetter, pSetter);

@@ -116,8 +116,9 @@ public:
     void SetType(kPropertyType pType);
     AsStringFunction GetAsStringFunc() const { return mFacts->mAsStringFunc; }
     // This property's own enum texts (user properties); null when none.
-    KStringList* GetEnumList() const { return mEnumList; }
-    void SetEnumList(KStringList* pList) { mEnumList = pList; }
+    // Few properties have any: the list is kept aside, not in the record.
+    KStringList* GetEnumList() const { return mEnumListAside ? EnumListAside() : nullptr; }
+    void SetEnumList(KStringList* pList);
 
     // Moves on whenever a property's name changes or a property goes, so
     // that name look-ups kept above this layer know when to look again.
@@ -134,15 +135,18 @@ public:
     int16_t mWorldIndex;
 
 private:
+    // In the padding after the world index.
+    uint8_t mEnumListAside;  // an enum list is kept aside for this record
+
     KPropertyInfo(KPropertyInfo const&) = delete;
     KPropertyInfo& operator=(KPropertyInfo const&) = delete;
     // Moves to the record equal to pFacts, made when there is none.
     void Use(KPropertyFacts const& pFacts);
     // Moves to a record in the table.
     void Switch(KPropertyFacts const* pFacts);
+    KStringList* EnumListAside() const;
 
     KPropertyFacts const* mFacts;
-    KStringList* mEnumList;
 };
 
 class KProperty : public KPlug {
@@ -235,7 +239,9 @@ protected:
     KPropertyInfo mInfo;
 
 private:
-    HdlKPlug mOwnerObjectHdl;  // tells whether the owner is still alive
+    // The owning object named to SetPropertyInfo is the plug's kept owner
+    // (KPlug::KeepOwner): its destructor tells that object, while alive, to
+    // forget this property.
 
     KProperty(KProperty const&) = delete;
     KProperty& operator=(KProperty const&) = delete;

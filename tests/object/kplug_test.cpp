@@ -738,6 +738,58 @@ TEST_F(PlugTest, NullFilterAcceptsAll) {
     EXPECT_FALSE(lB->ConnectSrc(lA));
 }
 
+// Filters other than the accept-all one are held apart from the plugs: each
+// plug must keep answering its own through any order of setting, resetting
+// and destroying, and a plug back on the accept-all filter must read it.
+TEST(PlugFilter, EachPlugKeepsItsOwnThroughAnyTeardownOrder) {
+    KPlugFilter* const lAll = KPlug_GetFilter(-1);
+    KPlugFilter* const lData = KPlug_GetFilter(KDataPlug::StaticClassId());
+    ASSERT_NE(lAll, nullptr);
+    ASSERT_NE(lData, nullptr);
+    KPlugFilter lOwnFilter;
+    int const kCount = 300;
+    std::vector<KPlug*> lPlugs;
+    std::vector<KPlugFilter*> lExpected;
+    for (int i = 0; i < kCount; ++i) {
+        KPlug* lPlug = new KPlug;
+        EXPECT_EQ(lPlug->GetFilter(), lAll);
+        KPlugFilter* const lChoices[] = {lData, &lOwnFilter, nullptr, lAll};
+        KPlugFilter* const lFilter = lChoices[i % 4];
+        lPlug->SetFilter(lFilter, KPlug::kTypeNone);
+        // Every seventh goes back to the accept-all filter.
+        if (i % 7 == 0) lPlug->SetFilter(lAll, KPlug::kTypeNone);
+        lPlugs.push_back(lPlug);
+        lExpected.push_back(i % 7 == 0 ? lAll : lFilter);
+    }
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(lPlugs[i]->GetFilter(), lExpected[i]) << i;
+    // A filter decides what a plug takes.
+    KDataPlug lDataPlug;
+    KPlug lPlain;
+    EXPECT_TRUE(lPlugs[4]->IsValidSrc(&lDataPlug, kConnectionNormal));
+    EXPECT_FALSE(lPlugs[4]->IsValidSrc(&lPlain, kConnectionNormal));
+    EXPECT_FALSE(lPlugs[1]->IsValidDst(&lDataPlug, kConnectionNormal));
+    EXPECT_TRUE(lPlugs[2]->IsValidDst(&lPlain, kConnectionNormal));
+    EXPECT_TRUE(lPlugs[7]->IsValidDst(&lPlain, kConnectionNormal));
+
+    // Destroyed in a scattered order, the others unchanged after each.
+    std::vector<int> lOrder;
+    for (int i = 0; i < kCount; ++i) lOrder.push_back((i * 101) % kCount);
+    std::vector<bool> lGone(kCount, false);
+    for (int lVictim : lOrder) {
+        lPlugs[lVictim]->Destroy(0);
+        lGone[lVictim] = true;
+        for (int i = 0; i < kCount; ++i) {
+            if (!lGone[i]) {
+                ASSERT_EQ(lPlugs[i]->GetFilter(), lExpected[i]) << i << " after " << lVictim;
+            }
+        }
+    }
+    // A new plug at a freed address starts on the accept-all filter.
+    KPlug* lFresh = new KPlug;
+    EXPECT_EQ(lFresh->GetFilter(), lAll);
+    lFresh->Destroy(0);
+}
+
 TEST(PlugHandle, StaleAfterDestroyAndSlotReuse) {
     KPlug* lPlug = new KPlug;
     HdlKPlug lHdl(lPlug);

@@ -351,6 +351,115 @@ TEST_F(KPropertyFixture, EnumListOfAnyPropertyIsFreed) {
     EXPECT_EQ(mOwner->GetPropertyCount(), 0);
 }
 
+// An object that takes no owned plug: a property named to it keeps no
+// owner plug, yet the object is the one told to forget it.
+class RefusingOwner : public KObject {
+public:
+    bool ConnectOwnedPlug(KPlug*) override { return false; }
+};
+
+void NameTo(KProperty* pProperty, KObject* pObject) { pProperty->SetPropertyInfo("P", pObject, nullptr, nullptr); }
+
+// The object a property was given to forgets it when the property goes,
+// whatever happened to the property's owner plug meanwhile; an object that
+// is gone is not told.
+TEST(KPropertyOwner, TheNamedObjectForgetsThePropertyWhenItGoes) {
+    enum Move { kStay, kToOther, kToNone, kNamedDiesFirst, kRefused, kBackHome };
+    for (Move lMove : {kStay, kToOther, kToNone, kNamedDiesFirst, kRefused, kBackHome}) {
+        SCOPED_TRACE(static_cast<int>(lMove));
+        KObject* lNamed = lMove == kRefused ? new RefusingOwner : new KObject;
+        KObject* lOther = new KObject;
+        KObject* lThird = new KObject;
+        KPropertyTemplate<int>* lProperty = new KPropertyTemplate<int>;
+        NameTo(lProperty, lNamed);
+        lNamed->PropertyAddToList(lProperty);
+        // A listing elsewhere that the property's going must not touch.
+        lThird->PropertyAddToList(lProperty);
+        EXPECT_EQ(lProperty->GetOwnerObject(), lMove == kRefused ? nullptr : lNamed);
+        switch (lMove) {
+            case kToOther: lOther->ConnectOwnedPlug(lProperty); break;
+            case kToNone: lNamed->DisconnectOwnedPlug(lProperty); break;
+            case kNamedDiesFirst:
+                lNamed->PropertyRemoveFromList(lProperty);
+                lNamed->Destroy(0);
+                lNamed = nullptr;
+                break;
+            case kBackHome:
+                lOther->ConnectOwnedPlug(lProperty);
+                lNamed->ConnectOwnedPlug(lProperty);
+                break;
+            default: break;
+        }
+        KObject* const lOwnerNow = lMove == kToOther ? lOther : (lMove == kStay || lMove == kBackHome) ? lNamed : nullptr;
+        EXPECT_EQ(lProperty->GetOwnerObject(), lOwnerNow);
+        delete lProperty;
+        if (lNamed) {
+            EXPECT_EQ(lNamed->GetPropertyCount(), 0);
+        }
+        EXPECT_EQ(lOther->GetPropertyCount(), 0);
+        EXPECT_EQ(lThird->GetPropertyCount(), 1);
+        lThird->PropertyForget(lThird->GetProperty(0));
+        if (lNamed) lNamed->Destroy(0);
+        lOther->Destroy(0);
+        lThird->Destroy(0);
+    }
+}
+
+// Named to one object and later to another, a property is forgotten by the
+// later one only.
+TEST(KPropertyOwner, TheLastNamedObjectIsTheOneTold) {
+    KObject* lFirst = new KObject;
+    KObject* lSecond = new KObject;
+    KPropertyTemplate<int>* lProperty = new KPropertyTemplate<int>;
+    NameTo(lProperty, lFirst);
+    lFirst->PropertyAddToList(lProperty);
+    NameTo(lProperty, lSecond);
+    lSecond->PropertyAddToList(lProperty);
+    // Without an owner the naming stays as it was.
+    NameTo(lProperty, nullptr);
+    EXPECT_EQ(lProperty->GetOwnerObject(), lSecond);
+    delete lProperty;
+    EXPECT_EQ(lSecond->GetPropertyCount(), 0);
+    ASSERT_EQ(lFirst->GetPropertyCount(), 1);
+    lFirst->PropertyForget(lFirst->GetProperty(0));
+    lFirst->Destroy(0);
+    lSecond->Destroy(0);
+}
+
+// Each property's enum list is its own, and goes with it alone.
+TEST_F(KPropertyFixture, EnumListsStayWithTheirProperties) {
+    std::vector<KPropertyTemplate<int>*> lProperties;
+    for (int i = 0; i < 6; ++i) {
+        KPropertyTemplate<int>* lProperty = new KPropertyTemplate<int>(mOwner, "E", nullptr, true);
+        lProperty->SetPropertyType(kPropertyTypeEnum);
+        if (i % 2 == 0) lProperty->GetEnumStringList(true)->Add(std::to_string(i).c_str());
+        lProperties.push_back(lProperty);
+    }
+    EXPECT_FALSE(mOwner->PropertyDestroy(lProperties[2]));
+    for (int i : {0, 1, 3, 4, 5}) {
+        KStringList* lList = lProperties[static_cast<size_t>(i)]->GetEnumStringList(false);
+        if (i % 2 == 0) {
+            ASSERT_NE(lList, nullptr) << i;
+            EXPECT_STREQ(lList->GetStringAt(0), std::to_string(i).c_str());
+        } else {
+            EXPECT_EQ(lList, nullptr) << i;
+        }
+    }
+    // A record standing alone holds a list it is given, and drops it unfreed.
+    KStringList lList;
+    {
+        KPropertyInfo lInfo;
+        EXPECT_EQ(lInfo.GetEnumList(), nullptr);
+        lInfo.SetEnumList(&lList);
+        EXPECT_EQ(lInfo.GetEnumList(), &lList);
+        lInfo.SetEnumList(nullptr);
+        EXPECT_EQ(lInfo.GetEnumList(), nullptr);
+        lInfo.SetEnumList(&lList);
+    }
+    KPropertyInfo lLater;
+    EXPECT_EQ(lLater.GetEnumList(), nullptr);
+}
+
 TEST(KPropertyInfoTest, NamesAndLabels) {
     KPropertyInfo lInfo;
     lInfo.SetAllocatedName("a\"b\"c");
