@@ -109,8 +109,7 @@ KVynNode& KVynNode::operator=(KVynNode& pSource) {
 
     // The pivot vectors only: states, orders, the scaling offset and the
     // geometric transforms stay this node's, and so do its cached global
-    // matrices.
-    // Read without making the source's sets.
+    // matrices. The source's sets are read without being made.
     for (EPivotSet lSet : {kSourcePivotSet, kDestinationPivotSet}) {
         KVynNodeProperties::KVynPivot const& lFrom = pSource.PivotOrFresh(lSet);
         SetRotationOffset(lSet, lFrom.mRotationOffset);

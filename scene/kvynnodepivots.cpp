@@ -79,7 +79,8 @@ void KVynNode::GetPivotState(EPivotSet pSet, EPivotState& pState) const {
 }
 
 void KVynNode::SetRotationOrder(EPivotSet pSet, ERotationOrder pOrder) {
-    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mRotationOrder, pOrder)) lPivot->mRotationOrder = pOrder;
+    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mRotationOrder, pOrder))
+        lPivot->mRotationOrder = pOrder;
 }
 
 void KVynNode::GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const {
@@ -95,9 +96,10 @@ bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {
     return PivotOrFresh(pSet).mRotationSpaceForLimitOnly;
 }
 
-#define KVYN_PIVOT_VECTOR_SETTER(Name)                                                                    \
-    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                                       \
-        if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::m##Name, pVector)) lPivot->m##Name = pVector; \
+#define KVYN_PIVOT_VECTOR_SETTER(Name)                                               \
+    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                  \
+        if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::m##Name, pVector)) \
+            lPivot->m##Name = pVector;                                               \
     }
 #define KVYN_PIVOT_VECTOR_BY_REFERENCE(Name)                      \
     KVYN_PIVOT_VECTOR_SETTER(Name)                                \

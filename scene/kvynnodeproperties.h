@@ -169,11 +169,15 @@ public:
     // Find reads without making it. The sets never move once made.
     class KVynPivots {
     public:
-        KVynPivot& operator[](int pSet) const { return Made()[pSet]; }
-        KVynPivot* begin() const { return Made(); }
-        KVynPivot* end() const { return Made() + 2; }
+        KVynPivot& operator[](int pSet) { return Made()[pSet]; }
+        KVynPivot const& operator[](int pSet) const { return Made()[pSet]; }
+        KVynPivot* begin() { return Made(); }
+        KVynPivot* end() { return Made() + 2; }
+        KVynPivot const* begin() const { return Made(); }
+        KVynPivot const* end() const { return Made() + 2; }
         // Null while the pair is not made.
-        KVynPivot* Find(int pSet) const { return mSets ? &mSets[pSet] : nullptr; }
+        KVynPivot* Find(int pSet) { return mSets ? &mSets[pSet] : nullptr; }
+        KVynPivot const* Find(int pSet) const { return mSets ? &mSets[pSet] : nullptr; }
         // Both sets fresh again (nothing to do while not made).
         void Reset();
 
