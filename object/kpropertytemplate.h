@@ -208,6 +208,9 @@ public:
 
     // The stored copy, without asking the owner.
     T const& GetStoredValue() const { return mValue; }
+    // The same copy for an owner that keeps its value here rather than
+    // beside the property: its accessors then read and write this one.
+    T& StoredValue() { return mValue; }
 
 private:
     static Buffer ToBufferOf(T const& pValue) {

@@ -78,7 +78,6 @@ KVynNode::KVynNode(KVynSdkManager& pManager, char const* pName)
       mDestructed(false),
       mTransformUserProperties{nullptr, nullptr, nullptr, nullptr} {
     mPropertySet = new KVynNodeProperties(this);
-    mLimits = new KVynNodeLimits(this);
     Reset();
     Init();
     SetVisibility(true);
@@ -181,8 +180,12 @@ void KVynNode::Reset() {
     lSet.GeometricTranslationSet(lZero);
     lSet.GeometricRotationSet(lZero);
     lSet.GeometricScalingSet(lOne);
-    lSet.mPivots[kSourcePivotSet] = KVynNodeProperties::KVynPivot();
-    lSet.mPivots[kDestinationPivotSet] = KVynNodeProperties::KVynPivot();
+    lSet.mPivots.Reset();
+}
+
+KVynNodeLimits& KVynNode::GetLimits() const {
+    if (!mLimits) mLimits = new KVynNodeLimits(const_cast<KVynNode*>(this));
+    return *mLimits;
 }
 
 // ---- Virtual operations -------------------------------------------------------
@@ -202,14 +205,14 @@ KStringList KVynNode::GetTypeFlags() {
 }
 
 bool KVynNode::SetCurrentTakeNode(int pIndex) {
-    mCurrentTakeCache.Reset();
-    mDefaultTakeCache.Reset();
+    if (mCurrentTakeCache) mCurrentTakeCache->Reset();
+    if (mDefaultTakeCache) mDefaultTakeCache->Reset();
     return KVynTakeNodeContainer::SetCurrentTakeNode(pIndex);
 }
 
 bool KVynNode::SetCurrentTakeNode(char const* pName) {
-    mCurrentTakeCache.Reset();
-    mDefaultTakeCache.Reset();
+    if (mCurrentTakeCache) mCurrentTakeCache->Reset();
+    if (mDefaultTakeCache) mDefaultTakeCache->Reset();
     return KVynTakeNodeContainer::SetCurrentTakeNode(pName);
 }
 

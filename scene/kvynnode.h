@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kernel/base/kerror.h"
@@ -285,7 +286,8 @@ public:
 
     // ---- Parts
     KVynNodeProperties* GetPropertySet() const { return mPropertySet; }
-    KVynNodeLimits& GetLimits() const { return *mLimits; }
+    // Made on first call.
+    KVynNodeLimits& GetLimits() const;
 
     // ---- Global matrix of a pivot set (cached per set; a miss or pForce
     // recomputes the whole tree from the root)
@@ -333,11 +335,11 @@ public:
     bool GetSelected(bool pRecursive = false) const;
     bool GetAnimationIntervalRecursive(KTime& pStart, KTime& pStop);
 
-    // ---- Raw caches and states
-    KVynTRSCache& GetCurrentTakeCache() { return mCurrentTakeCache; }
-    KVynTRSCache& GetDefaultTakeCache() { return mDefaultTakeCache; }
-    KVynState& GetLocalStateRecord() { return mLocalState; }
-    KVynState& GetGlobalStateRecord() { return mGlobalState; }
+    // ---- Raw caches and states (each made fresh on first call)
+    KVynTRSCache& GetCurrentTakeCache() { return Made(mCurrentTakeCache); }
+    KVynTRSCache& GetDefaultTakeCache() { return Made(mDefaultTakeCache); }
+    KVynState& GetLocalStateRecord() { return Made(mLocalState); }
+    KVynState& GetGlobalStateRecord() { return Made(mGlobalState); }
 
     // Back-face culling: 0 off, 1 counter-clockwise, 2 clockwise. Read and
     // written directly by the native reader and writers.
@@ -372,6 +374,15 @@ private:
     KVynUserProperty* GetTransformUserProperty(int pWhich);
     // Attribute kind and the multi-layer/multi-take rules.
     void ApplyAttributeModes();
+    // The set as it reads, without making the pair: a fresh set when the
+    // pair is not made or the set is not 0 or 1.
+    KVynNodeProperties::KVynPivot const& PivotOrFresh(EPivotSet pSet) const;
+
+    template <class T>
+    static T& Made(std::unique_ptr<T>& pPart) {
+        if (!pPart) pPart.reset(new T);
+        return *pPart;
+    }
 
     KVynNodeProperties* mPropertySet;
     KArrayTemplate<KString*> mChildNames;
@@ -382,11 +393,14 @@ private:
     EShadingMode mShadingMode;
     bool mMultiLayer;
     EMultiTakeMode mMultiTakeMode;
-    KVynTRSCache mCurrentTakeCache;
-    KVynTRSCache mDefaultTakeCache;
-    KVynState mLocalState;
-    KVynState mGlobalState;
-    KVynNodeLimits* mLimits;
+    // Take caches, states and limits are reached by few nodes (evaluation,
+    // writers, limit editing): each is made on first need, fresh, and a
+    // part not made reads as a fresh one.
+    std::unique_ptr<KVynTRSCache> mCurrentTakeCache;
+    std::unique_ptr<KVynTRSCache> mDefaultTakeCache;
+    std::unique_ptr<KVynState> mLocalState;
+    std::unique_ptr<KVynState> mGlobalState;
+    mutable KVynNodeLimits* mLimits;  // owned
     bool mSelected;
     std::vector<KVynLinkToCharacter> mCharacterLinks;
     KError mError;

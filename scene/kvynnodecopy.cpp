@@ -109,21 +109,22 @@ KVynNode& KVynNode::operator=(KVynNode& pSource) {
 
     // The pivot vectors only: states, orders, the scaling offset and the
     // geometric transforms stay this node's, and so do its cached global
-    // matrices.
+    // matrices. The source's sets are read without being made.
     for (EPivotSet lSet : {kSourcePivotSet, kDestinationPivotSet}) {
-        SetRotationOffset(lSet, pSource.GetRotationOffset(lSet));
-        SetRotationPivot(lSet, pSource.GetRotationPivot(lSet));
-        SetRotationPivotUpdateOffset(lSet, pSource.GetRotationPivotUpdateOffset(lSet));
-        SetPreRotation(lSet, pSource.GetPreRotation(lSet));
-        SetPostRotation(lSet, pSource.GetPostRotation(lSet));
-        SetScalingPivot(lSet, pSource.GetScalingPivot(lSet));
-        SetScalingPivotUpdateOffset(lSet, pSource.GetScalingPivotUpdateOffset(lSet));
+        KVynNodeProperties::KVynPivot const& lFrom = pSource.PivotOrFresh(lSet);
+        SetRotationOffset(lSet, lFrom.mRotationOffset);
+        SetRotationPivot(lSet, lFrom.mRotationPivot);
+        SetRotationPivotUpdateOffset(lSet, lFrom.mRotationPivotUpdateOffset);
+        SetPreRotation(lSet, lFrom.mPreRotation);
+        SetPostRotation(lSet, lFrom.mPostRotation);
+        SetScalingPivot(lSet, lFrom.mScalingPivot);
+        SetScalingPivotUpdateOffset(lSet, lFrom.mScalingPivotUpdateOffset);
     }
 
-    mCurrentTakeCache.Reset();
-    mDefaultTakeCache.Reset();
-    mLocalState.Reset();
-    mGlobalState.Reset();
+    if (mCurrentTakeCache) mCurrentTakeCache->Reset();
+    if (mDefaultTakeCache) mDefaultTakeCache->Reset();
+    if (mLocalState) mLocalState->Reset();
+    if (mGlobalState) mGlobalState->Reset();
 
     mCullingType = pSource.mCullingType;
 

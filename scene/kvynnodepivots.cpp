@@ -1,6 +1,7 @@
 // The node's two pivot sets, its per-node transform settings and the
 // synchronisation between the properties and the source set plus limits.
 #include <cmath>
+#include <cstring>
 
 #include "scene/kvynnode.h"
 #include "scene/kvynnodelimits.h"
@@ -9,10 +10,33 @@ namespace vynsdk_400 {
 
 namespace {
 
-// What an unknown set reads as.
+// What an unknown set, or one not made yet, reads as: a fresh set.
 KVynNodeProperties::KVynPivot const& NeutralPivot() {
     static KVynNodeProperties::KVynPivot const sNeutral;
     return sNeutral;
+}
+
+typedef KVynNodeProperties::KVynPivot Pivot;
+
+bool IsPivotSet(KVynNode::EPivotSet pSet) {
+    return pSet == KVynNode::kSourcePivotSet || pSet == KVynNode::kDestinationPivotSet;
+}
+
+// The set a member is written to; null for a set other than 0 or 1, and
+// while the pair is not made for a value bit for bit that of a fresh set
+// (so writing it would change nothing).
+template <class V>
+Pivot* SetToWrite(KVynNodeProperties& pProperties, KVynNode::EPivotSet pSet, V Pivot::*pMember, V const& pValue) {
+    if (!IsPivotSet(pSet)) return nullptr;
+    if (Pivot* lMade = pProperties.mPivots.Find(pSet)) return lMade;
+    if (std::memcmp(&(NeutralPivot().*pMember), &pValue, sizeof(V)) == 0) return nullptr;
+    return &pProperties.mPivots[pSet];
+}
+
+// What limits read as before they are made.
+KVynNodeLimits const& FreshLimits() {
+    static KVynNodeLimits const sFresh(nullptr);
+    return sFresh;
 }
 
 // A NaN differs.
@@ -33,52 +57,60 @@ KgeTVector ToProperty(KVynVector4 const& pValue) { return KgeTVector{pValue[0], 
 }  // namespace
 
 KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
-    if (pSet != kSourcePivotSet && pSet != kDestinationPivotSet) return nullptr;
+    if (!IsPivotSet(pSet)) return nullptr;
     return &mPropertySet->mPivots[pSet];
 }
 
+KVynNodeProperties::KVynPivot const& KVynNode::PivotOrFresh(EPivotSet pSet) const {
+    Pivot const* lPivot = IsPivotSet(pSet) ? mPropertySet->mPivots.Find(pSet) : nullptr;
+    return lPivot ? *lPivot : NeutralPivot();
+}
+
+// Getters by value or through an argument read without making the sets;
+// a getter handing out a reference makes them, so that the reference stays
+// the set's for good.
 void KVynNode::SetPivotState(EPivotSet pSet, EPivotState pState) {
-    if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->mPivotState = pState;
+    int32_t const lState = pState;
+    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mPivotState, lState)) lPivot->mPivotState = lState;
 }
 
 void KVynNode::GetPivotState(EPivotSet pSet, EPivotState& pState) const {
-    KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);
-    pState = static_cast<EPivotState>((lPivot ? *lPivot : NeutralPivot()).mPivotState);
+    pState = static_cast<EPivotState>(PivotOrFresh(pSet).mPivotState);
 }
 
 void KVynNode::SetRotationOrder(EPivotSet pSet, ERotationOrder pOrder) {
-    if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->mRotationOrder = pOrder;
+    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mRotationOrder, pOrder))
+        lPivot->mRotationOrder = pOrder;
 }
 
 void KVynNode::GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const {
-    KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);
-    pOrder = (lPivot ? *lPivot : NeutralPivot()).mRotationOrder;
+    pOrder = PivotOrFresh(pSet).mRotationOrder;
 }
 
 void KVynNode::SetUseRotationSpaceForLimitOnly(EPivotSet pSet, bool pUse) {
-    if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->mRotationSpaceForLimitOnly = pUse;
+    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mRotationSpaceForLimitOnly, pUse))
+        lPivot->mRotationSpaceForLimitOnly = pUse;
 }
 
 bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {
-    KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);
-    return (lPivot ? *lPivot : NeutralPivot()).mRotationSpaceForLimitOnly;
+    return PivotOrFresh(pSet).mRotationSpaceForLimitOnly;
 }
 
-#define KVYN_PIVOT_VECTOR_BY_REFERENCE(Name)                                             \
-    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                      \
-        if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->m##Name = pVector; \
-    }                                                                                    \
-    KVynVector4 const& KVynNode::Get##Name(EPivotSet pSet) const {                       \
-        KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);                 \
-        return (lPivot ? *lPivot : NeutralPivot()).m##Name;                              \
+#define KVYN_PIVOT_VECTOR_SETTER(Name)                                               \
+    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                  \
+        if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::m##Name, pVector)) \
+            lPivot->m##Name = pVector;                                               \
     }
-#define KVYN_PIVOT_VECTOR_BY_VALUE(Name)                                                 \
-    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                      \
-        if (KVynNodeProperties::KVynPivot* lPivot = GetPivotSet(pSet)) lPivot->m##Name = pVector; \
-    }                                                                                    \
-    KVynVector4 KVynNode::Get##Name(EPivotSet pSet) const {                              \
-        KVynNodeProperties::KVynPivot const* lPivot = GetPivotSet(pSet);                 \
-        return (lPivot ? *lPivot : NeutralPivot()).m##Name;                              \
+#define KVYN_PIVOT_VECTOR_BY_REFERENCE(Name)                      \
+    KVYN_PIVOT_VECTOR_SETTER(Name)                                \
+    KVynVector4 const& KVynNode::Get##Name(EPivotSet pSet) const { \
+        Pivot const* lPivot = GetPivotSet(pSet);                  \
+        return (lPivot ? *lPivot : NeutralPivot()).m##Name;       \
+    }
+#define KVYN_PIVOT_VECTOR_BY_VALUE(Name)                    \
+    KVYN_PIVOT_VECTOR_SETTER(Name)                          \
+    KVynVector4 KVynNode::Get##Name(EPivotSet pSet) const { \
+        return PivotOrFresh(pSet).m##Name;                  \
     }
 
 KVYN_PIVOT_VECTOR_BY_REFERENCE(RotationOffset)
@@ -95,6 +127,7 @@ KVYN_PIVOT_VECTOR_BY_VALUE(GeometricScaling)
 
 #undef KVYN_PIVOT_VECTOR_BY_REFERENCE
 #undef KVYN_PIVOT_VECTOR_BY_VALUE
+#undef KVYN_PIVOT_VECTOR_SETTER
 
 void KVynNode::SetUseQuaternionForInterpolation(bool pUse) {
     bool lUse = pUse;
@@ -168,6 +201,10 @@ KVynLimits& LimitsOf(KVynNodeLimits& pLimits, int pKind) {
     return pKind == 0 ? pLimits.mTranslationLimits : (pKind == 1 ? pLimits.mRotationLimits : pLimits.mScalingLimits);
 }
 
+KVynLimits const& LimitsOf(KVynNodeLimits const& pLimits, int pKind) {
+    return LimitsOf(const_cast<KVynNodeLimits&>(pLimits), pKind);
+}
+
 void SetLimitActive(KVynNodeLimits& pLimits, int pKind, bool pActive) {
     if (pKind == 0) pLimits.SetTranslationLimitActive(pActive);
     else if (pKind == 1) pLimits.SetRotationLimitActive(pActive);
@@ -207,15 +244,16 @@ void KVynNode::UpdatePivotsAndLimitsFromProperties() {
         lSet.mPivots[kDestinationPivotSet] = KVynNodeProperties::KVynPivot();
     }
 
-    KVynNodeLimits& lLimits = *mLimits;
+    // Compared as they read; made only to take a difference.
+    KVynNodeLimits const& lCurrent = mLimits ? *mLimits : FreshLimits();
     bool lDiffers = false;
     for (int k = 0; k < 3 && !lDiffers; ++k) {
         LimitProperties const& lProperties = kLimitProperties[k];
-        KVynLimits const& lKind = LimitsOf(lLimits, k);
+        KVynLimits const& lKind = LimitsOf(lCurrent, k);
         bool lMin[3], lMax[3];
         lKind.GetLimitMinActive(lMin[0], lMin[1], lMin[2]);
         lKind.GetLimitMaxActive(lMax[0], lMax[1], lMax[2]);
-        lDiffers = (lSet.*lProperties.mActive)() != LimitActive(lLimits, kLimitTypes[k]);
+        lDiffers = (lSet.*lProperties.mActive)() != LimitActive(lCurrent, kLimitTypes[k]);
         for (int a = 0; a < 3; ++a) {
             lDiffers = lDiffers || (lSet.*lProperties.mMin[a])() != lMin[a];
             lDiffers = lDiffers || (lSet.*lProperties.mMax[a])() != lMax[a];
@@ -224,6 +262,7 @@ void KVynNode::UpdatePivotsAndLimitsFromProperties() {
                    DiffersXYZ((lSet.*lProperties.mMaxVector)(), lKind.GetLimitMax());
     }
     if (!lDiffers) return;
+    KVynNodeLimits& lLimits = GetLimits();
     for (int k = 0; k < 3; ++k) {
         LimitProperties const& lProperties = kLimitProperties[k];
         KVynLimits& lKind = LimitsOf(lLimits, k);
@@ -239,7 +278,7 @@ void KVynNode::UpdatePivotsAndLimitsFromProperties() {
 
 void KVynNode::UpdatePropertiesFromPivotsAndLimits() {
     KVynNodeProperties& lSet = *mPropertySet;
-    KVynNodeProperties::KVynPivot const& lSource = lSet.mPivots[kSourcePivotSet];
+    KVynNodeProperties::KVynPivot const& lSource = PivotOrFresh(kSourcePivotSet);
     // The setters keep each property's fourth component.
     lSet.RotationOffsetSet(ToProperty(lSource.mRotationOffset));
     lSet.RotationPivotSet(ToProperty(lSource.mRotationPivot));
@@ -255,7 +294,7 @@ void KVynNode::UpdatePropertiesFromPivotsAndLimits() {
     lSet.RotationOrderSet(lSource.mRotationOrder);
     lSet.RotationSpaceForLimitOnlySet(lSource.mRotationSpaceForLimitOnly);
 
-    KVynNodeLimits& lLimits = *mLimits;
+    KVynNodeLimits const& lLimits = mLimits ? *mLimits : FreshLimits();
     for (int k = 0; k < 3; ++k) {
         LimitProperties const& lProperties = kLimitProperties[k];
         KVynLimits const& lKind = LimitsOf(lLimits, k);

@@ -32,16 +32,18 @@ KVynNodeProperties::KVynPivot::KVynPivot()
       mGlobalMatrixValid(false),
       mPivotState(1) {}
 
-namespace {
+KVynNodeProperties::KVynPivot* KVynNodeProperties::KVynPivots::Made() const {
+    if (!mSets) mSets.reset(new KVynPivot[2]);
+    return mSets.get();
+}
 
-template <class T>
-struct NodePropertyDefault {
-    static T Value() { return T(); }
-};
-template <>
-struct NodePropertyDefault<KgeTVector> {
-    static KgeTVector Value() { return KgeTVector{0.0, 0.0, 0.0, 1.0}; }
-};
+void KVynNodeProperties::KVynPivots::Reset() {
+    if (!mSets) return;
+    mSets[0] = KVynPivot();
+    mSets[1] = KVynPivot();
+}
+
+namespace {
 
 template <class T>
 inline void StoreValue(T& pStored, T const& pValue) {
@@ -64,10 +66,6 @@ inline KgeTVector LoadValue(KgeTVector const& pStored) { return KgeTVector{pStor
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
-#define KVYN_NODE_PROPERTY_INIT(Type, Name) mValues.m##Name = NodePropertyDefault<Type>::Value();
-    KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_INIT)
-#undef KVYN_NODE_PROPERTY_INIT
-
     // The static members, the two object lists and the four made below.
 #define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
     PropertyListReserve(0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2 + 4);
@@ -198,9 +196,12 @@ void KVynNodeProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
 
 KVynObject* KVynNodeProperties::GetKVynObject() { return mTakeNodeContainer; }
 
-#define KVYN_NODE_PROPERTY_ACCESSORS(Type, Name)                                            \
-    void KVynNodeProperties::Name##Set(Type pValue) { StoreValue(mValues.m##Name, pValue); } \
-    Type KVynNodeProperties::Name##Get() { return LoadValue(mValues.m##Name); }
+// Each value lives in its own property (which starts at the type's default:
+// zero, false, or a zero vector with 1 as fourth component), so a node keeps
+// one copy of it.
+#define KVYN_NODE_PROPERTY_ACCESSORS(Type, Name)                                                 \
+    void KVynNodeProperties::Name##Set(Type pValue) { StoreValue(Name.StoredValue(), pValue); } \
+    Type KVynNodeProperties::Name##Get() { return LoadValue(Name.StoredValue()); }
 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_ACCESSORS)
 #undef KVYN_NODE_PROPERTY_ACCESSORS
 

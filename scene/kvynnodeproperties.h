@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kvynmatrix.h"
@@ -162,8 +163,29 @@ public:
     KPropertyObjectList LookAtProperty;
     KPropertyObjectList UpVectorProperty;
 
-    // Indexed by KVynNode::EPivotSet: 0 source, 1 destination.
-    KVynPivot mPivots[2];
+    // The two pivot sets, indexed by KVynNode::EPivotSet (0 source, 1
+    // destination). Most nodes never leave the fresh sets, so the pair is
+    // made on first reach through [] or iteration, both sets fresh then;
+    // Find reads without making it. The sets never move once made.
+    class KVynPivots {
+    public:
+        KVynPivot& operator[](int pSet) { return Made()[pSet]; }
+        KVynPivot const& operator[](int pSet) const { return Made()[pSet]; }
+        KVynPivot* begin() { return Made(); }
+        KVynPivot* end() { return Made() + 2; }
+        KVynPivot const* begin() const { return Made(); }
+        KVynPivot const* end() const { return Made() + 2; }
+        // Null while the pair is not made.
+        KVynPivot* Find(int pSet) { return mSets ? &mSets[pSet] : nullptr; }
+        KVynPivot const* Find(int pSet) const { return mSets ? &mSets[pSet] : nullptr; }
+        // Both sets fresh again (nothing to do while not made).
+        void Reset();
+
+    private:
+        KVynPivot* Made() const;
+        mutable std::unique_ptr<KVynPivot[]> mSets;
+    };
+    KVynPivots mPivots;
 
 private:
     KVynNodeProperties(KVynNodeProperties const&) = delete;
@@ -179,13 +201,6 @@ private:
     void RegisterObjectList(KPropertyObjectList& pList, char const* pName);
     void CreateDynamic(char const* pName);
 
-    // The values the accessors read and write.
-    struct Values {
-#define KVYN_NODE_PROPERTY_VALUE(Type, Name) Type m##Name;
-        KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_VALUE)
-#undef KVYN_NODE_PROPERTY_VALUE
-    };
-    Values mValues;
     KVynTakeNodeContainer* mTakeNodeContainer;
     KVynNode* mNode;  // the container when it is a node
 };

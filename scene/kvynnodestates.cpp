@@ -101,7 +101,10 @@ KVynTakeNode* CurrentTake(KVynNode& pNode) {
 
 KFCurveNode* TreeOf(KVynTakeNode* pTake) { return pTake ? pTake->GetKFCurveNode() : nullptr; }
 
-bool Stamped(KVynNode::KVynState const& pState, unsigned int pId) { return pState.mIdSet && pState.mId == pId; }
+// A state not made yet holds no stamp.
+bool Stamped(std::unique_ptr<KVynNode::KVynState> const& pState, unsigned int pId) {
+    return pState && pState->mIdSet && pState->mId == pId;
+}
 
 void Stamp(KVynNode::KVynState& pState, unsigned int pId) {
     pState.mId = pId;
@@ -178,7 +181,7 @@ KVynXMatrix& ComputeGlobalChain(KVynNode& pNode, CacheOf pCacheOf, Hit pHit, Loc
 // ---- Take matrices -------------------------------------------------------------
 
 KVynXMatrix& KVynNode::GetLocalFromDefaultTake() {
-    KVynTRSCache& lCache = mDefaultTakeCache;
+    KVynTRSCache& lCache = GetDefaultTakeCache();
     if (lCache.mLocalValid) return lCache.mLocalMatrix;
     // Without a take or a channel the missing part stays neutral.
     double lT[3] = {0.0, 0.0, 0.0}, lR[3] = {0.0, 0.0, 0.0}, lS[3] = {1.0, 1.0, 1.0};
@@ -192,7 +195,7 @@ KVynXMatrix& KVynNode::GetLocalFromDefaultTake() {
 }
 
 KVynXMatrix& KVynNode::GetLocalFromCurrentTake(KTime pTime) {
-    KVynTRSCache& lCache = mCurrentTakeCache;
+    KVynTRSCache& lCache = GetCurrentTakeCache();
     if (lCache.mLocalValid && lCache.mLocalTime == pTime) return lCache.mLocalMatrix;
     double lT[3] = {0.0, 0.0, 0.0}, lR[3] = {0.0, 0.0, 0.0}, lS[3] = {1.0, 1.0, 1.0};
     KFCurveNode* lRoot = TreeOf(CurrentTake(*this));
@@ -206,8 +209,8 @@ KVynXMatrix& KVynNode::GetLocalFromCurrentTake(KTime pTime) {
 }
 
 KVynXMatrix& KVynNode::GetGlobalFromCurrentTake(KTime pTime) {
-    if (mCurrentTakeCache.mGlobalValid && mCurrentTakeCache.mGlobalTime == pTime)
-        return mCurrentTakeCache.mGlobalMatrix;
+    KVynTRSCache& lCache = GetCurrentTakeCache();
+    if (lCache.mGlobalValid && lCache.mGlobalTime == pTime) return lCache.mGlobalMatrix;
     return ComputeGlobalChain(
         *this, [](KVynNode& pAt) -> KVynTRSCache& { return pAt.GetCurrentTakeCache(); },
         [pTime](KVynNode& pAt) {
@@ -222,7 +225,8 @@ KVynXMatrix& KVynNode::GetGlobalFromCurrentTake(KTime pTime) {
 }
 
 KVynXMatrix& KVynNode::GetGlobalFromDefaultTake() {
-    if (mDefaultTakeCache.mGlobalValid) return mDefaultTakeCache.mGlobalMatrix;
+    KVynTRSCache& lCache = GetDefaultTakeCache();
+    if (lCache.mGlobalValid) return lCache.mGlobalMatrix;
     return ComputeGlobalChain(
         *this, [](KVynNode& pAt) -> KVynTRSCache& { return pAt.GetDefaultTakeCache(); },
         [](KVynNode& pAt) { return pAt.GetDefaultTakeCache().mGlobalValid; },
@@ -232,25 +236,26 @@ KVynXMatrix& KVynNode::GetGlobalFromDefaultTake() {
 
 // ---- States ---------------------------------------------------------------------
 
-void KVynNode::SetLocalState(KVynXMatrix const& pMatrix) { mLocalState.mMatrix = pMatrix; }
+void KVynNode::SetLocalState(KVynXMatrix const& pMatrix) { GetLocalStateRecord().mMatrix = pMatrix; }
 
-KVynXMatrix& KVynNode::GetLocalState() { return mLocalState.mMatrix; }
+KVynXMatrix& KVynNode::GetLocalState() { return GetLocalStateRecord().mMatrix; }
 
-void KVynNode::SetGlobalState(KVynXMatrix const& pMatrix) { mGlobalState.mMatrix = pMatrix; }
+void KVynNode::SetGlobalState(KVynXMatrix const& pMatrix) { GetGlobalStateRecord().mMatrix = pMatrix; }
 
-KVynXMatrix& KVynNode::GetGlobalState() { return mGlobalState.mMatrix; }
+KVynXMatrix& KVynNode::GetGlobalState() { return GetGlobalStateRecord().mMatrix; }
 
 void KVynNode::SetLocalStateId(unsigned int pId, bool pRecursive) {
     ForSubtree(this, pRecursive, [pId](KVynNode& pAt) { Stamp(pAt.GetLocalStateRecord(), pId); });
 }
 
-unsigned int KVynNode::GetLocalStateId() const { return mLocalState.mId; }
+// A state not made yet reads as a fresh one.
+unsigned int KVynNode::GetLocalStateId() const { return mLocalState ? mLocalState->mId : KVynState().mId; }
 
 void KVynNode::SetGlobalStateId(unsigned int pId, bool pRecursive) {
     ForSubtree(this, pRecursive, [pId](KVynNode& pAt) { Stamp(pAt.GetGlobalStateRecord(), pId); });
 }
 
-unsigned int KVynNode::GetGlobalStateId() const { return mGlobalState.mId; }
+unsigned int KVynNode::GetGlobalStateId() const { return mGlobalState ? mGlobalState->mId : KVynState().mId; }
 
 // A state counts as computed for an id only when that id was stored in it;
 // a freshly reset state holds no id at all, so even a pass with the reset

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "scene/kvynnode.h"
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynnodeproperties.h"
@@ -194,4 +196,87 @@ TEST_F(PivotFixture, LimitOperationsGoThroughTheSourceSet) {
     lFree.SetDefault(KVynNodeLimits::kRotation, KVynVector4(1, 1, 1, 1));
     EXPECT_EQ(KVynNodeLimits::kRotationEuler, lFree.GetRotationType());
     EXPECT_EQ(0.0, lFree.GetDefault(KVynNodeLimits::kRotation)[0]);
+}
+
+// The sets read fresh until written; a reference handed out before any
+// write is the set's own and follows later writes and resets.
+TEST_F(PivotFixture, ReferencesHandedOutBeforeAnyWriteFollowTheSet) {
+    KVynNode::EPivotSet const kSource = KVynNode::kSourcePivotSet;
+    KVynNode::EPivotSet const kDestination = KVynNode::kDestinationPivotSet;
+    EXPECT_EQ(KVynNode::kPivotReference, State(kDestination));
+    EXPECT_EQ(KVynVector4(1, 1, 1, 1), mNode->GetGeometricScaling(kSource));
+    KVynVector4 const& lPivot = mNode->GetRotationPivot(kSource);
+    KVynVector4 const& lPost = mNode->GetPostRotation(kDestination);
+    KVynNodeProperties::KVynPivot* const lSet = mNode->GetPivotSet(kSource);
+    mNode->SetRotationPivot(kSource, KVynVector4(1, 2, 3, 1));
+    mNode->SetPostRotation(kDestination, KVynVector4(0, 45, 0, 1));
+    EXPECT_EQ(&lPivot, &mNode->GetRotationPivot(kSource));
+    EXPECT_EQ(lSet, mNode->GetPivotSet(kSource));
+    EXPECT_EQ(2.0, lPivot[1]);
+    EXPECT_EQ(45.0, lPost[1]);
+    mNode->Reset();
+    EXPECT_EQ(0.0, lPivot[1]);
+    EXPECT_EQ(0.0, lPost[1]);
+    EXPECT_EQ(lSet, mNode->GetPivotSet(kSource));
+}
+
+// Values that look like a fresh set's are still stored as given, on a node
+// whose sets were never reached before.
+TEST(KVynNodePivotWrites, FirstWritesAreStoredBitForBit) {
+    struct Case {
+        char const* mWhat;
+        void (*mWrite)(KVynNode&);
+        bool (*mCheck)(KVynNode&);
+    };
+    KVynNode::EPivotSet const kSet = KVynNode::kDestinationPivotSet;
+    Case const lCases[] = {
+        {"negative zero", [](KVynNode& n) { n.SetPreRotation(kSet, KVynVector4(-0.0, 0, 0, 1)); },
+         [](KVynNode& n) { return std::signbit(n.GetPreRotation(kSet)[0]); }},
+        {"NaN", [](KVynNode& n) { n.SetScalingPivot(kSet, KVynVector4(0, std::nan(""), 0, 1)); },
+         [](KVynNode& n) { return std::isnan(n.GetScalingPivot(kSet)[1]); }},
+        {"fourth component", [](KVynNode& n) { n.SetGeometricTranslation(kSet, KVynVector4(0, 0, 0, 0)); },
+         [](KVynNode& n) { return n.GetGeometricTranslation(kSet)[3] == 0.0; }},
+        {"fresh value", [](KVynNode& n) { n.SetRotationOffset(kSet, KVynVector4(0, 0, 0, 1)); },
+         [](KVynNode& n) { return n.GetRotationOffset(kSet)[3] == 1.0; }},
+        {"active state",
+         [](KVynNode& n) {
+             n.SetPivotState(kSet, KVynNode::kPivotReference);
+             n.SetPivotState(kSet, KVynNode::kPivotActive);
+         },
+         [](KVynNode& n) {
+             KVynNode::EPivotState lState = KVynNode::kPivotReference;
+             n.GetPivotState(kSet, lState);
+             return lState == KVynNode::kPivotActive;
+         }},
+        {"order", [](KVynNode& n) { n.SetRotationOrder(kSet, kEulerZXY); },
+         [](KVynNode& n) {
+             ERotationOrder lOrder = kEulerXYZ;
+             n.GetRotationOrder(kSet, lOrder);
+             return lOrder == kEulerZXY;
+         }},
+        {"limit-only", [](KVynNode& n) { n.SetUseRotationSpaceForLimitOnly(kSet, true); },
+         [](KVynNode& n) { return n.GetUseRotationSpaceForLimitOnly(kSet); }},
+    };
+    for (Case const& lCase : lCases) {
+        KVynSdkManager lManager;
+        KVynNode* lNode = lManager.CreateKVynNode("N");
+        lCase.mWrite(*lNode);
+        EXPECT_TRUE(lCase.mCheck(*lNode)) << lCase.mWhat;
+    }
+}
+
+// Limits the node edited are compared as they stand, not as fresh ones.
+TEST_F(PivotFixture, EditedLimitsFollowDefaultProperties) {
+    mNode->GetLimits().SetMax(KVynNodeLimits::kTranslation, KVynVector4(4, 5, 6, 0));
+    mNode->UpdatePivotsAndLimitsFromProperties();
+    EXPECT_EQ(KVynVector4(0, 0, 0, 0), mNode->GetLimits().GetMax(KVynNodeLimits::kTranslation));
+    // And properties written from limits never reached read the fresh ones.
+    KVynSdkManager lManager;
+    KVynNode* lFresh = lManager.CreateKVynNode("F");
+    lFresh->GetPropertySet()->ScalingMaxSet(VNodepivots(3, 3, 3));
+    lFresh->GetPropertySet()->RotationActiveSet(true);
+    lFresh->UpdatePropertiesFromPivotsAndLimits();
+    EXPECT_EQ(0.0, lFresh->GetPropertySet()->ScalingMaxGet().x);
+    EXPECT_FALSE(lFresh->GetPropertySet()->RotationActiveGet());
+    EXPECT_EQ(1.0, lFresh->GetPropertySet()->GeometricScalingGet().y);
 }

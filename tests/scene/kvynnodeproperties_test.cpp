@@ -155,6 +155,51 @@ TEST_F(NodePropertiesFixture, AccessorsKeepTheFourthComponentAndPropertiesReadTh
     EXPECT_EQ(nullptr, Find("InheritType")->GetValueAsString(3));
 }
 
+namespace {
+
+// Records the old value each "about to change" notification of one double
+// property carries.
+class OldValueTrace : public KPlug {
+public:
+    bool PlugDataNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlug, void*, void* pOldData, int) override {
+        if (pAction == kPlugDataAboutToChange && pPlug == mWatched && pOldData)
+            mOld.push_back(*static_cast<double*>(pOldData));
+        return true;
+    }
+    KProperty* mWatched = nullptr;
+    std::vector<double> mOld;
+};
+
+}  // namespace
+
+// The accessors and the property share one stored value: what one writes,
+// the other's stored copy already holds, with no read in between.
+TEST_F(NodePropertiesFixture, AccessorsAndPropertyShareOneStoredValue) {
+    mProperties->AxisLenSet(4.0);
+    EXPECT_EQ(4.0, mProperties->AxisLen.GetStoredValue());
+    mProperties->TranslationActiveSet(true);
+    EXPECT_TRUE(mProperties->TranslationActive.GetStoredValue());
+    mProperties->InheritTypeSet(kInheritRrs);
+    EXPECT_EQ(kInheritRrs, mProperties->InheritType.GetStoredValue());
+    // A vector keeps its stored fourth component (1), whatever was passed.
+    mProperties->PreRotationSet(KgeTVector{1.0, 2.0, 3.0, 9.0});
+    KgeTVector const& lStored = mProperties->PreRotation.GetStoredValue();
+    EXPECT_EQ(3.0, lStored.z);
+    EXPECT_EQ(1.0, lStored.w);
+    // A write through the property reaches the accessor, and its
+    // notification carries the value it replaces.
+    OldValueTrace* lTrace = new OldValueTrace;
+    lTrace->mWatched = &mProperties->AxisLen;
+    mProperties->RegisterNotify(lTrace);
+    mProperties->AxisLen.Set(5.0);
+    mProperties->AxisLenSet(6.0);
+    mProperties->AxisLen.Set(7.0);
+    mProperties->RemoveNotify(lTrace);
+    EXPECT_EQ((std::vector<double>{4.0, 6.0}), lTrace->mOld);
+    lTrace->Destroy(0);
+    EXPECT_EQ(7.0, mProperties->AxisLenGet());
+}
+
 TEST(KVynNodeProperties, EnumTexts) {
     struct Row {
         int mValue;

@@ -413,3 +413,39 @@ TEST(KVynNodeStates, DeepChainIsWalkedWithoutRecursion) {
         EXPECT_EQ(KVynVector4(1, 0, 0, 0), lLeaf->GetLimits().GetMin(KVynNodeLimits::kTranslation));
     });
 }
+
+// Caches, states and limits first reached late start as a new node's would
+// and stay where they are; a state never reached holds no stamp.
+TEST(KVynNodeStates, PartsReachedLateStartFreshAndStayPut) {
+    KVynSdkManager lManager;
+    KVynNode* lA = lManager.CreateKVynNode("A");
+    KVynNode* lB = lManager.CreateKVynNode("B");
+    ASSERT_TRUE(lA->AddChild(lB));
+    lA->SetCurrentTakeNode(0);
+    lB->SetCurrentTakeNode(0);
+    KVynNode::KVynTRSCache& lCache = lB->GetCurrentTakeCache();
+    EXPECT_EQ(&lCache, &lB->GetCurrentTakeCache());
+    EXPECT_FALSE(lCache.mLocalValid || lCache.mGlobalValid);
+    EXPECT_EQ(0, lCache.mTHint + lCache.mRHint + lCache.mSHint);
+    EXPECT_TRUE(KTime(0) == lCache.mLocalTime && KTime(0) == lCache.mGlobalTime);
+    EXPECT_TRUE(lCache.mGlobalMatrix == KVynXMatrix());
+    EXPECT_TRUE(lB->GetDefaultTakeCache().mLocalMatrix == KVynXMatrix());
+
+    EXPECT_EQ(0xFFFFFFFFu, lB->GetGlobalStateId());
+    KVynXMatrix lMove;
+    lMove.SetT(KVynVector4(0, 2, 0, 0));
+    KVynXMatrix& lLocal = lA->GetLocalState();
+    lA->SetLocalState(lMove);
+    EXPECT_EQ(&lLocal, &lA->GetLocalState());
+    EXPECT_EQ(KVynVector4(0, 2, 0, 0), lLocal.GetT());
+    // Even the reset stamp computes both states.
+    lA->ComputeGlobalState(0xFFFFFFFFu, true);
+    EXPECT_EQ(0xFFFFFFFFu, lB->GetGlobalStateId());
+    EXPECT_EQ(KVynVector4(0, 2, 0, 0), lB->GetGlobalState().GetT());
+
+    KVynNodeLimits& lLimits = lB->GetLimits();
+    EXPECT_EQ(&lLimits, &lB->GetLimits());
+    EXPECT_EQ(lB, lLimits.GetNode());
+    EXPECT_EQ(1.0, lLimits.GetAxisLength());
+    EXPECT_TRUE(lLimits.GetAuto(KVynNodeLimits::kScaling));
+}
