@@ -53,7 +53,11 @@ KVynUserProperty::KVynUserProperty(KVynSdkManager& pManager, char const* pName, 
 }
 
 KVynUserProperty::KVynUserProperty(KVynSdkManager& pManager, KProperty* pProperty)
-    : mKProperty(pProperty), mDescription(nullptr), mManager(&pManager) {}
+    : mDescription(nullptr), mManager(&pManager) {
+    HdlKPlug const lHdl(pProperty);
+    mKPropertySlot = lHdl.GetSlot();
+    mKPropertyId = lHdl.GetId();
+}
 
 KVynUserProperty::~KVynUserProperty() { delete mDescription; }
 
@@ -68,15 +72,23 @@ void KVynUserProperty::Init(char const* pName, EUserPropertyType pType, char con
 }
 
 void KVynUserProperty::SetPropertyHandler(KVynPropertyHandler* pHandler) {
-    mHandler = HdlKPlugTemplate<KVynPropertyHandler>(pHandler);
+    HdlKPlug const lHdl(pHandler);
+    mHandlerSlot = lHdl.GetSlot();
+    mHandlerId = lHdl.GetId();
 }
 
-KVynPropertyHandler* KVynUserProperty::GetPropertyHandler() const { return mHandler.Get(); }
+KVynPropertyHandler* KVynUserProperty::GetPropertyHandler() const {
+    return static_cast<KVynPropertyHandler*>(HdlKPlug(mHandlerId, mHandlerSlot).Get());
+}
 
-KProperty* KVynUserProperty::GetKProperty() const { return mKProperty.Get(); }
+KProperty* KVynUserProperty::GetKProperty() const {
+    return static_cast<KProperty*>(HdlKPlug(mKPropertyId, mKPropertySlot).Get());
+}
 
 void KVynUserProperty::SetKProperty(KProperty* pProperty) {
-    mKProperty = HdlKPlugTemplate<KProperty>(pProperty);
+    HdlKPlug const lHdl(pProperty);
+    mKPropertySlot = lHdl.GetSlot();
+    mKPropertyId = lHdl.GetId();
     // The name now comes from elsewhere.
     KPropertyInfo::NoteNameChange();
 }

@@ -128,8 +128,12 @@ private:
     bool WriteFour(double pValues[4]);
     bool WriteColor(double pRed, double pGreen, double pBlue);
 
-    HdlKPlugTemplate<KProperty> mKProperty;
-    HdlKPlugTemplate<KVynPropertyHandler> mHandler;
+    // Weak handles on the kernel property and the handler, their slots and
+    // ids kept side by side: every node holds some fifty of these.
+    KHdlSlot* mKPropertySlot = nullptr;
+    KHdlSlot* mHandlerSlot = nullptr;
+    int32_t mKPropertyId = 0;
+    int32_t mHandlerId = 0;
     Description* mDescription;
     KVynSdkManager* mManager;
 };
