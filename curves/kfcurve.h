@@ -339,6 +339,7 @@ protected:
     uint32_t mUpdateId;
     bool mCallbackEnable;
     bool mEventRecording;
+    bool mSelected;
     KFCurveKey** mBlocks;
     int32_t mKeyCount;
     int32_t mCapacity;  // keys the table can address, a multiple of 2048
@@ -349,7 +350,6 @@ protected:
     uint32_t mPostExtrapolation;
     uint32_t mPostExtrapolationCount;
     int32_t mWasData;
-    bool mSelected;
     int32_t mLastFound;
     KTime mCandidateTime;
     float mCandidateValue;
@@ -361,6 +361,18 @@ private:
         void* mObject;
         uint32_t mSerial;
     };
+    // The registrations in order, after a header, in one block made by the
+    // first registration and kept for the curve's life, so that serials stay
+    // unique. Most curves never have one.
+    struct CallbackList {
+        uint32_t mCount;
+        uint32_t mRoom;
+        uint32_t mNextSerial;
+        uint32_t mChanges;
+        Registration* Entries() { return reinterpret_cast<Registration*>(this + 1); }
+        Registration const* Entries() const { return reinterpret_cast<Registration const*>(this + 1); }
+    };
+    static_assert(sizeof(CallbackList) % alignof(Registration) == 0, "entries follow the header aligned");
     // One delivery in progress; the destructor marks every open one dead.
     struct Delivery {
         bool mAlive;
@@ -374,9 +386,10 @@ private:
     // False (nothing changed) when out of memory.
     bool ReplaceTable(int pSlots, int pCopySlots);
 
-    std::vector<Registration> mCallbacks;
-    uint32_t mNextSerial;
-    uint32_t mRegistrationChanges;
+    size_t CallbackCount() const { return mCallbackList ? mCallbackList->mCount : 0; }
+    uint32_t RegistrationChanges() const { return mCallbackList ? mCallbackList->mChanges : 0; }
+
+    CallbackList* mCallbackList;
     Delivery* mDelivery;
 
     static KTime sTimeEpsilon;
