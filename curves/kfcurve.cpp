@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "curves/kfcurveslotpool.h"
+
 KTime KFCurve::sTimeEpsilon = KTime(0);
 int64_t KFCurve::sRecordingMemory = 0;
 
@@ -53,6 +55,18 @@ KFCurve::~KFCurve() {
 }
 
 void KFCurve::Destroy(int) { delete this; }
+
+namespace {
+// Never destroyed: curves may outlive every static object.
+KFCurveSlotPool& CurveSlots() {
+    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KFCurve), alignof(KFCurve));
+    return *sPool;
+}
+}  // namespace
+
+void* KFCurve::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveSlots(), pSize); }
+
+void KFCurve::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveSlots(), pBlock, pSize); }
 
 KFCurve* KFCurveCreate() { return new KFCurve; }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
 
     // Deletes the curve; the argument is ignored.
     void Destroy(int pLocal = 0);
+
+    // Curves live in a shared slot pool (see kfcurveslotpool.h).
+    static void* operator new(size_t pSize);
+    static void operator delete(void* pBlock, size_t pSize);
 
     // ------------------------------------------------------------ attributes
     float GetValue() const { return mValue; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "curves/kfcurveglobal.h"
+#include "curves/kfcurveslotpool.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
 
@@ -215,6 +216,18 @@ void KFCurveNode::DestroyTree(KFCurveNode* pNode) {
 }
 
 void KFCurveNode::Destroy(int) { DestroyTree(this); }
+
+namespace {
+// Never destroyed: nodes may outlive every static object.
+KFCurveSlotPool& CurveNodeSlots() {
+    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KFCurveNode), alignof(KFCurveNode));
+    return *sPool;
+}
+}  // namespace
+
+void* KFCurveNode::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveNodeSlots(), pSize); }
+
+void KFCurveNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveNodeSlots(), pBlock, pSize); }
 
 void KFCurveNode::ReleaseLayer(KFCurveNode* pNode) {
     if (!pNode) return;

@@ -147,6 +147,10 @@ public:
     // Deletes the node; the argument is ignored.
     void Destroy(int pLocal = 0);
 
+    // Nodes live in a shared slot pool (see kfcurveslotpool.h).
+    static void* operator new(size_t pSize);
+    static void operator delete(void* pBlock, size_t pSize);
+
     // ---------------------------------------------------------- copies
     KFCurveNode* CloneTemplate(bool pShareNames = false, bool pCopyCurves = false, bool pEmptyCurves = false,
                                int pLayerID = -1);

@@ -1,0 +1,146 @@
+#include "curves/kfcurveslotpool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+
+namespace {
+
+struct alignas(16) Wide {
+    double mValues[5];
+};
+
+TEST(KFCurveSlotPool, SlotsAreDistinctAlignedReusedAndGivenBack) {
+    KFCurveSlotPool lPool(sizeof(Wide), alignof(Wide));
+    EXPECT_EQ(0u, lPool.GetSlotSize() % alignof(Wide));
+    EXPECT_GE(lPool.GetSlotSize(), sizeof(Wide));
+
+    // Past the first chunks, so that slots come from several.
+    std::vector<void*> lSlots;
+    std::set<uintptr_t> lSeen;
+    for (int i = 0; i < 500; ++i) {
+        void* lSlot = lPool.Allocate();
+        ASSERT_NE(nullptr, lSlot);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(lSlot) % alignof(Wide));
+        EXPECT_TRUE(lSeen.insert(reinterpret_cast<uintptr_t>(lSlot)).second);
+        lSlots.push_back(lSlot);
+    }
+    EXPECT_EQ(500u, lPool.GetUsedCount());
+    EXPECT_GT(lPool.GetChunkCount(), 1u);
+    size_t const lChunks = lPool.GetChunkCount();
+
+    // A slot given back is the next one handed out; no chunk is added.
+    void* lBack = lSlots[123];
+    EXPECT_TRUE(lPool.Release(lBack));
+    EXPECT_EQ(lBack, lPool.Allocate());
+    EXPECT_EQ(lChunks, lPool.GetChunkCount());
+
+    // The last slot back gives every chunk back.
+    for (size_t i = 0; i < lSlots.size(); ++i) {
+        EXPECT_EQ(lChunks, lPool.GetChunkCount());
+        EXPECT_TRUE(lPool.Release(lSlots[i]));
+    }
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+TEST(KFCurveSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
+    KFCurveSlotPool lPool(24, 8);
+    Wide lOnStack;
+    EXPECT_FALSE(lPool.Release(&lOnStack));
+    EXPECT_FALSE(lPool.Release(nullptr));
+    void* lSlot = lPool.Allocate();
+    ASSERT_NE(nullptr, lSlot);
+    EXPECT_FALSE(lPool.Release(&lOnStack));
+    // Just past a chunk's slots is not the pool's either.
+    KFCurveSlotPool lOther(24, 8);
+    void* lElsewhere = lOther.Allocate();
+    EXPECT_FALSE(lPool.Release(lElsewhere));
+    EXPECT_EQ(1u, lPool.GetUsedCount());
+    EXPECT_TRUE(lOther.Release(lElsewhere));
+    EXPECT_TRUE(lPool.Release(lSlot));
+
+    // Larger blocks than a slot come from the heap and go back to it.
+    void* lLarge = KFCurveSlotAllocate(lPool, 4 * lPool.GetSlotSize());
+    ASSERT_NE(nullptr, lLarge);
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    KFCurveSlotFree(lPool, lLarge, 4 * lPool.GetSlotSize());
+    KFCurveSlotFree(lPool, nullptr, 24);
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+TEST(KFCurveSlotPool, ThreadsShareOnePool) {
+    KFCurveSlotPool lPool(40, 8);
+    std::vector<std::thread> lThreads;
+    for (int t = 0; t < 4; ++t) {
+        lThreads.emplace_back([&lPool, t] {
+            std::vector<void*> lMine;
+            for (int round = 0; round < 20; ++round) {
+                for (int i = 0; i < 200; ++i) {
+                    void* lSlot = lPool.Allocate();
+                    if (!lSlot) continue;
+                    *static_cast<int*>(lSlot) = t;
+                    lMine.push_back(lSlot);
+                }
+                for (void* lSlot : lMine) {
+                    EXPECT_EQ(t, *static_cast<int*>(lSlot));
+                    EXPECT_TRUE(lPool.Release(lSlot));
+                }
+                lMine.clear();
+            }
+        });
+    }
+    for (std::thread& lThread : lThreads) lThread.join();
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+// A class built on the curve types with members of its own does not fit
+// their slots and must still be created and destroyed whole.
+class LabelledNode : public KFCurveNode {
+public:
+    explicit LabelledNode(char const* pName) : KFCurveNode(pName, pName, nullptr) {
+        for (int i = 0; i < 16; ++i) mLabel[i] = static_cast<double>(i);
+    }
+    double mLabel[16];
+};
+
+class LabelledCurve : public KFCurve {
+public:
+    LabelledCurve() { mLabel[15] = 15.0; }
+    double mLabel[16] = {};
+};
+
+TEST(KFCurveSlotPool, CurveTypesAndLargerDerivedTypesCoexist) {
+    std::vector<KFCurveNode*> lNodes;
+    for (int i = 0; i < 300; ++i) {
+        KFCurveNode* lNode = i % 3 == 0 ? new LabelledNode("L") : KFCurveNodeCreate("X");
+        lNode->FCurveSet(i % 2 ? static_cast<KFCurve*>(new LabelledCurve) : KFCurveCreate(), false);
+        lNode->FCurveGet()->SetValue(static_cast<float>(i));
+        lNodes.push_back(lNode);
+    }
+    for (int i = 0; i < 300; ++i) {
+        KFCurveNode* lNode = lNodes[static_cast<size_t>(i)];
+        EXPECT_STREQ(i % 3 == 0 ? "L" : "X", lNode->GetName());
+        EXPECT_EQ(static_cast<float>(i), lNode->FCurveGet()->GetValue());
+        if (i % 3 == 0) {
+            EXPECT_EQ(15.0, static_cast<LabelledNode*>(lNode)->mLabel[15]);
+        }
+        if (i % 2) {
+            EXPECT_EQ(15.0, static_cast<LabelledCurve*>(lNode->FCurveGet())->mLabel[15]);
+        }
+    }
+    // Destroyed in another order than made.
+    for (size_t i = lNodes.size(); i-- > 0;)
+        if (i % 2 == 0) lNodes[i]->Destroy();
+    for (size_t i = 0; i < lNodes.size(); ++i)
+        if (i % 2 == 1) lNodes[i]->Destroy();
+}
+
+}  // namespace
