@@ -7,6 +7,7 @@
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "curves/kfcurveslotpool.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "object/kdatatype.h"
 #include "scene/kvynuserproperty.h"
@@ -205,6 +206,18 @@ KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
     : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
       mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+
+namespace {
+// Never destroyed: take nodes may outlive every static object.
+KFCurveSlotPool& TakeNodeSlots() {
+    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KVynTakeNode), alignof(KVynTakeNode));
+    return *sPool;
+}
+}  // namespace
+
+void* KVynTakeNode::operator new(size_t pSize) { return KFCurveSlotAllocate(TakeNodeSlots(), pSize); }
+
+void KVynTakeNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(TakeNodeSlots(), pBlock, pSize); }
 
 KVynTakeNode::~KVynTakeNode() {
     if (!mRoot) return;

@@ -4,6 +4,7 @@
 // "Curve not found".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "kernel/base/kerror.h"
@@ -57,6 +58,11 @@ public:
     KVynTakeNode(KVynTakeNode const& pOther, char const* pName);
     ~KVynTakeNode();
     KVynTakeNode& operator=(KVynTakeNode const&) = delete;
+
+    // Every animated object holds one per take: they live in a shared slot
+    // pool (see curves/kfcurveslotpool.h).
+    static void* operator new(size_t pSize);
+    static void operator delete(void* pBlock, size_t pSize);
 
     void SetName(char const* pName);
     char const* GetName() const { return mName.ToChars(); }
