@@ -25,56 +25,99 @@ KFCurveSlotPool::~KFCurveSlotPool() {
 }
 
 void KFCurveSlotPool::FreeChunksLocked() {
-    for (auto const& lChunk : mChunks) std::free(reinterpret_cast<void*>(lChunk.first));
+    for (auto const& lChunk : mChunks) std::free(lChunk.second.mStart);
     mChunks.clear();
-    mFree = nullptr;
-    mNext = mEnd = nullptr;
+    mRoom = nullptr;
     mNextChunkSlots = 0;
+}
+
+void KFCurveSlotPool::ListRoom(Chunk& pChunk) {
+    if (pChunk.mHasRoomListed) return;
+    pChunk.mPrevRoom = nullptr;
+    pChunk.mNextRoom = mRoom;
+    if (mRoom) mRoom->mPrevRoom = &pChunk;
+    mRoom = &pChunk;
+    pChunk.mHasRoomListed = true;
+}
+
+void KFCurveSlotPool::UnlistRoom(Chunk& pChunk) {
+    if (!pChunk.mHasRoomListed) return;
+    if (pChunk.mPrevRoom) pChunk.mPrevRoom->mNextRoom = pChunk.mNextRoom;
+    if (pChunk.mNextRoom) pChunk.mNextRoom->mPrevRoom = pChunk.mPrevRoom;
+    if (mRoom == &pChunk) mRoom = pChunk.mNextRoom;
+    pChunk.mPrevRoom = pChunk.mNextRoom = nullptr;
+    pChunk.mHasRoomListed = false;
+}
+
+KFCurveSlotPool::Chunk* KFCurveSlotPool::NewChunkLocked() {
+    size_t const lSlots = mNextChunkSlots ? mNextChunkSlots : kSlotPoolFirstChunk;
+    char* lStart = static_cast<char*>(std::malloc(lSlots * mSlotSize));
+    if (!lStart) return nullptr;
+    auto lPlaced = mChunks.emplace(reinterpret_cast<uintptr_t>(lStart),
+                                   Chunk{lStart, lSlots, 0, 0, nullptr, nullptr, nullptr, false});
+    mNextChunkSlots = lSlots * 2 < kSlotPoolLargestChunk ? lSlots * 2 : kSlotPoolLargestChunk;
+    Chunk& lChunk = lPlaced.first->second;
+    ListRoom(lChunk);
+    return &lChunk;
+}
+
+void KFCurveSlotPool::FreeChunkLocked(Chunk& pChunk) {
+    UnlistRoom(pChunk);
+    char* const lStart = pChunk.mStart;
+    mChunks.erase(reinterpret_cast<uintptr_t>(lStart));
+    std::free(lStart);
 }
 
 void* KFCurveSlotPool::Allocate() {
     std::lock_guard<std::mutex> lGuard(mLock);
-    if (mFree) {
-        FreeSlot* lSlot = mFree;
-        mFree = lSlot->mNext;
-        ++mUsed;
-        return lSlot;
+    Chunk* lChunk = mRoom ? mRoom : NewChunkLocked();
+    if (!lChunk) return nullptr;
+    void* lSlot;
+    if (lChunk->mFree) {
+        FreeSlot* lFree = lChunk->mFree;
+        lChunk->mFree = lFree->mNext;
+        lSlot = lFree;
+    } else {
+        lSlot = lChunk->mStart + lChunk->mCarved * mSlotSize;
+        ++lChunk->mCarved;
     }
-    if (mNext == mEnd) {
-        size_t const lSlots = mNextChunkSlots ? mNextChunkSlots : kSlotPoolFirstChunk;
-        char* lChunk = static_cast<char*>(std::malloc(lSlots * mSlotSize));
-        if (!lChunk) return nullptr;
-        mChunks.emplace(reinterpret_cast<uintptr_t>(lChunk), lSlots);
-        mNext = lChunk;
-        mEnd = lChunk + lSlots * mSlotSize;
-        mNextChunkSlots = lSlots * 2 < kSlotPoolLargestChunk ? lSlots * 2 : kSlotPoolLargestChunk;
-    }
-    void* lSlot = mNext;
-    mNext += mSlotSize;
+    ++lChunk->mUsed;
     ++mUsed;
+    if (lChunk->mUsed == lChunk->mSlots) UnlistRoom(*lChunk);
     return lSlot;
 }
 
-bool KFCurveSlotPool::OwnsLocked(void const* pSlot) const {
-    if (!pSlot || mChunks.empty()) return false;
+KFCurveSlotPool::Chunk* KFCurveSlotPool::FindLocked(void const* pSlot) {
+    if (!pSlot || mChunks.empty()) return nullptr;
     uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
     auto lAfter = mChunks.upper_bound(lAddress);
-    if (lAfter == mChunks.begin()) return false;
+    if (lAfter == mChunks.begin()) return nullptr;
     --lAfter;
-    return lAddress < lAfter->first + lAfter->second * mSlotSize;
+    Chunk& lChunk = lAfter->second;
+    if (lAddress >= lAfter->first + lChunk.mCarved * mSlotSize) return nullptr;
+    return (lAddress - lAfter->first) % mSlotSize == 0 ? &lChunk : nullptr;
 }
 
 bool KFCurveSlotPool::Release(void* pSlot) {
     std::lock_guard<std::mutex> lGuard(mLock);
-    if (!OwnsLocked(pSlot)) return false;
-    if (mUsed > 0 && --mUsed == 0) {
+    Chunk* lChunk = FindLocked(pSlot);
+    if (!lChunk || lChunk->mUsed == 0) return false;
+    --lChunk->mUsed;
+    --mUsed;
+    if (mUsed == 0) {
         // The last one: the whole storage goes back.
         FreeChunksLocked();
         return true;
     }
-    FreeSlot* lSlot = static_cast<FreeSlot*>(pSlot);
-    lSlot->mNext = mFree;
-    mFree = lSlot;
+    if (lChunk->mUsed == 0 && mRoom && (mRoom != lChunk || lChunk->mNextRoom)) {
+        // Empty while another chunk has room.
+        FreeChunkLocked(*lChunk);
+        return true;
+    }
+    FreeSlot* lFree = static_cast<FreeSlot*>(pSlot);
+    lFree->mNext = lChunk->mFree;
+    lChunk->mFree = lFree;
+    ListRoom(*lChunk);
     return true;
 }
 

@@ -1,8 +1,11 @@
 // KFCurveSlotPool: storage for the small objects of the animation layer that
 // come by the thousand (every animated object's take holds some fifteen
 // curve nodes and ten curves): slots of one size handed out from chunks that
-// grow with use, instead of one heap block apiece. Every chunk goes back once
-// no slot of the pool is in use. Safe to use from several threads.
+// grow with use, instead of one heap block apiece. A chunk goes back once
+// none of its slots is in use, unless it is the only one with room left
+// (allocations that come and go at a chunk's edge would otherwise make and
+// free it each time); the last one goes once the pool is empty. Safe to use
+// from several threads.
 //
 // Builds with AddressSanitizer leave the objects on the heap one by one, so
 // that each keeps its own overflow, use-after-free and leak checks.
@@ -48,18 +51,31 @@ private:
     struct FreeSlot {
         FreeSlot* mNext;
     };
-    bool OwnsLocked(void const* pSlot) const;
+    // A chunk of slots: those given back in a list, the rest never handed
+    // out yet at its end. Chunks with room are linked to each other.
+    struct Chunk {
+        char* mStart;
+        size_t mSlots;
+        size_t mUsed;
+        size_t mCarved;  // slots handed out at least once
+        FreeSlot* mFree;
+        Chunk* mPrevRoom;
+        Chunk* mNextRoom;
+        bool mHasRoomListed;
+    };
+    Chunk* FindLocked(void const* pSlot);
+    Chunk* NewChunkLocked();
+    void ListRoom(Chunk& pChunk);
+    void UnlistRoom(Chunk& pChunk);
+    void FreeChunkLocked(Chunk& pChunk);
     void FreeChunksLocked();
 
     mutable std::mutex mLock;
     size_t const mSlotSize;
-    // Chunk storage by start address, with its slot count: a slot's chunk is
-    // found in logarithmic time whatever the number of chunks.
-    std::map<uintptr_t, size_t> mChunks;
-    FreeSlot* mFree = nullptr;
-    // The unused tail of the newest chunk.
-    char* mNext = nullptr;
-    char* mEnd = nullptr;
+    // Chunks by start address: a slot's chunk is found in logarithmic time
+    // whatever the number of chunks.
+    std::map<uintptr_t, Chunk> mChunks;
+    Chunk* mRoom = nullptr;
     size_t mUsed = 0;
     size_t mNextChunkSlots = 0;
 };

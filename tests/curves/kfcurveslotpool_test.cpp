@@ -41,13 +41,55 @@ TEST(KFCurveSlotPool, SlotsAreDistinctAlignedReusedAndGivenBack) {
     EXPECT_EQ(lBack, lPool.Allocate());
     EXPECT_EQ(lChunks, lPool.GetChunkCount());
 
-    // The last slot back gives every chunk back.
+    // Slots come back oldest first: each chunk emptied goes back while a
+    // later one has room, and the last slot back gives every chunk back.
     for (size_t i = 0; i < lSlots.size(); ++i) {
-        EXPECT_EQ(lChunks, lPool.GetChunkCount());
         EXPECT_TRUE(lPool.Release(lSlots[i]));
+        if (i == 63) {
+            EXPECT_EQ(lChunks - 1, lPool.GetChunkCount());
+        }
     }
     EXPECT_EQ(0u, lPool.GetUsedCount());
     EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+TEST(KFCurveSlotPool, AnEmptyChunkStaysWhileNoOtherHasRoom) {
+    KFCurveSlotPool lPool(16, 8);
+    // The first chunk full, one slot of the second in use.
+    std::vector<void*> lFirst;
+    void* lSlot = lPool.Allocate();
+    while (lPool.GetChunkCount() == 1) {
+        lFirst.push_back(lSlot);
+        lSlot = lPool.Allocate();
+    }
+    ASSERT_EQ(2u, lPool.GetChunkCount());
+    // Emptied, the second chunk is the only one with room: it stays, and
+    // the next slot comes from it without a new chunk.
+    EXPECT_TRUE(lPool.Release(lSlot));
+    EXPECT_EQ(2u, lPool.GetChunkCount());
+    void* lAgain = lPool.Allocate();
+    EXPECT_EQ(lSlot, lAgain);
+    EXPECT_TRUE(lPool.Release(lAgain));
+    // It stays as the one spare once the first chunk has room again, and
+    // slots come from the chunk given one back last.
+    EXPECT_TRUE(lPool.Release(lFirst.back()));
+    lFirst.pop_back();
+    EXPECT_EQ(2u, lPool.GetChunkCount());
+    void* const lLastBack = lFirst.back();
+    EXPECT_TRUE(lPool.Release(lLastBack));
+    lFirst.pop_back();
+    void* lReused = lPool.Allocate();
+    EXPECT_EQ(lLastBack, lReused);
+    EXPECT_EQ(2u, lPool.GetChunkCount());
+    EXPECT_TRUE(lPool.Release(lReused));
+    for (void* lLeft : lFirst) EXPECT_TRUE(lPool.Release(lLeft));
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+    // A place inside a slot is not a slot.
+    void* lOnce = lPool.Allocate();
+    void* lOther = lPool.Allocate();
+    EXPECT_FALSE(lPool.Release(static_cast<char*>(lOnce) + 1));
+    EXPECT_TRUE(lPool.Release(lOnce));
+    EXPECT_TRUE(lPool.Release(lOther));
 }
 
 TEST(KFCurveSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
