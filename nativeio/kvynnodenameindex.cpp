@@ -35,7 +35,7 @@ void KVynNodeNameIndex::Build(KVynNode& pRoot) {
     mBuilt = true;
     // One walk to size the storage, one to fill it.
     size_t lCount = 0;
-    size_t lBytes = 0;
+    uint64_t lBytes = 0;
     KVynNodeWalk(&pRoot, [&](KVynNode* pNode) {
         char const* lName = pNode->GetName();
         if (pNode != &pRoot && lName) {
@@ -45,13 +45,13 @@ void KVynNodeNameIndex::Build(KVynNode& pRoot) {
         return true;
     });
     if (lCount == 0) return;
-    if (static_cast<uint64_t>(lBytes) > UINT32_MAX) {
+    if (lBytes > UINT32_MAX) {
         mSearchedRoot = &pRoot;
         return;
     }
     size_t lSlots = 16;
     while (lSlots / 4 * 3 < lCount) lSlots *= 2;
-    mText.reserve(lBytes);
+    mText.reserve(static_cast<size_t>(lBytes));
     mSlots.assign(lSlots, Slot{0, 0, nullptr});
     // The first node of a name in pre-order stays.
     KVynNodeWalk(&pRoot, [&](KVynNode* pNode) {
