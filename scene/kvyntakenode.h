@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "kernel/base/kerror.h"
 #include "kernel/math/kvynvector4.h"
@@ -65,7 +66,7 @@ public:
     static void operator delete(void* pBlock, size_t pSize);
 
     void SetName(char const* pName);
-    char const* GetName() const { return mName.ToChars(); }
+    char const* GetName() const { return mName.c_str(); }
     // Moves on whenever a take node already made is renamed: the containers'
     // name look-ups are kept only while it stands still.
     static uint32_t GetRenameCount();
@@ -174,7 +175,9 @@ private:
     // The node reached by the named steps; null when a step finds nothing.
     KFCurveNode* Walk(char const* pNode, char const* pChild) const;
 
-    KString mName;
+    // Take names are short ("Default", "Take 001"): the standard string
+    // holds them in place in a third of a KString's room.
+    std::string mName;
     KError mError;
     KFCurveNode* mRoot;
 };
