@@ -66,7 +66,17 @@ KFCurveSlotPool& CurveSlots() {
 
 void* KFCurve::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveSlots(), pSize); }
 
+void* KFCurve::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KFCurveSlotAllocateNoThrow(CurveSlots(), pSize);
+}
+
 void KFCurve::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveSlots(), pBlock, pSize); }
+
+// Only reached when a constructor of a nothrow new fails: the size is the
+// class's own.
+void KFCurve::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KFCurveSlotFree(CurveSlots(), pBlock, sizeof(KFCurve));
+}
 
 KFCurve* KFCurveCreate() { return new KFCurve; }
 

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "curves/kfcurveevent.h"
@@ -46,7 +47,12 @@ public:
 
     // Curves live in a shared slot pool (see kfcurveslotpool.h).
     static void* operator new(size_t pSize);
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
     static void operator delete(void* pBlock, size_t pSize);
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
+    // Placement forms stay available.
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
+    static void operator delete(void*, void*) noexcept {}
 
     // ------------------------------------------------------------ attributes
     float GetValue() const { return mValue; }

@@ -227,7 +227,17 @@ KFCurveSlotPool& CurveNodeSlots() {
 
 void* KFCurveNode::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveNodeSlots(), pSize); }
 
+void* KFCurveNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KFCurveSlotAllocateNoThrow(CurveNodeSlots(), pSize);
+}
+
 void KFCurveNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveNodeSlots(), pBlock, pSize); }
+
+// Only reached when a constructor of a nothrow new fails: the size is the
+// class's own.
+void KFCurveNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KFCurveSlotFree(CurveNodeSlots(), pBlock, sizeof(KFCurveNode));
+}
 
 void KFCurveNode::ReleaseLayer(KFCurveNode* pNode) {
     if (!pNode) return;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "curves/kfcurve.h"
@@ -149,7 +150,12 @@ public:
 
     // Nodes live in a shared slot pool (see kfcurveslotpool.h).
     static void* operator new(size_t pSize);
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
     static void operator delete(void* pBlock, size_t pSize);
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
+    // Placement forms stay available.
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
+    static void operator delete(void*, void*) noexcept {}
 
     // ---------------------------------------------------------- copies
     KFCurveNode* CloneTemplate(bool pShareNames = false, bool pCopyCurves = false, bool pEmptyCurves = false,

@@ -138,6 +138,13 @@ void* KFCurveSlotAllocate(KFCurveSlotPool& pPool, size_t pSize) {
     return ::operator new(pSize);
 }
 
+void* KFCurveSlotAllocateNoThrow(KFCurveSlotPool& pPool, size_t pSize) {
+    if (KFCurveSlotPool::kPooled && pSize <= pPool.GetSlotSize()) {
+        if (void* lSlot = pPool.Allocate()) return lSlot;
+    }
+    return ::operator new(pSize, std::nothrow);
+}
+
 void KFCurveSlotFree(KFCurveSlotPool& pPool, void* pBlock, size_t pSize) {
     if (!pBlock) return;
     if (KFCurveSlotPool::kPooled && pSize <= pPool.GetSlotSize() && pPool.Release(pBlock)) return;

@@ -83,4 +83,6 @@ private:
 // The storage of a class's objects of exactly its own size (a derived class
 // of another size uses the heap), for its operator new and delete.
 void* KFCurveSlotAllocate(KFCurveSlotPool& pPool, size_t pSize);
+// Null instead of failing when memory is out.
+void* KFCurveSlotAllocateNoThrow(KFCurveSlotPool& pPool, size_t pSize);
 void KFCurveSlotFree(KFCurveSlotPool& pPool, void* pBlock, size_t pSize);

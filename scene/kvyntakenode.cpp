@@ -217,7 +217,17 @@ KFCurveSlotPool& TakeNodeSlots() {
 
 void* KVynTakeNode::operator new(size_t pSize) { return KFCurveSlotAllocate(TakeNodeSlots(), pSize); }
 
+void* KVynTakeNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KFCurveSlotAllocateNoThrow(TakeNodeSlots(), pSize);
+}
+
 void KVynTakeNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(TakeNodeSlots(), pBlock, pSize); }
+
+// Only reached when a constructor of a nothrow new fails: the size is the
+// class's own.
+void KVynTakeNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KFCurveSlotFree(TakeNodeSlots(), pBlock, sizeof(KVynTakeNode));
+}
 
 KVynTakeNode::~KVynTakeNode() {
     if (!mRoot) return;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "kernel/base/kerror.h"
@@ -63,7 +64,12 @@ public:
     // Every animated object holds one per take: they live in a shared slot
     // pool (see curves/kfcurveslotpool.h).
     static void* operator new(size_t pSize);
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
     static void operator delete(void* pBlock, size_t pSize);
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
+    // Placement forms stay available.
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
+    static void operator delete(void*, void*) noexcept {}
 
     void SetName(char const* pName);
     char const* GetName() const { return mName.c_str(); }

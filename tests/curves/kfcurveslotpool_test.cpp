@@ -186,3 +186,24 @@ TEST(KFCurveSlotPool, CurveTypesAndLargerDerivedTypesCoexist) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nothrow and placement forms of new still make whole objects.
+TEST(KFCurveSlotPool, NoThrowAndPlacementForms) {
+    KFCurveNode* lNode = new (std::nothrow) KFCurveNode("N", "N", nullptr);
+    ASSERT_NE(nullptr, lNode);
+    KFCurve* lCurve = new (std::nothrow) KFCurve;
+    ASSERT_NE(nullptr, lCurve);
+    lNode->FCurveSet(lCurve, false);
+    EXPECT_STREQ("N", lNode->GetName());
+    lNode->Destroy();
+
+    alignas(KFCurve) unsigned char lPlace[sizeof(KFCurve)];
+    KFCurve* lPlaced = new (lPlace) KFCurve;
+    lPlaced->SetValue(2.0f);
+    EXPECT_EQ(2.0f, lPlaced->GetValue());
+    lPlaced->~KFCurve();
+}
+
+}  // namespace
