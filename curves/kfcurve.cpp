@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "curves/kfcurveslotpool.h"
+
 KTime KFCurve::sTimeEpsilon = KTime(0);
 int64_t KFCurve::sRecordingMemory = 0;
 
@@ -34,11 +36,10 @@ void KFCurve::WatchFree(void* pBlock, unsigned int pSize) {
 
 KFCurve::KFCurve()
     : mColor{1.0f, 1.0f, 1.0f}, mValue(0.0f), mUpdateId(0), mCallbackEnable(true), mEventRecording(true),
-      mBlocks(nullptr), mKeyCount(0), mCapacity(0), mLastBlock(-1), mTableAllocated(0),
+      mSelected(false), mBlocks(nullptr), mKeyCount(0), mCapacity(0), mLastBlock(-1), mTableAllocated(0),
       mPreExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPreExtrapolationCount(0),
-      mPostExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPostExtrapolationCount(0), mWasData(0), mSelected(false),
-      mLastFound(0), mCandidateTime(KTime::kInfinite), mCandidateValue(0.0f), mNextSerial(0),
-      mRegistrationChanges(0), mDelivery(nullptr) {
+      mPostExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPostExtrapolationCount(0), mWasData(0), mLastFound(0),
+      mCandidateTime(KTime::kInfinite), mCandidateValue(0.0f), mCallbackList(nullptr), mDelivery(nullptr) {
     sTimeEpsilon.SetSecondDouble(0.00001);
 }
 
@@ -50,9 +51,32 @@ KFCurve::~KFCurve() {
     // A callback may have destroyed the curve inside a delivery: the open
     // deliveries stop once this returns.
     for (Delivery* lDelivery = mDelivery; lDelivery; lDelivery = lDelivery->mOuter) lDelivery->mAlive = false;
+    std::free(mCallbackList);
 }
 
 void KFCurve::Destroy(int) { delete this; }
+
+namespace {
+// Never destroyed: curves may outlive every static object.
+KFCurveSlotPool& CurveSlots() {
+    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KFCurve), alignof(KFCurve));
+    return *sPool;
+}
+}  // namespace
+
+void* KFCurve::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveSlots(), pSize); }
+
+void* KFCurve::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KFCurveSlotAllocateNoThrow(CurveSlots(), pSize);
+}
+
+void KFCurve::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveSlots(), pBlock, pSize); }
+
+// Only reached when a constructor of a nothrow new fails: the size is the
+// class's own.
+void KFCurve::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KFCurveSlotFree(CurveSlots(), pBlock, sizeof(KFCurve));
+}
 
 KFCurve* KFCurveCreate() { return new KFCurve; }
 
@@ -408,15 +432,37 @@ void KFCurve::KeyUnselectAll() { SelectEvery(*this, false); }
 // ---------------------------------------------------------------- callbacks
 
 void KFCurve::CallbackRegister(kFCurveCallback pCallback, void* pObject) {
-    mCallbacks.push_back(Registration{pCallback, pObject, mNextSerial++});
-    ++mRegistrationChanges;
+    uint32_t const lCount = mCallbackList ? mCallbackList->mCount : 0;
+    uint32_t const lRoom = mCallbackList ? mCallbackList->mRoom : 0;
+    if (lCount == lRoom) {
+        // Room for two at first, then twice as much each time.
+        if (lRoom > (UINT32_MAX - sizeof(CallbackList)) / (2 * sizeof(Registration))) return;
+        uint32_t const lMore = lRoom ? 2 * lRoom : 2;
+        void* lBlock = std::realloc(mCallbackList, sizeof(CallbackList) + lMore * sizeof(Registration));
+        if (!lBlock) return;
+        bool const lFirst = !mCallbackList;
+        mCallbackList = static_cast<CallbackList*>(lBlock);
+        if (lFirst) {
+            mCallbackList->mCount = 0;
+            mCallbackList->mNextSerial = 0;
+            mCallbackList->mChanges = 0;
+        }
+        mCallbackList->mRoom = lMore;
+    }
+    CallbackList& lList = *mCallbackList;
+    lList.Entries()[lList.mCount++] = Registration{pCallback, pObject, lList.mNextSerial++};
+    ++lList.mChanges;
 }
 
 void KFCurve::CallbackUnregister(kFCurveCallback pCallback, void* pObject) {
-    for (size_t i = mCallbacks.size(); i-- > 0;) {
-        if (mCallbacks[i].mFunction == pCallback && mCallbacks[i].mObject == pObject) {
-            mCallbacks.erase(mCallbacks.begin() + (std::ptrdiff_t)i);
-            ++mRegistrationChanges;
+    if (!mCallbackList) return;
+    CallbackList& lList = *mCallbackList;
+    Registration* lEntries = lList.Entries();
+    for (size_t i = lList.mCount; i-- > 0;) {
+        if (lEntries[i].mFunction == pCallback && lEntries[i].mObject == pObject) {
+            std::copy(lEntries + i + 1, lEntries + lList.mCount, lEntries + i);
+            --lList.mCount;
+            ++lList.mChanges;
             return;
         }
     }
@@ -439,8 +485,9 @@ bool KFCurve::ReportEvent(int pWhat, int pIndex) {
 }
 
 bool KFCurve::IsRegistered(uint32_t pSerial) const {
-    for (Registration const& lRegistration : mCallbacks)
-        if (lRegistration.mSerial == pSerial) return true;
+    size_t const lCount = CallbackCount();
+    for (size_t i = 0; i < lCount; ++i)
+        if (mCallbackList->Entries()[i].mSerial == pSerial) return true;
     return false;
 }
 
@@ -449,7 +496,8 @@ bool KFCurve::Deliver() {
     // record of their own instead of being cleared unseen.
     KFCurveEvent lEvent = mEvent;
     mEvent.Clear();
-    if (mCallbacks.empty()) return true;
+    size_t const lCount = CallbackCount();
+    if (lCount == 0) return true;
 
     // Callbacks run over a snapshot of the registrations: one may register,
     // unregister or destroy the curve while it runs.
@@ -457,19 +505,19 @@ bool KFCurve::Deliver() {
     Registration lLocal[kLocal];
     std::vector<Registration> lHeap;
     Registration const* lList = lLocal;
-    size_t lCount = mCallbacks.size();
+    Registration const* lEntries = mCallbackList->Entries();
     if (lCount <= kLocal) {
-        std::copy(mCallbacks.begin(), mCallbacks.end(), lLocal);
+        std::copy(lEntries, lEntries + lCount, lLocal);
     } else {
-        lHeap = mCallbacks;
+        lHeap.assign(lEntries, lEntries + lCount);
         lList = lHeap.data();
     }
 
     Delivery lDelivery{true, mDelivery};
     mDelivery = &lDelivery;
-    uint32_t lChanges = mRegistrationChanges;
+    uint32_t const lChanges = RegistrationChanges();
     for (size_t i = 0; i < lCount; ++i) {
-        if (lChanges != mRegistrationChanges && !IsRegistered(lList[i].mSerial)) continue;
+        if (lChanges != RegistrationChanges() && !IsRegistered(lList[i].mSerial)) continue;
         lList[i].mFunction(this, &lEvent, lList[i].mObject);
         if (!lDelivery.mAlive) return false;  // the curve is gone
     }

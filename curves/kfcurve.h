@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "curves/kfcurveevent.h"
@@ -42,6 +44,15 @@ public:
 
     // Deletes the curve; the argument is ignored.
     void Destroy(int pLocal = 0);
+
+    // Curves live in a shared slot pool (see kfcurveslotpool.h).
+    static void* operator new(size_t pSize);
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
+    static void operator delete(void* pBlock, size_t pSize);
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
+    // Placement forms stay available.
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
+    static void operator delete(void*, void*) noexcept {}
 
     // ------------------------------------------------------------ attributes
     float GetValue() const { return mValue; }
@@ -339,6 +350,7 @@ protected:
     uint32_t mUpdateId;
     bool mCallbackEnable;
     bool mEventRecording;
+    bool mSelected;
     KFCurveKey** mBlocks;
     int32_t mKeyCount;
     int32_t mCapacity;  // keys the table can address, a multiple of 2048
@@ -349,7 +361,6 @@ protected:
     uint32_t mPostExtrapolation;
     uint32_t mPostExtrapolationCount;
     int32_t mWasData;
-    bool mSelected;
     int32_t mLastFound;
     KTime mCandidateTime;
     float mCandidateValue;
@@ -361,6 +372,18 @@ private:
         void* mObject;
         uint32_t mSerial;
     };
+    // The registrations in order, after a header, in one block made by the
+    // first registration and kept for the curve's life, so that serials stay
+    // unique. Most curves never have one.
+    struct CallbackList {
+        uint32_t mCount;
+        uint32_t mRoom;
+        uint32_t mNextSerial;
+        uint32_t mChanges;
+        Registration* Entries() { return reinterpret_cast<Registration*>(this + 1); }
+        Registration const* Entries() const { return reinterpret_cast<Registration const*>(this + 1); }
+    };
+    static_assert(sizeof(CallbackList) % alignof(Registration) == 0, "entries follow the header aligned");
     // One delivery in progress; the destructor marks every open one dead.
     struct Delivery {
         bool mAlive;
@@ -374,9 +397,10 @@ private:
     // False (nothing changed) when out of memory.
     bool ReplaceTable(int pSlots, int pCopySlots);
 
-    std::vector<Registration> mCallbacks;
-    uint32_t mNextSerial;
-    uint32_t mRegistrationChanges;
+    size_t CallbackCount() const { return mCallbackList ? mCallbackList->mCount : 0; }
+    uint32_t RegistrationChanges() const { return mCallbackList ? mCallbackList->mChanges : 0; }
+
+    CallbackList* mCallbackList;
     Delivery* mDelivery;
 
     static KTime sTimeEpsilon;

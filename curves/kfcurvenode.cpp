@@ -8,12 +8,15 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "curves/kfcurveglobal.h"
+#include "curves/kfcurveslotpool.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
 
@@ -81,31 +84,94 @@ KFCurveNode* FindSegment(KFCurveNode const* pFrom, std::string const& pSegment) 
     return nullptr;
 }
 
+// ---- Common name records
+// One record per (name, time-warp name, type) seen first, up to a bound, so
+// that the many nodes of a scene that describe the same channel hold no
+// record each. Texts that would not fit a string's inline buffer, and any
+// new triple once the bound is reached, get records of their own.
+constexpr size_t kCommonRecordLimit = 512;
+constexpr size_t kCommonTextLimit = 62;
+
+struct CommonKey {
+    char const* mName;
+    char const* mTimeWarpName;
+    KDataType* mType;
+};
+
+struct CommonKeyHash {
+    size_t operator()(CommonKey const& pKey) const {
+        uint64_t h = 1469598103934665603ull;
+        auto lMix = [&h](unsigned char c) { h = (h ^ c) * 1099511628211ull; };
+        for (char const* c = pKey.mName; *c; ++c) lMix((unsigned char)*c);
+        lMix(0);
+        for (char const* c = pKey.mTimeWarpName; *c; ++c) lMix((unsigned char)*c);
+        return (size_t)(h ^ (uint64_t)(uintptr_t)pKey.mType);
+    }
+};
+
+struct CommonKeyEqual {
+    bool operator()(CommonKey const& a, CommonKey const& b) const {
+        return a.mType == b.mType && std::strcmp(a.mName, b.mName) == 0 &&
+               std::strcmp(a.mTimeWarpName, b.mTimeWarpName) == 0;
+    }
+};
+
+struct CommonRecords {
+    std::mutex mLock;
+    // Keys point into the records' own texts, which never change.
+    std::unordered_map<CommonKey, KFCurveNode::NameInfo*, CommonKeyHash, CommonKeyEqual> mRecords;
+};
+
+// Never destroyed: nodes may outlive every static object.
+CommonRecords& GetCommonRecords() {
+    static CommonRecords* sRecords = new CommonRecords;
+    return *sRecords;
+}
+
+KFCurveNode::NameInfo* AcquireNameInfo(char const* pName, char const* pTimeWarpName, KDataType* pType) {
+    char const* lName = pName ? pName : "";
+    char const* lWarp = pTimeWarpName ? pTimeWarpName : "";
+    if (std::strlen(lName) <= kCommonTextLimit && std::strlen(lWarp) <= kCommonTextLimit) {
+        CommonRecords& lCommon = GetCommonRecords();
+        std::lock_guard<std::mutex> lGuard(lCommon.mLock);
+        auto lFound = lCommon.mRecords.find(CommonKey{lName, lWarp, pType});
+        if (lFound != lCommon.mRecords.end()) return lFound->second;
+        if (lCommon.mRecords.size() < kCommonRecordLimit) {
+            KFCurveNode::NameInfo* lRecord = new KFCurveNode::NameInfo(lName, lWarp, pType);
+            lRecord->mCommon = true;
+            lCommon.mRecords.emplace(
+                CommonKey{lRecord->mName.ToChars(), lRecord->mTimeWarpName.ToChars(), pType}, lRecord);
+            return lRecord;
+        }
+    }
+    return new KFCurveNode::NameInfo(lName, lWarp, pType);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ construction
 
 KFCurveNode::KFCurveNode(char const* pName, char const* pTimeWarpName, KDataType* pDataType, int pLayerType,
                          int pLayerID)
-    : mUseQuaternion(false), mNameInfo(new NameInfo(pName, pTimeWarpName, pDataType)), mFlags(KFCURVENODE_NEW_FLAGS),
-      mReferenceCount(0), mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr),
-      mObjectLayer(this), mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER),
-      mLayerID(pLayerID), mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1),
-      mCandidateTotalValue(), mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0) {
+    : mNameInfo(AcquireNameInfo(pName, pTimeWarpName, pDataType)), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
+      mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
+      mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
+      mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
+      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
     SetLayerType(pLayerType, nullptr);
 }
 
 KFCurveNode::KFCurveNode(KFCurveNode* pTemplate)
-    : mUseQuaternion(false), mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
-      mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
-      mTemplate(pTemplate), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0),
-      mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
-      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0) {
+    : mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0), mNodes(kChildrenPerBlock),
+      mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this), mTemplate(pTemplate),
+      mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
+      mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
+      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
     if (!pTemplate) {
-        mNameInfo = new NameInfo("", "", nullptr);
+        mNameInfo = AcquireNameInfo("", "", nullptr);
         return;
     }
-    mNameInfo = pTemplate->mNameInfo;
+    mNameInfo = pTemplate->OwnNameInfo();
     mNameInfo->Hold();
     SetLayerType(pTemplate->mLayerType, nullptr);
     mRotationOrder = pTemplate->mRotationOrder;
@@ -150,6 +216,28 @@ void KFCurveNode::DestroyTree(KFCurveNode* pNode) {
 }
 
 void KFCurveNode::Destroy(int) { DestroyTree(this); }
+
+namespace {
+// Never destroyed: nodes may outlive every static object.
+KFCurveSlotPool& CurveNodeSlots() {
+    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KFCurveNode), alignof(KFCurveNode));
+    return *sPool;
+}
+}  // namespace
+
+void* KFCurveNode::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveNodeSlots(), pSize); }
+
+void* KFCurveNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KFCurveSlotAllocateNoThrow(CurveNodeSlots(), pSize);
+}
+
+void KFCurveNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveNodeSlots(), pBlock, pSize); }
+
+// Only reached when a constructor of a nothrow new fails: the size is the
+// class's own.
+void KFCurveNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KFCurveSlotFree(CurveNodeSlots(), pBlock, sizeof(KFCurveNode));
+}
 
 void KFCurveNode::ReleaseLayer(KFCurveNode* pNode) {
     if (!pNode) return;
@@ -256,7 +344,12 @@ char const* KFCurveNode::GetName() const {
 
 char const* KFCurveNode::GetTimeWarpName() const { return mNameInfo->mTimeWarpName.ToChars(); }
 
-void KFCurveNode::SetTimeWarpName(char const* pName) { mNameInfo->mTimeWarpName = pName ? pName : ""; }
+void KFCurveNode::SetTimeWarpName(char const* pName) {
+    char const* lName = pName ? pName : "";
+    // The same text changes nothing: a common record is kept then.
+    if (mNameInfo->mCommon && std::strcmp(mNameInfo->mTimeWarpName.ToChars(), lName) == 0) return;
+    OwnNameInfo()->mTimeWarpName = lName;
+}
 
 char const* KFCurveNode::GetTypeName() const {
     KDataType* lType = mNameInfo->mDataType;
@@ -267,7 +360,20 @@ KDataType* KFCurveNode::GetDataType() const { return mNameInfo->mDataType; }
 
 KProperty* KFCurveNode::GetProperty() const { return mNameInfo->mProperty; }
 
-void KFCurveNode::SetProperty(KProperty* pProperty) { mNameInfo->mProperty = pProperty; }
+void KFCurveNode::SetProperty(KProperty* pProperty) {
+    if (mNameInfo->mCommon && !pProperty) return;
+    OwnNameInfo()->mProperty = pProperty;
+}
+
+KFCurveNode::NameInfo* KFCurveNode::GetNameInfo() const { return const_cast<KFCurveNode*>(this)->OwnNameInfo(); }
+
+KFCurveNode::NameInfo* KFCurveNode::OwnNameInfo() {
+    if (mNameInfo->mCommon) {
+        NameInfo const* lCommon = mNameInfo;
+        mNameInfo = new NameInfo(lCommon->mName.ToChars(), lCommon->mTimeWarpName.ToChars(), lCommon->mDataType);
+    }
+    return mNameInfo;
+}
 
 void KFCurveNode::SetNameInfo(NameInfo* pNameInfo) {
     if (pNameInfo == mNameInfo) return;
@@ -451,7 +557,7 @@ void KFCurveNode::TemplateSet(KFCurveNode* pTemplate) {
         KFCurveNode* n = p.first;
         KFCurveNode* t = p.second;
         if (t != n->mTemplate) {
-            n->SetNameInfo(t->mNameInfo);
+            n->SetNameInfo(t->OwnNameInfo());
             n->mTemplate = t;
         }
         int lCount = n->GetCount() < t->GetCount() ? n->GetCount() : t->GetCount();

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "curves/kfcurve.h"
@@ -106,20 +107,29 @@ struct KFCurveNodeCallback {
 class KFCurveNode {
 public:
     // Shared name record of every node describing the same channel.
+    //
+    // Names every scene repeats ("T", "X", "Transform", ...) start out in
+    // process-wide records that are never changed nor freed; a node trades
+    // its one for a record of its own before anything could tell the two
+    // apart: before its names or property change, and before the record is
+    // handed out or shared with another node.
     struct NameInfo {
         KString mName;
         KString mTimeWarpName;
         KDataType* mDataType;
         KProperty* mProperty;
         int32_t mHolderCount;
+        bool mCommon;
 
         NameInfo(char const* pName, char const* pTimeWarpName, KDataType* pType)
             : mName(pName ? pName : ""), mTimeWarpName(pTimeWarpName ? pTimeWarpName : ""), mDataType(pType),
-              mProperty(nullptr), mHolderCount(1) {}
-        void Hold() { ++mHolderCount; }
+              mProperty(nullptr), mHolderCount(1), mCommon(false) {}
+        void Hold() {
+            if (!mCommon) ++mHolderCount;
+        }
         // Deletes the record when no holder is left.
         void Release() {
-            if (--mHolderCount <= 0) delete this;
+            if (!mCommon && --mHolderCount <= 0) delete this;
         }
     };
 
@@ -138,6 +148,15 @@ public:
     // Deletes the node; the argument is ignored.
     void Destroy(int pLocal = 0);
 
+    // Nodes live in a shared slot pool (see kfcurveslotpool.h).
+    static void* operator new(size_t pSize);
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
+    static void operator delete(void* pBlock, size_t pSize);
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
+    // Placement forms stay available.
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
+    static void operator delete(void*, void*) noexcept {}
+
     // ---------------------------------------------------------- copies
     KFCurveNode* CloneTemplate(bool pShareNames = false, bool pCopyCurves = false, bool pEmptyCurves = false,
                                int pLayerID = -1);
@@ -152,7 +171,8 @@ public:
     KDataType* GetDataType() const;
     KProperty* GetProperty() const;
     void SetProperty(KProperty* pProperty);
-    NameInfo* GetNameInfo() const { return mNameInfo; }
+    // The node's own record (see NameInfo).
+    NameInfo* GetNameInfo() const;
     // Holds the given record. Null gives the node a fresh record of its own
     // with the same names and type, so a node never lives without one.
     void SetNameInfo(NameInfo* pNameInfo);
@@ -388,7 +408,6 @@ public:
                              bool pColor = true);
 
     // ---------------------------------------------------------- data
-    bool mUseQuaternion;
     NameInfo* mNameInfo;
     uint32_t mFlags;
     int32_t mReferenceCount;
@@ -415,9 +434,12 @@ public:
     KTime mCandidateTotalTime;
     KFCurveNodeCallback* mCallback;
     int32_t mUserLock;
+    bool mUseQuaternion;
 
 protected:
     void SetFlagBit(uint32_t pBit, bool pOn) { mFlags = pOn ? (mFlags | pBit) : (mFlags & ~pBit); }
+    // The record, made the node's own first when it is a common one.
+    NameInfo* OwnNameInfo();
     // Emits a node event when a callback record exists.
     void NodeEvent(int pWhat) {
         if (mCallback) CallbackAddEvent(pWhat);

@@ -136,7 +136,7 @@ namespace {
 // One node of a range copy: names, type, layer type and id, candidate and
 // the curve's copy; fresh flags.
 KFCurveNode* CopyRangeNode(KFCurveNode* pSource, KTime pStart, KTime pStop) {
-    KFCurveNode::NameInfo const* lNames = pSource->GetNameInfo();
+    KFCurveNode::NameInfo const* lNames = pSource->mNameInfo;
     KFCurveNode* lCopy = new KFCurveNode(lNames ? lNames->mName.ToChars() : "",
                                          lNames ? lNames->mTimeWarpName.ToChars() : "",
                                          lNames ? lNames->mDataType : nullptr, pSource->GetLayerType(),

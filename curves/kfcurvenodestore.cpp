@@ -148,7 +148,7 @@ bool KFCurveNode::VynStore(KVyn* pVyn, bool pOnlyDefaults, bool pReplaceLclTRSNa
 bool KFCurveNode::VynRetrieve(KVyn* pVyn, bool pOnlyDefaults, bool pCreateIfNotFound, bool pColor) {
     if (!pVyn || !pVyn->FieldReadBegin("Channel")) return true;
     std::string lName = pVyn->FieldReadC();
-    mNameInfo->mName = lName.c_str();
+    if (std::strcmp(mNameInfo->mName.ToChars(), lName.c_str()) != 0) OwnNameInfo()->mName = lName.c_str();
     SetTimeWarpName(lName.c_str());
     VynInternalRetrieve(pVyn, pOnlyDefaults, pCreateIfNotFound, pColor);
     pVyn->FieldReadEnd();

@@ -7,6 +7,7 @@
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "curves/kfcurveslotpool.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "object/kdatatype.h"
 #include "scene/kvynuserproperty.h"
@@ -205,6 +206,28 @@ KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
     : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
       mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+
+namespace {
+// Never destroyed: take nodes may outlive every static object.
+KFCurveSlotPool& TakeNodeSlots() {
+    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KVynTakeNode), alignof(KVynTakeNode));
+    return *sPool;
+}
+}  // namespace
+
+void* KVynTakeNode::operator new(size_t pSize) { return KFCurveSlotAllocate(TakeNodeSlots(), pSize); }
+
+void* KVynTakeNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KFCurveSlotAllocateNoThrow(TakeNodeSlots(), pSize);
+}
+
+void KVynTakeNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(TakeNodeSlots(), pBlock, pSize); }
+
+// Only reached when a constructor of a nothrow new fails: the size is the
+// class's own.
+void KVynTakeNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KFCurveSlotFree(TakeNodeSlots(), pBlock, sizeof(KVynTakeNode));
+}
 
 KVynTakeNode::~KVynTakeNode() {
     if (!mRoot) return;

@@ -4,7 +4,10 @@
 // "Curve not found".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "kernel/base/kerror.h"
 #include "kernel/math/kvynvector4.h"
@@ -58,8 +61,18 @@ public:
     ~KVynTakeNode();
     KVynTakeNode& operator=(KVynTakeNode const&) = delete;
 
+    // Every animated object holds one per take: they live in a shared slot
+    // pool (see curves/kfcurveslotpool.h).
+    static void* operator new(size_t pSize);
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
+    static void operator delete(void* pBlock, size_t pSize);
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
+    // Placement forms stay available.
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
+    static void operator delete(void*, void*) noexcept {}
+
     void SetName(char const* pName);
-    char const* GetName() const { return mName.ToChars(); }
+    char const* GetName() const { return mName.c_str(); }
     // Moves on whenever a take node already made is renamed: the containers'
     // name look-ups are kept only while it stands still.
     static uint32_t GetRenameCount();
@@ -168,7 +181,9 @@ private:
     // The node reached by the named steps; null when a step finds nothing.
     KFCurveNode* Walk(char const* pNode, char const* pChild) const;
 
-    KString mName;
+    // Take names are short ("Default", "Take 001"): the standard string
+    // holds them in place in a third of a KString's room.
+    std::string mName;
     KError mError;
     KFCurveNode* mRoot;
 };

@@ -245,6 +245,8 @@ void KVynTakeNodeContainer::DeleteAllTakeNodes() {
 }
 
 void KVynTakeNodeContainer::Init() {
+    // Room for the default take and one more in the block the first needs.
+    mTakeNodes.reserve(2);
     if (mTakeNodes.empty() && GetNameSpace() == kNameSpaceModel) {
         // Nodes are the many objects of a scene: their default take waits
         // for its first use.

@@ -1,0 +1,209 @@
+#include "curves/kfcurveslotpool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+
+namespace {
+
+struct alignas(16) Wide {
+    double mValues[5];
+};
+
+TEST(KFCurveSlotPool, SlotsAreDistinctAlignedReusedAndGivenBack) {
+    KFCurveSlotPool lPool(sizeof(Wide), alignof(Wide));
+    EXPECT_EQ(0u, lPool.GetSlotSize() % alignof(Wide));
+    EXPECT_GE(lPool.GetSlotSize(), sizeof(Wide));
+
+    // Past the first chunks, so that slots come from several.
+    std::vector<void*> lSlots;
+    std::set<uintptr_t> lSeen;
+    for (int i = 0; i < 500; ++i) {
+        void* lSlot = lPool.Allocate();
+        ASSERT_NE(nullptr, lSlot);
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(lSlot) % alignof(Wide));
+        EXPECT_TRUE(lSeen.insert(reinterpret_cast<uintptr_t>(lSlot)).second);
+        lSlots.push_back(lSlot);
+    }
+    EXPECT_EQ(500u, lPool.GetUsedCount());
+    EXPECT_GT(lPool.GetChunkCount(), 1u);
+    size_t const lChunks = lPool.GetChunkCount();
+
+    // A slot given back is the next one handed out; no chunk is added.
+    void* lBack = lSlots[123];
+    EXPECT_TRUE(lPool.Release(lBack));
+    EXPECT_EQ(lBack, lPool.Allocate());
+    EXPECT_EQ(lChunks, lPool.GetChunkCount());
+
+    // Slots come back oldest first: each chunk emptied goes back while a
+    // later one has room, and the last slot back gives every chunk back.
+    for (size_t i = 0; i < lSlots.size(); ++i) {
+        EXPECT_TRUE(lPool.Release(lSlots[i]));
+        if (i == 63) {
+            EXPECT_EQ(lChunks - 1, lPool.GetChunkCount());
+        }
+    }
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+TEST(KFCurveSlotPool, AnEmptyChunkStaysWhileNoOtherHasRoom) {
+    KFCurveSlotPool lPool(16, 8);
+    // The first chunk full, one slot of the second in use.
+    std::vector<void*> lFirst;
+    void* lSlot = lPool.Allocate();
+    while (lPool.GetChunkCount() == 1) {
+        lFirst.push_back(lSlot);
+        lSlot = lPool.Allocate();
+    }
+    ASSERT_EQ(2u, lPool.GetChunkCount());
+    // Emptied, the second chunk is the only one with room: it stays, and
+    // the next slot comes from it without a new chunk.
+    EXPECT_TRUE(lPool.Release(lSlot));
+    EXPECT_EQ(2u, lPool.GetChunkCount());
+    void* lAgain = lPool.Allocate();
+    EXPECT_EQ(lSlot, lAgain);
+    EXPECT_TRUE(lPool.Release(lAgain));
+    // It stays as the one spare once the first chunk has room again, and
+    // slots come from the chunk given one back last.
+    EXPECT_TRUE(lPool.Release(lFirst.back()));
+    lFirst.pop_back();
+    EXPECT_EQ(2u, lPool.GetChunkCount());
+    void* const lLastBack = lFirst.back();
+    EXPECT_TRUE(lPool.Release(lLastBack));
+    lFirst.pop_back();
+    void* lReused = lPool.Allocate();
+    EXPECT_EQ(lLastBack, lReused);
+    EXPECT_EQ(2u, lPool.GetChunkCount());
+    EXPECT_TRUE(lPool.Release(lReused));
+    for (void* lLeft : lFirst) EXPECT_TRUE(lPool.Release(lLeft));
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+    // A place inside a slot is not a slot.
+    void* lOnce = lPool.Allocate();
+    void* lOther = lPool.Allocate();
+    EXPECT_FALSE(lPool.Release(static_cast<char*>(lOnce) + 1));
+    EXPECT_TRUE(lPool.Release(lOnce));
+    EXPECT_TRUE(lPool.Release(lOther));
+}
+
+TEST(KFCurveSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
+    KFCurveSlotPool lPool(24, 8);
+    Wide lOnStack;
+    EXPECT_FALSE(lPool.Release(&lOnStack));
+    EXPECT_FALSE(lPool.Release(nullptr));
+    void* lSlot = lPool.Allocate();
+    ASSERT_NE(nullptr, lSlot);
+    EXPECT_FALSE(lPool.Release(&lOnStack));
+    // Just past a chunk's slots is not the pool's either.
+    KFCurveSlotPool lOther(24, 8);
+    void* lElsewhere = lOther.Allocate();
+    EXPECT_FALSE(lPool.Release(lElsewhere));
+    EXPECT_EQ(1u, lPool.GetUsedCount());
+    EXPECT_TRUE(lOther.Release(lElsewhere));
+    EXPECT_TRUE(lPool.Release(lSlot));
+
+    // Larger blocks than a slot come from the heap and go back to it.
+    void* lLarge = KFCurveSlotAllocate(lPool, 4 * lPool.GetSlotSize());
+    ASSERT_NE(nullptr, lLarge);
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    KFCurveSlotFree(lPool, lLarge, 4 * lPool.GetSlotSize());
+    KFCurveSlotFree(lPool, nullptr, 24);
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+TEST(KFCurveSlotPool, ThreadsShareOnePool) {
+    KFCurveSlotPool lPool(40, 8);
+    std::vector<std::thread> lThreads;
+    for (int t = 0; t < 4; ++t) {
+        lThreads.emplace_back([&lPool, t] {
+            std::vector<void*> lMine;
+            for (int round = 0; round < 20; ++round) {
+                for (int i = 0; i < 200; ++i) {
+                    void* lSlot = lPool.Allocate();
+                    if (!lSlot) continue;
+                    *static_cast<int*>(lSlot) = t;
+                    lMine.push_back(lSlot);
+                }
+                for (void* lSlot : lMine) {
+                    EXPECT_EQ(t, *static_cast<int*>(lSlot));
+                    EXPECT_TRUE(lPool.Release(lSlot));
+                }
+                lMine.clear();
+            }
+        });
+    }
+    for (std::thread& lThread : lThreads) lThread.join();
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+}
+
+// A class built on the curve types with members of its own does not fit
+// their slots and must still be created and destroyed whole.
+class LabelledNode : public KFCurveNode {
+public:
+    explicit LabelledNode(char const* pName) : KFCurveNode(pName, pName, nullptr) {
+        for (int i = 0; i < 16; ++i) mLabel[i] = static_cast<double>(i);
+    }
+    double mLabel[16];
+};
+
+class LabelledCurve : public KFCurve {
+public:
+    LabelledCurve() { mLabel[15] = 15.0; }
+    double mLabel[16] = {};
+};
+
+TEST(KFCurveSlotPool, CurveTypesAndLargerDerivedTypesCoexist) {
+    std::vector<KFCurveNode*> lNodes;
+    for (int i = 0; i < 300; ++i) {
+        KFCurveNode* lNode = i % 3 == 0 ? new LabelledNode("L") : KFCurveNodeCreate("X");
+        lNode->FCurveSet(i % 2 ? static_cast<KFCurve*>(new LabelledCurve) : KFCurveCreate(), false);
+        lNode->FCurveGet()->SetValue(static_cast<float>(i));
+        lNodes.push_back(lNode);
+    }
+    for (int i = 0; i < 300; ++i) {
+        KFCurveNode* lNode = lNodes[static_cast<size_t>(i)];
+        EXPECT_STREQ(i % 3 == 0 ? "L" : "X", lNode->GetName());
+        EXPECT_EQ(static_cast<float>(i), lNode->FCurveGet()->GetValue());
+        if (i % 3 == 0) {
+            EXPECT_EQ(15.0, static_cast<LabelledNode*>(lNode)->mLabel[15]);
+        }
+        if (i % 2) {
+            EXPECT_EQ(15.0, static_cast<LabelledCurve*>(lNode->FCurveGet())->mLabel[15]);
+        }
+    }
+    // Destroyed in another order than made.
+    for (size_t i = lNodes.size(); i-- > 0;)
+        if (i % 2 == 0) lNodes[i]->Destroy();
+    for (size_t i = 0; i < lNodes.size(); ++i)
+        if (i % 2 == 1) lNodes[i]->Destroy();
+}
+
+}  // namespace
+
+namespace {
+
+// The nothrow and placement forms of new still make whole objects.
+TEST(KFCurveSlotPool, NoThrowAndPlacementForms) {
+    KFCurveNode* lNode = new (std::nothrow) KFCurveNode("N", "N", nullptr);
+    ASSERT_NE(nullptr, lNode);
+    KFCurve* lCurve = new (std::nothrow) KFCurve;
+    ASSERT_NE(nullptr, lCurve);
+    lNode->FCurveSet(lCurve, false);
+    EXPECT_STREQ("N", lNode->GetName());
+    lNode->Destroy();
+
+    alignas(KFCurve) unsigned char lPlace[sizeof(KFCurve)];
+    KFCurve* lPlaced = new (lPlace) KFCurve;
+    lPlaced->SetValue(2.0f);
+    EXPECT_EQ(2.0f, lPlaced->GetValue());
+    lPlaced->~KFCurve();
+}
+
+}  // namespace
