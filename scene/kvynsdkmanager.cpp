@@ -255,16 +255,22 @@ void KVynSdkManager::PointerList::DropTable() {
 }
 
 void* KVynSdkManager::PointerList::PopLast() {
-    void* const lObject = Last();
-    if (!lObject) return nullptr;
-    if (mTable.empty()) {
-        // Nothing hashed, so no other place of it to drop.
-        mItems.pop_back();
-        --mCount;
-        Trim();
-    } else {
+    // Trailing holes are popped on removal, so the back is live.
+    if (mCount == 0) return nullptr;
+    void* const lObject = mItems.back();
+    if (!mTable.empty()) {
         Remove(lObject);
+        return lObject;
     }
+    // Nothing hashed, so no other place of it to drop.
+    mItems.pop_back();
+    --mCount;
+    // Live entries are left, so the list is not empty; only holes now at
+    // its end or its last entry gone need the full tidy.
+    if (mCount == 0 || !mItems.back())
+        Trim();
+    else if (mIndexed > mItems.size())
+        mIndexed = mItems.size();
     return lObject;
 }
 
