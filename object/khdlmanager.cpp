@@ -103,6 +103,19 @@ void KHdlManager::AllocateHdlFor(KPlug* pPlug) {
     Unlock();
 }
 
+inline void KHdlManager::HoldInBatch(KPlug* pPlug, KHdlSlot* pSlot) {
+    // The slot is the plug's own until it is on the free list: nobody else
+    // writes it, so it is marked free here and linked later.
+    if (pSlot->mId == GlobalPlugDeadId || pSlot->mPlug != pPlug) return;
+    pSlot->mId = GlobalPlugDeadId;
+    pSlot->mPlug = nullptr;
+    pSlot->mNext = gBatch.mHead;
+    if (!gBatch.mHead) gBatch.mTail = pSlot;
+    gBatch.mHead = pSlot;
+    pPlug->mHdlWord = 0;
+    if (++gBatch.mHeld >= kBatchHoldLimit) gBatch.mManager->FlushReleaseBatch();
+}
+
 void KHdlManager::FreeHdl(KPlug* pPlug) {
     if (!pPlug) return;
     KHdlSlot* const lOwn = pPlug->HdlSlotOf();
@@ -119,24 +132,11 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
 
 void KHdlManager::ReleaseHdl(KPlug* pPlug) {
     KHdlSlot* const lOwn = pPlug->HdlSlotOf();
-    // A slot was handed out, so the manager exists.
-    if (gHdlManager && InOwnBatch(gHdlManager))
+    // Slots come from the process-wide manager only, so it exists.
+    if (InOwnBatch(gHdlManager))
         HoldInBatch(pPlug, lOwn);
     else
         GetGlobal_ObjectHdlManager()->FreeHdl(pPlug);
-}
-
-void KHdlManager::HoldInBatch(KPlug* pPlug, KHdlSlot* pSlot) {
-    // The slot is the plug's own until it is on the free list: nobody else
-    // writes it, so it is marked free here and linked later.
-    if (pSlot->mId == GlobalPlugDeadId || pSlot->mPlug != pPlug) return;
-    pSlot->mId = GlobalPlugDeadId;
-    pSlot->mPlug = nullptr;
-    pSlot->mNext = gBatch.mHead;
-    if (!gBatch.mHead) gBatch.mTail = pSlot;
-    gBatch.mHead = pSlot;
-    pPlug->mHdlWord = 0;
-    if (++gBatch.mHeld >= kBatchHoldLimit) gBatch.mManager->FlushReleaseBatch();
 }
 
 void KHdlManager::FreeLocked(KPlug* pPlug) {

@@ -39,6 +39,12 @@ bool ListedOnceHolds(KObject const* pObject) {
     return gListedOnce.mObject == pObject && gListedOnce.mListings == gPropertyListings;
 }
 
+// A property whose removal nobody outside can see: a member (the object's
+// storage, not destroyed here) connected to nothing.
+bool IsSilent(KProperty const* pProperty) {
+    return !pProperty->IsDynamic() && pProperty->GetSrcCount() == 0 && pProperty->GetDstCount() == 0;
+}
+
 // KObject's own table of virtual operations, as its constructor sees it.
 void const* const* gKObjectTable = nullptr;
 
@@ -149,23 +155,24 @@ void KObject::DestructProperties() {
     // With KObject's own removal steps, a property that is neither dynamic
     // nor connected leaves its list with nothing anybody can see: two
     // announcements only the object hears, a clean-up and a disconnect with
-    // nothing to do. It is taken off at its turn, at once; every other one
-    // goes the full way, so what can be seen comes in the same order, on
-    // the list as it would then stand.
+    // nothing to do. Such properties are taken off at their turn, a run of
+    // them at once; every other one goes the full way, so what can be seen
+    // comes in the same order, on the list as it would then stand.
     bool const lQuiet = HasOwnPropertyTeardown();
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
         KProperty* lProperty = mProperties[static_cast<size_t>(i)];
-        if (lQuiet && !lProperty->IsDynamic() && lProperty->GetSrcCount() == 0 && lProperty->GetDstCount() == 0) {
+        if (!lQuiet || !IsSilent(lProperty)) {
+            PropertyIndexDestroy(i);
+        } else if (!ListedOnceHolds(this)) {
             // The first entry goes, as the full way takes it.
-            size_t const lIndex = ListedOnceHolds(this) ? static_cast<size_t>(i) : static_cast<size_t>(GetPropertyIndex(lProperty));
-            if (lIndex + 1 == mProperties.size())
-                mProperties.pop_back();
-            else
-                mProperties.erase(mProperties.begin() + static_cast<ptrdiff_t>(lIndex));
-            continue;
+            mProperties.erase(mProperties.begin() + GetPropertyIndex(lProperty));
+        } else {
+            int lFirst = i;
+            while (lFirst > 0 && IsSilent(mProperties[static_cast<size_t>(lFirst - 1)])) --lFirst;
+            mProperties.erase(mProperties.begin() + lFirst, mProperties.begin() + i + 1);
+            i = lFirst;
         }
-        PropertyIndexDestroy(i);
     }
     gListedOnce = lOuter;
 }

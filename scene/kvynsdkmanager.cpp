@@ -274,6 +274,16 @@ void* KVynSdkManager::PointerList::PopLast() {
     return lObject;
 }
 
+std::vector<void*> KVynSdkManager::PointerList::TakeAll() {
+    // A pointer listed twice keeps its last place, as DropTable leaves it.
+    DropTable();
+    std::vector<void*> lTaken;
+    lTaken.swap(mItems);
+    mCount = 0;
+    Trim();
+    return lTaken;
+}
+
 // ---- Name index ------------------------------------------------------------------------
 
 void KVynSdkManager::NameIndex::Insert(std::string const& pName, Entry pEntry) {
@@ -687,6 +697,16 @@ void KVynSdkManager::ClearList(PointerList& pList, NameIndex* pNames, void (KVyn
     }
 }
 
+void KVynSdkManager::ClearUserProperties() {
+    // A user property's end frees its own description and calls nobody
+    // back, so nothing can see the list while they go: it is emptied first,
+    // in one pass, and they are deleted after, last first as ever. They
+    // hold no plugs, so no handle slot is given back.
+    std::vector<void*> const lTaken = mUserProperties.TakeAll();
+    for (size_t i = lTaken.size(); i-- > 0;)
+        if (lTaken[i]) DeleteUserProperty(lTaken[i]);
+}
+
 void KVynSdkManager::Clear() {
     ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
     ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
@@ -702,7 +722,7 @@ void KVynSdkManager::Clear() {
     ClearList(mGobos, nullptr, &KVynSdkManager::DeleteGobo);
     ClearList(mPoses, nullptr, &KVynSdkManager::DeletePose);
     mUserPropertyNames.Clear();
-    ClearList(mUserProperties, nullptr, &KVynSdkManager::DeleteUserProperty);
+    ClearUserProperties();
     ClearList(mGenericNodes, nullptr, &KVynSdkManager::DeleteGenericNode);
     ClearList(mDeformers, nullptr, &KVynSdkManager::DeleteDeformer);
     ClearList(mThumbnails, nullptr, &KVynSdkManager::DeleteThumbnail);
