@@ -194,6 +194,7 @@ public:
         return true;
     }
     void Note(char const* pKind, int pAction, KPlug* pPlug) {
+        if (!mObject) return;
         std::string lName = "?";
         if (pPlug && pPlug->Is(KProperty::StaticClassId())) lName = static_cast<KProperty*>(pPlug)->GetPropertyName();
         mLines.push_back(std::string(pKind) + " " + std::to_string(pAction) + " " + lName + " " + mObject->List());
@@ -252,6 +253,7 @@ TEST(KObjectProperties, MemberTeardownShowsOutsideWhatOneAtATimeShows) {
             }
             lSeen[lListening] = lWatcher->mLines;
             lObject->RemoveNotify(lWatcher);
+            lWatcher->mObject = nullptr;
             lObject->Destroy(0);
             lWatcher->Destroy(0);
         }
