@@ -1,5 +1,6 @@
 // KObject: the operations on the object's own properties.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -46,7 +47,8 @@ bool IsSilent(KProperty const* pProperty) {
 }
 
 // KObject's own table of virtual operations, as its constructor sees it.
-void const* const* gKObjectTable = nullptr;
+// Objects may be made on several threads; every one stores the same value.
+std::atomic<void const* const*> gKObjectTable{nullptr};
 
 void const* const* TableOf(void const* pObject) {
     void const* const* lTable;
@@ -66,9 +68,10 @@ bool KeepsOwn(void const* const* pTable, F pFunction) {
     } lRep;
     static_assert(sizeof(F) == sizeof(lRep), "a pointer to member function is two words");
     memcpy(&lRep, &pFunction, sizeof lRep);
-    if (!gKObjectTable || (lRep.mPtr & 1u) == 0 || lRep.mAdjust != 0) return false;
+    void const* const* const lOwn = gKObjectTable.load(std::memory_order_relaxed);
+    if (!lOwn || (lRep.mPtr & 1u) == 0 || lRep.mAdjust != 0) return false;
     size_t const lSlot = (lRep.mPtr - 1) / sizeof(void*);
-    return pTable[lSlot] == gKObjectTable[lSlot];
+    return pTable[lSlot] == lOwn[lSlot];
 }
 
 // Does pList hold no pointer twice. Open addressing in a table at least
@@ -139,12 +142,12 @@ KString KObject::MakeUniquePropertyName(char const* pName) const {
 }
 
 void KObject::NoteOwnTable() {
-    if (!gKObjectTable) gKObjectTable = TableOf(this);
+    if (!gKObjectTable.load(std::memory_order_relaxed)) gKObjectTable.store(TableOf(this), std::memory_order_relaxed);
 }
 
 bool KObject::HasOwnPropertyTeardown() const {
     void const* const* lTable = TableOf(this);
-    if (lTable == gKObjectTable) return true;
+    if (lTable == gKObjectTable.load(std::memory_order_relaxed)) return true;
     return KeepsOwn(lTable, &KObject::PropertyIndexDestroy) && KeepsOwn(lTable, &KObject::PropertyIndexRemoveFromList) &&
            KeepsOwn(lTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(lTable, &KObject::PropertyNotify);
 }
