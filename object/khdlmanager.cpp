@@ -23,8 +23,9 @@ struct KReleaseBatch {
 };
 KReleaseBatch gBatch = {nullptr, pthread_t(), 0, nullptr, nullptr, 0};
 
+// The manager is set only while a batch is open.
 bool InOwnBatch(KHdlManager const* pManager) {
-    return gBatch.mDepth > 0 && gBatch.mManager == pManager && pthread_equal(gBatch.mOwner, pthread_self());
+    return gBatch.mManager == pManager && pthread_equal(gBatch.mOwner, pthread_self());
 }
 // Held back at most this many at a time, so handles taken meanwhile find
 // free slots rather than new pages.
@@ -102,6 +103,19 @@ void KHdlManager::AllocateHdlFor(KPlug* pPlug) {
     Unlock();
 }
 
+inline void KHdlManager::HoldInBatch(KPlug* pPlug, KHdlSlot* pSlot) {
+    // The slot is the plug's own until it is on the free list: nobody else
+    // writes it, so it is marked free here and linked later.
+    if (pSlot->mId == GlobalPlugDeadId || pSlot->mPlug != pPlug) return;
+    pSlot->mId = GlobalPlugDeadId;
+    pSlot->mPlug = nullptr;
+    pSlot->mNext = gBatch.mHead;
+    if (!gBatch.mHead) gBatch.mTail = pSlot;
+    gBatch.mHead = pSlot;
+    pPlug->mHdlWord = 0;
+    if (++gBatch.mHeld >= kBatchHoldLimit) gBatch.mManager->FlushReleaseBatch();
+}
+
 void KHdlManager::FreeHdl(KPlug* pPlug) {
     if (!pPlug) return;
     KHdlSlot* const lOwn = pPlug->HdlSlotOf();
@@ -110,21 +124,22 @@ void KHdlManager::FreeHdl(KPlug* pPlug) {
         pPlug->mHdlWord = 0;
         return;
     }
-    if (InOwnBatch(this)) {
-        // The slot is the plug's own until it is on the free list: nobody
-        // else writes it, so it is marked free here and linked later.
-        KHdlSlot* lSlot = lOwn;
-        if (lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {
-            lSlot->mId = GlobalPlugDeadId;
-            lSlot->mPlug = nullptr;
-            lSlot->mNext = gBatch.mHead;
-            if (!gBatch.mHead) gBatch.mTail = lSlot;
-            gBatch.mHead = lSlot;
-            pPlug->mHdlWord = 0;
-            if (++gBatch.mHeld >= kBatchHoldLimit) FlushReleaseBatch();
-        }
-        return;
-    }
+    if (InOwnBatch(this))
+        HoldInBatch(pPlug, lOwn);
+    else
+        FreeLocked(pPlug);
+}
+
+void KHdlManager::ReleaseHdl(KPlug* pPlug) {
+    KHdlSlot* const lOwn = pPlug->HdlSlotOf();
+    // Slots come from the process-wide manager only, so it exists.
+    if (InOwnBatch(gHdlManager))
+        HoldInBatch(pPlug, lOwn);
+    else
+        GetGlobal_ObjectHdlManager()->FreeHdl(pPlug);
+}
+
+void KHdlManager::FreeLocked(KPlug* pPlug) {
     Lock();
     KHdlSlot* lSlot = pPlug->HdlSlotOf();
     if (lSlot && lSlot->mId != GlobalPlugDeadId && lSlot->mPlug == pPlug) {

@@ -27,6 +27,8 @@ public:
     // Releases the plug's slot when it still belongs to the plug and clears
     // the plug's slot pointer; the plug then never takes a slot again.
     void FreeHdl(KPlug* pPlug);
+    // FreeHdl of the process-wide manager, for a plug that holds a slot.
+    static void ReleaseHdl(KPlug* pPlug);
 
     // Releases made on this thread between the two calls keep their slots
     // back and hand them all to the free list under one lock at the end, in
@@ -50,6 +52,10 @@ private:
     void Unlock();
     // Hands the slots held back by this thread's batch to the free list.
     void FlushReleaseBatch();
+    // Marks the slot free and holds it back in this thread's batch.
+    static void HoldInBatch(KPlug* pPlug, KHdlSlot* pSlot);
+    // The release under the lock, outside a batch of this thread.
+    void FreeLocked(KPlug* pPlug);
 
     std::vector<KHdlSlot*> mPages;
     KHdlSlot* mFreeHead;

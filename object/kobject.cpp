@@ -75,6 +75,7 @@ void KObject::InitMembers() {
     mStatusFlags = 0;
     mRare = nullptr;
     mSelectFlags = 0;
+    NoteOwnTable();
 }
 
 KObjectRare& KObject::Rare() {

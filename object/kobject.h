@@ -393,6 +393,12 @@ private:
     KObject& operator=(KObject const&) = delete;
 
     void InitMembers();
+    // Remembers KObject's own table of virtual operations (from a
+    // constructor, where the object is a KObject still).
+    void NoteOwnTable();
+    // Does the object's class keep KObject's own steps of a property's
+    // removal and its announcement.
+    bool HasOwnPropertyTeardown() const;
     static void SetText(KString*& pField, char const* pText);
     static char const* TextOf(KString const* pField) { return pField ? pField->ToChars() : ""; }
     // One change of the name or the prefix, shared by the four setters: the

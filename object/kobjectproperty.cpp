@@ -1,5 +1,6 @@
 // KObject: the operations on the object's own properties.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,11 +27,52 @@ uint32_t gPropertyListings = 0;
 // The object whose property teardown is under way (calls come one at a
 // time), known to list each property once: its first entry of a property is
 // then the one at the index in hand, and no search from the front is needed.
+// The property it last took off its list is then listed no more, and the
+// property's destructor need not search the list for it.
 struct KListedOnce {
     KObject const* mObject;
     uint32_t mListings;
+    KProperty const* mJustRemoved;
 };
-KListedOnce gListedOnce = {nullptr, 0};
+KListedOnce gListedOnce = {nullptr, 0, nullptr};
+
+bool ListedOnceHolds(KObject const* pObject) {
+    return gListedOnce.mObject == pObject && gListedOnce.mListings == gPropertyListings;
+}
+
+// A property whose removal nobody outside can see: a member (the object's
+// storage, not destroyed here) connected to nothing.
+bool IsSilent(KProperty const* pProperty) {
+    return !pProperty->IsDynamic() && pProperty->GetSrcCount() == 0 && pProperty->GetDstCount() == 0;
+}
+
+// KObject's own table of virtual operations, as its constructor sees it.
+// Objects may be made on several threads; every one stores the same value.
+std::atomic<void const* const*> gKObjectTable{nullptr};
+
+void const* const* TableOf(void const* pObject) {
+    void const* const* lTable;
+    memcpy(&lTable, pObject, sizeof lTable);
+    return lTable;
+}
+
+// Does pTable hold KObject's own version of pFunction. Under the Itanium
+// C++ ABI (g++ and clang on x86 and x86-64) a pointer to a virtual member
+// function holds one plus the byte offset of its slot; anything else reads
+// as overridden.
+template <class F>
+bool KeepsOwn(void const* const* pTable, F pFunction) {
+    struct {
+        uintptr_t mPtr;
+        ptrdiff_t mAdjust;
+    } lRep;
+    static_assert(sizeof(F) == sizeof(lRep), "a pointer to member function is two words");
+    memcpy(&lRep, &pFunction, sizeof lRep);
+    void const* const* const lOwn = gKObjectTable.load(std::memory_order_relaxed);
+    if (!lOwn || (lRep.mPtr & 1u) == 0 || lRep.mAdjust != 0) return false;
+    size_t const lSlot = (lRep.mPtr - 1) / sizeof(void*);
+    return pTable[lSlot] == lOwn[lSlot];
+}
 
 // Does pList hold no pointer twice. Open addressing in a table at least
 // twice the list's size, on the stack for the usual few dozen.
@@ -99,12 +141,41 @@ KString KObject::MakeUniquePropertyName(char const* pName) const {
     }
 }
 
+void KObject::NoteOwnTable() {
+    if (!gKObjectTable.load(std::memory_order_relaxed)) gKObjectTable.store(TableOf(this), std::memory_order_relaxed);
+}
+
+bool KObject::HasOwnPropertyTeardown() const {
+    void const* const* lTable = TableOf(this);
+    if (lTable == gKObjectTable.load(std::memory_order_relaxed)) return true;
+    return KeepsOwn(lTable, &KObject::PropertyIndexDestroy) && KeepsOwn(lTable, &KObject::PropertyIndexRemoveFromList) &&
+           KeepsOwn(lTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(lTable, &KObject::PropertyNotify);
+}
+
 void KObject::DestructProperties() {
     KListedOnce const lOuter = gListedOnce;
-    if (EachOnce(mProperties)) gListedOnce = KListedOnce{this, gPropertyListings};
+    if (EachOnce(mProperties)) gListedOnce = KListedOnce{this, gPropertyListings, nullptr};
+    // With KObject's own removal steps, a property that is neither dynamic
+    // nor connected leaves its list with nothing anybody can see: two
+    // announcements only the object hears, a clean-up and a disconnect with
+    // nothing to do. Such properties are taken off at their turn, a run of
+    // them at once; every other one goes the full way, so what can be seen
+    // comes in the same order, on the list as it would then stand.
+    bool const lQuiet = HasOwnPropertyTeardown();
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
-        PropertyIndexDestroy(i);
+        KProperty* lProperty = mProperties[static_cast<size_t>(i)];
+        if (!lQuiet || !IsSilent(lProperty)) {
+            PropertyIndexDestroy(i);
+        } else if (!ListedOnceHolds(this)) {
+            // The first entry goes, as the full way takes it.
+            mProperties.erase(mProperties.begin() + GetPropertyIndex(lProperty));
+        } else {
+            int lFirst = i;
+            while (lFirst > 0 && IsSilent(mProperties[static_cast<size_t>(lFirst - 1)])) --lFirst;
+            mProperties.erase(mProperties.begin() + lFirst, mProperties.begin() + i + 1);
+            i = lFirst;
+        }
     }
     gListedOnce = lOuter;
 }
@@ -187,17 +258,21 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     // The clean-up may have removed other properties before this one.
     int lIndex = -1;
     if (lWatch.IsAlive()) {
-        bool const lOnce = gListedOnce.mObject == this && gListedOnce.mListings == gPropertyListings;
+        bool const lOnce = ListedOnceHolds(this);
         bool const lInPlace = pIndex < GetPropertyCount() && mProperties[static_cast<size_t>(pIndex)] == lProperty;
         lIndex = lOnce && lInPlace ? pIndex : GetPropertyIndex(lProperty);
     }
-    if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
+    if (lIndex >= 0) {
+        mProperties.erase(mProperties.begin() + lIndex);
+        if (ListedOnceHolds(this)) gListedOnce.mJustRemoved = lProperty;
+    }
     PropertyNotify(kObjectListPropertyRemoved, lWatch.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
     return false;
 }
 
 void KObject::PropertyForget(KProperty* pProperty) {
     if (mProperties.empty()) return;  // the usual case in a teardown
+    if (pProperty == gListedOnce.mJustRemoved && ListedOnceHolds(this)) return;
     int const lIndex = GetPropertyIndex(pProperty);
     if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
 }

@@ -209,7 +209,8 @@ KPlugDeathWatch::KPlugDeathWatch(KPlug* pPlug) : mPlug(pPlug), mPrevious(gDeathW
 KPlugDeathWatch::~KPlugDeathWatch() { gDeathWatches = mPrevious; }
 
 KPlug::~KPlug() {
-    InternalClear();
+    // InternalClear's own test, here: most plugs go with nothing to clear.
+    if (mLinks || (mFlags & kFlagDestroyPending)) InternalClear();
     // A sub-plug destroyed on its own leaves its owner's list.
     if (mFlags & kFlagOwned)
         if (KPlug* lOwner = LiveOwner()) lOwner->SubPlugRemove(this);
@@ -227,7 +228,7 @@ KPlug::~KPlug() {
         mLinks = nullptr;
     }
     if (HdlSlotOf()) {
-        GetGlobal_ObjectHdlManager()->FreeHdl(this);
+        KHdlManager::ReleaseHdl(this);
     } else {
         mHdlWord = 0;  // never handed a handle: no slot to give back
     }
@@ -397,8 +398,7 @@ void KPlug::KeepOwner(HdlKPlug const& pOwner) {
     if (pOwner.IsAlive()) KeptOwnersAside().Set(this, pOwner);
 }
 
-HdlKPlug KPlug::GetKeptOwner() const {
-    if (mOwnerWord & kOwnerKept) return OwnerHdl();
+HdlKPlug KPlug::KeptOwnerAside() const {
     HdlKPlug const* lAside = KeptOwnersAside().Find(this);
     return lAside ? *lAside : HdlKPlug();
 }

@@ -268,7 +268,7 @@ protected:
     // stays what it was when kept, whatever becomes of the owner plug later.
     // While the two are the same plug, nothing is stored for it.
     void KeepOwner(HdlKPlug const& pOwner);
-    HdlKPlug GetKeptOwner() const;
+    HdlKPlug GetKeptOwner() const { return (mOwnerWord & kOwnerKept) ? OwnerHdl() : KeptOwnerAside(); }
 
 private:
     friend class KHdlManager;
@@ -289,6 +289,8 @@ private:
     HdlKPlug OwnerHdl() const {
         return HdlKPlug(mOwnerId, reinterpret_cast<KHdlSlot*>(mOwnerWord & ~kOwnerMarks));
     }
+    // The kept owner when it is no longer the owner plug.
+    HdlKPlug KeptOwnerAside() const;
     // Every change of the owner goes through here.
     void SetOwnerHdl(HdlKPlug const& pOwner);
 

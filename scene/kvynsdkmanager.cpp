@@ -255,17 +255,33 @@ void KVynSdkManager::PointerList::DropTable() {
 }
 
 void* KVynSdkManager::PointerList::PopLast() {
-    void* const lObject = Last();
-    if (!lObject) return nullptr;
-    if (mTable.empty()) {
-        // Nothing hashed, so no other place of it to drop.
-        mItems.pop_back();
-        --mCount;
-        Trim();
-    } else {
+    // Trailing holes are popped on removal, so the back is live.
+    if (mCount == 0) return nullptr;
+    void* const lObject = mItems.back();
+    if (!mTable.empty()) {
         Remove(lObject);
+        return lObject;
     }
+    // Nothing hashed, so no other place of it to drop.
+    mItems.pop_back();
+    --mCount;
+    // Live entries are left, so the list is not empty; only holes now at
+    // its end or its last entry gone need the full tidy.
+    if (mCount == 0 || !mItems.back())
+        Trim();
+    else if (mIndexed > mItems.size())
+        mIndexed = mItems.size();
     return lObject;
+}
+
+std::vector<void*> KVynSdkManager::PointerList::TakeAll() {
+    // A pointer listed twice keeps its last place, as DropTable leaves it.
+    DropTable();
+    std::vector<void*> lTaken;
+    lTaken.swap(mItems);
+    mCount = 0;
+    Trim();
+    return lTaken;
 }
 
 // ---- Name index ------------------------------------------------------------------------
@@ -681,6 +697,16 @@ void KVynSdkManager::ClearList(PointerList& pList, NameIndex* pNames, void (KVyn
     }
 }
 
+void KVynSdkManager::ClearUserProperties() {
+    // A user property's end frees its own description and calls nobody
+    // back, so nothing can see the list while they go: it is emptied first,
+    // in one pass, and they are deleted after, last first as ever. They
+    // hold no plugs, so no handle slot is given back.
+    std::vector<void*> const lTaken = mUserProperties.TakeAll();
+    for (size_t i = lTaken.size(); i-- > 0;)
+        if (lTaken[i]) DeleteUserProperty(lTaken[i]);
+}
+
 void KVynSdkManager::Clear() {
     ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
     ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
@@ -696,7 +722,7 @@ void KVynSdkManager::Clear() {
     ClearList(mGobos, nullptr, &KVynSdkManager::DeleteGobo);
     ClearList(mPoses, nullptr, &KVynSdkManager::DeletePose);
     mUserPropertyNames.Clear();
-    ClearList(mUserProperties, nullptr, &KVynSdkManager::DeleteUserProperty);
+    ClearUserProperties();
     ClearList(mGenericNodes, nullptr, &KVynSdkManager::DeleteGenericNode);
     ClearList(mDeformers, nullptr, &KVynSdkManager::DeleteDeformer);
     ClearList(mThumbnails, nullptr, &KVynSdkManager::DeleteThumbnail);

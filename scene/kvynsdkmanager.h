@@ -250,6 +250,10 @@ private:
         void DropTable();
         // Takes the last listed object off, null when empty.
         void* PopLast();
+        // Empties the list at once and hands back its entries in list
+        // order, holes as nulls: PopLast would have taken the others off
+        // from the end.
+        std::vector<void*> TakeAll();
 
     private:
         void Compact() const;
@@ -351,6 +355,8 @@ private:
     void DeleteImporter(void* pImporter);
     // Empties a list through its deleter, first created first.
     void ClearList(PointerList& pList, NameIndex* pNames, void (KVynSdkManager::*pDelete)(void*));
+    // ClearList of the user properties, whose ends call nobody back.
+    void ClearUserProperties();
     // Deletes a scene or a pose, the core kinds.
     void DeleteScene(void* pScene);
     void DeletePose(void* pPose);

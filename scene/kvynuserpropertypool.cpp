@@ -51,17 +51,13 @@ void* KVynUserPropertyPool::Allocate() {
     return lSlot;
 }
 
-bool KVynUserPropertyPool::Owns(void const* pSlot) const {
-    if (!pSlot || mChunks.empty()) return false;
-    uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
-    // A scene's properties go in runs from one chunk: the chunk found last
-    // answers most asks without the search.
-    if (lAddress >= mLastStart && lAddress < mLastEnd) return true;
-    auto lAfter = mChunks.upper_bound(lAddress);
+bool KVynUserPropertyPool::FindChunk(uintptr_t pAddress) const {
+    if (pAddress == 0 || mChunks.empty()) return false;
+    auto lAfter = mChunks.upper_bound(pAddress);
     if (lAfter == mChunks.begin()) return false;
     --lAfter;
     uintptr_t const lEnd = lAfter->first + lAfter->second * kSlotSize;
-    if (lAddress >= lEnd) return false;
+    if (pAddress >= lEnd) return false;
     mLastStart = lAfter->first;
     mLastEnd = lEnd;
     return true;

@@ -20,7 +20,12 @@ public:
     // Raw storage for one user property; null when memory is out.
     void* Allocate();
     // Whether pSlot lies in storage of this pool.
-    bool Owns(void const* pSlot) const;
+    bool Owns(void const* pSlot) const {
+        // A scene's properties go in runs from one chunk: the chunk found
+        // last answers most asks without the search.
+        uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
+        return (lAddress >= mLastStart && lAddress < mLastEnd) || FindChunk(lAddress);
+    }
     // Gives a slot back (its object already destroyed).
     void Release(void* pSlot);
 
@@ -35,6 +40,8 @@ private:
         FreeSlot* mNext;
     };
     void FreeChunks();
+    // Whether the address lies in a chunk, which is then the one found last.
+    bool FindChunk(uintptr_t pAddress) const;
 
     // Chunk storage by start address, with its slot count: a slot's chunk is
     // found in logarithmic time whatever the number of chunks.

@@ -149,6 +149,162 @@ TEST(KObjectProperties, TeardownAnnouncesWhatTheHandlersLeave) {
     }
 }
 
+// Member properties A, B, C as scene classes declare them; a case adds
+// dynamic ones and lists them in its own order.
+class MemberObject : public KObject {
+public:
+    MemberObject() {
+        KPropertyTemplate<int>* const lMembers[] = {&A, &B, &C};
+        char const* const kNames[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i)
+            lMembers[i]->SetPropertyInfo(kNames[i], this, KPropertyInfo::OwnerFunction(), KPropertyInfo::OwnerFunction());
+    }
+    std::string List() const {
+        std::string lList = "[";
+        for (int i = 0; i < GetPropertyCount(); ++i) lList += (i ? " " : "") + std::string(GetProperty(i)->GetPropertyName());
+        return lList + "]";
+    }
+    KPropertyTemplate<int> A, B, C;
+};
+
+// Keeps KObject's steps but hears every announcement: its teardown must go
+// the full way, one property at a time.
+class ListeningMemberObject : public MemberObject {
+public:
+    bool PropertyNotify(kObjectListEvent pEvent, KProperty* pProperty, bool pDynamic, char const* pText) override {
+        if (pEvent == kObjectListPropertyRemoveBegin) ++mRemoveBegins;
+        if (pEvent == kObjectListPropertyRemoved) ++mRemoved;
+        return MemberObject::PropertyNotify(pEvent, pProperty, pDynamic, pText);
+    }
+    int mRemoveBegins = 0;
+    int mRemoved = 0;
+};
+
+// An outside plug, registered on the object and connected to a property:
+// records what reaches it, with the object's list as it then stands.
+class ListWatcher : public KPlug {
+public:
+    bool PlugStateNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlug, void*, void*, int) override {
+        Note("state", pAction, pPlug);
+        return true;
+    }
+    bool PlugNotify(KPlugCallstack*, kPlugAction pAction, KPlug* pPlug, int, KPlug* pOther, kConnectionType,
+                    KPlug*) override {
+        Note("plug", pAction, pOther == this ? pPlug : pOther);
+        return true;
+    }
+    void Note(char const* pKind, int pAction, KPlug* pPlug) {
+        if (!mObject) return;
+        std::string lName = "?";
+        if (pPlug && pPlug->Is(KProperty::StaticClassId())) lName = static_cast<KProperty*>(pPlug)->GetPropertyName();
+        mLines.push_back(std::string(pKind) + " " + std::to_string(pAction) + " " + lName + " " + mObject->List());
+    }
+    MemberObject* mObject = nullptr;
+    std::vector<std::string> mLines;
+};
+
+TEST(KObjectProperties, MemberTeardownShowsOutsideWhatOneAtATimeShows) {
+    struct Case {
+        char const* mName;
+        char const* mOrder;    // A B C members, D E dynamic, listed in this order
+        char const* mConnect;  // member connected to the watcher, or none
+        std::vector<std::string> mLines;
+    };
+    Case const kCases[] = {
+        {"members only", "ABC", "", {}},
+        {"dynamic among members", "ADBEC", "", {"state 21 E [A D B]", "state 21 D [A]"}},
+        {"connected member", "ABC", "B",
+         {"plug 6 B [A]", "plug 7 B [A]", "plug 8 B [A]", "plug 9 B [A]"}},
+        // The first entry of a member listed twice goes first, so D finds
+        // the list empty.
+        {"member listed twice", "ADA", "", {"state 21 D []"}},
+    };
+    for (Case const& lCase : kCases) {
+        std::vector<std::string> lSeen[2];
+        for (int lListening = 0; lListening < 2; ++lListening) {
+            MemberObject* lObject = lListening ? new ListeningMemberObject : new MemberObject;
+            ListWatcher* lWatcher = new ListWatcher;
+            lWatcher->mObject = lObject;
+            KProperty* lDynamic[2] = {nullptr, nullptr};
+            for (char const* lName = lCase.mOrder; *lName; ++lName) {
+                if (*lName == 'D' || *lName == 'E') {
+                    lDynamic[*lName - 'D'] =
+                        lObject->CreatePropertyFromType(std::string(1, *lName).c_str(), kPropertyTypeInt, nullptr, false,
+                                                        true, nullptr);
+                    continue;
+                }
+                lObject->PropertyAddToList(*lName == 'A' ? &lObject->A : *lName == 'B' ? &lObject->B : &lObject->C);
+            }
+            if (*lCase.mConnect) {
+                ASSERT_TRUE(lWatcher->ConnectSrc(&lObject->B));
+            }
+            lObject->RegisterNotify(lWatcher);
+            HdlKPlug const lDynamicHdl(lDynamic[0]), lMemberHdl(&lObject->A);
+            lWatcher->mLines.clear();  // the connection's own announcements
+            lObject->DestructProperties();
+            EXPECT_EQ(lObject->GetPropertyCount(), 0) << lCase.mName;
+            EXPECT_EQ(lDynamicHdl.Get(), nullptr) << lCase.mName;
+            EXPECT_EQ(lMemberHdl.Get(), &lObject->A) << lCase.mName;
+            EXPECT_EQ(lObject->B.GetDstCount(), 0) << lCase.mName;
+            if (lListening) {
+                int const lListed = static_cast<int>(strlen(lCase.mOrder));
+                EXPECT_EQ(static_cast<ListeningMemberObject*>(lObject)->mRemoveBegins, lListed) << lCase.mName;
+                EXPECT_EQ(static_cast<ListeningMemberObject*>(lObject)->mRemoved, lListed) << lCase.mName;
+            }
+            lSeen[lListening] = lWatcher->mLines;
+            lObject->RemoveNotify(lWatcher);
+            lWatcher->mObject = nullptr;
+            lObject->Destroy(0);
+            lWatcher->Destroy(0);
+        }
+        EXPECT_EQ(lSeen[0], lCase.mLines) << lCase.mName;
+        EXPECT_EQ(lSeen[1], lCase.mLines) << lCase.mName;
+    }
+}
+
+// Each of the steps a removal goes through, overridden on its own: the
+// teardown calls it for every member, as it calls KObject's.
+template <int kStep>
+class StepObject : public MemberObject {
+public:
+    bool PropertyIndexDestroy(int pIndex) override {
+        if (kStep == 0) ++mCalls;
+        return MemberObject::PropertyIndexDestroy(pIndex);
+    }
+    bool PropertyIndexRemoveFromList(int pIndex) override {
+        if (kStep == 1) ++mCalls;
+        return MemberObject::PropertyIndexRemoveFromList(pIndex);
+    }
+    void CleanUpPropertyBeforeRemove(KProperty* pProperty) override {
+        if (kStep == 2) ++mCalls;
+        MemberObject::CleanUpPropertyBeforeRemove(pProperty);
+    }
+    bool PropertyNotify(kObjectListEvent pEvent, KProperty* pProperty, bool pDynamic, char const* pText) override {
+        if (kStep == 3 && pEvent == kObjectListPropertyRemoved) ++mCalls;
+        return MemberObject::PropertyNotify(pEvent, pProperty, pDynamic, pText);
+    }
+    int mCalls = 0;
+};
+
+template <int kStep>
+int MemberTeardownCalls() {
+    StepObject<kStep>* lObject = new StepObject<kStep>;
+    lObject->PropertyAddToList(&lObject->A);
+    lObject->PropertyAddToList(&lObject->B);
+    lObject->PropertyAddToList(&lObject->C);
+    lObject->DestructProperties();
+    int const lCalls = lObject->GetPropertyCount() == 0 ? lObject->mCalls : -1;
+    lObject->Destroy(0);
+    return lCalls;
+}
+
+TEST(KObjectProperties, MemberTeardownCallsEveryOverriddenStep) {
+    EXPECT_EQ(MemberTeardownCalls<0>(), 3);
+    EXPECT_EQ(MemberTeardownCalls<1>(), 3);
+    EXPECT_EQ(MemberTeardownCalls<2>(), 3);
+    EXPECT_EQ(MemberTeardownCalls<3>(), 3);
+}
+
 TEST(KObjectProperties, UserAndReferenceProperties) {
     KObject* lCube = new KObject;
     lCube->SetObjectName("Cube");

@@ -321,6 +321,43 @@ TEST(KVynSdkManagerLifecycle, ClearDestroysEveryKindAndTheManagerStaysUsable) {
     EXPECT_NE(nullptr, lManager.CreateKVynScene());
 }
 
+// A host allocator that makes every other user property on the heap.
+class HeapUserPropertyManager : public KVynSdkManager {
+public:
+    KVynUserProperty* AllocateKVynUserProperty(char const* pName, char const* pTypeName, char const* pLabel) override {
+        if (mMade++ % 2 == 0) return KVynSdkManager::AllocateKVynUserProperty(pName, pTypeName, pLabel);
+        return new KVynUserProperty(*this, pName, pTypeName, pLabel);
+    }
+    int mMade = 0;
+};
+
+// Pool and heap user properties, with holes left by removals in the middle
+// and at the end, go once each when the manager clears, whether or not the
+// list was asked of before (the leak and address checkers see the rest).
+TEST(KVynSdkManagerLifecycle, ClearTakesEveryUserPropertyOnce) {
+    for (bool lAsked : {false, true}) {
+        SCOPED_TRACE(lAsked ? "asked" : "never asked");
+        HeapUserPropertyManager lManager;
+        std::vector<KVynUserProperty*> lMade;
+        for (int i = 0; i < 24; ++i) {
+            std::string const lName = "U" + std::to_string(i);
+            lMade.push_back(lManager.CreateKVynUserProperty(lName.c_str(), "Number", lName.c_str()));
+            ASSERT_NE(nullptr, lMade.back());
+        }
+        for (int i : {23, 5, 6, 22, 11}) EXPECT_TRUE(lManager.DestroyKVynUserProperty(lMade[static_cast<size_t>(i)]));
+        if (lAsked) {
+            EXPECT_EQ(lMade[7], lManager.FindKVynUserProperty("U7"));
+        }
+        lManager.Clear();
+        EXPECT_EQ(nullptr, lManager.FindKVynUserProperty("U0"));
+        EXPECT_EQ(nullptr, lManager.FindKVynUserProperty("U21"));
+        EXPECT_FALSE(lManager.DestroyKVynUserProperty(lMade[0]));
+        KVynUserProperty* lAgain = lManager.CreateKVynUserProperty("Again", "Number", "Again");
+        ASSERT_NE(nullptr, lAgain);
+        EXPECT_EQ(lAgain, lManager.FindKVynUserProperty("Again"));
+    }
+}
+
 // Lists keep creation order through removals anywhere, in bulk and
 // interleaved with new objects (the look-up table grows, and each removal
 // moves later entries of its run back); refusals stay refusals.
