@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "curves/kfcurveslotpool.h"
+#include "kernel/containers/kslotpool.h"
 
 KTime KFCurve::sTimeEpsilon = KTime(0);
 int64_t KFCurve::sRecordingMemory = 0;
@@ -58,24 +58,24 @@ void KFCurve::Destroy(int) { delete this; }
 
 namespace {
 // Never destroyed: curves may outlive every static object.
-KFCurveSlotPool& CurveSlots() {
-    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KFCurve), alignof(KFCurve));
+KSlotPool& CurveSlots() {
+    static KSlotPool* sPool = new KSlotPool(sizeof(KFCurve), alignof(KFCurve));
     return *sPool;
 }
 }  // namespace
 
-void* KFCurve::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveSlots(), pSize); }
+void* KFCurve::operator new(size_t pSize) { return KSlotAllocate(CurveSlots(), pSize); }
 
 void* KFCurve::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KFCurveSlotAllocateNoThrow(CurveSlots(), pSize);
+    return KSlotAllocateNoThrow(CurveSlots(), pSize);
 }
 
-void KFCurve::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveSlots(), pBlock, pSize); }
+void KFCurve::operator delete(void* pBlock, size_t pSize) { KSlotFree(CurveSlots(), pBlock, pSize); }
 
 // Only reached when a constructor of a nothrow new fails: the size is the
 // class's own.
 void KFCurve::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KFCurveSlotFree(CurveSlots(), pBlock, sizeof(KFCurve));
+    KSlotFree(CurveSlots(), pBlock, sizeof(KFCurve));
 }
 
 KFCurve* KFCurveCreate() { return new KFCurve; }

@@ -45,7 +45,7 @@ public:
     // Deletes the curve; the argument is ignored.
     void Destroy(int pLocal = 0);
 
-    // Curves live in a shared slot pool (see kfcurveslotpool.h).
+    // Curves live in a shared slot pool (see kernel/containers/kslotpool.h).
     static void* operator new(size_t pSize);
     static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
     static void operator delete(void* pBlock, size_t pSize);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "curves/kfcurveglobal.h"
-#include "curves/kfcurveslotpool.h"
+#include "kernel/containers/kslotpool.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
 
@@ -219,24 +219,24 @@ void KFCurveNode::Destroy(int) { DestroyTree(this); }
 
 namespace {
 // Never destroyed: nodes may outlive every static object.
-KFCurveSlotPool& CurveNodeSlots() {
-    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KFCurveNode), alignof(KFCurveNode));
+KSlotPool& CurveNodeSlots() {
+    static KSlotPool* sPool = new KSlotPool(sizeof(KFCurveNode), alignof(KFCurveNode));
     return *sPool;
 }
 }  // namespace
 
-void* KFCurveNode::operator new(size_t pSize) { return KFCurveSlotAllocate(CurveNodeSlots(), pSize); }
+void* KFCurveNode::operator new(size_t pSize) { return KSlotAllocate(CurveNodeSlots(), pSize); }
 
 void* KFCurveNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KFCurveSlotAllocateNoThrow(CurveNodeSlots(), pSize);
+    return KSlotAllocateNoThrow(CurveNodeSlots(), pSize);
 }
 
-void KFCurveNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(CurveNodeSlots(), pBlock, pSize); }
+void KFCurveNode::operator delete(void* pBlock, size_t pSize) { KSlotFree(CurveNodeSlots(), pBlock, pSize); }
 
 // Only reached when a constructor of a nothrow new fails: the size is the
 // class's own.
 void KFCurveNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KFCurveSlotFree(CurveNodeSlots(), pBlock, sizeof(KFCurveNode));
+    KSlotFree(CurveNodeSlots(), pBlock, sizeof(KFCurveNode));
 }
 
 void KFCurveNode::ReleaseLayer(KFCurveNode* pNode) {

@@ -148,7 +148,7 @@ public:
     // Deletes the node; the argument is ignored.
     void Destroy(int pLocal = 0);
 
-    // Nodes live in a shared slot pool (see kfcurveslotpool.h).
+    // Nodes live in a shared slot pool (see kernel/containers/kslotpool.h).
     static void* operator new(size_t pSize);
     static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
     static void operator delete(void* pBlock, size_t pSize);

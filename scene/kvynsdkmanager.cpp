@@ -397,6 +397,7 @@ KVynSdkManager::KVynSdkManager()
     : mNodeRenamingStrategy(nullptr),
       mMaterialRenamingStrategy(nullptr),
       mTextureRenamingStrategy(nullptr),
+      mUserPropertyPool(sizeof(KVynUserProperty), alignof(KVynUserProperty), false),
       mError(kManagerErrorTexts, eErrorCount) {
     HoldLibraryCount();
     if (gsManagerRefCount == 0) KBaseLib_Init();
@@ -513,13 +514,9 @@ void KVynSdkManager::DeleteScene(void* pScene) { delete static_cast<KVynScene*>(
 void KVynSdkManager::DeletePose(void* pPose) { delete static_cast<KVynPose*>(pPose); }
 void KVynSdkManager::DeleteUserProperty(void* pProperty) {
     KVynUserProperty* lProperty = static_cast<KVynUserProperty*>(pProperty);
-    // An allocator of a derived manager may have made it with new.
-    if (!mUserPropertyPool.Owns(lProperty)) {
-        delete lProperty;
-        return;
-    }
     lProperty->~KVynUserProperty();
-    mUserPropertyPool.Release(lProperty);
+    // An allocator of a derived manager may have made it with new.
+    if (!mUserPropertyPool.Release(lProperty)) ::operator delete(lProperty);
 }
 void KVynSdkManager::DeleteThumbnail(void* pThumbnail) { delete static_cast<KVynThumbnail*>(pThumbnail); }
 void KVynSdkManager::DeleteSceneInfo(void* pSceneInfo) { delete static_cast<KVynSceneInfo*>(pSceneInfo); }

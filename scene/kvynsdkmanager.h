@@ -13,7 +13,7 @@
 
 #include "kernel/base/kerror.h"
 #include "kernel/strings/kstring.h"
-#include "scene/kvynuserpropertypool.h"
+#include "kernel/containers/kslotpool.h"
 
 class KProperty;
 class KRenamingStrategy;
@@ -423,8 +423,9 @@ private:
     NameIndex mTextureNames;
     HolderIndex mHolders;
     UserPropertyNames mUserPropertyNames;
-    // The storage of the user properties the manager allocates itself.
-    KVynUserPropertyPool mUserPropertyPool;
+    // The storage of the user properties the manager allocates itself (the
+    // manager serves one call at a time: no lock).
+    KSlotPool mUserPropertyPool;
     // Creation serials of the named kinds: they order same-named objects.
     uint64_t mNextSerial = 0;
 

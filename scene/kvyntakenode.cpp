@@ -7,7 +7,7 @@
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
-#include "curves/kfcurveslotpool.h"
+#include "kernel/containers/kslotpool.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "object/kdatatype.h"
 #include "scene/kvynuserproperty.h"
@@ -209,24 +209,24 @@ KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
 
 namespace {
 // Never destroyed: take nodes may outlive every static object.
-KFCurveSlotPool& TakeNodeSlots() {
-    static KFCurveSlotPool* sPool = new KFCurveSlotPool(sizeof(KVynTakeNode), alignof(KVynTakeNode));
+KSlotPool& TakeNodeSlots() {
+    static KSlotPool* sPool = new KSlotPool(sizeof(KVynTakeNode), alignof(KVynTakeNode));
     return *sPool;
 }
 }  // namespace
 
-void* KVynTakeNode::operator new(size_t pSize) { return KFCurveSlotAllocate(TakeNodeSlots(), pSize); }
+void* KVynTakeNode::operator new(size_t pSize) { return KSlotAllocate(TakeNodeSlots(), pSize); }
 
 void* KVynTakeNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KFCurveSlotAllocateNoThrow(TakeNodeSlots(), pSize);
+    return KSlotAllocateNoThrow(TakeNodeSlots(), pSize);
 }
 
-void KVynTakeNode::operator delete(void* pBlock, size_t pSize) { KFCurveSlotFree(TakeNodeSlots(), pBlock, pSize); }
+void KVynTakeNode::operator delete(void* pBlock, size_t pSize) { KSlotFree(TakeNodeSlots(), pBlock, pSize); }
 
 // Only reached when a constructor of a nothrow new fails: the size is the
 // class's own.
 void KVynTakeNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KFCurveSlotFree(TakeNodeSlots(), pBlock, sizeof(KVynTakeNode));
+    KSlotFree(TakeNodeSlots(), pBlock, sizeof(KVynTakeNode));
 }
 
 KVynTakeNode::~KVynTakeNode() {

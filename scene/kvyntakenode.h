@@ -62,7 +62,7 @@ public:
     KVynTakeNode& operator=(KVynTakeNode const&) = delete;
 
     // Every animated object holds one per take: they live in a shared slot
-    // pool (see curves/kfcurveslotpool.h).
+    // pool (see kernel/containers/kslotpool.h).
     static void* operator new(size_t pSize);
     static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
     static void operator delete(void* pBlock, size_t pSize);

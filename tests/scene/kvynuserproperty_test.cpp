@@ -11,7 +11,6 @@
 #include "object/kproperty.h"
 #include "scene/kvynobject.h"
 #include "scene/kvynsdkmanager.h"
-#include "scene/kvynuserpropertypool.h"
 #include "tests/scene/countinghandler.h"
 
 using scenetest::CountingHandler;
@@ -339,25 +338,6 @@ TEST_F(KVynUserPropertyFixture, LinkedPropertyOutlivesItsHandler) {
 
 namespace {
 
-TEST(KVynUserPropertyPool, SlotsAreReusedAndTheStorageGoesWithTheLast) {
-    vynsdk_400::KVynUserPropertyPool lPool;
-    std::vector<void*> lSlots;
-    for (int i = 0; i < 300; ++i) lSlots.push_back(lPool.Allocate());  // over several chunks
-    EXPECT_EQ(300u, std::set<void*>(lSlots.begin(), lSlots.end()).size());
-    size_t const lChunks = lPool.GetChunkCount();
-    EXPECT_GT(lChunks, 1u);
-    int lOutside = 0;
-    EXPECT_FALSE(lPool.Owns(&lOutside));
-    for (void* lSlot : lSlots) EXPECT_TRUE(lPool.Owns(lSlot));
-    lPool.Release(lSlots[7]);
-    EXPECT_EQ(lSlots[7], lPool.Allocate());
-    EXPECT_EQ(lChunks, lPool.GetChunkCount());
-    for (void* lSlot : lSlots) lPool.Release(lSlot);
-    EXPECT_EQ(0u, lPool.GetUsedCount());
-    EXPECT_EQ(0u, lPool.GetChunkCount());
-    EXPECT_FALSE(lPool.Owns(lSlots[0]));
-}
-
 // Makes the properties named "N..." itself; the manager must free each the
 // way it was made (a sanitised build reports a mismatch).
 class NewingManager : public KVynSdkManager {
@@ -374,7 +354,7 @@ protected:
     }
 };
 
-TEST(KVynUserPropertyPool, ManagerFreesPooledAndDerivedOnesAlike) {
+TEST(KVynUserPropertyStorage, ManagerFreesPooledAndDerivedOnesAlike) {
     NewingManager lManager;
     std::vector<KVynUserProperty*> lMade;
     for (char const* lName : {"P1", "N1", "P2", "N2", "P3", "N3"})

@@ -1,4 +1,4 @@
-#include "curves/kfcurveslotpool.h"
+#include "kernel/containers/kslotpool.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "curves/kfcurve.h"
-#include "curves/kfcurvenode.h"
 
 namespace {
 
@@ -16,8 +14,8 @@ struct alignas(16) Wide {
     double mValues[5];
 };
 
-TEST(KFCurveSlotPool, SlotsAreDistinctAlignedReusedAndGivenBack) {
-    KFCurveSlotPool lPool(sizeof(Wide), alignof(Wide));
+TEST(KSlotPool, SlotsAreDistinctAlignedReusedAndGivenBack) {
+    KSlotPool lPool(sizeof(Wide), alignof(Wide));
     EXPECT_EQ(0u, lPool.GetSlotSize() % alignof(Wide));
     EXPECT_GE(lPool.GetSlotSize(), sizeof(Wide));
 
@@ -53,8 +51,8 @@ TEST(KFCurveSlotPool, SlotsAreDistinctAlignedReusedAndGivenBack) {
     EXPECT_EQ(0u, lPool.GetChunkCount());
 }
 
-TEST(KFCurveSlotPool, AnEmptyChunkStaysWhileNoOtherHasRoom) {
-    KFCurveSlotPool lPool(16, 8);
+TEST(KSlotPool, AnEmptyChunkStaysWhileNoOtherHasRoom) {
+    KSlotPool lPool(16, 8);
     // The first chunk full, one slot of the second in use.
     std::vector<void*> lFirst;
     void* lSlot = lPool.Allocate();
@@ -92,8 +90,8 @@ TEST(KFCurveSlotPool, AnEmptyChunkStaysWhileNoOtherHasRoom) {
     EXPECT_TRUE(lPool.Release(lOther));
 }
 
-TEST(KFCurveSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
-    KFCurveSlotPool lPool(24, 8);
+TEST(KSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
+    KSlotPool lPool(24, 8);
     Wide lOnStack;
     EXPECT_FALSE(lPool.Release(&lOnStack));
     EXPECT_FALSE(lPool.Release(nullptr));
@@ -101,7 +99,7 @@ TEST(KFCurveSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
     ASSERT_NE(nullptr, lSlot);
     EXPECT_FALSE(lPool.Release(&lOnStack));
     // Just past a chunk's slots is not the pool's either.
-    KFCurveSlotPool lOther(24, 8);
+    KSlotPool lOther(24, 8);
     void* lElsewhere = lOther.Allocate();
     EXPECT_FALSE(lPool.Release(lElsewhere));
     EXPECT_EQ(1u, lPool.GetUsedCount());
@@ -109,16 +107,16 @@ TEST(KFCurveSlotPool, ForeignBlocksAreRefusedAndLeftAlone) {
     EXPECT_TRUE(lPool.Release(lSlot));
 
     // Larger blocks than a slot come from the heap and go back to it.
-    void* lLarge = KFCurveSlotAllocate(lPool, 4 * lPool.GetSlotSize());
+    void* lLarge = KSlotAllocate(lPool, 4 * lPool.GetSlotSize());
     ASSERT_NE(nullptr, lLarge);
     EXPECT_EQ(0u, lPool.GetUsedCount());
-    KFCurveSlotFree(lPool, lLarge, 4 * lPool.GetSlotSize());
-    KFCurveSlotFree(lPool, nullptr, 24);
+    KSlotFree(lPool, lLarge, 4 * lPool.GetSlotSize());
+    KSlotFree(lPool, nullptr, 24);
     EXPECT_EQ(0u, lPool.GetChunkCount());
 }
 
-TEST(KFCurveSlotPool, ThreadsShareOnePool) {
-    KFCurveSlotPool lPool(40, 8);
+TEST(KSlotPool, ThreadsShareOnePool) {
+    KSlotPool lPool(40, 8);
     std::vector<std::thread> lThreads;
     for (int t = 0; t < 4; ++t) {
         lThreads.emplace_back([&lPool, t] {
@@ -143,67 +141,24 @@ TEST(KFCurveSlotPool, ThreadsShareOnePool) {
     EXPECT_EQ(0u, lPool.GetChunkCount());
 }
 
-// A class built on the curve types with members of its own does not fit
-// their slots and must still be created and destroyed whole.
-class LabelledNode : public KFCurveNode {
-public:
-    explicit LabelledNode(char const* pName) : KFCurveNode(pName, pName, nullptr) {
-        for (int i = 0; i < 16; ++i) mLabel[i] = static_cast<double>(i);
-    }
-    double mLabel[16];
-};
-
-class LabelledCurve : public KFCurve {
-public:
-    LabelledCurve() { mLabel[15] = 15.0; }
-    double mLabel[16] = {};
-};
-
-TEST(KFCurveSlotPool, CurveTypesAndLargerDerivedTypesCoexist) {
-    std::vector<KFCurveNode*> lNodes;
-    for (int i = 0; i < 300; ++i) {
-        KFCurveNode* lNode = i % 3 == 0 ? new LabelledNode("L") : KFCurveNodeCreate("X");
-        lNode->FCurveSet(i % 2 ? static_cast<KFCurve*>(new LabelledCurve) : KFCurveCreate(), false);
-        lNode->FCurveGet()->SetValue(static_cast<float>(i));
-        lNodes.push_back(lNode);
-    }
-    for (int i = 0; i < 300; ++i) {
-        KFCurveNode* lNode = lNodes[static_cast<size_t>(i)];
-        EXPECT_STREQ(i % 3 == 0 ? "L" : "X", lNode->GetName());
-        EXPECT_EQ(static_cast<float>(i), lNode->FCurveGet()->GetValue());
-        if (i % 3 == 0) {
-            EXPECT_EQ(15.0, static_cast<LabelledNode*>(lNode)->mLabel[15]);
-        }
-        if (i % 2) {
-            EXPECT_EQ(15.0, static_cast<LabelledCurve*>(lNode->FCurveGet())->mLabel[15]);
-        }
-    }
-    // Destroyed in another order than made.
-    for (size_t i = lNodes.size(); i-- > 0;)
-        if (i % 2 == 0) lNodes[i]->Destroy();
-    for (size_t i = 0; i < lNodes.size(); ++i)
-        if (i % 2 == 1) lNodes[i]->Destroy();
-}
-
-}  // namespace
-
-namespace {
-
-// The nothrow and placement forms of new still make whole objects.
-TEST(KFCurveSlotPool, NoThrowAndPlacementForms) {
-    KFCurveNode* lNode = new (std::nothrow) KFCurveNode("N", "N", nullptr);
-    ASSERT_NE(nullptr, lNode);
-    KFCurve* lCurve = new (std::nothrow) KFCurve;
-    ASSERT_NE(nullptr, lCurve);
-    lNode->FCurveSet(lCurve, false);
-    EXPECT_STREQ("N", lNode->GetName());
-    lNode->Destroy();
-
-    alignas(KFCurve) unsigned char lPlace[sizeof(KFCurve)];
-    KFCurve* lPlaced = new (lPlace) KFCurve;
-    lPlaced->SetValue(2.0f);
-    EXPECT_EQ(2.0f, lPlaced->GetValue());
-    lPlaced->~KFCurve();
+// An unlocked pool (one owner at a time) tells its own slots from others',
+// reuses them and gives every chunk back with the last one.
+TEST(KSlotPool, UnlockedPoolKnowsItsSlotsAndEmptiesWithTheLast) {
+    KSlotPool lPool(40, alignof(void*), false);
+    std::vector<void*> lSlots;
+    for (int i = 0; i < 300; ++i) lSlots.push_back(lPool.Allocate());  // over several chunks
+    EXPECT_EQ(300u, std::set<void*>(lSlots.begin(), lSlots.end()).size());
+    EXPECT_GT(lPool.GetChunkCount(), 1u);
+    int lOutside = 0;
+    EXPECT_FALSE(lPool.Owns(&lOutside));
+    EXPECT_FALSE(lPool.Owns(static_cast<char*>(lSlots[5]) + 1));
+    for (void* lSlot : lSlots) EXPECT_TRUE(lPool.Owns(lSlot));
+    EXPECT_TRUE(lPool.Release(lSlots[7]));
+    EXPECT_EQ(lSlots[7], lPool.Allocate());
+    for (void* lSlot : lSlots) EXPECT_TRUE(lPool.Release(lSlot));
+    EXPECT_EQ(0u, lPool.GetUsedCount());
+    EXPECT_EQ(0u, lPool.GetChunkCount());
+    EXPECT_FALSE(lPool.Owns(lSlots[0]));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "curves/kfcurveslotpool.h"
+#include "kernel/containers/kslotpool.h"
 
 #include <cstdlib>
 #include <new>
@@ -17,21 +17,23 @@ size_t SlotSizeFor(size_t pSize, size_t pAlign) {
 
 }  // namespace
 
-KFCurveSlotPool::KFCurveSlotPool(size_t pSize, size_t pAlign) : mSlotSize(SlotSizeFor(pSize, pAlign)) {}
+KSlotPool::KSlotPool(size_t pSize, size_t pAlign, bool pLocked)
+    : mLocked(pLocked), mSlotSize(SlotSizeFor(pSize, pAlign)) {}
 
-KFCurveSlotPool::~KFCurveSlotPool() {
-    std::lock_guard<std::mutex> lGuard(mLock);
+KSlotPool::~KSlotPool() {
+    Guard const lGuard(*this);
     FreeChunksLocked();
 }
 
-void KFCurveSlotPool::FreeChunksLocked() {
+void KSlotPool::FreeChunksLocked() {
     for (auto const& lChunk : mChunks) std::free(lChunk.second.mStart);
     mChunks.clear();
     mRoom = nullptr;
+    mLastFound = nullptr;
     mNextChunkSlots = 0;
 }
 
-void KFCurveSlotPool::ListRoom(Chunk& pChunk) {
+void KSlotPool::ListRoom(Chunk& pChunk) {
     if (pChunk.mHasRoomListed) return;
     pChunk.mPrevRoom = nullptr;
     pChunk.mNextRoom = mRoom;
@@ -40,7 +42,7 @@ void KFCurveSlotPool::ListRoom(Chunk& pChunk) {
     pChunk.mHasRoomListed = true;
 }
 
-void KFCurveSlotPool::UnlistRoom(Chunk& pChunk) {
+void KSlotPool::UnlistRoom(Chunk& pChunk) {
     if (!pChunk.mHasRoomListed) return;
     if (pChunk.mPrevRoom) pChunk.mPrevRoom->mNextRoom = pChunk.mNextRoom;
     if (pChunk.mNextRoom) pChunk.mNextRoom->mPrevRoom = pChunk.mPrevRoom;
@@ -49,7 +51,7 @@ void KFCurveSlotPool::UnlistRoom(Chunk& pChunk) {
     pChunk.mHasRoomListed = false;
 }
 
-KFCurveSlotPool::Chunk* KFCurveSlotPool::NewChunkLocked() {
+KSlotPool::Chunk* KSlotPool::NewChunkLocked() {
     size_t const lSlots = mNextChunkSlots ? mNextChunkSlots : kSlotPoolFirstChunk;
     char* lStart = static_cast<char*>(std::malloc(lSlots * mSlotSize));
     if (!lStart) return nullptr;
@@ -61,15 +63,16 @@ KFCurveSlotPool::Chunk* KFCurveSlotPool::NewChunkLocked() {
     return &lChunk;
 }
 
-void KFCurveSlotPool::FreeChunkLocked(Chunk& pChunk) {
+void KSlotPool::FreeChunkLocked(Chunk& pChunk) {
     UnlistRoom(pChunk);
+    if (mLastFound == &pChunk) mLastFound = nullptr;
     char* const lStart = pChunk.mStart;
     mChunks.erase(reinterpret_cast<uintptr_t>(lStart));
     std::free(lStart);
 }
 
-void* KFCurveSlotPool::Allocate() {
-    std::lock_guard<std::mutex> lGuard(mLock);
+void* KSlotPool::Allocate() {
+    Guard const lGuard(*this);
     Chunk* lChunk = mRoom ? mRoom : NewChunkLocked();
     if (!lChunk) return nullptr;
     void* lSlot;
@@ -87,19 +90,30 @@ void* KFCurveSlotPool::Allocate() {
     return lSlot;
 }
 
-KFCurveSlotPool::Chunk* KFCurveSlotPool::FindLocked(void const* pSlot) {
+KSlotPool::Chunk* KSlotPool::FindLocked(void const* pSlot) const {
     if (!pSlot || mChunks.empty()) return nullptr;
     uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
-    auto lAfter = mChunks.upper_bound(lAddress);
-    if (lAfter == mChunks.begin()) return nullptr;
-    --lAfter;
-    Chunk& lChunk = lAfter->second;
-    if (lAddress >= lAfter->first + lChunk.mCarved * mSlotSize) return nullptr;
-    return (lAddress - lAfter->first) % mSlotSize == 0 ? &lChunk : nullptr;
+    Chunk* lChunk = mLastFound;
+    uintptr_t lStart = lChunk ? reinterpret_cast<uintptr_t>(lChunk->mStart) : 0;
+    if (!lChunk || lAddress < lStart || lAddress >= lStart + lChunk->mSlots * mSlotSize) {
+        auto lAfter = mChunks.upper_bound(lAddress);
+        if (lAfter == mChunks.begin()) return nullptr;
+        --lAfter;
+        lChunk = const_cast<Chunk*>(&lAfter->second);
+        lStart = lAfter->first;
+        mLastFound = lChunk;
+    }
+    if (lAddress >= lStart + lChunk->mCarved * mSlotSize) return nullptr;
+    return (lAddress - lStart) % mSlotSize == 0 ? lChunk : nullptr;
 }
 
-bool KFCurveSlotPool::Release(void* pSlot) {
-    std::lock_guard<std::mutex> lGuard(mLock);
+bool KSlotPool::Owns(void const* pSlot) const {
+    Guard const lGuard(*this);
+    return FindLocked(pSlot) != nullptr;
+}
+
+bool KSlotPool::Release(void* pSlot) {
+    Guard const lGuard(*this);
     Chunk* lChunk = FindLocked(pSlot);
     if (!lChunk || lChunk->mUsed == 0) return false;
     --lChunk->mUsed;
@@ -121,32 +135,32 @@ bool KFCurveSlotPool::Release(void* pSlot) {
     return true;
 }
 
-size_t KFCurveSlotPool::GetUsedCount() const {
-    std::lock_guard<std::mutex> lGuard(mLock);
+size_t KSlotPool::GetUsedCount() const {
+    Guard const lGuard(*this);
     return mUsed;
 }
 
-size_t KFCurveSlotPool::GetChunkCount() const {
-    std::lock_guard<std::mutex> lGuard(mLock);
+size_t KSlotPool::GetChunkCount() const {
+    Guard const lGuard(*this);
     return mChunks.size();
 }
 
-void* KFCurveSlotAllocate(KFCurveSlotPool& pPool, size_t pSize) {
-    if (KFCurveSlotPool::kPooled && pSize <= pPool.GetSlotSize()) {
+void* KSlotAllocate(KSlotPool& pPool, size_t pSize) {
+    if (KSlotPool::kPooled && pSize <= pPool.GetSlotSize()) {
         if (void* lSlot = pPool.Allocate()) return lSlot;
     }
     return ::operator new(pSize);
 }
 
-void* KFCurveSlotAllocateNoThrow(KFCurveSlotPool& pPool, size_t pSize) {
-    if (KFCurveSlotPool::kPooled && pSize <= pPool.GetSlotSize()) {
+void* KSlotAllocateNoThrow(KSlotPool& pPool, size_t pSize) {
+    if (KSlotPool::kPooled && pSize <= pPool.GetSlotSize()) {
         if (void* lSlot = pPool.Allocate()) return lSlot;
     }
     return ::operator new(pSize, std::nothrow);
 }
 
-void KFCurveSlotFree(KFCurveSlotPool& pPool, void* pBlock, size_t pSize) {
+void KSlotFree(KSlotPool& pPool, void* pBlock, size_t pSize) {
     if (!pBlock) return;
-    if (KFCurveSlotPool::kPooled && pSize <= pPool.GetSlotSize() && pPool.Release(pBlock)) return;
+    if (KSlotPool::kPooled && pSize <= pPool.GetSlotSize() && pPool.Release(pBlock)) return;
     ::operator delete(pBlock);
 }

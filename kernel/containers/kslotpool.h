@@ -1,14 +1,15 @@
-// KFCurveSlotPool: storage for the small objects of the animation layer that
-// come by the thousand (every animated object's take holds some fifteen
-// curve nodes and ten curves): slots of one size handed out from chunks that
-// grow with use, instead of one heap block apiece. A chunk goes back once
-// none of its slots is in use, unless it is the only one with room left
-// (allocations that come and go at a chunk's edge would otherwise make and
-// free it each time); the last one goes once the pool is empty. Safe to use
-// from several threads.
+// KSlotPool: storage for small objects that come by the thousand (every
+// node's user properties, every animated object's curve nodes and curves):
+// slots of one size handed out from chunks that grow with use, instead of one
+// heap block apiece. A chunk goes back once none of its slots is in use,
+// unless it is the only one with room left (allocations that come and go at
+// a chunk's edge would otherwise make and free it each time); the last one
+// goes once the pool is empty. A locked pool is safe to use from several
+// threads; an unlocked one serves one owner at a time.
 //
-// Builds with AddressSanitizer leave the objects on the heap one by one, so
-// that each keeps its own overflow, use-after-free and leak checks.
+// With AddressSanitizer the allocation helpers below leave the objects on
+// the heap one by one, so that each keeps its own overflow, use-after-free
+// and leak checks.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@
 #include <map>
 #include <mutex>
 
-class KFCurveSlotPool {
+class KSlotPool {
 public:
 #if defined(__SANITIZE_ADDRESS__)
     static constexpr bool kPooled = false;
@@ -31,17 +32,19 @@ public:
 #endif
 
     // Slots of at least pSize bytes, aligned for pAlign.
-    KFCurveSlotPool(size_t pSize, size_t pAlign);
+    KSlotPool(size_t pSize, size_t pAlign, bool pLocked = true);
     // Frees the chunks; slots still in use are not destroyed.
-    ~KFCurveSlotPool();
-    KFCurveSlotPool(KFCurveSlotPool const&) = delete;
-    KFCurveSlotPool& operator=(KFCurveSlotPool const&) = delete;
+    ~KSlotPool();
+    KSlotPool(KSlotPool const&) = delete;
+    KSlotPool& operator=(KSlotPool const&) = delete;
 
     // Raw storage for one object; null when memory is out.
     void* Allocate();
     // Gives a slot back (its object already destroyed); false, nothing done,
     // when pSlot is not storage of this pool.
     bool Release(void* pSlot);
+    // Whether pSlot is a slot of this pool in use or given back.
+    bool Owns(void const* pSlot) const;
 
     size_t GetSlotSize() const { return mSlotSize; }
     size_t GetUsedCount() const;
@@ -63,26 +66,45 @@ private:
         Chunk* mNextRoom;
         bool mHasRoomListed;
     };
-    Chunk* FindLocked(void const* pSlot);
+    Chunk* FindLocked(void const* pSlot) const;
     Chunk* NewChunkLocked();
     void ListRoom(Chunk& pChunk);
     void UnlistRoom(Chunk& pChunk);
     void FreeChunkLocked(Chunk& pChunk);
     void FreeChunksLocked();
 
+    // Holds the lock of a locked pool for its scope.
+    class Guard {
+    public:
+        explicit Guard(KSlotPool const& pPool) : mLock(pPool.mLocked ? &pPool.mLock : nullptr) {
+            if (mLock) mLock->lock();
+        }
+        ~Guard() {
+            if (mLock) mLock->unlock();
+        }
+        Guard(Guard const&) = delete;
+        Guard& operator=(Guard const&) = delete;
+
+    private:
+        std::mutex* mLock;
+    };
+
     mutable std::mutex mLock;
+    bool const mLocked;
     size_t const mSlotSize;
     // Chunks by start address: a slot's chunk is found in logarithmic time
     // whatever the number of chunks.
     std::map<uintptr_t, Chunk> mChunks;
     Chunk* mRoom = nullptr;
+    // The chunk a slot was last found in: objects go in runs from one chunk.
+    mutable Chunk* mLastFound = nullptr;
     size_t mUsed = 0;
     size_t mNextChunkSlots = 0;
 };
 
 // The storage of a class's objects of exactly its own size (a derived class
 // of another size uses the heap), for its operator new and delete.
-void* KFCurveSlotAllocate(KFCurveSlotPool& pPool, size_t pSize);
+void* KSlotAllocate(KSlotPool& pPool, size_t pSize);
 // Null instead of failing when memory is out.
-void* KFCurveSlotAllocateNoThrow(KFCurveSlotPool& pPool, size_t pSize);
-void KFCurveSlotFree(KFCurveSlotPool& pPool, void* pBlock, size_t pSize);
+void* KSlotAllocateNoThrow(KSlotPool& pPool, size_t pSize);
+void KSlotFree(KSlotPool& pPool, void* pBlock, size_t pSize);
