@@ -56,27 +56,7 @@ KFCurve::~KFCurve() {
 
 void KFCurve::Destroy(int) { delete this; }
 
-namespace {
-// Never destroyed: curves may outlive every static object.
-KSlotPool& CurveSlots() {
-    static KSlotPool* sPool = new KSlotPool(sizeof(KFCurve), alignof(KFCurve));
-    return *sPool;
-}
-}  // namespace
-
-void* KFCurve::operator new(size_t pSize) { return KSlotAllocate(CurveSlots(), pSize); }
-
-void* KFCurve::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KSlotAllocateNoThrow(CurveSlots(), pSize);
-}
-
-void KFCurve::operator delete(void* pBlock, size_t pSize) { KSlotFree(CurveSlots(), pBlock, pSize); }
-
-// Only reached when a constructor of a nothrow new fails: the size is the
-// class's own.
-void KFCurve::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KSlotFree(CurveSlots(), pBlock, sizeof(KFCurve));
-}
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KFCurve)
 
 KFCurve* KFCurveCreate() { return new KFCurve; }
 

@@ -217,27 +217,7 @@ void KFCurveNode::DestroyTree(KFCurveNode* pNode) {
 
 void KFCurveNode::Destroy(int) { DestroyTree(this); }
 
-namespace {
-// Never destroyed: nodes may outlive every static object.
-KSlotPool& CurveNodeSlots() {
-    static KSlotPool* sPool = new KSlotPool(sizeof(KFCurveNode), alignof(KFCurveNode));
-    return *sPool;
-}
-}  // namespace
-
-void* KFCurveNode::operator new(size_t pSize) { return KSlotAllocate(CurveNodeSlots(), pSize); }
-
-void* KFCurveNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KSlotAllocateNoThrow(CurveNodeSlots(), pSize);
-}
-
-void KFCurveNode::operator delete(void* pBlock, size_t pSize) { KSlotFree(CurveNodeSlots(), pBlock, pSize); }
-
-// Only reached when a constructor of a nothrow new fails: the size is the
-// class's own.
-void KFCurveNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KSlotFree(CurveNodeSlots(), pBlock, sizeof(KFCurveNode));
-}
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KFCurveNode)
 
 void KFCurveNode::ReleaseLayer(KFCurveNode* pNode) {
     if (!pNode) return;

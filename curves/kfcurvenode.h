@@ -25,6 +25,7 @@
 #include <new>
 #include <vector>
 
+#include "kernel/containers/kslotpool.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenodevalues.h"
 #include "kernel/containers/karraytemplate.h"
@@ -149,13 +150,7 @@ public:
     void Destroy(int pLocal = 0);
 
     // Nodes live in a shared slot pool (see kernel/containers/kslotpool.h).
-    static void* operator new(size_t pSize);
-    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
-    static void operator delete(void* pBlock, size_t pSize);
-    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
-    // Placement forms stay available.
-    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
-    static void operator delete(void*, void*) noexcept {}
+    KSLOTPOOL_CLASS_OPERATORS
 
     // ---------------------------------------------------------- copies
     KFCurveNode* CloneTemplate(bool pShareNames = false, bool pCopyCurves = false, bool pEmptyCurves = false,

@@ -207,27 +207,7 @@ KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
     : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
       mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
 
-namespace {
-// Never destroyed: take nodes may outlive every static object.
-KSlotPool& TakeNodeSlots() {
-    static KSlotPool* sPool = new KSlotPool(sizeof(KVynTakeNode), alignof(KVynTakeNode));
-    return *sPool;
-}
-}  // namespace
-
-void* KVynTakeNode::operator new(size_t pSize) { return KSlotAllocate(TakeNodeSlots(), pSize); }
-
-void* KVynTakeNode::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KSlotAllocateNoThrow(TakeNodeSlots(), pSize);
-}
-
-void KVynTakeNode::operator delete(void* pBlock, size_t pSize) { KSlotFree(TakeNodeSlots(), pBlock, pSize); }
-
-// Only reached when a constructor of a nothrow new fails: the size is the
-// class's own.
-void KVynTakeNode::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KSlotFree(TakeNodeSlots(), pBlock, sizeof(KVynTakeNode));
-}
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynTakeNode)
 
 KVynTakeNode::~KVynTakeNode() {
     if (!mRoot) return;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "kernel/containers/kslotpool.h"
 #include "kernel/base/kerror.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/strings/kstring.h"
@@ -63,13 +64,7 @@ public:
 
     // Every animated object holds one per take: they live in a shared slot
     // pool (see kernel/containers/kslotpool.h).
-    static void* operator new(size_t pSize);
-    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;
-    static void operator delete(void* pBlock, size_t pSize);
-    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept;
-    // Placement forms stay available.
-    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; }
-    static void operator delete(void*, void*) noexcept {}
+    KSLOTPOOL_CLASS_OPERATORS
 
     void SetName(char const* pName);
     char const* GetName() const { return mName.c_str(); }

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <new>
 
 class KSlotPool {
 public:
@@ -108,3 +109,32 @@ void* KSlotAllocate(KSlotPool& pPool, size_t pSize);
 // Null instead of failing when memory is out.
 void* KSlotAllocateNoThrow(KSlotPool& pPool, size_t pSize);
 void KSlotFree(KSlotPool& pPool, void* pBlock, size_t pSize);
+
+// A class whose objects live in a slot pool of their own: the declaration in
+// the class, the definitions in one source file (the pool is made on first
+// use and never destroyed, as objects may outlive every static object).
+// Placement forms stay available; a derived class of another size uses the
+// heap.
+#define KSLOTPOOL_CLASS_OPERATORS                                              \
+    static void* operator new(size_t pSize);                                   \
+    static void* operator new(size_t pSize, std::nothrow_t const&) noexcept;   \
+    static void operator delete(void* pBlock, size_t pSize);                   \
+    static void operator delete(void* pBlock, std::nothrow_t const&) noexcept; \
+    static void* operator new(size_t, void* pPlace) noexcept { return pPlace; } \
+    static void operator delete(void*, void*) noexcept {}
+
+// The delete of the nothrow form is only reached when a constructor fails
+// after that new: the size is then the class's own.
+#define KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(pClass)                                                       \
+    static KSlotPool& pClass##Slots() {                                                                   \
+        static KSlotPool* sPool = new KSlotPool(sizeof(pClass), alignof(pClass));                         \
+        return *sPool;                                                                                    \
+    }                                                                                                     \
+    void* pClass::operator new(size_t pSize) { return KSlotAllocate(pClass##Slots(), pSize); }            \
+    void* pClass::operator new(size_t pSize, std::nothrow_t const&) noexcept {                           \
+        return KSlotAllocateNoThrow(pClass##Slots(), pSize);                                              \
+    }                                                                                                     \
+    void pClass::operator delete(void* pBlock, size_t pSize) { KSlotFree(pClass##Slots(), pBlock, pSize); } \
+    void pClass::operator delete(void* pBlock, std::nothrow_t const&) noexcept {                         \
+        KSlotFree(pClass##Slots(), pBlock, sizeof(pClass));                                               \
+    }
