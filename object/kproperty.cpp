@@ -235,27 +235,28 @@ FactsStepKey StepKey(KPropertyFacts const* pFrom, FactsStep pStep, A const& pA, 
 }
 
 FactsStepEntry& StepSlot(FactsStepKey const& pKey) {
-    uint64_t lKey = reinterpret_cast<uintptr_t>(pKey.mFrom);
-    lKey = lKey * 31u + pKey.mStep;
-    for (uint64_t lArg : pKey.mArgs) lKey = lKey * 31u + lArg;
+    // The second word of each argument is a member pointer's adjustment or
+    // zero: the first words tell the steps apart.
+    uint64_t lKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pKey.mFrom)) ^ pKey.mStep;
+    lKey = (lKey ^ (pKey.mArgs[0] * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    lKey ^= pKey.mArgs[2] * 0x165667B19E3779F9ull;
     return gFactsSteps[static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> (64 - kFactsStepBits))];
 }
 
-bool SameStepKey(FactsStepKey const& pA, FactsStepKey const& pB) {
-    return pA.mFrom == pB.mFrom && pA.mStep == pB.mStep && pA.mArgs[0] == pB.mArgs[0] &&
-           pA.mArgs[1] == pB.mArgs[1] && pA.mArgs[2] == pB.mArgs[2] && pA.mArgs[3] == pB.mArgs[3];
+// The record the step found before, or null.
+KPropertyFacts const* FoundStep(FactsStepEntry const& pEntry, FactsStepKey const& pKey) {
+    FactsStepKey const& lKey = pEntry.mKey;
+    bool const lSame = pEntry.mGeneration == gFactsStepGeneration && lKey.mFrom == pKey.mFrom &&
+                       lKey.mStep == pKey.mStep && lKey.mArgs[0] == pKey.mArgs[0] &&
+                       lKey.mArgs[1] == pKey.mArgs[1] && lKey.mArgs[2] == pKey.mArgs[2] &&
+                       lKey.mArgs[3] == pKey.mArgs[3];
+    return lSame ? pEntry.mTo : nullptr;
 }
 
-KPropertyFacts const* FindStep(FactsStepKey const& pKey) {
-    FactsStepEntry const& lEntry = StepSlot(pKey);
-    return lEntry.mGeneration == gFactsStepGeneration && SameStepKey(lEntry.mKey, pKey) ? lEntry.mTo : nullptr;
-}
-
-void NoteStep(FactsStepKey const& pKey, KPropertyFacts const* pTo) {
-    FactsStepEntry& lEntry = StepSlot(pKey);
-    lEntry.mKey = pKey;
-    lEntry.mTo = pTo;
-    lEntry.mGeneration = gFactsStepGeneration;
+void NoteStep(FactsStepEntry& pEntry, FactsStepKey const& pKey, KPropertyFacts const* pTo) {
+    pEntry.mKey = pKey;
+    pEntry.mTo = pTo;
+    pEntry.mGeneration = gFactsStepGeneration;
 }
 
 void FreeFacts(KPropertyFacts* pFacts) {
@@ -401,18 +402,19 @@ void KPropertyInfo::Switch(KPropertyFacts const* pFacts) {
 // found; otherwise the description is built and looked up, and the step
 // remembered unless a sweep meanwhile may have freed the record it started
 // from.
-#define KPROPERTYINFO_STEP(pStep, pA, pB, pBuild)                            \
-    do {                                                                     \
-        FactsStepKey const lStepKey = StepKey(mFacts, pStep, pA, pB);        \
-        if (KPropertyFacts const* lTo = FindStep(lStepKey)) {                \
-            Switch(lTo);                                                     \
-            break;                                                           \
-        }                                                                    \
-        uint32_t const lGeneration = gFactsStepGeneration;                   \
-        KPropertyFacts lFacts = *mFacts;                                     \
-        pBuild;                                                              \
-        Use(lFacts);                                                         \
-        if (lGeneration == gFactsStepGeneration) NoteStep(lStepKey, mFacts); \
+#define KPROPERTYINFO_STEP(pStep, pA, pB, pBuild)                                     \
+    do {                                                                              \
+        FactsStepKey const lStepKey = StepKey(mFacts, pStep, pA, pB);                 \
+        FactsStepEntry& lStepEntry = StepSlot(lStepKey);                              \
+        if (KPropertyFacts const* lTo = FoundStep(lStepEntry, lStepKey)) {            \
+            Switch(lTo);                                                              \
+            break;                                                                    \
+        }                                                                             \
+        uint32_t const lGeneration = gFactsStepGeneration;                            \
+        KPropertyFacts lFacts = *mFacts;                                              \
+        pBuild;                                                                       \
+        Use(lFacts);                                                                  \
+        if (lGeneration == gFactsStepGeneration) NoteStep(lStepEntry, lStepKey, mFacts); \
     } while (false)
 
 void KPropertyInfo::SetBorrowedName(char const* pName) {

@@ -1,6 +1,7 @@
 // The node's channels in every take, its published user properties, the
 // default transform values and visibility.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -100,25 +101,43 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
 }
 
 void KVynNode::PublishProperties() {
-    // What is wrapped already, gathered once: scanned while short (a new
-    // node's fifty, kept on the stack), hashed once it grows past that.
-    size_t const kScanned = 128;
-    KProperty* lWrappedList[kScanned];
+    // What is wrapped already, gathered once: an open-addressed table on the
+    // stack while it holds a new node's fifty (at most half full), a hashed
+    // set once it grows past that.
+    size_t const kTableSize = 256;
+    size_t const kTabled = kTableSize / 2;
+    KProperty* lTable[kTableSize] = {};
     size_t lListed = 0;
     std::unordered_set<KProperty*> lWrappedSet;
+    auto lHome = [](KProperty* pProperty) {
+        uint64_t const lKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pProperty)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(lKey >> 56);
+    };
+    // The slot holding pProperty, or the empty one where it would go.
+    auto lSlot = [&](KProperty* pProperty) -> KProperty*& {
+        size_t i = lHome(pProperty);
+        while (lTable[i] && lTable[i] != pProperty) i = (i + 1) & (kTableSize - 1);
+        return lTable[i];
+    };
     auto lWrapped = [&](KProperty* pProperty) {
         if (!lWrappedSet.empty()) return lWrappedSet.count(pProperty) != 0;
-        return std::find(lWrappedList, lWrappedList + lListed, pProperty) != lWrappedList + lListed;
+        return lSlot(pProperty) == pProperty;
     };
     auto lMarkWrapped = [&](KProperty* pProperty) {
         if (!lWrappedSet.empty()) {
             lWrappedSet.insert(pProperty);
-        } else if (lListed < kScanned) {
-            lWrappedList[lListed++] = pProperty;
-        } else {
-            lWrappedSet.insert(lWrappedList, lWrappedList + lListed);
-            lWrappedSet.insert(pProperty);
+            return;
         }
+        KProperty*& lAt = lSlot(pProperty);
+        if (lAt == pProperty) return;
+        if (lListed < kTabled) {
+            lAt = pProperty;
+            ++lListed;
+            return;
+        }
+        for (KProperty* lKept : lTable)
+            if (lKept) lWrappedSet.insert(lKept);
+        lWrappedSet.insert(pProperty);
     };
     int const lCount = mPropertySet->GetPropertyCount();
     ReservePropertyCount(GetPropertyCount() + lCount);
