@@ -159,36 +159,6 @@ FactsTable& Table() {
 int gParkedFacts = 0;
 int const kParkedFactsFloor = 1024;
 
-// The records last found for descriptions with a borrowed name and no
-// label, by a cheap key of their identity fields: every node of a class sets
-// its properties up through the same few descriptions, and a hit costs a
-// few comparisons instead of hashing the whole description. Emptied when
-// records are freed.
-size_t const kRecentFactsBits = 12;
-size_t const kRecentFactsCount = size_t(1) << kRecentFactsBits;
-KPropertyFacts* gRecentFacts[kRecentFactsCount] = {};
-
-template <class T>
-uint64_t FactsWord(T const& pValue) {
-    uint64_t lWord = 0;
-    memcpy(&lWord, &pValue, sizeof pValue < sizeof lWord ? sizeof pValue : sizeof lWord);
-    return lWord;
-}
-
-bool IsRecentFactsKind(KPropertyFacts const& pFacts) { return !pFacts.mNameOwned && !pFacts.mLabel; }
-
-size_t RecentFactsSlot(KPropertyFacts const& pFacts) {
-    uint64_t lKey = reinterpret_cast<uintptr_t>(pFacts.mName);
-    lKey = lKey * 31u + reinterpret_cast<uintptr_t>(pFacts.mDataType);
-    lKey = lKey * 31u + FactsWord(pFacts.mGetter);
-    lKey = lKey * 31u + FactsWord(pFacts.mTypedGetter);
-    lKey = lKey * 31u + FactsWord(pFacts.mAsStringFunc);
-    lKey = lKey * 31u + FactsWord(pFacts.mMin);
-    lKey = lKey * 31u + FactsWord(pFacts.mMax);
-    lKey = lKey * 31u + static_cast<uint64_t>(pFacts.mType);
-    return static_cast<size_t>((lKey * 0x9E3779B97F4A7C15ull) >> (64 - kRecentFactsBits));
-}
-
 // The record a set-up step led to from a record, by the step and its
 // arguments: every node of a class walks its properties through the same
 // steps from the same records, so a repeated step takes the record it found
@@ -277,7 +247,6 @@ void SweepParkedFacts() {
         }
     }
     gParkedFacts = 0;
-    for (KPropertyFacts*& lRecent : gRecentFacts) lRecent = nullptr;
     // Steps may name freed records.
     if (++gFactsStepGeneration == 0) {
         for (FactsStepEntry& lEntry : gFactsSteps) lEntry.mGeneration = 0;
@@ -292,10 +261,6 @@ KPropertyFacts* TakeFacts(KPropertyFacts* pFound) {
 }
 
 KPropertyFacts const* Acquire(KPropertyFacts const& pFacts) {
-    bool const lRecentKind = IsRecentFactsKind(pFacts);
-    size_t const lSlot = lRecentKind ? RecentFactsSlot(pFacts) : 0;
-    if (lRecentKind && gRecentFacts[lSlot] && SameFacts(*gRecentFacts[lSlot], pFacts))
-        return TakeFacts(gRecentFacts[lSlot]);
     FactsTable& lTable = Table();
     KPropertyFacts lKey = pFacts;
     lKey.mHash = HashOf(pFacts);
@@ -310,7 +275,6 @@ KPropertyFacts const* Acquire(KPropertyFacts const& pFacts) {
         lFound->mRefs = 1;
         lTable.insert(lFound);
     }
-    if (lRecentKind) gRecentFacts[lSlot] = lFound;
     return lFound;
 }
 
