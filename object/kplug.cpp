@@ -459,13 +459,17 @@ bool KPlug::IsConnectedSrc(KPlug* pPlug) const { return FindSrcFromEnd(pPlug) >=
 bool KPlug::IsConnectedDst(KPlug* pPlug) const { return FindDstFromEnd(pPlug) >= 0; }
 
 // A null filter (none registered yet, or the tables are gone) accepts every plug.
-bool KPlug::IsValidSrc(KPlug* pPlug, kConnectionType) const {
+// Nothing held aside means the accept-all filter: no look-up needed.
+bool KPlug::FilterAccepts(KPlug* pPlug) const {
+    if (!(mOwnerWord & kFilterAside)) return true;
     KPlugFilter* const lFilter = GetFilter();
-    return (mFlags & kFlagAcceptSrc) && (!lFilter || lFilter->Is(pPlug));
+    return !lFilter || lFilter->Is(pPlug);
+}
+bool KPlug::IsValidSrc(KPlug* pPlug, kConnectionType) const {
+    return (mFlags & kFlagAcceptSrc) && FilterAccepts(pPlug);
 }
 bool KPlug::IsValidDst(KPlug* pPlug, kConnectionType) const {
-    KPlugFilter* const lFilter = GetFilter();
-    return (mFlags & kFlagAcceptDst) && (!lFilter || lFilter->Is(pPlug));
+    return (mFlags & kFlagAcceptDst) && FilterAccepts(pPlug);
 }
 bool KPlug::RequestValidSrc(KPlug* pPlug, kConnectionType pType) {
     return IsValidSrc(pPlug, pType) && Send(this, kPlugRequestSrc, -1, pPlug, pType, nullptr);

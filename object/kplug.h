@@ -286,6 +286,8 @@ private:
     int DisconnectAll(bool pSrcSide, KPlugFilter* pFilter, bool pUseFilter);
     bool IsOwnedSubPlug() const { return (mFlags & kFlagOwned) && LiveOwner(); }
     KPlug* LiveOwner() const { return OwnerHdl().Get(); }
+    // Whether this plug's filter lets pPlug connect.
+    bool FilterAccepts(KPlug* pPlug) const;
     HdlKPlug OwnerHdl() const {
         return HdlKPlug(mOwnerId, reinterpret_cast<KHdlSlot*>(mOwnerWord & ~kOwnerMarks));
     }
