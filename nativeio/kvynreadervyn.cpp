@@ -287,17 +287,7 @@ void KVynReaderVyn::PublishKVynProperties(KVynObject& pObject) {
     int const lCount = lHandler->GetPropertyCount();
     // Most objects published their properties in the handler's order when
     // they were made and the file added none: then there is nothing to do.
-    {
-        int i = 0;
-        if (lCount <= pObject.GetPropertyCount()) {
-            for (; i < lCount; ++i) {
-                KVynUserProperty* lUser = pObject.GetProperty(i);
-                KProperty* lProperty = lHandler->GetProperty(i);
-                if (!lProperty || !lUser || lUser->GetKProperty() != lProperty) break;
-            }
-        }
-        if (i == lCount) return;
-    }
+    if (pObject.ListsHandlerInOrder()) return;
     // The kernel properties already wrapped, sorted once so each test is a
     // search (a fresh object has none: nothing is allocated then). A
     // property the handler lists twice is wrapped once.

@@ -166,6 +166,13 @@ struct KObjectEntityHooks {
 void KObject_SetEntityHooks(KObjectEntityHooks const* pHooks);
 KObjectEntityHooks const* KObject_GetEntityHooks();
 
+// Called with an object just before one of its properties leaves its list
+// one at a time (not in the teardown of the object itself), so a layer
+// above that counts on the object's first properties by position can act
+// first. One hook; null for none.
+using KPropertyLeaveHook = void (*)(KObject& pObject);
+void KObject_SetPropertyLeaveHook(KPropertyLeaveHook pHook);
+
 // The event record handed to an object's callbacks on changes of its tree.
 class KObjectTreeEvent : public KEventBase {
 public:

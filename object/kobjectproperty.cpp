@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "kernel/base/kvirtualtable.h"
 #include "object/kdatatype.h"
 #include "object/kobject.h"
 #include "object/kplugdeathwatch.h"
@@ -50,28 +51,15 @@ bool IsSilent(KProperty const* pProperty) {
 // Objects may be made on several threads; every one stores the same value.
 std::atomic<void const* const*> gKObjectTable{nullptr};
 
-void const* const* TableOf(void const* pObject) {
-    void const* const* lTable;
-    memcpy(&lTable, pObject, sizeof lTable);
-    return lTable;
+std::atomic<KPropertyLeaveHook> gPropertyLeaveHook{nullptr};
+
+void PropertyLeaving(KObject& pObject) {
+    if (KPropertyLeaveHook const lHook = gPropertyLeaveHook.load(std::memory_order_relaxed)) lHook(pObject);
 }
 
-// Does pTable hold KObject's own version of pFunction. Under the Itanium
-// C++ ABI (g++ and clang on x86 and x86-64) a pointer to a virtual member
-// function holds one plus the byte offset of its slot; anything else reads
-// as overridden.
 template <class F>
 bool KeepsOwn(void const* const* pTable, F pFunction) {
-    struct {
-        uintptr_t mPtr;
-        ptrdiff_t mAdjust;
-    } lRep;
-    static_assert(sizeof(F) == sizeof(lRep), "a pointer to member function is two words");
-    memcpy(&lRep, &pFunction, sizeof lRep);
-    void const* const* const lOwn = gKObjectTable.load(std::memory_order_relaxed);
-    if (!lOwn || (lRep.mPtr & 1u) == 0 || lRep.mAdjust != 0) return false;
-    size_t const lSlot = (lRep.mPtr - 1) / sizeof(void*);
-    return pTable[lSlot] == lOwn[lSlot];
+    return KKeepsVirtual(gKObjectTable.load(std::memory_order_relaxed), pTable, pFunction);
 }
 
 // Does pList hold no pointer twice. Open addressing in a table at least
@@ -141,12 +129,16 @@ KString KObject::MakeUniquePropertyName(char const* pName) const {
     }
 }
 
+void KObject_SetPropertyLeaveHook(KPropertyLeaveHook pHook) {
+    gPropertyLeaveHook.store(pHook, std::memory_order_relaxed);
+}
+
 void KObject::NoteOwnTable() {
-    if (!gKObjectTable.load(std::memory_order_relaxed)) gKObjectTable.store(TableOf(this), std::memory_order_relaxed);
+    if (!gKObjectTable.load(std::memory_order_relaxed)) gKObjectTable.store(KVirtualTableOf(this), std::memory_order_relaxed);
 }
 
 bool KObject::HasOwnPropertyTeardown() const {
-    void const* const* lTable = TableOf(this);
+    void const* const* lTable = KVirtualTableOf(this);
     if (lTable == gKObjectTable.load(std::memory_order_relaxed)) return true;
     return KeepsOwn(lTable, &KObject::PropertyIndexDestroy) && KeepsOwn(lTable, &KObject::PropertyIndexRemoveFromList) &&
            KeepsOwn(lTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(lTable, &KObject::PropertyNotify);
@@ -248,6 +240,8 @@ bool KObject::PropertyRemoveFromList(KProperty* pProperty) {
 }
 
 bool KObject::PropertyIndexRemoveFromList(int pIndex) {
+    if (!GetProperty(pIndex)) return true;
+    PropertyLeaving(*this);
     KProperty* lProperty = GetProperty(pIndex);
     if (!lProperty) return true;
     bool const lDynamic = lProperty->IsDynamic();
@@ -273,7 +267,10 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
 void KObject::PropertyForget(KProperty* pProperty) {
     if (mProperties.empty()) return;  // the usual case in a teardown
     if (pProperty == gListedOnce.mJustRemoved && ListedOnceHolds(this)) return;
-    int const lIndex = GetPropertyIndex(pProperty);
+    int lIndex = GetPropertyIndex(pProperty);
+    if (lIndex < 0) return;
+    PropertyLeaving(*this);
+    lIndex = GetPropertyIndex(pProperty);
     if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
 }
 

@@ -82,10 +82,12 @@ KVynNode::KVynNode(KVynSdkManager& pManager, char const* pName)
     Init();
     SetVisibility(true);
     SetShadingMode(eLightShading);
-    PublishProperties();
+    if (!OweOwnProperties()) PublishProperties();
 }
 
 KVynNode::~KVynNode() {
+    // Whatever is owed is made while the properties are there to wrap.
+    Settle();
     ClearCharacterSlots();
     delete mLimits;
     mLimits = nullptr;
@@ -104,6 +106,7 @@ KVynNode::~KVynNode() {
 
 void KVynNode::Destruct() {
     if (mDestructed) return;
+    Settle();
     mDestructed = true;
     LeaveEntity();
     mPropertySet->Destruct();

@@ -372,6 +372,14 @@ private:
     // The cached "Lcl Translation", "Lcl Rotation", "Lcl Scaling" and
     // "Visibility" user properties; found by name when not cached.
     KVynUserProperty* GetTransformUserProperty(int pWhich);
+    // A new wrapper of one of those four names is cached unless one is.
+    void NoteTransformUserProperty(KVynUserProperty* pProperty);
+    // A new node's own wrappers are owed rather than made when that is
+    // sure to come out the same; false when they must be made now.
+    bool OweOwnProperties();
+    static void PayOwnProperties(KVynObject& pObject, int32_t pCount, uint64_t pSerial);
+    // Before a property leaves a set whose node owes its wrappers.
+    static void PropertyLeavingSet(KObject& pObject);
     // Attribute kind and the multi-layer/multi-take rules.
     void ApplyAttributeModes();
     // The set as it reads, without making the pair: a fresh set when the

@@ -154,10 +154,61 @@ void KVynNode::PublishProperties() {
     }
 }
 
+bool KVynNode::OweOwnProperties() {
+    KVynPropertyHandler* const lHandler = GetPropertyHandler();
+    if (!lHandler || lHandler != mPropertySet || KVynObject::GetPropertyCount() != 0) return false;
+    // Publishing would add each wrapper with PropertyAdded. While the
+    // default take is pending and the only one, that does no more for the
+    // set's own properties than mark the animatable ones animated: that is
+    // done now, the rest waits for the first look at the list.
+    if (!IsDefaultTakePending() || GetTakeNodeCount() != 1) return false;
+    int const lCount = lHandler->GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = lHandler->GetProperty(i);
+        if (!lProperty || lProperty->GetOwnerObject() != static_cast<KObject*>(lHandler)) return false;
+    }
+    if (!OweProperties(&KVynNode::PayOwnProperties, lCount)) return false;
+    static bool const sHooked = (KObject_SetPropertyLeaveHook(&KVynNode::PropertyLeavingSet), true);
+    (void)sHooked;
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = lHandler->GetProperty(i);
+        if (KVynUserProperty::GetFlagOf(lProperty, KVynUserProperty::kAnimatable))
+            lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+    }
+    return true;
+}
+
+void KVynNode::PayOwnProperties(KVynObject& pObject, int32_t pCount, uint64_t pSerial) {
+    KVynNode& lNode = static_cast<KVynNode&>(pObject);
+    KVynNodeProperties* const lSet = lNode.mPropertySet;
+    if (!lSet) return;
+    KVynSdkManager& lManager = lNode.GetSdkManager();
+    int const lCount = std::min(static_cast<int>(pCount), lSet->GetPropertyCount());
+    lNode.ReservePropertyCount(lCount);
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = lSet->GetProperty(i);
+        if (!lProperty) continue;
+        KVynUserProperty* lUser = lManager.CreateOwedUserProperty(lProperty, pSerial + static_cast<uint64_t>(i));
+        if (!lUser) continue;
+        lNode.AppendOwedProperty(lUser);
+        lNode.NoteTransformUserProperty(lUser);
+        lUser->SetPropertyHandler(lSet);
+    }
+}
+
+void KVynNode::PropertyLeavingSet(KObject& pObject) {
+    if (!pObject.Is(KVynNodeProperties::StaticClassId())) return;
+    if (KVynNode* lNode = static_cast<KVynNodeProperties&>(pObject).GetKVynNode()) lNode->Settle();
+}
+
 void KVynNode::PropertyAdded(KVynUserProperty* pProperty) {
     if (!pProperty) return;
     if (!pProperty->GetKProperty()) mPropertySet->CreateKProperty(pProperty);
     KVynTakeNodeContainer::PropertyAdded(pProperty);
+    NoteTransformUserProperty(pProperty);
+}
+
+void KVynNode::NoteTransformUserProperty(KVynUserProperty* pProperty) {
     // A later user property of one of the four names does not replace the
     // first: look-ups by name find the first too.
     KProperty* lKProperty = pProperty->GetKProperty();

@@ -1,11 +1,13 @@
 #include "scene/kvynobject.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "object/kproperty.h"
+#include "scene/kvynpropertyhandler.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
@@ -14,6 +16,7 @@ KVynObject::KVynObject(KVynSdkManager& pManager, char const* pName)
     : mName(pName ? pName : ""), mManager(pManager) {}
 
 KVynObject::~KVynObject() {
+    ForgiveProperties();
     // No entity keeps a reference to an object that is gone.
     mManager.ObjectDestroyed(*this);
 }
@@ -87,7 +90,32 @@ struct KVynObject::PropertyIndex {
     uint32_t mChanges = 0;
 };
 
+bool KVynObject::OweProperties(void (*pPay)(KVynObject&, int32_t, uint64_t), int32_t pCount) {
+    if (mOwed || !pPay || pCount <= 0 || !mManager.MakesOwnUserProperties()) return false;
+    mOwed = pPay;
+    mOwedCount = pCount;
+    mOwedSerial = mManager.TakeUserPropertySerials(static_cast<uint32_t>(pCount));
+    mOwedAt = mManager.AddDebtor(this);
+    return true;
+}
+
+void KVynObject::ForgiveProperties() {
+    if (!mOwed) return;
+    mOwed = nullptr;
+    if (KVynObject* lMoved = mManager.RemoveDebtor(mOwedAt)) lMoved->mOwedAt = mOwedAt;
+    mOwedAt = -1;
+}
+
+void KVynObject::Pay() const {
+    void (*const lPay)(KVynObject&, int32_t, uint64_t) = mOwed;
+    KVynObject& lThis = const_cast<KVynObject&>(*this);
+    // Off the books first: the list is looked at while it is paid.
+    lThis.ForgiveProperties();
+    lPay(lThis, mOwedCount, mOwedSerial);
+}
+
 bool KVynObject::HasProperty(KVynUserProperty* pProperty) const {
+    Settle();
     if (mPropertyIndex) return mPropertyIndex->mMembers.count(pProperty) != 0;
     return mUserProperties.Find(pProperty) >= 0;
 }
@@ -98,11 +126,21 @@ void KVynObject::AddProperty(KVynUserProperty* pProperty) {
 }
 
 void KVynObject::AddNewProperty(KVynUserProperty* pProperty) {
+    Settle();
     if (pProperty) AppendProperty(pProperty);
+}
+
+void KVynObject::AppendOwedProperty(KVynUserProperty* pProperty) {
+    if (pProperty && mUserProperties.Add(pProperty) >= 0) ListProperty(pProperty);
 }
 
 void KVynObject::AppendProperty(KVynUserProperty* pProperty) {
     if (mUserProperties.Add(pProperty) < 0) return;
+    ListProperty(pProperty);
+    PropertyAdded(pProperty);
+}
+
+void KVynObject::ListProperty(KVynUserProperty* pProperty) {
     if (mPropertyIndex) {
         mPropertyIndex->mMembers.insert(pProperty);
     } else if (mUserProperties.GetCount() > kScannedPropertyCount) {
@@ -110,15 +148,16 @@ void KVynObject::AppendProperty(KVynUserProperty* pProperty) {
         mPropertyIndex->mMembers.reserve(static_cast<size_t>(mUserProperties.GetCount()) * 2);
         for (int i = 0; i < mUserProperties.GetCount(); ++i) mPropertyIndex->mMembers.insert(mUserProperties[i]);
     }
-    PropertyAdded(pProperty);
 }
 
 void KVynObject::ReservePropertyCount(int pCount) {
+    Settle();
     if (pCount > mUserProperties.GetCapacity()) mUserProperties.Reserve(pCount);
 }
 
 void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
     if (!pProperty) return;
+    Settle();
     int const lIndex = mUserProperties.Find(pProperty);
     if (lIndex < 0) return;
     mUserProperties.RemoveAt(lIndex);
@@ -133,17 +172,27 @@ void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
 
 int KVynObject::GetPropertyCount(KVynUserProperty::EFlags pFlag) const {
     int lCount = 0;
+    if (mOwed) {
+        // The owed wrappers would read their kernel properties' flags.
+        KVynPropertyHandler* lHandler = const_cast<KVynObject*>(this)->GetPropertyHandler();
+        int const lOwed = lHandler ? std::min(mOwedCount, lHandler->GetPropertyCount()) : 0;
+        for (int i = 0; i < lOwed; ++i)
+            if (KVynUserProperty::GetFlagOf(lHandler->GetProperty(i), pFlag)) ++lCount;
+        return lCount;
+    }
     for (int i = 0; i < mUserProperties.GetCount(); ++i)
         if (mUserProperties[i]->GetFlag(pFlag)) ++lCount;
     return lCount;
 }
 
 KVynUserProperty* KVynObject::GetProperty(int pIndex) const {
+    Settle();
     return mUserProperties.ValidateIndex(pIndex) ? mUserProperties[pIndex] : nullptr;
 }
 
 KVynUserProperty* KVynObject::GetProperty(KProperty* pProperty) const {
     if (!pProperty) return nullptr;
+    Settle();
     for (int i = 0; i < mUserProperties.GetCount(); ++i)
         if (*mUserProperties[i] == pProperty) return mUserProperties[i];
     return nullptr;
@@ -151,6 +200,7 @@ KVynUserProperty* KVynObject::GetProperty(KProperty* pProperty) const {
 
 KVynUserProperty* KVynObject::FindPropertyByName(char const* pName) const {
     if (!pName) return nullptr;
+    Settle();
     if (!mPropertyIndex) {
         for (int i = 0; i < mUserProperties.GetCount(); ++i)
             if (mUserProperties[i]->GetName() == pName) return mUserProperties[i];
@@ -170,6 +220,22 @@ KVynUserProperty* KVynObject::FindPropertyByName(char const* pName) const {
     }
     auto lIt = lIndex.mFirst.find(std::string(pName));
     return lIt == lIndex.mFirst.end() ? nullptr : lIt->second;
+}
+
+bool KVynObject::ListsHandlerInOrder() const {
+    KVynPropertyHandler* lHandler = const_cast<KVynObject*>(this)->GetPropertyHandler();
+    if (!lHandler) return false;
+    int const lCount = lHandler->GetPropertyCount();
+    // The owed wrappers are those of the handler's first properties, in
+    // its order, and nothing else is listed until they are made.
+    if (mOwed) return lCount == mOwedCount;
+    if (lCount > mUserProperties.GetCount()) return false;
+    for (int i = 0; i < lCount; ++i) {
+        KVynUserProperty* lUser = mUserProperties[i];
+        KProperty* lProperty = lHandler->GetProperty(i);
+        if (!lProperty || !lUser || lUser->GetKProperty() != lProperty) return false;
+    }
+    return true;
 }
 
 }  // namespace vynsdk_400

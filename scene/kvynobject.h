@@ -21,6 +21,7 @@ namespace vynsdk_400 {
 class KVynSdkManager;
 class KVynPropertyHandler;
 
+
 class KVynObject : public KVynPlug {
 public:
     // The prefix of each value is GetDefaultNameSpacePrefix's; several
@@ -78,7 +79,10 @@ public:
     // ---- User property list (in the order added; not owned)
     void AddProperty(KVynUserProperty* pProperty);
     void RemoveProperty(KVynUserProperty* pProperty);
-    int GetPropertyCount() const { return mUserProperties.GetCount(); }
+    int GetPropertyCount() const {
+        Settle();
+        return mUserProperties.GetCount();
+    }
     // Room for pCount entries, for a caller about to add many.
     void ReservePropertyCount(int pCount);
     int GetPropertyCount(KVynUserProperty::EFlags pFlag) const;
@@ -87,6 +91,16 @@ public:
     KVynUserProperty* GetProperty(KProperty* pProperty) const;
     // The first entry of exactly that name (case counts).
     KVynUserProperty* FindPropertyByName(char const* pName) const;
+    // Whether the list begins with the wrappers of every property of the
+    // handler, in the handler's order; answered without making owed ones.
+    bool ListsHandlerInOrder() const;
+    // Makes the wrappers the object owes, if any.
+    void Settle() const {
+        if (mOwed) Pay();
+    }
+    // Forgets the debt without paying: the object is going and nobody
+    // looked at its list.
+    void ForgiveProperties();
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 
@@ -95,9 +109,24 @@ protected:
     // no membership check.
     void AddNewProperty(KVynUserProperty* pProperty);
 
+    // Most objects' own wrappers are never looked at: a class may owe the
+    // wrappers of its handler's first pCount properties, and pPay makes
+    // them when the list is first looked at (handed the count and the
+    // creation serial of the first: each wrapper takes its place in the
+    // manager's order as if it had been made with the object). Until then the list is empty
+    // and the handler's list keeps those first properties (anything that
+    // takes one off pays first). False when the manager makes its user
+    // properties its own way: they are made at once then.
+    bool OweProperties(void (*pPay)(KVynObject&, int32_t, uint64_t), int32_t pCount);
+    // The owed wrappers join the list without PropertyAdded: the class did
+    // its part when it owed them.
+    void AppendOwedProperty(KVynUserProperty* pProperty);
+
 private:
     KVynObject(KVynObject const&) = delete;
     void AppendProperty(KVynUserProperty* pProperty);
+    void ListProperty(KVynUserProperty* pProperty);
+    void Pay() const;
 
     KName mName;
     KArrayTemplate<KVynUserProperty*> mUserProperties;
@@ -108,6 +137,10 @@ private:
     struct PropertyIndex;
     bool HasProperty(KVynUserProperty* pProperty) const;
     mutable std::unique_ptr<PropertyIndex> mPropertyIndex;
+    void (*mOwed)(KVynObject&, int32_t, uint64_t) = nullptr;
+    int32_t mOwedCount = 0;
+    int32_t mOwedAt = -1;  // place in the manager's list of debtors
+    uint64_t mOwedSerial = 0;
     KVynSdkManager& mManager;
 };
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "kernel/base/kbaselib.h"
+#include "kernel/base/kvirtualtable.h"
 #include "attributes/kvynentity.h"
 #include "kernel/strings/krenamingstrategy.h"
 #include "object/khdlmanager.h"
@@ -349,6 +350,11 @@ bool KVynSdkManager::UserPropertyNames::Current() const {
     return mBuilt && mChanges == KPropertyInfo::GetNameChangeCount();
 }
 
+void KVynSdkManager::UserPropertyNames::Bucket::Add(KVynUserProperty* pProperty) {
+    mEntries.push_back(pProperty);
+    if (!mFirst || pProperty->mSerial < mFirst->mSerial) mFirst = pProperty;
+}
+
 KVynUserProperty* KVynSdkManager::UserPropertyNames::Find(PointerList const& pList, char const* pName) {
     if (!Current()) {
         mBuckets.clear();
@@ -356,28 +362,33 @@ KVynUserProperty* KVynSdkManager::UserPropertyNames::Find(PointerList const& pLi
         int const lCount = pList.Count();
         for (int i = 0; i < lCount; ++i) {
             KVynUserProperty* lProperty = static_cast<KVynUserProperty*>(pList.Get(i));
-            mBuckets[std::string(lProperty->GetName().ToChars())].push_back(lProperty);
+            mBuckets[std::string(lProperty->GetName().ToChars())].Add(lProperty);
         }
         mBuilt = true;
     }
     auto lIt = mBuckets.find(std::string(pName));
-    return lIt == mBuckets.end() || lIt->second.empty() ? nullptr : lIt->second.front();
+    return lIt == mBuckets.end() ? nullptr : lIt->second.mFirst;
 }
 
 void KVynSdkManager::UserPropertyNames::Added(KVynUserProperty* pProperty) {
-    // New properties come last in the list.
-    if (Current()) mBuckets[std::string(pProperty->GetName().ToChars())].push_back(pProperty);
+    if (Current()) mBuckets[std::string(pProperty->GetName().ToChars())].Add(pProperty);
 }
 
 void KVynSdkManager::UserPropertyNames::Removed(KVynUserProperty* pProperty) {
     if (!Current()) return;
     auto lIt = mBuckets.find(std::string(pProperty->GetName().ToChars()));
     if (lIt != mBuckets.end()) {
-        std::vector<KVynUserProperty*>& lBucket = lIt->second;
-        auto lAt = std::find(lBucket.begin(), lBucket.end(), pProperty);
-        if (lAt != lBucket.end()) {
-            lBucket.erase(lAt);
-            if (lBucket.empty()) mBuckets.erase(lIt);
+        Bucket& lBucket = lIt->second;
+        auto lAt = std::find(lBucket.mEntries.begin(), lBucket.mEntries.end(), pProperty);
+        if (lAt != lBucket.mEntries.end()) {
+            lBucket.mEntries.erase(lAt);
+            if (lBucket.mEntries.empty()) {
+                mBuckets.erase(lIt);
+            } else if (lBucket.mFirst == pProperty) {
+                lBucket.mFirst = nullptr;
+                for (KVynUserProperty* lEntry : lBucket.mEntries)
+                    if (!lBucket.mFirst || lEntry->mSerial < lBucket.mFirst->mSerial) lBucket.mFirst = lEntry;
+            }
             return;
         }
     }
@@ -398,6 +409,7 @@ KVynSdkManager::KVynSdkManager()
       mMaterialRenamingStrategy(nullptr),
       mTextureRenamingStrategy(nullptr),
       mUserPropertyPool(sizeof(KVynUserProperty), alignof(KVynUserProperty), false),
+      mOwnTable(KVirtualTableOf(this)),
       mError(kManagerErrorTexts, eErrorCount) {
     HoldLibraryCount();
     if (gsManagerRefCount == 0) KBaseLib_Init();
@@ -456,8 +468,8 @@ KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(char const* pName, char
                                                          char const* pLabel) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pName, pTypeName, pLabel);
     if (lProperty) {
-        mUserProperties.Add(lProperty);
-        mUserPropertyNames.Added(lProperty);
+        lProperty->mSerial = mNextUserSerial++;
+        Registered(lProperty);
     }
     return lProperty;
 }
@@ -465,10 +477,47 @@ KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(char const* pName, char
 KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(KProperty* pProperty) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pProperty);
     if (lProperty) {
-        mUserProperties.Add(lProperty);
-        mUserPropertyNames.Added(lProperty);
+        lProperty->mSerial = mNextUserSerial++;
+        Registered(lProperty);
     }
     return lProperty;
+}
+
+KVynUserProperty* KVynSdkManager::CreateOwedUserProperty(KProperty* pProperty, uint64_t pSerial) {
+    KVynUserProperty* lProperty = AllocateKVynUserProperty(pProperty);
+    if (lProperty) {
+        lProperty->mSerial = pSerial;
+        Registered(lProperty);
+    }
+    return lProperty;
+}
+
+void KVynSdkManager::Registered(KVynUserProperty* pProperty) {
+    mUserProperties.Add(pProperty);
+    mUserPropertyNames.Added(pProperty);
+}
+
+bool KVynSdkManager::MakesOwnUserProperties() const {
+    using Allocator = KVynUserProperty* (KVynSdkManager::*)(KProperty*);
+    return KKeepsVirtual(mOwnTable, KVirtualTableOf(this),
+                         static_cast<Allocator>(&KVynSdkManager::AllocateKVynUserProperty));
+}
+
+int32_t KVynSdkManager::AddDebtor(KVynObject* pObject) {
+    mDebtors.push_back(pObject);
+    return static_cast<int32_t>(mDebtors.size() - 1);
+}
+
+KVynObject* KVynSdkManager::RemoveDebtor(int32_t pAt) {
+    if (pAt < 0 || static_cast<size_t>(pAt) >= mDebtors.size()) return nullptr;
+    KVynObject* const lLast = mDebtors.back();
+    mDebtors[static_cast<size_t>(pAt)] = lLast;
+    mDebtors.pop_back();
+    return static_cast<size_t>(pAt) < mDebtors.size() ? lLast : nullptr;
+}
+
+void KVynSdkManager::PayDebtors() {
+    while (!mDebtors.empty()) mDebtors.back()->Settle();
 }
 
 KVynThumbnail* KVynSdkManager::CreateKVynThumbnail() {
@@ -537,7 +586,12 @@ void KVynSdkManager::DeleteNode(KVynNode* pNode) {
     delete pNode;
 }
 
-void KVynSdkManager::DeleteNodeEntry(void* pNode) { DeleteNode(static_cast<KVynNode*>(pNode)); }
+void KVynSdkManager::DeleteNodeEntry(void* pNode) {
+    // The whole manager is going: wrappers nobody asked for stay unmade.
+    KVynNode* lNode = static_cast<KVynNode*>(pNode);
+    lNode->ForgiveProperties();
+    DeleteNode(lNode);
+}
 
 bool KVynSdkManager::DestroyKVynScene(KVynScene* pScene, bool pRecursive) {
     if (!mScenes.Contains(pScene)) {
@@ -561,7 +615,10 @@ bool KVynSdkManager::DestroyKVynNode(KVynNode* pNode, bool pRecursive) {
 }
 
 bool KVynSdkManager::DestroyNodeTree(KVynNode* pNode, bool pRecursive) {
+    // A destroyed node's wrappers stay with the manager (reading as
+    // unlinked), as if made with the node.
     if (!pRecursive) {
+        pNode->Settle();
         DeleteNode(pNode);
         return true;
     }
@@ -594,6 +651,7 @@ bool KVynSdkManager::DestroyNodeTree(KVynNode* pNode, bool pRecursive) {
         lStack.pop_back();
         if (KVynNodeAttribute* lAttribute = lNode->GetNodeAttribute())
             if (!DestroyKVynNodeAttribute(lAttribute)) lResult = false;
+        lNode->Settle();
         DeleteNode(lNode);
     }
     return lResult;
@@ -667,6 +725,7 @@ KVynPose* KVynSdkManager::FindKVynPose(char const* pName) {
 
 KVynUserProperty* KVynSdkManager::FindKVynUserProperty(char const* pName) {
     if (!pName) return nullptr;
+    PayDebtors();
     return mUserPropertyNames.Find(mUserProperties, pName);
 }
 

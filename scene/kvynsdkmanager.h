@@ -221,8 +221,28 @@ protected:
     KRenamingStrategy* mTextureRenamingStrategy;
 
 private:
+    friend class KVynObject;
+    friend class KVynNode;
     KVynSdkManager(KVynSdkManager const&) = delete;
     KVynSdkManager& operator=(KVynSdkManager const&) = delete;
+
+    // Objects owing their own wrappers (KVynObject::OweProperties). Owing
+    // is allowed only while this manager's class keeps the allocator of
+    // wrapped kernel properties: an override sees every call when it
+    // happens.
+    bool MakesOwnUserProperties() const;
+    uint64_t TakeUserPropertySerials(uint32_t pCount) {
+        uint64_t const lFirst = mNextUserSerial;
+        mNextUserSerial += pCount;
+        return lFirst;
+    }
+    int32_t AddDebtor(KVynObject* pObject);
+    // The object moved into the freed place, if any.
+    KVynObject* RemoveDebtor(int32_t pAt);
+    // Every owed wrapper made, before a look-up that must see them all.
+    void PayDebtors();
+    KVynUserProperty* CreateOwedUserProperty(KProperty* pProperty, uint64_t pSerial);
+    void Registered(KVynUserProperty* pProperty);
 
     // Pointers in creation order; removal leaves a hole closed by the next
     // indexed read, so registration checks and removals cost no search.
@@ -317,9 +337,10 @@ private:
         std::unordered_map<KVynObject const*, Named> mNames;
     };
 
-    // The user properties by current name, each bucket in list order; made
-    // when first asked, kept while no property name anywhere changed (a
-    // kernel property can be renamed without telling its wrapper).
+    // The user properties by current name; made when first asked, kept
+    // while no property name anywhere changed (a kernel property can be
+    // renamed without telling its wrapper). Each bucket knows its first
+    // by creation serial: owed wrappers are listed late but rank early.
     class UserPropertyNames {
     public:
         KVynUserProperty* Find(PointerList const& pList, char const* pName);
@@ -328,8 +349,13 @@ private:
         void Clear();
 
     private:
+        struct Bucket {
+            std::vector<KVynUserProperty*> mEntries;
+            KVynUserProperty* mFirst = nullptr;
+            void Add(KVynUserProperty* pProperty);
+        };
         bool Current() const;
-        std::unordered_map<std::string, std::vector<KVynUserProperty*>> mBuckets;
+        std::unordered_map<std::string, Bucket> mBuckets;
         uint32_t mChanges = 0;
         bool mBuilt = false;
     };
@@ -428,6 +454,12 @@ private:
     KSlotPool mUserPropertyPool;
     // Creation serials of the named kinds: they order same-named objects.
     uint64_t mNextSerial = 0;
+    // Creation serials of the user properties, owed ones included.
+    uint64_t mNextUserSerial = 0;
+    std::vector<KVynObject*> mDebtors;
+    // This class's own table of virtual operations, as its constructor
+    // sees it.
+    void const* const* mOwnTable;
 
     KError mError;
 };

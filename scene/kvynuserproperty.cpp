@@ -160,12 +160,15 @@ void KVynUserProperty::ModifyFlag(EFlags pFlags, bool pOn) {
     }
 }
 
+bool KVynUserProperty::GetFlagOf(KProperty* pProperty, EFlags pFlag) {
+    if (!pProperty) return false;
+    for (FlagPair const& lPair : kFlagPairs)
+        if (pFlag == lPair.mUserBit) return pProperty->GetFlag(lPair.mInfoFlag);
+    return false;
+}
+
 bool KVynUserProperty::GetFlag(EFlags pFlag) const {
-    if (KProperty* lProperty = GetKProperty()) {
-        for (FlagPair const& lPair : kFlagPairs)
-            if (pFlag == lPair.mUserBit) return lProperty->GetFlag(lPair.mInfoFlag);
-        return false;
-    }
+    if (KProperty* lProperty = GetKProperty()) return GetFlagOf(lProperty, pFlag);
     return mDescription && (mDescription->mFlags & pFlag) != 0;
 }
 

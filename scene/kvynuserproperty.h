@@ -75,6 +75,8 @@ public:
     void ModifyFlag(EFlags pFlags, bool pOn);
     // Linked: only the single bits are recognised. Detached: any bit set.
     bool GetFlag(EFlags pFlag) const;
+    // The flag as a wrapper linked to pProperty reads it; false for null.
+    static bool GetFlagOf(KProperty* pProperty, EFlags pFlag);
 
     // ---- Default value. Setters do nothing while detached; a setter that
     // wrote tells the handler (DefaultValueChanged). Getters leave their
@@ -107,6 +109,7 @@ public:
 
 private:
     friend class KVynPropertyHandler;
+    friend class KVynSdkManager;
 
     struct Description {
         KString mName;
@@ -136,6 +139,8 @@ private:
     int32_t mHandlerId = 0;
     Description* mDescription;
     KVynSdkManager* mManager;
+    // Its place in the manager's creation order.
+    uint64_t mSerial = 0;
 };
 
 // The user type of a type name: exact match, case counts; 0 for null or an
