@@ -216,7 +216,8 @@ MStatus VynVeskExport::ExportUserProperties(VynVeskNode& pNode, MFnTransform& pT
     KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
     if (!pNode.GetNodeAttribute() || !lTake || !lTake->GetKFCurveNode()) return MStatus::kSuccess;
     KFCurveNode* lTarget = lTake->GetKFCurveNode();
-    for (int i = 0; i < pNode.GetPropertyCount(); ++i) {
+    int const lCount = pNode.GetPropertyCount(KVynUserProperty::kUser) > 0 ? pNode.GetPropertyCount() : 0;
+    for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
         if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;
         KFCurveNode* lChannel = lTarget->FindRecursive(lProperty->GetName().ToChars());

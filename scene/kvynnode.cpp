@@ -86,8 +86,9 @@ KVynNode::KVynNode(KVynSdkManager& pManager, char const* pName)
 }
 
 KVynNode::~KVynNode() {
-    // Whatever is owed is made while the properties are there to wrap.
-    Settle();
+    // Wrappers nobody asked for are never made: a node going away
+    // forgives them before its properties go.
+    ForgiveProperties();
     ClearCharacterSlots();
     delete mLimits;
     mLimits = nullptr;
@@ -106,7 +107,7 @@ KVynNode::~KVynNode() {
 
 void KVynNode::Destruct() {
     if (mDestructed) return;
-    Settle();
+    ForgiveProperties();
     mDestructed = true;
     LeaveEntity();
     mPropertySet->Destruct();

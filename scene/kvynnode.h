@@ -372,6 +372,13 @@ private:
     // The cached "Lcl Translation", "Lcl Rotation", "Lcl Scaling" and
     // "Visibility" user properties; found by name when not cached.
     KVynUserProperty* GetTransformUserProperty(int pWhich);
+    // The kernel property the cached wrapper reads, without making owed
+    // wrappers; pFound tells whether there is a wrapper at all (it may be
+    // unlinked).
+    KProperty* TransformKernelProperty(int pWhich, bool& pFound);
+    // A default transform vector as the wrapper reads it; unchanged when
+    // there is none.
+    KVynVector4& ReadDefault(int pWhich, KVynVector4& pVector);
     // A new wrapper of one of those four names is cached unless one is.
     void NoteTransformUserProperty(KVynUserProperty* pProperty);
     // A new node's own wrappers are owed rather than made when that is

@@ -258,31 +258,51 @@ void KVynNode::SetDefaultS(KVynVector4 const& pS) {
         lProperty->SetDefaultValue(pS[0], pS[1], pS[2]);
 }
 
-namespace {
-KVynVector4& ReadDefault(KVynUserProperty* pProperty, KVynVector4& pVector) {
-    if (!pProperty) return pVector;
+KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
+    // Owed, the wrapper would be the first of the owed ones of that name.
+    if (int const lOwed = GetOwedCount()) {
+        int const lCount = std::min(static_cast<int>(lOwed), mPropertySet->GetPropertyCount());
+        char const* const lName = kTransformNames[pWhich];
+        for (int i = 0; i < lCount; ++i) {
+            KProperty* lProperty = mPropertySet->GetProperty(i);
+            if (lProperty && std::strcmp(lProperty->GetPropertyName(), lName) == 0) {
+                pFound = true;
+                return lProperty;
+            }
+        }
+        pFound = false;
+        return nullptr;
+    }
+    KVynUserProperty* lUser = GetTransformUserProperty(pWhich);
+    pFound = lUser != nullptr;
+    return lUser ? lUser->GetKProperty() : nullptr;
+}
+
+KVynVector4& KVynNode::ReadDefault(int pWhich, KVynVector4& pVector) {
+    bool lFound = false;
+    KProperty* lProperty = TransformKernelProperty(pWhich, lFound);
+    if (!lFound) return pVector;
     double lX = 0.0, lY = 0.0, lZ = 0.0;
-    pProperty->GetDefaultValue(lX, lY, lZ);
+    KVynUserProperty::GetDefaultValueOf(lProperty, lX, lY, lZ);
     pVector[0] = lX;
     pVector[1] = lY;
     pVector[2] = lZ;
     return pVector;
 }
-}  // namespace
 
-KVynVector4& KVynNode::GetDefaultT(KVynVector4& pT) { return ReadDefault(GetTransformUserProperty(kLclTranslation), pT); }
-KVynVector4& KVynNode::GetDefaultR(KVynVector4& pR) { return ReadDefault(GetTransformUserProperty(kLclRotation), pR); }
-KVynVector4& KVynNode::GetDefaultS(KVynVector4& pS) { return ReadDefault(GetTransformUserProperty(kLclScaling), pS); }
+KVynVector4& KVynNode::GetDefaultT(KVynVector4& pT) { return ReadDefault(kLclTranslation, pT); }
+KVynVector4& KVynNode::GetDefaultR(KVynVector4& pR) { return ReadDefault(kLclRotation, pR); }
+KVynVector4& KVynNode::GetDefaultS(KVynVector4& pS) { return ReadDefault(kLclScaling, pS); }
 
 void KVynNode::SetDefaultVisibility(double pVisibility) {
     if (KVynUserProperty* lProperty = GetTransformUserProperty(kVisibility)) lProperty->SetDefaultValue(pVisibility);
 }
 
 double KVynNode::GetDefaultVisibility() {
-    KVynUserProperty* lProperty = GetTransformUserProperty(kVisibility);
-    if (!lProperty) return 1.0;
+    bool lFound = false;
+    KProperty* lProperty = TransformKernelProperty(kVisibility, lFound);
     double lValue = 1.0;
-    lProperty->GetDefaultValue(lValue);
+    if (lFound) KVynUserProperty::GetDefaultValueOf(lProperty, lValue);
     return lValue;
 }
 

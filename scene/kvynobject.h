@@ -101,6 +101,9 @@ public:
     // Forgets the debt without paying: the object is going and nobody
     // looked at its list.
     void ForgiveProperties();
+    // How many of the handler's first properties have wrappers owed; 0
+    // when none are.
+    int32_t GetOwedCount() const { return mOwed ? mOwedCount : 0; }
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 

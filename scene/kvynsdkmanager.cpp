@@ -586,12 +586,7 @@ void KVynSdkManager::DeleteNode(KVynNode* pNode) {
     delete pNode;
 }
 
-void KVynSdkManager::DeleteNodeEntry(void* pNode) {
-    // The whole manager is going: wrappers nobody asked for stay unmade.
-    KVynNode* lNode = static_cast<KVynNode*>(pNode);
-    lNode->ForgiveProperties();
-    DeleteNode(lNode);
-}
+void KVynSdkManager::DeleteNodeEntry(void* pNode) { DeleteNode(static_cast<KVynNode*>(pNode)); }
 
 bool KVynSdkManager::DestroyKVynScene(KVynScene* pScene, bool pRecursive) {
     if (!mScenes.Contains(pScene)) {
@@ -615,10 +610,7 @@ bool KVynSdkManager::DestroyKVynNode(KVynNode* pNode, bool pRecursive) {
 }
 
 bool KVynSdkManager::DestroyNodeTree(KVynNode* pNode, bool pRecursive) {
-    // A destroyed node's wrappers stay with the manager (reading as
-    // unlinked), as if made with the node.
     if (!pRecursive) {
-        pNode->Settle();
         DeleteNode(pNode);
         return true;
     }
@@ -651,7 +643,6 @@ bool KVynSdkManager::DestroyNodeTree(KVynNode* pNode, bool pRecursive) {
         lStack.pop_back();
         if (KVynNodeAttribute* lAttribute = lNode->GetNodeAttribute())
             if (!DestroyKVynNodeAttribute(lAttribute)) lResult = false;
-        lNode->Settle();
         DeleteNode(lNode);
     }
     return lResult;

@@ -176,8 +176,9 @@ void KVynUserProperty::Notify() {
     if (KVynPropertyHandler* lHandler = GetPropertyHandler()) lHandler->DefaultValueChanged(this);
 }
 
-bool KVynUserProperty::ReadFour(double pValues[4]) const {
-    KProperty* lProperty = GetKProperty();
+bool KVynUserProperty::ReadFour(double pValues[4]) const { return ReadFourOf(GetKProperty(), pValues); }
+
+bool KVynUserProperty::ReadFourOf(KProperty* lProperty, double pValues[4]) {
     if (!lProperty) return false;
     int const lSize = lProperty->GetDataSize();
     if (lSize <= 0 || lSize > static_cast<int>(4 * sizeof(double))) return false;
@@ -236,8 +237,10 @@ void KVynUserProperty::GetDefaultValue(bool& pValue) const {
     if (KProperty* lProperty = GetKProperty()) pValue = lProperty->AsInteger() != 0;
 }
 
-void KVynUserProperty::GetDefaultValue(double& pValue) const {
-    if (KProperty* lProperty = GetKProperty()) pValue = lProperty->AsDouble();
+void KVynUserProperty::GetDefaultValue(double& pValue) const { GetDefaultValueOf(GetKProperty(), pValue); }
+
+void KVynUserProperty::GetDefaultValueOf(KProperty* pProperty, double& pValue) {
+    if (pProperty) pValue = pProperty->AsDouble();
 }
 
 void KVynUserProperty::GetDefaultValue(int& pValue) const {
@@ -253,10 +256,14 @@ void KVynUserProperty::GetDefaultValue(KVynColor& pColor) const {
 }
 
 void KVynUserProperty::GetDefaultValue(double& pX, double& pY, double& pZ) const {
-    kPropertyType const lType = GetKernelType();
+    GetDefaultValueOf(GetKProperty(), pX, pY, pZ);
+}
+
+void KVynUserProperty::GetDefaultValueOf(KProperty* pProperty, double& pX, double& pY, double& pZ) {
+    kPropertyType const lType = pProperty ? pProperty->GetPropertyType() : kPropertyTypeUnknown;
     double lValues[4] = {0.0, 0.0, 0.0, 0.0};
     if (!IsColorType(lType) && lType != kPropertyTypeVector3D) return;
-    if (!ReadFour(lValues)) return;
+    if (!ReadFourOf(pProperty, lValues)) return;
     pX = lValues[0];
     pY = lValues[1];
     pZ = lValues[2];

@@ -97,6 +97,9 @@ public:
     // Red, green and blue; the colour's alpha is left as it was.
     void GetDefaultValue(KVynColor& pColor) const;
     void GetDefaultValue(double& pX, double& pY, double& pZ) const;
+    // What a wrapper linked to pProperty reads; nothing for null.
+    static void GetDefaultValueOf(KProperty* pProperty, double& pValue);
+    static void GetDefaultValueOf(KProperty* pProperty, double& pX, double& pY, double& pZ);
 
     // ---- Range
     void SetMinLimit(double pMin);
@@ -128,6 +131,7 @@ private:
     // Four doubles through the kernel value buffer; false when the property
     // moves no value or a larger one.
     bool ReadFour(double pValues[4]) const;
+    static bool ReadFourOf(KProperty* pProperty, double pValues[4]);
     bool WriteFour(double pValues[4]);
     bool WriteColor(double pRed, double pGreen, double pBlue);
 

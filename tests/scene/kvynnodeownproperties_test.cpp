@@ -136,6 +136,23 @@ TEST(KVynNodeOwnProperties, OverriddenAllocatorSeesThemAtOnce) {
     EXPECT_EQ(lManager.mMade, lNode->GetPropertyCount());
 }
 
+// A destroyed node leaves its wrappers registered, reading as unlinked,
+// only if they were made; wrappers nobody asked for are never made.
+TEST(KVynNodeOwnProperties, DestroyedNodeLeavesOnlyMadeWrappers) {
+    for (bool lLooked : {false, true}) {
+        SCOPED_TRACE(lLooked ? "looked at" : "never looked at");
+        KVynSdkManager lManager;
+        KVynNode* lNode = lManager.CreateKVynNode("Gone");
+        KVynUserProperty* lWrapper = lLooked ? lNode->FindPropertyByName("Lcl Translation") : nullptr;
+        EXPECT_TRUE(lManager.DestroyKVynNode(lNode));
+        KVynUserProperty* lLeft = lManager.FindKVynUserProperty("");
+        EXPECT_EQ(lLooked, lLeft != nullptr);
+        if (lWrapper) {
+            EXPECT_FALSE(lWrapper->IsLinked());
+        }
+    }
+}
+
 // Many nodes never looked at go with their manager; one looked at late
 // still finds its set whole.
 TEST(KVynNodeOwnProperties, UnlookedNodesGoWithTheManager) {
