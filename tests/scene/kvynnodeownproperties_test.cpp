@@ -40,6 +40,7 @@ std::vector<bool> AnimatedOf(KVynNode& pNode) {
 }
 
 struct Outcome {
+    std::vector<double> mDefaults;  // T, R, S and visibility as the node reads them
     std::vector<std::string> mList;
     std::vector<bool> mAnimated;
     std::string mFoundTranslation;  // which wrapper the manager finds first
@@ -68,6 +69,13 @@ Case const kCases[] = {
      [](KVynSdkManager&, KVynNode& pNode) {
          pNode.GetPropertySet()->FindPropertyByName("Visibility")->Destroy(0);
      }},
+    {"new defaults",
+     [](KVynSdkManager&, KVynNode& pNode) {
+         KVynNodeProperties* lSet = pNode.GetPropertySet();
+         double lT[4] = {1.0, 2.0, 3.0, 1.0};
+         lSet->FindPropertyByName("Lcl Translation")->SetData(lT, 0, nullptr, nullptr);
+         lSet->FindPropertyByName("Visibility")->SetDouble(0.25);
+     }},
     {"the set gains a property",
      [](KVynSdkManager&, KVynNode& pNode) {
          pNode.GetPropertySet()->CreatePropertyFromType("Extra", kPropertyTypeDouble, nullptr, true, true, nullptr);
@@ -86,6 +94,14 @@ Outcome RunCase(Case const& pCase, bool pLookFirst) {
     if (pLookFirst) lNode->GetPropertyCount();
     pCase.mAct(lManager, *lNode);
     Outcome lOutcome;
+    KVynVector4 lVector(-7.0, -7.0, -7.0, -7.0);
+    lNode->GetDefaultT(lVector);
+    lOutcome.mDefaults.insert(lOutcome.mDefaults.end(), {lVector[0], lVector[1], lVector[2]});
+    lNode->GetDefaultR(lVector);
+    lOutcome.mDefaults.insert(lOutcome.mDefaults.end(), {lVector[0], lVector[1], lVector[2]});
+    lNode->GetDefaultS(lVector);
+    lOutcome.mDefaults.insert(lOutcome.mDefaults.end(), {lVector[0], lVector[1], lVector[2]});
+    lOutcome.mDefaults.push_back(lNode->GetDefaultVisibility());
     lOutcome.mAnimated = AnimatedOf(*lNode);
     KVynUserProperty* lFound = lManager.FindKVynUserProperty("Lcl Translation");
     lOutcome.mFoundTranslation = !lFound ? "none" : lFound == lNode->FindPropertyByName("Lcl Translation") ? "node's"
@@ -101,6 +117,7 @@ TEST(KVynNodeOwnProperties, MadeLateAsIfMadeWithTheNode) {
         Outcome const lEarly = RunCase(lCase, true);
         Outcome const lLate = RunCase(lCase, false);
         EXPECT_EQ(lEarly.mList, lLate.mList);
+        EXPECT_EQ(lEarly.mDefaults, lLate.mDefaults);
         EXPECT_EQ(lEarly.mAnimated, lLate.mAnimated);
         EXPECT_EQ(lEarly.mFoundTranslation, lLate.mFoundTranslation);
         EXPECT_EQ(lEarly.mFoundEmptyName, lLate.mFoundEmptyName);
