@@ -621,14 +621,21 @@ bool IVynObject::FieldReadPropertiesObject(IKObject* pObject) {
 // when one is.
 class IVynObject::PropertyIndex {
 public:
-    PropertyIndex(KArrayTemplate<KProperty*>& pList, std::vector<char const*>& pNames, std::vector<int>& pOrder)
-        : mList(pList), mNames(pNames), mOrder(pOrder) {}
+    PropertyIndex(KArrayTemplate<KProperty*>& pList, std::vector<char const*>& pNames, std::vector<int>& pOrder,
+                  std::vector<char>& pFirst)
+        : mList(pList), mNames(pNames), mOrder(pOrder), mFirst(pFirst) {}
 
     KProperty* Find(char const* pName) {
         if (!mReady) Prepare();
+        // Files list an object's properties in the object's order: the entry
+        // after the last one found is tried first.
+        if (mNext < mNames.size() && mFirst[mNext] && strcmp(mNames[mNext], pName) == 0) return mList[static_cast<int>(mNext++)];
         auto lAt = std::lower_bound(mOrder.begin(), mOrder.end(), pName,
                                     [this](int pIndex, char const* pKey) { return strcmp(mNames[pIndex], pKey) < 0; });
-        if (lAt != mOrder.end() && strcmp(mNames[*lAt], pName) == 0) return mList[*lAt];
+        if (lAt != mOrder.end() && strcmp(mNames[*lAt], pName) == 0) {
+            mNext = static_cast<size_t>(*lAt) + 1;
+            return mList[*lAt];
+        }
         if (!mCreated.empty()) {
             auto lFound = mCreated.find(pName);
             if (lFound != mCreated.end()) return lFound->second;
@@ -649,7 +656,7 @@ private:
     // for and those texts still sort that way.
     bool KeptOrderServes() const {
         int const lCount = mList.GetCount();
-        if (static_cast<size_t>(lCount) != mNames.size()) return false;
+        if (static_cast<size_t>(lCount) != mNames.size() || mFirst.size() != mNames.size()) return false;
         for (int i = 0; i < lCount; ++i)
             if (NameOf(mList[i]) != mNames[i]) return false;
         for (size_t k = 1; k < mOrder.size(); ++k)
@@ -668,11 +675,18 @@ private:
             if (mNames[static_cast<size_t>(i)]) mOrder.push_back(i);
         }
         std::sort(mOrder.begin(), mOrder.end(), [this](int pA, int pB) { return Before(pA, pB); });
+        // Equal names sort by place: the first of each run is the one found.
+        mFirst.assign(static_cast<size_t>(lCount), 0);
+        for (size_t k = 0; k < mOrder.size(); ++k)
+            mFirst[static_cast<size_t>(mOrder[k])] = k == 0 || strcmp(mNames[static_cast<size_t>(mOrder[k - 1])],
+                                                                       mNames[static_cast<size_t>(mOrder[k])]) != 0;
     }
 
     KArrayTemplate<KProperty*>& mList;
     std::vector<char const*>& mNames;
     std::vector<int>& mOrder;
+    std::vector<char>& mFirst;
+    size_t mNext = 0;
     bool mReady = false;
     std::unordered_map<std::string, KProperty*> mCreated;
 };
@@ -683,7 +697,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
         FieldReadEnd();
         return;
     }
-    PropertyIndex lByName(pList, mIndexNames, mIndexOrder);
+    PropertyIndex lByName(pList, mIndexNames, mIndexOrder, mIndexFirst);
     int const lCount = FieldGetInstanceCount(kProperty);
     if (lCount > 0) {
         for (int i = 0; i < lCount; ++i) {

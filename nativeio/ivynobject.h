@@ -170,6 +170,9 @@ private:
     // lists are sorted once, not once an object.
     std::vector<char const*> mIndexNames;
     std::vector<int> mIndexOrder;
+    // Per entry: the first of its name, so a name found there by position
+    // is the one the by-name order finds.
+    std::vector<char> mIndexFirst;
 };
 
 // A new, closed object layer; the caller destroys it.

@@ -467,26 +467,31 @@ TEST_F(Layer, RecordsFindTheFirstPropertyOfTheirName) {
         pWriter.FieldWriteBegin("Properties60");
         pWriter.FieldWriteBlockBegin();
         lRecord(pWriter, "Alpha", 1.0);
-        lRecord(pWriter, "Twin", 2.0);
         lRecord(pWriter, "Zulu", 3.0);
         lRecord(pWriter, "Fresh", 4.0);
         lRecord(pWriter, "Fresh", 5.0);
         lRecord(pWriter, "Mike", 6.0);
+        // Right after "Mike" the list holds the second "Twin".
+        lRecord(pWriter, "Twin", 2.0);
         pWriter.FieldWriteBlockEnd();
         pWriter.FieldWriteEnd();
     });
     IVynObject lReader;
     Open(lReader, false);
     KObject* lObject = NewObject();
+    // The second "Twin" belongs to another object, so both keep the name.
+    KObject* lOther = NewObject();
     KArrayTemplate<KProperty*> lList;
     KProperty* lTwins[2] = {};
     for (char const* lName : {"Zulu", "Twin", "Mike", "Twin", "Alpha"}) {
-        KProperty* lProperty = lObject->CreatePropertyFromType(lName, kPropertyTypeDouble, nullptr, false, false, nullptr);
+        KObject* lOwner = lTwins[0] && strcmp(lName, "Twin") == 0 ? lOther : lObject;
+        KProperty* lProperty = lOwner->CreatePropertyFromType(lName, kPropertyTypeDouble, nullptr, false, false, nullptr);
         ASSERT_NE(nullptr, lProperty);
         if (strcmp(lName, "Twin") == 0) lTwins[lTwins[0] ? 1 : 0] = lProperty;
         lList.Add(lProperty);
     }
     ASSERT_NE(lTwins[0], lTwins[1]);
+    ASSERT_STREQ("Twin", lTwins[1]->GetPropertyName());
     ASSERT_TRUE(lReader.FieldReadPropertiesList(lList, lObject));
     EXPECT_EQ(1.0, lList[4]->AsDouble());
     EXPECT_EQ(2.0, lTwins[0]->AsDouble());
@@ -494,12 +499,13 @@ TEST_F(Layer, RecordsFindTheFirstPropertyOfTheirName) {
     EXPECT_EQ(3.0, lList[0]->AsDouble());
     EXPECT_EQ(6.0, lList[2]->AsDouble());
     // One property made for both "Fresh" records, holding the last value.
-    EXPECT_EQ(6, lObject->GetPropertyCount());
+    EXPECT_EQ(5, lObject->GetPropertyCount());
     KProperty* lFresh = lObject->FindPropertyByName("Fresh");
     ASSERT_NE(nullptr, lFresh);
     EXPECT_EQ(5.0, lFresh->AsDouble());
     EXPECT_TRUE(lFresh->IsTemporary());
     lObject->Destroy(0);
+    lOther->Destroy(0);
 }
 
 // ---------------------------------------------------------------------------
