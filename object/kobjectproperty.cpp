@@ -77,28 +77,29 @@ bool KeepsOwn(void const* const* pTable, F pFunction) {
 // Does pList hold no pointer twice, told without a hash table when it can
 // be. Properties never overlap and each is at least kCell bytes, so two
 // different ones never share a kCell-wide cell of the address range: the
-// members, within reach of the object's address, are told apart by a bit per
-// cell; the few dynamic ones elsewhere are compared among themselves. False
-// when the list is beyond either (pOnce is then not set).
+// members, within reach of the object's address, are told apart by a mark
+// per cell; the few dynamic ones elsewhere are compared among themselves.
+// False when the list is beyond either (pOnce is then not set).
 size_t constexpr CellOf(size_t pSize) { return pSize >= 2 ? 2 * CellOf(pSize / 2) : 1; }
 size_t constexpr kCell = CellOf(sizeof(KProperty));
 
 bool EachOnceByCell(void const* pBase, std::vector<KProperty*> const& pList, bool& pOnce) {
-    size_t const kWords = 8, kCells = kWords * 64;
-    uint64_t lCells[kWords] = {};
+    size_t const kCells = 512;
+    unsigned char lSeen[kCells];
+    memset(lSeen, 0, sizeof lSeen);
     size_t const kElsewhereMost = 8;
     KProperty const* lElsewhere[kElsewhereMost];
     size_t lElsewhereCount = 0;
     uintptr_t const lBase = reinterpret_cast<uintptr_t>(pBase);
     for (KProperty* lProperty : pList) {
-        size_t const lCell = (reinterpret_cast<uintptr_t>(lProperty) - lBase) / kCell;
-        if (lCell < kCells) {
-            uint64_t const lBit = uint64_t(1) << (lCell % 64);
-            if (lCells[lCell / 64] & lBit) {
+        uintptr_t const lOffset = reinterpret_cast<uintptr_t>(lProperty) - lBase;
+        if (lOffset < kCells * kCell) {
+            unsigned char& lMark = lSeen[lOffset / kCell];
+            if (lMark) {
                 pOnce = false;
                 return true;
             }
-            lCells[lCell / 64] |= lBit;
+            lMark = 1;
             continue;
         }
         for (size_t i = 0; i < lElsewhereCount; ++i) {
