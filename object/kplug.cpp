@@ -308,12 +308,14 @@ void KPlug::Destruct() {
 }
 
 void KPlug::InternalClear() {
-    // Without a block there is nothing to disconnect or drop; the two empty
-    // walks would only end a destroy left pending at a count of zero.
-    if (!mLinks && !(mPostponedDestroyCount == 0 && (mFlags & kFlagDestroyPending))) return;
+    // A walk over an empty list does nothing but end a destroy left pending
+    // at a count of zero; otherwise it is passed. Without a block both lists
+    // are empty and there are no sub-plugs.
+    auto const lEndsPending = [this] { return mPostponedDestroyCount == 0 && (mFlags & kFlagDestroyPending); };
+    if (!mLinks && !lEndsPending()) return;
     if (!(mFlags & kFlagOwned)) {
-        DisconnectAllSrc();
-        DisconnectAllDst();
+        if (GetSrcCount() > 0 || lEndsPending()) DisconnectAllSrc();
+        if (GetDstCount() > 0 || lEndsPending()) DisconnectAllDst();
     }
     SubPlugRemoveAll();
 }
