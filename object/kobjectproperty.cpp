@@ -115,8 +115,9 @@ bool EachOnceByCell(void const* pBase, std::vector<KProperty*> const& pList, boo
     return true;
 }
 
-// Does pList hold no pointer twice. Open addressing in a table at least
-// twice the list's size, on the stack for the usual few dozen.
+// Does pList hold no pointer twice. By cell when that tells; otherwise open
+// addressing in a table at least twice the list's size, on the stack for the
+// usual few dozen.
 bool EachOnce(void const* pBase, std::vector<KProperty*> const& pList) {
     bool lOnce = false;
     if (EachOnceByCell(pBase, pList, lOnce)) return lOnce;
