@@ -8,32 +8,11 @@ namespace {
 KHdlManager* gHdlManager = nullptr;
 int gHdlManagerCount = 0;
 
-// The release batch open: its manager, the thread that opened it, depth and
-// the slots it holds back, most recent first. Process-wide rather than per
-// thread (thread-local storage in a library the host loads costs a call at
-// every use and trips the leak checker at exit); a release from another
-// thread goes the locked way.
-struct KReleaseBatch {
-    KHdlManager* mManager;
-    pthread_t mOwner;
-    int mDepth;
-    KHdlSlot* mHead;
-    KHdlSlot* mTail;
-    int mHeld;
-};
-KReleaseBatch gBatch = {nullptr, pthread_t(), 0, nullptr, nullptr, 0};
-
-// The manager is set only while a batch is open.
-bool InOwnBatch(KHdlManager const* pManager) {
-    return gBatch.mManager == pManager && pthread_equal(gBatch.mOwner, pthread_self());
-}
-// Held back at most this many at a time, so handles taken meanwhile find
-// free slots rather than new pages.
-int const kBatchHoldLimit = KHdlManager::kSlotsPerPage;
-
 }  // namespace
 
 HdlKPlug const HdlPlugNull;
+
+KHdlManager::KBatch KHdlManager::sBatch = {nullptr, pthread_t(), 0, nullptr, nullptr, 0, false};
 
 KHdlManager::KHdlManager() : mFreeHead(nullptr), mMutex(nullptr), mMultithread(false) {}
 
@@ -109,11 +88,8 @@ inline void KHdlManager::HoldInBatch(KPlug* pPlug, KHdlSlot* pSlot) {
     if (pSlot->mId == GlobalPlugDeadId || pSlot->mPlug != pPlug) return;
     pSlot->mId = GlobalPlugDeadId;
     pSlot->mPlug = nullptr;
-    pSlot->mNext = gBatch.mHead;
-    if (!gBatch.mHead) gBatch.mTail = pSlot;
-    gBatch.mHead = pSlot;
     pPlug->mHdlWord = 0;
-    if (++gBatch.mHeld >= kBatchHoldLimit) gBatch.mManager->FlushReleaseBatch();
+    LinkInBatch(pSlot);
 }
 
 void KHdlManager::FreeHdl(KPlug* pPlug) {
@@ -153,27 +129,28 @@ void KHdlManager::FreeLocked(KPlug* pPlug) {
 }
 
 void KHdlManager::BeginReleaseBatch() {
-    if (gBatch.mDepth > 0 && !InOwnBatch(this)) return;  // another manager's or thread's batch goes on
-    if (gBatch.mDepth++ == 0) {
-        gBatch.mManager = this;
-        gBatch.mOwner = pthread_self();
+    if (sBatch.mDepth > 0 && !InOwnBatch(this)) return;  // another manager's or thread's batch goes on
+    if (sBatch.mDepth++ == 0) {
+        sBatch.mManager = this;
+        sBatch.mOwner = pthread_self();
+        sBatch.mGlobal = this == gHdlManager;
     }
 }
 
 void KHdlManager::FlushReleaseBatch() {
-    if (!gBatch.mHead) return;
+    if (!sBatch.mHead) return;
     Lock();
-    gBatch.mTail->mNext = mFreeHead;
-    mFreeHead = gBatch.mHead;
+    sBatch.mTail->mNext = mFreeHead;
+    mFreeHead = sBatch.mHead;
     Unlock();
-    gBatch.mHead = gBatch.mTail = nullptr;
-    gBatch.mHeld = 0;
+    sBatch.mHead = sBatch.mTail = nullptr;
+    sBatch.mHeld = 0;
 }
 
 void KHdlManager::EndReleaseBatch() {
-    if (!InOwnBatch(this) || --gBatch.mDepth > 0) return;
+    if (!InOwnBatch(this) || --sBatch.mDepth > 0) return;
     FlushReleaseBatch();
-    gBatch = KReleaseBatch{nullptr, pthread_t(), 0, nullptr, nullptr, 0};
+    sBatch = KBatch{nullptr, pthread_t(), 0, nullptr, nullptr, 0, false};
 }
 
 int KHdlManager::GetFreeSlotCount() const {

@@ -579,10 +579,15 @@ void KObject::DisconnectAll() {
     // A partner may destroy this object on the way: not before the walks end.
     PostponedDestroyBegin();
     for (size_t i = mProperties.size(); i-- > 0;) {
-        if (i >= mProperties.size()) continue;
+        // Most properties are connected to nothing: nothing to walk. They
+        // are passed over in one tight run, down to the next one that is
+        // (an index beyond the list, shortened meanwhile, is passed too).
+        KProperty* const* const lList = mProperties.data();
+        size_t lAt = std::min(i + 1, mProperties.size());
+        while (lAt > 0 && lList[lAt - 1]->GetSrcCount() == 0 && lList[lAt - 1]->GetDstCount() == 0) --lAt;
+        if (lAt == 0) break;
+        i = lAt - 1;
         KProperty* lProperty = mProperties[i];
-        // Most properties are connected to nothing: nothing to walk.
-        if (lProperty->GetSrcCount() == 0 && lProperty->GetDstCount() == 0) continue;
         // A reference property dies when it loses a property destination;
         // it must outlive its own disconnect loop.
         lProperty->PostponedDestroyBegin();

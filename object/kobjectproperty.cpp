@@ -62,9 +62,53 @@ bool KeepsOwn(void const* const* pTable, F pFunction) {
     return KKeepsVirtual(gKObjectTable.load(std::memory_order_relaxed), pTable, pFunction);
 }
 
-// Does pList hold no pointer twice. Open addressing in a table at least
-// twice the list's size, on the stack for the usual few dozen.
-bool EachOnce(std::vector<KProperty*> const& pList) {
+// Does pList hold no pointer twice, told without a hash table when it can
+// be. Properties never overlap and each is at least kCell bytes, so two
+// different ones never share a kCell-wide cell of the address range: the
+// members, within reach of the object's address, are told apart by a mark
+// per cell; the few dynamic ones elsewhere are compared among themselves.
+// False when the list is beyond either (pOnce is then not set).
+size_t constexpr CellOf(size_t pSize) { return pSize >= 2 ? 2 * CellOf(pSize / 2) : 1; }
+size_t constexpr kCell = CellOf(sizeof(KProperty));
+
+bool EachOnceByCell(void const* pBase, std::vector<KProperty*> const& pList, bool& pOnce) {
+    size_t const kCells = 512;
+    unsigned char lSeen[kCells];
+    memset(lSeen, 0, sizeof lSeen);
+    size_t const kElsewhereMost = 8;
+    KProperty const* lElsewhere[kElsewhereMost];
+    size_t lElsewhereCount = 0;
+    uintptr_t const lBase = reinterpret_cast<uintptr_t>(pBase);
+    for (KProperty* lProperty : pList) {
+        uintptr_t const lOffset = reinterpret_cast<uintptr_t>(lProperty) - lBase;
+        if (lOffset < kCells * kCell) {
+            unsigned char& lMark = lSeen[lOffset / kCell];
+            if (lMark) {
+                pOnce = false;
+                return true;
+            }
+            lMark = 1;
+            continue;
+        }
+        for (size_t i = 0; i < lElsewhereCount; ++i) {
+            if (lElsewhere[i] == lProperty) {
+                pOnce = false;
+                return true;
+            }
+        }
+        if (lElsewhereCount == kElsewhereMost) return false;
+        lElsewhere[lElsewhereCount++] = lProperty;
+    }
+    pOnce = true;
+    return true;
+}
+
+// Does pList hold no pointer twice. By cell when that tells; otherwise open
+// addressing in a table at least twice the list's size, on the stack for the
+// usual few dozen.
+bool EachOnce(void const* pBase, std::vector<KProperty*> const& pList) {
+    bool lOnce = false;
+    if (EachOnceByCell(pBase, pList, lOnce)) return lOnce;
     size_t lSize = 16;
     while (lSize < pList.size() * 2) lSize *= 2;
     size_t const kOnStack = 256;
@@ -146,7 +190,7 @@ bool KObject::HasOwnPropertyTeardown() const {
 
 void KObject::DestructProperties() {
     KListedOnce const lOuter = gListedOnce;
-    if (EachOnce(mProperties)) gListedOnce = KListedOnce{this, gPropertyListings, nullptr};
+    if (EachOnce(this, mProperties)) gListedOnce = KListedOnce{this, gPropertyListings, nullptr};
     // With KObject's own removal steps, a property that is neither dynamic
     // nor connected leaves its list with nothing anybody can see: two
     // announcements only the object hears, a clean-up and a disconnect with

@@ -209,26 +209,38 @@ KPlugDeathWatch::KPlugDeathWatch(KPlug* pPlug) : mPlug(pPlug), mPrevious(gDeathW
 KPlugDeathWatch::~KPlugDeathWatch() { gDeathWatches = mPrevious; }
 
 KPlug::~KPlug() {
-    // InternalClear's own test, here: most plugs go with nothing to clear.
-    if (mLinks || (mFlags & kFlagDestroyPending)) InternalClear();
-    // A sub-plug destroyed on its own leaves its owner's list.
-    if (mFlags & kFlagOwned)
-        if (KPlug* lOwner = LiveOwner()) lOwner->SubPlugRemove(this);
-    if (mOwnerWord & kFilterAside) FiltersAside().Erase(this);
-    if (!(mOwnerWord & kOwnerKept) && !KeptOwnersAside().Empty()) KeptOwnersAside().Erase(this);
+    // What only some plugs hold is let go out of line, so that the end of
+    // a bare plug (most plugs) has no registers to save.
+    auto const lEndHeld = [](KPlug* pPlug) __attribute__((noinline)) {
+        // InternalClear's own test, here: most plugs go with nothing to clear.
+        if (pPlug->mLinks || (pPlug->mFlags & kFlagDestroyPending)) pPlug->InternalClear();
+        // A sub-plug destroyed on its own leaves its owner's list.
+        if (pPlug->mFlags & kFlagOwned)
+            if (KPlug* lOwner = pPlug->LiveOwner()) lOwner->SubPlugRemove(pPlug);
+        if (pPlug->mOwnerWord & kFilterAside) FiltersAside().Erase(pPlug);
+        if (!(pPlug->mOwnerWord & kOwnerKept) && !KeptOwnersAside().Empty()) KeptOwnersAside().Erase(pPlug);
+        if (KPlugLinks* lLinks = pPlug->mLinks) {
+            while (lLinks->mHandlers) {
+                KPlugNotifyHandler* lNext = lLinks->mHandlers->mNext;
+                delete lLinks->mHandlers;
+                lLinks->mHandlers = lNext;
+            }
+            delete lLinks;
+            pPlug->mLinks = nullptr;
+        }
+    };
+    // Most plugs go bare: no block, no destroy left pending, not a sub-plug,
+    // nothing held aside for them. One test stands for all of that.
+    bool const lBare = !mLinks && !(mFlags & (kFlagDestroyPending | kFlagOwned)) &&
+                       (mOwnerWord & (kFilterAside | kOwnerKept)) == kOwnerKept;
+    if (!lBare) lEndHeld(this);
     mOwnerWord = 0;
     mOwnerId = 0;
-    if (mLinks) {
-        while (mLinks->mHandlers) {
-            KPlugNotifyHandler* lNext = mLinks->mHandlers->mNext;
-            delete mLinks->mHandlers;
-            mLinks->mHandlers = lNext;
-        }
-        delete mLinks;
-        mLinks = nullptr;
-    }
-    if (HdlSlotOf()) {
-        KHdlManager::ReleaseHdl(this);
+    if (KHdlSlot* lSlot = HdlSlotOf()) {
+        if (KHdlManager::HoldBackAtEnd(this, lSlot))
+            mHdlWord = 0;
+        else
+            KHdlManager::ReleaseHdl(this);
     } else {
         mHdlWord = 0;  // never handed a handle: no slot to give back
     }
@@ -296,12 +308,14 @@ void KPlug::Destruct() {
 }
 
 void KPlug::InternalClear() {
-    // Without a block there is nothing to disconnect or drop; the two empty
-    // walks would only end a destroy left pending at a count of zero.
-    if (!mLinks && !(mPostponedDestroyCount == 0 && (mFlags & kFlagDestroyPending))) return;
+    // A walk over an empty list does nothing but end a destroy left pending
+    // at a count of zero; otherwise it is passed. Without a block both lists
+    // are empty and there are no sub-plugs.
+    auto const lEndsPending = [this] { return mPostponedDestroyCount == 0 && (mFlags & kFlagDestroyPending); };
+    if (!mLinks && !lEndsPending()) return;
     if (!(mFlags & kFlagOwned)) {
-        DisconnectAllSrc();
-        DisconnectAllDst();
+        if (GetSrcCount() > 0 || lEndsPending()) DisconnectAllSrc();
+        if (GetDstCount() > 0 || lEndsPending()) DisconnectAllDst();
     }
     SubPlugRemoveAll();
 }

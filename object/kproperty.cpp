@@ -320,8 +320,14 @@ void KPropertyInfo::SetEnumList(KStringList* pList) {
 
 KPropertyInfo::~KPropertyInfo() {
     // The list itself belongs to whoever set it (the property frees its own).
-    SetEnumList(nullptr);
-    Release(mFacts);
+    // Tested here: most records never have one, and the call is not free.
+    if (mEnumListAside) SetEnumList(nullptr);
+    // A record many properties share, the usual case, only loses a count.
+    KPropertyFacts* const lFacts = const_cast<KPropertyFacts*>(mFacts);
+    if (lFacts && lFacts->mRefs > 1)
+        --lFacts->mRefs;
+    else
+        Release(mFacts);
     mFacts = &gDefaultFacts;
     NoteNameChange();
 }
@@ -448,14 +454,18 @@ KCLASSID_IMPLEMENT(KProperty, KPlug, "KProperty", -1)
 KProperty::KProperty() : mPropertyFlags(kPropertyFlagNone) {}
 
 KProperty::~KProperty() {
+    // An owner whose list is empty (the usual case in a teardown: it took
+    // its properties off first) has nothing to forget.
     if (KPlug* lOwner = GetKeptOwner().Get()) {
         if (KObject* lObject = static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)))
-            lObject->PropertyForget(this);
+            if (lObject->GetPropertyCount() > 0) lObject->PropertyForget(this);
     }
     // Whoever created the list (user property or not), it goes with the
     // property.
-    delete mInfo.GetEnumList();
-    mInfo.SetEnumList(nullptr);
+    if (KStringList* lList = mInfo.GetEnumList()) {
+        delete lList;
+        mInfo.SetEnumList(nullptr);
+    }
 }
 
 int KProperty::GetDataSize() const { return 0; }

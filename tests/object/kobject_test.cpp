@@ -350,6 +350,71 @@ TEST(KObjectLifetime, DestroyedDuringItsOwnDisconnectWalk) {
     }
 }
 
+// An outside plug a property is connected to: notes the property whose
+// connection it loses, and may destroy other properties when it first does.
+class PropertyPartner : public KPlug {
+public:
+    bool PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex, KPlug* pOther,
+                    kConnectionType pType, KPlug* pThird) override {
+        if (pAction == kPlugSrcDisconnected && pOther && pOther->Is(KProperty::StaticClassId())) {
+            mHeard->push_back(static_cast<KProperty*>(pOther)->GetPropertyName());
+            std::vector<HdlKPlug> lVictims;
+            lVictims.swap(mVictims);
+            for (HdlKPlug const& lVictim : lVictims)
+                if (KPlug* lPlug = lVictim.Get()) lPlug->Destroy(0);
+        }
+        return KPlug::PlugNotify(pCallstack, pAction, pPlug, pIndex, pOther, pType, pThird);
+    }
+    std::vector<std::string>* mHeard = nullptr;
+    std::vector<HdlKPlug> mVictims;
+};
+
+// The walk over the properties passes the unconnected ones and reaches every
+// connected one, from the last, whatever a partner destroys on the way.
+TEST(KObjectLifetime, DisconnectAllReachesEveryConnectedProperty) {
+    struct Case {
+        char const* mName;
+        char const* mConnected;  // properties "0" to "9", the connected ones
+        char mTrigger;           // whose partner destroys the victims, or 0
+        char const* mVictims;
+        std::vector<std::string> mHeard;
+    };
+    Case const kCases[] = {
+        {"none", "", 0, "", {}},
+        {"first and last", "09", 0, "", {"9", "0"}},
+        {"scattered", "148", 0, "", {"8", "4", "1"}},
+        {"unconnected ones destroyed on the way", "148", '8', "67", {"8", "4", "1"}},
+        {"a connected one destroyed on the way", "148", '8', "4", {"8", "4", "1"}},
+        {"every other destroyed on the way", "0123456789", '9', "8642", {"9", "8", "6", "4", "2", "7", "5", "3", "1", "0"}},
+        {"the list emptied on the way", "59", '9', "012345678", {"9", "5"}},
+    };
+    for (Case const& lCase : kCases) {
+        KObject* lObject = new KObject;
+        KProperty* lProperties[10];
+        for (int i = 0; i < 10; ++i)
+            lProperties[i] = lObject->CreatePropertyFromType(std::to_string(i).c_str(), kPropertyTypeInt, nullptr, false,
+                                                             false, nullptr);
+        std::vector<std::string> lHeard;
+        std::vector<PropertyPartner*> lPartners;
+        for (char const* lAt = lCase.mConnected; *lAt; ++lAt) {
+            PropertyPartner* lPartner = new PropertyPartner;
+            lPartner->mHeard = &lHeard;
+            ASSERT_TRUE(lPartner->ConnectSrc(lProperties[*lAt - '0'])) << lCase.mName;
+            if (*lAt == lCase.mTrigger)
+                for (char const* lVictim = lCase.mVictims; *lVictim; ++lVictim)
+                    lPartner->mVictims.push_back(HdlKPlug(lProperties[*lVictim - '0']));
+            lPartners.push_back(lPartner);
+        }
+        lObject->DisconnectAll();
+        EXPECT_EQ(lHeard, lCase.mHeard) << lCase.mName;
+        for (PropertyPartner* lPartner : lPartners) {
+            EXPECT_EQ(lPartner->GetSrcCount(), 0) << lCase.mName;
+            lPartner->Destroy(0);
+        }
+        lObject->Destroy(0);
+    }
+}
+
 }  // namespace
 
 namespace {

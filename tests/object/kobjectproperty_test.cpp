@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -260,6 +261,104 @@ TEST(KObjectProperties, MemberTeardownShowsOutsideWhatOneAtATimeShows) {
         EXPECT_EQ(lSeen[0], lCase.mLines) << lCase.mName;
         EXPECT_EQ(lSeen[1], lCase.mLines) << lCase.mName;
     }
+}
+
+// Lists of every shape the teardown tells apart: members, many dynamic
+// properties, something listed twice. What the outside sees is what the
+// one-at-a-time way shows, the first entry of a twice-listed property going
+// first. Upper case: the members A, B, C; lower case: a dynamic property of
+// that name, listed again where it repeats.
+TEST(KObjectProperties, TeardownOfListsListedTwiceOrLong) {
+    struct Case {
+        char const* mName;
+        char const* mOrder;
+        std::vector<std::string> mLines;
+    };
+    Case const kCases[] = {
+        {"dynamic listed twice among members", "AbBbC", {"state 21 b [A B b]"}},
+        {"dynamic and member listed twice", "AbAb", {"state 21 b [A A b]"}},
+        {"many dynamic, none twice", "AabcdefghiB",
+         {"state 21 i [A a b c d e f g h]", "state 21 h [A a b c d e f g]", "state 21 g [A a b c d e f]",
+          "state 21 f [A a b c d e]", "state 21 e [A a b c d]", "state 21 d [A a b c]", "state 21 c [A a b]",
+          "state 21 b [A a]", "state 21 a [A]"}},
+        {"many dynamic, a member twice", "ABCabcdefghiA",
+         {"state 21 i [B C a b c d e f g h]", "state 21 h [B C a b c d e f g]", "state 21 g [B C a b c d e f]",
+          "state 21 f [B C a b c d e]", "state 21 e [B C a b c d]", "state 21 d [B C a b c]", "state 21 c [B C a b]",
+          "state 21 b [B C a]", "state 21 a [B C]"}},
+        {"many dynamic, one twice", "abcdefghijAa",
+         {"state 21 a [b c d e f g h i j A a]", "state 21 j [b c d e f g h i]", "state 21 i [b c d e f g h]",
+          "state 21 h [b c d e f g]", "state 21 g [b c d e f]", "state 21 f [b c d e]", "state 21 e [b c d]",
+          "state 21 d [b c]", "state 21 c [b]", "state 21 b []"}},
+    };
+    for (Case const& lCase : kCases) {
+        MemberObject* lObject = new MemberObject;
+        ListWatcher* lWatcher = new ListWatcher;
+        lWatcher->mObject = lObject;
+        std::vector<HdlKPlug> lDynamic;
+        KProperty* lMade[26] = {};
+        for (char const* lName = lCase.mOrder; *lName; ++lName) {
+            if (*lName >= 'A' && *lName <= 'C') {
+                KProperty* const lMembers[] = {&lObject->A, &lObject->B, &lObject->C};
+                lObject->PropertyAddToList(lMembers[*lName - 'A']);
+            } else if (KProperty* lAgain = lMade[*lName - 'a']) {
+                lObject->PropertyAddToList(lAgain);
+            } else {
+                lMade[*lName - 'a'] = lObject->CreatePropertyFromType(std::string(1, *lName).c_str(), kPropertyTypeInt,
+                                                                      nullptr, false, true, nullptr);
+                lDynamic.push_back(HdlKPlug(lMade[*lName - 'a']));
+            }
+        }
+        lObject->RegisterNotify(lWatcher);
+        lObject->DestructProperties();
+        EXPECT_EQ(lWatcher->mLines, lCase.mLines) << lCase.mName;
+        EXPECT_EQ(lObject->GetPropertyCount(), 0) << lCase.mName;
+        for (HdlKPlug const& lHdl : lDynamic) EXPECT_EQ(lHdl.Get(), nullptr) << lCase.mName;
+        lObject->RemoveNotify(lWatcher);
+        lWatcher->mObject = nullptr;
+        lObject->Destroy(0);
+        lWatcher->Destroy(0);
+    }
+}
+
+// Properties far from the object (members of a block of their own), more
+// of them than are compared one by one, and a dynamic one listed twice: the
+// first entry still goes first.
+TEST(KObjectProperties, TeardownOfFarPropertiesAndOneListedTwice) {
+    int const kFar = 10;
+    // Large enough to be a block of its own, away from the object.
+    std::vector<unsigned char> lBlock(size_t(1) << 20);
+    size_t const lStep = (sizeof(KPropertyTemplate<int>) + 15) / 16 * 16;
+    unsigned char* lAt = lBlock.data() + (lBlock.size() / 2 + 15) / 16 * 16;
+    MemberObject* lObject = new MemberObject;
+    ListWatcher* lWatcher = new ListWatcher;
+    lWatcher->mObject = lObject;
+    KProperty* lTwice =
+        lObject->CreatePropertyFromType("x", kPropertyTypeInt, nullptr, false, true, nullptr);
+    HdlKPlug const lTwiceHdl(lTwice);
+    std::vector<std::string> lNames;  // borrowed by the properties: never moved
+    lNames.reserve(kFar);
+    std::vector<KPropertyTemplate<int>*> lFar;
+    std::string lList = "[";
+    for (int i = 0; i < kFar; ++i) {
+        lNames.push_back("F" + std::to_string(i));
+        lFar.push_back(new (lAt + i * lStep) KPropertyTemplate<int>);
+        lFar.back()->SetPropertyInfo(lNames.back().c_str(), lObject, KPropertyInfo::OwnerFunction(),
+                                     KPropertyInfo::OwnerFunction());
+        lObject->PropertyAddToList(lFar.back());
+        lList += (i ? " " : "") + lNames.back();
+    }
+    lObject->PropertyAddToList(lTwice);
+    lObject->RegisterNotify(lWatcher);
+    lObject->DestructProperties();
+    std::vector<std::string> const lExpected = {"state 21 x " + lList + " x]"};
+    EXPECT_EQ(lWatcher->mLines, lExpected);
+    EXPECT_EQ(lObject->GetPropertyCount(), 0);
+    EXPECT_EQ(lTwiceHdl.Get(), nullptr);
+    lObject->RemoveNotify(lWatcher);
+    lWatcher->mObject = nullptr;
+    lObject->Destroy(0);
+    lWatcher->Destroy(0);
+    for (KPropertyTemplate<int>* lProperty : lFar) lProperty->~KPropertyTemplate<int>();
 }
 
 // Each of the steps a removal goes through, overridden on its own: the

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -925,6 +927,60 @@ TEST(PlugHandle, ReleaseBatchKeepsTheFreeOrder) {
         EXPECT_LE(lManager->GetPageCount(), lPages + 1);
     }
     lKeep->Destroy(0);
+}
+
+// A plug's end holds its slot back only in a batch of the process-wide
+// manager opened on its own thread; anywhere else the slot is free at once,
+// on the process-wide free list. Either way the handle reads null at once.
+TEST(PlugHandle, PlugEndHoldsBackInItsOwnBatchOnly) {
+    enum Batch { kNone, kOwn, kOtherManager, kOtherThread };
+    struct Case {
+        char const* mName;
+        Batch mBatch;
+        int mFreedAtOnce;  // slots on the free list right after the plug's end
+    };
+    Case const kCases[] = {{"no batch", kNone, 1},
+                           {"own batch", kOwn, 0},
+                           {"batch of another manager", kOtherManager, 1},
+                           {"batch on another thread", kOtherThread, 1}};
+    KHdlManager* lManager = GetGlobal_ObjectHdlManager();
+    for (Case const& lCase : kCases) {
+        KPlug* lKeep = new KPlug;  // keeps the plug system open throughout
+        KPlug* lPlug = new KPlug;
+        HdlKPlug const lHdl(lPlug);
+        KHdlManager lOther;
+        std::promise<void> lOpened, lClose;
+        std::future<void> lCloseSignal = lClose.get_future();
+        std::thread lThread;
+        if (lCase.mBatch == kOwn) lManager->BeginReleaseBatch();
+        if (lCase.mBatch == kOtherManager) lOther.BeginReleaseBatch();
+        if (lCase.mBatch == kOtherThread) {
+            lThread = std::thread([&lOpened, &lCloseSignal] {
+                KHdlReleaseBatch const lBatch;
+                lOpened.set_value();
+                lCloseSignal.wait();
+            });
+            lOpened.get_future().wait();
+        }
+        int const lFree = lManager->GetFreeSlotCount();
+        lPlug->Destroy(0);
+        EXPECT_EQ(lHdl.Get(), nullptr) << lCase.mName;
+        EXPECT_EQ(lManager->GetFreeSlotCount(), lFree + lCase.mFreedAtOnce) << lCase.mName;
+        if (lCase.mBatch == kOwn) lManager->EndReleaseBatch();
+        if (lCase.mBatch == kOtherManager) lOther.EndReleaseBatch();
+        if (lCase.mBatch == kOtherThread) {
+            lClose.set_value();
+            lThread.join();
+        }
+        EXPECT_EQ(lManager->GetFreeSlotCount(), lFree + 1) << lCase.mName;
+        EXPECT_EQ(lOther.GetFreeSlotCount(), 0) << lCase.mName;
+        // The slot is handed out again, and the old handle stays null.
+        KPlug* lNew = new KPlug;
+        EXPECT_EQ(lNew->GetHdlSlot(), lHdl.GetSlot()) << lCase.mName;
+        EXPECT_EQ(lHdl.Get(), nullptr) << lCase.mName;
+        lNew->Destroy(0);
+        lKeep->Destroy(0);
+    }
 }
 
 }  // namespace
