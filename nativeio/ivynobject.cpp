@@ -702,8 +702,8 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
     if (lCount > 0) {
         for (int i = 0; i < lCount; ++i) {
             if (!FieldReadBegin(kProperty, i)) continue;
-            KString lName(FieldReadC());
-            ReadPropertyRecordV6(lName, lByName, pOwner);
+            // Valid until the record's next read: the record looks it up first.
+            ReadPropertyRecordV6(FieldReadC(), lByName, pOwner);
             FieldReadEnd();
         }
     } else {
@@ -722,27 +722,43 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
 }
 
 void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName, KObject* pOwner) {
-    // A text lasts until the record's next one: the type is kept, the flags
+    // A text lasts until the record's next one: the property is looked up
+    // before anything else is read, and the name kept only when a property
+    // is to be made; the type is kept (on the stack when short), the flags
     // are looked at at once.
-    KString lTypeName(FieldReadC());
+    KProperty* lProperty = pByName.Find(pName);
+    KString const lNewName(lProperty ? "" : pName);
+    char lTypeShort[64];
+    KString lTypeLong;
+    char const* lTypeName = FieldReadC();
+    size_t const lTypeLength = std::strlen(lTypeName);
+    if (lTypeLength < sizeof lTypeShort) {
+        std::memcpy(lTypeShort, lTypeName, lTypeLength + 1);
+        lTypeName = lTypeShort;
+    } else {
+        lTypeLong = lTypeName;
+        lTypeName = lTypeLong;
+    }
     char const* const lFlags = FieldReadC();
     bool const lAnimatable = std::strchr(lFlags, 'A') != nullptr;
     bool const lUser = std::strchr(lFlags, 'U') != nullptr;
     bool const lAnimated = std::strchr(lFlags, '+') != nullptr;
     KDataType* lDataType = lAnimatable ? KDataTypeGet(lTypeName) : nullptr;
-    kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType)
-                                            : KProperty::GetPropertyTypeFromTypeName(lTypeName);
+    // Records of one type follow each other: the last name's code is kept.
+    if (!lAnimatable && mLastTypeName != lTypeName) {
+        mLastTypeName = lTypeName;
+        mLastTypeCode = KProperty::GetPropertyTypeFromTypeName(lTypeName);
+    }
+    kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType) : mLastTypeCode;
 
-    KProperty* lProperty = nullptr;
-    lProperty = pByName.Find(pName);
     if (!lProperty && pOwner) {
         // An enum record makes an enum-typed property, so that its item list
         // is read (and written again) as items rather than as a range.
         KDataType* lCreateType = lDataType;
         if (!lCreateType && lCode == kPropertyTypeEnum) lCreateType = KDataTypeEnum::DataType;
-        lProperty = pOwner->CreatePropertyFromType(pName, lCode, lCreateType, lAnimatable, lUser, nullptr);
+        lProperty = pOwner->CreatePropertyFromType(lNewName, lCode, lCreateType, lAnimatable, lUser, nullptr);
         if (!lProperty && lAnimatable)
-            lProperty = pOwner->CreatePropertyFromType(pName, lCode, lCreateType, false, lUser, nullptr);
+            lProperty = pOwner->CreatePropertyFromType(lNewName, lCode, lCreateType, false, lUser, nullptr);
         if (lProperty) {
             if (!lProperty->IsUserProperty())
                 lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagTemporary, true);
