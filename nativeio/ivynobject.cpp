@@ -744,12 +744,8 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
     bool const lUser = std::strchr(lFlags, 'U') != nullptr;
     bool const lAnimated = std::strchr(lFlags, '+') != nullptr;
     KDataType* lDataType = lAnimatable ? KDataTypeGet(lTypeName) : nullptr;
-    // Records of one type follow each other: the last name's code is kept.
-    if (!lAnimatable && mLastTypeName != lTypeName) {
-        mLastTypeName = lTypeName;
-        mLastTypeCode = KProperty::GetPropertyTypeFromTypeName(lTypeName);
-    }
-    kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType) : mLastTypeCode;
+    kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType)
+                                            : KProperty::GetPropertyTypeFromTypeName(lTypeName);
 
     if (!lProperty && pOwner) {
         // An enum record makes an enum-typed property, so that its item list

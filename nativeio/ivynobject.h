@@ -173,9 +173,6 @@ private:
     // Per entry: the first of its name, so a name found there by position
     // is the one the by-name order finds.
     std::vector<char> mIndexFirst;
-    // The type name of the last record read without a data type, and its code.
-    std::string mLastTypeName;
-    kPropertyType mLastTypeCode = kPropertyTypeUnknown;
 };
 
 // A new, closed object layer; the caller destroys it.
