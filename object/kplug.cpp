@@ -361,12 +361,16 @@ bool KPlug::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* p
 }
 
 bool KPlug::SetOwnerPlug(KPlug* pOwner) {
-    // An owner that is gone is forgotten first.
     KPlug* const lOwner = LiveOwner();
-    if (!lOwner) SetOwnerHdl(HdlKPlug());
-    if (pOwner == lOwner) return false;
+    if (pOwner == lOwner) {
+        // An owner that is gone is forgotten.
+        if (!lOwner) SetOwnerHdl(HdlKPlug());
+        return false;
+    }
     if (pOwner) {
-        SetOwnerPlug(nullptr);
+        // A live owner is left first; one that is gone is forgotten as the
+        // new one comes.
+        if (lOwner) SetOwnerPlug(nullptr);
         SetOwnerHdl(HdlKPlug(pOwner));
         if (mFlags & kFlagOwned) pOwner->SubPlugAdd(this);
     } else {
