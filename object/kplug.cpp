@@ -371,7 +371,10 @@ bool KPlug::SetOwnerPlug(KPlug* pOwner) {
         // A live owner is left first; one that is gone is forgotten as the
         // new one comes.
         if (lOwner) SetOwnerPlug(nullptr);
-        SetOwnerHdl(HdlKPlug(pOwner));
+        // The owner's handle as GetHdl makes it, without the calls once its
+        // slot is taken.
+        KHdlSlot* const lSlot = pOwner->HdlSlotOf() ? pOwner->HdlSlotOf() : pOwner->GetHdlSlot();
+        SetOwnerHdl(lSlot ? HdlKPlug(lSlot->mId, lSlot) : HdlKPlug());
         if (mFlags & kFlagOwned) pOwner->SubPlugAdd(this);
     } else {
         if (mFlags & kFlagOwned) lOwner->SubPlugRemove(this);

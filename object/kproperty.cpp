@@ -370,13 +370,12 @@ void KPropertyFactsMemo::Remember(KPropertyInfo const& pInfo) {
 }
 
 bool KPropertyInfo::Recall(KPropertyFactsMemo const& pMemo) {
-    if (mFacts != &gDefaultFacts || mFlags != 0) return false;
-    KPropertyFacts const* const lFacts = pMemo.Get();
-    if (!lFacts) return false;
-    Switch(lFacts);
-    mFlags = pMemo.GetFlags();
+    if (mFacts != &gDefaultFacts || mFlags != 0 || pMemo.mSweeps != gFactsSweeps || !pMemo.mFacts) return false;
+    // The default record is never counted: nothing to release.
+    mFacts = TakeFacts(const_cast<KPropertyFacts*>(pMemo.mFacts));
+    mFlags = pMemo.mFlags;
     // The name came with the record.
-    NoteNameChange();
+    gsPropertyNameChanges.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -80,6 +80,7 @@ public:
     void Remember(KPropertyInfo const& pInfo);
 
 private:
+    friend class KPropertyInfo;
     KPropertyFacts const* mFacts = nullptr;
     uint64_t mSweeps = 0;
     int32_t mFlags = 0;

@@ -140,15 +140,16 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     NegativePercentShapeSupport.SetData(&lTrue, 0, nullptr, nullptr);
 #undef KVYN_REGISTER
 
-    KDataType* const lScaling = KDataTypeGet("Lcl Scaling");
-    KDataType* const lVisibility = KDataTypeGet("Visibility");
+    // The data types, each looked up once: the scaling and visibility ones
+    // also tell which properties start at one.
+    static char const* const kDynamicNames[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
+    KDataType* lDataTypes[4];
+    for (int i = 0; i < 4; ++i) lDataTypes[i] = KDataTypeGet(kDynamicNames[i]);
     // The pending default take is made before the first of them.
     KVynTakeNodeContainer* const lContainer = dynamic_cast<KVynTakeNodeContainer*>(GetKVynObject());
     static KPropertyFactsMemo sDynamicMemos[4];
-    CreateDynamic(0, "Lcl Translation", lScaling, lVisibility, lContainer, sDynamicMemos[0]);
-    CreateDynamic(1, "Lcl Rotation", lScaling, lVisibility, lContainer, sDynamicMemos[1]);
-    CreateDynamic(2, "Lcl Scaling", lScaling, lVisibility, lContainer, sDynamicMemos[2]);
-    CreateDynamic(3, "Visibility", lScaling, lVisibility, lContainer, sDynamicMemos[3]);
+    for (int i = 0; i < 4; ++i)
+        CreateDynamic(i, kDynamicNames[i], lDataTypes[i], lDataTypes[2], lDataTypes[3], lContainer, sDynamicMemos[i]);
 }
 
 KVynNodeProperties::~KVynNodeProperties() {}
@@ -204,9 +205,10 @@ KProperty* KVynNodeProperties::CreateRemembered(KPropertyFactsMemo const& pMemo)
     return lProperty;
 }
 
-void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType* pScaling, KDataType* pVisibility,
-                                       KVynTakeNodeContainer* pContainer, KPropertyFactsMemo& pMemo) {
-    KDataType* lDataType = KDataTypeGet(pName);
+void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType* pDataType, KDataType* pScaling,
+                                       KDataType* pVisibility, KVynTakeNodeContainer* pContainer,
+                                       KPropertyFactsMemo& pMemo) {
+    KDataType* const lDataType = pDataType;
     if (!lDataType) return;
     kPropertyType const lType = DataTypeToPropertyType(lDataType);
     // The remembered record serves while it is what the full way would

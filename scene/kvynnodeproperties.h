@@ -201,11 +201,12 @@ private:
     void RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName, T (KVynNodeProperties::*pGetter)(),
                         void (KVynNodeProperties::*pSetter)(T), KPropertyFactsMemo& pMemo);
     void RegisterObjectList(KPropertyObjectList& pList, char const* pName, KPropertyFactsMemo& pMemo);
-    // The pIndex-th dynamic property; pScaling and pVisibility are the data
-    // types that get a value of one, pContainer the container whose pending
-    // default take is made first.
-    void CreateDynamic(int pIndex, char const* pName, KDataType* pScaling, KDataType* pVisibility,
-                       KVynTakeNodeContainer* pContainer, KPropertyFactsMemo& pMemo);
+    // The pIndex-th dynamic property, of the data type pName names (none
+    // is made without one); pScaling and pVisibility are the data types
+    // that start at one, pContainer the container whose pending default
+    // take is made first.
+    void CreateDynamic(int pIndex, char const* pName, KDataType* pDataType, KDataType* pScaling,
+                       KDataType* pVisibility, KVynTakeNodeContainer* pContainer, KPropertyFactsMemo& pMemo);
     // A fresh dynamic property owned and listed here, described by the
     // remembered record.
     template <class T>
