@@ -208,8 +208,8 @@ public:
     void SetPropertyInfo(char const* pName, kPropertyType pType);
     // For a fresh property: owned by pOwner (as SetPropertyInfo makes it)
     // and described by the remembered record. False, with nothing done,
-    // when the memo holds nothing; the caller then sets the property up
-    // step by step and remembers where it ended.
+    // when the memo holds nothing or the property is described already;
+    // the caller then sets it up step by step and remembers where it ended.
     bool SetUpFrom(KObject* pOwner, KPropertyFactsMemo const& pMemo);
     void ValidatePropertyName(KString& pName);
     char const* GetPropertyName() const { return mInfo.GetName(); }

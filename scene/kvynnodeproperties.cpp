@@ -217,7 +217,7 @@ void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType*
     // only what this constructor listed: the members' names and the
     // dynamic ones before, all unlike it. Nothing that could hear the
     // announcements the full way makes (name and range) can be registered
-    // on a set still being made; the value's are made below either way.
+    // on a set still being made; the value's follow either way.
     int const kMembers = 0
 #define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
         KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT)
