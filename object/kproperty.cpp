@@ -502,11 +502,11 @@ void KProperty::SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInf
     mInfo.SetAccessors(pGetter, pSetter);
 }
 
-bool KProperty::SetUpFrom(KObject* pOwner, KPropertyFactsMemo const& pMemo) {
+bool KProperty::SetUpFrom(HdlKPlug const& pOwner, KPropertyFactsMemo const& pMemo) {
     if (!mInfo.Recall(pMemo)) return false;
-    if (pOwner) {
-        pOwner->ConnectOwnedPlug(this);
-        KeepOwner(HdlKPlug(pOwner));
+    if (KPlug* lOwner = pOwner.Get()) {
+        lOwner->ConnectOwnedPlug(this);
+        KeepOwner(pOwner);
     }
     return true;
 }

@@ -206,11 +206,13 @@ public:
     void SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInfo::OwnerFunction pGetter,
                          KPropertyInfo::OwnerFunction pSetter);
     void SetPropertyInfo(char const* pName, kPropertyType pType);
-    // For a fresh property: owned by pOwner (as SetPropertyInfo makes it)
-    // and described by the remembered record. False, with nothing done,
-    // when the memo holds nothing or the property is described already;
-    // the caller then sets it up step by step and remembers where it ended.
-    bool SetUpFrom(KObject* pOwner, KPropertyFactsMemo const& pMemo);
+    // For a fresh property: owned by the plug pOwner holds (as
+    // SetPropertyInfo makes it; none when null) and described by the
+    // remembered record. False, with nothing done, when the memo holds
+    // nothing or the property is described already; the caller then sets it
+    // up step by step and remembers where it ended. The owner comes by
+    // handle: one that declares many properties makes it once.
+    bool SetUpFrom(HdlKPlug const& pOwner, KPropertyFactsMemo const& pMemo);
     void ValidatePropertyName(KString& pName);
     char const* GetPropertyName() const { return mInfo.GetName(); }
     char const* GetPropertyLabel() const { return mInfo.GetLabel(); }

@@ -72,12 +72,14 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     PropertyListReserve(0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2 + 4);
 #undef KVYN_NODE_PROPERTY_COUNT
 
+    // This set's handle, made once for all its properties.
+    HdlKPlug const lSelf(this);
 // Each site remembers the record its property ended on: the next node's
 // property takes it at once.
-#define KVYN_REGISTER(Name)                                                                             \
-    do {                                                                                                \
-        static KPropertyFactsMemo sMemo;                                                                \
-        RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, sMemo); \
+#define KVYN_REGISTER(Name)                                                                                        \
+    do {                                                                                                           \
+        static KPropertyFactsMemo sMemo;                                                                           \
+        RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, lSelf, sMemo); \
     } while (false)
     // Registration order: the stiffness members come before "AxisLen".
     KVYN_REGISTER(QuaternionInterpolate);
@@ -129,8 +131,8 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
 
     static KPropertyFactsMemo sLookAtMemo;
     static KPropertyFactsMemo sUpVectorMemo;
-    RegisterObjectList(LookAtProperty, "LookAtProperty", sLookAtMemo);
-    RegisterObjectList(UpVectorProperty, "UpVectorProperty", sUpVectorMemo);
+    RegisterObjectList(LookAtProperty, "LookAtProperty", lSelf, sLookAtMemo);
+    RegisterObjectList(UpVectorProperty, "UpVectorProperty", lSelf, sUpVectorMemo);
 
     // Set through the property so that the change is announced.
     bool lTrue = true;
@@ -149,7 +151,8 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     KVynTakeNodeContainer* const lContainer = dynamic_cast<KVynTakeNodeContainer*>(GetKVynObject());
     static KPropertyFactsMemo sDynamicMemos[4];
     for (int i = 0; i < 4; ++i)
-        CreateDynamic(i, kDynamicNames[i], lDataTypes[i], lDataTypes[2], lDataTypes[3], lContainer, sDynamicMemos[i]);
+        CreateDynamic(i, kDynamicNames[i], lDataTypes[i], lDataTypes[2], lDataTypes[3], lContainer, lSelf,
+                      sDynamicMemos[i]);
 }
 
 KVynNodeProperties::~KVynNodeProperties() {}
@@ -157,13 +160,13 @@ KVynNodeProperties::~KVynNodeProperties() {}
 template <class T>
 void KVynNodeProperties::RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName,
                                         T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T),
-                                        KPropertyFactsMemo& pMemo) {
+                                        HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo) {
     PropertyAddToList(&pProperty);
     KProperty const* const lProperty = &pProperty;
     if (lProperty == &RotationPivotUpdateOffset || lProperty == &ScalingPivotUpdateOffset) {
         pProperty.ModifyPropertyFlag(kPropertyFlagNotSavable, true);
     }
-    if (pProperty.SetUpFrom(this, pMemo)) return;
+    if (pProperty.SetUpFrom(pSelf, pMemo)) return;
     constexpr bool lEnum = std::is_enum<T>::value;
     // An enumeration's type is set only once its info is in place.
     pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
@@ -180,10 +183,11 @@ void KVynNodeProperties::RegisterStatic(KPropertyTemplate<T>& pProperty, char co
     pMemo.Remember(*pProperty.GetPropertyInfo());
 }
 
-void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char const* pName, KPropertyFactsMemo& pMemo) {
+void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char const* pName, HdlKPlug const& pSelf,
+                                            KPropertyFactsMemo& pMemo) {
     PropertyAddToList(&pList);
     // The list flags Init sets come back with the remembered ones.
-    bool const lRecalled = pList.SetUpFrom(this, pMemo);
+    bool const lRecalled = pList.SetUpFrom(pSelf, pMemo);
     if (!lRecalled) {
         pList.Init(nullptr);
         pList.SetPropertyInfo(pName, this, nullptr, nullptr);
@@ -198,16 +202,16 @@ void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char con
 }
 
 template <class T>
-KProperty* KVynNodeProperties::CreateRemembered(KPropertyFactsMemo const& pMemo) {
+KProperty* KVynNodeProperties::CreateRemembered(HdlKPlug const& pSelf, KPropertyFactsMemo const& pMemo) {
     KPropertyTemplate<T>* lProperty = new KPropertyTemplate<T>;
-    lProperty->SetUpFrom(this, pMemo);
+    lProperty->SetUpFrom(pSelf, pMemo);
     PropertyAddToList(lProperty);
     return lProperty;
 }
 
 void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType* pDataType, KDataType* pScaling,
                                        KDataType* pVisibility, KVynTakeNodeContainer* pContainer,
-                                       KPropertyFactsMemo& pMemo) {
+                                       HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo) {
     KDataType* const lDataType = pDataType;
     if (!lDataType) return;
     kPropertyType const lType = DataTypeToPropertyType(lDataType);
@@ -230,9 +234,9 @@ void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType*
         strcmp(lFacts->mName, pName) == 0) {
         if (pContainer) pContainer->BuildDefaultTake();
         if (lType == kPropertyTypeVector3D)
-            lProperty = CreateRemembered<KgeTVector>(pMemo);
+            lProperty = CreateRemembered<KgeTVector>(pSelf, pMemo);
         else if (lType == kPropertyTypeDouble)
-            lProperty = CreateRemembered<double>(pMemo);
+            lProperty = CreateRemembered<double>(pSelf, pMemo);
     }
     bool const lRemember = !lProperty;
     if (!lProperty) {

@@ -151,7 +151,7 @@ TEST_F(PropertyFacts, AMemoServesFreshPropertiesOnly) {
     KPropertyFactsMemo lMemo;
     KPropertyTemplate<int> lEarly;
     EXPECT_EQ(lMemo.Get(), nullptr);
-    EXPECT_FALSE(lEarly.SetUpFrom(mB, lMemo));
+    EXPECT_FALSE(lEarly.SetUpFrom(HdlKPlug(mB), lMemo));
     EXPECT_EQ(lEarly.GetOwnerObject(), nullptr);
     KPropertyInfo const& lModel = *mA->Order.GetPropertyInfo();
     lMemo.Remember(lModel);
@@ -171,7 +171,7 @@ TEST_F(PropertyFacts, AMemoServesFreshPropertiesOnly) {
         if (lCase.mStart == kFlagged) lProperty.GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagUser, true);
         KPropertyFacts const* const lBefore = lProperty.GetPropertyInfo()->GetFacts();
         int const lFlagsBefore = lProperty.GetPropertyInfo()->GetFlags();
-        EXPECT_EQ(lProperty.SetUpFrom(mB, lMemo), lCase.mTaken);
+        EXPECT_EQ(lProperty.SetUpFrom(HdlKPlug(mB), lMemo), lCase.mTaken);
         if (lCase.mTaken) {
             EXPECT_EQ(lProperty.GetPropertyInfo()->GetFacts(), lModel.GetFacts());
             EXPECT_EQ(lProperty.GetPropertyInfo()->GetFlags(), lModel.GetFlags());
@@ -257,14 +257,14 @@ TEST(PropertyFactsMemo, ForgetsRecordsOnceSwept) {
     SweepUnusedRecords();
     EXPECT_EQ(lMemo.Get(), nullptr);
     KProperty lFresh;
-    EXPECT_FALSE(lFresh.SetUpFrom(nullptr, lMemo));
+    EXPECT_FALSE(lFresh.SetUpFrom(HdlKPlug(), lMemo));
     EXPECT_STREQ(lFresh.GetPropertyName(), "");
     EXPECT_TRUE(std::isinf(lFresh.GetPropertyMax()));
 
     KProperty lModel;
     lModel.SetPropertyInfo("Remembered again", kPropertyTypeDouble);
     lMemo.Remember(*lModel.GetPropertyInfo());
-    ASSERT_TRUE(lFresh.SetUpFrom(nullptr, lMemo));
+    ASSERT_TRUE(lFresh.SetUpFrom(HdlKPlug(), lMemo));
     EXPECT_STREQ(lFresh.GetPropertyName(), "Remembered again");
     EXPECT_EQ(lFresh.GetPropertyType(), kPropertyTypeDouble);
 }
