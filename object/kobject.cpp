@@ -812,7 +812,12 @@ bool KObject::Unregister(ICallback* pCallback, KCallbackFunction pFunction) {
 
 int KObject::GetOwnedPlugCount() { return GetPropertyCount(); }
 KPlug* KObject::GetOwnedPlug(int pIndex) { return GetProperty(pIndex); }
-bool KObject::ConnectOwnedPlug(KPlug* pPlug) { return KPlug::ConnectOwnedPlug(pPlug); }
+// KPlug's, without the call: every property an object declares passes here.
+bool KObject::ConnectOwnedPlug(KPlug* pPlug) {
+    if (!pPlug || pPlug->GetOwnerPlug() == this) return false;
+    pPlug->SetOwnerPlug(this);
+    return true;
+}
 bool KObject::DisconnectOwnedPlug(KPlug* pPlug) { return KPlug::DisconnectOwnedPlug(pPlug); }
 
 // ---- Evaluation states ---------------------------------------------------------------

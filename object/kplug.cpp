@@ -375,13 +375,20 @@ bool KPlug::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* p
 }
 
 bool KPlug::SetOwnerPlug(KPlug* pOwner) {
-    // An owner that is gone is forgotten first.
     KPlug* const lOwner = LiveOwner();
-    if (!lOwner) SetOwnerHdl(HdlKPlug());
-    if (pOwner == lOwner) return false;
+    if (pOwner == lOwner) {
+        // An owner that is gone is forgotten.
+        if (!lOwner) SetOwnerHdl(HdlKPlug());
+        return false;
+    }
     if (pOwner) {
-        SetOwnerPlug(nullptr);
-        SetOwnerHdl(HdlKPlug(pOwner));
+        // A live owner is left first; one that is gone is forgotten as the
+        // new one comes.
+        if (lOwner) SetOwnerPlug(nullptr);
+        // The owner's handle as GetHdl makes it, without the calls once its
+        // slot is taken.
+        KHdlSlot* const lSlot = pOwner->HdlSlotOf() ? pOwner->HdlSlotOf() : pOwner->GetHdlSlot();
+        SetOwnerHdl(lSlot ? HdlKPlug(lSlot->mId, lSlot) : HdlKPlug());
         if (mFlags & kFlagOwned) pOwner->SubPlugAdd(this);
     } else {
         if (mFlags & kFlagOwned) lOwner->SubPlugRemove(this);

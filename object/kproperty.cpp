@@ -190,6 +190,8 @@ struct FactsStepEntry {
 size_t const kFactsStepBits = 12;
 FactsStepEntry gFactsSteps[size_t(1) << kFactsStepBits] = {};
 uint32_t gFactsStepGeneration = 1;
+// Sweeps so far; never wraps, so a memo of any age can tell.
+uint64_t gFactsSweeps = 0;
 
 // pA fills the first two words, pB the last two.
 template <class A, class B>
@@ -247,6 +249,7 @@ void SweepParkedFacts() {
         }
     }
     gParkedFacts = 0;
+    ++gFactsSweeps;
     // Steps may name freed records.
     if (++gFactsStepGeneration == 0) {
         for (FactsStepEntry& lEntry : gFactsSteps) lEntry.mGeneration = 0;
@@ -352,13 +355,6 @@ void KPropertyInfo::Use(KPropertyFacts const& pFacts) {
     ModifyFlag(kFlagNameOwned, mFacts->mNameOwned);
 }
 
-void KPropertyInfo::ModifyFlag(int pFlags, bool pValue) {
-    if (pValue)
-        mFlags |= pFlags;
-    else
-        mFlags &= ~pFlags;
-}
-
 void KPropertyInfo::Switch(KPropertyFacts const* pFacts) {
     if (pFacts == mFacts) return;
     // Taken before the old one goes: a parked record could be swept.
@@ -366,6 +362,27 @@ void KPropertyInfo::Switch(KPropertyFacts const* pFacts) {
     Release(mFacts);
     mFacts = lNew;
     ModifyFlag(kFlagNameOwned, mFacts->mNameOwned);
+}
+
+KPropertyFacts const* KPropertyFactsMemo::Get() const {
+    return mSweeps == gFactsSweeps ? mFacts : nullptr;
+}
+
+void KPropertyFactsMemo::Remember(KPropertyInfo const& pInfo) {
+    // Held by pInfo now, so alive until the next sweep at the earliest.
+    mFacts = pInfo.GetFacts();
+    mSweeps = gFactsSweeps;
+    mFlags = pInfo.GetFlags();
+}
+
+bool KPropertyInfo::Recall(KPropertyFactsMemo const& pMemo) {
+    if (mFacts != &gDefaultFacts || mFlags != 0 || pMemo.mSweeps != gFactsSweeps || !pMemo.mFacts) return false;
+    // The default record is never counted: nothing to release.
+    mFacts = TakeFacts(const_cast<KPropertyFacts*>(pMemo.mFacts));
+    mFlags = pMemo.mFlags;
+    // The name came with the record.
+    gsPropertyNameChanges.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 // A step taken before from the same record goes straight to the record it
@@ -493,6 +510,15 @@ void KProperty::SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInf
     }
     mInfo.SetBorrowedName(pName);
     mInfo.SetAccessors(pGetter, pSetter);
+}
+
+bool KProperty::SetUpFrom(HdlKPlug const& pOwner, KPropertyFactsMemo const& pMemo) {
+    if (!mInfo.Recall(pMemo)) return false;
+    if (KPlug* lOwner = pOwner.Get()) {
+        lOwner->ConnectOwnedPlug(this);
+        KeepOwner(pOwner);
+    }
+    return true;
 }
 
 void KProperty::SetPropertyInfo(char const* pName, kPropertyType pType) {

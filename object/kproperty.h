@@ -63,6 +63,29 @@ struct KPropertyFacts {
     int32_t mRefs;  // -1: the permanent default record
 };
 
+class KPropertyInfo;
+
+// A set-up site's memory of the shared record its property ended on, and of
+// the info flags it ended with: every object of a class sets up that
+// property alike, so the next one takes the record at once instead of
+// walking there step by step. Constant-initialised, so it can be a static
+// at the site. Forgotten whenever unused records are swept.
+class KPropertyFactsMemo {
+public:
+    // The remembered record, or null when there is none or a sweep may have
+    // freed it since.
+    KPropertyFacts const* Get() const;
+    int GetFlags() const { return mFlags; }
+    // Remembers where pInfo stands now.
+    void Remember(KPropertyInfo const& pInfo);
+
+private:
+    friend class KPropertyInfo;
+    KPropertyFacts const* mFacts = nullptr;
+    uint64_t mSweeps = 0;
+    int32_t mFlags = 0;
+};
+
 class KPropertyInfo {
 public:
     enum kFlags {
@@ -85,8 +108,18 @@ public:
     KPropertyInfo();
     ~KPropertyInfo();
 
-    void ModifyFlag(int pFlags, bool pValue);
+    void ModifyFlag(int pFlags, bool pValue) {
+        if (pValue)
+            mFlags |= pFlags;
+        else
+            mFlags &= ~pFlags;
+    }
     int GetFlags() const { return mFlags; }
+    // A fresh info (default record, no flags) takes the remembered record
+    // and flags, as if it had been set up the way the remembered one was;
+    // false, with nothing changed, when it is not fresh or the memo holds
+    // nothing.
+    bool Recall(KPropertyFactsMemo const& pMemo);
     void SetAllocatedName(char const* pName);
     // Stores as name a copy without double quotes.
     void CopyPropertyNameFiltred(char const* pName);
@@ -173,6 +206,13 @@ public:
     void SetPropertyInfo(char const* pName, KObject* pOwner, KPropertyInfo::OwnerFunction pGetter,
                          KPropertyInfo::OwnerFunction pSetter);
     void SetPropertyInfo(char const* pName, kPropertyType pType);
+    // For a fresh property: owned by the plug pOwner holds (as
+    // SetPropertyInfo makes it; none when null) and described by the
+    // remembered record. False, with nothing done, when the memo holds
+    // nothing or the property is described already; the caller then sets it
+    // up step by step and remembers where it ended. The owner comes by
+    // handle: one that declares many properties makes it once.
+    bool SetUpFrom(HdlKPlug const& pOwner, KPropertyFactsMemo const& pMemo);
     void ValidatePropertyName(KString& pName);
     char const* GetPropertyName() const { return mInfo.GetName(); }
     char const* GetPropertyLabel() const { return mInfo.GetLabel(); }

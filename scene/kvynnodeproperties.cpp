@@ -1,5 +1,6 @@
 #include "scene/kvynnodeproperties.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "object/kdatatype.h"
@@ -71,8 +72,15 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     PropertyListReserve(0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2 + 4);
 #undef KVYN_NODE_PROPERTY_COUNT
 
-#define KVYN_REGISTER(Name) \
-    RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set)
+    // This set's handle, made once for all its properties.
+    HdlKPlug const lSelf(this);
+// Each site remembers the record its property ended on: the next node's
+// property takes it at once.
+#define KVYN_REGISTER(Name)                                                                                        \
+    do {                                                                                                           \
+        static KPropertyFactsMemo sMemo;                                                                           \
+        RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, lSelf, sMemo); \
+    } while (false)
     // Registration order: the stiffness members come before "AxisLen".
     KVYN_REGISTER(QuaternionInterpolate);
     KVYN_REGISTER(RotationOffset);
@@ -121,8 +129,10 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     KVYN_REGISTER(GeometricRotation);
     KVYN_REGISTER(GeometricScaling);
 
-    RegisterObjectList(LookAtProperty, "LookAtProperty");
-    RegisterObjectList(UpVectorProperty, "UpVectorProperty");
+    static KPropertyFactsMemo sLookAtMemo;
+    static KPropertyFactsMemo sUpVectorMemo;
+    RegisterObjectList(LookAtProperty, "LookAtProperty", lSelf, sLookAtMemo);
+    RegisterObjectList(UpVectorProperty, "UpVectorProperty", lSelf, sUpVectorMemo);
 
     // Set through the property so that the change is announced.
     bool lTrue = true;
@@ -132,26 +142,35 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     NegativePercentShapeSupport.SetData(&lTrue, 0, nullptr, nullptr);
 #undef KVYN_REGISTER
 
-    CreateDynamic("Lcl Translation");
-    CreateDynamic("Lcl Rotation");
-    CreateDynamic("Lcl Scaling");
-    CreateDynamic("Visibility");
+    // The data types, each looked up once: the scaling and visibility ones
+    // also tell which properties start at one.
+    static char const* const kDynamicNames[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
+    KDataType* lDataTypes[4];
+    for (int i = 0; i < 4; ++i) lDataTypes[i] = KDataTypeGet(kDynamicNames[i]);
+    // The pending default take is made before the first of them.
+    KVynTakeNodeContainer* const lContainer = dynamic_cast<KVynTakeNodeContainer*>(GetKVynObject());
+    static KPropertyFactsMemo sDynamicMemos[4];
+    for (int i = 0; i < 4; ++i)
+        CreateDynamic(i, kDynamicNames[i], lDataTypes[i], lDataTypes[2], lDataTypes[3], lContainer, lSelf,
+                      sDynamicMemos[i]);
 }
 
 KVynNodeProperties::~KVynNodeProperties() {}
 
 template <class T>
 void KVynNodeProperties::RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName,
-                                        T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T)) {
+                                        T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T),
+                                        HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo) {
     PropertyAddToList(&pProperty);
-    constexpr bool lEnum = std::is_enum<T>::value;
-    // An enumeration's type is set only once its info is in place.
-    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
-    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
     KProperty const* const lProperty = &pProperty;
     if (lProperty == &RotationPivotUpdateOffset || lProperty == &ScalingPivotUpdateOffset) {
         pProperty.ModifyPropertyFlag(kPropertyFlagNotSavable, true);
     }
+    if (pProperty.SetUpFrom(pSelf, pMemo)) return;
+    constexpr bool lEnum = std::is_enum<T>::value;
+    // An enumeration's type is set only once its info is in place.
+    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
+    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
     if (lEnum) {
         pProperty.SetPropertyType(kPropertyTypeEnum);
         KPropertyInfo::AsStringFunction lText = lProperty == &RotationOrder
@@ -161,31 +180,77 @@ void KVynNodeProperties::RegisterStatic(KPropertyTemplate<T>& pProperty, char co
                                                           &KVynNodeProperties::InheritTypeText);
         pProperty.SetAsStringFunc(lText);
     }
+    pMemo.Remember(*pProperty.GetPropertyInfo());
 }
 
-void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char const* pName) {
+void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char const* pName, HdlKPlug const& pSelf,
+                                            KPropertyFactsMemo& pMemo) {
     PropertyAddToList(&pList);
-    pList.Init(nullptr);
-    pList.SetPropertyInfo(pName, this, nullptr, nullptr);
+    // The list flags Init sets come back with the remembered ones.
+    bool const lRecalled = pList.SetUpFrom(pSelf, pMemo);
+    if (!lRecalled) {
+        pList.Init(nullptr);
+        pList.SetPropertyInfo(pName, this, nullptr, nullptr);
+    }
     pList.SetContentSpec(1, KVynNodeProperties::StaticClassId());
     // Targets connect to the list as sources; the list is nobody's source.
     uint32_t const lDirectionMask = KPlug::kDirectionSrc | KPlug::kDirectionDst | KPlug::kDirectionSrcOneWay;
     pList.SetPlugFlags((pList.GetPlugFlags() & ~lDirectionMask) | KPlug::kDirectionSrc);
+    if (lRecalled) return;
     pList.SetPropertyType(kPropertyTypeObject);
+    pMemo.Remember(*pList.GetPropertyInfo());
 }
 
-void KVynNodeProperties::CreateDynamic(char const* pName) {
-    KDataType* lDataType = KDataTypeGet(pName);
+template <class T>
+KProperty* KVynNodeProperties::CreateRemembered(HdlKPlug const& pSelf, KPropertyFactsMemo const& pMemo) {
+    KPropertyTemplate<T>* lProperty = new KPropertyTemplate<T>;
+    lProperty->SetUpFrom(pSelf, pMemo);
+    PropertyAddToList(lProperty);
+    return lProperty;
+}
+
+void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType* pDataType, KDataType* pScaling,
+                                       KDataType* pVisibility, KVynTakeNodeContainer* pContainer,
+                                       HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo) {
+    KDataType* const lDataType = pDataType;
     if (!lDataType) return;
-    KProperty* lProperty =
-        CreatePropertyFromType(pName, DataTypeToPropertyType(lDataType), lDataType, false, false, nullptr);
-    if (!lProperty) return;
+    kPropertyType const lType = DataTypeToPropertyType(lDataType);
+    // The remembered record serves while it is what the full way would
+    // make: the same name, type and data type (the catalogue may have
+    // changed). The name needs no check for uniqueness while the list holds
+    // only what this constructor listed: the members' names and the
+    // dynamic ones before, all unlike it. Nothing that could hear the
+    // announcements the full way makes (name and range) can be registered
+    // on a set still being made; the value's follow either way.
+    int const kMembers = 0
+#define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
+        KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT)
+#undef KVYN_NODE_PROPERTY_COUNT
+        + 2;
+    KPropertyFacts const* const lFacts = pMemo.Get();
+    bool const lFresh = GetPropertyCount() == kMembers + pIndex;
+    KProperty* lProperty = nullptr;
+    if (lFresh && lFacts && lFacts->mDataType == lDataType && lFacts->mType == lType && lFacts->mNameOwned &&
+        strcmp(lFacts->mName, pName) == 0) {
+        if (pContainer) pContainer->BuildDefaultTake();
+        if (lType == kPropertyTypeVector3D)
+            lProperty = CreateRemembered<KgeTVector>(pSelf, pMemo);
+        else if (lType == kPropertyTypeDouble)
+            lProperty = CreateRemembered<double>(pSelf, pMemo);
+    }
+    bool const lRemember = !lProperty;
+    if (!lProperty) {
+        lProperty = CreatePropertyFromType(pName, lType, lDataType, false, false, nullptr);
+        if (!lProperty) return;
+    }
     lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
     lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
-    if (lDataType == KDataTypeGet("Lcl Scaling")) {
+    if (lRemember && lFresh && strcmp(lProperty->GetPropertyName(), pName) == 0)
+        pMemo.Remember(*lProperty->GetPropertyInfo());
+    if (lDataType == pScaling) {
         KPropertyVector3Buffer lOne = {{1.0, 1.0, 1.0}};
         lProperty->SetData(&lOne, 0, nullptr, nullptr);
-    } else if (lDataType == KDataTypeGet("Visibility")) {
+    } else if (lDataType == pVisibility) {
         lProperty->SetDouble(1.0);
     }
 }

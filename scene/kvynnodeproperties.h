@@ -195,11 +195,25 @@ private:
     char const* RotationOrderText(int pValue);
     char const* InheritTypeText(int pValue);
 
+    // Each registration site keeps a memo of where its property's set-up
+    // ended: a node after the first takes that record at once. pSelf is
+    // this set's handle.
     template <class T>
     void RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName, T (KVynNodeProperties::*pGetter)(),
-                        void (KVynNodeProperties::*pSetter)(T));
-    void RegisterObjectList(KPropertyObjectList& pList, char const* pName);
-    void CreateDynamic(char const* pName);
+                        void (KVynNodeProperties::*pSetter)(T), HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo);
+    void RegisterObjectList(KPropertyObjectList& pList, char const* pName, HdlKPlug const& pSelf,
+                            KPropertyFactsMemo& pMemo);
+    // The pIndex-th dynamic property, of the data type pName names (none
+    // is made without one); pScaling and pVisibility are the data types
+    // that start at one, pContainer the container whose pending default
+    // take is made first.
+    void CreateDynamic(int pIndex, char const* pName, KDataType* pDataType, KDataType* pScaling,
+                       KDataType* pVisibility, KVynTakeNodeContainer* pContainer, HdlKPlug const& pSelf,
+                       KPropertyFactsMemo& pMemo);
+    // A fresh dynamic property owned and listed here, described by the
+    // remembered record.
+    template <class T>
+    KProperty* CreateRemembered(HdlKPlug const& pSelf, KPropertyFactsMemo const& pMemo);
 
     KVynTakeNodeContainer* mTakeNodeContainer;
     KVynNode* mNode;  // the container when it is a node

@@ -144,6 +144,49 @@ TEST_F(PropertyFacts, OwnedNamesAreSharedByTextAndFreedWithTheirLastUser) {
     EXPECT_EQ(KPropertyInfo::GetSharedFactsCount(), mRecordsBefore);
 }
 
+// A site's memo serves a fresh property only: it takes the remembered
+// record and flags, owned by its own object; a property already described
+// in any way keeps what it has.
+TEST_F(PropertyFacts, AMemoServesFreshPropertiesOnly) {
+    KPropertyFactsMemo lMemo;
+    KPropertyTemplate<int> lEarly;
+    EXPECT_EQ(lMemo.Get(), nullptr);
+    EXPECT_FALSE(lEarly.SetUpFrom(HdlKPlug(mB), lMemo));
+    EXPECT_EQ(lEarly.GetOwnerObject(), nullptr);
+    KPropertyInfo const& lModel = *mA->Order.GetPropertyInfo();
+    lMemo.Remember(lModel);
+    ASSERT_EQ(lMemo.Get(), lModel.GetFacts());
+
+    enum Start { kFresh, kNamed, kFlagged };
+    struct Case {
+        char const* mWhat;
+        Start mStart;
+        bool mTaken;
+    };
+    Case const lCases[] = {{"fresh", kFresh, true}, {"named", kNamed, false}, {"flagged", kFlagged, false}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mWhat);
+        KPropertyTemplate<int> lProperty;
+        if (lCase.mStart == kNamed) lProperty.SetPropertyInfo("Other", kPropertyTypeInt);
+        if (lCase.mStart == kFlagged) lProperty.GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagUser, true);
+        KPropertyFacts const* const lBefore = lProperty.GetPropertyInfo()->GetFacts();
+        int const lFlagsBefore = lProperty.GetPropertyInfo()->GetFlags();
+        EXPECT_EQ(lProperty.SetUpFrom(HdlKPlug(mB), lMemo), lCase.mTaken);
+        if (lCase.mTaken) {
+            EXPECT_EQ(lProperty.GetPropertyInfo()->GetFacts(), lModel.GetFacts());
+            EXPECT_EQ(lProperty.GetPropertyInfo()->GetFlags(), lModel.GetFlags());
+            EXPECT_EQ(lProperty.GetOwnerObject(), mB);
+            // The text function runs on this property's own owner.
+            EXPECT_STREQ(lProperty.GetValueAsString(1), "Other");
+            EXPECT_EQ(lProperty.GetPropertyType(), kPropertyTypeEnum);
+        } else {
+            EXPECT_EQ(lProperty.GetPropertyInfo()->GetFacts(), lBefore);
+            EXPECT_EQ(lProperty.GetPropertyInfo()->GetFlags(), lFlagsBefore);
+            EXPECT_EQ(lProperty.GetOwnerObject(), nullptr);
+        }
+    }
+}
+
 // A borrowed name is kept as the pointer it is: the same text elsewhere is
 // another name.
 TEST(PropertyFactsBorrowed, SameTextElsewhereIsAnotherName) {
@@ -183,4 +226,45 @@ TEST(PropertyFactsSteps, RepeatedStepsAfterUnusedRecordsWentReachLiveOnes) {
         EXPECT_EQ(KPropertyInfo::GetSharedFactsCount(), lBefore + kCount);
     }
     EXPECT_EQ(KPropertyInfo::GetSharedFactsCount(), lBefore);
+}
+
+namespace {
+
+// Makes and drops enough unused records that they are swept.
+void SweepUnusedRecords() {
+    std::vector<std::unique_ptr<KProperty>> lProperties;
+    for (int i = 0; i < 3000; ++i) {
+        lProperties.emplace_back(new KProperty);
+        lProperties.back()->SetPropertyInfo("Swept", kPropertyTypeDouble);
+        lProperties.back()->SetPropertyMinMax(-i, i + 0.25);
+    }
+}
+
+}  // namespace
+
+// A memo whose record went in a sweep holds nothing: a fresh property then
+// stays fresh (the sanitised build would see the freed record otherwise),
+// and the memo serves again once it remembers anew.
+TEST(PropertyFactsMemo, ForgetsRecordsOnceSwept) {
+    KPropertyFactsMemo lMemo;
+    {
+        KProperty lModel;
+        lModel.SetPropertyInfo("Remembered once", kPropertyTypeDouble);
+        lModel.SetPropertyMinMax(-7.0, 7.5);
+        lMemo.Remember(*lModel.GetPropertyInfo());
+        ASSERT_NE(lMemo.Get(), nullptr);
+    }
+    SweepUnusedRecords();
+    EXPECT_EQ(lMemo.Get(), nullptr);
+    KProperty lFresh;
+    EXPECT_FALSE(lFresh.SetUpFrom(HdlKPlug(), lMemo));
+    EXPECT_STREQ(lFresh.GetPropertyName(), "");
+    EXPECT_TRUE(std::isinf(lFresh.GetPropertyMax()));
+
+    KProperty lModel;
+    lModel.SetPropertyInfo("Remembered again", kPropertyTypeDouble);
+    lMemo.Remember(*lModel.GetPropertyInfo());
+    ASSERT_TRUE(lFresh.SetUpFrom(HdlKPlug(), lMemo));
+    EXPECT_STREQ(lFresh.GetPropertyName(), "Remembered again");
+    EXPECT_EQ(lFresh.GetPropertyType(), kPropertyTypeDouble);
 }

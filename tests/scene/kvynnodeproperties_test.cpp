@@ -237,3 +237,90 @@ TEST(KVynNodeProperties, ClassRegistration) {
     EXPECT_EQ(nullptr, lProperties->GetKVynObject());
     lProperties->Destroy(0);
 }
+
+namespace {
+
+// Every property of two sets described alike: one shared record each, the
+// same flags, values and order, each owned by its own set.
+void ExpectSetUpAlike(KVynNodeProperties& pFirst, KVynNodeProperties& pSecond) {
+    ASSERT_EQ(pFirst.GetPropertyCount(), pSecond.GetPropertyCount());
+    for (int i = 0; i < pFirst.GetPropertyCount(); ++i) {
+        KProperty* lA = pFirst.GetProperty(i);
+        KProperty* lB = pSecond.GetProperty(i);
+        SCOPED_TRACE(lA->GetPropertyName());
+        EXPECT_EQ(lA->GetPropertyInfo()->GetFacts(), lB->GetPropertyInfo()->GetFacts());
+        EXPECT_EQ(lA->GetPropertyInfo()->GetFlags(), lB->GetPropertyInfo()->GetFlags());
+        EXPECT_EQ(lA->GetPropertyFlag(), lB->GetPropertyFlag());
+        EXPECT_EQ(lA->GetPlugFlags(), lB->GetPlugFlags());
+        EXPECT_STREQ(lA->AsString().Buffer(), lB->AsString().Buffer());
+        EXPECT_EQ(&pFirst, lA->GetOwnerObject());
+        EXPECT_EQ(&pSecond, lB->GetOwnerObject());
+    }
+}
+
+// Makes and drops enough unused descriptions that they are swept, which
+// makes every set-up site forget its record.
+void SweepUnusedRecords() {
+    std::vector<KProperty*> lProperties;
+    for (int i = 0; i < 3000; ++i) {
+        lProperties.push_back(new KProperty);
+        lProperties.back()->SetPropertyInfo("Swept", kPropertyTypeDouble);
+        lProperties.back()->SetPropertyMinMax(-i, i + 0.75);
+    }
+    for (KProperty* lProperty : lProperties) delete lProperty;
+}
+
+// A heap data type answering to one of the dynamic properties' names.
+class TwinType : public KDataTypeVector {
+public:
+    explicit TwinType(char const* pName) : KDataTypeVector(pName) { mBaseDataType = KDataTypeVector::DataType; }
+};
+
+}  // namespace
+
+// A set made the full way (just after a sweep) and the sets made from what
+// the sites remembered, before and after, are alike property by property.
+TEST(KVynNodePropertiesSetUp, SetsMadeAcrossASweepAreAlike) {
+    KVynNodeProperties* lBefore = new KVynNodeProperties(nullptr);
+    SweepUnusedRecords();
+    KVynNodeProperties* lFull = new KVynNodeProperties(nullptr);
+    KVynNodeProperties* lRemembered = new KVynNodeProperties(nullptr);
+    ExpectSetUpAlike(*lBefore, *lFull);
+    ExpectSetUpAlike(*lFull, *lRemembered);
+    // Each keeps its own values.
+    lRemembered->AxisLen.Set(3.0);
+    EXPECT_EQ(0.0, lFull->AxisLenGet());
+    EXPECT_STREQ("Euler XYZ", lRemembered->RotationOrder.GetValueAsString(0));
+    for (KVynNodeProperties* lSet : {lBefore, lFull, lRemembered}) lSet->Destroy(0);
+}
+
+// Refilled after being emptied, the catalogue may answer another type to a
+// dynamic property's name: a new set's property then has that type, and
+// once the old one answers again, so does the next set's.
+TEST(KVynNodePropertiesSetUp, DynamicPropertiesFollowTheCatalogue) {
+    KVynNodeProperties* lModel = new KVynNodeProperties(nullptr);
+    KDataType* const lBuiltIn = KDataTypeGet("Lcl Rotation");
+    // The twin enters first, so it answers before the built-in one.
+    auto lRefill = [](bool pWithTwin) {
+        KDataTypeRemoveAll();
+        TwinType* lTwin = pWithTwin ? new TwinType("Lcl Rotation") : nullptr;
+        for (int i = 0; i < KDataTypeGetBuiltInCount(); ++i) KDataTypeAdd(KDataTypeGetBuiltIn(i));
+        return lTwin;
+    };
+    TwinType* const lTwin = lRefill(true);
+    ASSERT_EQ(lTwin, KDataTypeGet("Lcl Rotation"));
+    KVynNodeProperties* lDuring = new KVynNodeProperties(nullptr);
+    KProperty* lRotation = lDuring->FindPropertyByName("Lcl Rotation");
+    ASSERT_NE(nullptr, lRotation);
+    EXPECT_EQ(lTwin, lRotation->GetPropertyDataType());
+    EXPECT_EQ(kPropertyTypeVector3D, lRotation->GetPropertyType());
+    EXPECT_EQ(50 + 1, lDuring->GetPropertyIndex(lRotation));
+    lDuring->Destroy(0);
+    lRefill(false);
+    ASSERT_EQ(lBuiltIn, KDataTypeGet("Lcl Rotation"));
+    KVynNodeProperties* lAfter = new KVynNodeProperties(nullptr);
+    EXPECT_EQ(lBuiltIn, lAfter->FindPropertyByName("Lcl Rotation")->GetPropertyDataType());
+    ExpectSetUpAlike(*lModel, *lAfter);
+    lModel->Destroy(0);
+    lAfter->Destroy(0);
+}
