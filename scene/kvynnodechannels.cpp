@@ -162,19 +162,22 @@ bool KVynNode::OweOwnProperties() {
     // set's own properties than mark the animatable ones animated: that is
     // done now, the rest waits for the first look at the list.
     if (!IsDefaultTakePending() || GetTakeNodeCount() != 1) return false;
+    // A new set holds some fifty: gathered once, on the stack.
+    size_t const kMost = 96;
+    KProperty* lAnimatable[kMost];
+    size_t lAnimatableCount = 0;
     int const lCount = lHandler->GetPropertyCount();
+    if (lCount > static_cast<int>(kMost)) return false;
     for (int i = 0; i < lCount; ++i) {
         KProperty* lProperty = lHandler->GetProperty(i);
-        if (!lProperty || lProperty->GetOwnerObject() != static_cast<KObject*>(lHandler)) return false;
+        if (!lProperty || lProperty->GetOwnerPlug() != static_cast<KPlug*>(lHandler)) return false;
+        if (KVynUserProperty::GetFlagOf(lProperty, KVynUserProperty::kAnimatable))
+            lAnimatable[lAnimatableCount++] = lProperty;
     }
     if (!OweProperties(&KVynNode::PayOwnProperties, lCount)) return false;
     static bool const sHooked = (KObject_SetPropertyLeaveHook(&KVynNode::PropertyLeavingSet), true);
     (void)sHooked;
-    for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = lHandler->GetProperty(i);
-        if (KVynUserProperty::GetFlagOf(lProperty, KVynUserProperty::kAnimatable))
-            lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
-    }
+    for (size_t i = 0; i < lAnimatableCount; ++i) lAnimatable[i]->ModifyPropertyFlag(kPropertyFlagAnimated, true);
     return true;
 }
 
