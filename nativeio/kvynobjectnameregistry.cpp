@@ -39,7 +39,10 @@ void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
 
 IKObject* KVynObjectNameRegistry::Get(char const* pName) const {
     if (!pName) return nullptr;
-    auto lFound = mByName.find(pName);
+    // Looked up through a kept key: a name longer than a short string's
+    // room would cost an allocation at every look-up.
+    mKey.assign(pName);
+    auto lFound = mByName.find(mKey);
     return lFound == mByName.end() ? nullptr : lFound->second.Front();
 }
 

@@ -67,6 +67,7 @@ private:
     Names mByName;
     std::unordered_map<IKObject*, List<std::string const*>> mByObject;
     size_t mCount;
+    mutable std::string mKey;  // the key of the last look-up
 
     // The names the object is registered under, each once, taken out of
     // mByObject (mByName is left to the caller).
