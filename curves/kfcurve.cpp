@@ -103,6 +103,25 @@ constexpr size_t kLoneHead =
     (sizeof(KFCurveKey*) + alignof(KFCurveKey) - 1) / alignof(KFCurveKey) * alignof(KFCurveKey);
 constexpr int64_t kSlotBytes = (int64_t)sizeof(KFCurveKey*);
 
+// Table pointers for that many blocks: doubled from two, never more than
+// the capacity addresses.
+int TableRoomFor(int pBlocks, int pSlots) {
+    int lRoom = 2;
+    while (lRoom < pBlocks) lRoom *= 2;
+    return lRoom < pSlots ? lRoom : pSlots;
+}
+
+size_t TableBytes(int pRoom) { return ((size_t)pRoom + 1) * sizeof(KFCurveKey*); }
+
+// A table's allocation starts with its room; the pointers follow.
+KFCurveKey** TableIn(void* pStore, int pRoom) {
+    static_assert(sizeof(uintptr_t) == sizeof(KFCurveKey*), "the room takes one pointer's place");
+    *static_cast<uintptr_t*>(pStore) = (uintptr_t)pRoom;
+    return reinterpret_cast<KFCurveKey**>(static_cast<uintptr_t*>(pStore) + 1);
+}
+
+void* TableStore(KFCurveKey** pTable) { return reinterpret_cast<uintptr_t*>(pTable) - 1; }
+
 }  // namespace
 
 bool (*KFCurve::sRefuseStorage)(size_t) = nullptr;
@@ -117,19 +136,9 @@ void* KFCurve::StorageRealloc(void* pBlock, size_t pBytes) {
     return std::realloc(pBlock, pBytes);
 }
 
-bool KFCurve::ReplaceTable(int pSlots, int pCopySlots) {
-    // Without a table (a lone block) only the count changes.
-    if (HasTable()) {
-        KFCurveKey** lTable = (KFCurveKey**)StorageAlloc((size_t)pSlots * sizeof(KFCurveKey*));
-        if (!lTable) return false;
-        if (pCopySlots > pSlots) pCopySlots = pSlots;
-        std::memcpy(lTable, mBlocks, (size_t)pCopySlots * sizeof(KFCurveKey*));
-        std::free(mBlocks);
-        mBlocks = lTable;
-    }
+void KFCurve::CountTable(int pSlots) {
     sRecordingMemory += (pSlots - mTableAllocated) * kSlotBytes;
     mTableAllocated = pSlots;
-    return true;
 }
 
 bool KFCurve::GrowLoneBlock(int pKeyCount) {
@@ -148,13 +157,15 @@ bool KFCurve::GrowLoneBlock(int pKeyCount) {
     return true;
 }
 
-bool KFCurve::MakeTable(int pSlots) {
-    KFCurveKey** lTable = (KFCurveKey**)StorageAlloc((size_t)pSlots * sizeof(KFCurveKey*));
-    if (!lTable) return false;
+bool KFCurve::MakeTable(int pBlocks, int pCapacity) {
+    int lRoom = TableRoomFor(pBlocks, pCapacity / kKeysPerBlock);
+    void* lStore = StorageAlloc(TableBytes(lRoom));
+    if (!lStore) return false;
+    KFCurveKey** lTable = TableIn(lStore, lRoom);
     if (mLoneRoom) {
         KFCurveKey* lBlock = (KFCurveKey*)StorageAlloc(kBlockBytes);
         if (!lBlock) {
-            std::free(lTable);
+            std::free(lStore);
             return false;
         }
         std::memcpy((void*)lBlock, mBlocks[0], (size_t)mLoneRoom * sizeof(KFCurveKey));
@@ -163,8 +174,17 @@ bool KFCurve::MakeTable(int pSlots) {
         mLoneRoom = 0;
     }
     mBlocks = lTable;
-    sRecordingMemory += (pSlots - mTableAllocated) * kSlotBytes;
-    mTableAllocated = pSlots;
+    return true;
+}
+
+bool KFCurve::GrowTable(int pBlocks, int pCapacity) {
+    int lRoom = TableRoom();
+    if (pBlocks <= lRoom) return true;
+    int lNew = TableRoomFor(pBlocks, pCapacity / kKeysPerBlock);
+    void* lStore = StorageRealloc(TableStore(mBlocks), TableBytes(lNew));
+    if (!lStore) return false;
+    mBlocks = TableIn(lStore, lNew);
+    std::memset((void*)(mBlocks + lRoom), 0, (size_t)(lNew - lRoom) * sizeof(KFCurveKey*));
     return true;
 }
 
@@ -174,7 +194,7 @@ void KFCurve::LeaveTable() {
     KFCurveKey* lKeys = (KFCurveKey*)((char*)lStore + kLoneHead);
     std::memcpy((void*)lKeys, mBlocks[0], kBlockBytes);
     std::free(mBlocks[0]);
-    std::free(mBlocks);
+    std::free(TableStore(mBlocks));
     mBlocks = (KFCurveKey**)lStore;
     mBlocks[0] = lKeys;
     mLoneRoom = (uint8_t)kKeysPerBlock;
@@ -185,12 +205,13 @@ void KFCurve::ReleaseStorage() {
         std::free(mBlocks);
         sRecordingMemory -= kBlockBytes;
     } else if (mBlocks) {
-        for (int i = 0; i < TableSlots(); ++i) {
+        int lEnd = std::min(TableSlots(), TableRoom());
+        for (int i = 0; i < lEnd; ++i) {
             if (!mBlocks[i]) continue;
             std::free(mBlocks[i]);
             sRecordingMemory -= kBlockBytes;
         }
-        std::free(mBlocks);
+        std::free(TableStore(mBlocks));
     }
     sRecordingMemory -= mTableAllocated * kSlotBytes;
     mBlocks = nullptr;
@@ -201,7 +222,8 @@ void KFCurve::ReleaseStorage() {
 }
 
 void KFCurve::AllocateBlocks(int pUpToBlock) {
-    if (pUpToBlock >= TableSlots()) pUpToBlock = TableSlots() - 1;
+    int lEnd = std::min(TableSlots(), TableRoom());
+    if (pUpToBlock >= lEnd) pUpToBlock = lEnd - 1;
     while (mLastBlock < pUpToBlock) {
         KFCurveKey* lBlock = (KFCurveKey*)StorageAlloc(kBlockBytes);
         if (!lBlock) return;
@@ -213,27 +235,26 @@ void KFCurve::AllocateBlocks(int pUpToBlock) {
 void KFCurve::InitBuffers(int pKeyCount) {
     InvalidateCandidate();
     if (pKeyCount <= 0 || pKeyCount > kMaxKeys) return;
+    // The counted table grows geometrically, as appending once needed it
+    // to stay linear; the capacity still rises one group of 2048 keys at a
+    // time.
     int lCapacity = mCapacity, lSlots = mTableAllocated;
     if (mCapacity < pKeyCount) {
         int lGroups = (pKeyCount + kKeysPerGroup - 1) / kKeysPerGroup;
         lCapacity = lGroups * kKeysPerGroup;
-        lSlots = lGroups * kBlocksPerGroup;
-        if (lSlots > mTableAllocated) {
-            // The table itself grows geometrically so that appending stays
-            // linear; the capacity still rises one group of 2048 keys at a time.
+        int lNeeded = lGroups * kBlocksPerGroup;
+        if (lNeeded > mTableAllocated) {
             int lAllocate = mTableAllocated + mTableAllocated / 2;
             lAllocate = (lAllocate + kBlocksPerGroup - 1) / kBlocksPerGroup * kBlocksPerGroup;
-            if (lAllocate >= lSlots && lAllocate <= kMaxKeys / kKeysPerBlock + kBlocksPerGroup) lSlots = lAllocate;
-        } else {
-            lSlots = mTableAllocated;
+            if (lAllocate < lNeeded || lAllocate > kMaxKeys / kKeysPerBlock + kBlocksPerGroup) lAllocate = lNeeded;
+            lSlots = lAllocate;
         }
     }
     if (pKeyCount <= kKeysPerBlock && !HasTable()) {
         // One block serves: no table. Counted as a whole block in a whole
         // table once the storage is there; out of memory leaves all as it was.
         if (!GrowLoneBlock(pKeyCount)) return;
-        sRecordingMemory += (lSlots - mTableAllocated) * kSlotBytes;
-        mTableAllocated = lSlots;
+        CountTable(lSlots);
         mCapacity = lCapacity;
         if (mLastBlock < 0) {
             mLastBlock = 0;
@@ -241,13 +262,12 @@ void KFCurve::InitBuffers(int pKeyCount) {
         }
         return;
     }
-    if (!HasTable()) {
-        if (!MakeTable(lSlots)) return;  // out of memory: unchanged
-    } else if (lSlots > mTableAllocated && !ReplaceTable(lSlots, TableSlots())) {
-        return;  // out of memory: unchanged
-    }
+    int lBlocks = (pKeyCount - 1) / kKeysPerBlock + 1;
+    bool lRoom = HasTable() ? GrowTable(lBlocks, lCapacity) : MakeTable(lBlocks, lCapacity);
+    if (!lRoom) return;  // out of memory: unchanged
+    CountTable(lSlots);
     mCapacity = lCapacity;
-    AllocateBlocks((pKeyCount - 1) / kKeysPerBlock);
+    AllocateBlocks(lBlocks - 1);
 }
 
 void KFCurve::KeyModifyBegin() { CallbackEnable(false); }
@@ -283,7 +303,8 @@ void KFCurve::KeyShrink() {
     }
     int lKeep = (mKeyCount - 1) / kKeysPerBlock;
     if (HasTable()) {
-        for (int i = lKeep + 1; i < TableSlots(); ++i) {
+        int lEnd = std::min(TableSlots(), TableRoom());
+        for (int i = lKeep + 1; i < lEnd; ++i) {
             if (!mBlocks[i]) continue;
             std::free(mBlocks[i]);
             sRecordingMemory -= kBlockBytes;
@@ -293,11 +314,20 @@ void KFCurve::KeyShrink() {
     if (mLastBlock > lKeep) mLastBlock = lKeep;
     if (mCapacity / kKeysPerGroup > mKeyCount / kKeysPerGroup + 1) {
         int lGroups = (mKeyCount + kKeysPerGroup - 1) / kKeysPerGroup;
-        // Only the blocks in use move over: never more pointers than the
-        // new table holds.
-        if (ReplaceTable(lGroups * kBlocksPerGroup, lKeep + 1)) mCapacity = lGroups * kKeysPerGroup;
+        CountTable(lGroups * kBlocksPerGroup);
+        mCapacity = lGroups * kKeysPerGroup;
     }
-    if (lKeep == 0 && HasTable()) LeaveTable();
+    if (!HasTable()) return;
+    if (lKeep == 0) {
+        LeaveTable();
+        return;
+    }
+    // The table down to the blocks kept; as it is when that fails.
+    int lRoom = TableRoomFor(lKeep + 1, TableSlots());
+    if (lRoom < TableRoom()) {
+        void* lStore = StorageRealloc(TableStore(mBlocks), TableBytes(lRoom));
+        if (lStore) mBlocks = TableIn(lStore, lRoom);
+    }
 }
 
 void KFCurve::KeyClear() {
@@ -312,9 +342,10 @@ bool KFCurve::CheckCurve() const {
     if (mLastBlock == -1) return false;
     if (mLoneRoom) return mLastBlock == 0 && mKeyCount <= mLoneRoom && mBlocks[0];
     int lNeeded = (mKeyCount - 1) / kKeysPerBlock;
+    int lRoom = TableRoom();
     for (int i = 0; i < TableSlots(); ++i) {
         bool lMustHold = i <= lNeeded || i <= mLastBlock;
-        if (lMustHold != (mBlocks[i] != nullptr)) return false;
+        if (lMustHold != (i < lRoom && mBlocks[i] != nullptr)) return false;
     }
     return true;
 }

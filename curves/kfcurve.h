@@ -1,12 +1,13 @@
 // Animated scalar channel: a default value, a colour, pre- and
 // post-extrapolation, and a time-ordered run of keys kept in blocks of 32.
 //
-// Key i is slot i % 32 of block i / 32; the block table grows 64 pointers
-// (2048 keys) at a time and growing never moves a key out of a full block.
+// Key i is slot i % 32 of block i / 32; the capacity grows 2048 keys (64
+// block pointers) at a time and growing never moves a key out of a full
+// block. The table itself holds the blocks in use, doubled as they come.
 // Most curves hold a handful of keys: while one block serves, it is a lone
 // allocation without a table, sized to the keys and doubled up to 32 as they
 // come (its keys then move). Capacities and the recording memory count whole
-// blocks and tables all the same. Every change is
+// blocks and 64-pointer groups all the same. Every change is
 // recorded as an event; with callbacks off, events merge into one pending
 // record that is delivered when callbacks come back on.
 #pragma once
@@ -80,9 +81,7 @@ public:
     // Unchecked: valid below the count, or below the reserved size inside a
     // bulk edit.
     KFCurveKey* KeyGetPtr(int pIndex) const {
-        assert(pIndex >= 0 && mBlocks &&
-               (mLoneRoom ? pIndex < mLoneRoom
-                          : pIndex / kKeysPerBlock < TableSlots() && mBlocks[pIndex / kKeysPerBlock]));
+        assert(pIndex >= 0 && mBlocks && pIndex < KeyRoom() && mBlocks[pIndex / kKeysPerBlock]);
         return mBlocks[pIndex / kKeysPerBlock] + pIndex % kKeysPerBlock;
     }
     KFCurveKey* KeyGetRaw(int pIndex) const { return KeyGetPtr(pIndex); }
@@ -361,13 +360,14 @@ protected:
     bool mEventRecording;
     bool mSelected;
     // Slots of the lone block (1 to 32) while there is no table, else 0;
-    // mBlocks then points at the block's head, a pointer to its keys.
+    // mBlocks then points at the block's head, a pointer to its keys. A
+    // table keeps the number of pointers it holds just before the first.
     uint8_t mLoneRoom;
     KFCurveKey** mBlocks;
     int32_t mKeyCount;
     int32_t mCapacity;  // keys the table can address, a multiple of 2048
     int32_t mLastBlock;
-    int32_t mTableAllocated;  // block pointers counted (allocated where there is a table), at least capacity / 32
+    int32_t mTableAllocated;  // block pointers counted, at least capacity / 32
     uint32_t mPreExtrapolation;
     uint32_t mPreExtrapolationCount;
     uint32_t mPostExtrapolation;
@@ -406,14 +406,18 @@ private:
     bool Deliver();
     bool ReportEvent(int pWhat, int pIndex);
     bool IsRegistered(uint32_t pSerial) const;
-    // False (nothing changed) when out of memory.
-    bool ReplaceTable(int pSlots, int pCopySlots);
+    // The counted table: pointers for that many blocks.
+    void CountTable(int pSlots);
     bool HasTable() const { return mBlocks && !mLoneRoom; }
+    int TableRoom() const { return HasTable() ? (int)reinterpret_cast<uintptr_t const*>(mBlocks)[-1] : 0; }
+    // Table room for that many blocks, the capacity allowing; false
+    // (nothing changed) when out of memory.
+    bool GrowTable(int pBlocks, int pCapacity);
     // Room for that many keys (at most 32) in the lone block.
     bool GrowLoneBlock(int pKeyCount);
-    // A table of that many slots, the lone block (if any) becoming a full
+    // A table for that many blocks, the lone block (if any) becoming a full
     // block in it.
-    bool MakeTable(int pSlots);
+    bool MakeTable(int pBlocks, int pCapacity);
     // The one block left moves out of its table; kept as it is when out of memory.
     void LeaveTable();
     void ReleaseStorage();

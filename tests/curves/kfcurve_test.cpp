@@ -521,8 +521,9 @@ TEST(KFCurveTest, FailedGrowthChangesNothing) {
     };
     // 0 keys: the first block; 2: the lone block grows; 32: the table and
     // the full block it takes (either failing) or the block after them;
-    // 64: a third block in the table.
-    Case const kCases[] = {{0, 0}, {2, 0}, {4, 0}, {32, 0}, {32, 1}, {32, 2}, {64, 0}};
+    // 64: the table grows or the third block fails; 2048: the table grows
+    // with the capacity.
+    Case const kCases[] = {{0, 0}, {2, 0}, {4, 0}, {32, 0}, {32, 1}, {32, 2}, {64, 0}, {64, 1}, {2048, 0}};
     enum EEdit { eAdd, eAppend, eReserve, eCopy };
     for (Case const& lCase : kCases) {
         for (EEdit lEdit : {eAdd, eAppend, eReserve, eCopy}) {
@@ -566,23 +567,30 @@ TEST(KFCurveTest, FailedGrowthChangesNothing) {
     }
 }
 
-// A shrink down to one block that cannot move it out of its table keeps
-// the table.
-TEST(KFCurveTest, ShrinkKeepsTheTableWhenOutOfMemory) {
-    int64_t lBefore = KFCurve::GetRecordingMemory();
-    KFCurve lCurve;
-    FillTicks(lCurve, 40);
-    lCurve.KeyModifyBegin();
-    lCurve.KeyModifyEnd(20);
-    StorageRefusal::Arm(0);
-    lCurve.KeyShrink();
-    StorageRefusal::Disarm();
-    EXPECT_TRUE(lCurve.CheckCurve());
-    EXPECT_EQ(lBefore + CountedBytes(1), KFCurve::GetRecordingMemory());
-    EXPECT_EQ(KTime(200), lCurve.KeyGetPtr(19)->GetTime());
-    for (int i = 0; i < 30; ++i) lCurve.KeyAppendFast(KTime(1000 + i), 0.0f);
-    EXPECT_TRUE(lCurve.CheckCurve());
-    EXPECT_EQ(lBefore + CountedBytes(2), KFCurve::GetRecordingMemory());
+// A shrink whose smaller storage cannot be had (one block out of its table,
+// a smaller table) keeps the storage it has; the curve goes on growing.
+TEST(KFCurveTest, ShrinkKeepsTheStorageWhenOutOfMemory) {
+    struct Case {
+        int mKeys, mKept;
+    };
+    Case const kCases[] = {{40, 20}, {200, 40}, {200, 100}};
+    for (Case const& lCase : kCases) {
+        int64_t lBefore = KFCurve::GetRecordingMemory();
+        KFCurve lCurve;
+        FillTicks(lCurve, lCase.mKeys);
+        lCurve.KeyModifyBegin();
+        lCurve.KeyModifyEnd(lCase.mKept);
+        StorageRefusal::Arm(0);
+        lCurve.KeyShrink();
+        StorageRefusal::Disarm();
+        EXPECT_TRUE(lCurve.CheckCurve()) << lCase.mKeys;
+        EXPECT_EQ(lBefore + CountedBytes((lCase.mKept + 31) / 32), KFCurve::GetRecordingMemory()) << lCase.mKeys;
+        for (int i = 0; i < lCase.mKept; ++i) ASSERT_EQ(KTime(10 * (i + 1)), lCurve.KeyGetPtr(i)->GetTime());
+        for (int i = lCase.mKept; i < lCase.mKeys; ++i) lCurve.KeyAppendFast(KTime(10 * (i + 1)), (float)i);
+        EXPECT_TRUE(lCurve.CheckCurve()) << lCase.mKeys;
+        EXPECT_EQ(lBefore + CountedBytes((lCase.mKeys + 31) / 32), KFCurve::GetRecordingMemory()) << lCase.mKeys;
+        EXPECT_EQ(KTime(10 * lCase.mKeys), lCurve.KeyGetPtr(lCase.mKeys - 1)->GetTime()) << lCase.mKeys;
+    }
 }
 
 TEST(KFCurveTest, CheckCurveSeesBrokenStorage) {
