@@ -36,7 +36,7 @@ void KFCurve::WatchFree(void* pBlock, unsigned int pSize) {
 
 KFCurve::KFCurve()
     : mColor{1.0f, 1.0f, 1.0f}, mValue(0.0f), mUpdateId(0), mCallbackEnable(true), mEventRecording(true),
-      mSelected(false), mBlocks(nullptr), mKeyCount(0), mCapacity(0), mLastBlock(-1), mTableAllocated(0),
+      mSelected(false), mLoneRoom(0), mBlocks(nullptr), mKeyCount(0), mCapacity(0), mLastBlock(-1), mTableAllocated(0),
       mPreExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPreExtrapolationCount(0),
       mPostExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPostExtrapolationCount(0), mWasData(0), mLastFound(0),
       mCandidateTime(KTime::kInfinite), mCandidateValue(0.0f), mCallbackList(nullptr), mDelivery(nullptr) {
@@ -96,45 +96,178 @@ void KFCurve::SetPostExtrapolationCount(unsigned int pCount) {
 
 // ---------------------------------------------------------------- storage
 
-bool KFCurve::ReplaceTable(int pSlots, int pCopySlots) {
-    KFCurveKey** lTable = (KFCurveKey**)WatchMalloc((unsigned int)pSlots * sizeof(KFCurveKey*));
-    if (!lTable) return false;
-    if (mBlocks) {
-        if (pCopySlots > pSlots) pCopySlots = pSlots;
-        std::memcpy(lTable, mBlocks, (size_t)pCopySlots * sizeof(KFCurveKey*));
-        WatchFree(mBlocks, (unsigned int)mTableAllocated * sizeof(KFCurveKey*));
-    }
-    mBlocks = lTable;
+namespace {
+
+// The head of a lone block, its pointer to the keys, padded to their alignment.
+constexpr size_t kLoneHead =
+    (sizeof(KFCurveKey*) + alignof(KFCurveKey) - 1) / alignof(KFCurveKey) * alignof(KFCurveKey);
+constexpr int64_t kSlotBytes = (int64_t)sizeof(KFCurveKey*);
+
+// Table pointers for that many blocks: doubled from two, never more than
+// the capacity addresses.
+int TableRoomFor(int pBlocks, int pSlots) {
+    int lRoom = 2;
+    while (lRoom < pBlocks) lRoom *= 2;
+    return lRoom < pSlots ? lRoom : pSlots;
+}
+
+size_t TableBytes(int pRoom) { return ((size_t)pRoom + 1) * sizeof(KFCurveKey*); }
+
+// A table's allocation starts with its room; the pointers follow.
+KFCurveKey** TableIn(void* pStore, int pRoom) {
+    static_assert(sizeof(uintptr_t) == sizeof(KFCurveKey*), "the room takes one pointer's place");
+    *static_cast<uintptr_t*>(pStore) = (uintptr_t)pRoom;
+    return reinterpret_cast<KFCurveKey**>(static_cast<uintptr_t*>(pStore) + 1);
+}
+
+void* TableStore(KFCurveKey** pTable) { return reinterpret_cast<uintptr_t*>(pTable) - 1; }
+
+}  // namespace
+
+bool (*KFCurve::sRefuseStorage)(size_t) = nullptr;
+
+void* KFCurve::StorageAlloc(size_t pBytes) {
+    if (sRefuseStorage && sRefuseStorage(pBytes)) return nullptr;
+    return std::calloc(1, pBytes);
+}
+
+void* KFCurve::StorageRealloc(void* pBlock, size_t pBytes) {
+    if (sRefuseStorage && sRefuseStorage(pBytes)) return nullptr;
+    return std::realloc(pBlock, pBytes);
+}
+
+void KFCurve::CountTable(int pSlots) {
+    sRecordingMemory += (pSlots - mTableAllocated) * kSlotBytes;
     mTableAllocated = pSlots;
+}
+
+bool KFCurve::GrowLoneBlock(int pKeyCount) {
+    int lRoom = mLoneRoom;
+    if (pKeyCount <= lRoom) return true;
+    int lNew = std::min(std::max(pKeyCount, 2 * lRoom), (int)kKeysPerBlock);
+    size_t lBytes = kLoneHead + (size_t)lNew * sizeof(KFCurveKey);
+    void* lStore = mBlocks ? StorageRealloc(mBlocks, lBytes) : StorageAlloc(lBytes);
+    if (!lStore) return false;
+    // Slots beyond the old room read as zero, as in a whole block.
+    KFCurveKey* lKeys = (KFCurveKey*)((char*)lStore + kLoneHead);
+    std::memset((void*)(lKeys + lRoom), 0, (size_t)(lNew - lRoom) * sizeof(KFCurveKey));
+    mBlocks = (KFCurveKey**)lStore;
+    mBlocks[0] = lKeys;
+    mLoneRoom = (uint8_t)lNew;
     return true;
 }
 
+bool KFCurve::MakeTable(int pBlocks, int pCapacity) {
+    int lRoom = TableRoomFor(pBlocks, pCapacity / kKeysPerBlock);
+    void* lStore = StorageAlloc(TableBytes(lRoom));
+    if (!lStore) return false;
+    KFCurveKey** lTable = TableIn(lStore, lRoom);
+    if (mLoneRoom) {
+        KFCurveKey* lBlock = (KFCurveKey*)StorageAlloc(kBlockBytes);
+        if (!lBlock) {
+            std::free(lStore);
+            return false;
+        }
+        std::memcpy((void*)lBlock, mBlocks[0], (size_t)mLoneRoom * sizeof(KFCurveKey));
+        std::free(mBlocks);
+        lTable[0] = lBlock;
+        mLoneRoom = 0;
+    }
+    mBlocks = lTable;
+    return true;
+}
+
+bool KFCurve::GrowTable(int pBlocks, int pCapacity) {
+    int lRoom = TableRoom();
+    if (pBlocks <= lRoom) return true;
+    int lNew = TableRoomFor(pBlocks, pCapacity / kKeysPerBlock);
+    void* lStore = StorageRealloc(TableStore(mBlocks), TableBytes(lNew));
+    if (!lStore) return false;
+    mBlocks = TableIn(lStore, lNew);
+    std::memset((void*)(mBlocks + lRoom), 0, (size_t)(lNew - lRoom) * sizeof(KFCurveKey*));
+    return true;
+}
+
+void KFCurve::LeaveTable() {
+    void* lStore = StorageAlloc(kLoneHead + kBlockBytes);
+    if (!lStore) return;
+    KFCurveKey* lKeys = (KFCurveKey*)((char*)lStore + kLoneHead);
+    std::memcpy((void*)lKeys, mBlocks[0], kBlockBytes);
+    std::free(mBlocks[0]);
+    std::free(TableStore(mBlocks));
+    mBlocks = (KFCurveKey**)lStore;
+    mBlocks[0] = lKeys;
+    mLoneRoom = (uint8_t)kKeysPerBlock;
+}
+
+void KFCurve::ReleaseStorage() {
+    if (mLoneRoom) {
+        std::free(mBlocks);
+        sRecordingMemory -= kBlockBytes;
+    } else if (mBlocks) {
+        int lEnd = std::min(TableSlots(), TableRoom());
+        for (int i = 0; i < lEnd; ++i) {
+            if (!mBlocks[i]) continue;
+            std::free(mBlocks[i]);
+            sRecordingMemory -= kBlockBytes;
+        }
+        std::free(TableStore(mBlocks));
+    }
+    sRecordingMemory -= mTableAllocated * kSlotBytes;
+    mBlocks = nullptr;
+    mLoneRoom = 0;
+    mTableAllocated = 0;
+    mCapacity = 0;
+    mLastBlock = -1;
+}
+
 void KFCurve::AllocateBlocks(int pUpToBlock) {
-    if (pUpToBlock >= TableSlots()) pUpToBlock = TableSlots() - 1;
+    int lEnd = std::min(TableSlots(), TableRoom());
+    if (pUpToBlock >= lEnd) pUpToBlock = lEnd - 1;
     while (mLastBlock < pUpToBlock) {
-        KFCurveKey* lBlock = (KFCurveKey*)WatchMalloc(kBlockBytes);
+        KFCurveKey* lBlock = (KFCurveKey*)StorageAlloc(kBlockBytes);
         if (!lBlock) return;
         mBlocks[++mLastBlock] = lBlock;
+        sRecordingMemory += kBlockBytes;
     }
 }
 
 void KFCurve::InitBuffers(int pKeyCount) {
     InvalidateCandidate();
     if (pKeyCount <= 0 || pKeyCount > kMaxKeys) return;
+    // The counted table grows geometrically, as appending once needed it
+    // to stay linear; the capacity still rises one group of 2048 keys at a
+    // time.
+    int lCapacity = mCapacity, lSlots = mTableAllocated;
     if (mCapacity < pKeyCount) {
         int lGroups = (pKeyCount + kKeysPerGroup - 1) / kKeysPerGroup;
-        int lSlots = lGroups * kBlocksPerGroup;
-        if (lSlots > mTableAllocated) {
-            // The table itself grows geometrically so that appending stays
-            // linear; the capacity still rises one group of 2048 keys at a time.
+        lCapacity = lGroups * kKeysPerGroup;
+        int lNeeded = lGroups * kBlocksPerGroup;
+        if (lNeeded > mTableAllocated) {
             int lAllocate = mTableAllocated + mTableAllocated / 2;
             lAllocate = (lAllocate + kBlocksPerGroup - 1) / kBlocksPerGroup * kBlocksPerGroup;
-            if (lAllocate < lSlots || lAllocate > kMaxKeys / kKeysPerBlock + kBlocksPerGroup) lAllocate = lSlots;
-            if (!ReplaceTable(lAllocate, TableSlots())) return;  // out of memory: unchanged
+            if (lAllocate < lNeeded || lAllocate > kMaxKeys / kKeysPerBlock + kBlocksPerGroup) lAllocate = lNeeded;
+            lSlots = lAllocate;
         }
-        mCapacity = lGroups * kKeysPerGroup;
     }
-    if (mBlocks) AllocateBlocks((pKeyCount - 1) / kKeysPerBlock);
+    if (pKeyCount <= kKeysPerBlock && !HasTable()) {
+        // One block serves: no table. Counted as a whole block in a whole
+        // table once the storage is there; out of memory leaves all as it was.
+        if (!GrowLoneBlock(pKeyCount)) return;
+        CountTable(lSlots);
+        mCapacity = lCapacity;
+        if (mLastBlock < 0) {
+            mLastBlock = 0;
+            sRecordingMemory += kBlockBytes;
+        }
+        return;
+    }
+    int lBlocks = (pKeyCount - 1) / kKeysPerBlock + 1;
+    bool lRoom = HasTable() ? GrowTable(lBlocks, lCapacity) : MakeTable(lBlocks, lCapacity);
+    if (!lRoom) return;  // out of memory: unchanged
+    CountTable(lSlots);
+    mCapacity = lCapacity;
+    AllocateBlocks(lBlocks - 1);
 }
 
 void KFCurve::KeyModifyBegin() { CallbackEnable(false); }
@@ -157,7 +290,7 @@ void KFCurve::KeyModifyEnd(int pKeyCount) {
     // A count beyond what was reserved gets its storage now instead of
     // leaving keys without a block.
     InitBuffers(pKeyCount);
-    if (pKeyCount > (mLastBlock + 1) * kKeysPerBlock) pKeyCount = (mLastBlock + 1) * kKeysPerBlock;
+    if (pKeyCount > KeyRoom()) pKeyCount = KeyRoom();
     mKeyCount = pKeyCount;
     CallbackEnable(true);
 }
@@ -165,49 +298,54 @@ void KFCurve::KeyModifyEnd(int pKeyCount) {
 void KFCurve::KeyShrink() {
     if (!mBlocks) return;
     if (mKeyCount == 0) {
-        for (int i = 0; i < TableSlots(); ++i) WatchFree(mBlocks[i], kBlockBytes);
-        WatchFree(mBlocks, (unsigned int)mTableAllocated * sizeof(KFCurveKey*));
-        mBlocks = nullptr;
-        mTableAllocated = 0;
-        mCapacity = 0;
-        mLastBlock = -1;
+        ReleaseStorage();
         return;
     }
     int lKeep = (mKeyCount - 1) / kKeysPerBlock;
-    for (int i = lKeep + 1; i < TableSlots(); ++i) {
-        WatchFree(mBlocks[i], kBlockBytes);
-        mBlocks[i] = nullptr;
+    if (HasTable()) {
+        int lEnd = std::min(TableSlots(), TableRoom());
+        for (int i = lKeep + 1; i < lEnd; ++i) {
+            if (!mBlocks[i]) continue;
+            std::free(mBlocks[i]);
+            sRecordingMemory -= kBlockBytes;
+            mBlocks[i] = nullptr;
+        }
     }
     if (mLastBlock > lKeep) mLastBlock = lKeep;
     if (mCapacity / kKeysPerGroup > mKeyCount / kKeysPerGroup + 1) {
         int lGroups = (mKeyCount + kKeysPerGroup - 1) / kKeysPerGroup;
-        // Only the blocks in use move over: never more pointers than the
-        // new table holds.
-        if (ReplaceTable(lGroups * kBlocksPerGroup, lKeep + 1)) mCapacity = lGroups * kKeysPerGroup;
+        CountTable(lGroups * kBlocksPerGroup);
+        mCapacity = lGroups * kKeysPerGroup;
+    }
+    if (!HasTable()) return;
+    if (lKeep == 0) {
+        LeaveTable();
+        return;
+    }
+    // The table down to the blocks kept; as it is when that fails.
+    int lRoom = TableRoomFor(lKeep + 1, TableSlots());
+    if (lRoom < TableRoom()) {
+        void* lStore = StorageRealloc(TableStore(mBlocks), TableBytes(lRoom));
+        if (lStore) mBlocks = TableIn(lStore, lRoom);
     }
 }
 
 void KFCurve::KeyClear() {
     InvalidateCandidate();
-    if (mBlocks) {
-        for (int i = 0; i < TableSlots(); ++i) WatchFree(mBlocks[i], kBlockBytes);
-        WatchFree(mBlocks, (unsigned int)mTableAllocated * sizeof(KFCurveKey*));
-    }
-    mBlocks = nullptr;
-    mTableAllocated = 0;
+    ReleaseStorage();
     mKeyCount = 0;
-    mCapacity = 0;
-    mLastBlock = -1;
     CallbackAddEvent(KFCURVEEVENT_KEY, -1);
 }
 
 bool KFCurve::CheckCurve() const {
     if (!mBlocks) return mLastBlock == -1 && mKeyCount == 0;
     if (mLastBlock == -1) return false;
+    if (mLoneRoom) return mLastBlock == 0 && mKeyCount <= mLoneRoom && mBlocks[0];
     int lNeeded = (mKeyCount - 1) / kKeysPerBlock;
+    int lRoom = TableRoom();
     for (int i = 0; i < TableSlots(); ++i) {
         bool lMustHold = i <= lNeeded || i <= mLastBlock;
-        if (lMustHold != (mBlocks[i] != nullptr)) return false;
+        if (lMustHold != (i < lRoom && mBlocks[i] != nullptr)) return false;
     }
     return true;
 }
@@ -263,7 +401,7 @@ int KFCurve::KeyAdd(KTime pTime, KFCurveKey& pKey, int* pLast) {
     if (mKeyCount >= kMaxKeys) return -1;
     InitBuffers(mKeyCount + 1);
     InvalidateCandidate();
-    if (mCapacity <= mKeyCount || mLastBlock < mKeyCount / kKeysPerBlock) return -1;  // out of memory
+    if (mCapacity <= mKeyCount || KeyRoom() <= mKeyCount) return -1;  // out of memory
     int lIndex = 0;
     if (mKeyCount > 0) {
         double lFound = KeyFind(pTime, pLast);
@@ -287,7 +425,7 @@ int KFCurve::KeyAdd(KTime pTime, KFCurveKey& pKey, int* pLast) {
 int KFCurve::KeyAppendFast(KTime pTime, float pValue) {
     if (mKeyCount >= kMaxKeys) return -1;
     InitBuffers(mKeyCount + 1);
-    if (mLastBlock < mKeyCount / kKeysPerBlock) return -1;  // out of memory
+    if (KeyRoom() <= mKeyCount) return -1;  // out of memory
     KFCurveKey* lKey = KeyGetPtr(mKeyCount);
     ++mKeyCount;
     lKey->Init();

@@ -1,8 +1,13 @@
 // Animated scalar channel: a default value, a colour, pre- and
 // post-extrapolation, and a time-ordered run of keys kept in blocks of 32.
 //
-// Key i is slot i % 32 of block i / 32; the block table grows 64 pointers
-// (2048 keys) at a time and growing never moves a key. Every change is
+// Key i is slot i % 32 of block i / 32; the capacity grows 2048 keys (64
+// block pointers) at a time and growing never moves a key out of a full
+// block. The table itself holds the blocks in use, doubled as they come.
+// Most curves hold a handful of keys: while one block serves, it is a lone
+// allocation without a table, sized to the keys and doubled up to 32 as they
+// come (its keys then move). Capacities and the recording memory count whole
+// blocks and 64-pointer groups all the same. Every change is
 // recorded as an event; with callbacks off, events merge into one pending
 // record that is delivered when callbacks come back on.
 #pragma once
@@ -76,7 +81,7 @@ public:
     // Unchecked: valid below the count, or below the reserved size inside a
     // bulk edit.
     KFCurveKey* KeyGetPtr(int pIndex) const {
-        assert(pIndex >= 0 && mBlocks && pIndex / kKeysPerBlock < TableSlots() && mBlocks[pIndex / kKeysPerBlock]);
+        assert(pIndex >= 0 && mBlocks && pIndex < KeyRoom() && mBlocks[pIndex / kKeysPerBlock]);
         return mBlocks[pIndex / kKeysPerBlock] + pIndex % kKeysPerBlock;
     }
     KFCurveKey* KeyGetRaw(int pIndex) const { return KeyGetPtr(pIndex); }
@@ -214,7 +219,8 @@ public:
     // ------------------------------------------------------------ process-wide
     // The shared time epsilon: 0.00001 s, set by every construction.
     static KTime GetTimeEpsilon() { return sTimeEpsilon; }
-    // Bytes held in key blocks and tables of all curves.
+    // Bytes of key blocks and tables of all curves, counted as whole blocks
+    // of 32 keys and whole tables even where a lone block holds fewer.
     static int64_t GetRecordingMemory() { return sRecordingMemory; }
     // Zero-filled memory counted by the recording counter.
     static void* WatchMalloc(unsigned int pSize);
@@ -327,6 +333,13 @@ protected:
     void ShiftKeysUp(int pIndex);
     void ShiftKeysDown(int pIndex);
     int TableSlots() const { return mCapacity / kKeysPerBlock; }
+    // Keys the storage holds now: the size a bulk edit may write below.
+    int KeyRoom() const { return mLoneRoom ? mLoneRoom : (mLastBlock + 1) * kKeysPerBlock; }
+    // Slots of block b (a lone block may be short).
+    int BlockRoom(int) const { return mLoneRoom ? mLoneRoom : kKeysPerBlock; }
+    // When set, consulted before each key storage allocation: true refuses
+    // it, as if memory had run out.
+    static bool (*sRefuseStorage)(size_t pBytes);
     // Value-per-second chords of key i (0 where a neighbour is missing).
     float SlopeToPrevious(int pIndex) const;
     float SlopeToNext(int pIndex) const;
@@ -346,11 +359,15 @@ protected:
     bool mCallbackEnable;
     bool mEventRecording;
     bool mSelected;
+    // Slots of the lone block (1 to 32) while there is no table, else 0;
+    // mBlocks then points at the block's head, a pointer to its keys. A
+    // table keeps the number of pointers it holds just before the first.
+    uint8_t mLoneRoom;
     KFCurveKey** mBlocks;
     int32_t mKeyCount;
     int32_t mCapacity;  // keys the table can address, a multiple of 2048
     int32_t mLastBlock;
-    int32_t mTableAllocated;  // block pointers actually allocated, at least capacity / 32
+    int32_t mTableAllocated;  // block pointers counted, at least capacity / 32
     uint32_t mPreExtrapolation;
     uint32_t mPreExtrapolationCount;
     uint32_t mPostExtrapolation;
@@ -389,8 +406,23 @@ private:
     bool Deliver();
     bool ReportEvent(int pWhat, int pIndex);
     bool IsRegistered(uint32_t pSerial) const;
-    // False (nothing changed) when out of memory.
-    bool ReplaceTable(int pSlots, int pCopySlots);
+    // The counted table: pointers for that many blocks.
+    void CountTable(int pSlots);
+    bool HasTable() const { return mBlocks && !mLoneRoom; }
+    int TableRoom() const { return HasTable() ? (int)reinterpret_cast<uintptr_t const*>(mBlocks)[-1] : 0; }
+    // Table room for that many blocks, the capacity allowing; false
+    // (nothing changed) when out of memory.
+    bool GrowTable(int pBlocks, int pCapacity);
+    // Room for that many keys (at most 32) in the lone block.
+    bool GrowLoneBlock(int pKeyCount);
+    // A table for that many blocks, the lone block (if any) becoming a full
+    // block in it.
+    bool MakeTable(int pBlocks, int pCapacity);
+    // The one block left moves out of its table; kept as it is when out of memory.
+    void LeaveTable();
+    void ReleaseStorage();
+    static void* StorageAlloc(size_t pBytes);
+    static void* StorageRealloc(void* pBlock, size_t pBytes);
 
     size_t CallbackCount() const { return mCallbackList ? mCallbackList->mCount : 0; }
     uint32_t RegistrationChanges() const { return mCallbackList ? mCallbackList->mChanges : 0; }

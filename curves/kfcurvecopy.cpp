@@ -1,5 +1,6 @@
 // Copies of a curve and the removal of runs of keys by index or by time.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "curves/kfcurve.h"
@@ -23,11 +24,19 @@ void KFCurve::CopyFrom(KFCurve& pSource, bool pWithKeys) {
         int n = pSource.mKeyCount;
         KeyModifyBegin(n);
         // A source without keys has no block to copy; whole blocks otherwise,
-        // as far as storage could be made.
-        int lBlocks = n > 0 ? (n - 1) / kKeysPerBlock + 1 : 0;
-        if (lBlocks > mLastBlock + 1) lBlocks = mLastBlock + 1;
-        for (int b = 0; b < lBlocks; ++b) std::memcpy(mBlocks[b], pSource.mBlocks[b], kBlockBytes);
-        KeyModifyEnd(std::min(n, lBlocks * kKeysPerBlock));
+        // as far as storage could be made. A lone block may be short on
+        // either side: the slots one side lacks read as zero on the other.
+        int lKeys = std::min(n, KeyRoom());
+        int lBlocks = lKeys > 0 ? (lKeys - 1) / kKeysPerBlock + 1 : 0;
+        // The source's slots past its keys come along too (a later bulk edit
+        // may open them): a lone block here takes the source block's room.
+        if (lBlocks == 1 && mLoneRoom) GrowLoneBlock(pSource.BlockRoom(0));
+        for (int b = 0; b < lBlocks; ++b) {
+            int lOwn = BlockRoom(b), lCopy = std::min(lOwn, pSource.BlockRoom(b));
+            std::memcpy((void*)mBlocks[b], pSource.mBlocks[b], (size_t)lCopy * sizeof(KFCurveKey));
+            std::memset((void*)(mBlocks[b] + lCopy), 0, (size_t)(lOwn - lCopy) * sizeof(KFCurveKey));
+        }
+        KeyModifyEnd(lKeys);
     }
     std::memcpy(mColor, pSource.mColor, sizeof(mColor));
     mSelected = pSource.mSelected;
@@ -67,7 +76,11 @@ void KFCurve::RemoveKeyRun(int pFirst, int pLast) {
     // hold only removed keys: released, and the table closes over them.
     int lReleased = lNextBlock - lFirstBlock - 1;
     if (lReleased > 0) {
-        for (int b = lFirstBlock + 1; b < lNextBlock; ++b) WatchFree(mBlocks[b], kBlockBytes);
+        // Three blocks at least: there is a table.
+        for (int b = lFirstBlock + 1; b < lNextBlock; ++b) {
+            std::free(mBlocks[b]);
+            sRecordingMemory -= kBlockBytes;
+        }
         int lSlots = mLastBlock + 1;
         std::memmove(mBlocks + lFirstBlock + 1, mBlocks + lNextBlock,
                      (size_t)(lSlots - lNextBlock) * sizeof(KFCurveKey*));

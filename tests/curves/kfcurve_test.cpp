@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -420,6 +421,176 @@ TEST(KFCurveTest, KeyAppendFastWritesAutoKeysSilently) {
     EXPECT_EQ(0u, lKey->GetTangeantWeightMode());
     EXPECT_NEAR(1.0 / 3.0, lKey->GetDataDouble(KFCURVEKEY_RIGHT_WEIGHT), 1e-4);
     EXPECT_TRUE(lCurve.CheckCurve());
+}
+
+// Every key storage allocation from the given one on fails while armed.
+struct StorageRefusal : KFCurve {
+    static int& Allowed() {
+        static int sAllowed = 0;
+        return sAllowed;
+    }
+    static bool Refuse(size_t) { return Allowed()-- <= 0; }
+    static void Arm(int pAllowed) {
+        Allowed() = pAllowed;
+        sRefuseStorage = &Refuse;
+    }
+    static void Disarm() { sRefuseStorage = nullptr; }
+};
+
+// Whole blocks and one group table, however few keys the curve holds.
+int64_t CountedBytes(int pBlocks) { return pBlocks > 0 ? pBlocks * kBlockBytes + kGroupTableBytes : 0; }
+
+// Keys added one at a time through the lone block's sizes (1, 2, 4 ... 32)
+// and into a table (33 on), then removed back down, each at the front, the
+// back or the middle: every key stays in place and the storage is counted
+// as whole blocks at every step.
+TEST(KFCurveTest, KeysAcrossEveryStorageSize) {
+    enum EWhere { eFront, eBack, eMiddle };
+    for (EWhere lWhere : {eFront, eBack, eMiddle}) {
+        int64_t lBefore = KFCurve::GetRecordingMemory();
+        KFCurve lCurve;
+        std::vector<std::pair<int64_t, float>> lModel;
+        auto lMatches = [&]() {
+            if (lCurve.KeyGetCount() != (int)lModel.size() || !lCurve.CheckCurve()) return false;
+            for (size_t i = 0; i < lModel.size(); ++i)
+                if (lCurve.KeyGetPtr((int)i)->GetTime().Get() != lModel[i].first ||
+                    lCurve.KeyGetPtr((int)i)->GetValue() != lModel[i].second)
+                    return false;
+            return true;
+        };
+        for (int n = 1; n <= 70; ++n) {
+            int64_t t = lWhere == eFront ? 1000 - n : lWhere == eBack ? n : (n % 2 ? 500 + n : 500 - n);
+            KFCurveKey lKey;
+            lKey.Set(KTime(0), (float)n);
+            int lIndex = lCurve.KeyAdd(KTime(t), lKey);
+            auto lAt = std::lower_bound(lModel.begin(), lModel.end(), std::make_pair(t, 0.0f));
+            ASSERT_EQ(lAt - lModel.begin(), lIndex) << lWhere << " " << n;
+            lModel.insert(lAt, {t, (float)n});
+            ASSERT_TRUE(lMatches()) << lWhere << " " << n;
+            ASSERT_EQ(lBefore + CountedBytes((n + 31) / 32), KFCurve::GetRecordingMemory()) << lWhere << " " << n;
+        }
+        while (!lModel.empty()) {
+            int lIndex = lWhere == eFront ? 0 : lWhere == eBack ? (int)lModel.size() - 1 : (int)lModel.size() / 2;
+            ASSERT_EQ(0, lCurve.KeyRemove(lIndex));
+            lModel.erase(lModel.begin() + lIndex);
+            int n = (int)lModel.size();
+            ASSERT_TRUE(lMatches()) << lWhere << " " << n;
+            if (n % 9 == 0 || n == 32 || n == 33) {
+                lCurve.KeyShrink();
+                ASSERT_TRUE(lMatches()) << lWhere << " " << n;
+                ASSERT_EQ(lBefore + CountedBytes((n + 31) / 32), KFCurve::GetRecordingMemory()) << lWhere << " " << n;
+            }
+        }
+        // Growing again after the shrinks.
+        for (int n = 1; n <= 40; ++n) lCurve.KeyAppendFast(KTime(n), (float)n);
+        EXPECT_EQ(KTime(40), lCurve.KeyGetPtr(39)->GetTime());
+        EXPECT_TRUE(lCurve.CheckCurve());
+    }
+}
+
+// Slots a bulk edit opens beyond the keys written read as zero, whether the
+// storage grew in place, moved into a table or got more blocks.
+TEST(KFCurveTest, OpenedSlotsReadAsZero) {
+    struct Case {
+        int mWritten, mOpened;
+    };
+    Case const kCases[] = {{0, 1}, {0, 5}, {1, 2}, {2, 3}, {3, 7}, {16, 17}, {5, 32}, {31, 40}, {32, 33}, {40, 100}};
+    for (Case const& lCase : kCases) {
+        KFCurve lCurve;
+        if (lCase.mWritten > 0) FillTicks(lCurve, lCase.mWritten);
+        lCurve.KeyModifyBegin();
+        lCurve.KeyModifyEnd(lCase.mOpened);
+        ASSERT_EQ(lCase.mOpened, lCurve.KeyGetCount());
+        EXPECT_TRUE(lCurve.CheckCurve()) << lCase.mWritten;
+        for (int i = 0; i < lCase.mOpened; ++i) {
+            KFCurveKey const& lKey = *lCurve.KeyGetPtr(i);
+            int64_t lTime = i < lCase.mWritten ? 10 * (i + 1) : 0;
+            float lValue = i < lCase.mWritten ? (float)i : 0.0f;
+            ASSERT_EQ(lTime, lKey.GetTime().Get()) << lCase.mWritten << " " << i;
+            ASSERT_EQ(lValue, lKey.GetValue()) << lCase.mWritten << " " << i;
+        }
+    }
+}
+
+// Storage that cannot be had leaves the curve as it was: the keys, the count
+// and the counted memory; once memory is back the same edit works.
+TEST(KFCurveTest, FailedGrowthChangesNothing) {
+    struct Case {
+        int mKeys;     // before the edit
+        int mAllowed;  // allocations that still succeed
+    };
+    // 0 keys: the first block; 2: the lone block grows; 32: the table and
+    // the full block it takes (either failing) or the block after them;
+    // 64: the table grows or the third block fails; 2048: the table grows
+    // with the capacity.
+    Case const kCases[] = {{0, 0}, {2, 0}, {4, 0}, {32, 0}, {32, 1}, {32, 2}, {64, 0}, {64, 1}, {2048, 0}};
+    enum EEdit { eAdd, eAppend, eReserve, eCopy };
+    for (Case const& lCase : kCases) {
+        for (EEdit lEdit : {eAdd, eAppend, eReserve, eCopy}) {
+            KFCurve lSource;
+            FillTicks(lSource, lCase.mKeys + 1);
+            KFCurve lCurve;
+            if (lCase.mKeys > 0) FillTicks(lCurve, lCase.mKeys);
+            int64_t lMemory = KFCurve::GetRecordingMemory();
+            StorageRefusal::Arm(lCase.mAllowed);
+            KFCurveKey lKey;
+            lKey.Set(KTime(0), -1.0f);
+            switch (lEdit) {
+                case eAdd: EXPECT_EQ(-1, lCurve.KeyAdd(KTime(5), lKey)); break;
+                case eAppend: EXPECT_EQ(-1, lCurve.KeyAppendFast(KTime(100000), 1.0f)); break;
+                case eReserve:
+                    lCurve.KeyModifyBegin();
+                    lCurve.KeyModifyEnd(lCase.mKeys + 1);
+                    break;
+                case eCopy: lCurve.CopyFrom(lSource); break;
+            }
+            StorageRefusal::Disarm();
+            std::string lWhat = std::to_string(lCase.mKeys) + " keys, " + std::to_string(lCase.mAllowed) +
+                                " allowed, edit " + std::to_string(lEdit);
+            EXPECT_EQ(lMemory, KFCurve::GetRecordingMemory()) << lWhat;
+            EXPECT_TRUE(lCurve.CheckCurve()) << lWhat;
+            if (lEdit == eCopy) {
+                // As many source keys as the storage there held.
+                ASSERT_EQ(lCase.mKeys, lCurve.KeyGetCount()) << lWhat;
+                for (int i = 0; i < lCase.mKeys; ++i) ASSERT_EQ(KTime(10 * (i + 1)), lCurve.KeyGetPtr(i)->GetTime());
+            } else {
+                ASSERT_TRUE(TimesAre(lCurve, [&] {
+                    std::vector<int64_t> lTimes;
+                    for (int i = 0; i < lCase.mKeys; ++i) lTimes.push_back(10 * (i + 1));
+                    return lTimes;
+                }())) << lWhat;
+            }
+            EXPECT_EQ(0, lCurve.KeyAdd(KTime(5), lKey)) << lWhat;
+            EXPECT_EQ(lCase.mKeys + 1, lCurve.KeyGetCount()) << lWhat;
+            EXPECT_TRUE(lCurve.CheckCurve()) << lWhat;
+        }
+    }
+}
+
+// A shrink whose smaller storage cannot be had (one block out of its table,
+// a smaller table) keeps the storage it has; the curve goes on growing.
+TEST(KFCurveTest, ShrinkKeepsTheStorageWhenOutOfMemory) {
+    struct Case {
+        int mKeys, mKept;
+    };
+    Case const kCases[] = {{40, 20}, {200, 40}, {200, 100}};
+    for (Case const& lCase : kCases) {
+        int64_t lBefore = KFCurve::GetRecordingMemory();
+        KFCurve lCurve;
+        FillTicks(lCurve, lCase.mKeys);
+        lCurve.KeyModifyBegin();
+        lCurve.KeyModifyEnd(lCase.mKept);
+        StorageRefusal::Arm(0);
+        lCurve.KeyShrink();
+        StorageRefusal::Disarm();
+        EXPECT_TRUE(lCurve.CheckCurve()) << lCase.mKeys;
+        EXPECT_EQ(lBefore + CountedBytes((lCase.mKept + 31) / 32), KFCurve::GetRecordingMemory()) << lCase.mKeys;
+        for (int i = 0; i < lCase.mKept; ++i) ASSERT_EQ(KTime(10 * (i + 1)), lCurve.KeyGetPtr(i)->GetTime());
+        for (int i = lCase.mKept; i < lCase.mKeys; ++i) lCurve.KeyAppendFast(KTime(10 * (i + 1)), (float)i);
+        EXPECT_TRUE(lCurve.CheckCurve()) << lCase.mKeys;
+        EXPECT_EQ(lBefore + CountedBytes((lCase.mKeys + 31) / 32), KFCurve::GetRecordingMemory()) << lCase.mKeys;
+        EXPECT_EQ(KTime(10 * lCase.mKeys), lCurve.KeyGetPtr(lCase.mKeys - 1)->GetTime()) << lCase.mKeys;
+    }
 }
 
 TEST(KFCurveTest, CheckCurveSeesBrokenStorage) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <memory>
 
 #include "curves/kfcurve.h"
@@ -127,6 +129,59 @@ TEST(KFCurveCopy, WholeLineNarrowRangeAndEmpty) {
     EXPECT_EQ(lFull->KeyGetCount(), 0);
     c.CopyFrom(c, true);
     EXPECT_EQ(c.KeyGetCount(), 40);
+}
+
+// Copies between curves of every storage size: lone blocks short of 32 on
+// either side, a lone block left at 32 by a shrink, and tables. The copy
+// has the source's keys; the slots past them read as the source's do (zero,
+// or the keys a shrunk count left behind), never as the destination's own.
+TEST(KFCurveCopy, BetweenEveryStorageSize) {
+    struct Shape {
+        int mKeys;
+        int mShrinkTo;  // -1: no shrink
+    };
+    Shape const kShapes[] = {{0, -1}, {1, -1}, {2, -1}, {5, -1}, {32, -1}, {33, -1}, {100, -1}, {40, 3}};
+    for (Shape const& lFrom : kShapes) {
+        for (Shape const& lTo : kShapes) {
+            auto lMake = [](KFCurve& pCurve, Shape const& pShape, int pBase) {
+                if (pShape.mKeys > 0) FillLinear(pCurve, pShape.mKeys);
+                for (int i = 0; i < pShape.mKeys; ++i) pCurve.KeyGetPtr(i)->SetValue((float)(pBase + i));
+                if (pShape.mShrinkTo >= 0) {
+                    pCurve.KeyModifyBegin();
+                    pCurve.KeyModifyEnd(pShape.mShrinkTo);
+                    pCurve.KeyShrink();
+                }
+            };
+            KFCurve lSource, lCopy;
+            lMake(lSource, lFrom, 1000);
+            lMake(lCopy, lTo, 5000);
+            int n = lSource.KeyGetCount();
+            lCopy.CopyFrom(lSource, true);
+            std::string lWhat = std::to_string(lFrom.mKeys) + "/" + std::to_string(lFrom.mShrinkTo) + " into " +
+                                std::to_string(lTo.mKeys) + "/" + std::to_string(lTo.mShrinkTo);
+            ASSERT_EQ(n, lCopy.KeyGetCount()) << lWhat;
+            ASSERT_TRUE(Ordered(lCopy)) << lWhat;
+            for (int i = 0; i < n; ++i) {
+                ASSERT_EQ(lSource.KeyGetPtr(i)->GetTime(), lCopy.KeyGetPtr(i)->GetTime()) << lWhat << " " << i;
+                ASSERT_EQ((float)(1000 + i), lCopy.KeyGetPtr(i)->GetValue()) << lWhat << " " << i;
+            }
+            EXPECT_TRUE(lCopy.CheckCurve()) << lWhat;
+            // Without keys nothing is copied: the storage stays as it was.
+            if (n == 0) continue;
+            // Up to the end of the block holding the last key.
+            int lEnd = std::min((n + 31) / 32 * 32, n + 8);
+            int lSourceEnd = lFrom.mShrinkTo >= 0 ? lFrom.mKeys : n;
+            lCopy.KeyModifyBegin();
+            lCopy.KeyModifyEnd(lEnd);
+            ASSERT_EQ(lEnd, lCopy.KeyGetCount()) << lWhat;
+            for (int i = n; i < lEnd; ++i) {
+                // A source shrunk by count keeps its old keys past the count.
+                float lValue = i < lSourceEnd ? (float)(1000 + i) : 0.0f;
+                ASSERT_EQ(lValue, lCopy.KeyGetPtr(i)->GetValue()) << lWhat << " " << i;
+            }
+            EXPECT_TRUE(lCopy.CheckCurve()) << lWhat;
+        }
+    }
 }
 
 TEST(KFCurveCandidate, CacheClearAndKey) {
