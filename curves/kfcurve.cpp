@@ -21,7 +21,7 @@ constexpr int kMaxKeys = 0x7FFFFFFF - KFCurve::kKeysPerGroup;
 // ---------------------------------------------------------------- memory
 
 void* KFCurve::WatchMalloc(unsigned int pSize) {
-    void* lBlock = std::calloc(1, pSize);
+    void* lBlock = StorageAlloc(pSize);
     if (lBlock) sRecordingMemory += pSize;
     return lBlock;
 }
@@ -202,15 +202,11 @@ void KFCurve::LeaveTable() {
 
 void KFCurve::ReleaseStorage() {
     if (mLoneRoom) {
-        std::free(mBlocks);
-        sRecordingMemory -= kBlockBytes;
+        // Counted as a whole block, whatever its room.
+        WatchFree(mBlocks, kBlockBytes);
     } else if (mBlocks) {
         int lEnd = std::min(TableSlots(), TableRoom());
-        for (int i = 0; i < lEnd; ++i) {
-            if (!mBlocks[i]) continue;
-            std::free(mBlocks[i]);
-            sRecordingMemory -= kBlockBytes;
-        }
+        for (int i = 0; i < lEnd; ++i) WatchFree(mBlocks[i], kBlockBytes);
         std::free(TableStore(mBlocks));
     }
     sRecordingMemory -= mTableAllocated * kSlotBytes;
@@ -225,10 +221,9 @@ void KFCurve::AllocateBlocks(int pUpToBlock) {
     int lEnd = std::min(TableSlots(), TableRoom());
     if (pUpToBlock >= lEnd) pUpToBlock = lEnd - 1;
     while (mLastBlock < pUpToBlock) {
-        KFCurveKey* lBlock = (KFCurveKey*)StorageAlloc(kBlockBytes);
+        KFCurveKey* lBlock = (KFCurveKey*)WatchMalloc(kBlockBytes);
         if (!lBlock) return;
         mBlocks[++mLastBlock] = lBlock;
-        sRecordingMemory += kBlockBytes;
     }
 }
 
@@ -305,9 +300,7 @@ void KFCurve::KeyShrink() {
     if (HasTable()) {
         int lEnd = std::min(TableSlots(), TableRoom());
         for (int i = lKeep + 1; i < lEnd; ++i) {
-            if (!mBlocks[i]) continue;
-            std::free(mBlocks[i]);
-            sRecordingMemory -= kBlockBytes;
+            WatchFree(mBlocks[i], kBlockBytes);
             mBlocks[i] = nullptr;
         }
     }

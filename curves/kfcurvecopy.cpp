@@ -1,6 +1,5 @@
 // Copies of a curve and the removal of runs of keys by index or by time.
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "curves/kfcurve.h"
@@ -77,10 +76,7 @@ void KFCurve::RemoveKeyRun(int pFirst, int pLast) {
     int lReleased = lNextBlock - lFirstBlock - 1;
     if (lReleased > 0) {
         // Three blocks at least: there is a table.
-        for (int b = lFirstBlock + 1; b < lNextBlock; ++b) {
-            std::free(mBlocks[b]);
-            sRecordingMemory -= kBlockBytes;
-        }
+        for (int b = lFirstBlock + 1; b < lNextBlock; ++b) WatchFree(mBlocks[b], kBlockBytes);
         int lSlots = mLastBlock + 1;
         std::memmove(mBlocks + lFirstBlock + 1, mBlocks + lNextBlock,
                      (size_t)(lSlots - lNextBlock) * sizeof(KFCurveKey*));

@@ -216,7 +216,7 @@ MStatus VynVeskExport::ExportUserProperties(VynVeskNode& pNode, MFnTransform& pT
     KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
     if (!pNode.GetNodeAttribute() || !lTake || !lTake->GetKFCurveNode()) return MStatus::kSuccess;
     KFCurveNode* lTarget = lTake->GetKFCurveNode();
-    int const lCount = pNode.GetPropertyCount(KVynUserProperty::kUser) > 0 ? pNode.GetPropertyCount() : 0;
+    int const lCount = pNode.GetPropertyCountToScanFor(KVynUserProperty::kUser);
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
         if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;

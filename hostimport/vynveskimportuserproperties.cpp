@@ -60,8 +60,7 @@ KString VynVeskImport::UserPropertyAttributeName(KString const& pLabel) {
 
 void VynVeskImport::AddUserProperties(MFnTransform& pTransform, VynVeskNode* pNode) {
     if (!pNode || !pNode->GetNodeAttribute()) return;
-    // Only user properties count: a node with none need not make its wrappers.
-    int const lCount = pNode->GetPropertyCount(KVynUserProperty::kUser) > 0 ? pNode->GetPropertyCount() : 0;
+    int const lCount = pNode->GetPropertyCountToScanFor(KVynUserProperty::kUser);
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode->GetProperty(i);
         if (lProperty && lProperty->GetFlag(KVynUserProperty::kUser)) AddUserProperty(lProperty, pTransform, pNode);
@@ -122,7 +121,7 @@ MStatus VynVeskImport::ImportUserProperties(VynVeskNode& pNode) {
     if (!lStatus) return lStatus;
     bool const lExclusive = GetImportMode() == kExclusiveMerge;
 
-    int const lCount = pNode.GetPropertyCount(KVynUserProperty::kUser) > 0 ? pNode.GetPropertyCount() : 0;
+    int const lCount = pNode.GetPropertyCountToScanFor(KVynUserProperty::kUser);
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
         if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;

@@ -372,8 +372,7 @@ bool KVynReaderVyn::UpdatePropertiesDefaultValues(KVynNode& pNode) {
     KFCurveNode* lTree = lTake ? lTake->GetKFCurveNode() : nullptr;
     if (!lTree) return true;
     KChannelIndex const lIndex(*lTree);
-    // Counted first: a node that has none need not make its wrappers.
-    int const lCount = pNode.GetPropertyCount(KVynUserProperty::kUser) > 0 ? pNode.GetPropertyCount() : 0;
+    int const lCount = pNode.GetPropertyCountToScanFor(KVynUserProperty::kUser);
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
         // The file's own user properties only: the node's properties are

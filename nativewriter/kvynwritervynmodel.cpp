@@ -374,9 +374,7 @@ bool KVynWriterVynCommon::WriteKVynNodeAnimatedProperties(KVynNode& pNode) {
     }
 
     std::vector<KString> lUserNames;
-    // Only user properties are listed: a node with none need not make its
-    // wrappers.
-    int const lCount = pNode.GetPropertyCount(KVynUserProperty::kUser) > 0 ? pNode.GetPropertyCount() : 0;
+    int const lCount = pNode.GetPropertyCountToScanFor(KVynUserProperty::kUser);
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
         if (!IsListedUserProperty(lProperty)) continue;

@@ -812,12 +812,8 @@ bool KObject::Unregister(ICallback* pCallback, KCallbackFunction pFunction) {
 
 int KObject::GetOwnedPlugCount() { return GetPropertyCount(); }
 KPlug* KObject::GetOwnedPlug(int pIndex) { return GetProperty(pIndex); }
-// KPlug's, without the call: every property an object declares passes here.
-bool KObject::ConnectOwnedPlug(KPlug* pPlug) {
-    if (!pPlug || pPlug->GetOwnerPlug() == this) return false;
-    pPlug->SetOwnerPlug(this);
-    return true;
-}
+// Every property an object declares passes here: KPlug's work, inline.
+bool KObject::ConnectOwnedPlug(KPlug* pPlug) { return TakeOwnedPlug(pPlug); }
 bool KObject::DisconnectOwnedPlug(KPlug* pPlug) { return KPlug::DisconnectOwnedPlug(pPlug); }
 
 // ---- Evaluation states ---------------------------------------------------------------

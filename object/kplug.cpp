@@ -427,11 +427,7 @@ HdlKPlug KPlug::KeptOwnerAside() const {
 int KPlug::GetOwnedPlugCount() { return 0; }
 KPlug* KPlug::GetOwnedPlug(int) { return nullptr; }
 
-bool KPlug::ConnectOwnedPlug(KPlug* pPlug) {
-    if (!pPlug || pPlug->LiveOwner() == this) return false;
-    pPlug->SetOwnerPlug(this);
-    return true;
-}
+bool KPlug::ConnectOwnedPlug(KPlug* pPlug) { return TakeOwnedPlug(pPlug); }
 
 bool KPlug::DisconnectOwnedPlug(KPlug* pPlug) {
     if (!pPlug || pPlug->LiveOwner() != this) return false;

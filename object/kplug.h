@@ -257,6 +257,12 @@ public:
     KHdlSlot* GetHdlSlot() const;
 
 protected:
+    // ConnectOwnedPlug's own work, inline for a class whose override keeps it.
+    bool TakeOwnedPlug(KPlug* pPlug) {
+        if (!pPlug || pPlug->LiveOwner() == this) return false;
+        pPlug->SetOwnerPlug(this);
+        return true;
+    }
     KPlugConnectionList& SrcList() { return Links().mSrc; }
     // Start of a Destroy: false when a walk over this plug holds it (the
     // destroy is then carried out when the walk ends). Otherwise the count is

@@ -281,12 +281,19 @@ KPropertyFacts const* Acquire(KPropertyFacts const& pFacts) {
     return lFound;
 }
 
-void Release(KPropertyFacts const* pFacts) {
-    KPropertyFacts* lFacts = const_cast<KPropertyFacts*>(pFacts);
-    if (!lFacts || lFacts->mRefs < 0 || --lFacts->mRefs > 0) return;
+// A record that loses its last user is parked, and parked ones are swept
+// once they outnumber those in use.
+__attribute__((noinline)) void Park() {
     ++gParkedFacts;
     int const lInUse = static_cast<int>(Table().size()) - gParkedFacts;
     if (gParkedFacts > kParkedFactsFloor && gParkedFacts > lInUse) SweepParkedFacts();
+}
+
+// A record shared by many properties, the usual case, only loses a count.
+inline void Release(KPropertyFacts const* pFacts) {
+    KPropertyFacts* lFacts = const_cast<KPropertyFacts*>(pFacts);
+    if (!lFacts || lFacts->mRefs < 0 || --lFacts->mRefs > 0) return;
+    Park();
 }
 
 }  // namespace
@@ -325,12 +332,7 @@ KPropertyInfo::~KPropertyInfo() {
     // The list itself belongs to whoever set it (the property frees its own).
     // Tested here: most records never have one, and the call is not free.
     if (mEnumListAside) SetEnumList(nullptr);
-    // A record many properties share, the usual case, only loses a count.
-    KPropertyFacts* const lFacts = const_cast<KPropertyFacts*>(mFacts);
-    if (lFacts && lFacts->mRefs > 1)
-        --lFacts->mRefs;
-    else
-        Release(mFacts);
+    Release(mFacts);
     mFacts = &gDefaultFacts;
     NoteNameChange();
 }
@@ -376,6 +378,7 @@ void KPropertyFactsMemo::Remember(KPropertyInfo const& pInfo) {
 }
 
 bool KPropertyInfo::Recall(KPropertyFactsMemo const& pMemo) {
+    // Get()'s test, in line: every node's properties come here.
     if (mFacts != &gDefaultFacts || mFlags != 0 || pMemo.mSweeps != gFactsSweeps || !pMemo.mFacts) return false;
     // The default record is never counted: nothing to release.
     mFacts = TakeFacts(const_cast<KPropertyFacts*>(pMemo.mFacts));

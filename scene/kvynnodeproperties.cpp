@@ -63,14 +63,18 @@ inline T LoadValue(T const& pStored) {
 }
 inline KgeTVector LoadValue(KgeTVector const& pStored) { return KgeTVector{pStored.x, pStored.y, pStored.z, 1.0}; }
 
+// The properties a set lists before its dynamic ones: the static members
+// and the two object lists.
+#define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
+int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
+#undef KVYN_NODE_PROPERTY_COUNT
+
 }  // namespace
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
-    // The static members, the two object lists and the four made below.
-#define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
-    PropertyListReserve(0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2 + 4);
-#undef KVYN_NODE_PROPERTY_COUNT
+    // The listed members and the four made below.
+    PropertyListReserve(kListedMembers + 4);
 
     // This set's handle, made once for all its properties.
     HdlKPlug const lSelf(this);
@@ -222,13 +226,8 @@ void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType*
     // dynamic ones before, all unlike it. Nothing that could hear the
     // announcements the full way makes (name and range) can be registered
     // on a set still being made; the value's follow either way.
-    int const kMembers = 0
-#define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
-        KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT)
-#undef KVYN_NODE_PROPERTY_COUNT
-        + 2;
     KPropertyFacts const* const lFacts = pMemo.Get();
-    bool const lFresh = GetPropertyCount() == kMembers + pIndex;
+    bool const lFresh = GetPropertyCount() == kListedMembers + pIndex;
     KProperty* lProperty = nullptr;
     if (lFresh && lFacts && lFacts->mDataType == lDataType && lFacts->mType == lType && lFacts->mNameOwned &&
         strcmp(lFacts->mName, pName) == 0) {

@@ -21,7 +21,6 @@ namespace vynsdk_400 {
 class KVynSdkManager;
 class KVynPropertyHandler;
 
-
 class KVynObject : public KVynPlug {
 public:
     // The prefix of each value is GetDefaultNameSpacePrefix's; several
@@ -86,6 +85,13 @@ public:
     // Room for pCount entries, for a caller about to add many.
     void ReservePropertyCount(int pCount);
     int GetPropertyCount(KVynUserProperty::EFlags pFlag) const;
+    // The list's length when an entry may hold pFlag, 0 when none does: a
+    // caller looking only for such entries walks that far, and an object
+    // whose own wrappers are still owed makes them only when one does.
+    int GetPropertyCountToScanFor(KVynUserProperty::EFlags pFlag) const {
+        if (mOwed && GetPropertyCount(pFlag) == 0) return 0;
+        return GetPropertyCount();
+    }
     KVynUserProperty* GetProperty(int pIndex) const;
     // The first entry wrapping exactly that kernel property.
     KVynUserProperty* GetProperty(KProperty* pProperty) const;
@@ -116,10 +122,11 @@ protected:
     // wrappers of its handler's first pCount properties, and pPay makes
     // them when the list is first looked at (handed the count and the
     // creation serial of the first: each wrapper takes its place in the
-    // manager's order as if it had been made with the object). Until then the list is empty
-    // and the handler's list keeps those first properties (anything that
-    // takes one off pays first). False when the manager makes its user
-    // properties its own way: they are made at once then.
+    // manager's order as if it had been made with the object). Until then
+    // the list is empty and the handler's list keeps those first
+    // properties (anything that takes one off pays first). False when the
+    // manager makes its user properties its own way: they are made at once
+    // then.
     bool OweProperties(void (*pPay)(KVynObject&, int32_t, uint64_t), int32_t pCount);
     // The owed wrappers join the list without PropertyAdded: the class did
     // its part when it owed them.

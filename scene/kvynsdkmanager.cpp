@@ -467,32 +467,24 @@ KVynPose* KVynSdkManager::CreateKVynPose(char const* pName, bool pBindPose) {
 KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(char const* pName, char const* pTypeName,
                                                          char const* pLabel) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pName, pTypeName, pLabel);
-    if (lProperty) {
-        lProperty->mSerial = mNextUserSerial++;
-        Registered(lProperty);
-    }
+    if (lProperty) Registered(lProperty, mNextUserSerial++);
     return lProperty;
 }
 
 KVynUserProperty* KVynSdkManager::CreateKVynUserProperty(KProperty* pProperty) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pProperty);
-    if (lProperty) {
-        lProperty->mSerial = mNextUserSerial++;
-        Registered(lProperty);
-    }
+    if (lProperty) Registered(lProperty, mNextUserSerial++);
     return lProperty;
 }
 
 KVynUserProperty* KVynSdkManager::CreateOwedUserProperty(KProperty* pProperty, uint64_t pSerial) {
     KVynUserProperty* lProperty = AllocateKVynUserProperty(pProperty);
-    if (lProperty) {
-        lProperty->mSerial = pSerial;
-        Registered(lProperty);
-    }
+    if (lProperty) Registered(lProperty, pSerial);
     return lProperty;
 }
 
-void KVynSdkManager::Registered(KVynUserProperty* pProperty) {
+void KVynSdkManager::Registered(KVynUserProperty* pProperty, uint64_t pSerial) {
+    pProperty->mSerial = pSerial;
     mUserProperties.Add(pProperty);
     mUserPropertyNames.Added(pProperty);
 }

@@ -242,7 +242,8 @@ private:
     // Every owed wrapper made, before a look-up that must see them all.
     void PayDebtors();
     KVynUserProperty* CreateOwedUserProperty(KProperty* pProperty, uint64_t pSerial);
-    void Registered(KVynUserProperty* pProperty);
+    // Listed and named, at its place in creation order.
+    void Registered(KVynUserProperty* pProperty, uint64_t pSerial);
 
     // Pointers in creation order; removal leaves a hole closed by the next
     // indexed read, so registration checks and removals cost no search.

@@ -54,9 +54,13 @@ KVynUserProperty::KVynUserProperty(KVynSdkManager& pManager, char const* pName, 
 
 KVynUserProperty::KVynUserProperty(KVynSdkManager& pManager, KProperty* pProperty)
     : mDescription(nullptr), mManager(&pManager) {
-    HdlKPlug const lHdl(pProperty);
-    mKPropertySlot = lHdl.GetSlot();
-    mKPropertyId = lHdl.GetId();
+    Hold(pProperty, mKPropertySlot, mKPropertyId);
+}
+
+void KVynUserProperty::Hold(KPlug* pPlug, KHdlSlot*& pSlot, int32_t& pId) {
+    HdlKPlug const lHdl(pPlug);
+    pSlot = lHdl.GetSlot();
+    pId = lHdl.GetId();
 }
 
 KVynUserProperty::~KVynUserProperty() { delete mDescription; }
@@ -71,11 +75,7 @@ void KVynUserProperty::Init(char const* pName, EUserPropertyType pType, char con
     mDescription->mFlags = pFlags;
 }
 
-void KVynUserProperty::SetPropertyHandler(KVynPropertyHandler* pHandler) {
-    HdlKPlug const lHdl(pHandler);
-    mHandlerSlot = lHdl.GetSlot();
-    mHandlerId = lHdl.GetId();
-}
+void KVynUserProperty::SetPropertyHandler(KVynPropertyHandler* pHandler) { Hold(pHandler, mHandlerSlot, mHandlerId); }
 
 KVynPropertyHandler* KVynUserProperty::GetPropertyHandler() const {
     return static_cast<KVynPropertyHandler*>(HdlKPlug(mHandlerId, mHandlerSlot).Get());
@@ -86,9 +86,7 @@ KProperty* KVynUserProperty::GetKProperty() const {
 }
 
 void KVynUserProperty::SetKProperty(KProperty* pProperty) {
-    HdlKPlug const lHdl(pProperty);
-    mKPropertySlot = lHdl.GetSlot();
-    mKPropertyId = lHdl.GetId();
+    Hold(pProperty, mKPropertySlot, mKPropertyId);
     // The name now comes from elsewhere.
     KPropertyInfo::NoteNameChange();
 }
@@ -178,11 +176,11 @@ void KVynUserProperty::Notify() {
 
 bool KVynUserProperty::ReadFour(double pValues[4]) const { return ReadFourOf(GetKProperty(), pValues); }
 
-bool KVynUserProperty::ReadFourOf(KProperty* lProperty, double pValues[4]) {
-    if (!lProperty) return false;
-    int const lSize = lProperty->GetDataSize();
+bool KVynUserProperty::ReadFourOf(KProperty* pProperty, double pValues[4]) {
+    if (!pProperty) return false;
+    int const lSize = pProperty->GetDataSize();
     if (lSize <= 0 || lSize > static_cast<int>(4 * sizeof(double))) return false;
-    lProperty->GetData(pValues, 0, nullptr, nullptr);
+    pProperty->GetData(pValues, 0, nullptr, nullptr);
     return true;
 }
 

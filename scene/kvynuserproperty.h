@@ -126,6 +126,8 @@ private:
     KVynUserProperty(KVynUserProperty const&) = delete;
     void Init(char const* pName, EUserPropertyType pType, char const* pLabel, EFlags pFlags);
     void SetKProperty(KProperty* pProperty);
+    // A weak handle on pPlug kept as its slot and id.
+    static void Hold(KPlug* pPlug, KHdlSlot*& pSlot, int32_t& pId);
     kPropertyType GetKernelType() const;
     void Notify();
     // Four doubles through the kernel value buffer; false when the property
