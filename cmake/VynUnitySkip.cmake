@@ -15,45 +15,45 @@ set(VYN_UNITY_SKIP
   curves/kfcurvereplace.cpp
   curves/kfcurvetangeant.cpp
   curves/kfcurveutils.cpp
-  formats/geometry/kvynreader3dstracks.cpp
-  formats/geometry/kvynwriter3dslight.cpp
-  formats/motion/kvynfileacclaimasf.cpp
-  formats/motion/kvynfilemotionanalysishtr.cpp
-  formats/motion/kvynfilevicon.cpp
-  formats/motion/kvynhtrsegment.cpp
-  formats/motion/kvynmotiontextfile.cpp
-  formats/motion/kvynreadermotionbase.cpp
-  formats/motion/kvynwritermotionanalysishtr.cpp
+  formats/geometry/3ds/kvynreader3dstracks.cpp
+  formats/geometry/3ds/kvynwriter3dslight.cpp
+  formats/motion/asf/kvynfileacclaimasf.cpp
+  formats/motion/htr/kvynfilemotionanalysishtr.cpp
+  formats/motion/c3d/kvynfilevicon.cpp
+  formats/motion/htr/kvynhtrsegment.cpp
+  formats/motion/common/kvynmotiontextfile.cpp
+  formats/motion/common/kvynreadermotionbase.cpp
+  formats/motion/htr/kvynwritermotionanalysishtr.cpp
   host/kvynpivotreplacement.cpp
-  host/vynveskexportlightcamera.cpp
-  host/vynveskexportmaterial.cpp
-  host/vynveskexportmesh.cpp
-  host/vynveskexportskin.cpp
-  host/vynveskexporttransform.cpp
-  host/vynveskexportwalk.cpp
+  host/export/vynveskexportlightcamera.cpp
+  host/export/vynveskexportmaterial.cpp
+  host/export/vynveskexportmesh.cpp
+  host/export/vynveskexportskin.cpp
+  host/export/vynveskexporttransform.cpp
+  host/export/vynveskexportwalk.cpp
   host/vynveskuserparams.cpp
   host/vynveskutility.cpp
   hostimport/commandexport.cpp
   hostimport/commandimport.cpp
   hostimport/commandoption.cpp
   hostimport/commandsetuserparams.cpp
-  hostimport/vynveskimport.cpp
-  hostimport/vynveskimportmaterial.cpp
-  hostimport/vynveskimportpasses.cpp
-  hostimport/vynveskimportskin.cpp
-  hostimport/vynveskmergenodematcher.cpp
+  hostimport/import/vynveskimport.cpp
+  hostimport/import/vynveskimportmaterial.cpp
+  hostimport/import/vynveskimportpasses.cpp
+  hostimport/import/vynveskimportskin.cpp
+  hostimport/import/vynveskmergenodematcher.cpp
   kernel/strings/kuniquenameobjectlist.cpp
   nativeio/ivynobject.cpp
   nativeio/kvynimporter.cpp
-  nativeio/kvynreadervyncamera.cpp
-  nativeio/kvynreadervyngeometry.cpp
-  nativeio/kvynreadervyngobo.cpp
-  nativeio/kvynreadervynmedia.cpp
-  nativeio/kvynreadervynmesh.cpp
-  nativeio/kvynreadervynpose.cpp
-  nativeio/kvynreadervyntakes.cpp
-  nativeio/kvynreadervyntexture.cpp
-  nativeio/kvynsummaryblocks.cpp
+  nativeio/reader/kvynreadervyncamera.cpp
+  nativeio/reader/kvynreadervyngeometry.cpp
+  nativeio/reader/kvynreadervyngobo.cpp
+  nativeio/reader/kvynreadervynmedia.cpp
+  nativeio/reader/kvynreadervynmesh.cpp
+  nativeio/reader/kvynreadervynpose.cpp
+  nativeio/reader/kvynreadervyntakes.cpp
+  nativeio/reader/kvynreadervyntexture.cpp
+  nativeio/reader/kvynsummaryblocks.cpp
   nativewriter/kvynwritervynattributes.cpp
   nativewriter/kvynwritervyncharacters.cpp
   nativewriter/kvynwritervyndeformers.cpp

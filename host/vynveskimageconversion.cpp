@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "attributes/kvynimageconverter.h"
-#include "host/vynveskexport.h"
+#include "host/export/vynveskexport.h"
 #include "host/vynvesksdkmanager.h"
 #include "host/vynveskuserparams.h"
 #include "kernel/io/kpath.h"

@@ -7,7 +7,7 @@
 #include "host/kvynpluginrenamingstrategy.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskrenamingstrategy.h"
-#include "hostimport/vynveskmergenodematcher.h"
+#include "hostimport/import/vynveskmergenodematcher.h"
 #include "kernel/strings/kname.h"
 #include "scene/kvynpose.h"
 

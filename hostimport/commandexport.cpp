@@ -1,6 +1,6 @@
 #include "hostimport/commandexport.h"
 
-#include "host/vynveskexport.h"
+#include "host/export/vynveskexport.h"
 #include "host/vynveskprogressmeter.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/commandoption.h"

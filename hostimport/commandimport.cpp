@@ -3,7 +3,7 @@
 #include "host/vynveskprogressmeter.h"
 #include "host/vynveskuserparams.h"
 #include "hostimport/commandoption.h"
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "hostimport/vynveskwindows.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/strings/kstringlist.h"

@@ -1,6 +1,6 @@
 #include "hostimport/commandimportbase.h"
 
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 
 namespace vynsdk_400 {
 

@@ -1,7 +1,7 @@
 #include "hostimport/commandtakequeries.h"
 
 #include "host/vynveskutility.h"
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "kernel/time/ktime.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvyntakeinfo.h"

@@ -17,7 +17,7 @@
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "nativeio/kvynio.h"
-#include "nativeio/kvynreadrepairs.h"
+#include "nativeio/reader/kvynreadrepairs.h"
 
 class KStreamOptions;
 

@@ -28,7 +28,7 @@
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "attributes/kvynentity.h"
-#include "formats/motion/kstreamoptionsmotion.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvynfileheaderinfo.h"
 #include "kernel/vyn/kvynwriteblock.h"

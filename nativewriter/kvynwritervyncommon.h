@@ -167,7 +167,7 @@ public:
     virtual bool WriteKVynNodeAnimatedProperties(KVynNode& pNode);
     virtual bool WriteKVynNodeDefaultAttributes(KVynNode& pNode);
     virtual bool WriteKVynNodeChildrenList(KVynNode& pNode);
-    // Both call the blocks shared with the reader (nativeio/kvynsummaryblocks.h).
+    // Both call the blocks shared with the reader (nativeio/reader/kvynsummaryblocks.h).
     virtual bool WriteThumbnail(KVynThumbnail* pThumbnail);
     virtual void WriteSceneInfo(KVynSceneInfo* pSceneInfo);
 

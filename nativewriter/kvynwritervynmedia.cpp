@@ -28,7 +28,7 @@
 #include "kernel/vyn/kvynfieldwriters.h"
 #include "kernel/vyn/kvynwriteblock.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -13,7 +13,7 @@
 #include "kernel/vyn/kvynfieldwriters.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynsummaryblocks.h"
+#include "nativeio/reader/kvynsummaryblocks.h"
 #include "nativewriter/kvynnodewalk.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kdatatype.h"

@@ -11,7 +11,7 @@
 #include "attributes/kvynpatch.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynimporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynfuzz {

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats/motion/kvynreadermotionanalysishtr.h"
+#include "formats/motion/htr/kvynreadermotionanalysishtr.h"
 #include "tests/fuzz/motionreaderfuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* pData, size_t pSize) {

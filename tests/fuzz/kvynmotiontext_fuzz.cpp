@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "formats/motion/kstreamoptionsmotion.h"
-#include "formats/motion/kvynreaderadaptiveoptics.h"
-#include "formats/motion/kvynreaderascension.h"
-#include "formats/motion/kvynreaderdravelonmov.h"
-#include "formats/motion/kvynreaderpuppeteer.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/aoa/kvynreaderadaptiveoptics.h"
+#include "formats/motion/brd/kvynreaderascension.h"
+#include "formats/motion/mov/kvynreaderdravelonmov.h"
+#include "formats/motion/vpm/kvynreaderpuppeteer.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

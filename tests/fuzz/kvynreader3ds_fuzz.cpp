@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "formats/geometry/kstreamoptions3ds.h"
-#include "formats/geometry/kvynreader3ds.h"
+#include "formats/geometry/3ds/kstreamoptions3ds.h"
+#include "formats/geometry/3ds/kvynreader3ds.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "formats/geometry/kstreamoptionsdxf.h"
-#include "formats/geometry/kvynreaderdxf.h"
+#include "formats/geometry/dxf/kstreamoptionsdxf.h"
+#include "formats/geometry/dxf/kvynreaderdxf.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

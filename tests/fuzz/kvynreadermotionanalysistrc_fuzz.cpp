@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "formats/motion/kstreamoptionsmotion.h"
-#include "formats/motion/kvynreadermotionanalysistrc.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/trc/kvynreadermotionanalysistrc.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "formats/geometry/kstreamoptionsobj.h"
-#include "formats/geometry/kvynreaderobj.h"
+#include "formats/geometry/obj/kstreamoptionsobj.h"
+#include "formats/geometry/obj/kvynreaderobj.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

@@ -11,7 +11,7 @@
 
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

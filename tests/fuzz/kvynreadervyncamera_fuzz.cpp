@@ -14,7 +14,7 @@
 #include "attributes/kvynlight.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynimporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "object/kstreamoptions.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

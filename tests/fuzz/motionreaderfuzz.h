@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/motion/kstreamoptionsmotion.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

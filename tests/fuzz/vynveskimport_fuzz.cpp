@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "host/vynveskuserparams.h"
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
 #include "tests/fuzz/fuzzinput.h"
 #include "vesk/veskhost.h"

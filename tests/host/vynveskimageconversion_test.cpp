@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "attributes/kvynimageconverter.h"
-#include "host/vynveskexport.h"
+#include "host/export/vynveskexport.h"
 #include "host/vynvesksdkmanager.h"
 #include "host/vynveskuserparams.h"
 #include "tests/support/testsupport.h"

@@ -9,7 +9,7 @@
 
 #include "host/vynveskdagpath.h"
 #include "host/vynvesksdkmanager.h"
-#include "hostimport/vynveskmergenodematcher.h"
+#include "hostimport/import/vynveskmergenodematcher.h"
 #include "scene/kvynscene.h"
 #include "vesk/mselectionlist.h"
 #include "vesktest.h"

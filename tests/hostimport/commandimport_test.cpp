@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "hostimport/vynvesktranslator.h"
 #include "host/vynveskhostinterface.h"
 #include "tests/hostimport/hostimporttest.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/vynveskhostinterface.h"
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "tests/hostimport/hostimporttest.h"
 #include "vesk/marrays.h"
 #include "vesk/munits.h"

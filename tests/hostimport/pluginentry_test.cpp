@@ -14,7 +14,7 @@
 
 #include "host/vynveskuserparams.h"
 #include "hostimport/commandimportbase.h"
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/io/vynlogfile.h"
 #include "vesk/mfnplugin.h"

@@ -12,7 +12,7 @@
 #include "host/vynveskhostinterface.h"
 #include "hostimport/commandexport.h"
 #include "hostimport/commandimport.h"
-#include "hostimport/vynveskimport.h"
+#include "hostimport/import/vynveskimport.h"
 #include "tests/hostimport/hostimporttest.h"
 
 namespace vynsdk_400 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/geometry/kstreamoptionsdxf.h"
+#include "formats/geometry/dxf/kstreamoptionsdxf.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "nativeio/kvynwriter.h"

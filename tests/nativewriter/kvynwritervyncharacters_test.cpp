@@ -20,7 +20,7 @@
 #include "kernel/math/kvynmatrix.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"

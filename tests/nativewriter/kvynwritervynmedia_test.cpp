@@ -32,7 +32,7 @@
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "nativeio/kvynimporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"

@@ -11,7 +11,7 @@
 #include "attributes/kvynmarker.h"
 #include "attributes/kvynnull.h"
 #include "attributes/kvynskeleton.h"
-#include "formats/motion/kstreamoptionsmotion.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

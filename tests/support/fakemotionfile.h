@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/ivynfilemotionbase.h"
-#include "formats/motion/kvynreadermotionbase.h"
-#include "formats/motion/kvynwritermotionbase.h"
+#include "formats/motion/common/ivynfilemotionbase.h"
+#include "formats/motion/common/kvynreadermotionbase.h"
+#include "formats/motion/common/kvynwritermotionbase.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/strings/kstring.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "curves/kfcurveglobal.h"
-#include "formats/motion/kstreamoptionsmotion.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/markerroundtrip.h"

@@ -8,7 +8,7 @@
 
 #include "nativeio/ivynobject.h"
 #include "nativeio/kvynimporter.h"
-#include "nativeio/kvynreadervyn.h"
+#include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/nativefile.h"
 

@@ -1,0 +1,174 @@
+// The materials of the 3DS writer: colours and factors of one material
+// group, up to two texture maps with their placement, and the copies of the
+// texture files beside the 3DS file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvynmesh.h"
+#include "attributes/kvyntexture.h"
+#include "formats/geometry/3ds/kvynwriter3ds.h"
+#include "formats/geometry/3ds/kvynwriter3dsexport.h"
+#include "formats/geometry/common/kvyntexturecopy.h"
+#include "kernel/io/kpath.h"
+#include "kernel/math/kgemath.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+// Only mapped UV textures of the standard use become maps.
+bool IsMapTexture(KVynTexture* pTexture) {
+    return pTexture && pTexture->GetMappingType() == KVynTexture::eUV &&
+           pTexture->GetTextureUse() == KVynTexture::eStandard;
+}
+
+bool HasTextureFile(KVynTexture* pTexture) {
+    char const* lFile = pTexture ? pTexture->GetFileName() : nullptr;
+    return lFile && *lFile;
+}
+
+}  // namespace
+
+material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMaterial, int pTexture1,
+                                                      int pTexture2) {
+    if (!pMesh) return nullptr;
+    KVynMaterial* lMaterial = pMesh->GetMaterial(pMaterial, 0);
+    KVynTexture* lFirst = pMesh->GetTexture(pTexture1, 0);
+    KVynTexture* lSecond = pMesh->GetTexture(pTexture2, 0);
+    if (!IsMapTexture(lSecond)) lSecond = nullptr;
+    if (!IsMapTexture(lFirst)) {
+        lFirst = lSecond;
+        lSecond = nullptr;
+    }
+    if (!HasTextureFile(lSecond)) lSecond = nullptr;
+    if (!HasTextureFile(lFirst)) {
+        lFirst = lSecond;
+        lSecond = nullptr;
+    }
+    if (lFirst) CopyTextureFile(lFirst->GetFileName());
+    if (lSecond) CopyTextureFile(lSecond->GetFileName());
+
+    material3ds* lRecord = nullptr;
+    InitMaterial3ds(&lRecord);
+    if (!lRecord) return nullptr;
+
+    // A group whose material is missing and that has no texture is written
+    // with the default material.
+    if (!lMaterial && !lFirst) lMaterial = DefaultMaterial();
+    if (lMaterial) {
+        auto lColor = [](KVynColor const& pColor) {
+            return fcolor3ds{static_cast<float>(pColor.mRed), static_cast<float>(pColor.mGreen),
+                             static_cast<float>(pColor.mBlue)};
+        };
+        KVynColor const lSpecular = lMaterial->GetSpecular();
+        KVynColor const lEmissive = lMaterial->GetEmissive();
+        lRecord->ambient = lColor(lMaterial->GetAmbient());
+        lRecord->diffuse = lColor(lMaterial->GetDiffuse());
+        lRecord->specular = lColor(lSpecular);
+        lRecord->shininess = static_cast<float>(lMaterial->GetShininess() * 0.5);
+        lRecord->shinstrength =
+            static_cast<float>((lSpecular.mRed + lSpecular.mGreen + lSpecular.mBlue) * 0.75 / 3.0);
+        lRecord->selfillum = static_cast<float>((lEmissive.mRed + lEmissive.mGreen + lEmissive.mBlue) / 3.0);
+        lRecord->transparency = static_cast<float>(1.0 - lMaterial->GetOpacity());
+        lRecord->twosided = 1;
+    }
+
+    KString lName;
+    if (lFirst) {
+        KString lText;
+        lText += mMeshCount;
+        lText += ".Mat";
+        lText += pMaterial;
+        if (lSecond) {
+            lText += "T";
+            lText += pTexture1;
+            lText += "T";
+            lText += pTexture2;
+        } else {
+            lText += "Tex";
+            lText += pTexture1;
+        }
+        lName = TexturedMaterialName(lText);
+    } else if (lMaterial) {
+        lName = lMaterial->GetNameWithoutNameSpacePrefix();
+    }
+    CopyName(lRecord->name, sizeof(lRecord->name), lName.ToChars());
+
+    auto lMap = [&](bitmap3ds& pMap, KVynTexture* pTexture, int pIndex) {
+        char const* lFile = pTexture->GetFileName();
+        if (std::strlen(lFile) < MapNameLen3ds - 1) {
+            CopyName(pMap.name, sizeof(pMap.name), lFile);
+        } else {
+            KString const lPart = ExtractFileName(lFile, true);
+            if (lPart.GetLen() >= MapNameLen3ds) {
+                KString lTex("Tex");
+                lTex += pIndex;
+                KString lWarning("Texture name file: \"");
+                lWarning += lPart;
+                lWarning += "\" is too long.\nChange manually texture name: \"";
+                lWarning += lTex;
+                lWarning += "\" in material \"";
+                lWarning += lRecord->name;
+                lWarning += "\" by \"";
+                lWarning += lFile;
+                lWarning += "\" for proper work\n\n";
+                Warn(lWarning.ToChars());
+                CopyName(pMap.name, sizeof(pMap.name), lTex.ToChars());
+            } else {
+                CopyName(pMap.name, sizeof(pMap.name), lPart.ToChars());
+            }
+        }
+        double const su = pTexture->GetScaleU(), sv = pTexture->GetScaleV();
+        double const tu = pTexture->GetTranslationU(), tv = pTexture->GetTranslationV();
+        double const w = pTexture->GetRotationW();
+        // A scale of 0 places the map as a scale of 1 would, rather than
+        // dividing by zero.
+        double const lSu = su == 0.0 ? 1.0 : su, lSv = sv == 0.0 ? 1.0 : sv;
+        if (w == 0.0) {
+            pMap.uoffset = static_cast<float>(-tu / lSu - (1.0 - 1.0 / lSu) * 0.5);
+            pMap.voffset = static_cast<float>(-(-tv / lSv - (1.0 - 1.0 / lSv) * 0.5));
+        } else {
+            double const x = -(tu - 0.5) / lSu, y = -(tv - 0.5) / lSv;
+            double const a = -w * KmDegToRad;
+            double const x2 = x * std::cos(a) - y * std::sin(a);
+            double const y2 = x * std::sin(a) + y * std::cos(a);
+            pMap.uoffset = static_cast<float>(x2 - 0.5);
+            pMap.voffset = static_cast<float>(-(y2 - 0.5));
+            pMap.rotation = static_cast<float>(-w);
+        }
+        pMap.uscale = static_cast<float>(su);
+        pMap.vscale = static_cast<float>(sv);
+        pMap.tiling = pTexture->GetWrapModeU() != 0 ? 2 : 1;
+    };
+    if (lFirst) {
+        lMap(lRecord->texture, lFirst, pTexture1);
+        lRecord->texture.percent = 1.0f;
+    }
+    if (lSecond) {
+        lMap(lRecord->texture2, lSecond, pTexture2);
+        double lPercent = lSecond->GetDefaultAlpha();
+        if (lSecond->GetBlendMode() == 1) lPercent *= 0.5;
+        lRecord->texture2.percent = static_cast<float>(lPercent);
+    }
+    return lRecord;
+}
+
+bool KVynWriter3DSExport::CopyTextureFile(char const* pPath) {
+    char const* lTargetFile = mWriter.GetTargetFileName();
+    KString const lFinal(lTargetFile && *lTargetFile ? lTargetFile : mWriter.GetFileName());
+    KString lWarning;
+    bool const lCopied = KVynCopyTextureBeside(pPath, lFinal, lWarning);
+    if (!lWarning.IsEmpty()) Warn(lWarning.ToChars());
+    return lCopied;
+}
+
+}  // namespace vynsdk_400

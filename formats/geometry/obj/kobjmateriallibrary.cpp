@@ -1,0 +1,133 @@
+#include "formats/geometry/obj/kobjmateriallibrary.h"
+
+#include <cstdio>
+
+#include "attributes/kvyncolor.h"
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvyntexture.h"
+#include "formats/geometry/obj/kobjlinereader.h"
+#include "formats/geometry/obj/kobjtext.h"
+#include "scene/kvynsdkmanager.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+bool ReadColor(char const* pRest, char const* pRestEnd, KVynColor& pColor) {
+    double lValues[3];
+    char const* lCursor = pRest;
+    for (int i = 0; i < 3; ++i) {
+        if (!KObjText_ReadDouble(lCursor, pRestEnd, lValues[i])) return false;
+    }
+    pColor = KVynColor(lValues[0], lValues[1], lValues[2], 1.0);
+    return true;
+}
+
+}  // namespace
+
+KObjMaterialLibrary::KObjMaterialLibrary() {}
+
+KObjMaterialLibrary::~KObjMaterialLibrary() {}
+
+void KObjMaterialLibrary::Clear() {
+    mLibraries.clear();
+    mBlocks.clear();
+}
+
+bool KObjMaterialLibrary::Add(char const* pPath) {
+    uint64_t lDevice = 0, lInode = 0;
+    FILE* lFile = KObjLineReader_OpenRegularFile(pPath, &lDevice, &lInode);
+    if (!lFile) return false;
+    for (Library const& lLibrary : mLibraries) {
+        if (lLibrary.mDevice == lDevice && lLibrary.mInode == lInode) {
+            fclose(lFile);
+            return true;
+        }
+    }
+    uint32_t const lIndex = static_cast<uint32_t>(mLibraries.size());
+    mLibraries.push_back(Library());
+    Library& lLibrary = mLibraries.back();
+    lLibrary.mDevice = lDevice;
+    lLibrary.mInode = lInode;
+
+    KObjLineReader lReader;
+    lReader.Attach(lFile);
+    char const* lLine;
+    char const* lLineEnd;
+    Block* lOpen = nullptr;
+    std::vector<Block>* lOpenList = nullptr;
+    while (lReader.NextLine(lLine, lLineEnd)) {
+        char const *lKeyword, *lKeywordEnd, *lRest, *lRestEnd;
+        if (!KObjText_SplitStatement(lLine, lLineEnd, lKeyword, lKeywordEnd, lRest, lRestEnd)) continue;
+        if (KObjText_Equals(lKeyword, lKeywordEnd, "newmtl")) {
+            if (lOpen) lOpen->mEnd = lLibrary.mText.size();
+            lOpen = nullptr;
+            char const* lCursor = lRest;
+            char const *lName, *lNameEnd;
+            if (KObjText_NextWord(lCursor, lRestEnd, lName, lNameEnd)) {
+                lOpenList = &mBlocks[std::string(lName, lNameEnd)];
+                size_t const lStart = lLibrary.mText.size();
+                lOpenList->push_back(Block{lIndex, lStart, lStart});
+                lOpen = &lOpenList->back();
+            }
+            continue;
+        }
+        // Only the statements inside a block are ever looked at again.
+        if (!lOpen) continue;
+        lLibrary.mText.append(lLine, lLineEnd);
+        lLibrary.mText.push_back('\n');
+    }
+    if (lOpen) lOpen->mEnd = lLibrary.mText.size();
+    fclose(lFile);
+    return true;
+}
+
+bool KObjMaterialLibrary::Holds(char const* pName) const { return pName && mBlocks.count(pName) > 0; }
+
+bool KObjMaterialLibrary::Apply(char const* pName, KVynSdkManager& pManager, KVynMaterial& pMaterial,
+                                KVynTexture*& pTexture) const {
+    if (!pName) return false;
+    auto const lFound = mBlocks.find(pName);
+    if (lFound == mBlocks.end()) return false;
+    int64_t lIllumination = 2;
+    for (Block const& lBlock : lFound->second) {
+        std::string const& lText = mLibraries[lBlock.mLibrary].mText;
+        char const* lAt = lText.data() + lBlock.mBegin;
+        char const* const lEnd = lText.data() + lBlock.mEnd;
+        while (lAt < lEnd) {
+            char const* lLineEnd = lAt;
+            while (lLineEnd < lEnd && *lLineEnd != '\n') ++lLineEnd;
+            char const* lLine = lAt;
+            lAt = lLineEnd < lEnd ? lLineEnd + 1 : lEnd;
+            char const *lKeyword, *lKeywordEnd, *lRest, *lRestEnd;
+            if (!KObjText_SplitStatement(lLine, lLineEnd, lKeyword, lKeywordEnd, lRest, lRestEnd)) continue;
+            KVynColor lColor;
+            double lValue;
+            int64_t lInteger;
+            char const* lCursor = lRest;
+            if (KObjText_Equals(lKeyword, lKeywordEnd, "Ka")) {
+                if (ReadColor(lRest, lRestEnd, lColor)) pMaterial.SetAmbient(lColor);
+            } else if (KObjText_Equals(lKeyword, lKeywordEnd, "Kd")) {
+                if (ReadColor(lRest, lRestEnd, lColor)) pMaterial.SetDiffuse(lColor);
+            } else if (KObjText_Equals(lKeyword, lKeywordEnd, "Ks")) {
+                if (ReadColor(lRest, lRestEnd, lColor)) pMaterial.SetSpecular(lColor);
+            } else if (KObjText_Equals(lKeyword, lKeywordEnd, "illum")) {
+                if (KObjText_ReadInteger(lCursor, lRestEnd, lInteger)) lIllumination = lInteger;
+            } else if (KObjText_Equals(lKeyword, lKeywordEnd, "Ns")) {
+                if (KObjText_ReadDouble(lCursor, lRestEnd, lValue)) pMaterial.SetShininess(lValue / 100.0);
+            } else if (KObjText_Equals(lKeyword, lKeywordEnd, "Tr") || KObjText_Equals(lKeyword, lKeywordEnd, "d")) {
+                // Both read as opacity.
+                if (KObjText_ReadDouble(lCursor, lRestEnd, lValue)) pMaterial.SetOpacity(lValue);
+            } else if (KObjText_Equals(lKeyword, lKeywordEnd, "map_Kd")) {
+                // The whole rest, options included, is the file name.
+                std::string const lFileName(lRest, lRestEnd);
+                if (!pTexture) pTexture = pManager.CreateKVynTexture(pName);
+                if (pTexture) pTexture->SetFileName(lFileName.c_str());
+            }
+        }
+    }
+    if (lIllumination == 0 || lIllumination == 1) pMaterial.SetShininess(0.0);
+    return true;
+}
+
+}  // namespace vynsdk_400

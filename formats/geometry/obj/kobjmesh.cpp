@@ -1,0 +1,92 @@
+#include "formats/geometry/obj/kobjmesh.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vynsdk_400 {
+
+KObjFace::KObjFace() : mAllNormals(true), mTextured(false), mMaterialSlot(0) {}
+
+void KObjFace::Reset(int32_t pMaterialSlot, bool pTextured) {
+    mAllNormals = true;
+    mTextured = pTextured;
+    mMaterialSlot = pMaterialSlot;
+    mCorners.clear();
+}
+
+bool KObjFace::AddVertexGroup(KIndexGroup const& pGroup) {
+    if (pGroup.mVertex < 0) return false;
+    if (pGroup.mNormal < 0) mAllNormals = false;
+    mCorners.push_back(KIndexGroup(pGroup.mVertex, pGroup.mTextureVertex, pGroup.mNormal));
+    return true;
+}
+
+KIndexGroup KObjFace::GetGroupAt(int pIndex) const {
+    if (pIndex < 0 || pIndex >= GetCornerCount()) return KIndexGroup(-1, -1, -1);
+    KIndexGroup const& lCorner = mCorners[static_cast<size_t>(pIndex)];
+    return KIndexGroup(lCorner.mVertex, lCorner.mTextureVertex, lCorner.mNormal);
+}
+
+KObjMesh::KObjMesh()
+    : mLastGroup(nullptr),
+      mLastNumber(0),
+      mAllNormals(true),
+      mAllTextured(true),
+      mAnyTextured(false),
+      mAnyTextureVertex(false),
+      mFaceCount(0),
+      mCornerCount(0) {}
+
+KObjMesh::~KObjMesh() {}
+
+bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
+    if (!mLastGroup || mLastNumber != pSmoothingGroup) {
+        mLastGroup = &mGroups[pSmoothingGroup];
+        mLastNumber = pSmoothingGroup;
+    }
+    KSmoothingGroup& lGroup = *mLastGroup;
+    size_t const lFirst = static_cast<size_t>(lGroup.mCorners.GetCount());
+    size_t const lCount = static_cast<size_t>(pFace.GetCornerCount());
+    int32_t const lMax = std::numeric_limits<int32_t>::max();
+    // Polygon and corner numbers of the mesh are 32-bit.
+    if (mFaceCount == lMax || lCount > static_cast<size_t>(lMax) - lFirst ||
+        mCornerCount > int64_t(lMax) - static_cast<int64_t>(lCount))
+        return false;
+
+    KIndexGroup const* lCorners = pFace.GetCorners();
+    // One resize and one copy per face; a whole block is zeroed only when
+    // the run grows into a new one.
+    int const lNewCount = static_cast<int>(lFirst + lCount);
+    lGroup.mCorners.Resize(lNewCount);
+    if (lGroup.mCorners.GetCount() != lNewCount) {
+        // Out of memory: the face goes whole or not at all.
+        lGroup.mCorners.SetCount(static_cast<int>(lFirst));
+        return false;
+    }
+    memcpy(static_cast<void*>(lGroup.mCorners.GetArray() + lFirst), lCorners, lCount * sizeof(KIndexGroup));
+    if (!mAnyTextureVertex) {
+        for (size_t i = 0; i < lCount; ++i) {
+            if (lCorners[i].mTextureVertex >= 0) {
+                mAnyTextureVertex = true;
+                break;
+            }
+        }
+    }
+    KFaceRecord const lRecord = {static_cast<uint32_t>(lFirst), static_cast<int32_t>(lCount), pFace.GetMaterialSlot(),
+                                 pFace.HasAllNormals(), pFace.IsTextured()};
+    if (lGroup.mFaces.Add(lRecord) < 0) {
+        lGroup.mCorners.SetCount(static_cast<int>(lFirst));
+        return false;
+    }
+    if (!pFace.HasAllNormals()) mAllNormals = false;
+    if (pFace.IsTextured()) {
+        mAnyTextured = true;
+    } else {
+        mAllTextured = false;
+    }
+    ++mFaceCount;
+    mCornerCount += static_cast<int64_t>(lCount);
+    return true;
+}
+
+}  // namespace vynsdk_400

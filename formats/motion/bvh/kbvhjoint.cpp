@@ -1,0 +1,69 @@
+#include "formats/motion/bvh/kbvhjoint.h"
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvekey.h"
+#include "curves/kvnvector.h"
+#include "formats/motion/common/kvynmotionkeys.h"
+#include "kernel/math/kgemath.h"
+
+namespace vynsdk_400 {
+
+KBVHJoint::KBVHJoint()
+    : mParent(nullptr),
+      mChannelCount(0),
+      mChannelCodes{},
+      mEndSite(false),
+      mOffset(0.0, 0.0, 0.0, 1.0),
+      mFrameT(0.0, 0.0, 0.0, 1.0),
+      mFrameR{0.0, 0.0, 0.0},
+      mPrevR{0.0, 0.0, 0.0},
+      mNode(nullptr),
+      mTCurve{nullptr, nullptr, nullptr},
+      mRCurve{nullptr, nullptr, nullptr} {
+    mName[0] = '\0';
+}
+
+void KBVHJoint::SetFrame(double const* pValues) {
+    mFrameT = mOffset;
+    KgeRMatrix lM;
+    KgeRMatrix lAxis;
+    KgeRMatrix lProduct;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) lM.m[r][c] = lAxis.m[r][c] = lProduct.m[r][c] = KmIdentity[r][c];
+    for (int i = 0; i < mChannelCount; ++i) {
+        double const lValue = pValues[i];
+        switch (mChannelCodes[i]) {
+            case eXposition: mFrameT[0] = lValue; break;
+            case eYposition: mFrameT[1] = lValue; break;
+            case eZposition: mFrameT[2] = lValue; break;
+            default: {
+                // The later channel acts first: M = R(value) * M.
+                int const lAxisIndex = mChannelCodes[i] - eXrotation;
+                KmXYZtoR(lAxis, lAxisIndex == 0 ? lValue : 0.0, lAxisIndex == 1 ? lValue : 0.0,
+                         lAxisIndex == 2 ? lValue : 0.0);
+                KmRR(lProduct, lM, lAxis);
+                lM = lProduct;
+                break;
+            }
+        }
+    }
+    KmRtoVXYZ(mFrameR, lM);
+}
+
+bool KBVHJoint::AddFrame(int pIndex, KTime& pTime) {
+    unsigned int const lCubic = KFCURVE_INTERPOLATION_CUBIC;
+    if (mChannelCount == 6) {
+        for (int i = 0; i < 3; ++i)
+            if (!MotionKey_Append(mTCurve[i], pTime, mFrameT[i], lCubic)) return false;
+    }
+    if (pIndex > 0) {
+        static int const kAxes[3] = {0, 1, 2};
+        KVNGetContinuousRotation(mFrameR, mFrameR, mPrevR, kAxes);
+    }
+    for (int i = 0; i < 3; ++i) mPrevR[i] = mFrameR[i];
+    for (int i = 0; i < 3; ++i)
+        if (!MotionKey_Append(mRCurve[i], pTime, mFrameR[i], lCubic)) return false;
+    return true;
+}
+
+}  // namespace vynsdk_400

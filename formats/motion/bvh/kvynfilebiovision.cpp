@@ -1,0 +1,366 @@
+#include "formats/motion/bvh/kvynfilebiovision.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "attributes/kvynskeleton.h"
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotionkeys.h"
+#include "kernel/math/kgemath.h"
+#include "kernel/math/kgeometry.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynnodelimits.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
+
+namespace vynsdk_400 {
+
+KToken KVynFileBiovision::mMain[] = {{"HIERARCHY", 0}, {"MOTION", 0}, {"", 0}};
+KToken KVynFileBiovision::mHierarchy[] = {{"ROOT", 0}, {"", 0}};
+KToken KVynFileBiovision::mJoint[] = {{"{", 0},     {"OFFSET", 0},   {"CHANNELS", 0}, {"JOINT", 0},
+                                      {"End Site", 0}, {"}", 0},      {"", 0}};
+KToken KVynFileBiovision::mChannels[] = {{"Xposition", 0}, {"Yposition", 0}, {"Zposition", 0}, {"Xrotation", 0},
+                                         {"Yrotation", 0}, {"Zrotation", 0}, {"", 0}};
+KToken KVynFileBiovision::mMotion[] = {{"Frames:", 0}, {"Frame Time:", 0}, {"", 0}};
+
+namespace {
+
+enum { kJointOpen = 0, kJointOffset = 1, kJointChannels = 2, kJointJoint = 3, kJointEndSite = 4, kJointClose = 5 };
+
+}  // namespace
+
+KVynFileBiovision::KVynFileBiovision(bool)
+    : KVynMotionTextFile("BioVision"), mTotalChannels(0), mFrameCount(0), mFrameTime(0.0) {}
+
+KVynFileBiovision::~KVynFileBiovision() {
+    DeleteJoints();
+    Close();
+}
+
+void KVynFileBiovision::DeleteJoints() {
+    for (size_t i = mJoints.size(); i > 0; --i) delete mJoints[i - 1];
+    mJoints.clear();
+    mTotalChannels = 0;
+}
+
+bool KVynFileBiovision::ReadOptions(KStreamOptionsMotion* pOptions) {
+    bool lOk = FirstLine();
+    while (lOk && Check(mMain) != 1) lOk = NextLine();
+    // The hierarchy is not parsed here: a frame line is backed by at least
+    // one value.
+    if (lOk) lOk = NextLine() && ReadMotionHeader(pOptions);
+    if (pOptions) pOptions->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOn);
+    return lOk;
+}
+
+bool KVynFileBiovision::ReadMain(KStreamOptionsMotion*) {
+    if (!FirstLine()) return false;
+    for (;;) {
+        switch (Handle(mMain)) {
+            case 0:
+                if (!NextLine() || !ReadHierarchy() || !NextLine()) return false;
+                break;
+            case 1: return NextLine() && ReadMotionHeader(nullptr);
+            default: return false;
+        }
+    }
+}
+
+bool KVynFileBiovision::ReadHierarchy() {
+    if (Handle(mHierarchy) != 0) return false;
+    return ReadRoot();
+}
+
+bool KVynFileBiovision::ReadName(KBVHJoint* pJoint) {
+    return GetString(pJoint->mName, static_cast<int>(sizeof pJoint->mName) - 1);
+}
+
+bool KVynFileBiovision::ReadJointHead(KBVHJoint* pJoint) {
+    if (!NextLine() || Handle(mJoint) != kJointOpen) return false;
+    if (!NextLine() || !ReadOffset(pJoint)) return false;
+    return NextLine() && ReadChannels(pJoint);
+}
+
+bool KVynFileBiovision::ReadRoot() {
+    DeleteJoints();
+    KBVHJoint* lRoot = new KBVHJoint;
+    mJoints.push_back(lRoot);
+    if (!ReadName(lRoot) || !ReadJointHead(lRoot)) return false;
+    // The joint whose children are being read: one level per open brace,
+    // walked with the parent links instead of the call stack.
+    KBVHJoint* lCurrent = lRoot;
+    for (;;) {
+        if (!NextLine()) return false;
+        switch (Handle(mJoint)) {
+            case kJointJoint:
+                if (!ReadJoint(lCurrent)) return false;
+                lCurrent = mJoints.back();
+                break;
+            case kJointEndSite:
+                if (!ReadEndSite(lCurrent)) return false;
+                break;
+            case kJointClose:
+                if (lCurrent == lRoot) return true;
+                lCurrent = lCurrent->mParent;
+                break;
+            default: return false;
+        }
+    }
+}
+
+// Reads the joint's name and head; its children follow in ReadRoot's loop.
+bool KVynFileBiovision::ReadJoint(KBVHJoint* pParent) {
+    KBVHJoint* lJoint = new KBVHJoint;
+    mJoints.push_back(lJoint);
+    lJoint->mParent = pParent;
+    pParent->mChildren.push_back(lJoint);
+    return ReadName(lJoint) && ReadJointHead(lJoint);
+}
+
+bool KVynFileBiovision::ReadEndSite(KBVHJoint* pParent) {
+    KBVHJoint* lJoint = new KBVHJoint;
+    mJoints.push_back(lJoint);
+    lJoint->mParent = pParent;
+    pParent->mChildren.push_back(lJoint);
+    strcpy(lJoint->mName, "End");
+    lJoint->mEndSite = true;
+    // Without its brace the end site has no offset to read: the file is broken.
+    if (!NextLine() || Handle(mJoint) != kJointOpen) return false;
+    if (!NextLine() || !ReadOffset(lJoint)) return false;
+    return NextLine() && Handle(mJoint) == kJointClose;
+}
+
+bool KVynFileBiovision::ReadOffset(KBVHJoint* pJoint) {
+    if (Handle(mJoint) != kJointOffset) return false;
+    double lValues[3];
+    if (!GetKeyVector(lValues)) return false;
+    pJoint->mOffset = KVynVector4(lValues[0], lValues[1], lValues[2], 1.0);
+    return true;
+}
+
+bool KVynFileBiovision::ReadChannels(KBVHJoint* pJoint) {
+    if (Handle(mJoint) != kJointChannels) return false;
+    int lCount = 0;
+    // The channel list has six slots, and a negative count means nothing.
+    if (!GetInteger(lCount) || lCount < 0 || lCount > KBVHJoint::kMaxChannels) return false;
+    for (int i = 0; i < lCount; ++i) {
+        int const lCode = Handle(mChannels);
+        if (lCode < 0) return false;
+        pJoint->mChannelCodes[i] = lCode;
+    }
+    pJoint->mChannelCount = lCount;
+    mTotalChannels += lCount;
+    return true;
+}
+
+bool KVynFileBiovision::ReadMotionHeader(KStreamOptionsMotion* pOptions) {
+    int lCount = 0;
+    if (Handle(mMotion) != 0 || !GetInteger(lCount)) return false;
+    double lTime = 0.0;
+    if (!NextLine() || Handle(mMotion) != 1 || !GetDouble(lTime, 1.0)) return false;
+    if (lCount < 0) lCount = 0;
+    // The frames that the rest of the file could hold at most: a line has
+    // one value at least (ReadFrames reserves by the values it needs).
+    int64_t const lBacked = (GetBytesLeft() + 1) / kShortestValue;
+    if (lCount > lBacked) lCount = static_cast<int>(lBacked);
+    mFrameCount = lCount;
+    mFrameTime = lTime;
+    double lRate = 0.0;
+    if (lTime > 0.0 && std::isfinite(lTime)) {
+        double const lExact = 1.0 / lTime;
+        double const lWhole = std::floor(lExact);
+        lRate = lExact - lWhole > 0.5 ? lWhole + 1.0 : lWhole;
+    }
+    if (lRate > 0.0 && lRate < kMaxRate && std::isfinite(lRate)) {
+        if (pOptions) pOptions->SetTimeMode(0, lRate);
+    } else if (pOptions && pOptions->GetFrameRate() > 0.0) {
+        mFrameTime = 1.0 / pOptions->GetFrameRate();
+    }
+    if (pOptions) pOptions->SetFrameCount(mFrameCount);
+    return true;
+}
+
+bool KVynFileBiovision::ReadOneFrame(double* pValues, int pCount) {
+    if (!NextLine()) return false;
+    for (int i = 0; i < pCount; ++i)
+        if (!GetKeyValue(pValues[i])) return false;
+    return true;
+}
+
+namespace {
+
+void SetRotationLimits(KVynNodeLimits& pLimits, KVynVector4 const& pChildOffset) {
+    double const lLength = pChildOffset.Length();
+    if (!(lLength > 0.0)) return;
+    KgeTVector lDirection = {pChildOffset[0] / lLength, pChildOffset[1] / lLength, pChildOffset[2] / lLength, 1.0};
+    KgeQuaternion lQ;
+    KgeSetQuaternion(lQ, lDirection);
+    // Opposite to X: a half turn about Z.
+    if (std::fabs(lQ.w) < 1e-9) lQ = {0.0, 0.0, 1.0, 0.0};
+    KgeRMatrix lR;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) lR.m[r][c] = KmIdentity[r][c];
+    KmQtoR(lR, lQ);
+    double lAngles[3];
+    KmRtoVXYZ(lAngles, lR);
+    KVynVector4 const lA(lAngles[0], lAngles[1], lAngles[2], 1.0);
+    pLimits.SetAuto(KVynNodeLimits::kRotation, false);
+    pLimits.SetDefault(KVynNodeLimits::kRotation, lA);
+    pLimits.SetRotationAxis(lA);
+    pLimits.SetAxisLength(lLength);
+    pLimits.SetRotationType(KVynNodeLimits::kRotationSpheric);
+    pLimits.SetRotationClampType(KVynNodeLimits::kRotationClampElipsoid);
+    pLimits.SetMin(KVynNodeLimits::kRotation, KVynVector4(-180.0, -150.0, -150.0, 1.0));
+    pLimits.SetMax(KVynNodeLimits::kRotation, KVynVector4(180.0, 150.0, 150.0, 1.0));
+}
+
+}  // namespace
+
+bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName,
+                                    KStreamOptionsMotion*) {
+    for (KBVHJoint* lJoint : mJoints) {
+        KString lName(lJoint->mName);
+        if (lJoint->mEndSite && lJoint->mParent) {
+            lName = lJoint->mParent->mName;
+            lName += "_End";
+        }
+        KVynNode* lNode = pManager->CreateKVynNode(lName.ToChars());
+        if (!lNode) return false;
+        if (KVynSkeleton* lSkeleton = pManager->CreateKVynSkeleton()) {
+            lSkeleton->SetSkeletonType(KVynSkeleton::eLimbNode);
+            lNode->SetNodeAttribute(lSkeleton);
+        }
+        lJoint->mNode = lNode;
+        if (lJoint->mParent) {
+            lJoint->mFrameT = lJoint->mOffset;
+            lJoint->mParent->mNode->AddChild(lNode);
+        } else {
+            lJoint->mFrameT = KVynVector4(0.0, 0.0, 0.0, 1.0);
+            pParent->AddChild(lNode);
+        }
+        lNode->SetDefaultT(KVynVector4(lJoint->mFrameT[0], lJoint->mFrameT[1], lJoint->mFrameT[2], 1.0));
+        lNode->SetDefaultR(KVynVector4(lJoint->mFrameR[0], lJoint->mFrameR[1], lJoint->mFrameR[2], 1.0));
+        lNode->CreateTakeNode(pTakeName);
+        lNode->SetCurrentTakeNode(pTakeName);
+        if (KVynTakeNode* lTake = lNode->GetCurrentTakeNode()) {
+            lJoint->mTCurve[0] = lTake->GetTranslationX();
+            lJoint->mTCurve[1] = lTake->GetTranslationY();
+            lJoint->mTCurve[2] = lTake->GetTranslationZ();
+            lJoint->mRCurve[0] = lTake->GetEulerRotationX();
+            lJoint->mRCurve[1] = lTake->GetEulerRotationY();
+            lJoint->mRCurve[2] = lTake->GetEulerRotationZ();
+        }
+        for (int i = 0; i < 3; ++i)
+            if (!lJoint->mTCurve[i] || !lJoint->mRCurve[i]) return false;
+        if (!lJoint->mParent) continue;
+        KVynNodeLimits& lLimits = lNode->GetLimits();
+        if (lJoint->mEndSite) {
+            lLimits.SetAuto(KVynNodeLimits::kRotation, false);
+            lLimits.SetAxisLength(0.0);
+            continue;
+        }
+        lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
+        lLimits.SetDefault(KVynNodeLimits::kTranslation, lJoint->mOffset);
+        if (lJoint->mChildren.size() == 1) SetRotationLimits(lLimits, lJoint->mChildren[0]->mOffset);
+    }
+    return true;
+}
+
+bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
+    if (mFrameCount < pOptions->GetFrameCount()) pOptions->SetFrameCount(mFrameCount);
+    KTime lTime = pOptions->GetStart();
+    KTime const lPeriod = pOptions->GetFramePeriod();
+    int const lCount = pOptions->GetFrameCount();
+
+    // The joints that take keys, with where their values start on a line.
+    std::vector<std::pair<KBVHJoint*, int>> lKeyed;
+    // Keys are reserved only for the frames the rest of the file could
+    // hold, at two bytes a value; more grow as they are read.
+    int64_t const lPerFrame = static_cast<int64_t>(kShortestValue) * (mTotalChannels > 0 ? mTotalChannels : 1);
+    int64_t const lBacked = (GetBytesLeft() + 1) / lPerFrame;
+    int64_t const lReserve = lCount < lBacked ? lCount : lBacked;
+    int lAt = 0;
+    for (KBVHJoint* lJoint : mJoints) {
+        if (lJoint->mEndSite) continue;
+        lKeyed.emplace_back(lJoint, lAt);
+        lAt += lJoint->mChannelCount;
+        MotionKey_Begin(lJoint->mRCurve, 3, lReserve);
+        if (lJoint->mChannelCount == 6) MotionKey_Begin(lJoint->mTCurve, 3, lReserve);
+    }
+    std::vector<double> lValues(static_cast<size_t>(mTotalChannels > 0 ? mTotalChannels : 1));
+    int i = 0;
+    bool lOk = true;
+    for (; i < lCount && lOk; ++i, lTime += lPeriod) {
+        if (i % 64 == 0) pOptions->ProgressUpdate(nullptr, nullptr, static_cast<float>(static_cast<int64_t>(i) * 100 / lCount));
+        if (!ReadOneFrame(lValues.data(), mTotalChannels)) break;
+        for (auto const& lEntry : lKeyed) {
+            lEntry.first->SetFrame(lValues.data() + lEntry.second);
+            if (!lEntry.first->AddFrame(i, lTime)) lOk = false;
+        }
+    }
+    for (auto const& lEntry : lKeyed) {
+        KBVHJoint* lJoint = lEntry.first;
+        // Each curve ends at the keys it was given: never a key not read.
+        MotionKey_End(lJoint->mRCurve, 3);
+        if (lJoint->mChannelCount == 6) {
+            MotionKey_End(lJoint->mTCurve, 3);
+            MotionKey_ReduceConstant(lJoint->mTCurve, 3);
+        }
+        MotionKey_FilterRotation(lJoint->mRCurve);
+        MotionKey_ReduceConstant(lJoint->mRCurve, 3);
+    }
+    return lOk && i == lCount;
+}
+
+void KVynFileBiovision::PrintOffset(KVynVector4 const& pOffset, int pIndent) {
+    double lV[3];
+    for (int i = 0; i < 3; ++i) lV[i] = std::fabs(pOffset[i]) > 0.00001 ? pOffset[i] : 0.0;
+    Print(pIndent, "%s %g %g %g\n", "OFFSET", lV[0], lV[1], lV[2]);
+}
+
+void KVynFileBiovision::PrintJointBegin(char const* pName, bool pIsRoot, KVynVector4 pOffset, int pIndent,
+                                        bool pRotationOnly, bool pZXY) {
+    if (pIsRoot) {
+        Print(pIndent, "HIERARCHY\n");
+        Print(pIndent, "%s %s\n", "ROOT", pName);
+    } else {
+        Print(pIndent, "%s %s\n", "JOINT", pName);
+    }
+    Print(pIndent, "{\n");
+    PrintOffset(pOffset, pIndent + 1);
+    char const* const lSecond = pZXY ? "Xrotation" : "Yrotation";
+    char const* const lThird = pZXY ? "Yrotation" : "Xrotation";
+    if (!pIsRoot && pRotationOnly)
+        Print(pIndent + 1, "%s 3 %s %s %s\n", "CHANNELS", "Zrotation", lSecond, lThird);
+    else
+        Print(pIndent + 1, "%s 6 %s %s %s %s %s %s\n", "CHANNELS", "Xposition", "Yposition", "Zposition", "Zrotation",
+              lSecond, lThird);
+}
+
+void KVynFileBiovision::PrintJointEnd(int pIndent) { Print(pIndent, "}\n"); }
+
+void KVynFileBiovision::PrintJointEndSite(KVynVector4 pOffset, int pIndent) {
+    Print(pIndent, "End Site\n");
+    Print(pIndent, "{\n");
+    PrintOffset(pOffset, pIndent + 1);
+    Print(pIndent, "}\n");
+}
+
+void KVynFileBiovision::PrintMotionHeader(int pFrameCount, double pFrameTime) {
+    Print(0, "MOTION\n");
+    Print(0, "%s\t%d\n", "Frames:", pFrameCount);
+    Print(0, "%s\t%g\n", "Frame Time:", pFrameTime);
+}
+
+void KVynFileBiovision::PrintMotionFrameEnd() { Print(0, "\n"); }
+
+void KVynFileBiovision::PrintMotion(bool pIsRoot, KVynVector4 pT, KVynVector4 pR, bool pRotationOnly, bool) {
+    if (!pRotationOnly || pIsRoot)
+        Print(0, "%g %g %g %g %g %g ", pT[0], pT[1], pT[2], pR[2], pR[1], pR[0]);
+    else
+        Print(0, "%g %g %g ", pR[2], pR[1], pR[0]);
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,49 @@
+#include "formats/motion/common/kvynmotionnodes.h"
+
+#include <vector>
+
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "nativeio/kvynwriter.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+
+namespace vynsdk_400 {
+
+KVynNode* MotionNodes_ExportRoot(KVynWriter& pWriter, KVynScene& pScene, KStreamOptionsMotion& pOptions) {
+    if (pOptions.GetOption(KStreamOptionsMotion::eExportFromGlobalPosition) == KStreamOptionsMotion::eOn)
+        return pScene.GetRootNode();
+    KVynNode* lRoot = pWriter.FindRootNode(pScene);
+    return lRoot ? lRoot : pScene.GetRootNode();
+}
+
+void MotionNodes_FillSelected(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot) {
+    if (!pRoot) return;
+    // An explicit stack, children pushed last first: deep chains do not
+    // grow the call stack.
+    std::vector<KVynNode*> lStack{pRoot};
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (lNode->GetSelected(false) && !lNode->GetOpticalReference()) pNodes.Add(lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+        }
+    }
+}
+
+void MotionNodes_SampleAt(KVynNode* pRoot, KTime pTime) {
+    pRoot->SetLocalStateFromCurrentTake(pTime, true);
+    pRoot->SetGlobalState(KVynXMatrix());
+    pRoot->SetGlobalStateId(0, true);
+    pRoot->SetGlobalStateId(1, false);
+}
+
+KString MotionNodes_ShortName(KVynNode* pNode) {
+    char const* lName = pNode ? pNode->GetName() : nullptr;
+    KString lFull(lName ? lName : "");
+    int const lColon = lFull.ReverseFind(':');
+    return KString(lFull.ToChars() + (lColon < 0 ? 0 : lColon + 1));
+}
+
+}  // namespace vynsdk_400

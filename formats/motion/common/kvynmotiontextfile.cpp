@@ -1,0 +1,80 @@
+#include "formats/motion/common/kvynmotiontextfile.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+namespace vynsdk_400 {
+
+char const* const KVynMotionTextFile::sDelimiters = " \t\r\n";
+
+// No comment characters, case-sensitive numbers, and no reporting: the
+// readers say what went wrong themselves.
+KVynMotionTextFile::KVynMotionTextFile(char const* pKindName)
+    : KTextFile(pKindName, sDelimiters, "", true, false) {}
+
+KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters)
+    : KTextFile(pKindName, pDelimiters, "", true, false) {}
+
+KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters, char const* pComments)
+    : KTextFile(pKindName, pDelimiters, pComments, true, false) {}
+
+KVynMotionTextFile::~KVynMotionTextFile() {}
+
+int KVynMotionTextFile::Create(char const* pPath) {
+    if (Open(pPath, "w") != 0) return 1;
+    // Opening reads ahead for the first line, which a write-only stream
+    // refuses: that is no write error.
+    clearerr(mFile);
+    return 0;
+}
+
+int64_t KVynMotionTextFile::GetBytesLeft() {
+    if (mFile == nullptr) return 0;
+    struct stat lStat;
+    if (fstat(fileno(mFile), &lStat) != 0) return 0;
+    off_t const lAt = ftello(mFile);
+    if (lAt < 0 || lStat.st_size < lAt) return 0;
+    return static_cast<int64_t>(lStat.st_size) - static_cast<int64_t>(lAt);
+}
+
+namespace {
+bool Keyable(double pValue) { return std::isfinite(pValue) && std::fabs(pValue) <= FLT_MAX; }
+}  // namespace
+
+bool KVynMotionTextFile::GetKeyValue(double& pValue) {
+    char* const lAt = mCursor;
+    double lValue = 0.0;
+    if (!GetDouble(lValue, 1.0)) return false;
+    if (!Keyable(lValue)) {
+        mCursor = lAt;
+        return false;
+    }
+    pValue = lValue;
+    return true;
+}
+
+bool KVynMotionTextFile::GetKeyVector(double* pValues) {
+    char* const lAt = mCursor;
+    double lValues[3];
+    if (!GetVector(lValues, 1.0)) return false;
+    for (double lValue : lValues) {
+        if (!Keyable(lValue)) {
+            mCursor = lAt;
+            return false;
+        }
+    }
+    for (int i = 0; i < 3; ++i) pValues[i] = lValues[i];
+    return true;
+}
+
+bool KVynMotionTextFile::Flush() {
+    if (mFile == nullptr) return false;
+    bool const lFlushed = fflush(mFile) == 0;
+    return lFlushed && ferror(mFile) == 0;
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,272 @@
+// The export's transform pass: pivots, limits, rotation order, default
+// transform, visibility and user-property animation, and the post-rotation
+// that turns the host's aiming axis of lights and cameras into the toolkit's.
+#include <cmath>
+#include <vector>
+
+#include "curves/kfcurve.h"
+#include "curves/kfcurvenode.h"
+#include "host/export/vynveskexport.h"
+#include "host/vynvesknode.h"
+#include "host/vynveskprogressmeter.h"
+#include "host/vynveskutility.h"
+#include "kernel/math/kgemath.h"
+#include "kernel/math/krqrotationorder.h"
+#include "scene/kvynnodelimits.h"
+#include "scene/kvynrotationordercode.h"
+#include "scene/kvyntakenode.h"
+#include "scene/kvynuserproperty.h"
+#include "vesk/mfnanimcurve.h"
+#include "vesk/mrotation.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+double const kRadToDeg = 57.29577951308232;
+char const kTakeName[] = "Take 001";
+
+bool AnswersCamera(MDagPath& pPath) { return pPath.hasFn(MFn::kCamera); }
+
+}  // namespace
+
+MStatus VynVeskExport::ExportTransform(VynVeskNode& pNode) {
+    // Pre-order over the tree, iteratively: deep chains must not exhaust
+    // the stack. No step fails, so neither does the walk.
+    std::vector<VynVeskNode*> lWork{&pNode};
+    while (!lWork.empty()) {
+        VynVeskNode* n = lWork.back();
+        lWork.pop_back();
+        for (int i = n->GetChildCount() - 1; i >= 0; --i) lWork.push_back(static_cast<VynVeskNode*>(n->GetChild(i)));
+        if (n->GetDagPath()) ExportNodeTransform(*n);
+        VynVeskProgressMeter::Activate(n->GetName());
+    }
+    return MStatus::kSuccess;
+}
+
+void VynVeskExport::ExportNodeTransform(VynVeskNode& pNode) {
+    MDagPath lPath(*pNode.GetDagPath());
+    bool lLightAnimated = false, lCameraAnimated = false;
+    if (lPath.hasFn(MFn::kLight)) lLightAnimated = ExportLights(lPath, pNode);
+    else if (AnswersCamera(lPath)) lCameraAnimated = ExportCamera(pNode);
+    ExportPivots(pNode, KVynNode::kSourcePivotSet);
+    ExportLimits(pNode);
+    ExportRotationOrder(pNode);
+    MStatus s;
+    MFnTransform lTransform(lPath.transform(), &s);
+    if (!s) return;
+    pNode.SetDagPath(&lPath);
+    KVynTakeNode* lDefault = pNode.GetDefaultTakeNode();
+    if (lDefault) ExportDefaultTransform(lTransform, *lDefault);
+    KFCurve* lVisibility = KFCurveCreate();
+    bool lVisibilityAnimated = lVisibility && ExportAnimatedVisibility(pNode, *lVisibility);
+    bool lTransformAnimated = VynVeskUtility::IsAnimated(lTransform);
+    bool lUserAnimated = VynVeskUtility::IsUserPropertiesAnimated(lTransform);
+    bool lCamera = AnswersCamera(lPath);
+    bool lAimed = lCamera && pNode.GetTarget();
+    if (lTransformAnimated || lVisibilityAnimated || lLightAnimated || lCameraAnimated || lUserAnimated) {
+        SetCurrentTakeOnNode(pNode, kTakeName);
+        KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
+        KFCurveNode* lCurves = lTake ? lTake->GetKFCurveNode() : nullptr;
+        if (lTake && lCurves) {
+            if (lTransformAnimated || lLightAnimated || lCameraAnimated) {
+                ExportDefaultTransform(lTransform, *lTake);
+                ConvertVeskCurve(lTransform, *lCurves, false);
+                if (!lAimed) AdjustTransform(pNode, lTransform, *lCurves);
+                if (lCamera) {
+                    for (KFCurve* c : {lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()})
+                        if (c) {
+                            c->KeyClear();
+                            c->SetValue(1.0f);
+                        }
+                    if (lAimed)
+                        for (KFCurve* c : {lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ()})
+                            if (c) {
+                                c->KeyClear();
+                                c->SetValue(0.0f);
+                            }
+                }
+            }
+            if (lVisibilityAnimated && lTake->GetVisibility()) lTake->GetVisibility()->CopyFrom(*lVisibility, true);
+            if (lUserAnimated) ExportUserProperties(pNode, lTransform);
+        }
+    }
+    if (lVisibility) lVisibility->Destroy();
+    if (lCamera && lDefault)
+        for (KFCurve* c : {lDefault->GetScaleX(), lDefault->GetScaleY(), lDefault->GetScaleZ()})
+            if (c) c->SetValue(1.0f);
+    if (!lAimed && lDefault && lDefault->GetKFCurveNode()) AdjustTransform(pNode, lTransform, *lDefault->GetKFCurveNode());
+}
+
+void VynVeskExport::ExportPivots(VynVeskNode& pNode, KVynNode::EPivotSet pSet) {
+    MDagPath* lPath = pNode.GetDagPath();
+    if (!lPath) return;
+    MStatus s;
+    MFnTransform lTransform(lPath->transform(), &s);
+    if (!s) return;
+    MPoint lOrient, lAxis;
+    VynVeskUtility::GetJointOrient(lTransform, lOrient);
+    pNode.SetPreRotation(pSet, KVynVector4(lOrient.x, lOrient.y, lOrient.z, 0.0));
+    // The rotate axis acts after the rotation: its inverse is the post-rotation.
+    VynVeskUtility::GetRotateAxis(lTransform, lAxis);
+    KgeRMatrix r;
+    KmXYZtoR(r, lAxis.x, lAxis.y, lAxis.z);
+    KgeRMatrix lInverse = r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) lInverse.m[i][j] = r.m[j][i];
+    double v[3] = {0.0, 0.0, 0.0};
+    KmRtoVXYZ(v, lInverse);
+    pNode.SetPostRotation(pSet, KVynVector4(v[0], v[1], v[2], 1.0));
+    MPoint p = lTransform.rotatePivot(MSpace::kTransform);
+    pNode.SetRotationPivot(pSet, KVynVector4(p.x, p.y, p.z, 1.0));
+    MVector t = lTransform.rotatePivotTranslation(MSpace::kTransform);
+    pNode.SetRotationOffset(pSet, KVynVector4(t.x, t.y, t.z, 1.0));
+    p = lTransform.scalePivot(MSpace::kTransform);
+    pNode.SetScalingPivot(pSet, KVynVector4(p.x, p.y, p.z, 1.0));
+    t = lTransform.scalePivotTranslation(MSpace::kTransform);
+    pNode.SetScalingOffset(pSet, KVynVector4(t.x, t.y, t.z, 1.0));
+    pNode.SetPivotState(pSet, KVynNode::kPivotActive);
+    pNode.GetLimits().SetRotationLimitActive(true);
+}
+
+void VynVeskExport::ExportLimits(VynVeskNode& pNode) {
+    MDagPath* lPath = pNode.GetDagPath();
+    if (!lPath) return;
+    MStatus s;
+    MFnTransform lTransform(lPath->transform(), &s);
+    if (!s) return;
+    struct Kind {
+        int mMin[3], mMax[3];
+        KVynLimits KVynNodeLimits::*mLimits;
+        double mFactor;
+        void (KVynNodeLimits::*mActive)(bool);
+    };
+    Kind const kKinds[] = {
+        {{18, 20, 22}, {19, 21, 23}, &KVynNodeLimits::mTranslationLimits, 1.0, &KVynNodeLimits::SetTranslationLimitActive},
+        {{12, 14, 16}, {13, 15, 17}, &KVynNodeLimits::mRotationLimits, kRadToDeg, &KVynNodeLimits::SetRotationLimitActive},
+        {{0, 2, 4}, {1, 3, 5}, &KVynNodeLimits::mScalingLimits, 1.0, &KVynNodeLimits::SetScalingLimitActive},
+    };
+    KVynNodeLimits& lLimits = pNode.GetLimits();
+    for (Kind const& k : kKinds) {
+        for (int lMax = 0; lMax < 2; ++lMax) {
+            bool f[3] = {false, false, false};
+            KVynVector4 v(0.0, 0.0, 0.0, 0.0);
+            for (int a = 0; a < 3; ++a) {
+                MFnTransform::LimitType lType = static_cast<MFnTransform::LimitType>(lMax ? k.mMax[a] : k.mMin[a]);
+                if (!lTransform.isLimited(lType)) continue;
+                f[a] = true;
+                v[a] = lTransform.limitValue(lType) * k.mFactor;
+            }
+            if (f[0] || f[1] || f[2]) (lLimits.*k.mActive)(true);
+            KVynLimits& lKind = lLimits.*k.mLimits;
+            if (lMax) {
+                lKind.SetLimitMaxActive(f[0], f[1], f[2]);
+                lKind.SetLimitMax(v);
+            } else {
+                lKind.SetLimitMinActive(f[0], f[1], f[2]);
+                lKind.SetLimitMin(v);
+            }
+        }
+    }
+}
+
+void VynVeskExport::ExportRotationOrder(VynVeskNode& pNode) {
+    MDagPath* lPath = pNode.GetDagPath();
+    if (!lPath) return;
+    MStatus s;
+    MFnTransform lTransform(lPath->transform(), &s);
+    if (!s) return;
+    ERotationOrder lOrder;
+    if (VynVeskUtility::RotationOrderFromHost(static_cast<int>(lTransform.rotationOrder()), lOrder))
+        pNode.SetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+}
+
+void VynVeskExport::ExportDefaultTransform(MFnTransform pTransform, KVynTakeNode& pTake) {
+    MVector t = pTransform.getTranslation(MSpace::kTransform);
+    MEulerRotation r;
+    pTransform.getRotation(r);
+    double s[3] = {1.0, 1.0, 1.0};
+    pTransform.getScale(s);
+    KFCurve* const lT[3] = {pTake.GetTranslationX(), pTake.GetTranslationY(), pTake.GetTranslationZ()};
+    KFCurve* const lR[3] = {pTake.GetEulerRotationX(), pTake.GetEulerRotationY(), pTake.GetEulerRotationZ()};
+    KFCurve* const lS[3] = {pTake.GetScaleX(), pTake.GetScaleY(), pTake.GetScaleZ()};
+    double const tv[3] = {t.x, t.y, t.z}, rv[3] = {r.x, r.y, r.z};
+    for (int a = 0; a < 3; ++a) {
+        if (lT[a]) lT[a]->SetValue(static_cast<float>(tv[a]));
+        if (lR[a]) lR[a]->SetValue(static_cast<float>(rv[a] * kRadToDeg));
+        if (lS[a]) lS[a]->SetValue(static_cast<float>(s[a]));
+    }
+}
+
+bool VynVeskExport::ExportAnimatedVisibility(VynVeskNode& pNode, KFCurve& pCurve) {
+    MDagPath* lPath = pNode.GetDagPath();
+    if (!lPath) return false;
+    MPlug lPlug;
+    if (!VynVeskUtility::FindPlug(pNode, lPlug, "visibility")) return false;
+    MStatus s;
+    MFnAnimCurve lCurve(lPlug, &s);
+    if (!s) return false;
+    SetFCurve(lCurve, pCurve, false, 1.0);
+    if (pCurve.KeyGetCount() < 1) return false;
+    pNode.SetVisibility(true);
+    return true;
+}
+
+MStatus VynVeskExport::ExportUserProperties(VynVeskNode& pNode, MFnTransform& pTransform) {
+    KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
+    if (!pNode.GetNodeAttribute() || !lTake || !lTake->GetKFCurveNode()) return MStatus::kSuccess;
+    KFCurveNode* lTarget = lTake->GetKFCurveNode();
+    int const lCount = pNode.GetPropertyCountToScanFor(KVynUserProperty::kUser);
+    for (int i = 0; i < lCount; ++i) {
+        KVynUserProperty* lProperty = pNode.GetProperty(i);
+        if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;
+        KFCurveNode* lChannel = lTarget->FindRecursive(lProperty->GetName().ToChars());
+        MStatus s;
+        MPlug lPlug = pTransform.findPlug(lProperty->GetLabel(true).ToChars(), &s);
+        if (!lChannel || !s) continue;
+        auto lFill = [&](MPlug const& pPlug, KFCurveNode& pInto) {
+            MStatus c;
+            MFnAnimCurve lCurve(pPlug, &c);
+            if (!c || lCurve.numKeys() == 0) return;
+            KFCurve* lNew = KFCurveCreate();
+            if (!lNew) return;
+            SetFCurve(lCurve, *lNew, false, 1.0);
+            pInto.FCurveSet(lNew, true);
+        };
+        switch (lProperty->GetPropertyType()) {
+        case KVynUserProperty::kBool:
+        case KVynUserProperty::kReal:
+        case KVynUserProperty::kInteger: lFill(lPlug, *lChannel); break;
+        case KVynUserProperty::kColor:
+        case KVynUserProperty::kVector:
+            for (int j = 0; j < lChannel->GetCount() && static_cast<unsigned>(j) < lPlug.numChildren(); ++j)
+                if (lChannel->Get(j)) lFill(lPlug.child(static_cast<unsigned>(j)), *lChannel->Get(j));
+            break;
+        default: break;
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+void VynVeskExport::AdjustTransform(VynVeskNode& pNode, MFnTransform& pTransform, KFCurveNode&) {
+    MDagPath* lPath = pNode.GetDagPath();
+    if (!lPath) return;
+    static double const kLight[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}};
+    static double const kCamera[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}};
+    double const (*lAxes)[4] = nullptr;
+    if (lPath->hasFn(MFn::kSpotLight) || lPath->hasFn(MFn::kDirectionalLight)) lAxes = kLight;
+    else if (lPath->hasFn(MFn::kCamera) && !lPath->hasFn(static_cast<MFn::Type>(272))) lAxes = kCamera;
+    if (!lAxes) return;
+    MMatrix q = pTransform.rotateOrientation(MSpace::kTransform).asMatrix();
+    MMatrix b = q * MMatrix(lAxes);
+    KgeRMatrix lInverse;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) lInverse.m[i][j] = i < 3 && j < 3 ? b(static_cast<unsigned>(j), static_cast<unsigned>(i)) : (i == j ? 1.0 : 0.0);
+    ERotationOrder lOrder = kEulerXYZ;
+    VynVeskUtility::RotationOrderFromHost(static_cast<int>(pTransform.rotationOrder()), lOrder);
+    KgeRVector v{0.0, 0.0, 0.0};
+    KRQRotationOrder(KVynRotationOrderCode(lOrder)).M2V(v, lInverse);
+    pNode.SetPostRotation(KVynNode::kSourcePivotSet, KVynVector4(v.x, v.y, v.z, 0.0));
+}
+
+}  // namespace vynsdk_400

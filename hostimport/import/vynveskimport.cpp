@@ -1,0 +1,758 @@
+#include "hostimport/import/vynveskimport.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "attributes/kvyngeometry.h"
+#include "attributes/kvynlink.h"
+#include "attributes/kvynskeleton.h"
+#include "host/kvynpivotreplacement.h"
+#include "host/kvynpluginrenamingstrategy.h"
+#include "host/vynveskcharacterbridge.h"
+#include "host/vynveskconfirmdialog.h"
+#include "host/vynveskdebug.h"
+#include "host/export/vynveskexport.h"
+#include "host/vynvesknode.h"
+#include "host/vynveskprogressmeter.h"
+#include "host/vynveskuserparams.h"
+#include "host/vynveskutility.h"
+#include "hostimport/import/vynveskmergenodematcher.h"
+#include "kernel/io/vynlogfile.h"
+#include "kernel/math/kvynxmatrix.h"
+#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynimportwarnings.h"
+#include "scene/kvynnodeattribute.h"
+#include "scene/kvynpose.h"
+#include "scene/kvynscene.h"
+#include "vesk/mdagpath.h"
+#include "vesk/mglobal.h"
+#include "vesk/munits.h"
+
+namespace vynsdk_400 {
+
+namespace {
+
+char const kErrorTitle[] = "VYN import Error";
+char const kWarningTitle[] = "VYN import Warning";
+char const kLowerErrorTitle[] = "VYN import error";
+char const kModelPrefix[] = "Model::";
+
+VynVeskUserParams& Params() { return VynVeskUserParams::Instance(); }
+bool ShowUI() { return Params().GetBoolParam(VynVeskUserParams::kImportShowUI); }
+
+void Log(VynLogFile* pLog, char const* pLine) {
+    if (pLog && pLine) *pLog += pLine;
+}
+
+void ShowDialog(char const* pTitle, char const* pText) {
+    if (!ShowUI()) return;
+    VynVeskConfirmDialog::ShowMessage(pTitle, pText);
+}
+
+// The name after the class prefix ("Model::").
+char const* WithoutPrefix(char const* pName) {
+    if (!pName) return "";
+    size_t const lLength = sizeof(kModelPrefix) - 1;
+    return std::strncmp(pName, kModelPrefix, lLength) == 0 ? pName + lLength : pName;
+}
+
+bool IsCamera(KVynNode* pNode) {
+    KVynNodeAttribute* lAttribute = pNode ? pNode->GetNodeAttribute() : nullptr;
+    return lAttribute && lAttribute->GetAttributeType() == KVynNodeAttribute::eCamera;
+}
+
+// The node's current local host matrix; false when it has no host
+// transform.
+bool HostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
+    if (!pNode || !pNode->GetDagPath()) return false;
+    MStatus lStatus;
+    MFnTransform lTransform(*pNode->GetDagPath(), &lStatus);
+    DebugCheckStatus(lStatus, "MFnTransform");
+    if (!lStatus) return false;
+    VynVeskUtility::GetMFnTransformNode(lTransform, pMatrix);
+    return true;
+}
+
+void SetHostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
+    if (!pNode || !pNode->GetDagPath()) return;
+    MStatus lStatus;
+    MFnTransform lTransform(*pNode->GetDagPath(), &lStatus);
+    DebugCheckStatus(lStatus, "MFnTransform");
+    if (lStatus) VynVeskUtility::SetMFnTransformNode(lTransform, pMatrix);
+}
+
+void ToAffine(KVynMatrix const& pIn, KgeAMatrix& pOut) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) pOut.m[i][j] = pIn.Get(i, j);
+}
+
+void FromAffine(KgeAMatrix const& pIn, KVynMatrix& pOut) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) pOut.Set(i, j, pIn.m[i][j]);
+}
+
+// Whether any object of the scene has a take of that name: objects
+// without animation hold only the default take, so setting a take
+// current fails on them whenever the file has the take.
+bool ImportSceneHasTake(KVynScene& pScene, KString const& pName) {
+    KArrayTemplate<KString*> lNames;
+    pScene.FillTakeNameArray(lNames);
+    bool lFound = false;
+    for (int i = 0; i < lNames.GetCount(); ++i) {
+        lFound = lFound || (lNames[i] && *lNames[i] == pName);
+        delete lNames[i];
+    }
+    return lFound;
+}
+
+}  // namespace
+
+VynVeskImport::VynVeskImport()
+    : KVynPluginImportBase(),
+      mManager(VynVeskSdkManager::eImport),
+      mImporter(nullptr),
+      mRootNode(nullptr),
+      mScene(nullptr),
+      mNodeTable(20),
+      mWorldMatrix(nullptr),
+      mLog(nullptr),
+      mOldVersion(false),
+      mLimitsRefreshed(false),
+      mLockedAttributeAnswer(1),
+      mDiscardChanges(false),
+      mCreationFailures(0),
+      mOwnsLog(false) {
+    // Host names differ by letter case: so do the table's.
+    mNodeTable.SetCaseSensitive(true);
+}
+
+VynVeskImport::~VynVeskImport() {
+    mNodeTable.Clear();
+    ClearShadingRecords();
+    delete mWorldMatrix;
+    mWorldMatrix = nullptr;
+    CloseLog();
+    // The manager destroys the importer and any scene still held.
+}
+
+MStatus VynVeskImport::OpenProject(MString const& pFileName) {
+    CloseProject();
+    mImporter = mManager.CreateKVynImporter();
+    if (!mImporter || !mImporter->Initialize(pFileName.asChar())) return MStatus::kNotFound;
+    return MStatus::kSuccess;
+}
+
+MStatus VynVeskImport::CloseProject() {
+    if (mImporter) mManager.DestroyKVynImporter(mImporter);
+    mImporter = nullptr;
+    DestroyScene();
+    return MStatus::kSuccess;
+}
+
+void VynVeskImport::SetTakeName(char const* pName) { mTakeName = pName ? pName : ""; }
+
+void VynVeskImport::DestroyScene() {
+    // The table and the root-marker lists point into the scene: they go
+    // first (a later node may be allocated where an old one was).
+    mNodeTable.Clear();
+    ForgetRootMarkers();
+    ClearShadingRecords();
+    if (mScene) mManager.DestroyKVynScene(mScene, true);
+    mScene = nullptr;
+    mRootNode = nullptr;
+}
+
+VynVeskImport::EImportMode VynVeskImport::GetImportMode() {
+    int const lMode = static_cast<int>(Params().GetImportType());
+    if (lMode == kExclusiveMerge || lMode == kCreate) return static_cast<EImportMode>(lMode);
+    return kMerge;
+}
+
+MStatus VynVeskImport::parseArgs(MArgList const& pArgs, char* pFileName, size_t pSize) {
+    if (!pFileName || pSize == 0) return MStatus::kInvalidParameter;
+    for (unsigned i = 0; i < pArgs.length(); ++i) {
+        MStatus lStatus;
+        MString const lArg = pArgs.asString(i, &lStatus);
+        if (!lStatus) return lStatus;
+        if (lArg != "-f" || i + 1 >= pArgs.length()) continue;
+        MString const lName = pArgs.asString(i + 1, &lStatus);
+        if (!lStatus) return lStatus;
+        std::strncpy(pFileName, lName.asChar(), pSize - 1);
+        pFileName[pSize - 1] = 0;
+        break;
+    }
+    return MStatus::kSuccess;
+}
+
+void VynVeskImport::CloseLog() {
+    // Deleting the log writes it.
+    if (mOwnsLog) delete mLog;
+    mLog = nullptr;
+    mOwnsLog = false;
+}
+
+VynLogFile* VynVeskImport::SetLog(VynLogFile* pLog) {
+    VynLogFile* lPrevious = mOwnsLog ? nullptr : mLog;
+    CloseLog();
+    mLog = pLog;
+    return lPrevious;
+}
+
+void VynVeskImport::NoteCreationFailure(char const* pWhat) {
+    ++mCreationFailures;
+    Log(mLog, pWhat);
+}
+
+void VynVeskImport::Report(char const* pTitle, char const* pDialogText, KStringList const* pLogLines) {
+    if (pLogLines) {
+        for (int i = 0; i < pLogLines->GetCount(); ++i) Log(mLog, pLogLines->GetStringAt(i));
+    } else {
+        Log(mLog, pDialogText);
+    }
+    ShowDialog(pTitle, pDialogText);
+}
+
+// ---- Node table
+
+void VynVeskImport::AddPelloryNodeArray(KVynNode* pNode) {
+    if (!pNode) return;
+    std::vector<KVynNode*> lStack(1, pNode);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        mNodeTable.Add(lNode->GetName(), reinterpret_cast<uintptr_t>(lNode));
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+}
+
+namespace {
+
+// Drops every entry whose node is in the set: one pass, one new sort.
+void RemoveNodes(KCharPtrSet& pTable, std::unordered_set<KVynNode*> const& pNodes) {
+    if (pNodes.empty()) return;
+    std::vector<std::pair<std::string, uintptr_t>> lKept;
+    lKept.reserve(static_cast<size_t>(pTable.GetCount()));
+    for (int i = 0; i < pTable.GetCount(); ++i) {
+        char* lName = nullptr;
+        uintptr_t const lValue = pTable.GetFromIndex(i, &lName);
+        if (pNodes.count(reinterpret_cast<KVynNode*>(lValue)) == 0) lKept.emplace_back(lName ? lName : "", lValue);
+    }
+    if (static_cast<int>(lKept.size()) == pTable.GetCount()) return;
+    pTable.Clear();
+    for (auto const& lEntry : lKept) pTable.Add(lEntry.first.c_str(), lEntry.second);
+}
+
+}  // namespace
+
+void VynVeskImport::RemoveFromNodeTable(KVynNode* pNode) {
+    if (!pNode) return;
+    RemoveNodes(mNodeTable, std::unordered_set<KVynNode*>{pNode});
+}
+
+void VynVeskImport::FillPelloryNodeArray(KVynNode* pRoot) {
+    mNodeTable.Clear();
+    if (!pRoot) return;
+    for (int i = 0; i < pRoot->GetChildCount(); ++i) AddPelloryNodeArray(pRoot->GetChild(i));
+
+    // Reserved cameras directly under the root leave the scene; their whole
+    // subtree leaves the table with them (by pointer: a deeper node may
+    // share the name).
+    std::vector<KVynNode*> lReserved;
+    for (int i = 0; i < pRoot->GetChildCount(); ++i) {
+        KVynNode* lChild = pRoot->GetChild(i);
+        if (!IsCamera(lChild)) continue;
+        // The initial name keeps characters the renaming replaced.
+        if (VynVeskUtility::IsCameraNameReserved(WithoutPrefix(lChild->GetName())) ||
+            VynVeskUtility::IsCameraNameReserved(WithoutPrefix(lChild->GetInitialName())))
+            lReserved.push_back(lChild);
+    }
+    std::unordered_set<KVynNode*> lGone;
+    for (KVynNode* lCamera : lReserved) {
+        std::vector<KVynNode*> lStack(1, lCamera);
+        while (!lStack.empty()) {
+            KVynNode* lNode = lStack.back();
+            lStack.pop_back();
+            lGone.insert(lNode);
+            for (int i = 0; i < lNode->GetChildCount(); ++i)
+                if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+        }
+    }
+    // Camera targets are made with their camera (their nodes stay in the
+    // scene); one gone with a reserved camera is looked at no more.
+    for (int i = 0; i < mNodeTable.GetCount(); ++i) {
+        KVynNode* lNode = reinterpret_cast<KVynNode*>(mNodeTable.GetFromIndex(i));
+        if (lGone.count(lNode) != 0 || !IsCamera(lNode)) continue;
+        if (KVynNode* lTarget = lNode->GetTarget()) lGone.insert(lTarget);
+    }
+    RemoveNodes(mNodeTable, lGone);
+    for (KVynNode* lCamera : lReserved) {
+        pRoot->RemoveChild(lCamera);
+        mManager.DestroyKVynNode(lCamera, true);
+    }
+}
+
+// ---- Import
+
+bool VynVeskImport::ReplaceHostScene() {
+    int lModified = 0;
+    if (!MGlobal::executeCommand("file -q -modified", lModified, false, false)) lModified = 1;
+    if (lModified != 0 && !mDiscardChanges) {
+        bool lDiscard = false;
+        if (ShowUI()) {
+            VynVeskConfirmDialog lDialog;
+            lDialog.Title(kWarningTitle);
+            lDialog.Message(
+                "The current scene has unsaved changes.\\nDiscard them and import into a new scene?");
+            lDialog.Button(0, "No");
+            lDialog.Button(1, "Yes");
+            int const lAnswer = lDialog.Pop();
+            lDiscard = lAnswer == VynVeskConfirmDialog::kSecondButton;
+            if (lAnswer == VynVeskConfirmDialog::kNotShown) Log(mLog, (KString("Dialog not shown: ") + lDialog.GetFailure()).ToChars());
+            if (!lDiscard && lAnswer != VynVeskConfirmDialog::kNotShown) {
+                mLastError = "Import cancelled: the current scene has unsaved changes.";
+                Log(mLog, mLastError.ToChars());
+                return false;
+            }
+        }
+        if (!lDiscard) {
+            mLastError =
+                "Import refused: the current scene has unsaved changes. Save it, or pass -discardChanges to import "
+                "into a new scene.";
+            Log(mLog, mLastError.ToChars());
+            return false;
+        }
+    }
+    MStatus const lStatus = MGlobal::executeCommand("file -f -new", false, false);
+    if (!lStatus) {
+        mLastError = "Import failed: a new scene could not be made.";
+        Log(mLog, mLastError.ToChars());
+        return false;
+    }
+    return true;
+}
+
+MStatus VynVeskImport::Import() {
+    mLastError = "";
+    mCreationFailures = 0;
+    // 1. A fresh start: no scene, table or world matrix from an earlier call.
+    DestroyScene();
+    delete mWorldMatrix;
+    mWorldMatrix = nullptr;
+    CloseLog();
+    KString lTitle("File import: ");
+    if (mImporter) lTitle += mImporter->GetFileName();
+    mLog = new VynLogFile("vynvesklog.txt", lTitle.ToChars(), true, true);
+    mOwnsLog = true;
+    if (!mImporter) {
+        mLastError = "Import failed: no file is open.";
+        Log(mLog, mLastError.ToChars());
+        CloseLog();
+        return MStatus::kFailure;
+    }
+    EImportMode const lMode = GetImportMode();
+    bool const lCreating = lMode != kExclusiveMerge;
+
+    // 3. (Mode 2's new host scene waits until the file has been read.)
+    VynVeskRegisterImageConverters(mManager);
+    mScene = mManager.CreateKVynScene();
+    mRootNode = mScene ? mScene->GetRootNode() : nullptr;
+    if (mScene) VYNCharacterPreLoad(mScene);
+
+    // 4. Read.
+    bool const lRead = mScene && mRootNode && mImporter->Import(*mScene, nullptr);
+    if (lRead) {
+        // What the reader mended or left out.
+        KVynImportWarnings const& lWarnings = mImporter->GetImportWarnings();
+        for (int i = 0; i < lWarnings.GetNbEntries(); ++i) {
+            KVynUserNotification::AccumulatorEntry const* lEntry = lWarnings.GetEntry(i);
+            if (!lEntry) continue;
+            KString lLine("Read warning: ");
+            lLine += lEntry->GetDescription();
+            if (lEntry->GetDetailsCount() > 0 && lEntry->GetDetail(0)) lLine += KString(" (") + *lEntry->GetDetail(0) + ")";
+            Log(mLog, lLine.ToChars());
+        }
+    }
+    bool const lReplaced = lRead && (lMode != kCreate || ReplaceHostScene());
+    if (!lRead || !lReplaced) {
+        if (!lRead) {
+            char const* lText = mImporter->GetLastErrorString();
+            mLastError = lText && *lText ? lText : "the file could not be read";
+            Log(mLog, mLastError.ToChars());
+            ShowDialog(kErrorTitle, mLastError.ToChars());
+        }
+        if (mScene) VYNCharacterPostLoad(mScene);
+        DestroyScene();
+        CloseLog();
+        return MStatus::kFailure;
+    }
+    VynVeskNode* lRoot = static_cast<VynVeskNode*>(mRootNode);
+
+    // 5.
+    mOldVersion = IsOldVersion(lRoot, mImporter);
+    mLockedAttributeAnswer = 1;
+
+    // 6. Alternative root names are settled before the root markers are
+    // sorted, so that asking about a node never renames it.
+    RenameAlternativeVynRoots(mRootNode);
+    Preprocess(mRootNode);
+    if (mTakeName.GetLen() > 0 && !mScene->SetCurrentTake(mTakeName.ToChars()) && !ImportSceneHasTake(*mScene, mTakeName))
+        Log(mLog, (KString("Take \"") + mTakeName + "\" not found in the file.").ToChars());
+
+    // 7-8.
+    VynVeskProgressMeter::Reset(ShowUI(), "VYNIMPORTWINDOW");
+    CheckBadScale(*lRoot);
+    bool const lNullsToPivot = Params().GetBoolParam(KVynUserParams::kImportNullsToPivot);
+    if (mOldVersion) {
+        if (lNullsToPivot) {
+            ValidatePreAndPostJoints(mRootNode);
+            ReplacePivotImport(mRootNode, KVynNode::kSourcePivotSet, mManager);
+        } else {
+            EnablePivotUse(lRoot);
+        }
+    }
+
+    // 9-11.
+    mManager.ResolveNameClashing();
+    if (Params().GetBoolParam(VynVeskUserParams::kImportHardEdges)) MergeMeshOnNormalPerPolyVertex(mRootNode);
+    if (lCreating) VynVeskProgressMeter::Section("Importing geometry...");
+    FillPelloryNodeArray(mRootNode);
+    if (VynVeskMergeNodeMatcher* lMatcher = mManager.CreateVynVeskMergeNodeMatcher()) {
+        lMatcher->SetImportDriver(this);
+        lMatcher->Apply(mRootNode, MFn::kInvalid);
+        mManager.DestroyVynVeskMergeNodeMatcher(lMatcher);
+    }
+
+    // 12-13.
+    PropagateWorldTransformToChildrenOf(mRootNode);
+    mCurrentTime.SetSecondDouble(MAnimControl::currentTime().as(MTime::kSeconds));
+
+    // 14. Pivots (the rates are checked where the settings are read).
+    if (mOldVersion) {
+        if (lMode == kCreate)
+            RemoveRotationPivot(mRootNode);
+        else
+            RemoveRotationPivotOnNotPresentNode(lRoot);
+        mRootNode->ConvertPivotAnimation(KVynNode::kSourcePivotSet,
+                                         Params().GetDoubleParam(KVynUserParams::kImportSamplingRate), true);
+    } else {
+        SetVeskPivotsRecursive(mRootNode);
+        mRootNode->ConvertPivotAnimationRecursive(KVynNode::kDestinationPivotSet,
+                                                  Params().GetDoubleParam(KVynUserParams::kExportSamplingRate), true);
+    }
+
+    // 15-18.
+    if (Params().GetBoolParam(VynVeskUserParams::kImportDeformNullsAsJoints)) ReplaceNullsUsedAsLinks(lRoot, &mManager);
+    ImportGeometry();
+    if (lCreating) VynVeskProgressMeter::Section("Importing materials...");
+    for (int i = 0; i < mRootNode->GetChildCount(); ++i) BuildMaterialInformation(mRootNode->GetChild(i));
+    VynVeskProgressMeter::Section("Importing animations...");
+    mLimitsRefreshed = false;
+    for (int i = 0; i < mRootNode->GetChildCount(); ++i) ImportAnimation(mRootNode->GetChild(i));
+
+    // 19.
+    SetTimeRange();
+
+    // 20-24. Bind poses: skins are bound with the skeletons in bind pose.
+    KArrayTemplate<KArrayTemplate<TempPoseData*>*> lPoseArrays;
+    int lBindPoses = 0;
+    for (int i = 0; i < mScene->GetPoseCount(); ++i)
+        if (KVynPose* lPose = mScene->GetPose(i))
+            if (lPose->IsBindPose()) ++lBindPoses;
+    if (lBindPoses == 0) {
+        if (lCreating) WarnMissingBindPose();
+    } else {
+        for (int i = 0; i < lBindPoses; ++i) lPoseArrays.Add(new KArrayTemplate<TempPoseData*>);
+    }
+    if (lNullsToPivot && mOldVersion) BindPoseMergeOldFile();
+    PlaceBindPoses(lPoseArrays);
+    if (mBindPoseInspector) mBindPoseInspector();
+    VynVeskProgressMeter::Section("Importing deformations...");
+    for (int i = 0; i < mRootNode->GetChildCount(); ++i) BuildClusterInformation(mRootNode->GetChild(i));
+    RestoreBindPoses(lPoseArrays);
+    VYNCharacterPostLoad(mScene);
+
+    // 25-26.
+    DisplayBlendShapeImportWarningDialog();
+    mFailedBlendShapes.Clear();
+    if (mSceneInspector) mSceneInspector(*mScene);
+    DestroyScene();
+    MStatus lResult = MStatus::kSuccess;
+    if (mCreationFailures > 0) {
+        mLastError = KString("Import incomplete: ") + KString(mCreationFailures) +
+                     " host object(s) could not be made; see vynvesklog.txt.";
+        Log(mLog, mLastError.ToChars());
+        lResult = MStatus::kFailure;
+    }
+    CloseLog();
+    return lResult;
+}
+
+void VynVeskImport::SetTimeRange() {
+    KTime lStart(KTime::kInfinite), lStop(0);
+    mRootNode->GetAnimationInterval(lStart, lStop);
+    if (lStart < lStop) {
+        DebugCheckStatus(MAnimControl::setMinTime(MTime(lStart.GetSecondDouble(), MTime::kSeconds)), "setMinTime");
+        DebugCheckStatus(MAnimControl::setMaxTime(MTime(lStop.GetSecondDouble(), MTime::kSeconds)), "setMaxTime");
+        DebugCheckStatus(MAnimControl::setCurrentTime(MTime(lStart.GetSecondDouble(), MTime::kSeconds)),
+                         "setCurrentTime");
+    } else {
+        DebugCheckStatus(MAnimControl::setMinTime(MTime(0.0, MTime::kSeconds)), "setMinTime");
+        DebugCheckStatus(MAnimControl::setMaxTime(MTime(1.0 / 24.0, MTime::kSeconds)), "setMaxTime");
+        DebugCheckStatus(MAnimControl::setCurrentTime(MTime(0.0, MTime::kSeconds)), "setCurrentTime");
+    }
+}
+
+void VynVeskImport::WarnMissingBindPose() {
+    int lLinks = 0;
+    CountNbVynLinks(static_cast<VynVeskNode*>(mRootNode), lLinks);
+    if (lLinks == 0) return;
+    char const kFirst[] = "This .vyn file does not contain a BindPose section. ";
+    char const kSecond[] = "Executing the command 'Go to Bind Pose' may not give the expected results.";
+    Log(mLog, kFirst);
+    Log(mLog, kSecond);
+    ShowDialog(kWarningTitle, (KString(kFirst) + "\\n" + kSecond).ToChars());
+}
+
+void VynVeskImport::BindPoseMergeOldFile() {
+    for (int p = 0; p < mScene->GetPoseCount(); ++p) {
+        KVynPose* lPose = mScene->GetPose(p);
+        if (!lPose || !lPose->IsBindPose()) continue;
+        struct Replacement {
+            KString mName;
+            KVynMatrix mMatrix;
+        };
+        std::vector<Replacement> lRecords;
+        for (int i = 0; i < lPose->GetCount(); ++i) {
+            KString const& lName = lPose->GetNodeName(i);
+            if (lName.Find("__Pre_") >= 0 || lName.Find("__Post_") >= 0) continue;
+            int const lPost = lPose->Find((lName + "__Post_").ToChars());
+            lRecords.push_back(Replacement{lName, lPose->GetMatrix(lPost >= 0 ? lPost : i)});
+        }
+        for (Replacement& lRecord : lRecords) {
+            KArrayTemplate<KVynPose*> lPoses;
+            KArrayTemplate<int> lIndexes;
+            if (!KVynPose::GetBindPoseContaining(mManager, lRecord.mName.ToChars(), lPoses, lIndexes)) continue;
+            for (int k = 0; k < lPoses.GetCount(); ++k) lPoses[k]->Remove(lIndexes[k]);
+            for (int k = 0; k < lPoses.GetCount(); ++k) lPoses[k]->Add(lRecord.mName.ToChars(), lRecord.mMatrix, false);
+        }
+    }
+}
+
+void VynVeskImport::PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays) {
+    if (pArrays.GetCount() == 0) return;
+    bool const lSkipPivotNulls = Params().GetBoolParam(KVynUserParams::kImportNullsToPivot) && mOldVersion;
+    // Initial name without class prefix to the first node of the table in
+    // index order: one look-up per entry.
+    std::unordered_map<std::string, VynVeskNode*> lByInitialName;
+    for (int i = 0; i < mNodeTable.GetCount(); ++i) {
+        VynVeskNode* lNode = reinterpret_cast<VynVeskNode*>(mNodeTable.GetFromIndex(i));
+        if (lNode) lByInitialName.emplace(WithoutPrefix(lNode->GetInitialName()), lNode);
+    }
+    VynVeskNode* lRoot = static_cast<VynVeskNode*>(mRootNode);
+    int lArray = 0;
+    for (int p = 0; p < mScene->GetPoseCount() && lArray < pArrays.GetCount(); ++p) {
+        KVynPose* lPose = mScene->GetPose(p);
+        if (!lPose || !lPose->IsBindPose()) continue;
+        KArrayTemplate<TempPoseData*>& lRecords = *pArrays[lArray++];
+        // 1.
+        for (int i = 0; i < lPose->GetCount(); ++i) {
+            if (KVynPluginRenamingStrategy::NoPrefixName(lPose->GetNodeName(i)).Find("RootNode") >= 0) {
+                lPose->Remove(i);
+                break;
+            }
+        }
+        // 2.
+        for (int i = 0; i < lPose->GetCount(); ++i) {
+            KString const lName = KVynPluginRenamingStrategy::NoPrefixName(lPose->GetNodeName(i));
+            if (lSkipPivotNulls && (lName.Find("__Pre_") >= 0 || lName.Find("__Post_") >= 0)) continue;
+            auto lIt = lByInitialName.find(lName.ToChars());
+            if (lIt == lByInitialName.end() || !lIt->second->GetDagPath()) continue;
+            TempPoseData* lRecord = new TempPoseData;
+            lRecord->mNode = lIt->second;
+            lRecord->mBindPoseMatrix = lPose->GetMatrix(i);
+            HostLocalMatrix(lRecord->mNode, lRecord->mLocalMatrix);
+            lRecords.Add(lRecord);
+        }
+        // 3.
+        ReOrder(lRecords, lRoot);
+        // 4. Parents come first now: each record's parent matrix is the
+        // latest record of the parent's name placed before it.
+        std::unordered_map<std::string, int> lPlaced;
+        for (int j = 0; j < lRecords.GetCount(); ++j) {
+            TempPoseData* lRecord = lRecords[j];
+            VynVeskNode* lNode = lRecord->mNode;
+            VynVeskNode* lParent = static_cast<VynVeskNode*>(lNode->GetParent());
+            KVynMatrix lParentMatrix;
+            if (lParent) {
+                auto lIt = lPlaced.find(lParent->GetInitialName());
+                if (lIt != lPlaced.end()) {
+                    lParentMatrix = lRecords[lIt->second]->mBindPoseMatrix;
+                } else if (std::strstr(lParent->GetInitialName(), "RootNode") == nullptr) {
+                    HostLocalMatrix(lParent, lParentMatrix);
+                }
+            }
+            if (!lNode->mMatched) {
+                KgeAMatrix lP, lPi, lBind, lLocal;
+                ToAffine(lParentMatrix, lP);
+                ToAffine(lRecord->mBindPoseMatrix, lBind);
+                KmAi(lPi, lP);
+                KmAA(lLocal, lBind, lPi);
+                KVynMatrix lMatrix;
+                FromAffine(lLocal, lMatrix);
+                VynVeskUtility::RemovePreAndPostFromRotation(lNode, lMatrix);
+                SetHostLocalMatrix(lNode, lMatrix);
+            }
+            lPlaced[lNode->GetInitialName()] = j;
+        }
+    }
+}
+
+void VynVeskImport::RestoreBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays) {
+    for (int p = pArrays.GetCount() - 1; p >= 0; --p) {
+        KArrayTemplate<TempPoseData*>* lRecords = pArrays[p];
+        for (int j = 0; j < lRecords->GetCount(); ++j) {
+            TempPoseData* lRecord = (*lRecords)[j];
+            if (!lRecord->mNode->mMatched) SetHostLocalMatrix(lRecord->mNode, lRecord->mLocalMatrix);
+            delete lRecord;
+        }
+        delete lRecords;
+    }
+    pArrays.Clear();
+}
+
+void VynVeskImport::DisplayBlendShapeImportWarningDialog() {
+    int const lCount = mFailedBlendShapes.GetCount();
+    if (lCount == 0) return;
+    char const kHeading[] = "Import of blendshape animation failed for the following nodes:";
+    char const kFirst[] = "Make sure the animation function curves exist on these nodes.";
+    char const kSecond[] = " (Make sure each blendshape have at least a key)";
+    KString lText(kHeading);
+    lText += "\\n\\n";
+    Log(mLog, kHeading);
+    for (int i = 0; i < lCount; ++i) {
+        KVynObject* lObject = mFailedBlendShapes[i];
+        KString const lName = lObject ? lObject->GetNameWithoutNameSpacePrefix() : KString("");
+        if (i % 3 == 0) lText += "        ";
+        lText += lName;
+        if (i + 1 < lCount) lText += ", ";
+        if (i % 3 == 2 || i + 1 == lCount) lText += "\\n";
+        Log(mLog, lName.ToChars());
+    }
+    lText += "\\n";
+    lText += kFirst;
+    lText += "\\n";
+    lText += kSecond;
+    lText += "\\n";
+    Log(mLog, kFirst);
+    Log(mLog, kSecond);
+    ShowDialog(kLowerErrorTitle, lText.ToChars());
+}
+
+// ---- Over scene nodes
+
+VynVeskNode* ExtractVynNodes(VynVeskNode* pNode, KArrayTemplate<VynVeskNode*>& pNodes) {
+    if (!pNode) return pNode;
+    std::vector<KVynNode*> lStack(1, pNode);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        pNodes.Add(static_cast<VynVeskNode*>(lNode));
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+    return pNode;
+}
+
+void ReOrder(KArrayTemplate<TempPoseData*>& pRecords, VynVeskNode* pRoot) {
+    if (pRecords.GetCount() <= 1 || !pRoot) return;
+    // The last record of each node.
+    std::unordered_map<VynVeskNode*, int> lLast;
+    for (int i = 0; i < pRecords.GetCount(); ++i) lLast[pRecords[i]->mNode] = i;
+    KArrayTemplate<VynVeskNode*> lOrder;
+    ExtractVynNodes(pRoot, lOrder);
+    std::vector<bool> lMoved(static_cast<size_t>(pRecords.GetCount()), false);
+    KArrayTemplate<TempPoseData*> lOut;
+    for (int i = 0; i < lOrder.GetCount(); ++i) {
+        auto lIt = lLast.find(lOrder[i]);
+        if (lIt == lLast.end()) continue;
+        lOut.Add(pRecords[lIt->second]);
+        lMoved[static_cast<size_t>(lIt->second)] = true;
+    }
+    // What did not move (other records of a node, nodes outside the tree)
+    // is dropped; the arrays own their records from here on.
+    for (int i = 0; i < pRecords.GetCount(); ++i)
+        if (!lMoved[static_cast<size_t>(i)]) delete pRecords[i];
+    pRecords.Clear();
+    for (int i = 0; i < lOut.GetCount(); ++i) pRecords.Add(lOut[i]);
+}
+
+bool IsJoint(KVynNode* pNode) {
+    KVynNodeAttribute* lAttribute = pNode ? pNode->GetNodeAttribute() : nullptr;
+    return lAttribute && lAttribute->GetAttributeType() == KVynNodeAttribute::eSkeleton;
+}
+
+void ReplaceNullsUsedAsLinks(VynVeskNode* pNode, VynVeskSdkManager* pManager) {
+    if (!pNode || !pManager) return;
+    std::vector<KVynNode*> lStack(1, pNode);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (KVynGeometry* lGeometry = lNode->GetGeometry()) {
+            for (int i = 0; i < lGeometry->GetLinkCount(); ++i) {
+                KVynLink* lLink = lGeometry->GetLink(i);
+                KVynNode* lLinkNode = lLink ? lLink->GetLink() : nullptr;
+                if (!lLinkNode || IsJoint(lLinkNode)) continue;
+                KVynSkeleton* lSkeleton = pManager->CreateKVynSkeleton();
+                if (!lSkeleton) continue;
+                lSkeleton->SetSkeletonType(KVynSkeleton::eLimbNode);
+                KVynNodeAttribute* lOld = lLinkNode->SetNodeAttribute(lSkeleton);
+                if (lOld && lOld != lSkeleton) pManager->DestroyKVynNodeAttribute(lOld);
+            }
+        }
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+}
+
+void CountNbVynLinks(VynVeskNode* pNode, int& pCount) {
+    if (!pNode) return;
+    std::vector<KVynNode*> lStack(1, pNode);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (KVynGeometry* lGeometry = lNode->GetGeometry()) pCount += lGeometry->GetLinkCount();
+        for (int i = 0; i < lNode->GetChildCount(); ++i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+}
+
+bool IsOldVersion(VynVeskNode* pNode, KVynImporter* pImporter) {
+    if (!pImporter) return false;
+    int lMajor = 0, lMinor = 0, lRevision = 0;
+    pImporter->GetFileVersion(lMajor, lMinor, lRevision);
+    return lMajor <= 5 && lMinor <= 7 && IsOldVersion(pNode);
+}
+
+bool IsOldVersion(VynVeskNode* pNode) {
+    if (!pNode) return false;
+    // Any node below this one whose source pivots are a reference.
+    std::vector<KVynNode*> lStack;
+    for (int i = 0; i < pNode->GetChildCount(); ++i)
+        if (KVynNode* lChild = pNode->GetChild(i)) lStack.push_back(lChild);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        KVynNode::EPivotState lState = KVynNode::kPivotActive;
+        lNode->GetPivotState(KVynNode::kSourcePivotSet, lState);
+        if (lState == KVynNode::kPivotReference) return true;
+        for (int i = 0; i < lNode->GetChildCount(); ++i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+    return false;
+}
+
+}  // namespace vynsdk_400

@@ -1,0 +1,179 @@
+// Scenes written by the 3DS writer and read back by the 3DS reader into a
+// fresh scene: names as shortened, the hierarchy through dummies, mesh
+// corners in the node's own space, node transforms, sampled keys, lights
+// and cameras, all equal within float precision.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/geometry/3ds/kvynreader3ds.h"
+#include "tests/formats/geometry/3ds/kvynwriter3dstest.h"
+
+using namespace vynsdk_400;
+using namespace writer3dstest;
+
+namespace {
+
+// Every node below the root, by name.
+KVynNode* Find(KVynScene& pScene, std::string const& pName) {
+    std::vector<KVynNode*> lStack(1, pScene.GetRootNode());
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (lNode->GetNameWithoutNameSpacePrefix() == pName.c_str()) return lNode;
+        for (int i = 0; i < lNode->GetChildCount(); ++i) lStack.push_back(lNode->GetChild(i));
+    }
+    return nullptr;
+}
+
+// The triangle corners of a mesh, as points rounded to 1e-3 (so float
+// noise does not change their order), sorted.
+std::vector<std::vector<double>> Corners(KVynMesh* pMesh) {
+    std::vector<std::vector<double>> lCorners;
+    for (int p = 0; p < pMesh->GetPolygonCount(); ++p)
+        for (int v = 0; v < pMesh->GetPolygonSize(p); ++v) {
+            KVynVector4 const& c = pMesh->GetControlPoints()[pMesh->GetPolygonVertex(p, v)];
+            lCorners.push_back({std::round(c[0] * 1000) / 1000, std::round(c[1] * 1000) / 1000,
+                                std::round(c[2] * 1000) / 1000});
+        }
+    std::sort(lCorners.begin(), lCorners.end());
+    return lCorners;
+}
+
+class RoundTrip3dsTest : public Writer3dsTest {
+public:
+    // Writes the scene and reads the file into mRead.
+    void RoundTrip() {
+        ASSERT_TRUE(Write());
+        mRead = mReadManager.CreateKVynScene();
+        KVynReader3DS lReader(mReadManager);
+        ASSERT_TRUE(lReader.FileOpen(mPath.c_str()));
+        KStreamOptions* lOptions = lReader.GetReadOptions(false);
+        ASSERT_NE(nullptr, lOptions);
+        bool const lRead = lReader.Read(*mRead, lOptions);
+        lOptions->Destroy(0);
+        ASSERT_TRUE(lRead) << lReader.GetLastErrorString();
+        lReader.FileClose();
+    }
+
+    KVynSdkManager mReadManager;
+    KVynScene* mRead = nullptr;
+};
+
+void ExpectNear3ds(KVynVector4 const& pExpected, KVynVector4 const& pActual, double pTolerance = 1e-4) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(pExpected[i], pActual[i], pTolerance) << "component " << i;
+}
+
+TEST_F(RoundTrip3dsTest, MeshesHierarchyAndTransforms) {
+    KVynNode* lGroup = Node("Model::GroupWithALongName");
+    KVynNode* lBody = Node("Model::Body", lGroup);
+    std::vector<KVynVector4> const lPoints = {{0, 0, 0, 1}, {2, 0, 0, 1}, {2, 1, 0, 1}, {0, 1, 0, 1}, {1, 0.5, 3, 1}};
+    KVynMesh* lMesh = Mesh(lBody, lPoints, {{0, 1, 2}, {0, 2, 3}, {0, 1, 4}});
+    lBody->SetDefaultT(KVynVector4(1, 2, 3, 1));
+    lBody->SetDefaultR(KVynVector4(10, 20, 30, 0));
+    lBody->SetDefaultS(KVynVector4(1, 2, 1, 1));
+    lGroup->SetDefaultT(KVynVector4(-4, 0.5, 7, 1));
+    std::vector<std::vector<double>> const lExpected = Corners(lMesh);
+
+    RoundTrip();
+    KVynNode* lReadBody = Find(*mRead, "Body");
+    ASSERT_NE(nullptr, lReadBody);
+    // The dummy comes back named after its instance, the name shortened.
+    KVynNode* lReadGroup = lReadBody->GetParent();
+    ASSERT_NE(nullptr, lReadGroup);
+    EXPECT_STREQ("$$$DUMMY.GroupWi", lReadGroup->GetNameWithoutNameSpacePrefix().ToChars());
+    EXPECT_STREQ("Model::GroupWi", lGroup->GetName());
+
+    KVynVector4 t, r, s;
+    ExpectNear3ds(KVynVector4(1, 2, 3, 1), lReadBody->GetDefaultT(t));
+    ExpectNear3ds(KVynVector4(10, 20, 30, 0), lReadBody->GetDefaultR(r), 1e-3);
+    ExpectNear3ds(KVynVector4(1, 2, 1, 1), lReadBody->GetDefaultS(s));
+    ExpectNear3ds(KVynVector4(-4, 0.5, 7, 1), lReadGroup->GetDefaultT(t));
+
+    KVynMesh* lReadMesh = lReadBody->GetMesh();
+    ASSERT_NE(nullptr, lReadMesh);
+    std::vector<std::vector<double>> const lRead = Corners(lReadMesh);
+    ASSERT_EQ(lExpected.size(), lRead.size());
+    for (size_t i = 0; i < lRead.size(); ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(lExpected[i][c], lRead[i][c], 1e-9) << i;
+}
+
+TEST_F(RoundTrip3dsTest, SampledKeys) {
+    KVynNode* lNode = Node("Mover");
+    Mesh(lNode, {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}, {{0, 1, 2}});
+    KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
+    Key(lTake->GetTranslationX(), 0, 0.0);
+    Key(lTake->GetTranslationX(), 6, 3.0);
+    Key(lTake->GetTranslationY(), 0, 1.0);
+    Key(lTake->GetTranslationY(), 6, -2.0);
+    Key(lTake->GetEulerRotationY(), 0, 0.0);
+    Key(lTake->GetEulerRotationY(), 6, 60.0);
+    std::vector<KVynVector4> lExpected;
+    for (int f = 0; f <= 6; ++f) {
+        KTime lTime;
+        lTime.SetTime(0, 0, 0, f, 0, KTime::kFrames30);
+        lExpected.push_back(KVynVector4(lTake->GetTranslationX()->Evaluate(lTime),
+                                        lTake->GetTranslationY()->Evaluate(lTime),
+                                        lTake->GetEulerRotationY()->Evaluate(lTime), 0));
+    }
+
+    RoundTrip();
+    KVynNode* lRead = Find(*mRead, "Mover");
+    ASSERT_NE(nullptr, lRead);
+    KVynTakeNode* lReadTake = lRead->GetCurrentTakeNode();
+    ASSERT_NE(nullptr, lReadTake);
+    KFCurve* x = lReadTake->GetTranslationX();
+    KFCurve* y = lReadTake->GetTranslationY();
+    KFCurve* ry = lReadTake->GetEulerRotationY();
+    ASSERT_TRUE(x && y && ry);
+    ASSERT_EQ(7, x->KeyGetCount());
+    for (int f = 0; f <= 6; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_NEAR(lExpected[f][0], x->KeyGetPtr(f)->GetValue(), 1e-4);
+        EXPECT_NEAR(lExpected[f][1], y->KeyGetPtr(f)->GetValue(), 1e-4);
+        EXPECT_NEAR(lExpected[f][2], ry->KeyGetPtr(f)->GetValue(), 1e-3);
+        KTime lTime;
+        lTime.SetTime(0, 0, 0, f, 0, KTime::kFrames30);
+        EXPECT_EQ(lTime, x->KeyGetPtr(f)->GetTime());
+    }
+}
+
+TEST_F(RoundTrip3dsTest, LightsAndCameras) {
+    KVynNode* lRig = Node("Rig");
+    KVynNode* lBulbNode = Node("Bulb", lRig);
+    KVynLight* lBulb = mManager.CreateKVynLight();
+    lBulbNode->SetNodeAttribute(lBulb);
+    lBulb->SetLightType(KVynLightTypes::ePoint);
+    KVynColor lOrange(1, 0.5, 0, 1);
+    lBulb->SetDefaultColor(lOrange);
+    lBulb->SetDefaultIntensity(80);
+    lBulbNode->SetDefaultT(KVynVector4(1, 2, 3, 1));
+    KVynNode* lEyeNode = Node("Eye");
+    KVynCamera* lEye = mManager.CreateKVynCamera();
+    lEyeNode->SetNodeAttribute(lEye);
+    lEyeNode->SetDefaultT(KVynVector4(4, 5, 6, 1));
+
+    RoundTrip();
+    KVynNode* lReadBulb = Find(*mRead, "Bulb");
+    ASSERT_NE(nullptr, lReadBulb);
+    ASSERT_NE(nullptr, lReadBulb->GetLight());
+    EXPECT_EQ(KVynLightTypes::ePoint, lReadBulb->GetLight()->GetLightType());
+    EXPECT_NEAR(80.0, lReadBulb->GetLight()->GetDefaultIntensity(), 1e-4);
+    KVynColor lColor;
+    lReadBulb->GetLight()->GetDefaultColor(lColor);
+    EXPECT_NEAR(0.5, lColor.mGreen, 1e-6);
+    KVynVector4 t;
+    ExpectNear3ds(KVynVector4(1, 2, 3, 1), lReadBulb->GetDefaultT(t));
+    ASSERT_NE(nullptr, lReadBulb->GetParent());
+    EXPECT_STREQ("$$$DUMMY.Rig", lReadBulb->GetParent()->GetNameWithoutNameSpacePrefix().ToChars());
+    KVynNode* lReadEye = Find(*mRead, "Eye");
+    ASSERT_NE(nullptr, lReadEye);
+    EXPECT_NE(nullptr, lReadEye->GetCamera());
+    ExpectNear3ds(KVynVector4(4, 5, 6, 1), lReadEye->GetDefaultT(t));
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Scenes written by the OBJ writer and read back by the OBJ reader come back
+// equal: the same nodes, points, normals, UVs, polygons and materials, within
+// the six decimals the file keeps. The scenes are built in the form the
+// reader gives (normals and UVs per point, materials and textures by
+// polygon, world positions in the points), so the dumps compare whole.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvynmesh.h"
+#include "attributes/kvyntexture.h"
+#include "formats/geometry/obj/kstreamoptionsobj.h"
+#include "formats/geometry/obj/kvynreaderobj.h"
+#include "formats/geometry/obj/kvynwriterobj.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "tests/support/scenedump.h"
+#include "tests/support/testsupport.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+struct Face {
+    std::vector<int> mCorners;
+    int mMaterial;  // -1: none
+    int mTexture;   // -1: none
+};
+
+class ObjRoundTrip : public ::testing::Test {
+public:
+    void SetUp() override { mScene = mManager.CreateKVynScene(); }
+
+    KVynMaterial* Material(char const* pName, double r, double g, double b) {
+        KVynMaterial* lMaterial = mManager.CreateKVynMaterial(pName);
+        lMaterial->SetAmbient(KVynColor(r / 2, g / 2, b / 2, 1));
+        lMaterial->SetDiffuse(KVynColor(r, g, b, 1));
+        lMaterial->SetSpecular(KVynColor(0.125, 0.25, 0.5, 1));
+        lMaterial->SetShininess(0.375);
+        lMaterial->SetOpacity(0.625);
+        return lMaterial;
+    }
+
+    // A mesh node in the reader's form. With UVs, UVs map by polygon vertex
+    // through the control point numbers; with textures, textures map by
+    // polygon.
+    KVynNode* MeshNode(char const* pName, std::vector<KVynVector4> const& pPoints, std::vector<Face> const& pFaces,
+                       std::vector<KVynMaterial*> const& pMaterials, std::vector<KVynTexture*> const& pTextures,
+                       bool pUVs) {
+        KVynMesh* lMesh = mManager.CreateKVynMesh();
+        int const lCount = static_cast<int>(pPoints.size());
+        lMesh->InitControlPoints(lCount);
+        lMesh->InitNormals(0);
+        if (!pMaterials.empty()) lMesh->InitMaterialIndices(KVynMesh::kMeshByPolygon);
+        if (pUVs) {
+            lMesh->InitTextureUVIndices(KVynMesh::kMeshByPolygonVertex);
+            lMesh->InitTextureUV(lCount);
+        }
+        if (!pTextures.empty()) lMesh->InitTextureIndices(KVynMesh::kMeshByPolygon);
+        for (int i = 0; i < lCount; ++i) {
+            lMesh->GetControlPoints()[i] = KVynVector4(pPoints[i][0], pPoints[i][1], pPoints[i][2], 0.0);
+            KVynVector4 n(0.25 * i, 1.0, -0.5 * (i % 3), 0.0);
+            n.Normalize();
+            lMesh->GetNormals()[i] = n;
+            if (pUVs) lMesh->GetTextureUV()[i] = KVynVector2(0.125 * i, 1.0 - 0.0625 * i);
+        }
+        for (KVynMaterial* lMaterial : pMaterials) lMesh->AddMaterial(lMaterial, 0);
+        for (KVynTexture* lTexture : pTextures) lMesh->AddTexture(lTexture, 0);
+        for (Face const& lFace : pFaces) {
+            lMesh->BeginPolygon(lFace.mMaterial, lFace.mTexture, -1);
+            for (int lCorner : lFace.mCorners) lMesh->AddPolygon(lCorner, pUVs ? lCorner : -1);
+            lMesh->EndPolygon();
+        }
+        KVynNode* lNode = mManager.CreateKVynNode(pName);
+        lNode->SetNodeAttribute(lMesh);
+        if (!pTextures.empty()) lNode->SetShadingMode(KVynNode::eFullShading);
+        mScene->GetRootNode()->AddChild(lNode);
+        return lNode;
+    }
+
+    // Writes the scene, reads it into a new one and compares both dumps.
+    void ExpectRoundTrip() {
+        // Texture files are named by their file name alone, beside the
+        // OBJ file.
+        std::string lBefore = vyntest::DumpScene(*mScene);
+        std::string const lDirectory = mDir.Path() + "/";
+        for (size_t lAt; (lAt = lBefore.find(lDirectory)) != std::string::npos;) lBefore.erase(lAt, lDirectory.size());
+        ASSERT_EQ("", vyntest::CheckScene(*mScene));
+        std::string const lPath = mDir.File("round.obj");
+        {
+            KStreamOptionsObj* lOptions = KStreamOptionsObjCreate();
+            lOptions->SetOption(KStreamOptionsBase::kOptionForceTriangulation, 0);
+            KVynWriterObj lWriter(mManager);
+            ASSERT_TRUE(lWriter.FileCreate(lPath.c_str()));
+            EXPECT_TRUE(lWriter.Write(*mScene, lOptions)) << lWriter.GetLastErrorString();
+            KString lMessage;
+            lWriter.GetMessage(lMessage);
+            EXPECT_STREQ("", lMessage.ToChars());
+            EXPECT_TRUE(lWriter.FileClose());
+            lOptions->Destroy(0);
+        }
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        {
+            KVynReaderObj lReader(lManager);
+            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
+            KStreamOptionsObj* lOptions = static_cast<KStreamOptionsObj*>(lReader.GetReadOptions(false));
+            lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
+            EXPECT_TRUE(lReader.Read(*lScene, lOptions)) << lReader.GetLastErrorString();
+            KString lMessage;
+            lReader.GetMessage(lMessage);
+            EXPECT_STREQ("", lMessage.ToChars());
+            lOptions->Destroy(0);
+            lReader.FileClose();
+        }
+        EXPECT_EQ("", vyntest::CheckScene(*lScene));
+        EXPECT_EQ(lBefore, vyntest::DumpScene(*lScene)) << vyntest::ReadText(lPath);
+    }
+
+    KVynSdkManager mManager;
+    KVynScene* mScene = nullptr;
+    vyntest::TempDir mDir;
+};
+
+std::vector<KVynVector4> const kQuadPoints = {
+    {0, 0, 0, 0}, {1.5, 0, 0, 0}, {1.5, 2.25, 0.5, 0}, {0, 2, -0.75, 0}, {3, 1, 1, 0}};
+
+TEST_F(ObjRoundTrip, MeshesWithoutMaterials) {
+    MeshNode("Quad", kQuadPoints, {{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}, {}, {}, false);
+    MeshNode("Second", {{0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}}, {{{0, 1, 2}, -1, -1}}, {}, {}, false);
+    ExpectRoundTrip();
+}
+
+TEST_F(ObjRoundTrip, MaterialsByPolygon) {
+    KVynMaterial* lRed = Material("Red", 1, 0, 0);
+    KVynMaterial* lGreen = Material("Green", 0, 1, 0);
+    // The reader orders groups by name, without regard to case.
+    MeshNode("alpha", kQuadPoints, {{{0, 1, 2, 3}, 0, -1}, {{1, 4, 2}, 1, -1}, {{0, 3, 4}, 0, -1}}, {lRed, lGreen},
+             {}, false);
+    MeshNode("Beta", {{0, 0, 1, 0}, {1, 0, 1, 0}, {0, 1, 1, 0}}, {{{0, 1, 2}, 0, -1}}, {lGreen}, {}, false);
+    ExpectRoundTrip();
+}
+
+// Textured faces keep their UVs. Each corner gets its own texture vertex,
+// so the faces share no points here, as the reader would split them.
+TEST_F(ObjRoundTrip, TexturedMeshKeepsItsUVs) {
+    std::string const lImage = mDir.File("brick.png");
+    ASSERT_TRUE(vyntest::WriteText(lImage, "image"));
+    KVynTexture* lTexture = mManager.CreateKVynTexture("Brick");
+    lTexture->SetFileName(lImage.c_str());
+    KVynMaterial* lMaterial = Material("Brick", 0.5, 0.25, 0);
+    MeshNode("Wall", {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {2, 1, 0, 0}},
+             {{{0, 1, 2, 3}, 0, 0}, {{4, 5, 6}, 0, 0}}, {lMaterial}, {lTexture}, true);
+    ExpectRoundTrip();
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// The BVH reader: joints into LimbNode nodes with keys, channels and frame
+// times, hostile counts refused or capped, deeply nested joints, and damaged
+// files never crashing nor touching the scene on failure.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "attributes/kvynskeleton.h"
+#include "curves/kfcurve.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/bvh/kvynreaderbiovision.h"
+#include "nativeio/kstreamoptionsvyn.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynnodelimits.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
+#include "tests/support/markerroundtrip.h"
+#include "tests/support/motiontexttest.h"
+#include "tests/support/scenedump.h"
+#include "tests/support/smallstack.h"
+#include "tests/support/testsupport.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+std::string NameReaderbiovision(KVynNode* pNode) { return pNode->GetNameWithoutNameSpacePrefix().ToChars(); }
+
+float Key(KFCurve* pCurve, int pIndex) { return pCurve->KeyGetPtr(pIndex)->GetValue(); }
+
+class BvhRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mScene = mManager.CreateKVynScene();
+        vyntest::MessageLog::Clear();
+    }
+    // Opens the file, takes its options, lets pAdjust change them, reads.
+    bool ReadFile(std::string const& pPath, void (*pAdjust)(KStreamOptionsMotion&) = nullptr) {
+        mReader.reset(new KVynReaderBiovision(mManager));
+        if (!mReader->FileOpen(pPath.c_str())) return false;
+        mOptions.reset(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+        if (!mOptions) return false;
+        mOptions->SetMessageCallback(1, vyntest::MessageLog::Record);
+        if (pAdjust) pAdjust(*mOptions);
+        return mReader->Read(*mScene, mOptions.get());
+    }
+    bool ReadText(std::string const& pText, char const* pName = "walk") {
+        std::string const lPath = mDir.File(std::string(pName) + ".bvh");
+        EXPECT_TRUE(vyntest::WriteText(lPath, pText));
+        return ReadFile(lPath);
+    }
+    KVynNode* Top() { return mScene->GetRootNode()->GetChildCount() ? mScene->GetRootNode()->GetChild(0) : nullptr; }
+
+    vyntest::CurveFiltersOff mCurveFilters;
+    vyntest::TempDir mDir;
+    KVynSdkManager mManager;
+    KVynScene* mScene = nullptr;
+    std::unique_ptr<KVynReaderBiovision> mReader;
+    vyntest::MotionOptionsPtr mOptions;
+};
+
+TEST_F(BvhRead, TwoJointsBecomeLimbNodesKeyedInTheFilesTake) {
+    ASSERT_TRUE(ReadFile(vyntest::DataPath("motion/bvh_two_joints.bvh"))) << mReader->GetLastErrorString();
+    EXPECT_EQ(30.0, mOptions->GetFrameRate());
+    KVynNode* lReference = Top();
+    ASSERT_NE(nullptr, lReference);
+    EXPECT_EQ("BVH:reference", NameReaderbiovision(lReference));
+    KVynNode* lHips = lReference->GetChild(0);
+    ASSERT_EQ("Hips", NameReaderbiovision(lHips));
+    KVynNode* lChest = lHips->GetChild(0);
+    ASSERT_EQ("Chest", NameReaderbiovision(lChest));
+    ASSERT_EQ(1, lChest->GetChildCount());
+    EXPECT_EQ("Chest_End", NameReaderbiovision(lChest->GetChild(0)));
+    EXPECT_EQ(KVynSkeleton::eLimbNode, lChest->GetSkeleton()->GetSkeletonType());
+
+    // The root's default translation is zero; its keys are the position values.
+    KVynVector4 lDefault;
+    lHips->GetDefaultT(lDefault);
+    EXPECT_EQ(0.0, lDefault[0]);
+    KVynTakeNode* lTake = lHips->GetCurrentTakeNode();
+    ASSERT_EQ(3, lTake->GetTranslationY()->KeyGetCount());
+    EXPECT_FLOAT_EQ(91.0f, Key(lTake->GetTranslationY(), 1));
+    // Zrotation 10 Xrotation 20 Yrotation 30: M = Ry * Rx * Rz.
+    KgeRMatrix lZ, lX, lY, lZX, lM;
+    KmXYZtoR(lZ, 0, 0, 10);
+    KmXYZtoR(lX, 20, 0, 0);
+    KmXYZtoR(lY, 0, 30, 0);
+    KmRR(lZX, lZ, lX);  // Z first, then X
+    KmRR(lM, lZX, lY);
+    double lE[3];
+    KmRtoVXYZ(lE, lM);
+    EXPECT_NEAR(lE[0], Key(lTake->GetEulerRotationX(), 1), 1e-4);
+    EXPECT_NEAR(lE[1], Key(lTake->GetEulerRotationY(), 1), 1e-4);
+    EXPECT_NEAR(lE[2], Key(lTake->GetEulerRotationZ(), 1), 1e-4);
+    // A 3-channel joint keys rotation only.
+    EXPECT_EQ(0, lChest->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount());
+    EXPECT_EQ(3, lChest->GetCurrentTakeNode()->GetEulerRotationZ()->KeyGetCount());
+    EXPECT_FLOAT_EQ(5.0f, Key(lChest->GetCurrentTakeNode()->GetEulerRotationZ(), 1));
+    // The chest's only child lies along Y: rotation limits from it.
+    KVynNodeLimits& lLimits = lChest->GetLimits();
+    EXPECT_FALSE(lLimits.GetAuto(KVynNodeLimits::kRotation));
+    EXPECT_DOUBLE_EQ(5.0, lLimits.GetAxisLength());
+    EXPECT_NEAR(90.0, lLimits.GetRotationAxis()[2], 1e-9);
+    EXPECT_EQ(0.0, lChest->GetChild(0)->GetLimits().GetAxisLength());
+    EXPECT_STREQ("bvh_two_joints", mScene->GetCurrentTakeName());
+    EXPECT_EQ("", vyntest::CheckScene(*mScene));
+}
+
+TEST_F(BvhRead, WithoutReferenceNodeTheRootHangsUnderTheScenesRoot) {
+    ASSERT_TRUE(ReadFile(vyntest::DataPath("motion/bvh_two_joints.bvh"), [](KStreamOptionsMotion& pOptions) {
+        pOptions.SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
+    }));
+    ASSERT_EQ(1, mScene->GetRootNode()->GetChildCount());
+    EXPECT_EQ("Hips", NameReaderbiovision(Top()));
+}
+
+std::string Motion(char const* pFrames, char const* pTime) {
+    return std::string("HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 3 Xrotation Yrotation Zrotation\n}\nMOTION\n") +
+           "Frames: " + pFrames + "\nFrame Time: " + pTime + "\n1 2 3\n4 5 6\n";
+}
+
+// Frame times and the rate they give; a time without a usable rate leaves
+// the options' own.
+TEST_F(BvhRead, FrameTimes) {
+    struct Case {
+        char const* mTime;
+        double mRate;
+    } const kCases[] = {{"0.0333333", 30.0}, {"0.00833333", 120.0}, {"0.04", 25.0}, {"0", -1.0},
+                        {"-0.5", -1.0},      {"1e-300", -1.0},      {"inf", -1.0}};
+    for (Case const& lCase : kCases) {
+        KStreamOptionsMotion lDefaults;
+        double const lDefaultRate = lDefaults.GetFrameRate();
+        ASSERT_TRUE(ReadText(Motion("2", lCase.mTime))) << lCase.mTime;
+        EXPECT_EQ(lCase.mRate < 0 ? lDefaultRate : lCase.mRate, mOptions->GetFrameRate()) << lCase.mTime;
+        EXPECT_EQ(2, mOptions->GetFrameCount()) << lCase.mTime;
+    }
+}
+
+// Channel lists: what reads and what is refused.
+TEST_F(BvhRead, Channels) {
+    struct Case {
+        char const* mChannels;
+        bool mReads;
+    } const kCases[] = {{"CHANNELS 0", true},
+                        {"CHANNELS 1 zrotation", true},
+                        {"CHANNELS 3 Xrotation Yrotation", false},
+                        {"CHANNELS 2 Xrotation Wrotation", false},
+                        {"CHANNELS 7 Xrotation Yrotation Zrotation Xrotation Yrotation Zrotation Xrotation", false},
+                        {"CHANNELS -1", false},
+                        {"CHANNELS", false},
+                        {"OFFSET 0 0 0", false}};
+    for (Case const& lCase : kCases) {
+        std::string const lText = std::string("HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\n") + lCase.mChannels +
+                                  "\n}\nMOTION\nFrames: 1\nFrame Time: 0.04\n1\n";
+        EXPECT_EQ(lCase.mReads, ReadText(lText)) << lCase.mChannels;
+    }
+}
+
+// Broken files fail with error 0 and leave the scene as it was.
+TEST_F(BvhRead, BrokenFilesAreRefused) {
+    std::string const lBefore = vyntest::DumpScene(*mScene);
+    char const* const kFiles[] = {"motion/bvh_channels_7.bvh", "motion/bvh_channels_negative.bvh"};
+    for (char const* lFile : kFiles) {
+        EXPECT_FALSE(ReadFile(vyntest::DataPath(lFile))) << lFile;
+        EXPECT_EQ(KVynReader::eFileCorrupted, mReader->GetLastErrorID()) << lFile;
+        EXPECT_EQ(lBefore, vyntest::DumpScene(*mScene)) << lFile;
+    }
+    std::string const kTexts[] = {
+        // An end site without its brace.
+        "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 0\nEnd Site\nOFFSET 0 1 0\n}\n}\nMOTION\nFrames: 0\nFrame Time: 1\n",
+        // A frame line one value short.
+        "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 3 Xrotation Yrotation Zrotation\n}\nMOTION\nFrames: 2\n"
+        "Frame Time: 0.04\n1 2 3\n4 5\n",
+        // The file ends inside the hierarchy.
+        "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 0\nJOINT B\n{\n",
+        // Two joints of one name.
+        "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 0\nJOINT A\n{\nOFFSET 0 0 0\nCHANNELS 0\n}\n}\nMOTION\n"
+        "Frames: 0\nFrame Time: 1\n",
+    };
+    for (std::string const& lText : kTexts) {
+        EXPECT_FALSE(ReadText(lText)) << lText;
+        EXPECT_EQ(KVynReader::eFileCorrupted, mReader->GetLastErrorID()) << lText;
+        EXPECT_EQ(lBefore, vyntest::DumpScene(*mScene)) << lText;
+    }
+    ASSERT_EQ(1u, vyntest::MessageLog::Get().mEntries.size());
+    EXPECT_EQ(0u, vyntest::MessageLog::Get().mEntries[0].mText.find("Duplicate names found in walk.bvh:"));
+}
+
+// A frame count far beyond the file is capped by what the file could hold.
+TEST_F(BvhRead, FrameCountIsCappedByTheFile) {
+    mReader.reset(new KVynReaderBiovision(mManager));
+    ASSERT_TRUE(mReader->FileOpen(vyntest::DataPath("motion/bvh_frames_2e31.bvh").c_str()));
+    vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+    ASSERT_NE(nullptr, lOptions);
+    EXPECT_LT(lOptions->GetFrameCount(), 200);
+    // Only three frames are there: the read fails, keying none beyond them.
+    EXPECT_FALSE(mReader->Read(*mScene, lOptions.get()));
+    EXPECT_EQ(0, mScene->GetRootNode()->GetChildCount());
+}
+
+TEST_F(BvhRead, FileAndOptionErrors) {
+    KVynReaderBiovision lReader(mManager);
+    EXPECT_FALSE(lReader.Read(*mScene, nullptr));
+    EXPECT_EQ(KVynReader::eFileNotOpened, lReader.GetLastErrorID());
+    EXPECT_EQ(nullptr, lReader.GetReadOptions(true));
+    EXPECT_FALSE(lReader.FileOpen(mDir.File("missing/none.bvh").c_str()));
+    EXPECT_FALSE(lReader.IsFileOpen());
+    ASSERT_TRUE(lReader.FileOpen(vyntest::DataPath("motion/bvh_two_joints.bvh").c_str()));
+    KStreamOptionsVyn lNative;
+    EXPECT_FALSE(lReader.Read(*mScene, &lNative));
+    EXPECT_EQ(KVynReader::eStreamOptionsNotSet, lReader.GetLastErrorID());
+    // Options without a frame count: the nodes come, no frame is keyed.
+    KStreamOptionsMotion lEmpty;
+    EXPECT_TRUE(lReader.Read(*mScene, &lEmpty));
+    EXPECT_EQ(0, Top()->GetChild(0)->GetCurrentTakeNode()->GetEulerRotationX()->KeyGetCount());
+}
+
+// Deeply nested joints read and key without recursion: on a small stack a
+// recursive walk of this depth would overflow. (Depth is bounded by node
+// creation time, not by the reader.)
+TEST_F(BvhRead, DeeplyNestedJointsOnASmallStack) {
+    int const kDepth = 4000;
+    std::string lText = "HIERARCHY\nROOT J0\n{\nOFFSET 0 0 0\nCHANNELS 1 Zrotation\n";
+    for (int i = 1; i < kDepth; ++i) lText += "JOINT J" + std::to_string(i) + "\n{\nOFFSET 0 1 0\nCHANNELS 1 Zrotation\n";
+    lText += "End Site\n{\nOFFSET 0 1 0\n}\n";
+    for (int i = 0; i < kDepth; ++i) lText += "}\n";
+    lText += "MOTION\nFrames: 1\nFrame Time: 0.04\n";
+    for (int i = 0; i < kDepth; ++i) lText += "1 ";
+    lText += "\n";
+    bool lRead = false;
+    vyntest::OnSmallStack([&] { lRead = ReadText(lText, "deep"); }, 128 * 1024);
+    ASSERT_TRUE(lRead);
+    KVynNode* lNode = Top();
+    int lDepth = 0;
+    while (lNode->GetChildCount() == 1) {
+        lNode = lNode->GetChild(0);
+        ++lDepth;
+    }
+    EXPECT_EQ(kDepth + 1, lDepth);  // the joints and the end site below the reference
+    EXPECT_EQ("J" + std::to_string(kDepth - 1) + "_End", NameReaderbiovision(lNode));
+}
+
+// Damaged copies of the fixture: a read either succeeds with a sound scene
+// or fails leaving the scene as it was; the file read stays as it was.
+TEST_F(BvhRead, DamagedFilesNeverCrash) {
+    vyntest::ReadDamagedCopies<KVynReaderBiovision>(
+        mManager, "motion/bvh_two_joints.bvh", mDir.File("damaged.bvh"), 4511, 150, [](KStreamOptionsMotion& pDefaults) {
+            pDefaults.SetFrameCount(5);
+        });
+}
+
+}  // namespace

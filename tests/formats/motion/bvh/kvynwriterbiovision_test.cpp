@@ -1,0 +1,158 @@
+// The BVH writer: a two-joint chain written to the letter, a write -> read
+// -> write round trip agreeing value by value, and its refusals.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "attributes/kvynskeleton.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/bvh/kvynreaderbiovision.h"
+#include "formats/motion/bvh/kvynwriterbiovision.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "tests/support/motiontexttest.h"
+#include "tests/support/testsupport.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+bool Write(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pPath, int pFrames, int* pError = nullptr) {
+    return vyntest::WriteMotion<KVynWriterBiovision>(pManager, pScene, pPath, 30.0, pFrames, pError);
+}
+
+TEST(BvhWrite, TwoJointChainGolden) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynNode* lRoot = lManager.CreateKVynNode("rig:Hips");
+    KVynNode* lChild = lManager.CreateKVynNode("Chest_EndSite");
+    lRoot->SetSelected(true);
+    lRoot->SetDefaultT(KVynVector4(0.000005, 2, 3, 1));
+    lChild->SetDefaultT(KVynVector4(0, 10, 0, 1));
+    lRoot->AddChild(lChild);
+    lScene->GetRootNode()->AddChild(lRoot);
+    std::string const lPath = lDir.File("chain.bvh");
+    ASSERT_TRUE(Write(lManager, *lScene, lPath, 1));
+    EXPECT_EQ("HIERARCHY\n"
+              "ROOT rig:Hips\n"
+              "{\n"
+              "  OFFSET 0 2 3\n"
+              "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+              "  End Site\n"
+              "  {\n"
+              "    OFFSET 0 10 0\n"
+              "  }\n"
+              "}\n"
+              "MOTION\n"
+              "Frames:\t1\n"
+              "Frame Time:\t0.0333333\n"
+              "5e-06 2 3 -0 0 0 \n",  // frame values are printed as they are
+              vyntest::ReadText(lPath));
+}
+
+TEST(BvhWrite, RoundTripAgreesValueByValue) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynReaderBiovision lReader(lManager);
+    ASSERT_TRUE(lReader.FileOpen(vyntest::DataPath("motion/bvh_two_joints.bvh").c_str()));
+    vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+    lOptions->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
+    ASSERT_TRUE(lReader.Read(*lScene, lOptions.get()));
+    lScene->GetRootNode()->GetChild(0)->SetSelected(true);
+    std::string const lFirst = lDir.File("first.bvh");
+    ASSERT_TRUE(Write(lManager, *lScene, lFirst, 3));
+
+    KVynScene* lSecond = lManager.CreateKVynScene();
+    KVynReaderBiovision lReader2(lManager);
+    ASSERT_TRUE(lReader2.FileOpen(lFirst.c_str()));
+    vyntest::MotionOptionsPtr lOptions2(static_cast<KStreamOptionsMotion*>(lReader2.GetReadOptions(true)));
+    lOptions2->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
+    ASSERT_TRUE(lReader2.Read(*lSecond, lOptions2.get()));
+    lSecond->GetRootNode()->GetChild(0)->SetSelected(true);
+    std::string const lSecondPath = lDir.File("second.bvh");
+    ASSERT_TRUE(Write(lManager, *lSecond, lSecondPath, 3));
+
+    std::vector<double> const lA = vyntest::Numbers(vyntest::ReadText(lFirst));
+    std::vector<double> const lB = vyntest::Numbers(vyntest::ReadText(lSecondPath));
+    ASSERT_EQ(lA.size(), lB.size());
+    for (size_t i = 0; i < lA.size(); ++i) EXPECT_NEAR(lA[i], lB[i], 1e-4) << i;
+    // The file's own rotations come back: frame 2 of the chest is Z 5.
+    EXPECT_NE(std::string::npos, vyntest::ReadText(lFirst).find(" 5 0 0 \n"));
+}
+
+// The "Default" take holds no animation: every frame written from it is the
+// rest pose (the root's rest position, no rotation), whatever the file's own
+// take holds.
+TEST(BvhWrite, DefaultTakeWritesTheRestPose) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynReaderBiovision lReader(lManager);
+    ASSERT_TRUE(lReader.FileOpen(vyntest::DataPath("motion/bvh_two_joints.bvh").c_str()));
+    vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+    lOptions->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
+    ASSERT_TRUE(lReader.Read(*lScene, lOptions.get()));
+    KVynNode* lRoot = lScene->GetRootNode()->GetChild(0);
+    lRoot->SetSelected(true);
+    lRoot->SetDefaultT(KVynVector4(1, 2, 3, 1));
+    std::string const lAnimatedPath = lDir.File("animated.bvh");
+    ASSERT_TRUE(Write(lManager, *lScene, lAnimatedPath, 3));
+    ASSERT_TRUE(lScene->SetCurrentTake("Default"));
+    std::string const lPath = lDir.File("rest.bvh");
+    ASSERT_TRUE(Write(lManager, *lScene, lPath, 3));
+
+    std::string const lText = vyntest::ReadText(lPath);
+    std::string const lAnimated = vyntest::ReadText(lAnimatedPath);
+    size_t const lMotion = lText.find("MOTION\n");
+    ASSERT_NE(std::string::npos, lMotion) << lText;
+    // The hierarchy is the same either way, the rest position its root's offset.
+    EXPECT_NE(std::string::npos, lText.find("ROOT Hips\n{\n  OFFSET 1 2 3\n")) << lText;
+    EXPECT_EQ(lAnimated.substr(0, lAnimated.find("MOTION\n")), lText.substr(0, lMotion));
+    std::istringstream lLines(lText.substr(lMotion));
+    std::string lLine;
+    for (int i = 0; i < 3; ++i) std::getline(lLines, lLine);  // MOTION, Frames:, Frame Time:
+    double const lRest[9] = {1, 2, 3, 0, 0, 0, 0, 0, 0};
+    int lFrames = 0;
+    while (std::getline(lLines, lLine)) {
+        std::vector<double> const lValues = vyntest::Numbers(lLine);
+        ASSERT_EQ(9u, lValues.size()) << lLine;
+        for (int v = 0; v < 9; ++v) EXPECT_NEAR(lRest[v], lValues[static_cast<size_t>(v)], 1e-4) << lLine;
+        ++lFrames;
+    }
+    EXPECT_EQ(3, lFrames);
+    // The file's own take, by contrast, moves: its second frame is not the rest.
+    EXPECT_NE(std::string::npos, lAnimated.find("\n1 91 2 ")) << lAnimated;
+}
+
+TEST(BvhWrite, Refusals) {
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynWriterBiovision lWriter(lManager);
+    KStreamOptionsMotion lOptions;
+    EXPECT_FALSE(lWriter.Write(*lScene, &lOptions));
+    EXPECT_EQ(KVynWriter::eFileNotOpened, lWriter.GetLastErrorID());
+    int lError = -1;
+    EXPECT_FALSE(Write(lManager, *lScene, lDir.File("empty.bvh"), 1, &lError));
+    EXPECT_EQ(KVynWriter::eFileNotCreated, lError);
+    KVynNode* lRoot = lManager.CreateKVynNode("Hips");
+    lRoot->SetSelected(true);
+    lRoot->AddChild(lManager.CreateKVynNode("bad name"));
+    lScene->GetRootNode()->AddChild(lRoot);
+    EXPECT_FALSE(Write(lManager, *lScene, lDir.File("blank.bvh"), 1, &lError));
+    EXPECT_EQ(KVynWriter::eUnidentifiedError, lError);
+    EXPECT_FALSE(lWriter.FileCreate(lDir.File("missing/x.bvh").c_str()));
+    EXPECT_FALSE(lWriter.IsFileOpen());
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The export of smooth skins: links with the weights above the threshold,
+// bind and geometry matrices, one bind pose per skin cluster, the fallback
+// question and the guarded geometry-matrix answer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "attributes/kvynlink.h"
+#include "attributes/kvynmesh.h"
+#include "host/export/vynveskexport.h"
+#include "host/vynvesknode.h"
+#include "host/vynveskuserparams.h"
+#include "scene/kvynpose.h"
+#include "scene/kvynscene.h"
+#include "vesk/mfncomponent.h"
+#include "vesk/mfngeometryfilter.h"
+#include "vesk/mglobal.h"
+#include "vesk/mselectionlist.h"
+#include "vesk/veskhost.h"
+#include "exporttest.h"
+#include "vesktest.h"
+#include "vesktestscene.h"
+#include "vesktestskin.h"
+
+namespace vynsdk_400 {
+namespace {
+
+using vesktest::Cmd;
+
+unsigned const kBindPoseSetting = 14;
+
+class ExportSkin : public ExportTest {
+protected:
+    void Export(VynVeskExport& pExport) { ASSERT_TRUE(pExport.Export(mDir.File("skin.vyn").c_str())); }
+
+    // The mesh node's link driven by the node named pDriver; null if none.
+    static KVynLink* LinkOf(VynVeskNode* pNode, char const* pDriver) {
+        KVynMesh* lMesh = pNode ? pNode->GetMesh() : nullptr;
+        for (int i = 0; lMesh && i < lMesh->GetLinkCount(); ++i) {
+            KVynLink* l = lMesh->GetLink(i);
+            if (l->GetLink() && KString(l->GetLink()->GetName()).Find(pDriver) >= 0) return l;
+        }
+        return nullptr;
+    }
+};
+
+// Weights compared as the host's floats with 0.001; link matrices from
+// the bind pose and "geomMatrix"; one pose with the geometry and joints.
+TEST_F(ExportSkin, LinksWeightsMatricesAndOnePose) {
+    VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
+    ASSERT_EQ(vesktest::MakeSkinnedGrid("grid", 2, 1, 3), "skinCluster1");
+    Cmd("setAttr grid.translateZ 5");  // after binding: the bind matrices stay
+    MFnSkinCluster lSkin(vesktest::NodeNamed("skinCluster1"));
+    MFnSingleIndexedComponent c;
+    MObject lComp = c.create(MFn::kSingleIndexedComponent);
+    c.addElement(3);
+    c.addElement(4);
+    c.addElement(5);
+    MDoubleArray lValues(3, 0.0);
+    lValues[0] = 0.0005;
+    lValues[1] = 0.0011;
+    lValues[2] = 0.001;  // its float lies just above the double 0.001
+    ASSERT_TRUE(lSkin.setWeights(vesktest::PathNamed("gridShape"), lComp, MIntArray(1, 1), lValues, false));
+
+    VynVeskExport lExport;
+    Export(lExport);
+    VynVeskNode* lNode = lExport.FindByPath("|grid");
+    ASSERT_NE(lNode, nullptr);
+    ASSERT_NE(lNode->GetMesh(), nullptr);
+    EXPECT_EQ(lNode->GetMesh()->GetLinkCount(), 3);
+    KVynLink* l1 = LinkOf(lNode, "grid_j1");
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(l1->GetLinkMode(), KVynLink::kLinkNormalize);
+    // Vertex 1 by nearness (weight 1), 4 and 5 above the threshold.
+    ASSERT_EQ(l1->GetControlPointIndicesCount(), 3);
+    EXPECT_EQ(l1->GetControlPointIndices()[0], 1);
+    EXPECT_EQ(l1->GetControlPointIndices()[1], 4);
+    EXPECT_EQ(l1->GetControlPointIndices()[2], 5);
+    KVynXMatrix m;
+    l1->GetTransformLinkMatrix(m);
+    EXPECT_DOUBLE_EQ(static_cast<double const*>(m)[12], 1.0);  // joint 1 at x = 1 at binding
+    l1->GetTransformMatrix(m);
+    EXPECT_DOUBLE_EQ(static_cast<double const*>(m)[14], 0.0);  // geometry matrix at binding
+
+    KVynScene* lScene = lExport.GetScene();
+    ASSERT_EQ(lScene->GetPoseCount(), 1);
+    KVynPose* lPose = lScene->GetPose(0);
+    EXPECT_TRUE(lPose->IsBindPose());
+    EXPECT_EQ(lPose->GetCount(), 4);  // the geometry and three joints
+    int const j2 = lPose->Find(lExport.FindByPath("|grid_j0|grid_j1|grid_j2")->GetName());
+    ASSERT_GE(j2, 0);
+    EXPECT_DOUBLE_EQ(lPose->GetMatrix(j2).Get(3, 0), 2.0);
+}
+
+// "geomMatrix" must answer exactly 16 numbers: 15 or 17 skip the pose's
+// geometry entry (logged); the links keep the identity there.
+TEST_F(ExportSkin, GeometryMatrixOfOtherLengthIsSkipped) {
+    for (uint32_t lLength : {15u, 17u}) {
+        SCOPED_TRACE(lLength);
+        vesk::ResetSession();
+        VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
+        ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 1, 1, 2).empty());
+        vesk::SetNextResultLength("getAttr", lLength);
+        VynVeskExport lExport;
+        Export(lExport);
+        VynVeskNode* lNode = lExport.FindByPath("|grid");
+        ASSERT_NE(lNode, nullptr);
+        ASSERT_EQ(lExport.GetScene()->GetPoseCount(), 1);
+        EXPECT_LT(lExport.GetScene()->GetPose(0)->Find(lNode->GetName()), 0);
+        EXPECT_EQ(lExport.GetScene()->GetPose(0)->GetCount(), 2);
+        EXPECT_NE(LogText().find("is not 16 finite numbers; its bind pose entry is skipped."), std::string::npos);
+    }
+}
+
+// A joint without bind pose: without the window the log says so and no
+// pose is added; with it, "Yes" takes the current matrix, "No" and a
+// dialog the host cannot show add none.
+TEST_F(ExportSkin, MissingBindPoseAsksOrLogs) {
+    struct Row {
+        char const* mWhat;
+        bool mShowUI;
+        int mAnswer;  // 0 yes, 1 no, 2 dialog fails
+        int mPoses;
+        char const* mLog;
+    } const kRows[] = {
+        {"no window", false, 0, 0, "VYN Export Warning: Could not retrieve bind pose for object : "},
+        {"yes", true, 0, 1, "Used the DAG node current transform."},
+        {"no", true, 1, 0, "User aborted the export of bind poses."},
+        {"dialog not shown", true, 2, 0, "User aborted the export of bind poses."},
+    };
+    for (Row const& r : kRows) {
+        SCOPED_TRACE(r.mWhat);
+        vesk::ResetSession();
+        VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
+        VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kExportShowUI, r.mShowUI);
+        ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 1, 1, 1).empty());
+        Cmd("delete bindPose1");
+        if (r.mShowUI) {
+            if (r.mAnswer == 0) vesk::QueueDialogAnswer("Yes");
+            if (r.mAnswer == 1) vesk::QueueDialogAnswer("No");
+            if (r.mAnswer == 2) vesk::QueueDialogFailure();
+        }
+        VynVeskExport lExport;
+        Export(lExport);
+        EXPECT_EQ(lExport.GetScene()->GetPoseCount(), r.mPoses);
+        std::string const lLog = LogText();
+        EXPECT_NE(lLog.find(r.mLog), std::string::npos) << lLog;
+        if (!r.mShowUI) {
+            EXPECT_NE(lLog.find("grid_j0No bind poses in the hierarchy containing the object will be exported."), std::string::npos) << lLog;
+        }
+    }
+}
+
+// Joints held by a rest pose before they were bound: the bind pose is
+// still found, and no fallback is logged.
+TEST_F(ExportSkin, RestPoseDoesNotHideTheBindPose) {
+    VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
+    Cmd("createNode joint -n j0; createNode joint -n j1 -p j0; setAttr j1.translateX 1; createNode dagPose -n rest");
+    Cmd("connectAttr j0.message rest.members[0]; connectAttr j1.message rest.members[1]");
+    vesktest::MakeQuadGrid("grid", 1, 1, false);
+    Cmd("select -cl; select -tgl j0 j1 grid; newSkinCluster \"-toSelectedBones\"; select -cl");
+    Cmd("setAttr j1.translateX 3");
+    VynVeskExport lExport;
+    Export(lExport);
+    ASSERT_EQ(lExport.GetScene()->GetPoseCount(), 1);
+    KVynPose* lPose = lExport.GetScene()->GetPose(0);
+    EXPECT_EQ(lPose->GetCount(), 3);
+    int const j1 = lPose->Find(lExport.FindByPath("|j0|j1")->GetName());
+    ASSERT_GE(j1, 0);
+    EXPECT_DOUBLE_EQ(lPose->GetMatrix(j1).Get(3, 0), 1.0);  // where it was bound
+    EXPECT_EQ(LogText().find("Could not retrieve bind pose"), std::string::npos) << LogText();
+}
+
+// Without the bind-pose setting: links, no pose.
+TEST_F(ExportSkin, NoPoseWithoutTheSetting) {
+    VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, false);
+    ASSERT_FALSE(vesktest::MakeSkinnedGrid("grid", 1, 1, 2).empty());
+    VynVeskExport lExport;
+    Export(lExport);
+    EXPECT_EQ(lExport.GetScene()->GetPoseCount(), 0);
+    VynVeskNode* lNode = lExport.FindByPath("|grid");
+    ASSERT_NE(lNode, nullptr);
+    ASSERT_NE(lNode->GetMesh(), nullptr);
+    EXPECT_EQ(lNode->GetMesh()->GetLinkCount(), 2);
+}
+
+}  // namespace
+}  // namespace vynsdk_400

@@ -1,0 +1,337 @@
+// Transforms through the import road: curves of the take with their units,
+// static values, pivots, limits (the recorded commands), rotation orders,
+// visibility and the cached global transform; a host scene exported,
+// imported and exported again keeps its pivots, limits and orders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "attributes/kvynnull.h"
+#include "host/export/vynveskexport.h"
+#include "host/vynvesknode.h"
+#include "host/vynveskutility.h"
+#include "nativeio/kvynimporter.h"
+#include "scene/kvynlimits.h"
+#include "scene/kvynnodelimits.h"
+#include "vesk/mfntransform.h"
+#include "vesk/munits.h"
+#include "animationfixture.h"
+
+namespace vynsdk_400 {
+namespace {
+
+using vesktest::Cmd;
+
+double const kTransformTestPi = 3.14159265358979323846;
+
+class ImportTransformRoad : public AnimationImportTest {
+protected:
+    // Null nodes under the root, then the take.
+    std::string Scene(char const* pName, std::vector<char const*> const& pNodes,
+                      std::function<void(KVynSdkManager&, KVynScene&, std::vector<KVynNode*>&)> pFill) {
+        return WriteScene(pName, [&](KVynSdkManager& m, KVynScene& s, KVynNode& r) {
+            std::vector<KVynNode*> lNodes;
+            for (char const* n : pNodes) {
+                KVynNode* k = Child(m, r, n);
+                k->SetNodeAttribute(m.CreateKVynNull());
+                lNodes.push_back(k);
+            }
+            s.CreateTake("Take 001");
+            pFill(m, s, lNodes);
+        });
+    }
+};
+
+TEST_F(ImportTransformRoad, CurvesWithTheirUnitsAndStaticValues) {
+    std::string const lPath = Scene("curves.vyn", {"box"}, [](KVynSdkManager&, KVynScene&, std::vector<KVynNode*>& n) {
+        KVynTakeNode* t = TakeOf(*n[0]);
+        ASSERT_NE(t, nullptr);
+        Key(t->GetTranslationX(), 0.0, 0.0f);
+        Key(t->GetTranslationX(), 1.0, 10.0f);
+        Key(t->GetEulerRotationY(), 0.0, 0.0f);
+        Key(t->GetEulerRotationY(), 1.0, 90.0f);
+        Key(t->GetScaleZ(), 0.0, 1.0f);
+        Key(t->GetScaleZ(), 2.0, 3.0f);
+        // Static values stand in both takes, as the export writes them.
+        for (KVynTakeNode* k : {t, n[0]->GetDefaultTakeNode()}) {
+            k->GetTranslationY()->SetValue(2.0f);
+            k->GetEulerRotationZ()->SetValue(30.0f);
+        }
+    });
+    ASSERT_TRUE(ImportTake(lPath)) << LogText();
+    using Keys = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(KeysOf("box.translateX"), (Keys{{0.0, 0.0}, {1.0, 10.0}}));
+    Keys const lRotate = KeysOf("box.rotateY");
+    ASSERT_EQ(lRotate.size(), 2u);
+    EXPECT_NEAR(lRotate[1].second, kTransformTestPi / 2, 1e-6);
+    EXPECT_EQ(KeysOf("box.scaleZ"), (Keys{{0.0, 1.0}, {2.0, 3.0}}));
+    MFnAnimCurve c(HostPlug("box.translateX"));
+    EXPECT_EQ(c.inTangentType(0), MFnAnimCurve::kTangentLinear);
+    EXPECT_EQ(c.outTangentType(1), MFnAnimCurve::kTangentLinear);
+    // Channels without keys get no curve, only their value at the current time.
+    EXPECT_FALSE(HasCurve("box.translateY"));
+    EXPECT_DOUBLE_EQ(PlugValue("box.translateY"), 2.0);
+    EXPECT_NEAR(PlugValue("box.rotateZ"), 30.0 * kTransformTestPi / 180.0, 1e-6);
+    // The time range follows the take.
+    EXPECT_DOUBLE_EQ(MAnimControl::maxTime().as(MTime::kSeconds), 2.0);
+}
+
+// The recorded texts: minimum above an inactive maximum, both active, a
+// translation and a scale axis, and a limit that is no number.
+TEST_F(ImportTransformRoad, LimitCommandsAsRecorded) {
+    struct Case {
+        char const* mNode;
+        int mKind;  // 0 translation, 1 rotation, 2 scaling
+        int mAxis;
+        double mMin, mMax;
+        bool mMinOn, mMaxOn;
+        char const* mText;  // null: no command
+    } const kCases[] = {
+        {"a", 1, 0, 90, 45, true, false, "transformLimits -rx 90 90 -erx 1 0 \"|a\""},
+        {"b", 1, 0, 90, 45, true, true, "transformLimits -rx 90 45 -erx 1 1 \"|b\""},
+        {"c", 0, 1, -1.5, 2, true, true, "transformLimits -ty -1.5 2 -ety 1 1 \"|c\""},
+        {"d", 2, 2, 3, 1, false, true, "transformLimits -sz 1 1 -esz 0 1 \"|d\""},
+        {"e", 1, 1, std::nan(""), 10, true, true, nullptr},
+        {"f", 0, 0, 1, std::numeric_limits<double>::infinity(), false, true, nullptr},
+    };
+    std::vector<char const*> lNames;
+    for (Case const& c : kCases) lNames.push_back(c.mNode);
+    std::string const lPath = Scene("limits.vyn", lNames, [&](KVynSdkManager&, KVynScene&, std::vector<KVynNode*>& n) {
+        for (size_t i = 0; i < n.size(); ++i) {
+            Case const& c = kCases[i];
+            KVynNodeLimits& l = n[i]->GetLimits();
+            KVynLimits* const lKinds[3] = {&l.mTranslationLimits, &l.mRotationLimits, &l.mScalingLimits};
+            KVynLimits& k = *lKinds[c.mKind];
+            KVynVector4 lMin(0, 0, 0, 0), lMax(0, 0, 0, 0);
+            lMin[c.mAxis] = c.mMin;
+            lMax[c.mAxis] = c.mMax;
+            bool lMinOn[3] = {false, false, false}, lMaxOn[3] = {false, false, false};
+            lMinOn[c.mAxis] = c.mMinOn;
+            lMaxOn[c.mAxis] = c.mMaxOn;
+            k.SetLimitMin(lMin);
+            k.SetLimitMax(lMax);
+            k.SetLimitMinActive(lMinOn[0], lMinOn[1], lMinOn[2]);
+            k.SetLimitMaxActive(lMaxOn[0], lMaxOn[1], lMaxOn[2]);
+            if (c.mKind == 0) l.SetTranslationLimitActive(true);
+            if (c.mKind == 1) l.SetRotationLimitActive(true);
+            if (c.mKind == 2) l.SetScalingLimitActive(true);
+        }
+    });
+    vesk::ClearRecord();
+    ASSERT_TRUE(ImportTake(lPath)) << LogText();
+    std::vector<std::string> lWant;
+    for (Case const& c : kCases)
+        if (c.mText) lWant.push_back(c.mText);
+    EXPECT_EQ(vesk::Commands("transformLimits"), lWant);
+    EXPECT_NE(LogText().find("Limit that is not a number left out: e ry"), std::string::npos) << LogText();
+    EXPECT_NE(LogText().find("Limit that is not a number left out: f tx"), std::string::npos);
+    // The host took them: the minimum lifted to 90 where the maximum was free.
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -rx a"), (std::vector<std::string>{"90", "90"}));
+}
+
+// A paired host node whose rotate channel a curve of the file drives: the
+// host refuses the reordered angles, so the order is set alone and the
+// still channels get the file's angles; an axis the file holds without
+// limits is switched off on the host and keeps the host's bounds.
+TEST_F(ImportTransformRoad, PairedNodeGetsItsOrderUnderACurveAndKeepsUnusedBounds) {
+    std::string const lPath = Scene("paired.vyn", {"box"}, [](KVynSdkManager&, KVynScene&, std::vector<KVynNode*>& n) {
+        n[0]->SetRotationOrder(KVynNode::kSourcePivotSet, kEulerXZY);
+        KVynTakeNode* t = TakeOf(*n[0]);
+        ASSERT_NE(t, nullptr);
+        Key(t->GetEulerRotationZ(), 0.0, 0.0f);
+        Key(t->GetEulerRotationZ(), 1.0, 45.0f);
+        for (KVynTakeNode* k : {t, n[0]->GetDefaultTakeNode()}) {
+            k->GetEulerRotationX()->SetValue(30.0f);
+            k->GetEulerRotationY()->SetValue(20.0f);
+        }
+        KVynNodeLimits& l = n[0]->GetLimits();
+        l.SetRotationLimitActive(true);
+        l.mRotationLimits.SetLimitMin(KVynVector4(-10, 0, 0, 0));
+        l.mRotationLimits.SetLimitMax(KVynVector4(10, 0, 0, 0));
+        l.mRotationLimits.SetLimitMinActive(true, false, false);
+        l.mRotationLimits.SetLimitMaxActive(true, false, false);
+    });
+    Cmd("createNode transform -n box");
+    Cmd("transformLimits -ry -20 20 -ery 1 1 box");
+    SetMode(KVynUserParams::kMerge);
+    ASSERT_TRUE(ImportTake(lPath)) << LogText();
+    ASSERT_TRUE(HasCurve("box.rotateZ"));
+    EXPECT_EQ(PlugValue("box.rotateOrder"), 3.0);  // XZY
+    EXPECT_NEAR(PlugValue("box.rotateX"), 30.0 * kTransformTestPi / 180.0, 1e-6);
+    EXPECT_NEAR(PlugValue("box.rotateY"), 20.0 * kTransformTestPi / 180.0, 1e-6);
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -erx box"), (std::vector<std::string>{"1", "1"}));
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -rx box"), (std::vector<std::string>{"-10", "10"}));
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -ery box"), (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(vesktest::CmdArray("transformLimits -q -ry box"), (std::vector<std::string>{"-20", "20"}));
+}
+
+// Hidden and restored once around the first node with limits, the channel
+// box reopened only when the editor had been closed; never in batch.
+TEST_F(ImportTransformRoad, AttributeEditorOncePerImport) {
+    std::string const lPath = Scene("editor.vyn", {"p", "q"}, [](KVynSdkManager&, KVynScene&, std::vector<KVynNode*>& n) {
+        for (KVynNode* k : n) {
+            k->GetLimits().SetRotationLimitActive(true);
+            k->GetLimits().mRotationLimits.SetLimitMinActive(true, false, false);
+        }
+    });
+    struct Case {
+        bool mBatch;
+        bool mEditorOpen;
+        std::vector<std::string> mWant;
+    } const kCases[] = {
+        {false, true, {"setAttributeEditorVisible 0", "setAttributeEditorVisible 1"}},
+        {false, false, {"setAttributeEditorVisible 0", "setAttributeEditorVisible 1", "setChannelBoxVisible(1)"}},
+        {true, true, {}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.mBatch) + std::to_string(c.mEditorOpen));
+        Cmd("optionVar -iv aeInMainWindow 1");
+        if (!c.mBatch) Cmd(std::string("setAttributeEditorVisible ") + (c.mEditorOpen ? "1" : "0"));
+        vesk::SetBatchMode(c.mBatch);
+        vesk::ClearRecord();
+        ASSERT_TRUE(ImportTake(lPath)) << LogText();
+        std::vector<std::string> lGot;
+        for (std::string const& t : vesk::Commands())
+            if (t.rfind("setAttributeEditorVisible", 0) == 0 || t.rfind("setChannelBox", 0) == 0) lGot.push_back(t);
+        EXPECT_EQ(lGot, c.mWant);
+        EXPECT_EQ(vesk::Commands("transformLimits").size(), 2u);
+        vesk::SetBatchMode(false);
+        Cmd("file -f -new");
+    }
+}
+
+TEST_F(ImportTransformRoad, VisibilityKeysStepAndTheNodeFlagWins) {
+    std::string const lPath = Scene("visibility.vyn", {"on", "off"}, [](KVynSdkManager&, KVynScene&, std::vector<KVynNode*>& n) {
+        KVynTakeNode* t = TakeOf(*n[0]);
+        Key(t->GetVisibility(), 0.0, 0.5f);
+        Key(t->GetVisibility(), 1.0, 0.00001f);
+        Key(t->GetVisibility(), 2.0, 1.0f);
+        n[1]->SetVisibility(false);
+    });
+    ASSERT_TRUE(ImportTake(lPath)) << LogText();
+    using Keys = std::vector<std::pair<double, double>>;
+    EXPECT_EQ(KeysOf("on.visibility"), (Keys{{0.0, 1.0}, {1.0, 0.0}, {2.0, 1.0}}));
+    MFnAnimCurve c(HostPlug("on.visibility"));
+    EXPECT_EQ(c.outTangentType(0), MFnAnimCurve::kTangentStep);
+    bool lVisible = true;
+    HostPlug("off.visibility").getValue(lVisible);
+    EXPECT_FALSE(lVisible);
+}
+
+// Scene rotation orders to host codes (a spheric order reaches the pass
+// as XYZ). A mirroring parent gives negative cached scales.
+TEST_F(ImportTransformRoad, RotationOrdersAndCachedGlobals) {
+    struct Case {
+        ERotationOrder mOrder;
+        MTransformationMatrix::RotationOrder mHost;
+    } const kCases[] = {{kEulerXYZ, MTransformationMatrix::kXYZ}, {kEulerXZY, MTransformationMatrix::kXZY},
+                        {kEulerYZX, MTransformationMatrix::kYZX}, {kEulerYXZ, MTransformationMatrix::kYXZ},
+                        {kEulerZXY, MTransformationMatrix::kZXY}, {kEulerZYX, MTransformationMatrix::kZYX},
+                        {kSphericXYZ, MTransformationMatrix::kXYZ}};
+    std::vector<char const*> const lNames = {"o0", "o1", "o2", "o3", "o4", "o5", "o6", "mirror"};
+    std::string const lPath = Scene("orders.vyn", lNames, [&](KVynSdkManager& m, KVynScene&, std::vector<KVynNode*>& n) {
+        for (size_t i = 0; i < 7; ++i) {
+            n[i]->SetRotationOrder(KVynNode::kSourcePivotSet, kCases[i].mOrder);
+            n[i]->SetRotationOrder(KVynNode::kDestinationPivotSet, kCases[i].mOrder);
+            TakeOf(*n[i])->GetEulerRotationX()->SetValue(10.0f);
+        }
+        TakeOf(*n[7])->GetScaleX()->SetValue(-2.0f);
+        KVynNode* lChild = Child(m, *n[7], "child");
+        lChild->SetNodeAttribute(m.CreateKVynNull());
+    });
+    VynVeskImport d;
+    KgeSVector lScale{0, 0, 0};
+    d.SetSceneInspector([&](KVynScene& s) {
+        KVynNode* lMirror = s.GetRootNode()->GetChild(7);
+        ASSERT_NE(lMirror, nullptr);
+        ASSERT_EQ(lMirror->GetChildCount(), 1);
+        lScale = static_cast<VynVeskNode*>(lMirror->GetChild(0))->GetGlobalScaling();
+    });
+    ASSERT_TRUE(ImportTake(lPath, "Take 001", &d)) << LogText();
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(lNames[i]);
+        MFnTransform t(HostObject(lNames[i]));
+        EXPECT_EQ(t.rotationOrder(), kCases[i].mHost);
+        EXPECT_NEAR(PlugValue((std::string(lNames[i]) + ".rotateX").c_str()), 10.0 * kTransformTestPi / 180.0, 1e-6);
+    }
+    EXPECT_LT(lScale.x, 0.0);
+    EXPECT_LT(lScale.y, 0.0);
+    EXPECT_LT(lScale.z, 0.0);
+    EXPECT_NEAR(std::fabs(lScale.x) * std::fabs(lScale.y) * std::fabs(lScale.z), 2.0, 1e-9);
+}
+
+// Host to file to host to file: the second file holds the first one's
+// pivots, limits and rotation order.
+TEST_F(ImportTransformRoad, PivotsLimitsAndOrderSurviveTheRoundTrip) {
+    Cmd("createNode joint -n arm");
+    Cmd("setAttr arm.jointOrient 10 20 30");
+    Cmd("setAttr arm.rotateAxis 5 -15 25");
+    Cmd("setAttr arm.rotatePivot 1 2 3");
+    Cmd("setAttr arm.rotatePivotTranslation 0.5 0 -0.5");
+    Cmd("setAttr arm.scalePivot -1 0 2");
+    Cmd("setAttr arm.scalePivotTranslation 0 0.25 0");
+    Cmd("setAttr arm.rotateOrder 4");
+    Cmd("transformLimits -rx -45 60 -erx 1 1 -ty -2 0 -ety 1 0 -sz 0.5 4 -esz 0 1 arm");
+    auto Describe = [](std::string const& pFile) {
+        KVynSdkManager m;
+        KVynImporter lImporter(m);
+        KVynScene* s = m.CreateKVynScene();
+        std::string lText;
+        if (lImporter.Initialize(pFile.c_str()) && lImporter.Import(*s, nullptr)) {
+            KVynNode* n = nullptr;
+            for (int i = 0; i < s->GetRootNode()->GetChildCount(); ++i)
+                if (KString(s->GetRootNode()->GetChild(i)->GetNameWithoutNameSpacePrefix()) == "arm") n = s->GetRootNode()->GetChild(i);
+            if (n) {
+                char b[64];
+                auto Add = [&](char const* pWhat, KVynVector4 const& v) {
+                    std::snprintf(b, sizeof b, " %s(%.9g %.9g %.9g)", pWhat, v[0], v[1], v[2]);
+                    lText += b;
+                };
+                KVynNode::EPivotSet const k = KVynNode::kSourcePivotSet;
+                Add("pre", n->GetPreRotation(k));
+                Add("post", n->GetPostRotation(k));
+                Add("rp", n->GetRotationPivot(k));
+                Add("ro", n->GetRotationOffset(k));
+                Add("sp", n->GetScalingPivot(k));
+                Add("so", n->GetScalingOffset(k));
+                ERotationOrder o = kEulerXYZ;
+                n->GetRotationOrder(k, o);
+                lText += " order" + std::to_string(static_cast<int>(o));
+                KVynNodeLimits& l = n->GetLimits();
+                for (KVynLimits* x : {&l.mTranslationLimits, &l.mRotationLimits, &l.mScalingLimits}) {
+                    bool a[3], c[3];
+                    x->GetLimitMinActive(a[0], a[1], a[2]);
+                    x->GetLimitMaxActive(c[0], c[1], c[2]);
+                    Add("min", x->GetLimitMin());
+                    Add("max", x->GetLimitMax());
+                    for (int i = 0; i < 3; ++i) lText += std::string(" ") + (a[i] ? "1" : "0") + (c[i] ? "1" : "0");
+                }
+            }
+        }
+        m.DestroyKVynScene(s, true);
+        return lText;
+    };
+    std::string const lFirst = mDir.File("first.vyn");
+    {
+        VynVeskExport e;
+        ASSERT_TRUE(e.Export(lFirst.c_str()));
+    }
+    std::string const lWant = Describe(lFirst);
+    ASSERT_NE(lWant.find("order3"), std::string::npos) << lWant;
+    Cmd("file -f -new");
+    ASSERT_TRUE(ImportTake(lFirst, nullptr)) << LogText();
+    std::string const lSecond = mDir.File("second.vyn");
+    {
+        VynVeskExport e;
+        ASSERT_TRUE(e.Export(lSecond.c_str()));
+    }
+    EXPECT_EQ(Describe(lSecond), lWant);
+}
+
+}  // namespace
+}  // namespace vynsdk_400
