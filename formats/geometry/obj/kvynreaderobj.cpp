@@ -72,6 +72,7 @@ KVynReaderObj::KVynReaderObj(KVynSdkManager& pManager)
       mDroppedCorners(0),
       mIgnoredIndexes(0),
       mDroppedSurfaces(0),
+      mGroupRecordBytes(0),
       mStamp(0) {
     mMaterialSlots.push_back(KMaterialSlot(nullptr, nullptr));
 }
@@ -160,6 +161,7 @@ void KVynReaderObj::ResetReadState() {
     mVertices.Clear();
     mTextureVertices.Clear();
     mNormals.Clear();
+    mVertexColors.clear();
     mLibraryFlag = false;
     mTexturedFlag = false;
     mGroupName = "default";
@@ -173,6 +175,7 @@ void KVynReaderObj::ResetReadState() {
     mDefaultMaterial = nullptr;
     mEmptyTexture = nullptr;
     mSkippedFaces = mDroppedCorners = mIgnoredIndexes = mDroppedSurfaces = 0;
+    mGroupRecordBytes = 0;
 }
 
 bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
@@ -204,6 +207,10 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
         lRead = false;
     }
     CloseMtlLibrary();
+    for (int i = 0; i < mGroups.GetCount(); ++i) {
+        KObjMesh const* lObjMesh = reinterpret_cast<KObjMesh const*>(mGroups.GetFromIndex(i));
+        if (lObjMesh) mGroupRecordBytes += lObjMesh->GetRecordBytes();
+    }
 
     bool lLoaded = false;
     if (lRead) {
@@ -221,6 +228,7 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     mVertices.Clear();
     mTextureVertices.Clear();
     mNormals.Clear();
+    std::vector<KVynColor>().swap(mVertexColors);
     std::vector<uint32_t>().swap(mVertexStamp);
     std::vector<int32_t>().swap(mVertexEntry);
     mJoined.clear();
@@ -274,11 +282,19 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     size_t const lLength = static_cast<size_t>(pKeywordEnd - pKeyword);
     char const lFirst = *pKeyword;
     if (lFirst == '#') return true;
-    double lValues[4];
+    double lValues[7];
     if (lLength == 1 && lFirst == 'v') {
-        int const lCount = ReadNumbers(pRest, pRestEnd, lValues, 4);
+        int const lCount = ReadNumbers(pRest, pRestEnd, lValues, 7);
         if (lCount < 3) return FailStatement(pKeyword, pKeywordEnd);
-        mVertices.Add(KVynVector4(lValues[0], lValues[1], lValues[2], lCount == 4 ? lValues[3] : 1.0));
+        // "x y z r g b" (or with w, "x y z w r g b") carries a colour.
+        bool const lColored = lCount >= 6;
+        double const* const lColor = lValues + (lCount == 7 ? 4 : 3);
+        mVertices.Add(KVynVector4(lValues[0], lValues[1], lValues[2], lCount == 4 || lCount == 7 ? lValues[3] : 1.0));
+        if (lColored || !mVertexColors.empty()) {
+            // Vertices before the first colour are white.
+            mVertexColors.resize(static_cast<size_t>(mVertices.GetCount()), KVynColor(1.0, 1.0, 1.0, 1.0));
+            if (lColored) mVertexColors.back() = KVynColor(lColor[0], lColor[1], lColor[2], 1.0);
+        }
         return true;
     }
     if (lLength == 1 && lFirst == 'f') {
@@ -370,7 +386,7 @@ void KVynReaderObj::HandleFace(char const* pRest, char const* pRestEnd) {
 
 bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const* pRestEnd) {
     int64_t const lVertexCount = CountOf(static_cast<size_t>(mVertices.GetCount()));
-    int64_t const lTextureCount = mTexturedFlag ? CountOf(static_cast<size_t>(mTextureVertices.GetCount())) : 0;
+    int64_t const lTextureCount = CountOf(static_cast<size_t>(mTextureVertices.GetCount()));
     int64_t const lNormalCount = CountOf(static_cast<size_t>(mNormals.GetCount()));
     int lWords = 0;
     int64_t lDropped = 0;
@@ -383,8 +399,7 @@ bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const*
         if (!ParseVertexGroup(lWord, lWordEnd, lVertex, lTextureVertex, lNormal)) return false;
         KIndexGroup const lGroup(ConvertIndex(lVertex, lVertexCount), ConvertIndex(lTextureVertex, lTextureCount),
                                  ConvertIndex(lNormal, lNormalCount));
-        // Texture vertices before a textured material are dropped by design.
-        if ((lGroup.mTextureVertex < 0 && lTextureVertex != 0 && mTexturedFlag) || (lGroup.mNormal < 0 && lNormal != 0))
+        if ((lGroup.mTextureVertex < 0 && lTextureVertex != 0) || (lGroup.mNormal < 0 && lNormal != 0))
             ++lIgnored;
         if (!pFace.AddVertexGroup(lGroup)) ++lDropped;
     }
@@ -428,14 +443,10 @@ bool KVynReaderObj::OpenLibrary(char const* pRest, char const* pRestEnd) {
     while (KObjText_NextWord(lCursor, pRestEnd, lWord, lWordEnd)) {
         lAny = true;
         std::string const lName(lWord, lWordEnd);
-        // Beside the OBJ file first: a library named relative to it should
-        // not depend on the working directory.
-        bool lOpened = false;
-        if (!lDirectory.IsEmpty()) {
-            KString const lFull = MakeFullPath(lDirectory, lName.c_str());
-            lOpened = lFull.IsOK() && mLibraries.Add(lFull);
-        }
-        if (!lOpened) lOpened = mLibraries.Add(lName.c_str());
+        // Against the OBJ file's folder only: what the working directory
+        // holds has nothing to do with the file.
+        KString const lFull = KObjMaterialLibrary_ResolveName(lDirectory, lName.c_str());
+        bool const lOpened = lFull.IsOK() && mLibraries.Add(lFull);
         if (!lOpened) lAll = false;
     }
     return lAny && lAll;

@@ -18,6 +18,7 @@
 #include "formats/geometry/obj/kobjmateriallibrary.h"
 #include "formats/geometry/obj/kobjmesh.h"
 #include "formats/geometry/obj/kobjsurf.h"
+#include "attributes/kvyncolor.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/math/kvynvector2.h"
@@ -57,6 +58,11 @@ public:
     // Where OBJ control vertex i (u fastest) goes in the NURBS grid (U, the
     // OBJ v direction, fastest): i / pColumns + pRows * (i mod pColumns).
     static int SwapArrayIndex(int pIndex, int pRows, int pColumns);
+
+    // What the last read's groups held in face and corner records when the
+    // file was parsed, reserved room included: what a file of many small
+    // groups costs before its meshes are made.
+    int64_t GetGroupRecordBytes() const { return mGroupRecordBytes; }
 
 protected:
     // Builds the scene from the groups read; virtual so a benchmark can time
@@ -128,6 +134,8 @@ private:
     KArrayTemplate<KVynVector4> mVertices;
     KArrayTemplate<KVynVector2> mTextureVertices;
     KArrayTemplate<KVynVector4> mNormals;
+    // One per vertex once some vertex carried a colour; empty before.
+    std::vector<KVynColor> mVertexColors;
 
     // ---- Read state
     KObjLineReader mLines;
@@ -153,6 +161,7 @@ private:
     int64_t mDroppedCorners;
     int64_t mIgnoredIndexes;
     int64_t mDroppedSurfaces;
+    int64_t mGroupRecordBytes;
     // FillNormals' vertex index, reused by every smoothing group: an entry
     // is valid while its stamp is the group's.
     // The control point numbering, one group at a time.

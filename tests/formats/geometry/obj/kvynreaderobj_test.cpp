@@ -224,7 +224,6 @@ TEST(ObjReaderStatements, EquivalentTextsGiveTheSameScene) {
         {"continuation", t + "f 1 2 3\n", t + "f 1 \\\n2 \\\n   3\n"},
         {"s off and s 0", t + "s 1\nf 1 2 3\ns off\nf 3 2 1\n", t + "s 1\nf 1 2 3\ns 0\nf 3 2 1\n"},
         {"group case", t + "g Arm\nf 1 2 3\ng arm\nf 1 3 2\n", t + "g Arm\nf 1 2 3\nf 1 3 2\n"},
-        {"vt before a textured material", t + "f 1/1/1 2/1/1 3/1/1\n", t + "f 1//1 2//1 3//1\n"},
         {"library twice", lLibrary + t + "usemtl m\nf 1 2 3\n", "mtllib m.mtl m.mtl\n" + t + "usemtl m\nf 1 2 3\n"},
         {"ignored statements", t + "f 1 2 3\n", "# c\nmg 1 2\no obj\nbmat u 1 2\n" + t + "vp 0.5\nf 1 2 3\n"},
     };
@@ -238,6 +237,9 @@ TEST(ObjReaderStatements, EquivalentTextsGiveTheSameScene) {
                               {{"m.mtl", "newmtl m\nKd 0.5 0.25 1\nmap_Kd m.png\n"}});
             ASSERT_TRUE(lRead.mResult) << lRead.mMessage;
             lDumps[i] = vyntest::DumpScene(*lRead.mScene);
+            // Texture files are named through their library's folder.
+            std::string const lFolder = lDir.Path() + "/";
+            for (size_t lAt; (lAt = lDumps[i].find(lFolder)) != std::string::npos;) lDumps[i].erase(lAt, lFolder.size());
         }
         EXPECT_EQ(lDumps[0], lDumps[1]);
     }
@@ -258,12 +260,15 @@ TEST(ObjReaderStatements, PositionsNormalsAndTextureVertices) {
     EXPECT_EQ(KVynVector4(1, 0, 0, 0), lMesh->GetNormals()[0]);
     EXPECT_EQ(KVynVector4(0, 0, 2, 0), lMesh->GetNormals()[1]);
     EXPECT_EQ(nullptr, lMesh->GetTextureUV());
-    // Before any textured material the texture vertices are dropped; the
-    // normals stay.
+    // Texture vertices are read without any material: one UV per control
+    // point, as the corners name them.
     lMesh = lRead.Mesh("uv");
     ASSERT_NE(nullptr, lMesh);
-    EXPECT_EQ(nullptr, lMesh->GetTextureUV());
-    EXPECT_EQ(3, lMesh->GetControlPointsCount());
+    ASSERT_NE(nullptr, lMesh->GetTextureUV());
+    ASSERT_EQ(3, lMesh->GetControlPointsCount());
+    EXPECT_EQ(KVynVector2(0.5, 0.25), lMesh->GetTextureUV()[0]);
+    EXPECT_EQ(KVynVector2(0.75, 0), lMesh->GetTextureUV()[1]);
+    EXPECT_EQ(KVynVector2(0.5, 0.25), lMesh->GetTextureUV()[2]);
     EXPECT_EQ("0 1 2", Polygon(*lMesh, 0));
     EXPECT_EQ(KVynVector4(0, 0, 2, 0), lMesh->GetNormals()[0]);
     EXPECT_EQ(KVynVector4(1, 0, 0, 0), lMesh->GetNormals()[1]);
@@ -359,7 +364,9 @@ TEST(ObjReaderLibraries, MaterialsTexturesAndWarnings) {
     EXPECT_EQ(0.0, lEmpty->GetDefaultAlpha());
     KVynTexture* lBrickTexture = lPlate->GetTexture(1, 0);
     EXPECT_STREQ("Texture::brick", lBrickTexture->GetName());
-    EXPECT_STREQ("brick.png", lBrickTexture->GetFileName());
+    // Named through the library's folder; the name as written is kept too.
+    EXPECT_EQ(vyntest::DataPath("obj/brick.png"), lBrickTexture->GetFileName());
+    EXPECT_STREQ("brick.png", lBrickTexture->GetRelativeFileName());
     int const* lTextures = lPlate->GetTextureIndices();
     ASSERT_NE(nullptr, lTextures);
     EXPECT_EQ(0, lTextures[0]);
@@ -501,7 +508,7 @@ TEST(ObjReaderLibraries, TextureOptionsStayInTheFileName) {
     KVynMesh* lMesh = lRead.Mesh("default");
     ASSERT_NE(nullptr, lMesh);
     ASSERT_EQ(1, lMesh->GetTextureCount(0));
-    EXPECT_STREQ("-s 2 2 1  my texture.png", lMesh->GetTexture(0, 0)->GetFileName());
+    EXPECT_EQ(lDir.File("-s 2 2 1  my texture.png"), lMesh->GetTexture(0, 0)->GetFileName());
     // Every face textured: no "_empty_".
     EXPECT_STREQ("Texture::m", lMesh->GetTexture(0, 0)->GetName());
 }
