@@ -60,6 +60,7 @@ KVynReaderDxf::KVynReaderDxf(KVynSdkManager& pManager)
       mNestedCopies(0),
       mSkippedInserts(0),
       mSkippedReadInserts(0),
+      mDroppedNodes(0),
       mCommaNumbers(0),
       mPairLimit(0),
       mStopLimit(UINT64_MAX),
@@ -160,6 +161,7 @@ bool KVynReaderDxf::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     mNestedCopies = 0;
     mSkippedInserts = 0;
     mSkippedReadInserts = 0;
+    mDroppedNodes = 0;
     mCommaNumbers = 0;
     mSkippedKinds.clear();
     mSkippedAt.clear();
@@ -303,6 +305,12 @@ void KVynReaderDxf::ReportCounts() {
         mMessage += lNumber;
         mMessage += " copies inside blocks)\n";
     }
+    if (mDroppedNodes > 0) {
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mDroppedNodes));
+        mMessage += "Block copies the scene refused were dropped: ";
+        mMessage += lNumber;
+        mMessage += "\n";
+    }
     if (mSkippedReadInserts > 0) {
         snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mSkippedReadInserts));
         mMessage += "Block insertions past the reading the file's size allows added nothing: ";
@@ -363,7 +371,7 @@ bool KVynReaderDxf::ReadEntities(KVynNode* pParent) {
         int lKind = lValue.Is("LINE") ? 0 : lValue.Is("3DFACE") ? 1 : lValue.Is("POLYLINE") ? 2 : -1;
         if (lKind >= 0) {
             KName lName(lKind == 0 ? "LINE" : lKind == 1 ? "3DFACE" : "POLYLINE");
-            mRenamingStrategy.Rename(lName);
+            RenameUnique(lName);
             KVynNode* lNode = mManager.CreateKVynNode(lName.GetCurrentName());
             if (!lNode) return false;
             KVynMesh* lMesh = lKind == 0 ? ReadLine() : lKind == 1 ? Read3DFace() : ReadPolyline();
@@ -445,7 +453,7 @@ bool KVynReaderDxf::ReadEntitiesByLayer(KVynNode* pParent) {
             KVynMesh* lMesh = CreateMeshFromArrays(*lLists);
             if (!lMesh) continue;
             KName lName(lLayerName);
-            mRenamingStrategy.Rename(lName);
+            RenameUnique(lName);
             KVynNode* lNode = mManager.CreateKVynNode(lName.GetCurrentName());
             if (!lNode) {
                 mManager.DestroyKVynNodeAttribute(lMesh);
@@ -471,7 +479,7 @@ bool KVynReaderDxf::ReadInsert(KVynNode* pParent) {
     if (!ReadInsertTarget(lInsert, false)) return false;
     if (lInsert.mBlock >= 0) {
         KName lName(lInsert.mName);
-        mRenamingStrategy.Rename(lName);
+        RenameUnique(lName);
         mPairs.Seek(lInsert.mBody);
         ReadBlock(pParent, lName.GetCurrentName(), lInsert.mPlacement, false, lInsert.mBlock);
     }
@@ -629,7 +637,7 @@ bool KVynReaderDxf::ReadBlock(KVynNode* pParent, char const* pName, double const
             if (!ReadInsertTarget(lInsert, lFrame.mBlock >= 0)) continue;
             if (lInsert.mBlock < 0) continue;
             KName lName(lInsert.mName);
-            mRenamingStrategy.Rename(lName);
+            RenameUnique(lName);
             KVynNode* lInsertParent = lFrame.mTopLevel ? lFrame.mParent : lFrame.mNode;
             // lFrame is not used past this point: Push may move the frames.
             if (Push(lInsertParent, lName.GetCurrentName(), lInsert.mPlacement, false, lInsert.mBlock, lInsert.mEnd)) {
@@ -661,7 +669,20 @@ void KVynReaderDxf::FinishBlock(KBlockFrame& pFrame) {
     if (p[3] != 1.0 || p[4] != 1.0 || p[5] != 1.0) lNode->SetDefaultS(KVynVector4(p[3], p[5], p[4], 1.0));
     if (p[6] != 0.0) lNode->SetDefaultR(KVynVector4(0.0, p[6], 0.0, 0.0));
     if (p[0] != 0.0 || p[1] != 0.0 || p[2] != 0.0) lNode->SetDefaultT(KVynVector4(p[0], p[2], -p[1], 0.0));
-    pFrame.mParent->AddChild(lNode);
+    if (!pFrame.mParent->AddChild(lNode)) {
+        mManager.DestroyKVynNode(lNode, true);
+        ++mDroppedNodes;
+    }
+}
+
+void KVynReaderDxf::RenameUnique(KName& pName) {
+    // A number appended may give a name the file uses as well ("B1" once
+    // more is "B11", the name of another block): the result is renamed in
+    // turn until no node of the read carries it, since a scene refuses a
+    // subtree whose names clash.
+    if (!mRenamingStrategy.Rename(pName)) return;
+    while (mRenamingStrategy.Rename(pName)) {
+    }
 }
 
 bool KVynReaderDxf::FindBlock(KVynDxfWord const& pName, int& pBlock) {

@@ -33,6 +33,8 @@
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynreader.h"
 
+class KName;
+
 namespace vynsdk_400 {
 
 class KVynColor;
@@ -114,6 +116,8 @@ private:
     bool ReadSections(KVynNode* pParent);
     // The counted warnings of one read, appended to the message text.
     void ReportCounts();
+    // The name made unique among the nodes of the reads so far.
+    void RenameUnique(KName& pName);
 
     // ---- Sections
     bool ReadTables();
@@ -201,6 +205,7 @@ private:
     uint64_t mNestedCopies;    // the copies they added
     uint64_t mSkippedInserts;  // INSERTs past the copy budget, which added nothing
     uint64_t mSkippedReadInserts;  // INSERTs past mPairLimit, likewise
+    uint64_t mDroppedNodes;        // block nodes the scene refused
     uint64_t mCommaNumbers;    // numbers read with a decimal comma
     bool mSawSection;
     // Entities of other kinds by kind name, and where each was met.
