@@ -153,6 +153,17 @@ int KVynReaderObj::SwapArrayIndex(int pIndex, int pRows, int pColumns) {
 
 // ---- Reading
 
+void KVynReaderObj::NoteUnsupported(char const* pKeyword, char const* pKeywordEnd) {
+    // Counted by keyword for one line at the end; a file naming endless
+    // keywords keeps a bounded list.
+    size_t const kKindLimit = 64;
+    size_t const kKeywordLimit = 20;
+    size_t const lLength = static_cast<size_t>(pKeywordEnd - pKeyword);
+    std::string lKind(pKeyword, lLength < kKeywordLimit ? lLength : kKeywordLimit);
+    if (mUnsupported.size() >= kKindLimit && mUnsupported.find(lKind) == mUnsupported.end()) lKind = "others";
+    ++mUnsupported[lKind];
+}
+
 void KVynReaderObj::ResetReadState() {
     DeleteObjMeshes();
     mMaterialCache.Clear();
@@ -176,6 +187,7 @@ void KVynReaderObj::ResetReadState() {
     mEmptyTexture = nullptr;
     mSkippedFaces = mDroppedCorners = mIgnoredIndexes = mDroppedSurfaces = 0;
     mGroupRecordBytes = 0;
+    mUnsupported.clear();
 }
 
 bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
@@ -218,6 +230,16 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     } else {
         DeleteObjMeshes();
         mError.SetLastErrorID(eFileCorrupted);
+    }
+    if (!mUnsupported.empty()) {
+        int64_t lTotal = 0;
+        std::string lKinds;
+        for (auto const& lKind : mUnsupported) {
+            lTotal += lKind.second;
+            lKinds += lKinds.empty() ? " (" : ", ";
+            lKinds += std::to_string(lKind.second) + " " + lKind.first;
+        }
+        mMessage += ("Statements of kinds not read were skipped: " + std::to_string(lTotal) + lKinds + ")\n").c_str();
     }
     AppendCount(mMessage, "Faces with fewer than 3 usable vertices skipped: ", mSkippedFaces);
     AppendCount(mMessage, "Face vertices out of range dropped: ", mDroppedCorners);
@@ -348,9 +370,7 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     if (Is(pKeyword, pKeywordEnd, "cstype") || Is(pKeyword, pKeywordEnd, "deg") || Is(pKeyword, pKeywordEnd, "step") ||
         Is(pKeyword, pKeywordEnd, "curv") || Is(pKeyword, pKeywordEnd, "curv2") || Is(pKeyword, pKeywordEnd, "surf"))
         return HandleFreeForm(pScene, pKeyword, pKeywordEnd, pRest, pRestEnd);
-    mMessage += "Object not supported : ";
-    mMessage += KString(pKeyword, static_cast<unsigned int>(lLength));
-    mMessage += "\n";
+    NoteUnsupported(pKeyword, pKeywordEnd);
     return true;
 }
 

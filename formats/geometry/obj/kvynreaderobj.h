@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,6 +89,8 @@ private:
     void HandleGroup(char const* pRest, char const* pRestEnd);
     void HandleFace(char const* pRest, char const* pRestEnd);
     bool ParseObjFace(KObjFace& pFace, char const* pRest, char const* pRestEnd);
+    // Counts a statement of a kind the reader does not read.
+    void NoteUnsupported(char const* pKeyword, char const* pKeywordEnd);
     // Counts a statement that ends the read and says why.
     bool FailStatement(char const* pKeyword, char const* pKeywordEnd);
 
@@ -162,6 +165,8 @@ private:
     int64_t mIgnoredIndexes;
     int64_t mDroppedSurfaces;
     int64_t mGroupRecordBytes;
+    // Statements not read, by keyword.
+    std::map<std::string, int64_t> mUnsupported;
     // FillNormals' vertex index, reused by every smoothing group: an entry
     // is valid while its stamp is the group's.
     // The control point numbering, one group at a time.

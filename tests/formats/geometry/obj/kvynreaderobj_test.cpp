@@ -149,9 +149,9 @@ TEST(ObjReaderStatements, Table) {
         {"first blank only", t + "g a b c\nf 1 2 3\n", true, "a_b c", "a_b c", "0 1 2", ""},
         {"empty group", t + "g x\ng\nf 1 2 3\n", true, "default", "default", "0 1 2", ""},
         {"capitals", t + "G x\nV 1 2 3\nf 1 2 3\n", true, "default", "default", "0 1 2",
-         "Object not supported : G\nObject not supported : V\n"},
+         "Statements of kinds not read were skipped: 2 (1 G, 1 V)\n"},
         {"long keyword", t + "abcdefghijklmnopqrstuvwxyz 1\nf 1 2 3\n", true, "default", "default", "0 1 2",
-         "Object not supported : abcdefghijklmnopqrst\n"},
+         "Statements of kinds not read were skipped: 1 (1 abcdefghijklmnopqrst)\n"},
         {"one group any case", t + "g Arm\nf 1 2 3\ng arm\nf 3 2 1\n", true, "Arm", "Arm", "0 1 2|3 4 5", ""},
         {"groups sorted", t + "g b\nf 1 2 3\ng C\nf 1 2 3\ng a\nf 1 2 3\n", true, "a b C", "b", "0 1 2", ""},
         {"smoothing reorders",
@@ -337,7 +337,7 @@ TEST(ObjReaderLibraries, MaterialsTexturesAndWarnings) {
     ObjRead lRead;
     lRead.ReadFile(vyntest::DataPath("obj/textured.obj"));
     ASSERT_TRUE(lRead.mResult);
-    EXPECT_EQ("Object not supported : l\n", lRead.mMessage);
+    EXPECT_EQ("Statements of kinds not read were skipped: 1 (1 l)\n", lRead.mMessage);
     EXPECT_EQ("plate Post", lRead.ChildNames());
     EXPECT_EQ("", lRead.Check());
 
