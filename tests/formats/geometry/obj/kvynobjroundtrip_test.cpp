@@ -204,6 +204,9 @@ TEST(ObjRoundTripTable, WhatTheFileHoldsComesBack) {
         // Builds the scene to write; pExpected, when the case makes one, is
         // what must be read back instead.
         std::function<void(ObjRoundTripCase&, KVynScene*& pExpected)> mBuild;
+        // The "vt" lines the file holds: one per UV, however many corners
+        // share it.
+        int mTextureVertices = 0;
     };
     Case const kCases[] = {
         {"textured faces sharing points keep one UV per point",
@@ -211,18 +214,21 @@ TEST(ObjRoundTripTable, WhatTheFileHoldsComesBack) {
              KVynMaterial* lMaterial = c.Material("Brick", 0.5, 0.25, 0);
              c.MeshNode("Wall", kQuadPoints, {{{0, 1, 2, 3}, 0, 0}, {{1, 4, 2}, 0, 0}}, {lMaterial},
                         {c.Texture("Brick", "brick.png")}, true);
-         }},
+         },
+         5},
         {"two textures by polygon with their file names",
          [&](ObjRoundTripCase& c, KVynScene*&) {
              KVynMaterial* lBrick = c.Material("Brick", 0.5, 0.25, 0);
              KVynMaterial* lWood = c.Material("Wood", 0.25, 0.5, 0);
              c.MeshNode("Panel", kQuadPoints, {{{0, 1, 2, 3}, 0, 0}, {{1, 4, 2}, 1, 1}}, {lBrick, lWood},
                         {c.Texture("Brick", "brick.png"), c.Texture("Wood", "wood grain.jpg")}, true);
-         }},
+         },
+         5},
         {"UVs without any material",
          [&](ObjRoundTripCase& c, KVynScene*&) {
              c.MeshNode("Bare", kQuadPoints, {{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}, {}, {}, true);
-         }},
+         },
+         5},
         {"vertex colours",
          [&](ObjRoundTripCase& c, KVynScene*&) {
              KVynNode* lNode = c.MeshNode("Painted", kQuadPoints, {{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}, {},
@@ -273,6 +279,10 @@ TEST(ObjRoundTripTable, WhatTheFileHoldsComesBack) {
         KVynScene* lExpected = nullptr;
         lCase.mBuild(lRun, lExpected);
         lRun.ExpectRoundTrip(lExpected);
+        std::string const lText = vyntest::ReadText(lRun.mDir.File("round.obj"));
+        int lTextureVertices = 0;
+        for (size_t lAt = 0; (lAt = lText.find("\nvt ", lAt)) != std::string::npos; ++lAt) ++lTextureVertices;
+        EXPECT_EQ(lCase.mTextureVertices, lTextureVertices);
     }
 }
 
