@@ -229,7 +229,15 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
         lLoaded = LoadScene(pScene);
     } else {
         DeleteObjMeshes();
-        mError.SetLastErrorID(eFileCorrupted);
+        // The cause is the message's last line; a failed read leaves the
+        // scene as a failed import does: cleared, surfaces read before the
+        // fault too.
+        std::string lCause = mMessage.Buffer();
+        while (!lCause.empty() && lCause.back() == '\n') lCause.pop_back();
+        size_t const lLastLine = lCause.rfind('\n');
+        if (lLastLine != std::string::npos) lCause.erase(0, lLastLine + 1);
+        mError.SetLastError(eFileCorrupted, (lCause + ": " + mPath.Buffer()).c_str());
+        pScene.Clear();
     }
     if (!mUnsupported.empty()) {
         int64_t lTotal = 0;
@@ -362,7 +370,8 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     }
     if (Is(pKeyword, pKeywordEnd, "mtllib")) {
         mLibraryFlag = true;
-        if (!OpenLibrary(pRest, pRestEnd)) mMessage += "Unable to load material library\n";
+        // Each library that cannot be read is named in the message.
+        OpenLibrary(pRest, pRestEnd);
         return true;
     }
     if (Is(pKeyword, pKeywordEnd, "mg") || Is(pKeyword, pKeywordEnd, "o") || Is(pKeyword, pKeywordEnd, "bmat"))
@@ -467,8 +476,14 @@ bool KVynReaderObj::OpenLibrary(char const* pRest, char const* pRestEnd) {
         // holds has nothing to do with the file.
         KString const lFull = KObjMaterialLibrary_ResolveName(lDirectory, lName.c_str());
         bool const lOpened = lFull.IsOK() && mLibraries.Add(lFull);
-        if (!lOpened) lAll = false;
+        if (!lOpened) {
+            lAll = false;
+            mMessage += "Unable to load material library ";
+            mMessage += lFull.IsOK() ? lFull.ToChars() : lName.c_str();
+            mMessage += "\n";
+        }
     }
+    if (!lAny) mMessage += "Unable to load material library\n";
     return lAny && lAll;
 }
 

@@ -95,6 +95,8 @@ private:
     bool FailStatement(char const* pKeyword, char const* pKeywordEnd);
 
     // ---- Material libraries
+    // Opens each library named; false when one could not be (each is named
+    // in the message, with the path tried).
     bool OpenLibrary(char const* pRest, char const* pRestEnd);
     void CloseMtlLibrary();
     bool ReadMaterial(char const* pName, KVynMaterial*& pMaterial, KVynTexture*& pTexture);

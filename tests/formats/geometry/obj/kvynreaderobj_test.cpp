@@ -323,7 +323,9 @@ TEST(ObjReaderBadInput, LibraryNamingAFifoIsNotOpened) {
     lRead.ReadFile(lPath);
     alarm(0);
     EXPECT_TRUE(lRead.mResult);
-    EXPECT_EQ("Unable to load material library\nUnable to read material \"red\" in .mtl file\n", lRead.mMessage);
+    EXPECT_EQ("Unable to load material library " + lDir.File("fifo.mtl") +
+                  "\nUnable to read material \"red\" in .mtl file\n",
+              lRead.mMessage);
     KVynMesh* lMesh = lRead.Mesh("default");
     ASSERT_NE(nullptr, lMesh);
     // The empty material of that name is still the polygon's.
@@ -424,7 +426,7 @@ TEST(ObjReaderLibraries, Table) {
     double const kDefaults = -2.0;
     Case const kCases[] = {
         {"second of two present", "mtllib missing.mtl a.mtl\n" + t + "usemtl red\nf 1 2 3\n",
-         "Unable to load material library\n", 1.0, 1},
+         "Unable to load material library <dir>/missing.mtl\n", 1.0, 1},
         {"named twice", "mtllib a.mtl a.mtl\nmtllib a.mtl\n" + t + "usemtl red\nf 1 2 3\n", "", 1.0, 1},
         {"empty mtllib", "mtllib\n" + t + "usemtl red\nf 1 2 3\n",
          "Unable to load material library\nUnable to read material \"red\" in .mtl file\n", kDefaults, 1},
@@ -444,7 +446,11 @@ TEST(ObjReaderLibraries, Table) {
                           {{"a.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n"},
                            {"b.mtl", "newmtl blue\nKa 0.25 0.25 0.25\nKd 0.25 0 1\n"}});
         ASSERT_TRUE(lRead.mResult);
-        EXPECT_EQ(c.mMessage, lRead.mMessage);
+        // Libraries are named with the path tried.
+        std::string lMessage = lRead.mMessage;
+        for (size_t lAt; (lAt = lMessage.find(lDir.Path())) != std::string::npos;)
+            lMessage.replace(lAt, lDir.Path().size(), "<dir>");
+        EXPECT_EQ(c.mMessage, lMessage);
         KVynMesh* lMesh = lRead.Mesh("default");
         ASSERT_NE(nullptr, lMesh);
         EXPECT_EQ(c.mMaterials, lMesh->GetMaterialCount(0));

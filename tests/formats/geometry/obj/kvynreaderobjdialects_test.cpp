@@ -159,7 +159,10 @@ TEST(ObjReaderDialects, NamesAreResolvedAgainstTheFilesFolder) {
     lRead.ReadFile(lPath);
     ASSERT_EQ(0, chdir(lCurrent));
     ASSERT_TRUE(lRead.mResult) << lRead.mMessage;
-    EXPECT_EQ("Unable to load material library\nUnable to read material \"m\" in .mtl file\n", lRead.mMessage);
+    // The library named with the path tried: beside the OBJ file.
+    EXPECT_EQ("Unable to load material library " + lTree.File("model/cwd.mtl") +
+                  "\nUnable to read material \"m\" in .mtl file\n",
+              lRead.mMessage);
 
     KVynMesh* lCwd = lRead.Mesh("cwd");
     ASSERT_NE(nullptr, lCwd);
@@ -208,6 +211,28 @@ TEST(ObjReaderDialects, ManySmallGroupsCostInProportion) {
         for (int i = 0; i < c.mMeshes; ++i) lPolygons += lScene->GetRootNode()->GetChild(i)->GetMesh()->GetPolygonCount();
         EXPECT_EQ(kGroups, lPolygons);
     }
+}
+
+// A read that fails part way (a surface already made, then a vertex line
+// it cannot read) says where and in which file, and leaves the scene as a
+// failed import does: cleared.
+TEST(ObjReaderDialects, FailedReadSaysWhyAndLeavesTheSceneCleared) {
+    std::string const lText =
+        "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\ncstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\n"
+        "parm u 0 0 1 1\nparm v 0 0 1 1\nend\ng tri\nf 1 2 3\nv 1\n";
+    vyntest::TempDir lDir;
+    ObjRead lRead;
+    objtest::ReadText(lRead, lDir, lText, {}, true);
+    EXPECT_FALSE(lRead.mResult);
+    EXPECT_EQ(KVynReader::eFileCorrupted, lRead.mError);
+    EXPECT_EQ(0, lRead.Root()->GetChildCount());
+    KVynReaderObj lReader(lRead.mManager);
+    ASSERT_TRUE(lReader.FileOpen(lDir.File("input.obj").c_str()));
+    KStreamOptions* lOptions = lReader.GetReadOptions(false);
+    EXPECT_FALSE(lReader.Read(*lRead.mScene, lOptions));
+    lOptions->Destroy(0);
+    EXPECT_EQ("Unable to read \"v\" statement at line 13: " + lDir.File("input.obj"), lReader.GetLastErrorString());
+    EXPECT_EQ(0, lRead.Root()->GetChildCount());
 }
 
 }  // namespace
