@@ -11,7 +11,7 @@ enum : int { kLabelLayer = 0, kLabelBlock = 1, kLabelEntity = 2 };
 
 }  // namespace
 
-KStreamOptionsDxf::KStreamOptionsDxf() : mObjectDerivation(kByLayer) { KStreamOptionsDxf::Reset(); }
+KStreamOptionsDxf::KStreamOptionsDxf() : mObjectDerivation(kByLayer), mBlockCopyBudget(0) { KStreamOptionsDxf::Reset(); }
 
 KStreamOptionsDxf::~KStreamOptionsDxf() = default;
 
@@ -31,12 +31,14 @@ void KStreamOptionsDxf::Reset() {
     SetSlot(kOptionObjectDerivation, 0, kModeImport, kTypeNone, "Object Derivation", kOptionNone);
     SetSlot(kOptionObjectDerivationList, kLabelLayer, kModeImport, kTypeList, "Layer~Block~Entity", kOptionNone);
     mObjectDerivation = kByLayer;
+    mBlockCopyBudget = 0;
 }
 
 KStreamOptionsDxf& KStreamOptionsDxf::operator=(KStreamOptionsDxf const& pOther) {
     if (this == &pOther) return *this;
     KStreamOptionsBase::operator=(pOther);
     mObjectDerivation = pOther.mObjectDerivation;
+    mBlockCopyBudget = pOther.mBlockCopyBudget;
     return *this;
 }
 

@@ -22,10 +22,11 @@ public:
     ~KStreamOptionsDxf() override;
 
     bool Is(int pClassId) const override;
-    // Options 1 to 6 back to their defaults, derivation kByLayer; other slots
+    // Options 1 to 6 back to their defaults, derivation kByLayer, block copy
+    // budget automatic; other slots
     // and the export settings untouched.
     void Reset() override;
-    // The base copy and the derivation.
+    // The base copy, the derivation and the block copy budget.
     KStreamOptionsDxf& operator=(KStreamOptionsDxf const& pOther);
 
     // Stores the derivation and sets option 6 to its label index.
@@ -34,10 +35,22 @@ public:
     // label index, the derivation stored last.
     EObjectDerivation GetObjectDerivation();
 
+    // How many block copies INSERTs inside blocks may add in one read (the
+    // INSERTs of the drawing itself always place theirs): a block placing
+    // copies of another, level after level, grows without end otherwise.
+    // 0, the default, allows kBlockCopyFloor plus one copy per
+    // kBlockCopyBytes bytes of the file. INSERTs past the budget add
+    // nothing, and the read says how many were skipped.
+    void SetBlockCopyBudget(int64_t pCopies) { mBlockCopyBudget = pCopies < 0 ? 0 : pCopies; }
+    int64_t GetBlockCopyBudget() const { return mBlockCopyBudget; }
+    static constexpr int64_t kBlockCopyFloor = 512;
+    static constexpr int64_t kBlockCopyBytes = 32;
+
 private:
     KStreamOptionsDxf(KStreamOptionsDxf const&) = delete;
 
     EObjectDerivation mObjectDerivation;
+    int64_t mBlockCopyBudget;
 };
 
 // A new object owned by the caller (released with Destroy).

@@ -203,8 +203,10 @@ bool KVynDxfPairReader::GetLine(int& pCode, KVynDxfWord& pValue) {
     char const* const lValueStop = mData + lValueEnd;
     while (q < lValueStop && IsBlank(*q)) ++q;
     char const* lWordEnd = q;
-    // A zero byte ends the text of a line, as it does for C strings.
-    while (lWordEnd < lValueStop && !IsBlank(*lWordEnd) && *lWordEnd != '\0') ++lWordEnd;
+    // A zero byte ends the text of a line, as it does for C strings; blanks
+    // inside the value belong to it ("Layer 1"), those after it do not.
+    while (lWordEnd < lValueStop && *lWordEnd != '\0') ++lWordEnd;
+    while (lWordEnd > q && IsBlank(lWordEnd[-1])) --lWordEnd;
     if (lWordEnd > q) {
         size_t lLength = static_cast<size_t>(lWordEnd - q);
         pValue.mText = q;

@@ -5,8 +5,8 @@
 // A pair is a code line and a value line. The code is the line's decimal
 // number; a line without one leaves the code as it was, and a number outside
 // the 32-bit range gives kUnreadableCode, which no reader knows. The value is
-// the value line's first blank-delimited word; a blank value line keeps the
-// previous value.
+// the value line without its leading and trailing blanks (a name may hold
+// blanks inside); a blank value line keeps the previous value.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,7 @@
 
 namespace vynsdk_400 {
 
-// One value word: a view into the reader's text, valid while it is loaded.
+// One value: a view into the reader's text, valid while it is loaded.
 struct KVynDxfWord {
     char const* mText;
     uint32_t mLength;
@@ -48,6 +48,8 @@ public:
     void Release();
     bool IsLoaded() const { return mData != nullptr; }
     size_t GetSize() const { return mSize; }
+    // The text as loaded (null when nothing is).
+    char const* GetData() const { return mData; }
 
     // The next pair; false when the text ends before a value line (a last
     // value line without a line end still counts).

@@ -17,12 +17,9 @@ namespace vynsdk_400 {
 
 namespace {
 
-// What a file may cost in block copies: nodes made by INSERTs (a node weighs
-// tens of kilobytes), and pairs read in all (block bodies are read once per
-// copy). Both grow with the file; the fixed floors keep ordinary drawings
-// clear of them.
-uint64_t const kInsertFloor = 1024;
-uint64_t const kInsertBytesPerCopy = 16;
+// What a file may cost in pairs read in all (block bodies are read once per
+// copy): it grows with the file; the fixed floor keeps ordinary drawings
+// clear of it. The block copies themselves have their budget in the options.
 uint64_t const kPairFloor = 1024u * 1024u;
 uint64_t const kPairsPerByte = 8;
 
@@ -60,6 +57,11 @@ KVynReaderDxf::KVynReaderDxf(KVynSdkManager& pManager)
       mWarnings(0),
       mInsertedBlocks(0),
       mInsertLimit(0),
+      mNestedCopies(0),
+      mSkippedInserts(0),
+      mSkippedReadInserts(0),
+      mDroppedNodes(0),
+      mCommaNumbers(0),
       mPairLimit(0),
       mStopLimit(UINT64_MAX),
       mLastLayerColor(0),
@@ -109,7 +111,8 @@ bool KVynReaderDxf::GetLine(int& pCode, KVynDxfWord& pValue) {
     if (mPairs.GetPairsRead() >= mStopLimit) {
         if (!(mWarnings & kWarnStopped)) {
             Warn(kWarnStopped, "Reading stopped: the file's blocks make it read far more than its size");
-            mError.SetLastErrorID(eFileCorrupted);
+            mError.SetLastError(eFileCorrupted,
+                                (KString("The file's blocks make it read far more than its size: ") + mFileName).Buffer());
         }
         return false;
     }
@@ -147,7 +150,7 @@ bool KVynReaderDxf::Read(KVynScene& pScene, KStreamOptions* pOptions) {
 
     if (!mLoaded) {
         if (!mPairs.Load(mFile)) {
-            mError.SetLastErrorID(eUnidentifiedError);
+            mError.SetLastError(eUnidentifiedError, (KString("Unable to read the file: ") + mFileName).Buffer());
             return false;
         }
         mLoaded = true;
@@ -155,14 +158,26 @@ bool KVynReaderDxf::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     DropVanishedMaterials();
     mWarnings = 0;
     mInsertedBlocks = 0;
+    mNestedCopies = 0;
+    mSkippedInserts = 0;
+    mSkippedReadInserts = 0;
+    mDroppedNodes = 0;
+    mCommaNumbers = 0;
+    mSkippedKinds.clear();
+    mSkippedAt.clear();
     uint64_t const lSize = mPairs.GetSize();
-    mInsertLimit = kInsertFloor + lSize / kInsertBytesPerCopy;
+    int64_t const lBudget = lOptions->GetBlockCopyBudget();
+    mInsertLimit = lBudget > 0 ? static_cast<uint64_t>(lBudget)
+                               : static_cast<uint64_t>(KStreamOptionsDxf::kBlockCopyFloor) +
+                                     lSize / static_cast<uint64_t>(KStreamOptionsDxf::kBlockCopyBytes);
     mPairLimit = mPairs.GetPairsRead() + kPairFloor + lSize * kPairsPerByte;
     mStopLimit = mPairLimit + kPairFloor + lSize * kPairsPerByte;
     mLastLayerValid = false;
 
-    KVynNode* lParent = pScene.GetRootNode();
-    if (mReferenceNode && lParent) {
+    KVynNode* const lRoot = pScene.GetRootNode();
+    if (!lRoot) return false;
+    KVynNode* lParent = lRoot;
+    if (mReferenceNode) {
         KString lName = ExtractFileName(mFileName, false) + "_root";
         KVynNode* lReference = mManager.CreateKVynNode(lName);
         if (lReference) {
@@ -170,13 +185,42 @@ bool KVynReaderDxf::Read(KVynScene& pScene, KStreamOptions* pOptions) {
             lParent = lReference;
         }
     }
-    if (!lParent) return false;
+    mError.ClearLastError();
+    bool const lRead = ReadSections(lParent);
+    ReportCounts();
+    if (!lRead) {
+        // The cause, when nothing more precise was said, is where the text
+        // ended; a failed read leaves the scene as a failed import does:
+        // cleared, its reference node too.
+        if (mError.GetLastErrorID() < 0) {
+            KString lText = mPairs.GetSize() == 0 ? KString("The file is empty: ")
+                            : mSawSection ? KString("The file ends before its drawing does (the ENTITIES section is "
+                                                    "cut short or missing): ")
+                                          : KString("The file holds no DXF section: not a text DXF drawing: ");
+            lText += mFileName;
+            mError.SetLastError(eFileCorrupted, lText.Buffer());
+        }
+        pScene.Clear();
+    }
+    return lRead;
+}
 
+bool KVynReaderDxf::ReadSections(KVynNode* pParent) {
+    mSawSection = false;
+    // The binary form starts with its sentinel line and a control-Z.
+    static char const kBinary[] = "Binary DXF\r\n\x1a";
+    size_t const lHead = mPairs.GetSize() < 64 ? mPairs.GetSize() : 64;
+    if (mPairs.GetData() && memmem(mPairs.GetData(), lHead, kBinary, sizeof kBinary - 1)) {
+        mError.SetLastError(eFileCorrupted,
+                            (KString("Binary DXF drawings are not read (text drawings only): ") + mFileName).Buffer());
+        return false;
+    }
     int lCode = 0;
     KVynDxfWord lValue;
     while (GetLine(lCode, lValue)) {
         if (lValue.Is("EOF")) return true;
         if (lCode != 0 || !lValue.Is("SECTION")) continue;
+        mSawSection = true;
         if (!GetLine(lCode, lValue)) break;
         if (lCode != 2) continue;
         if (lValue.Is("TABLES")) {
@@ -185,14 +229,94 @@ bool KVynReaderDxf::Read(KVynScene& pScene, KStreamOptions* pOptions) {
             mBlocksPosition = mPairs.Tell();
         } else if (lValue.Is("ENTITIES")) {
             switch (mObjectDerivation) {
-                case KStreamOptionsDxf::kByLayer: return ReadEntitiesByLayer(lParent);
-                case KStreamOptionsDxf::kByEntity: return ReadEntities(lParent);
-                case KStreamOptionsDxf::kByBlock: return ReadEntitiesAsBlock(lParent, "ENTITIES");
+                case KStreamOptionsDxf::kByLayer: return ReadEntitiesByLayer(pParent);
+                case KStreamOptionsDxf::kByEntity: return ReadEntities(pParent);
+                case KStreamOptionsDxf::kByBlock: return ReadEntitiesAsBlock(pParent, "ENTITIES");
             }
             return false;
         }
     }
     return false;
+}
+
+bool KVynReaderDxf::ReadNumber(KVynDxfWord const& pWord, double& pValue) {
+    char const* const lComma = static_cast<char const*>(memchr(pWord.mText, ',', pWord.mLength));
+    if (!lComma) return KVynDxfPairReader::ParseDouble(pWord, pValue);
+    // [sign] digits "," digits [exponent], one comma: a decimal comma.
+    char lText[64];
+    size_t const lLength = pWord.mLength;
+    bool lDecimal = lLength < sizeof lText && lComma > pWord.mText && lComma[-1] >= '0' && lComma[-1] <= '9' &&
+                    lComma + 1 < pWord.mText + lLength && lComma[1] >= '0' && lComma[1] <= '9' &&
+                    !memchr(lComma + 1, ',', lLength - static_cast<size_t>(lComma + 1 - pWord.mText));
+    if (!lDecimal) return KVynDxfPairReader::ParseDouble(pWord, pValue);
+    memcpy(lText, pWord.mText, lLength);
+    lText[lLength] = '\0';
+    lText[lComma - pWord.mText] = '.';
+    KVynDxfWord lWord;
+    lWord.mText = lText;
+    lWord.mLength = static_cast<uint32_t>(lLength);
+    if (!KVynDxfPairReader::ParseDouble(lWord, pValue)) return false;
+    ++mCommaNumbers;
+    return true;
+}
+
+void KVynReaderDxf::NoteSkippedEntity(KVynDxfWord const& pKind) {
+    // Structure, not entities: a block or section that never ended.
+    if (pKind.IsEmpty() || pKind.Is("SEQEND") || pKind.Is("EOF") || pKind.Is("SECTION") || pKind.Is("BLOCK")) return;
+    if (!mSkippedAt.insert(mPairs.Tell()).second) return;
+    // A file naming endless kinds keeps a bounded list.
+    size_t const kKindLimit = 64;
+    std::string lKind(pKind.mText, pKind.mLength);
+    if (mSkippedKinds.size() >= kKindLimit && mSkippedKinds.find(lKind) == mSkippedKinds.end()) lKind = "of other kinds";
+    ++mSkippedKinds[lKind];
+}
+
+void KVynReaderDxf::ReportCounts() {
+    char lNumber[32];
+    if (mCommaNumbers > 0) {
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mCommaNumbers));
+        mMessage += "Numbers written with a decimal comma were read with the comma as the decimal point: ";
+        mMessage += lNumber;
+        mMessage += "\n";
+    }
+    if (!mSkippedKinds.empty()) {
+        uint64_t lTotal = 0;
+        KString lKinds;
+        for (auto const& lKind : mSkippedKinds) {
+            lTotal += lKind.second;
+            snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(lKind.second));
+            lKinds += lKinds.IsEmpty() ? " (" : ", ";
+            lKinds += lNumber;
+            lKinds += " ";
+            lKinds += lKind.first.c_str();
+        }
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(lTotal));
+        mMessage += "Entities of kinds the reader does not read were skipped: ";
+        mMessage += lNumber;
+        mMessage += lKinds;
+        mMessage += ")\n";
+    }
+    if (mSkippedInserts > 0) {
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mSkippedInserts));
+        mMessage += "Block insertions past the read's budget added nothing: ";
+        mMessage += lNumber;
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mInsertLimit));
+        mMessage += " (budget ";
+        mMessage += lNumber;
+        mMessage += " copies inside blocks)\n";
+    }
+    if (mDroppedNodes > 0) {
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mDroppedNodes));
+        mMessage += "Block copies the scene refused were dropped: ";
+        mMessage += lNumber;
+        mMessage += "\n";
+    }
+    if (mSkippedReadInserts > 0) {
+        snprintf(lNumber, sizeof lNumber, "%llu", static_cast<unsigned long long>(mSkippedReadInserts));
+        mMessage += "Block insertions past the reading the file's size allows added nothing: ";
+        mMessage += lNumber;
+        mMessage += "\n";
+    }
 }
 
 bool KVynReaderDxf::ReadTables() {
@@ -247,7 +371,7 @@ bool KVynReaderDxf::ReadEntities(KVynNode* pParent) {
         int lKind = lValue.Is("LINE") ? 0 : lValue.Is("3DFACE") ? 1 : lValue.Is("POLYLINE") ? 2 : -1;
         if (lKind >= 0) {
             KName lName(lKind == 0 ? "LINE" : lKind == 1 ? "3DFACE" : "POLYLINE");
-            mRenamingStrategy.Rename(lName);
+            RenameUnique(lName);
             KVynNode* lNode = mManager.CreateKVynNode(lName.GetCurrentName());
             if (!lNode) return false;
             KVynMesh* lMesh = lKind == 0 ? ReadLine() : lKind == 1 ? Read3DFace() : ReadPolyline();
@@ -260,6 +384,8 @@ bool KVynReaderDxf::ReadEntities(KVynNode* pParent) {
             }
         } else if (lValue.Is("INSERT")) {
             ReadInsert(pParent);
+        } else {
+            NoteSkippedEntity(lValue);
         }
     }
     return false;
@@ -313,6 +439,8 @@ bool KVynReaderDxf::ReadEntitiesByLayer(KVynNode* pParent) {
             ReadPolylineBody(lEntity, *ListsOf(lEntity.mLayer), lVertexFollows);
         } else if (lValue.Is("INSERT")) {
             ReadInsert(pParent);
+        } else {
+            NoteSkippedEntity(lValue);
         }
     }
 
@@ -325,7 +453,7 @@ bool KVynReaderDxf::ReadEntitiesByLayer(KVynNode* pParent) {
             KVynMesh* lMesh = CreateMeshFromArrays(*lLists);
             if (!lMesh) continue;
             KName lName(lLayerName);
-            mRenamingStrategy.Rename(lName);
+            RenameUnique(lName);
             KVynNode* lNode = mManager.CreateKVynNode(lName.GetCurrentName());
             if (!lNode) {
                 mManager.DestroyKVynNodeAttribute(lMesh);
@@ -348,10 +476,10 @@ bool KVynReaderDxf::ReadEntitiesAsBlock(KVynNode* pParent, char const* pName) {
 
 bool KVynReaderDxf::ReadInsert(KVynNode* pParent) {
     KInsert lInsert;
-    if (!ReadInsertTarget(lInsert)) return false;
+    if (!ReadInsertTarget(lInsert, false)) return false;
     if (lInsert.mBlock >= 0) {
         KName lName(lInsert.mName);
-        mRenamingStrategy.Rename(lName);
+        RenameUnique(lName);
         mPairs.Seek(lInsert.mBody);
         ReadBlock(pParent, lName.GetCurrentName(), lInsert.mPlacement, false, lInsert.mBlock);
     }
@@ -359,7 +487,7 @@ bool KVynReaderDxf::ReadInsert(KVynNode* pParent) {
     return true;
 }
 
-bool KVynReaderDxf::ReadInsertTarget(KInsert& pInsert) {
+bool KVynReaderDxf::ReadInsertTarget(KInsert& pInsert, bool pNested) {
     pInsert.mBlock = -1;
     double* p = pInsert.mPlacement;
     p[0] = p[1] = p[2] = 0.0;
@@ -379,13 +507,13 @@ bool KVynReaderDxf::ReadInsertTarget(KInsert& pInsert) {
         }
         switch (lCode) {
             case 2: lBlockName = lValue; lHasName = true; break;
-            case 10: KVynDxfPairReader::ParseDouble(lValue, p[0]); break;
-            case 20: KVynDxfPairReader::ParseDouble(lValue, p[1]); break;
-            case 30: KVynDxfPairReader::ParseDouble(lValue, p[2]); break;
-            case 41: KVynDxfPairReader::ParseDouble(lValue, p[3]); break;
-            case 42: KVynDxfPairReader::ParseDouble(lValue, p[4]); break;
-            case 43: KVynDxfPairReader::ParseDouble(lValue, p[5]); break;
-            case 50: KVynDxfPairReader::ParseDouble(lValue, p[6]); break;
+            case 10: ReadNumber(lValue, p[0]); break;
+            case 20: ReadNumber(lValue, p[1]); break;
+            case 30: ReadNumber(lValue, p[2]); break;
+            case 41: ReadNumber(lValue, p[3]); break;
+            case 42: ReadNumber(lValue, p[4]); break;
+            case 43: ReadNumber(lValue, p[5]); break;
+            case 50: ReadNumber(lValue, p[6]); break;
             default: break;
         }
     }
@@ -419,11 +547,16 @@ bool KVynReaderDxf::ReadInsertTarget(KInsert& pInsert) {
         Warn(kWarnSelfInsert, "Blocks inserting themselves were inserted once; the repeats added nothing");
         return true;
     }
-    if (mInsertedBlocks >= mInsertLimit || mPairs.GetPairsRead() >= mPairLimit) {
-        Warn(kWarnInsertLimit, "Block insertions past what the file's size allows were skipped");
+    if (mPairs.GetPairsRead() >= mPairLimit) {
+        ++mSkippedReadInserts;
+        return true;
+    }
+    if (pNested && mNestedCopies >= mInsertLimit) {
+        ++mSkippedInserts;
         return true;
     }
     ++mInsertedBlocks;
+    if (pNested) ++mNestedCopies;
     pInsert.mBlock = lBlock;
     pInsert.mName = lBlockName.ToString();
     pInsert.mBody = lBody;
@@ -501,10 +634,10 @@ bool KVynReaderDxf::ReadBlock(KVynNode* pParent, char const* pName, double const
         } else if (lValue.Is("INSERT")) {
             if (!lFrame.mTopLevel) lFrame.mHasChildren = true;
             KInsert lInsert;
-            if (!ReadInsertTarget(lInsert)) continue;
+            if (!ReadInsertTarget(lInsert, lFrame.mBlock >= 0)) continue;
             if (lInsert.mBlock < 0) continue;
             KName lName(lInsert.mName);
-            mRenamingStrategy.Rename(lName);
+            RenameUnique(lName);
             KVynNode* lInsertParent = lFrame.mTopLevel ? lFrame.mParent : lFrame.mNode;
             // lFrame is not used past this point: Push may move the frames.
             if (Push(lInsertParent, lName.GetCurrentName(), lInsert.mPlacement, false, lInsert.mBlock, lInsert.mEnd)) {
@@ -512,6 +645,8 @@ bool KVynReaderDxf::ReadBlock(KVynNode* pParent, char const* pName, double const
             } else {
                 mPairs.Seek(lInsert.mEnd);
             }
+        } else {
+            NoteSkippedEntity(lValue);
         }
     }
     return true;
@@ -534,7 +669,20 @@ void KVynReaderDxf::FinishBlock(KBlockFrame& pFrame) {
     if (p[3] != 1.0 || p[4] != 1.0 || p[5] != 1.0) lNode->SetDefaultS(KVynVector4(p[3], p[5], p[4], 1.0));
     if (p[6] != 0.0) lNode->SetDefaultR(KVynVector4(0.0, p[6], 0.0, 0.0));
     if (p[0] != 0.0 || p[1] != 0.0 || p[2] != 0.0) lNode->SetDefaultT(KVynVector4(p[0], p[2], -p[1], 0.0));
-    pFrame.mParent->AddChild(lNode);
+    if (!pFrame.mParent->AddChild(lNode)) {
+        mManager.DestroyKVynNode(lNode, true);
+        ++mDroppedNodes;
+    }
+}
+
+void KVynReaderDxf::RenameUnique(KName& pName) {
+    // A number appended may give a name the file uses as well ("B1" once
+    // more is "B11", the name of another block): the result is renamed in
+    // turn until no node of the read carries it, since a scene refuses a
+    // subtree whose names clash.
+    if (!mRenamingStrategy.Rename(pName)) return;
+    while (mRenamingStrategy.Rename(pName)) {
+    }
 }
 
 bool KVynReaderDxf::FindBlock(KVynDxfWord const& pName, int& pBlock) {
@@ -616,9 +764,9 @@ bool KVynReaderDxf::ReadBlockHeader(double& pX, double& pY, double& pZ, int& pFl
         if (!GetLine(lCode, lValue)) return false;
         switch (lCode) {
             case 0: mPairs.Seek(lBefore); return true;
-            case 10: KVynDxfPairReader::ParseDouble(lValue, pX); break;
-            case 20: KVynDxfPairReader::ParseDouble(lValue, pY); break;
-            case 30: KVynDxfPairReader::ParseDouble(lValue, pZ); break;
+            case 10: ReadNumber(lValue, pX); break;
+            case 20: ReadNumber(lValue, pY); break;
+            case 30: ReadNumber(lValue, pZ); break;
             case 70:
                 if (!KVynDxfPairReader::ParseInt(lValue, pFlags)) pFlags = 0;
                 break;

@@ -8,15 +8,19 @@
 // file, and nested INSERTs are followed on an explicit stack: a block that
 // inserts itself, directly or through others, adds nothing at the repeat,
 // and chains of any depth read without recursion. How much block copying a
-// file may cause is bounded by its size; INSERTs past the bound add nothing
-// and the message text says so.
+// file may cause is bounded by a budget (KStreamOptionsDxf, by default in
+// proportion to the file's size); INSERTs past it add nothing and the
+// message text says how many. Entities of other kinds are skipped and
+// counted by kind.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/geometry/dxf/kstreamoptionsdxf.h"
@@ -28,6 +32,8 @@
 #include "kernel/strings/krenamingstrategy.h"
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynreader.h"
+
+class KName;
 
 namespace vynsdk_400 {
 
@@ -100,6 +106,18 @@ private:
 
     bool GetLine(int& pCode, KVynDxfWord& pValue);
     void Warn(EWarning pWarning, char const* pText);
+    // A number as ParseDouble reads it; a word written with a decimal comma
+    // ("-6,5") reads with the comma as the decimal point, and is counted.
+    bool ReadNumber(KVynDxfWord const& pWord, double& pValue);
+    // An entity of a kind the reader does not make geometry of, met at the
+    // current position (counted once however often its block is read).
+    void NoteSkippedEntity(KVynDxfWord const& pKind);
+    // The sections, as Read reads them; Read adds the counts and the cause.
+    bool ReadSections(KVynNode* pParent);
+    // The counted warnings of one read, appended to the message text.
+    void ReportCounts();
+    // The name made unique among the nodes of the reads so far.
+    void RenameUnique(KName& pName);
 
     // ---- Sections
     bool ReadTables();
@@ -116,7 +134,9 @@ private:
     // The INSERT's pairs, then the block looked up and its header read.
     // False at the end of the text; pInsert.mBlock is -1 when nothing is to
     // be added. The position is left at the pair after the INSERT.
-    bool ReadInsertTarget(KInsert& pInsert);
+    // pNested: the INSERT is inside a block being copied, so its copy counts
+    // against the block copy budget.
+    bool ReadInsertTarget(KInsert& pInsert, bool pNested);
     bool FindBlock(KVynDxfWord const& pName, int& pBlock);
     bool ReadBlockHeader(double& pX, double& pY, double& pZ, int& pFlags);
     void IndexBlocks(size_t pFrom);
@@ -181,7 +201,16 @@ private:
     // ---- Per read
     uint32_t mWarnings;
     uint64_t mInsertedBlocks;
-    uint64_t mInsertLimit;
+    uint64_t mInsertLimit;     // block copies INSERTs inside blocks may add
+    uint64_t mNestedCopies;    // the copies they added
+    uint64_t mSkippedInserts;  // INSERTs past the copy budget, which added nothing
+    uint64_t mSkippedReadInserts;  // INSERTs past mPairLimit, likewise
+    uint64_t mDroppedNodes;        // block nodes the scene refused
+    uint64_t mCommaNumbers;    // numbers read with a decimal comma
+    bool mSawSection;
+    // Entities of other kinds by kind name, and where each was met.
+    std::map<std::string, uint64_t> mSkippedKinds;
+    std::unordered_set<size_t> mSkippedAt;
     uint64_t mPairLimit;  // no block copies past this many pairs read
     uint64_t mStopLimit;  // no reading past this many
     KString mLastLayer;       // the layer last looked up and its colour

@@ -116,7 +116,7 @@ bool KVynReaderDxf::ReadEntityPairs(KEntity& pEntity, int pKind) {
         } else if (lCode >= 10 && lCode <= 33) {
             int const lCorner = lCode % 10;
             int const lAxis = lCode / 10 - 1;
-            if (lCorner < lCorners) KVynDxfPairReader::ParseDouble(lValue, pEntity.mPoint[lCorner][lAxis]);
+            if (lCorner < lCorners) ReadNumber(lValue, pEntity.mPoint[lCorner][lAxis]);
         }
     }
     pEntity.mFinite = AllFinite(&pEntity.mPoint[0][0], 3 * lCorners);
@@ -208,9 +208,9 @@ bool KVynReaderDxf::ReadVertex(KPendingLists& pLists, int pBase, int pColor, int
             break;
         }
         switch (lCode) {
-            case 10: KVynDxfPairReader::ParseDouble(lValue, lPosition[0]); break;
-            case 20: KVynDxfPairReader::ParseDouble(lValue, lPosition[1]); break;
-            case 30: KVynDxfPairReader::ParseDouble(lValue, lPosition[2]); break;
+            case 10: ReadNumber(lValue, lPosition[0]); break;
+            case 20: ReadNumber(lValue, lPosition[1]); break;
+            case 30: ReadNumber(lValue, lPosition[2]); break;
             case 62: {
                 int lOwn = 0;
                 if (!KVynDxfPairReader::ParseInt(lValue, lOwn)) lOwn = 0;

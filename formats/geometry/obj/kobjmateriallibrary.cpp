@@ -7,6 +7,7 @@
 #include "attributes/kvyntexture.h"
 #include "formats/geometry/obj/kobjlinereader.h"
 #include "formats/geometry/obj/kobjtext.h"
+#include "kernel/io/kpath.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
@@ -24,6 +25,12 @@ bool ReadColor(char const* pRest, char const* pRestEnd, KVynColor& pColor) {
 }
 
 }  // namespace
+
+KString KObjMaterialLibrary_ResolveName(char const* pDirectory, char const* pName) {
+    if (!pName) return KString();
+    if (!pDirectory || !*pDirectory || !GetIsRelativePath(pName)) return KString(pName);
+    return MakeFullPath(pDirectory, pName);
+}
 
 KObjMaterialLibrary::KObjMaterialLibrary() {}
 
@@ -49,6 +56,7 @@ bool KObjMaterialLibrary::Add(char const* pPath) {
     Library& lLibrary = mLibraries.back();
     lLibrary.mDevice = lDevice;
     lLibrary.mInode = lInode;
+    lLibrary.mDirectory = ExtractDirectoryFromFilePath(pPath).ToChars();
 
     KObjLineReader lReader;
     lReader.Attach(lFile);
@@ -91,7 +99,8 @@ bool KObjMaterialLibrary::Apply(char const* pName, KVynSdkManager& pManager, KVy
     if (lFound == mBlocks.end()) return false;
     int64_t lIllumination = 2;
     for (Block const& lBlock : lFound->second) {
-        std::string const& lText = mLibraries[lBlock.mLibrary].mText;
+        Library const& lLibrary = mLibraries[lBlock.mLibrary];
+        std::string const& lText = lLibrary.mText;
         char const* lAt = lText.data() + lBlock.mBegin;
         char const* const lEnd = lText.data() + lBlock.mEnd;
         while (lAt < lEnd) {
@@ -122,7 +131,11 @@ bool KObjMaterialLibrary::Apply(char const* pName, KVynSdkManager& pManager, KVy
                 // The whole rest, options included, is the file name.
                 std::string const lFileName(lRest, lRestEnd);
                 if (!pTexture) pTexture = pManager.CreateKVynTexture(pName);
-                if (pTexture) pTexture->SetFileName(lFileName.c_str());
+                if (pTexture) {
+                    KString const lPath = KObjMaterialLibrary_ResolveName(lLibrary.mDirectory.c_str(), lFileName.c_str());
+                    pTexture->SetFileName(lPath.ToChars());
+                    pTexture->SetRelativeFileName(lFileName.c_str());
+                }
             }
         }
     }

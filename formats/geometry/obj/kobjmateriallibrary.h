@@ -11,11 +11,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/strings/kstring.h"
+
 namespace vynsdk_400 {
 
 class KVynMaterial;
 class KVynSdkManager;
 class KVynTexture;
+
+// A name a file gives, as the reader opens it: an absolute name as it is, a
+// relative one joined to the file's folder (as it is when the folder is the
+// working directory, pDirectory empty). Climbing out of the folder stays
+// allowed: shared asset folders are common.
+KString KObjMaterialLibrary_ResolveName(char const* pDirectory, char const* pName);
 
 class KObjMaterialLibrary {
 public:
@@ -34,7 +42,9 @@ public:
     // Applies every block of that name, libraries in the order added and
     // blocks in file order, to the material: colours, shininess, opacity
     // and, at "map_Kd", a texture named after the material, created through
-    // the manager once and kept in pTexture. False when no block has the
+    // the manager once and kept in pTexture. A relative texture name is
+    // resolved against its library's folder (never the working directory)
+    // and kept as written as the texture's relative name. False when no block has the
     // name (nothing changed then).
     bool Apply(char const* pName, KVynSdkManager& pManager, KVynMaterial& pMaterial, KVynTexture*& pTexture) const;
 
@@ -45,6 +55,9 @@ private:
     struct Library {
         uint64_t mDevice;
         uint64_t mInode;
+        // The folder relative texture names are resolved against; empty
+        // for a library named without one.
+        std::string mDirectory;
         // The lines, each ended by "\n" whatever ended it in the file.
         std::string mText;
     };

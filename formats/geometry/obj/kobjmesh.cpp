@@ -39,6 +39,17 @@ KObjMesh::KObjMesh()
 
 KObjMesh::~KObjMesh() {}
 
+int64_t KObjMesh::GetRecordBytes() const {
+    int64_t lBytes = 0;
+    for (auto const& lPair : mGroups) {
+        KSmoothingGroup const& lGroup = lPair.second;
+        lBytes += static_cast<int64_t>(sizeof lPair) +
+                  static_cast<int64_t>(lGroup.mFaces.GetCapacity()) * lGroup.mFaces.GetItemSize() +
+                  static_cast<int64_t>(lGroup.mCorners.GetCapacity()) * lGroup.mCorners.GetItemSize();
+    }
+    return lBytes;
+}
+
 bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
     if (!mLastGroup || mLastNumber != pSmoothingGroup) {
         mLastGroup = &mGroups[pSmoothingGroup];

@@ -74,12 +74,14 @@ public:
         bool mAllNormals;
         bool mTextured;
     };
-    // Runs grow through realloc, which moves large blocks without copying
-    // them page by page.
+    // Runs start small (a file may hold thousands of one-face groups) and
+    // grow geometrically through realloc, which moves large blocks without
+    // copying them page by page.
     struct KSmoothingGroup {
-        KArrayTemplate<KFaceRecord> mFaces{4096};
-        KArrayTemplate<KIndexGroup> mCorners{4096};
+        KArrayTemplate<KFaceRecord> mFaces{kFirstBlock};
+        KArrayTemplate<KIndexGroup> mCorners{kFirstBlock};
     };
+    static constexpr int kFirstBlock = 4;
     // Ascending smoothing group numbers.
     typedef std::map<int32_t, KSmoothingGroup> KSmoothingGroups;
 
@@ -100,6 +102,8 @@ public:
     bool HasTextureVertices() const { return mAnyTextureVertex; }
     int GetFaceCount() const { return mFaceCount; }
     int64_t GetCornerCount() const { return mCornerCount; }
+    // Bytes the runs hold now, reserved room included.
+    int64_t GetRecordBytes() const;
 
 private:
     KObjMesh(KObjMesh const&) = delete;

@@ -72,6 +72,7 @@ KVynReaderObj::KVynReaderObj(KVynSdkManager& pManager)
       mDroppedCorners(0),
       mIgnoredIndexes(0),
       mDroppedSurfaces(0),
+      mGroupRecordBytes(0),
       mStamp(0) {
     mMaterialSlots.push_back(KMaterialSlot(nullptr, nullptr));
 }
@@ -152,6 +153,17 @@ int KVynReaderObj::SwapArrayIndex(int pIndex, int pRows, int pColumns) {
 
 // ---- Reading
 
+void KVynReaderObj::NoteUnsupported(char const* pKeyword, char const* pKeywordEnd) {
+    // Counted by keyword for one line at the end; a file naming endless
+    // keywords keeps a bounded list.
+    size_t const kKindLimit = 64;
+    size_t const kKeywordLimit = 20;
+    size_t const lLength = static_cast<size_t>(pKeywordEnd - pKeyword);
+    std::string lKind(pKeyword, lLength < kKeywordLimit ? lLength : kKeywordLimit);
+    if (mUnsupported.size() >= kKindLimit && mUnsupported.find(lKind) == mUnsupported.end()) lKind = "others";
+    ++mUnsupported[lKind];
+}
+
 void KVynReaderObj::ResetReadState() {
     DeleteObjMeshes();
     mMaterialCache.Clear();
@@ -160,6 +172,7 @@ void KVynReaderObj::ResetReadState() {
     mVertices.Clear();
     mTextureVertices.Clear();
     mNormals.Clear();
+    mVertexColors.clear();
     mLibraryFlag = false;
     mTexturedFlag = false;
     mGroupName = "default";
@@ -173,6 +186,8 @@ void KVynReaderObj::ResetReadState() {
     mDefaultMaterial = nullptr;
     mEmptyTexture = nullptr;
     mSkippedFaces = mDroppedCorners = mIgnoredIndexes = mDroppedSurfaces = 0;
+    mGroupRecordBytes = 0;
+    mUnsupported.clear();
 }
 
 bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
@@ -204,13 +219,35 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
         lRead = false;
     }
     CloseMtlLibrary();
+    for (int i = 0; i < mGroups.GetCount(); ++i) {
+        KObjMesh const* lObjMesh = reinterpret_cast<KObjMesh const*>(mGroups.GetFromIndex(i));
+        if (lObjMesh) mGroupRecordBytes += lObjMesh->GetRecordBytes();
+    }
 
     bool lLoaded = false;
     if (lRead) {
         lLoaded = LoadScene(pScene);
     } else {
         DeleteObjMeshes();
-        mError.SetLastErrorID(eFileCorrupted);
+        // The cause is the message's last line; a failed read leaves the
+        // scene as a failed import does: cleared, surfaces read before the
+        // fault too.
+        std::string lCause = mMessage.Buffer();
+        while (!lCause.empty() && lCause.back() == '\n') lCause.pop_back();
+        size_t const lLastLine = lCause.rfind('\n');
+        if (lLastLine != std::string::npos) lCause.erase(0, lLastLine + 1);
+        mError.SetLastError(eFileCorrupted, (lCause + ": " + mPath.Buffer()).c_str());
+        pScene.Clear();
+    }
+    if (!mUnsupported.empty()) {
+        int64_t lTotal = 0;
+        std::string lKinds;
+        for (auto const& lKind : mUnsupported) {
+            lTotal += lKind.second;
+            lKinds += lKinds.empty() ? " (" : ", ";
+            lKinds += std::to_string(lKind.second) + " " + lKind.first;
+        }
+        mMessage += ("Statements of kinds not read were skipped: " + std::to_string(lTotal) + lKinds + ")\n").c_str();
     }
     AppendCount(mMessage, "Faces with fewer than 3 usable vertices skipped: ", mSkippedFaces);
     AppendCount(mMessage, "Face vertices out of range dropped: ", mDroppedCorners);
@@ -221,6 +258,7 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     mVertices.Clear();
     mTextureVertices.Clear();
     mNormals.Clear();
+    std::vector<KVynColor>().swap(mVertexColors);
     std::vector<uint32_t>().swap(mVertexStamp);
     std::vector<int32_t>().swap(mVertexEntry);
     mJoined.clear();
@@ -274,11 +312,19 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     size_t const lLength = static_cast<size_t>(pKeywordEnd - pKeyword);
     char const lFirst = *pKeyword;
     if (lFirst == '#') return true;
-    double lValues[4];
+    double lValues[7];
     if (lLength == 1 && lFirst == 'v') {
-        int const lCount = ReadNumbers(pRest, pRestEnd, lValues, 4);
+        int const lCount = ReadNumbers(pRest, pRestEnd, lValues, 7);
         if (lCount < 3) return FailStatement(pKeyword, pKeywordEnd);
-        mVertices.Add(KVynVector4(lValues[0], lValues[1], lValues[2], lCount == 4 ? lValues[3] : 1.0));
+        // "x y z r g b" (or with w, "x y z w r g b") carries a colour.
+        bool const lColored = lCount >= 6;
+        double const* const lColor = lValues + (lCount == 7 ? 4 : 3);
+        mVertices.Add(KVynVector4(lValues[0], lValues[1], lValues[2], lCount == 4 || lCount == 7 ? lValues[3] : 1.0));
+        if (lColored || !mVertexColors.empty()) {
+            // Vertices before the first colour are white.
+            mVertexColors.resize(static_cast<size_t>(mVertices.GetCount()), KVynColor(1.0, 1.0, 1.0, 1.0));
+            if (lColored) mVertexColors.back() = KVynColor(lColor[0], lColor[1], lColor[2], 1.0);
+        }
         return true;
     }
     if (lLength == 1 && lFirst == 'f') {
@@ -324,7 +370,8 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     }
     if (Is(pKeyword, pKeywordEnd, "mtllib")) {
         mLibraryFlag = true;
-        if (!OpenLibrary(pRest, pRestEnd)) mMessage += "Unable to load material library\n";
+        // Each library that cannot be read is named in the message.
+        OpenLibrary(pRest, pRestEnd);
         return true;
     }
     if (Is(pKeyword, pKeywordEnd, "mg") || Is(pKeyword, pKeywordEnd, "o") || Is(pKeyword, pKeywordEnd, "bmat"))
@@ -332,9 +379,7 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     if (Is(pKeyword, pKeywordEnd, "cstype") || Is(pKeyword, pKeywordEnd, "deg") || Is(pKeyword, pKeywordEnd, "step") ||
         Is(pKeyword, pKeywordEnd, "curv") || Is(pKeyword, pKeywordEnd, "curv2") || Is(pKeyword, pKeywordEnd, "surf"))
         return HandleFreeForm(pScene, pKeyword, pKeywordEnd, pRest, pRestEnd);
-    mMessage += "Object not supported : ";
-    mMessage += KString(pKeyword, static_cast<unsigned int>(lLength));
-    mMessage += "\n";
+    NoteUnsupported(pKeyword, pKeywordEnd);
     return true;
 }
 
@@ -370,7 +415,7 @@ void KVynReaderObj::HandleFace(char const* pRest, char const* pRestEnd) {
 
 bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const* pRestEnd) {
     int64_t const lVertexCount = CountOf(static_cast<size_t>(mVertices.GetCount()));
-    int64_t const lTextureCount = mTexturedFlag ? CountOf(static_cast<size_t>(mTextureVertices.GetCount())) : 0;
+    int64_t const lTextureCount = CountOf(static_cast<size_t>(mTextureVertices.GetCount()));
     int64_t const lNormalCount = CountOf(static_cast<size_t>(mNormals.GetCount()));
     int lWords = 0;
     int64_t lDropped = 0;
@@ -383,8 +428,7 @@ bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const*
         if (!ParseVertexGroup(lWord, lWordEnd, lVertex, lTextureVertex, lNormal)) return false;
         KIndexGroup const lGroup(ConvertIndex(lVertex, lVertexCount), ConvertIndex(lTextureVertex, lTextureCount),
                                  ConvertIndex(lNormal, lNormalCount));
-        // Texture vertices before a textured material are dropped by design.
-        if ((lGroup.mTextureVertex < 0 && lTextureVertex != 0 && mTexturedFlag) || (lGroup.mNormal < 0 && lNormal != 0))
+        if ((lGroup.mTextureVertex < 0 && lTextureVertex != 0) || (lGroup.mNormal < 0 && lNormal != 0))
             ++lIgnored;
         if (!pFace.AddVertexGroup(lGroup)) ++lDropped;
     }
@@ -428,16 +472,18 @@ bool KVynReaderObj::OpenLibrary(char const* pRest, char const* pRestEnd) {
     while (KObjText_NextWord(lCursor, pRestEnd, lWord, lWordEnd)) {
         lAny = true;
         std::string const lName(lWord, lWordEnd);
-        // Beside the OBJ file first: a library named relative to it should
-        // not depend on the working directory.
-        bool lOpened = false;
-        if (!lDirectory.IsEmpty()) {
-            KString const lFull = MakeFullPath(lDirectory, lName.c_str());
-            lOpened = lFull.IsOK() && mLibraries.Add(lFull);
+        // Against the OBJ file's folder only: what the working directory
+        // holds has nothing to do with the file.
+        KString const lFull = KObjMaterialLibrary_ResolveName(lDirectory, lName.c_str());
+        bool const lOpened = lFull.IsOK() && mLibraries.Add(lFull);
+        if (!lOpened) {
+            lAll = false;
+            mMessage += "Unable to load material library ";
+            mMessage += lFull.IsOK() ? lFull.ToChars() : lName.c_str();
+            mMessage += "\n";
         }
-        if (!lOpened) lOpened = mLibraries.Add(lName.c_str());
-        if (!lOpened) lAll = false;
     }
+    if (!lAny) mMessage += "Unable to load material library\n";
     return lAny && lAll;
 }
 

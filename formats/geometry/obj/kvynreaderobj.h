@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "formats/geometry/obj/kobjmateriallibrary.h"
 #include "formats/geometry/obj/kobjmesh.h"
 #include "formats/geometry/obj/kobjsurf.h"
+#include "attributes/kvyncolor.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/math/kvynvector2.h"
@@ -58,6 +60,11 @@ public:
     // OBJ v direction, fastest): i / pColumns + pRows * (i mod pColumns).
     static int SwapArrayIndex(int pIndex, int pRows, int pColumns);
 
+    // What the last read's groups held in face and corner records when the
+    // file was parsed, reserved room included: what a file of many small
+    // groups costs before its meshes are made.
+    int64_t GetGroupRecordBytes() const { return mGroupRecordBytes; }
+
 protected:
     // Builds the scene from the groups read; virtual so a benchmark can time
     // it apart from the parsing.
@@ -82,10 +89,14 @@ private:
     void HandleGroup(char const* pRest, char const* pRestEnd);
     void HandleFace(char const* pRest, char const* pRestEnd);
     bool ParseObjFace(KObjFace& pFace, char const* pRest, char const* pRestEnd);
+    // Counts a statement of a kind the reader does not read.
+    void NoteUnsupported(char const* pKeyword, char const* pKeywordEnd);
     // Counts a statement that ends the read and says why.
     bool FailStatement(char const* pKeyword, char const* pKeywordEnd);
 
     // ---- Material libraries
+    // Opens each library named; false when one could not be (each is named
+    // in the message, with the path tried).
     bool OpenLibrary(char const* pRest, char const* pRestEnd);
     void CloseMtlLibrary();
     bool ReadMaterial(char const* pName, KVynMaterial*& pMaterial, KVynTexture*& pTexture);
@@ -128,6 +139,8 @@ private:
     KArrayTemplate<KVynVector4> mVertices;
     KArrayTemplate<KVynVector2> mTextureVertices;
     KArrayTemplate<KVynVector4> mNormals;
+    // One per vertex once some vertex carried a colour; empty before.
+    std::vector<KVynColor> mVertexColors;
 
     // ---- Read state
     KObjLineReader mLines;
@@ -153,6 +166,9 @@ private:
     int64_t mDroppedCorners;
     int64_t mIgnoredIndexes;
     int64_t mDroppedSurfaces;
+    int64_t mGroupRecordBytes;
+    // Statements not read, by keyword.
+    std::map<std::string, int64_t> mUnsupported;
     // FillNormals' vertex index, reused by every smoothing group: an entry
     // is valid while its stamp is the group's.
     // The control point numbering, one group at a time.

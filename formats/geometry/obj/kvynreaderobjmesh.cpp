@@ -207,6 +207,22 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
         mManager.DestroyKVynNodeAttribute(lMesh);
         return nullptr;
     }
+    // Vertex colours by control point, white for vertices without one.
+    KVynColor* lColors = nullptr;
+    if (!mVertexColors.empty() && lLayer) {
+        KVynLayerElementVertexColor* const lColorElement = new KVynLayerElementVertexColor;
+        lColorElement->mappingMode = KVynLayerElement::kByVertice;
+        lColorElement->referenceMode = KVynLayerElement::kDirect;
+        lColorElement->directArray.SetCount(lPointCount);
+        lLayer->SetVertexColors(lColorElement);
+        lColors = lPointCount > 0 && lColorElement->directArray.GetCount() == lPointCount
+                      ? lColorElement->directArray.GetArray()
+                      : nullptr;
+        if (lPointCount > 0 && !lColors) {
+            mManager.DestroyKVynNodeAttribute(lMesh);
+            return nullptr;
+        }
+    }
     for (int32_t n = 0; n < lPointCount; ++n) {
         int32_t lVertex, lNormal, lTextureVertex;
         lTable.GetKey(n, lVertex, lNormal, lTextureVertex);
@@ -214,6 +230,9 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
         lPoints[n] = KVynVector4(lPosition[0], lPosition[1], lPosition[2], 0.0);
         lNormals[n] = mNormals[static_cast<size_t>(lNormal)];
         if (lUVs && lTextureVertex >= 0) lUVs[n] = mTextureVertices[static_cast<size_t>(lTextureVertex)];
+        if (lColors)
+            lColors[n] = static_cast<size_t>(lVertex) < mVertexColors.size() ? mVertexColors[static_cast<size_t>(lVertex)]
+                                                                            : KVynColor(1.0, 1.0, 1.0, 1.0);
     }
 
     // Materials and textures by polygon, each added at its first use.

@@ -60,6 +60,7 @@ bool KVynReaderObj::HandleFreeForm(KVynScene& pScene, char const* pKeyword, char
         return true;
     }
     if (KObjText_Equals(pKeyword, pKeywordEnd, "curv") || KObjText_Equals(pKeyword, pKeywordEnd, "curv2")) {
+        NoteUnsupported(pKeyword, pKeywordEnd);
         SkipToEnd();
         return true;
     }

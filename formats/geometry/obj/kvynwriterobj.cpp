@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "attributes/kvyncolor.h"
 #include "attributes/kvyngeometryconverter.h"
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
@@ -507,7 +508,31 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
         PutDouble(pValue[2]);
         Put("\n");
     };
-    for (int i = 0; i < lPointCount && lPoints; ++i) lPutXYZ("v ", lGlobal.MultT(lPoints[i]));
+    // Colours by control point travel on the "v" lines ("v x y z r g b").
+    KVynLayerElementVertexColor* const lColorElement = lLayer ? lLayer->GetVertexColors() : nullptr;
+    bool const lPointColors = lColorElement && lColorElement->mappingMode == KVynLayerElement::kByVertice &&
+                              lColorElement->referenceMode == KVynLayerElement::kDirect &&
+                              lColorElement->directArray.GetCount() >= lPointCount;
+    for (int i = 0; i < lPointCount && lPoints; ++i) {
+        KVynVector4 const lPoint = lGlobal.MultT(lPoints[i]);
+        if (!lPointColors) {
+            lPutXYZ("v ", lPoint);
+            continue;
+        }
+        Put("v ");
+        PutDouble(lPoint[0]);
+        Put(" ");
+        PutDouble(lPoint[1]);
+        Put(" ");
+        PutDouble(lPoint[2]);
+        KVynColor const& lColor = lColorElement->directArray[i];
+        double const lRGB[3] = {lColor.mRed, lColor.mGreen, lColor.mBlue};
+        for (double lValue : lRGB) {
+            Put(" ");
+            PutDouble(lValue);
+        }
+        Put("\n");
+    }
     if (lPoints) mNextVertex += lPointCount;
 
     auto lTextureAt = [&](int pIndex) -> KVynTexture* {
@@ -530,11 +555,13 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
         return lIndex >= 0 && lIndex < lUVCount ? lIndex : -1;
     };
 
-    // Textures mapped by polygon give every corner its own texture vertex,
-    // swapped as the polygon's texture asks; numbered in the order written.
+    // Textures mapped by polygon may swap the UVs of some polygons: one
+    // texture vertex per UV and swap that the corners use, numbered in the
+    // order first used, so UVs shared between corners stay shared.
     bool const lCornerTextures = lUVCount > 0 && lTextureCount > 0 && lTextureMapping == KVynMesh::kMeshByPolygon;
     if (lCornerTextures) {
         mCornerTexture.assign(static_cast<size_t>(lVertexCount), 0);
+        mUVNumbers.assign(2 * static_cast<size_t>(lUVCount), 0);
         for (int p = 0; p < lPolygonCount; ++p) {
             if (!mWritable[static_cast<size_t>(p)]) continue;
             int const lFirst = pMesh->GetPolygonVertexIndex(p);
@@ -549,8 +576,12 @@ void KVynWriterObj::WriteMesh(KVynNode* pNode, KVynMesh* pMesh) {
                     lIndex = lCornerUV(lVertices[lFirst + v], lFirst + v);
                 lPrevious = lIndex;
                 if (lIndex < 0 || lIndex >= lUVCount) continue;
-                lPutUV(lUVs[lIndex], lSwap);
-                mCornerTexture[static_cast<size_t>(lFirst + v)] = mNextTextureVertex++;
+                int64_t& lNumber = mUVNumbers[2 * static_cast<size_t>(lIndex) + (lSwap ? 1 : 0)];
+                if (lNumber == 0) {
+                    lPutUV(lUVs[lIndex], lSwap);
+                    lNumber = mNextTextureVertex++;
+                }
+                mCornerTexture[static_cast<size_t>(lFirst + v)] = lNumber;
             }
         }
     } else if (lUVCount > 0) {

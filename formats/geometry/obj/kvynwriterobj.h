@@ -162,6 +162,8 @@ private:
     // Scratch reused from mesh to mesh.
     std::vector<KVynVector4> mTips;
     std::vector<int64_t> mCornerTexture;
+    // The "vt" number written for each UV, unswapped and swapped (0: none).
+    std::vector<int64_t> mUVNumbers;
     std::vector<uint8_t> mWritable;
 };
 

@@ -55,8 +55,12 @@ TEST(KStreamOptionsDxf, GetDerivationMapsOptionSix) {
     EXPECT_EQ(lOptions.GetObjectDerivation(), D::kByBlock);
 }
 
-TEST(KStreamOptionsDxf, ResetAndCopyCarryTheDerivation) {
+TEST(KStreamOptionsDxf, ResetAndCopyCarryTheDerivationAndBudget) {
     D lSource;
+    EXPECT_EQ(0, lSource.GetBlockCopyBudget());
+    lSource.SetBlockCopyBudget(-5);
+    EXPECT_EQ(0, lSource.GetBlockCopyBudget());
+    lSource.SetBlockCopyBudget(77);
     lSource.SetObjectDerivation(D::kByBlock);
     lSource.SetOption(D::kOptionWeldVertices, 0);
     lSource.SetName(D::kOptionWeldVertices, "Merge");
@@ -69,6 +73,7 @@ TEST(KStreamOptionsDxf, ResetAndCopyCarryTheDerivation) {
     EXPECT_EQ(lTarget.GetOption(D::kOptionWeldVertices), 0);
     EXPECT_EQ(std::string(lTarget.GetName(D::kOptionWeldVertices)), "Merge");
     EXPECT_EQ(lTarget.GetObjectDerivation(), D::kByBlock);
+    EXPECT_EQ(77, lTarget.GetBlockCopyBudget());
     // Put option 6 off the labels: the copied stored derivation shows.
     lTarget.SetOption(D::kOptionObjectDerivationList, 9);
     EXPECT_EQ(lTarget.GetObjectDerivation(), D::kByBlock);
@@ -77,6 +82,7 @@ TEST(KStreamOptionsDxf, ResetAndCopyCarryTheDerivation) {
     EXPECT_EQ(lTarget.GetTakeName(), nullptr);
 
     lTarget.Reset();
+    EXPECT_EQ(0, lTarget.GetBlockCopyBudget());
     EXPECT_EQ(lTarget.GetOption(D::kOptionObjectDerivationList), 0);
     lTarget.SetOption(D::kOptionObjectDerivationList, 9);
     EXPECT_EQ(lTarget.GetObjectDerivation(), D::kByLayer);

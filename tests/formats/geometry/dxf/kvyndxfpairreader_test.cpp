@@ -49,7 +49,7 @@ TEST(DxfPairs, LinesToPairs) {
         {"crlf line ends", "0\r\nLINE\r\n8\r\nA\r\n", "0=LINE;8=A;"},
         {"last value without a line end", "0\nEOF", "0=EOF;"},
         {"code line last", "0\nEOF\n0\n", "0=EOF;"},
-        {"one word of a value", "8\n  Layer 1\n", "8=Layer;"},
+        {"blanks inside a value kept, around it not", "8\n  Layer 1 \r\n", "8=Layer 1;"},
         {"blank value keeps the last", "8\nA\n62\n   \n", "8=A;62=A;"},
         {"code without a number keeps the last", "8\nA\nxyz\nB\n", "8=A;8=B;"},
         {"code out of range", "99999999999\nLINE\n-2147483649\nX\n2147483647\nY\n",

@@ -268,6 +268,35 @@ TEST_F(DxfRoundTrip, DxflibReadsVerticesAndLayers) {
 }
 #endif
 
+// Writes the meshes, reads the drawing back by layer and compares the scene
+// with the one pRead describes (dumps within six significant digits).
+void ExpectReadBack(std::vector<MeshSpec> const& pWritten, std::vector<MeshSpec> const& pRead) {
+    vyntest::TempDir lDir;
+    std::string const lPath = lDir.File("scene.dxf");
+    KVynSdkManager lWriteManager;
+    KVynScene* lSource = lWriteManager.CreateKVynScene();
+    Build(lWriteManager, *lSource, pWritten);
+    ASSERT_TRUE(Write(lWriteManager, *lSource, lPath));
+
+    KVynSdkManager lReadManager;
+    KVynScene* lScene = lReadManager.CreateKVynScene();
+    KVynReaderDxf lReader(lReadManager);
+    ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
+    DxfOptions lOptions(KStreamOptionsDxfCreate());
+    lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
+    lOptions->SetObjectDerivation(KStreamOptionsDxf::kByLayer);
+    ASSERT_TRUE(lReader.Read(*lScene, lOptions.get())) << lReader.GetLastErrorString();
+    KString lMessage;
+    lReader.GetMessage(lMessage);
+    EXPECT_STREQ("", lMessage.Buffer());
+    EXPECT_EQ("", vyntest::CheckScene(*lScene));
+
+    KVynSdkManager lExpectedManager;
+    KVynScene* lExpected = lExpectedManager.CreateKVynScene();
+    Build(lExpectedManager, *lExpected, pRead);
+    EXPECT_EQ(vyntest::DumpScene(*lExpected), vyntest::DumpScene(*lScene));
+}
+
 // Written and read back by layer, a scene is the one written with every
 // node's world transform baked into its points: nodes flat under the root,
 // sorted by name without regard to case, the hidden layer invisible.
@@ -298,25 +327,52 @@ TEST(DxfRoundTripOurs, ScenesReadBackAsWritten) {
         {"Delta", {{0, 1, 0, 1}, {0.5, 1, 0, 1}, {0, 1, 0.25, 1}}, {{{2, 1, 0}, 0}}, {lBlue}, true, {0, 0, 0, 0}},
         {"Gamma", {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}, {{{0, 1, 2}, 0}}, {lGreen}, false, {0, 0, 0, 0}},
     };
-    vyntest::TempDir lDir;
-    std::string const lPath = lDir.File("scene.dxf");
-    KVynSdkManager lWriteManager;
-    KVynScene* lSource = lWriteManager.CreateKVynScene();
-    Build(lWriteManager, *lSource, lWritten);
-    ASSERT_TRUE(Write(lWriteManager, *lSource, lPath));
+    ExpectReadBack(lWritten, lRead);
+}
 
-    KVynSdkManager lReadManager;
-    KVynScene* lScene = lReadManager.CreateKVynScene();
-    KVynReaderDxf lReader(lReadManager);
-    ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-    DxfOptions lOptions(KStreamOptionsDxfCreate());
-    lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
-    lOptions->SetObjectDerivation(KStreamOptionsDxf::kByLayer);
-    ASSERT_TRUE(lReader.Read(*lScene, lOptions.get())) << lReader.GetLastErrorString();
-    EXPECT_EQ("", vyntest::CheckScene(*lScene));
-
-    KVynSdkManager lExpectedManager;
-    KVynScene* lExpected = lExpectedManager.CreateKVynScene();
-    Build(lExpectedManager, *lExpected, lRead);
-    EXPECT_EQ(vyntest::DumpScene(*lExpected), vyntest::DumpScene(*lScene));
+// More scenes of what a drawing holds, each written and read back by layer
+// into the scene with the world transforms baked in: names with blanks
+// (written without the node prefix, read back with it), many meshes with
+// their point and face counts, and nodes moved and turned in a chain.
+TEST(DxfRoundTripOurs, TableOfScenes) {
+    KVynColor const lRed(1, 0, 0, 1), lBlue(0, 0, 1, 1);
+    std::vector<KVynVector4> const lTriangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    struct Case {
+        char const* mName;
+        std::vector<MeshSpec> mWritten;
+        std::vector<MeshSpec> mRead;
+    };
+    std::vector<MeshSpec> lMany;
+    std::vector<std::string> lNames;
+    lNames.reserve(24);
+    for (int i = 0; i < 24; ++i) {
+        lNames.push_back("part" + std::to_string(100 + i));
+        std::string const* lName = &lNames.back();
+        std::vector<KVynVector4> lPoints = {{0, 0, 0, 1}, {1.0 + i, 0, 0, 1}, {0, 0.5 * i + 1, 0, 1}, {1, 1, 0.25 * i, 1}};
+        std::vector<Face> lFaces = {{{0, 1, 2}, 0}};
+        if (i % 3) lFaces.push_back({{1, 3, 2}, 0});
+        lMany.push_back({lName->c_str(), lPoints, lFaces, {i % 2 ? lRed : lBlue}, true, {0, 0, 0, 0}});
+    }
+    Case const kCases[] = {
+        {"names with blanks",
+         {{"Left Wall", lTriangle, {{{0, 1, 2}, 0}}, {lRed}, true, {0, 0, 0, 0}},
+          {"Left  Wall 2", lTriangle, {{{2, 1, 0}, 0}}, {lBlue}, true, {0, 0, 0, 0}}},
+         // In name order: the double blank sorts first.
+         {{"Left  Wall 2", lTriangle, {{{2, 1, 0}, 0}}, {lBlue}, true, {0, 0, 0, 0}},
+          {"Left Wall", lTriangle, {{{0, 1, 2}, 0}}, {lRed}, true, {0, 0, 0, 0}}}},
+        {"many meshes", lMany, lMany},
+        // Turned a quarter about Z ((x, y, z) to (-y, x, z)) and moved, and
+        // a child moved once more under it.
+        {"moved and turned in a chain",
+         {{"Base", lTriangle, {{{0, 1, 2}, 0}}, {lRed}, true, {0.125, 2.5, -1.75, 0}, {0, 0, 90, 0}},
+          {"Child", lTriangle, {{{0, 1, 2}, 0}}, {lBlue}, true, {1, 0, 0, 0}, {0, 0, 0, 0}, "Base"}},
+         {{"Base", {{0.125, 2.5, -1.75, 1}, {0.125, 3.5, -1.75, 1}, {-0.875, 2.5, -1.75, 1}}, {{{0, 1, 2}, 0}}, {lRed},
+           true, {0, 0, 0, 0}},
+          {"Child", {{0.125, 3.5, -1.75, 1}, {0.125, 4.5, -1.75, 1}, {-0.875, 3.5, -1.75, 1}}, {{{0, 1, 2}, 0}},
+           {lBlue}, true, {0, 0, 0, 0}}}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mName);
+        ExpectReadBack(c.mWritten, c.mRead);
+    }
 }

@@ -236,15 +236,20 @@ TEST(DxfReaderCases, DrawingsToScenes) {
          "node A children 0\n" +
              kLineARead +
              Material0("0 1 0 1")},
-        {"values are one word", Text(kEntities + "0|LINE|8|Layer 1|11|1|0|LINE|8|Layer 2|11|2|" + kEnd), dxftest::ByLayer(), true,
-         "node Layer children 0\n"
-             "  points 3\n"
+        {"values keep their inner blanks", Text(kEntities + "0|LINE|8|Layer 1|11|1|0|LINE|8|Layer 2  |11|2|" + kEnd), dxftest::ByLayer(), true,
+         "node Layer 1 children 0\n"
+             "  points 2\n"
              "    0 (0 0 0)\n"
              "    1 (1 0 0)\n"
-             "    2 (2 0 0)\n"
-             "  polygons 2\n"
+             "  polygons 1\n"
              "    0 g-1: 0 1 0\n"
-             "    1 g-1: 0 2 0\n"
+             "  layer 0\n"
+         "node Layer 2 children 0\n"
+             "  points 2\n"
+             "    0 (0 0 0)\n"
+             "    1 (2 0 0)\n"
+             "  polygons 1\n"
+             "    0 g-1: 0 1 0\n"
              "  layer 0\n"},
         {"blank value repeats the name", Text(kEntities + "0|LINE|2|Named|8||11|1|" + kEnd), dxftest::ByLayer(), true,
          "node Named children 0\n" +
@@ -340,7 +345,7 @@ struct Fixture {
 
 TEST(DxfReaderFixtures, BadInputReadsSoundly) {
     std::vector<Fixture> const lFixtures = {
-        {"drawing.dxf", true, dxftest::ByBlock(), "",
+        {"drawing.dxf", true, dxftest::ByBlock(), "Entities of kinds the reader does not read were skipped: 1 (1 CIRCLE)\n",
          std::string("node Wall children 2\n") + kWallMesh +
              "node Wall/Window children 0\n"
              "  T (1.5 1 0) R (0 90 0) S (1.5 2 1)\n" +
@@ -517,7 +522,8 @@ TEST(DxfReaderFixtures, BadInputReadsSoundly) {
         for (dxftest::Options lOptions : {dxftest::ByLayer(), dxftest::ByEntity(), dxftest::ByBlock()}) {
             dxftest::Result lResult = dxftest::ReadPath(lPath, lOptions);
             EXPECT_EQ(lFixture.mRead, lResult.mRead);
-            EXPECT_EQ(-1, lResult.mError);
+            // A failed read says why (a binary drawing is refused as such).
+            EXPECT_EQ(lFixture.mRead ? -1 : 0, lResult.mError);
             EXPECT_EQ("", lResult.mCheck);
             if (lOptions.mDerivation != lFixture.mOptions.mDerivation) continue;
             EXPECT_EQ(lFixture.mMessage, lResult.mMessage);
@@ -660,8 +666,8 @@ TEST(DxfReaderBlocks, DeepChainsReadWithoutRecursion) {
 }
 
 // Blocks inserting the next one twice, 24 deep: 2^24 copies if followed
-// through. The copies stop at a bound set by the file's size, and the
-// message says so.
+// through. The copies stop at the budget, by default set by the file's
+// size, and the message says how many INSERTs added nothing.
 TEST(DxfReaderBlocks, CopiesAreBoundedByTheFileSize) {
     std::string lBlocks;
     int const kLevels = 24;
@@ -673,7 +679,8 @@ TEST(DxfReaderBlocks, CopiesAreBoundedByTheFileSize) {
     std::string lText = Text(Blocks(lBlocks) + kEntities + "0|INSERT|2|B0|" + kEnd);
     dxftest::Result lResult = dxftest::ReadText(lText, dxftest::ByBlock());
     EXPECT_TRUE(lResult.mRead);
-    EXPECT_EQ("Block insertions past what the file's size allows were skipped\n", lResult.mMessage);
+    EXPECT_EQ("Block insertions past the read's budget added nothing: 20 (budget 572 copies inside blocks)\n",
+              lResult.mMessage);
     EXPECT_EQ("", lResult.mCheck);
 }
 
@@ -692,8 +699,9 @@ TEST(DxfReaderBlocks, EndlessBlocksStopReading) {
     dxftest::Result lResult = dxftest::ReadText(lText, dxftest::ByBlock());
     EXPECT_FALSE(lResult.mRead);
     EXPECT_EQ(KVynReader::eFileCorrupted, lResult.mError);
-    EXPECT_EQ("Block insertions past what the file's size allows were skipped\n"
-              "Reading stopped: the file's blocks make it read far more than its size\n",
+    EXPECT_EQ("Reading stopped: the file's blocks make it read far more than its size\n"
+              "Entities of kinds the reader does not read were skipped: 50000 (50000 X)\n"
+              "Block insertions past the reading the file's size allows added nothing: 3016\n",
               lResult.mMessage);
     EXPECT_EQ("", lResult.mCheck);
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynlayer.h"
+#include "attributes/kvynlayerelement.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
 #include "attributes/kvyntexture.h"
@@ -84,13 +86,28 @@ public:
         return lNode;
     }
 
-    // Writes the scene, reads it into a new one and compares both dumps.
-    void ExpectRoundTrip() {
-        // Texture files are named by their file name alone, beside the
-        // OBJ file.
-        std::string lBefore = vyntest::DumpScene(*mScene);
+    // The dump with the test folder left out of the texture file names:
+    // textures are copied beside the OBJ file and read back from there.
+    std::string Dump(KVynScene& pScene) {
+        std::string lDump = vyntest::DumpScene(pScene);
         std::string const lDirectory = mDir.Path() + "/";
-        for (size_t lAt; (lAt = lBefore.find(lDirectory)) != std::string::npos;) lBefore.erase(lAt, lDirectory.size());
+        for (size_t lAt; (lAt = lDump.find(lDirectory)) != std::string::npos;) lDump.erase(lAt, lDirectory.size());
+        return lDump;
+    }
+
+    // A texture of a file in the test folder, named as the library names it.
+    KVynTexture* Texture(char const* pName, char const* pFile) {
+        EXPECT_TRUE(vyntest::WriteText(mDir.File(pFile), pName));
+        KVynTexture* lTexture = mManager.CreateKVynTexture(pName);
+        lTexture->SetFileName(mDir.File(pFile).c_str());
+        lTexture->SetRelativeFileName(pFile);
+        return lTexture;
+    }
+
+    // Writes the scene, reads it into a new one and compares the dumps: of
+    // the scene written, or of pExpected when given.
+    void ExpectRoundTrip(KVynScene* pExpected = nullptr) {
+        std::string const lBefore = Dump(pExpected ? *pExpected : *mScene);
         ASSERT_EQ("", vyntest::CheckScene(*mScene));
         std::string const lPath = mDir.File("round.obj");
         {
@@ -120,7 +137,7 @@ public:
             lReader.FileClose();
         }
         EXPECT_EQ("", vyntest::CheckScene(*lScene));
-        EXPECT_EQ(lBefore, vyntest::DumpScene(*lScene)) << vyntest::ReadText(lPath);
+        EXPECT_EQ(lBefore, Dump(*lScene)) << vyntest::ReadText(lPath);
     }
 
     KVynSdkManager mManager;
@@ -150,14 +167,123 @@ TEST_F(ObjRoundTrip, MaterialsByPolygon) {
 // Textured faces keep their UVs. Each corner gets its own texture vertex,
 // so the faces share no points here, as the reader would split them.
 TEST_F(ObjRoundTrip, TexturedMeshKeepsItsUVs) {
-    std::string const lImage = mDir.File("brick.png");
-    ASSERT_TRUE(vyntest::WriteText(lImage, "image"));
-    KVynTexture* lTexture = mManager.CreateKVynTexture("Brick");
-    lTexture->SetFileName(lImage.c_str());
+    KVynTexture* lTexture = Texture("Brick", "brick.png");
     KVynMaterial* lMaterial = Material("Brick", 0.5, 0.25, 0);
     MeshNode("Wall", {{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}, {2, 1, 0, 0}},
              {{{0, 1, 2, 3}, 0, 0}, {{4, 5, 6}, 0, 0}}, {lMaterial}, {lTexture}, true);
     ExpectRoundTrip();
+}
+
+// One case of the table below on a fixture of its own: a manager, scene
+// and folder per case.
+class ObjRoundTripCase : public ObjRoundTrip {
+public:
+    ObjRoundTripCase() { SetUp(); }
+    void TestBody() override {}
+};
+
+// Colours for every control point, as the reader gives them.
+void SetPointColors(KVynMesh& pMesh) {
+    KVynLayerElementVertexColor* lColors = new KVynLayerElementVertexColor;
+    lColors->mappingMode = KVynLayerElement::kByVertice;
+    lColors->referenceMode = KVynLayerElement::kDirect;
+    for (int i = 0; i < pMesh.GetControlPointsCount(); ++i)
+        lColors->directArray.Add(KVynColor(0.125 * i, 1.0 - 0.25 * i, 0.5, 1.0));
+    pMesh.GetLayer(0)->SetVertexColors(lColors);
+}
+
+// Scenes of what the OBJ file holds go out and come back equal: names,
+// point and polygon counts, UV sets shared between corners, vertex
+// colours, materials with their texture file names, and nodes moved and
+// turned (the file holds world positions: the scene read equals the one
+// with the transforms baked into the points, within the six decimals the
+// file keeps).
+TEST(ObjRoundTripTable, WhatTheFileHoldsComesBack) {
+    struct Case {
+        char const* mName;
+        // Builds the scene to write; pExpected, when the case makes one, is
+        // what must be read back instead.
+        std::function<void(ObjRoundTripCase&, KVynScene*& pExpected)> mBuild;
+        // The "vt" lines the file holds: one per UV, however many corners
+        // share it.
+        int mTextureVertices = 0;
+    };
+    Case const kCases[] = {
+        {"textured faces sharing points keep one UV per point",
+         [&](ObjRoundTripCase& c, KVynScene*&) {
+             KVynMaterial* lMaterial = c.Material("Brick", 0.5, 0.25, 0);
+             c.MeshNode("Wall", kQuadPoints, {{{0, 1, 2, 3}, 0, 0}, {{1, 4, 2}, 0, 0}}, {lMaterial},
+                        {c.Texture("Brick", "brick.png")}, true);
+         },
+         5},
+        {"two textures by polygon with their file names",
+         [&](ObjRoundTripCase& c, KVynScene*&) {
+             KVynMaterial* lBrick = c.Material("Brick", 0.5, 0.25, 0);
+             KVynMaterial* lWood = c.Material("Wood", 0.25, 0.5, 0);
+             c.MeshNode("Panel", kQuadPoints, {{{0, 1, 2, 3}, 0, 0}, {{1, 4, 2}, 1, 1}}, {lBrick, lWood},
+                        {c.Texture("Brick", "brick.png"), c.Texture("Wood", "wood grain.jpg")}, true);
+         },
+         5},
+        {"UVs without any material",
+         [&](ObjRoundTripCase& c, KVynScene*&) {
+             c.MeshNode("Bare", kQuadPoints, {{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}, {}, {}, true);
+         },
+         5},
+        {"vertex colours",
+         [&](ObjRoundTripCase& c, KVynScene*&) {
+             KVynNode* lNode = c.MeshNode("Painted", kQuadPoints, {{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}, {},
+                                          {}, false);
+             SetPointColors(*lNode->GetMesh());
+         }},
+        {"many groups, names and counts",
+         [&](ObjRoundTripCase& c, KVynScene*&) {
+             for (int g = 0; g < 12; ++g) {
+                 std::string const lName = "part" + std::to_string(10 + g);
+                 c.MeshNode(lName.c_str(), kQuadPoints, g % 2 ? std::vector<Face>{{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}
+                                  : std::vector<Face>{{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}, {{0, 3, 4}, -1, -1}}, {},
+                            {}, false);
+             }
+         }},
+        {"a moved and turned node comes back with its world positions",
+         [&](ObjRoundTripCase& c, KVynScene*& pExpected) {
+             KVynNode* lNode = c.MeshNode("Moved", kQuadPoints, {{{0, 1, 2, 3}, -1, -1}, {{1, 4, 2}, -1, -1}}, {},
+                                          {}, false);
+             lNode->SetDefaultT(KVynVector4(1.25, -2.5, 0.125, 0));
+             lNode->SetDefaultR(KVynVector4(0, 90, 0, 0));
+             // The same mesh with its points and normals turned a quarter
+             // about Y ((x, y, z) to (z, y, -x)) and moved.
+             pExpected = c.mManager.CreateKVynScene();
+             KVynMesh* lSource = lNode->GetMesh();
+             KVynMesh* lMesh = c.mManager.CreateKVynMesh();
+             lMesh->InitControlPoints(lSource->GetControlPointsCount());
+             lMesh->InitNormals(0);
+             for (int i = 0; i < lSource->GetControlPointsCount(); ++i) {
+                 KVynVector4 const& p = lSource->GetControlPoints()[i];
+                 KVynVector4 const& n = lSource->GetNormals()[i];
+                 lMesh->GetControlPoints()[i] = KVynVector4(p[2] + 1.25, p[1] - 2.5, -p[0] + 0.125, 0);
+                 lMesh->GetNormals()[i] = KVynVector4(n[2], n[1], -n[0], 0);
+             }
+             for (int f = 0; f < lSource->GetPolygonCount(); ++f) {
+                 lMesh->BeginPolygon(-1, -1, -1);
+                 for (int v = 0; v < lSource->GetPolygonSize(f); ++v) lMesh->AddPolygon(lSource->GetPolygonVertex(f, v));
+                 lMesh->EndPolygon();
+             }
+             KVynNode* lExpected = c.mManager.CreateKVynNode("Moved");
+             lExpected->SetNodeAttribute(lMesh);
+             pExpected->GetRootNode()->AddChild(lExpected);
+         }},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(lCase.mName);
+        ObjRoundTripCase lRun;
+        KVynScene* lExpected = nullptr;
+        lCase.mBuild(lRun, lExpected);
+        lRun.ExpectRoundTrip(lExpected);
+        std::string const lText = vyntest::ReadText(lRun.mDir.File("round.obj"));
+        int lTextureVertices = 0;
+        for (size_t lAt = 0; (lAt = lText.find("\nvt ", lAt)) != std::string::npos; ++lAt) ++lTextureVertices;
+        EXPECT_EQ(lCase.mTextureVertices, lTextureVertices);
+    }
 }
 
 }  // namespace

@@ -149,9 +149,9 @@ TEST(ObjReaderStatements, Table) {
         {"first blank only", t + "g a b c\nf 1 2 3\n", true, "a_b c", "a_b c", "0 1 2", ""},
         {"empty group", t + "g x\ng\nf 1 2 3\n", true, "default", "default", "0 1 2", ""},
         {"capitals", t + "G x\nV 1 2 3\nf 1 2 3\n", true, "default", "default", "0 1 2",
-         "Object not supported : G\nObject not supported : V\n"},
+         "Statements of kinds not read were skipped: 2 (1 G, 1 V)\n"},
         {"long keyword", t + "abcdefghijklmnopqrstuvwxyz 1\nf 1 2 3\n", true, "default", "default", "0 1 2",
-         "Object not supported : abcdefghijklmnopqrst\n"},
+         "Statements of kinds not read were skipped: 1 (1 abcdefghijklmnopqrst)\n"},
         {"one group any case", t + "g Arm\nf 1 2 3\ng arm\nf 3 2 1\n", true, "Arm", "Arm", "0 1 2|3 4 5", ""},
         {"groups sorted", t + "g b\nf 1 2 3\ng C\nf 1 2 3\ng a\nf 1 2 3\n", true, "a b C", "b", "0 1 2", ""},
         {"smoothing reorders",
@@ -224,7 +224,6 @@ TEST(ObjReaderStatements, EquivalentTextsGiveTheSameScene) {
         {"continuation", t + "f 1 2 3\n", t + "f 1 \\\n2 \\\n   3\n"},
         {"s off and s 0", t + "s 1\nf 1 2 3\ns off\nf 3 2 1\n", t + "s 1\nf 1 2 3\ns 0\nf 3 2 1\n"},
         {"group case", t + "g Arm\nf 1 2 3\ng arm\nf 1 3 2\n", t + "g Arm\nf 1 2 3\nf 1 3 2\n"},
-        {"vt before a textured material", t + "f 1/1/1 2/1/1 3/1/1\n", t + "f 1//1 2//1 3//1\n"},
         {"library twice", lLibrary + t + "usemtl m\nf 1 2 3\n", "mtllib m.mtl m.mtl\n" + t + "usemtl m\nf 1 2 3\n"},
         {"ignored statements", t + "f 1 2 3\n", "# c\nmg 1 2\no obj\nbmat u 1 2\n" + t + "vp 0.5\nf 1 2 3\n"},
     };
@@ -238,6 +237,9 @@ TEST(ObjReaderStatements, EquivalentTextsGiveTheSameScene) {
                               {{"m.mtl", "newmtl m\nKd 0.5 0.25 1\nmap_Kd m.png\n"}});
             ASSERT_TRUE(lRead.mResult) << lRead.mMessage;
             lDumps[i] = vyntest::DumpScene(*lRead.mScene);
+            // Texture files are named through their library's folder.
+            std::string const lFolder = lDir.Path() + "/";
+            for (size_t lAt; (lAt = lDumps[i].find(lFolder)) != std::string::npos;) lDumps[i].erase(lAt, lFolder.size());
         }
         EXPECT_EQ(lDumps[0], lDumps[1]);
     }
@@ -258,12 +260,15 @@ TEST(ObjReaderStatements, PositionsNormalsAndTextureVertices) {
     EXPECT_EQ(KVynVector4(1, 0, 0, 0), lMesh->GetNormals()[0]);
     EXPECT_EQ(KVynVector4(0, 0, 2, 0), lMesh->GetNormals()[1]);
     EXPECT_EQ(nullptr, lMesh->GetTextureUV());
-    // Before any textured material the texture vertices are dropped; the
-    // normals stay.
+    // Texture vertices are read without any material: one UV per control
+    // point, as the corners name them.
     lMesh = lRead.Mesh("uv");
     ASSERT_NE(nullptr, lMesh);
-    EXPECT_EQ(nullptr, lMesh->GetTextureUV());
-    EXPECT_EQ(3, lMesh->GetControlPointsCount());
+    ASSERT_NE(nullptr, lMesh->GetTextureUV());
+    ASSERT_EQ(3, lMesh->GetControlPointsCount());
+    EXPECT_EQ(KVynVector2(0.5, 0.25), lMesh->GetTextureUV()[0]);
+    EXPECT_EQ(KVynVector2(0.75, 0), lMesh->GetTextureUV()[1]);
+    EXPECT_EQ(KVynVector2(0.5, 0.25), lMesh->GetTextureUV()[2]);
     EXPECT_EQ("0 1 2", Polygon(*lMesh, 0));
     EXPECT_EQ(KVynVector4(0, 0, 2, 0), lMesh->GetNormals()[0]);
     EXPECT_EQ(KVynVector4(1, 0, 0, 0), lMesh->GetNormals()[1]);
@@ -318,7 +323,9 @@ TEST(ObjReaderBadInput, LibraryNamingAFifoIsNotOpened) {
     lRead.ReadFile(lPath);
     alarm(0);
     EXPECT_TRUE(lRead.mResult);
-    EXPECT_EQ("Unable to load material library\nUnable to read material \"red\" in .mtl file\n", lRead.mMessage);
+    EXPECT_EQ("Unable to load material library " + lDir.File("fifo.mtl") +
+                  "\nUnable to read material \"red\" in .mtl file\n",
+              lRead.mMessage);
     KVynMesh* lMesh = lRead.Mesh("default");
     ASSERT_NE(nullptr, lMesh);
     // The empty material of that name is still the polygon's.
@@ -332,7 +339,7 @@ TEST(ObjReaderLibraries, MaterialsTexturesAndWarnings) {
     ObjRead lRead;
     lRead.ReadFile(vyntest::DataPath("obj/textured.obj"));
     ASSERT_TRUE(lRead.mResult);
-    EXPECT_EQ("Object not supported : l\n", lRead.mMessage);
+    EXPECT_EQ("Statements of kinds not read were skipped: 1 (1 l)\n", lRead.mMessage);
     EXPECT_EQ("plate Post", lRead.ChildNames());
     EXPECT_EQ("", lRead.Check());
 
@@ -359,7 +366,9 @@ TEST(ObjReaderLibraries, MaterialsTexturesAndWarnings) {
     EXPECT_EQ(0.0, lEmpty->GetDefaultAlpha());
     KVynTexture* lBrickTexture = lPlate->GetTexture(1, 0);
     EXPECT_STREQ("Texture::brick", lBrickTexture->GetName());
-    EXPECT_STREQ("brick.png", lBrickTexture->GetFileName());
+    // Named through the library's folder; the name as written is kept too.
+    EXPECT_EQ(vyntest::DataPath("obj/brick.png"), lBrickTexture->GetFileName());
+    EXPECT_STREQ("brick.png", lBrickTexture->GetRelativeFileName());
     int const* lTextures = lPlate->GetTextureIndices();
     ASSERT_NE(nullptr, lTextures);
     EXPECT_EQ(0, lTextures[0]);
@@ -417,7 +426,7 @@ TEST(ObjReaderLibraries, Table) {
     double const kDefaults = -2.0;
     Case const kCases[] = {
         {"second of two present", "mtllib missing.mtl a.mtl\n" + t + "usemtl red\nf 1 2 3\n",
-         "Unable to load material library\n", 1.0, 1},
+         "Unable to load material library <dir>/missing.mtl\n", 1.0, 1},
         {"named twice", "mtllib a.mtl a.mtl\nmtllib a.mtl\n" + t + "usemtl red\nf 1 2 3\n", "", 1.0, 1},
         {"empty mtllib", "mtllib\n" + t + "usemtl red\nf 1 2 3\n",
          "Unable to load material library\nUnable to read material \"red\" in .mtl file\n", kDefaults, 1},
@@ -437,7 +446,11 @@ TEST(ObjReaderLibraries, Table) {
                           {{"a.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n"},
                            {"b.mtl", "newmtl blue\nKa 0.25 0.25 0.25\nKd 0.25 0 1\n"}});
         ASSERT_TRUE(lRead.mResult);
-        EXPECT_EQ(c.mMessage, lRead.mMessage);
+        // Libraries are named with the path tried.
+        std::string lMessage = lRead.mMessage;
+        for (size_t lAt; (lAt = lMessage.find(lDir.Path())) != std::string::npos;)
+            lMessage.replace(lAt, lDir.Path().size(), "<dir>");
+        EXPECT_EQ(c.mMessage, lMessage);
         KVynMesh* lMesh = lRead.Mesh("default");
         ASSERT_NE(nullptr, lMesh);
         EXPECT_EQ(c.mMaterials, lMesh->GetMaterialCount(0));
@@ -501,7 +514,7 @@ TEST(ObjReaderLibraries, TextureOptionsStayInTheFileName) {
     KVynMesh* lMesh = lRead.Mesh("default");
     ASSERT_NE(nullptr, lMesh);
     ASSERT_EQ(1, lMesh->GetTextureCount(0));
-    EXPECT_STREQ("-s 2 2 1  my texture.png", lMesh->GetTexture(0, 0)->GetFileName());
+    EXPECT_EQ(lDir.File("-s 2 2 1  my texture.png"), lMesh->GetTexture(0, 0)->GetFileName());
     // Every face textured: no "_empty_".
     EXPECT_STREQ("Texture::m", lMesh->GetTexture(0, 0)->GetName());
 }

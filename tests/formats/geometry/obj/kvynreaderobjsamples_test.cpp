@@ -56,7 +56,7 @@ TEST(ObjSamples, PackagedModelsRead) {
         if (lPath.find("boats_boat.obj") != std::string::npos) {
             lSawBoat = true;
             // Its library is not shipped: one warning, and the read goes on.
-            EXPECT_EQ(1u, Count(lRead.mMessage, "Unable to load material library\n"));
+            EXPECT_EQ(1u, Count(lRead.mMessage, "Unable to load material library /"));
             KVynNode* lReference = lRead.Root()->GetChild(0);
             KVynMesh* lMesh = lReference->GetChild(0)->GetMesh();
             ASSERT_NE(nullptr, lMesh);
