@@ -349,6 +349,12 @@ void KVynWriterVynCommon::WarnVersion5Losses() {
         mMessage += mLayerMaterialsNotKept == 1 ? " geometry has" : " geometries have";
         mMessage += " materials in layers past the first, which this layout cannot hold; left out\n";
     }
+    if (mPivotsNotKept > 0) {
+        mMessage += "Pivots not kept: ";
+        mMessage += std::to_string(mPivotsNotKept).c_str();
+        mMessage += mPivotsNotKept == 1 ? " node has" : " nodes have";
+        mMessage += " a scaling offset or a geometric transform, which this layout cannot hold; left out\n";
+    }
 }
 
 bool KVynWriterVynCommon::WriteSteps5(KVynScene& pScene, bool pOwnFile) {
@@ -374,6 +380,7 @@ bool KVynWriterVynCommon::WriteSteps5(KVynScene& pScene, bool pOwnFile) {
         mModelTotal = lRoot ? lRoot->GetChildCount() : 0;
         mRotationOrdersNotKept = 0;
         mLayerMaterialsNotKept = 0;
+        mPivotsNotKept = 0;
         if (lRoot) WriteNode(*lRoot);
         if (mDrivesProgress)
             if (IProgress* lProgress = KGetGlobalProgress()) lProgress->UpdateSection(nullptr, nullptr);

@@ -305,8 +305,9 @@ protected:
     // Fails the write with writer error 5 and the text given; the token
     // layer is marked too, so later tested steps are skipped.
     void FailWrite(char const* pText);
-    // Version 5: counts the node when its rotation order cannot be held.
-    void CountRotationOrderNotKept(KVynNode& pNode);
+    // Version 5: counts the node when its rotation order, scaling offset or
+    // geometric transform cannot be held.
+    void CountVersion5NodeLosses(KVynNode& pNode);
 
     // Members, in the order of the format's owner.
     IVynObject* mObject;  // owned outside a handed-in Write; the open file
@@ -315,10 +316,11 @@ protected:
     EExportMode mExportMode;
     int32_t mWrittenModelCount;
     int32_t mModelTotal;
-    // Version 5: nodes of the model walk whose rotation order the layout
-    // cannot hold (told once per file, with the count).
+    // Version 5: what the model walk met that the layout cannot hold, told
+    // once per file and kind, with the count.
     int32_t mRotationOrdersNotKept = 0;
     int32_t mLayerMaterialsNotKept = 0;  // geometries with materials past layer 0
+    int32_t mPivotsNotKept = 0;          // nodes with a scaling offset or geometric transform
     KSet mTextureChannels;   // texture -> its animated-channel record
     KSet mMaterialChannels;  // material -> its animated-channel record
     // State of the block writers, one line each, per file:

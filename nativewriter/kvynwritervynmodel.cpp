@@ -206,7 +206,7 @@ bool KVynWriterVynCommon::WriteKVynNodeParameters(KVynNode& pNode) {
     WriteKVynNodeShading(pNode);
     WriteKVynNodeCullingType(pNode);
     WriteKVynNodeLimits(pNode);
-    CountRotationOrderNotKept(pNode);
+    CountVersion5NodeLosses(pNode);
     if (!mCurrentOptions || mCurrentOptions->GetOption(KStreamOptionsVyn::kPivots)) WritePivots(*mObject, pNode);
     WriteKVynNodeTarget(pNode);
     WriteKVynNodeAnimatedProperties(pNode);
@@ -216,11 +216,21 @@ bool KVynWriterVynCommon::WriteKVynNodeParameters(KVynNode& pNode) {
 }
 
 // The layout holds the source set's order only as spheric or Euler XYZ
-// (the limits' rotation type); the other Euler orders come back XYZ.
-void KVynWriterVynCommon::CountRotationOrderNotKept(KVynNode& pNode) {
+// (the limits' rotation type); the other Euler orders come back XYZ. Its
+// pivot blocks have no place for the scaling offset or the geometric
+// transform.
+void KVynWriterVynCommon::CountVersion5NodeLosses(KVynNode& pNode) {
+    KVynNode::EPivotSet const kSet = KVynNode::kSourcePivotSet;
     ERotationOrder lOrder = kEulerXYZ;
-    pNode.GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
+    pNode.GetRotationOrder(kSet, lOrder);
     if (lOrder != kEulerXYZ && lOrder != kSphericXYZ) ++mRotationOrdersNotKept;
+    KVynVector4 const lZero(0.0, 0.0, 0.0, 0.0), lOne(1.0, 1.0, 1.0, 0.0);
+    auto lDiffers = [](KVynVector4 const& pValue, KVynVector4 const& pNeutral) {
+        return pValue[0] != pNeutral[0] || pValue[1] != pNeutral[1] || pValue[2] != pNeutral[2];
+    };
+    if (lDiffers(pNode.GetScalingOffset(kSet), lZero) || lDiffers(pNode.GetGeometricTranslation(kSet), lZero) ||
+        lDiffers(pNode.GetGeometricRotation(kSet), lZero) || lDiffers(pNode.GetGeometricScaling(kSet), lOne))
+        ++mPivotsNotKept;
 }
 
 // ---------------------------------------------------------------------------

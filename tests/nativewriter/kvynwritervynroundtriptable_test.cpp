@@ -62,6 +62,9 @@ struct TableExtras {
     // Materials in the mesh's second layer: version 5 keeps the first
     // layer's only.
     bool mLayerMaterials = true;
+    // A scaling offset and a geometric transform: version 5 has no place
+    // for them.
+    bool mGeometricPivots = true;
     // Where the file goes; the textures are named beside it.
     std::string mDirectory;
 };
@@ -81,6 +84,14 @@ void TablePivots(KVynNode& pNode, double pScale) {
     pNode.SetPreRotation(kSet, KVynVector4(10, 0, -20 * pScale, 1));
     pNode.SetPostRotation(kSet, KVynVector4(0, 5 * pScale, 0, 1));
     pNode.SetScalingPivot(kSet, KVynVector4(-1, 0.5, 0.25 * pScale, 1));
+}
+
+void TableGeometricPivots(KVynNode& pNode) {
+    KVynNode::EPivotSet const kSet = KVynNode::kSourcePivotSet;
+    pNode.SetScalingOffset(kSet, KVynVector4(0.25, -0.5, 1, 1));
+    pNode.SetGeometricTranslation(kSet, KVynVector4(0, 3, 0, 1));
+    pNode.SetGeometricRotation(kSet, KVynVector4(0, 0, 90, 1));
+    pNode.SetGeometricScaling(kSet, KVynVector4(2, 2, 2, 1));
 }
 
 void TableUserProperties(KVynSdkManager& pManager, KVynNode& pNode) {
@@ -190,6 +201,7 @@ void BuildTableScene(KVynSdkManager& pManager, KVynScene& pScene, TableExtras co
     lArm->SetDefaultR(KVynVector4(15, 30, -45, 0));
     lArm->SetDefaultS(KVynVector4(1, 2, 0.5, 0));
     TablePivots(*lArm, 1.0);
+    if (pExtras.mGeometricPivots) TableGeometricPivots(*lArm);
     if (pExtras.mEulerOrder) lArm->SetRotationOrder(KVynNode::kSourcePivotSet, kEulerZXY);
     TableUserProperties(pManager, *lArm);
     KVynNode* lBall = TableNode(pManager, lArm, "Ball", nullptr);
@@ -295,6 +307,9 @@ std::string TableExtraDump(KVynScene& pScene) {
                  TableVector(lNode.GetRotationPivot(kSet)) + " pre " + TableVector(lNode.GetPreRotation(kSet)) +
                  " post " + TableVector(lNode.GetPostRotation(kSet)) + " scaling pivot " +
                  TableVector(lNode.GetScalingPivot(kSet)) + "\n";
+        lText += "  scaling offset " + TableVector(lNode.GetScalingOffset(kSet)) + " geometric " +
+                 TableVector(lNode.GetGeometricTranslation(kSet)) + " " + TableVector(lNode.GetGeometricRotation(kSet)) +
+                 " " + TableVector(lNode.GetGeometricScaling(kSet)) + "\n";
         for (int i = 0; i < lNode.GetPropertyCount(); ++i) {
             KVynUserProperty* lProperty = lNode.GetProperty(i);
             if (lProperty && lProperty->GetFlag(KVynUserProperty::kUser)) lText += TableUserPropertyText(*lProperty);
@@ -378,6 +393,7 @@ TEST(NativeRoundTripTable, EveryFormGivesTheSceneBack) {
         lExtras.mEulerOrder = lForm.mLayout == 6;
         lExtras.mGroupsOnPolygons = lForm.mLayout == 5;
         lExtras.mLayerMaterials = lForm.mLayout == 6;
+        lExtras.mGeometricPivots = lForm.mLayout == 6;
         lExtras.mDirectory = lDir.Path();
         BuildTableScene(lManager, *lScene, lExtras);
         ASSERT_FALSE(HasFatalFailure());
@@ -436,6 +452,19 @@ std::string LayerMaterialProbe(KVynScene& pScene) {
     return lText;
 }
 
+void GeometricPivotScene(KVynSdkManager& pManager, KVynScene& pScene) {
+    TableGeometricPivots(*LossNode(pManager, pScene, nullptr));
+}
+
+std::string GeometricPivotProbe(KVynScene& pScene) {
+    KVynNode* lNode = LossRead(pScene);
+    if (!lNode) return "no node";
+    KVynNode::EPivotSet const kSet = KVynNode::kSourcePivotSet;
+    return "scaling offset " + TableVector(lNode->GetScalingOffset(kSet)) + " geometric " +
+           TableVector(lNode->GetGeometricTranslation(kSet)) + " " + TableVector(lNode->GetGeometricRotation(kSet)) +
+           " " + TableVector(lNode->GetGeometricScaling(kSet));
+}
+
 void StillPropertyScene(KVynSdkManager& pManager, KVynScene& pScene) {
     KVynNode* lNode = LossNode(pManager, pScene, nullptr);
     KVynUserProperty* lProperty = pManager.CreateKVynUserProperty("Still (Real)", "Real", "");
@@ -469,6 +498,10 @@ LossRow const kLossRows[] = {
     {"materials of a layer past the first are left out", LayerMaterialScene, LayerMaterialProbe, "layers 2 1 0",
      "Materials not kept: 1 geometry has materials in layers past the first, which this layout cannot hold; "
      "left out\n"},
+    {"a scaling offset and a geometric transform are left out", GeometricPivotScene, GeometricPivotProbe,
+     "scaling offset (0 0 0) geometric (0 0 0) (0 0 0) (1 1 1)",
+     "Pivots not kept: 1 node has a scaling offset or a geometric transform, which this layout cannot hold; "
+     "left out\n"},
     // A flag, not a value: the value comes back.
     {"a user property comes back animatable", StillPropertyScene, StillPropertyProbe, "value 0.5 animatable", ""},
 };
@@ -500,6 +533,7 @@ TEST(NativeRoundTripTable, WhatVersion5CannotHoldIsToldAndVersion6Keeps) {
     TableExtras lExtras;
     lExtras.mEulerOrder = false;
     lExtras.mLayerMaterials = false;
+    lExtras.mGeometricPivots = false;
     lExtras.mGroupsOnPolygons = true;
     lExtras.mDirectory = lDir.Path();
     BuildTableScene(lManager, *lScene, lExtras);
