@@ -72,11 +72,18 @@ bool KVynLight::AddChannels(KVynTakeNode* pTakeNode) {
     KVynNodeAttribute::AddChannels(pTakeNode);
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
     if (!lRoot) return false;
-    float const lWhite[3] = {1.0f, 1.0f, 1.0f};
-    attributechannels::AddVectorChannel(lRoot, "Color", lWhite);
-    attributechannels::AddCurveChannel(lRoot, "Intensity", 100.0f, kIntensityColor);
-    attributechannels::AddCurveChannel(lRoot, "Cone angle", 45.0f, kConeAngleColor);
-    attributechannels::AddCurveChannel(lRoot, "Fog", 50.0f, kFogColor);
+    // The channels start from the light's settings: a light set up before
+    // it is attached keeps its values (fixed constants would drop them).
+    KPropertyVector3Buffer lColor = {{1.0, 1.0, 1.0}};
+    if (mProperties->Color) mProperties->Color->GetData(&lColor, 0, nullptr, nullptr);
+    float const lRGB[3] = {static_cast<float>(lColor.m[0]), static_cast<float>(lColor.m[1]),
+                           static_cast<float>(lColor.m[2])};
+    attributechannels::AddVectorChannel(lRoot, "Color", lRGB);
+    attributechannels::AddCurveChannel(lRoot, "Intensity", static_cast<float>(ReadDouble(mProperties->Intensity)),
+                                       kIntensityColor);
+    attributechannels::AddCurveChannel(lRoot, "Cone angle", static_cast<float>(ReadDouble(mProperties->ConeAngle)),
+                                       kConeAngleColor);
+    attributechannels::AddCurveChannel(lRoot, "Fog", static_cast<float>(ReadDouble(mProperties->Fog)), kFogColor);
     return true;
 }
 

@@ -335,6 +335,28 @@ bool KVynWriterVynCommon::WriteSteps6(KVynScene& pScene, bool pOwnFile) {
     return !lFailed;
 }
 
+// One line per kind of loss of the model walk, with its count.
+void KVynWriterVynCommon::WarnVersion5Losses() {
+    if (mRotationOrdersNotKept > 0) {
+        mMessage += "Rotation order not kept: ";
+        mMessage += std::to_string(mRotationOrdersNotKept).c_str();
+        mMessage += mRotationOrdersNotKept == 1 ? " node turns" : " nodes turn";
+        mMessage += " in an Euler order other than XYZ, which this layout cannot hold; written as XYZ\n";
+    }
+    if (mLayerMaterialsNotKept > 0) {
+        mMessage += "Materials not kept: ";
+        mMessage += std::to_string(mLayerMaterialsNotKept).c_str();
+        mMessage += mLayerMaterialsNotKept == 1 ? " geometry has" : " geometries have";
+        mMessage += " materials in layers past the first, which this layout cannot hold; left out\n";
+    }
+    if (mPivotsNotKept > 0) {
+        mMessage += "Pivots not kept: ";
+        mMessage += std::to_string(mPivotsNotKept).c_str();
+        mMessage += mPivotsNotKept == 1 ? " node has" : " nodes have";
+        mMessage += " a scaling offset or a geometric transform, which this layout cannot hold; left out\n";
+    }
+}
+
 bool KVynWriterVynCommon::WriteSteps5(KVynScene& pScene, bool pOwnFile) {
     IVynObject& lFile = *mObject;
     KStreamOptionsVyn& lOptions = *mCurrentOptions;
@@ -356,10 +378,14 @@ bool KVynWriterVynCommon::WriteSteps5(KVynScene& pScene, bool pOwnFile) {
         if (mDrivesProgress && mExporter) mExporter->ProgressUpdate(nullptr, "Storing models", nullptr, 0.0f);
         mWrittenModelCount = 0;
         mModelTotal = lRoot ? lRoot->GetChildCount() : 0;
+        mRotationOrdersNotKept = 0;
+        mLayerMaterialsNotKept = 0;
+        mPivotsNotKept = 0;
         if (lRoot) WriteNode(*lRoot);
         if (mDrivesProgress)
             if (IProgress* lProgress = KGetGlobalProgress()) lProgress->UpdateSection(nullptr, nullptr);
         lFailed = StepFailed();
+        if (!lFailed) WarnVersion5Losses();
     }
     if (!lFailed) {
         WritePassword();

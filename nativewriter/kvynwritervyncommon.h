@@ -305,6 +305,9 @@ protected:
     // Fails the write with writer error 5 and the text given; the token
     // layer is marked too, so later tested steps are skipped.
     void FailWrite(char const* pText);
+    // Version 5: counts the node when its rotation order, scaling offset or
+    // geometric transform cannot be held.
+    void CountVersion5NodeLosses(KVynNode& pNode);
 
     // Members, in the order of the format's owner.
     IVynObject* mObject;  // owned outside a handed-in Write; the open file
@@ -313,6 +316,11 @@ protected:
     EExportMode mExportMode;
     int32_t mWrittenModelCount;
     int32_t mModelTotal;
+    // Version 5: what the model walk met that the layout cannot hold, told
+    // once per file and kind, with the count.
+    int32_t mRotationOrdersNotKept = 0;
+    int32_t mLayerMaterialsNotKept = 0;  // geometries with materials past layer 0
+    int32_t mPivotsNotKept = 0;          // nodes with a scaling offset or geometric transform
     KSet mTextureChannels;   // texture -> its animated-channel record
     KSet mMaterialChannels;  // material -> its animated-channel record
     // State of the block writers, one line each, per file:
@@ -345,6 +353,8 @@ private:
     // step failed.
     bool WriteSteps6(KVynScene& pScene, bool pOwnFile);
     bool WriteSteps5(KVynScene& pScene, bool pOwnFile);
+    // Version 5: what the model walk could not hold, told to the caller.
+    void WarnVersion5Losses();
     // After a tested step: maps a token error to writer error 3 or 5.
     bool StepFailed();
     // Refuses names the layout cannot hold before anything is written.

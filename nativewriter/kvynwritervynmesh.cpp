@@ -185,6 +185,14 @@ bool KVynWriterVynCommon::WriteKVynGeometry(KVynGeometry& pGeometry) {
                        KVynMaterial::GetClassID(), lMaterials);
         for (KVynMaterial* lMaterial : lMaterials)
             if (lMaterial) WriteKVynMaterial(*lMaterial);
+        // Materials are kept for the first layer only.
+        for (int i = 1; i < pGeometry.GetLayerCount(); ++i) {
+            KVynLayer* lLayer = pGeometry.GetLayer(i);
+            if (lLayer && lLayer->GetMaterials() && pGeometry.GetMaterialCount(static_cast<unsigned int>(i)) > 0) {
+                ++mLayerMaterialsNotKept;
+                break;
+            }
+        }
         std::vector<KVynTexture*> lTextures;
         for (int i = 0; i < pGeometry.GetLayerCount(); ++i) {
             KVynLayer* lLayer = pGeometry.GetLayer(i);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "attributes/kvyncamera.h"
+#include "attributes/kvyncolor.h"
 #include "attributes/kvynmarker.h"
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurvenode.h"
@@ -94,6 +95,44 @@ bool IsListedUserProperty(KVynUserProperty* pProperty) {
     return pProperty && pProperty->GetFlag(KVynUserProperty::kUser);
 }
 
+// The property's default value, which the reader takes from "Value": the
+// default take's channels carry it only while the property is animatable.
+void WriteUserPropertyValue(IVynObject& pFile, KVynUserProperty& pProperty) {
+    switch (pProperty.GetPropertyType()) {
+        case KVynUserProperty::kBool: {
+            bool lValue = false;
+            pProperty.GetDefaultValue(lValue);
+            WriteIntField(pFile, "Value", lValue ? 1 : 0);
+            break;
+        }
+        case KVynUserProperty::kReal: {
+            double lValue = 0.0;
+            pProperty.GetDefaultValue(lValue);
+            WriteDoubleField(pFile, "Value", lValue);
+            break;
+        }
+        case KVynUserProperty::kInteger: {
+            int lValue = 0;
+            pProperty.GetDefaultValue(lValue);
+            WriteIntField(pFile, "Value", lValue);
+            break;
+        }
+        case KVynUserProperty::kColor: {
+            KVynColor lColor;
+            pProperty.GetDefaultValue(lColor);
+            WriteXYZField(pFile, "Value", KVynVector4(lColor.mRed, lColor.mGreen, lColor.mBlue, 0.0));
+            break;
+        }
+        case KVynUserProperty::kVector: {
+            double lX = 0.0, lY = 0.0, lZ = 0.0;
+            pProperty.GetDefaultValue(lX, lY, lZ);
+            WriteXYZField(pFile, "Value", KVynVector4(lX, lY, lZ, 0.0));
+            break;
+        }
+        default: break;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -167,12 +206,31 @@ bool KVynWriterVynCommon::WriteKVynNodeParameters(KVynNode& pNode) {
     WriteKVynNodeShading(pNode);
     WriteKVynNodeCullingType(pNode);
     WriteKVynNodeLimits(pNode);
+    CountVersion5NodeLosses(pNode);
     if (!mCurrentOptions || mCurrentOptions->GetOption(KStreamOptionsVyn::kPivots)) WritePivots(*mObject, pNode);
     WriteKVynNodeTarget(pNode);
     WriteKVynNodeAnimatedProperties(pNode);
     WriteKVynNodeAttribute(pNode);
     WriteKVynNodeProperties(pNode);
     return true;
+}
+
+// The layout holds the source set's order only as spheric or Euler XYZ
+// (the limits' rotation type); the other Euler orders come back XYZ. Its
+// pivot blocks have no place for the scaling offset or the geometric
+// transform.
+void KVynWriterVynCommon::CountVersion5NodeLosses(KVynNode& pNode) {
+    KVynNode::EPivotSet const kSet = KVynNode::kSourcePivotSet;
+    ERotationOrder lOrder = kEulerXYZ;
+    pNode.GetRotationOrder(kSet, lOrder);
+    if (lOrder != kEulerXYZ && lOrder != kSphericXYZ) ++mRotationOrdersNotKept;
+    KVynVector4 const lZero(0.0, 0.0, 0.0, 0.0), lOne(1.0, 1.0, 1.0, 0.0);
+    auto lDiffers = [](KVynVector4 const& pValue, KVynVector4 const& pNeutral) {
+        return pValue[0] != pNeutral[0] || pValue[1] != pNeutral[1] || pValue[2] != pNeutral[2];
+    };
+    if (lDiffers(pNode.GetScalingOffset(kSet), lZero) || lDiffers(pNode.GetGeometricTranslation(kSet), lZero) ||
+        lDiffers(pNode.GetGeometricRotation(kSet), lZero) || lDiffers(pNode.GetGeometricScaling(kSet), lOne))
+        ++mPivotsNotKept;
 }
 
 // ---------------------------------------------------------------------------
@@ -295,9 +353,12 @@ bool KVynWriterVynCommon::WriteKVynNodeLimits(KVynNode& pNode) {
             }
         }
     }
+    // The rotation type is the one place this block has for the source
+    // set's rotation order: spheric XYZ (0) or Euler XYZ (1). The reader
+    // applies it whatever the automatic flag says.
+    int const lType = lLimits.GetRotationType();
+    if (lType != 1) WriteIntField(lFile, "RType", lType);
     if (!lAuto[1]) {
-        int const lType = lLimits.GetRotationType();
-        if (lType != 1) WriteIntField(lFile, "RType", lType);
         int const lClamp = lLimits.GetRotationClampType();
         if (lClamp != 0) WriteIntField(lFile, "RClampType", lClamp);
         KVynVector4 const lAxis = lLimits.GetRotationAxis();
@@ -402,6 +463,7 @@ bool KVynWriterVynCommon::WriteKVynNodeAnimatedProperties(KVynNode& pNode) {
         WriteTextField(lFile, "Name", lName.ToChars());
         WriteTextField(lFile, "Type", KVynUserProperty::GetPropertyTypeName(lType));
         WriteTextField(lFile, "Label", lProperty->GetLabel(true).ToChars());
+        WriteUserPropertyValue(lFile, *lProperty);
         double const lMin = lProperty->GetMinLimit();
         if (lMin > -std::numeric_limits<double>::infinity()) WriteDoubleField(lFile, "Min", lMin);
         double const lMax = lProperty->GetMaxLimit();

@@ -140,8 +140,8 @@ TEST(NodeAttributes, ChannelsFollowAttachment) {
     lNode->SetNodeAttribute(lLight);
     KVynTakeNode* lTake = lNode->GetDefaultTakeNode();
     ASSERT_NE(lTake->GetLightIntensity(), nullptr);
-    // Attaching starts the default take's curves from the constants.
-    EXPECT_DOUBLE_EQ(lLight->GetDefaultIntensity(), 100.0);
+    // Attaching starts the default take's curves from the light's settings.
+    EXPECT_DOUBLE_EQ(lLight->GetDefaultIntensity(), 20.0);
     EXPECT_NE(lTake->GetColorR(), nullptr);
     lNode->SetNodeAttribute(nullptr);
     EXPECT_EQ(lTake->GetKFCurveNode()->Find("Intensity"), -1);

@@ -80,18 +80,21 @@ TEST(KVynLight, PropertySetListAndValuesOfANewLight) {
     lLight.FillPropertyList(nullptr);
 }
 
-TEST_F(LightFixture, AttachResetsCurvesWhileThePropertyKeepsItsValue) {
+TEST_F(LightFixture, AttachSeedsTheCurvesWithTheLightsSettings) {
     mLight->SetDefaultIntensity(20.0);
     mLight->SetDefaultFog(7.0);
     KVynColor lRed(0.5, 0.0, 0.0, 1.0);
     mLight->SetDefaultColor(lRed);
     mNode->SetNodeAttribute(mLight);
-    EXPECT_DOUBLE_EQ(mLight->GetDefaultIntensity(), 100.0);
-    EXPECT_DOUBLE_EQ(mLight->GetDefaultFog(), 50.0);
+    // The values set before attaching are kept, curves and properties alike.
+    EXPECT_DOUBLE_EQ(mLight->GetDefaultIntensity(), 20.0);
+    EXPECT_DOUBLE_EQ(mLight->GetDefaultFog(), 7.0);
+    EXPECT_DOUBLE_EQ(mLight->GetDefaultConeAngle(), 45.0);
     KVynColor lColor;
     mLight->GetDefaultColor(lColor);
-    EXPECT_DOUBLE_EQ(lColor.mRed, 1.0);
-    EXPECT_DOUBLE_EQ(lColor.mGreen, 1.0);
+    EXPECT_DOUBLE_EQ(lColor.mRed, 0.5);
+    EXPECT_DOUBLE_EQ(lColor.mGreen, 0.0);
+    EXPECT_DOUBLE_EQ(mNode->GetDefaultTakeNode()->GetLightIntensity()->GetValue(), 20.0);
     EXPECT_DOUBLE_EQ(mLight->GetProperties()->Intensity->AsDouble(), 20.0);
     EXPECT_DOUBLE_EQ(mLight->GetProperties()->Fog->AsDouble(), 7.0);
 
