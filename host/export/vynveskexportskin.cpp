@@ -25,6 +25,7 @@
 #include "kernel/math/kgemath.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
+#include "vesk/mfnattribute.h"
 #include "vesk/mfncomponent.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mfnnurbssurface.h"
@@ -67,23 +68,26 @@ KVynMatrix FromX(KVynXMatrix const& pMatrix) {
     return lOut;
 }
 
-// inverse(SetTRS(0, r, 1)) x m, as affine transforms.
+// Products below follow the world-matrix order: with row vectors, "a then b"
+// (a acts first) is KmAA(out, b, a).
+
+// The rotation inverse(SetTRS(0, r, 1)), then m.
 KVynMatrix RemoveRotation(KVynVector4 const& pRotation, KVynMatrix const& pMatrix) {
     KVynXMatrix lR;
     lR.SetTRS(KVynVector4(0, 0, 0, 1), pRotation, KVynVector4(1, 1, 1, 1));
     KVynXMatrix lInverse;
     KmAi(static_cast<KgeAMatrix&>(lInverse).m, static_cast<KgeAMatrix const&>(lR).m);
     KVynXMatrix lM = ToX(pMatrix), lOut;
-    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lInverse).m, static_cast<KgeAMatrix const&>(lM).m);
+    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lM).m, static_cast<KgeAMatrix const&>(lInverse).m);
     return FromX(lOut);
 }
 
-// SetTRS(t, r, 1) x q.
+// SetTRS(t, r, 1), then q.
 KVynMatrix PoseOf(KVynVector4 const& pT, KVynVector4 const& pR, KVynMatrix const& pQ) {
     KVynXMatrix lL;
     lL.SetTRS(pT, pR, KVynVector4(1, 1, 1, 1));
     KVynXMatrix lQ = ToX(pQ), lOut;
-    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lL).m, static_cast<KgeAMatrix const&>(lQ).m);
+    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lQ).m, static_cast<KgeAMatrix const&>(lL).m);
     return FromX(lOut);
 }
 
@@ -408,7 +412,8 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
                     KVynXMatrix lQX = ToX(lQ), lQi, lL;
                     KmAi(static_cast<KgeAMatrix&>(lQi).m, static_cast<KgeAMatrix const&>(lQX).m);
                     KVynXMatrix lGX = ToX(lG);
-                    KmAA(static_cast<KgeAMatrix&>(lL).m, static_cast<KgeAMatrix const&>(lGX).m, static_cast<KgeAMatrix const&>(lQi).m);
+                    // N's matrix relative to P's parent: G, then inverse(Q).
+                    KmAA(static_cast<KgeAMatrix&>(lL).m, static_cast<KgeAMatrix const&>(lQi).m, static_cast<KgeAMatrix const&>(lGX).m);
                     KVynVector4 lR;
                     p->GetDefaultR(lR);
                     double const* l = lL;
@@ -439,6 +444,7 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
 
 void VynVeskExport::ExportRigidBinding(VynVeskNode* pRoot) {
     if (!pRoot) return;
+    mLostClusterMembers = 0;
     std::vector<VynVeskNode*> lWork{pRoot};
     while (!lWork.empty()) {
         VynVeskNode* n = lWork.back();
@@ -448,9 +454,29 @@ void VynVeskExport::ExportRigidBinding(VynVeskNode* pRoot) {
             unsigned const lChildren = lPath->childCount();
             for (unsigned c = 0; c < lChildren; ++c)
                 if (lPath->child(c).hasFn(MFn::kClusterHandle)) ExportRigidBinding(lPath, static_cast<int>(c), n);
+            // Clusters whose weighted node is this node itself (no handle):
+            // its world matrix feeds their "matrix".
+            MStatus s;
+            MFnDependencyNode lNodeFn(lPath->node(), &s);
+            MPlug lWorld = s ? lNodeFn.findPlug("worldMatrix", &s) : MPlug();
+            if (s) lWorld = lWorld.elementByLogicalIndex(lPath->instanceNumber(), &s);
+            MPlugArray lFed;
+            if (s) lWorld.connectedTo(lFed, false, true);
+            for (unsigned f = 0; f < lFed.length(); ++f) {
+                MObject lCluster = lFed[f].node();
+                if (!lCluster.hasFn(MFn::kCluster) && !lCluster.hasFn(MFn::kClusterFilter)) continue;
+                if (MFnAttribute(lFed[f].attribute()).name() != "matrix") continue;
+                ExportRigidCluster(lCluster, lPath, n);
+            }
         }
         // Children from the last to the first: the first is handled first.
         for (int i = 0; i < n->GetChildCount(); ++i) lWork.push_back(static_cast<VynVeskNode*>(n->GetChild(i)));
+    }
+    if (mLostClusterMembers > 0) {
+        KString const lText = KString("VYN export: ") + KString(mLostClusterMembers) +
+                              " cluster member(s) not exported: no output of their cluster reaches them (see vynvesklog.txt).";
+        Log(mLog, lText.ToChars());
+        MGlobal::displayWarning(MString(lText.ToChars()));
     }
 }
 
@@ -463,6 +489,43 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
     if (!VynVeskUtility::GetDependencyOfThisType(&lHandle, MFn::kCluster, &lCluster, MItDependencyGraph::kDownstream, MFn::kInvalid) &&
         !VynVeskUtility::GetDependencyOfThisType(&lHandle, MFn::kClusterFilter, &lCluster, MItDependencyGraph::kDownstream, MFn::kInvalid))
         return;
+    ExportRigidCluster(lCluster, pParentPath, pLinkNode);
+}
+
+namespace {
+
+// The first shape of the given kind that "outputGeometry[e]" reaches,
+// following the deformer chain (a deformer's "input[k].inputGeometry" goes
+// on from its "outputGeometry[k]"); null when none. Bounded by the steps a
+// chain can take in a graph that loops.
+MObject ShapeReached(MPlug pElement, MFn::Type pKind) {
+    for (int lSteps = 0; lSteps < 4096; ++lSteps) {
+        MPlugArray lFed;
+        pElement.connectedTo(lFed, false, true);
+        MPlug lNext;
+        for (unsigned f = 0; f < lFed.length() && lNext.isNull(); ++f) {
+            MObject lNode = lFed[f].node();
+            if (lNode.hasFn(pKind)) return lNode;
+            if (!lNode.hasFn(MFn::kGeometryFilter) || !lFed[f].isChild()) continue;
+            MStatus s;
+            unsigned const k = lFed[f].parent().logicalIndex(&s);
+            MFnDependencyNode lFilter(lNode);
+            MPlug lOut = s ? lFilter.findPlug("outputGeometry", &s) : MPlug();
+            if (s) lNext = lOut.elementByLogicalIndex(k, &s);
+            if (!s) lNext = MPlug();
+        }
+        if (lNext.isNull()) break;
+        pElement = lNext;
+    }
+    return MObject();
+}
+
+}  // namespace
+
+void VynVeskExport::ExportRigidCluster(MObject& pCluster, MDagPath* pParentPath, VynVeskNode* pLinkNode) {
+    if (!pParentPath || !pLinkNode || pLinkNode->mMeshMismatch) return;
+    MStatus s;
+    MObject lCluster = pCluster;
     MFnDependencyNode lClusterFn(lCluster, &s);
     if (!s) return;
     MPlug lOutputs = lClusterFn.findPlug("outputGeometry", &s);
@@ -470,7 +533,7 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
         DebugCheckStatus(s, "Output geometry plug not found");
         return;
     }
-    lClusterFn.findPlug("input", &s);
+    MPlug lInputs = lClusterFn.findPlug("input", &s);
     if (!s) {
         DebugCheckStatus(s, "Input not found");
         return;
@@ -496,7 +559,8 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
         bool const lVertices = lComponent.isNull() ? lMemberPath.hasFn(MFn::kMesh) : lComponent.apiType() == MFn::kSingleIndexedComponent;
         if (!lCvs && !lVertices) continue;
         MObject lMemberNode = lMemberPath.node();
-        // The cluster output that feeds this member: its logical index.
+        // The cluster output that reaches this member, through any deformer
+        // after the cluster: its logical index, with its group id.
         int lLogical = -1;
         for (unsigned e = 0; e < lOutputs.numElements() && lLogical < 0; ++e) {
             MPlug lElement = lOutputs.elementByPhysicalIndex(e, &s);
@@ -506,12 +570,20 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
                 DebugCheckStatus(s, "Logical index not found");
                 continue;
             }
-            MPlugArray lFed;
-            lElement.connectedTo(lFed, false, true);
-            for (unsigned f = 0; f < lFed.length(); ++f)
-                if (lFed[f].node() == lMemberNode) lLogical = static_cast<int>(lIndex);
+            if (!(ShapeReached(lElement, lCvs ? MFn::kNurbsSurface : MFn::kMesh) == lMemberNode)) continue;
+            lLogical = static_cast<int>(lIndex);
+            MPlug lGroup = lInputs.elementByLogicalIndex(lIndex, &s);
+            if (s) lGroup = lGroup.child(1, &s);
+            int lGroupId = 0;
+            if (!s || (!lGroup.isConnected() && (!lGroup.getValue(lGroupId) || lGroupId == 0)))
+                DebugCheckStatus(s ? MStatus(MStatus::kNotFound) : s, "Group ID not found");
         }
-        if (lLogical < 0) continue;
+        if (lLogical < 0) {
+            ++mLostClusterMembers;
+            Log(mLog, (KString(kWarningTitle) + ": " + lClusterFn.name().asChar() + ": no output reaches " +
+                       lMemberPath.partialPathName().asChar() + "; its weights are not exported.").ToChars());
+            continue;
+        }
         MPlug lWeights = lWeightList.elementByLogicalIndex(static_cast<unsigned>(lLogical), &s);
         if (s) lWeights = lWeights.child(0, &s);
         if (!s) {

@@ -254,7 +254,12 @@ TEST_F(ImportSkin, ClusterLinkGetsClusterAndWeightRuns) {
     double w = 0.0;
     lFn.findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(5).getValue(w);
     EXPECT_DOUBLE_EQ(w, 0.5);
-    EXPECT_TRUE(HostObject("gripShape").hasFn(MFn::kClusterHandle));
+    // The link node is the weighted node as it is: no handle under it.
+    EXPECT_FALSE(HostObject("gripShape").hasFn(MFn::kClusterHandle));
+    MPlugArray lFeeds;
+    lFn.findPlug("matrix").connectedTo(lFeeds, true, false);
+    ASSERT_EQ(lFeeds.length(), 1u);
+    EXPECT_TRUE(lFeeds[0].node() == HostObject("grip"));
 }
 
 // Clusters made by the import export again as additive links with their
