@@ -42,6 +42,9 @@ void Ends(const Node& pNode, const char* pAttribute, bool pInto, MObjectArray& p
     std::stable_sort(lFound.begin(), lFound.end(), [](const std::pair<int32_t, uint32_t>& a, const std::pair<int32_t, uint32_t>& b) { return a.first < b.first; });
     for (const auto& f : lFound) {
         uint32_t lEnd = pInto ? GeometryUpstream(pNode.id, f.first) : ShapeDownstream(pNode.id, f.first);
+        // A chain that starts with no geometry has no input geometry.
+        Node* lNear = H().GetNode(f.second);
+        if (!lEnd && pInto && lNear && lNear->kind->IsA(MFn::kGeometryFilter)) continue;
         pOut.append(Access::FromNode(lEnd ? lEnd : f.second));
     }
 }

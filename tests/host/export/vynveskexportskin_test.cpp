@@ -12,7 +12,9 @@
 #include "host/vynveskuserparams.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
+#include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfncomponent.h"
+#include "vesk/mfnset.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mglobal.h"
 #include "vesk/mselectionlist.h"
@@ -182,6 +184,77 @@ TEST_F(ExportSkin, NoPoseWithoutTheSetting) {
     ASSERT_NE(lNode, nullptr);
     ASSERT_NE(lNode->GetMesh(), nullptr);
     EXPECT_EQ(lNode->GetMesh()->GetLinkCount(), 2);
+}
+
+}  // namespace
+}  // namespace vynsdk_400
+
+namespace vynsdk_400 {
+namespace {
+
+class ExportRigid : public ExportTest {};
+
+// A cluster weighted by a joint, then another deformer on the same mesh:
+// the walk from the cluster's output through the chain finds the member,
+// the joint stays a joint (also one that holds a cluster handle shape),
+// and a member no output reaches is counted in one warning line.
+TEST_F(ExportRigid, ClusterBehindAnotherDeformer) {
+    struct Row {
+        char const* mWhat;
+        int mAfter;  // 0 nothing, 1 a skin cluster, 2 a blend shape
+    } const kRows[] = {{"cluster alone", 0}, {"then a skin cluster", 1}, {"then a blend shape", 2}};
+    for (Row const& r : kRows) {
+        SCOPED_TRACE(r.mWhat);
+        vesk::ResetSession();
+        vesktest::MakeQuadGrid("lid", 2, 1, false);
+        vesktest::MakeQuadGrid("other", 1, 1, false);
+        Cmd("createNode joint -n grip");
+        Cmd("createNode joint -n holder");
+        Cmd("createNode clusterHandle -n holderShape -p holder");
+        ASSERT_EQ(vesktest::CmdArray("cluster -n pinch -wn grip grip"), (std::vector<std::string>{"pinch", "grip"}));
+        MSelectionList lMembers;
+        for (char const* m : {"lid.vtx[0]", "lid.vtx[1]", "other.vtx[0]"}) lMembers.add(m);
+        ASSERT_TRUE(MFnSet(vesktest::NodeNamed("pinchSet")).addMembers(lMembers));
+        Cmd("percent -v 0.5 pinch lid.vtx[0:1]");
+        if (r.mAfter == 1) {
+            Cmd("createNode joint -n j0");
+            Cmd("select -cl; select -tgl j0 lid");
+            Cmd("newSkinCluster \"-toSelectedBones\"");
+        } else if (r.mAfter == 2) {
+            MFnBlendShapeDeformer lBlend;
+            ASSERT_FALSE(lBlend.create(vesktest::NodeNamed("lidShape")).isNull());
+        }
+        vesk::ClearRecord();
+        VynVeskExport lExport;
+        ASSERT_TRUE(lExport.Export(mDir.File("rigid.vyn").c_str()));
+        VynVeskNode* lLid = lExport.FindByPath("|lid");
+        ASSERT_NE(lLid, nullptr);
+        ASSERT_NE(lLid->GetMesh(), nullptr);
+        KVynLink* lLink = nullptr;
+        for (int i = 0; i < lLid->GetMesh()->GetLinkCount(); ++i)
+            if (lLid->GetMesh()->GetLink(i)->GetLinkMode() == KVynLink::kLinkAdditive) lLink = lLid->GetMesh()->GetLink(i);
+        ASSERT_NE(lLink, nullptr) << LogText();
+        ASSERT_NE(lLink->GetLink(), nullptr);
+        EXPECT_NE(KString(lLink->GetLink()->GetName()).Find("grip"), -1);
+        ASSERT_EQ(lLink->GetControlPointIndicesCount(), 2);
+        EXPECT_EQ(lLink->GetControlPointIndices()[1], 1);
+        EXPECT_DOUBLE_EQ(lLink->GetControlPointWeights()[1], 0.5);
+        EXPECT_STREQ(lLink->GetUserData().ToChars(), "WeightedCluster");
+        // Weighted at the top: no associate model, no compensation.
+        EXPECT_EQ(lLink->GetAssociateModel(), nullptr);
+        for (char const* lJoint : {"|grip", "|holder"}) {
+            VynVeskNode* n = lExport.FindByPath(lJoint);
+            ASSERT_NE(n, nullptr) << lJoint;
+            ASSERT_NE(n->GetNodeAttribute(), nullptr) << lJoint;
+            EXPECT_EQ(n->GetNodeAttribute()->GetAttributeType(), KVynNodeAttribute::eSkeleton) << lJoint;
+        }
+        // "other" is a member that no output of the cluster reaches.
+        int lWarnings = 0;
+        for (vesk::RecordEntry const& e : vesk::Record())
+            if (e.kind == vesk::RecordEntry::kWarning && e.text.find("1 cluster member(s) not exported") != std::string::npos) ++lWarnings;
+        EXPECT_EQ(lWarnings, 1);
+        EXPECT_NE(LogText().find("pinch: no output reaches other"), std::string::npos) << LogText();
+    }
 }
 
 }  // namespace
