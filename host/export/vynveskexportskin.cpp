@@ -395,8 +395,10 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
             lLink->SetTransformMatrix(lGeomX);
         }
 
-        // Pivot nulls get their own pose entries.
-        if (pPose && Params().GetBoolParam(KVynUserParams::kExportPivotToNull)) {
+        // Pivot nulls get their own pose entries: the "__Post_" ones first,
+        // since a "__Pre_" entry is placed under its parent's, which may be
+        // another node's "__Post_" null (whatever order the set keeps).
+        for (int lPass = 0; lPass < 2 && pPose && Params().GetBoolParam(KVynUserParams::kExportPivotToNull); ++lPass) {
             for (int k = 0; k < lPosed.GetCount(); ++k) {
                 KVynNode* n = reinterpret_cast<KVynNode*>(lPosed.GetFromIndex(k));
                 int const lOwn = n ? pPose->Find(n->GetName()) : -1;
@@ -404,7 +406,7 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
                 KVynMatrix const lG = pPose->GetMatrix(lOwn);
                 KString const lName(n->GetName());
                 KVynNode* p = n->GetParent();
-                if (p && KString(p->GetName()) == lName + "__Pre_") {
+                if (lPass == 1 && p && KString(p->GetName()) == lName + "__Pre_") {
                     KVynMatrix lQ;
                     KVynNode* pp = p->GetParent();
                     int const lParentEntry = pp ? pPose->Find(pp->GetName()) : -1;
@@ -417,11 +419,30 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
                     KVynVector4 lR;
                     p->GetDefaultR(lR);
                     double const* l = lL;
-                    KVynMatrix lEntry = PoseOf(KVynVector4(l[12], l[13], l[14], 1.0), lR, lQ);
+                    double lT[3] = {l[12], l[13], l[14]};
+                    // N's own pivot and offset moved it in that matrix: the
+                    // null's translation is what is left, t + P·R - (P + O)·Rpre,
+                    // with R the matrix's rotation and Rpre the null's.
+                    KVynNode::EPivotState lState = KVynNode::kPivotReference;
+                    n->GetPivotState(KVynNode::kSourcePivotSet, lState);
+                    if (lState == KVynNode::kPivotActive) {
+                        KVynVector4 const lPivot = n->GetRotationPivot(KVynNode::kSourcePivotSet);
+                        KVynVector4 const lOffset = n->GetRotationOffset(KVynNode::kSourcePivotSet);
+                        KgeRow4 lPre[4];
+                        KmXYZtoR(lPre, lR[0], lR[1], lR[2]);
+                        double lRows[3][3];
+                        for (int i = 0; i < 3; ++i) {
+                            double const lLength = std::sqrt(l[i * 4] * l[i * 4] + l[i * 4 + 1] * l[i * 4 + 1] + l[i * 4 + 2] * l[i * 4 + 2]);
+                            for (int j = 0; j < 3; ++j) lRows[i][j] = lLength > 0.0 ? l[i * 4 + j] / lLength : 0.0;
+                        }
+                        for (int j = 0; j < 3; ++j)
+                            for (int i = 0; i < 3; ++i) lT[j] += lPivot[i] * lRows[i][j] - (lPivot[i] + lOffset[i]) * lPre[i][j];
+                    }
+                    KVynMatrix lEntry = PoseOf(KVynVector4(lT[0], lT[1], lT[2], 1.0), lR, lQ);
                     pPose->Add(p->GetName(), lEntry, false);
                 }
                 KVynNode* c = n->GetChildCount() > 0 ? n->GetChild(0) : nullptr;
-                if (c && KString(c->GetName()) == lName + "__Post_") {
+                if (lPass == 0 && c && KString(c->GetName()) == lName + "__Post_") {
                     KVynVector4 lR;
                     c->GetDefaultR(lR);
                     KVynMatrix lEntry = PoseOf(KVynVector4(0, 0, 0, 1), lR, lG);

@@ -16,10 +16,12 @@
 #include "vesk/mfncomponent.h"
 #include "vesk/mfnset.h"
 #include "vesk/mfngeometryfilter.h"
+#include "vesk/mfntransform.h"
 #include "vesk/mglobal.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "exporttest.h"
+#include "tests/support/writerroundtrip.h"
 #include "vesktest.h"
 #include "vesktestscene.h"
 #include "vesktestskin.h"
@@ -254,6 +256,126 @@ TEST_F(ExportRigid, ClusterBehindAnotherDeformer) {
             if (e.kind == vesk::RecordEntry::kWarning && e.text.find("1 cluster member(s) not exported") != std::string::npos) ++lWarnings;
         EXPECT_EQ(lWarnings, 1);
         EXPECT_NE(LogText().find("pinch: no output reaches other"), std::string::npos) << LogText();
+    }
+}
+
+}  // namespace
+}  // namespace vynsdk_400
+
+namespace vynsdk_400 {
+namespace {
+
+// Rotate axes, joint orients and rotate pivots on every axis, exported
+// with pivots as nulls and without, read back by the toolkit.
+class ExportFrames : public ExportTest {
+protected:
+    // A rig (transform) holding joints j1 > j2 > j3 and a tip under j3;
+    // the grid skinned to j1 and j2.
+    static void BuildRig() {
+        Cmd("createNode transform -n rig");
+        Cmd("setAttr rig.translate 1 -2 0.5");
+        Cmd("setAttr rig.rotate 30 -15 40");
+        Cmd("setAttr rig.rotatePivot 0.3 -0.2 0.1");
+        Cmd("createNode joint -n j1 -p rig");
+        Cmd("setAttr j1.translate 0.5 1 -0.25");
+        Cmd("setAttr j1.rotate 10 20 30");
+        Cmd("setAttr j1.jointOrient 45 -20 15");
+        Cmd("setAttr j1.rotateAxis 30 15 -25");
+        Cmd("setAttr j1.rotatePivot 0.2 0.4 -0.6");
+        Cmd("setAttr j1.rotatePivotTranslation 0.05 -0.1 0.15");
+        Cmd("createNode joint -n j2 -p j1");
+        Cmd("setAttr j2.translate 0 2 0");
+        Cmd("setAttr j2.rotate -20 5 12");
+        Cmd("setAttr j2.jointOrient -10 35 5");
+        Cmd("setAttr j2.rotateAxis 5 -40 20");
+        Cmd("createNode joint -n j3 -p j2");
+        Cmd("setAttr j3.translate 0.375 1.5 0.25");
+        Cmd("setAttr j3.jointOrient 0 0 25");
+        Cmd("setAttr j3.rotateAxis 0 30 0");
+        Cmd("setAttr j3.rotatePivot -0.5 0.25 0.75");
+        Cmd("createNode transform -n tip -p j3");
+        Cmd("setAttr tip.translate 0 1 0");
+        vesktest::MakeQuadGrid("skin", 2, 1, false);
+        Cmd("select -cl; select -tgl j1 j2 skin");
+        Cmd("newSkinCluster \"-toSelectedBones\"");
+    }
+    // The node whose full name (class prefix included) is pName.
+    static KVynNode* Named(KVynNode* pRoot, std::string const& pName) {
+        std::vector<KVynNode*> lWork{pRoot};
+        while (!lWork.empty()) {
+            KVynNode* n = lWork.back();
+            lWork.pop_back();
+            if (std::string(n->GetName()) == pName) return n;
+            for (int i = 0; i < n->GetChildCount(); ++i) lWork.push_back(n->GetChild(i));
+        }
+        return nullptr;
+    }
+    static void ExpectSame(KVynMatrix const& pGot, MMatrix const& pWant, std::string const& pWhat) {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(pGot.Get(i, j), pWant(static_cast<unsigned>(i), static_cast<unsigned>(j)), 1e-9) << pWhat << " [" << i << "][" << j << "]";
+    }
+};
+
+// Every host transform's frame is where the toolkit's world matrix puts
+// it: the node itself, or its "__Post_" null when pivots went out as
+// nulls. The toolkit's frame of a node stands at its rotate pivot, so the
+// host's world matrix is moved by the pivot first. The bind pose holds
+// the toolkit's world matrix of each node without a pivot of its own.
+TEST_F(ExportFrames, WorldMatricesOfTheFileAreTheHosts) {
+    for (bool lNulls : {false, true}) {
+        SCOPED_TRACE(lNulls ? "pivots as nulls" : "pivots kept");
+        vesk::ResetSession();
+        VynVeskUserParams::Instance().SetBoolParam(kBindPoseSetting, true);
+        VynVeskUserParams::Instance().SetBoolParam(KVynUserParams::kExportPivotToNull, lNulls);
+        BuildRig();
+        std::string const lFile = mDir.File(lNulls ? "nulls.vyn" : "pivots.vyn");
+        {
+            VynVeskExport lExport;
+            ASSERT_TRUE(lExport.Export(lFile.c_str())) << LogText();
+        }
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        std::string lError;
+        ASSERT_TRUE(vyntest::ReadWithReader(lManager, *lScene, lFile, &lError)) << lError;
+        KVynNode* lRoot = lScene->GetRootNode();
+        KVynPose* lPose = nullptr;
+        for (int p = 0; p < lScene->GetPoseCount(); ++p)
+            if (lScene->GetPose(p)->IsBindPose()) lPose = lScene->GetPose(p);
+        ASSERT_NE(lPose, nullptr);
+        for (char const* lName : {"rig", "j1", "j2", "j3", "tip", "skin"}) {
+            SCOPED_TRACE(lName);
+            MDagPath lPath = vesktest::PathNamed(lName);
+            MMatrix const lWorld = lPath.inclusiveMatrix();
+            KVynNode* n = Named(lRoot, std::string("Model::") + lName);
+            ASSERT_NE(n, nullptr);
+            KVynNode* lPost = lNulls ? Named(lRoot, std::string("Model::") + lName + "__Post_") : nullptr;
+            if (lPost) {
+                ExpectSame(lPost->GetGlobalMatrix(KVynNode::kSourcePivotSet, true), lWorld, "post null");
+                continue;
+            }
+            MFnTransform lTransform(lPath);
+            MPoint const p = lTransform.rotatePivot(MSpace::kTransform);
+            MMatrix lAtPivot;
+            lAtPivot(3, 0) = p.x;
+            lAtPivot(3, 1) = p.y;
+            lAtPivot(3, 2) = p.z;
+            ExpectSame(n->GetGlobalMatrix(KVynNode::kSourcePivotSet, true), lAtPivot * lWorld, "node");
+        }
+        // Bind pose entries: the toolkit's world matrix of their node.
+        for (int e = 0; e < lPose->GetCount(); ++e) {
+            std::string const lEntry = lPose->GetNodeName(e).ToChars();
+            SCOPED_TRACE(lEntry);
+            KVynNode* n = Named(lRoot, lEntry);
+            ASSERT_NE(n, nullptr);
+            KVynVector4 const p = n->GetRotationPivot(KVynNode::kSourcePivotSet);
+            if (p[0] != 0.0 || p[1] != 0.0 || p[2] != 0.0) continue;
+            KVynMatrix const& g = n->GetGlobalMatrix(KVynNode::kSourcePivotSet, true);
+            KVynMatrix const m = lPose->GetMatrix(e);
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 3; ++j) EXPECT_NEAR(m.Get(i, j), g.Get(i, j), 1e-9) << "[" << i << "][" << j << "]";
+        }
+        lManager.DestroyKVynScene(lScene, true);
     }
 }
 
