@@ -572,6 +572,24 @@ void VynVeskExport::ExportRigidCluster(MObject& pCluster, MDagPath* pParentPath,
     MPlug lRelativePlug = lClusterFn.findPlug("relative", &s);
     if (!s || !lRelativePlug.getValue(lRelative)) lRelative = false;
 
+    // What each output element reaches through the deformer chain, walked
+    // once: (logical index, mesh reached, surface reached).
+    struct Reached {
+        unsigned mIndex;
+        MObject mMesh, mSurface;
+    };
+    std::vector<Reached> lReached;
+    for (unsigned e = 0; e < lOutputs.numElements(); ++e) {
+        MPlug lElement = lOutputs.elementByPhysicalIndex(e, &s);
+        if (!s) continue;
+        unsigned const lIndex = lElement.logicalIndex(&s);
+        if (!s) {
+            DebugCheckStatus(s, "Logical index not found");
+            continue;
+        }
+        lReached.push_back(Reached{lIndex, ShapeReached(lElement, MFn::kMesh), ShapeReached(lElement, MFn::kNurbsSurface)});
+    }
+
     for (unsigned m = 0; m < lMembers.length(); ++m) {
         MDagPath lMemberPath;
         MObject lComponent;
@@ -583,15 +601,9 @@ void VynVeskExport::ExportRigidCluster(MObject& pCluster, MDagPath* pParentPath,
         // The cluster output that reaches this member, through any deformer
         // after the cluster: its logical index, with its group id.
         int lLogical = -1;
-        for (unsigned e = 0; e < lOutputs.numElements() && lLogical < 0; ++e) {
-            MPlug lElement = lOutputs.elementByPhysicalIndex(e, &s);
-            if (!s) continue;
-            unsigned const lIndex = lElement.logicalIndex(&s);
-            if (!s) {
-                DebugCheckStatus(s, "Logical index not found");
-                continue;
-            }
-            if (!(ShapeReached(lElement, lCvs ? MFn::kNurbsSurface : MFn::kMesh) == lMemberNode)) continue;
+        for (size_t e = 0; e < lReached.size() && lLogical < 0; ++e) {
+            if (!((lCvs ? lReached[e].mSurface : lReached[e].mMesh) == lMemberNode)) continue;
+            unsigned const lIndex = lReached[e].mIndex;
             lLogical = static_cast<int>(lIndex);
             MPlug lGroup = lInputs.elementByLogicalIndex(lIndex, &s);
             if (s) lGroup = lGroup.child(1, &s);
