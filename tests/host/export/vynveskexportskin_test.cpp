@@ -256,7 +256,23 @@ TEST_F(ExportRigid, ClusterBehindAnotherDeformer) {
             if (e.kind == vesk::RecordEntry::kWarning && e.text.find("1 cluster member(s) not exported") != std::string::npos) ++lWarnings;
         EXPECT_EQ(lWarnings, 1);
         EXPECT_NE(LogText().find("pinch: no output reaches other"), std::string::npos) << LogText();
+        EXPECT_TRUE(vesk::Errors().empty()) << ::testing::PrintToString(vesk::Errors());
     }
+    // An output without its group id: said, and the member still goes out.
+    Cmd("setAttr pinch.input[0].groupId 0");
+    vesk::ClearRecord();
+    VynVeskExport lExport;
+    ASSERT_TRUE(lExport.Export(mDir.File("nogroup.vyn").c_str()));
+    std::vector<std::string> const lErrors = vesk::Errors();
+    bool lSaid = false;
+    for (std::string const& e : lErrors) lSaid = lSaid || e.find("Group ID not found") != std::string::npos;
+    EXPECT_TRUE(lSaid) << ::testing::PrintToString(lErrors);
+    VynVeskNode* lLid = lExport.FindByPath("|lid");
+    ASSERT_NE(lLid, nullptr);
+    ASSERT_NE(lLid->GetMesh(), nullptr);
+    int lAdditive = 0;
+    for (int i = 0; i < lLid->GetMesh()->GetLinkCount(); ++i) lAdditive += lLid->GetMesh()->GetLink(i)->GetLinkMode() == KVynLink::kLinkAdditive;
+    EXPECT_EQ(lAdditive, 1);
 }
 
 }  // namespace
