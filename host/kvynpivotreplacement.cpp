@@ -8,6 +8,7 @@
 
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurve.h"
+#include "kernel/math/kgemath.h"
 #include "kernel/math/kvynvector4.h"
 #include "scene/kvynnodefinderduplicatename.h"
 #include "scene/kvynsdkmanager.h"
@@ -197,11 +198,28 @@ KVynNode* CreatePivotNull(KVynNode& pNode, KString const& pName, KVynSdkManager&
     return lNull;
 }
 
+// The node's pivot and offset move it after its pre-rotation; under a
+// pre-rotation null they move it in the null's turned frame: the offset is
+// carried so that pivot + offset keep their place, through the inverse of
+// the pre-rotation (pInverse) or back through it.
+void CarryOffset(KVynNode& pNode, KVynVector4 const& pPre, bool pInverse) {
+    KVynVector4 const lPivot = pNode.GetRotationPivot(kSet0), lOffset = pNode.GetRotationOffset(kSet0);
+    if (IsZeroRotation(lPivot) && IsZeroRotation(lOffset)) return;
+    KgeRow4 r[4];
+    KmXYZtoR(r, pPre[0], pPre[1], pPre[2]);
+    double const v[3] = {lPivot[0] + lOffset[0], lPivot[1] + lOffset[1], lPivot[2] + lOffset[2]};
+    double w[3];
+    for (int j = 0; j < 3; ++j)
+        w[j] = pInverse ? v[0] * r[j][0] + v[1] * r[j][1] + v[2] * r[j][2] : v[0] * r[0][j] + v[1] * r[1][j] + v[2] * r[2][j];
+    pNode.SetRotationOffset(kSet0, KVynVector4(w[0] - lPivot[0], w[1] - lPivot[1], w[2] - lPivot[2], lOffset[3]));
+}
+
 // The pre-rotation null takes the rotation and the node's translation, in
 // the default values and in every take (the node's translation curves move
 // to it; the node keeps zero).
 void FillPreNull(KVynNode& pNull, KVynNode& pNode) {
     KVynVector4 const lPre = pNode.GetPreRotation(kSet0);
+    CarryOffset(pNode, lPre, true);
     KVynVector4 lTranslation;
     pNode.GetDefaultT(lTranslation);
     KVynVector4 const lZero;
@@ -256,6 +274,7 @@ void FoldPreNull(KVynNode& pNull, KVynNode& pNode) {
         if (lTake) CopyTranslationCurves(*lTake, *lNullTake);
     }
     pNode.SetPreRotation(kSet0, KVynVector4(lRotation[0], lRotation[1], lRotation[2], 0.0));
+    CarryOffset(pNode, lRotation, false);
     pNode.SetDefaultT(lTranslation);
 }
 

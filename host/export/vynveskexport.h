@@ -168,6 +168,9 @@ public:
     // The cluster handle child pChildIndex of the path; pLinkNode is the
     // path's node and drives the link.
     void ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, VynVeskNode* pLinkNode);
+    // One cluster into additive links on its members; pParentPath is the
+    // path of its weighted node (a handle's transform or the node itself).
+    void ExportRigidCluster(MObject& pCluster, MDagPath* pParentPath, VynVeskNode* pLinkNode);
     // Every host skin cluster into links and, with the bind-pose setting,
     // one bind pose each.
     void ExportSmoothBinding();
@@ -239,6 +242,8 @@ private:
     bool mWrapWarningShown;
     bool mBindPoseConflict;
     KSet mPromptedNodes;
+    // Cluster members no output of their cluster reaches (this export).
+    int32_t mLostClusterMembers = 0;
     MSelectionList* mSelectionList;
     VynLogFile* mLog;
     KArrayTemplate<VynVeskNode*> mTargetShapes;

@@ -25,6 +25,7 @@
 #include "kernel/math/kgemath.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
+#include "vesk/mfnattribute.h"
 #include "vesk/mfncomponent.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mfnnurbssurface.h"
@@ -67,23 +68,26 @@ KVynMatrix FromX(KVynXMatrix const& pMatrix) {
     return lOut;
 }
 
-// inverse(SetTRS(0, r, 1)) x m, as affine transforms.
+// Products below follow the world-matrix order: with row vectors, "a then b"
+// (a acts first) is KmAA(out, b, a).
+
+// The rotation inverse(SetTRS(0, r, 1)), then m.
 KVynMatrix RemoveRotation(KVynVector4 const& pRotation, KVynMatrix const& pMatrix) {
     KVynXMatrix lR;
     lR.SetTRS(KVynVector4(0, 0, 0, 1), pRotation, KVynVector4(1, 1, 1, 1));
     KVynXMatrix lInverse;
     KmAi(static_cast<KgeAMatrix&>(lInverse).m, static_cast<KgeAMatrix const&>(lR).m);
     KVynXMatrix lM = ToX(pMatrix), lOut;
-    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lInverse).m, static_cast<KgeAMatrix const&>(lM).m);
+    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lM).m, static_cast<KgeAMatrix const&>(lInverse).m);
     return FromX(lOut);
 }
 
-// SetTRS(t, r, 1) x q.
+// SetTRS(t, r, 1), then q.
 KVynMatrix PoseOf(KVynVector4 const& pT, KVynVector4 const& pR, KVynMatrix const& pQ) {
     KVynXMatrix lL;
     lL.SetTRS(pT, pR, KVynVector4(1, 1, 1, 1));
     KVynXMatrix lQ = ToX(pQ), lOut;
-    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lL).m, static_cast<KgeAMatrix const&>(lQ).m);
+    KmAA(static_cast<KgeAMatrix&>(lOut).m, static_cast<KgeAMatrix const&>(lQ).m, static_cast<KgeAMatrix const&>(lL).m);
     return FromX(lOut);
 }
 
@@ -391,8 +395,10 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
             lLink->SetTransformMatrix(lGeomX);
         }
 
-        // Pivot nulls get their own pose entries.
-        if (pPose && Params().GetBoolParam(KVynUserParams::kExportPivotToNull)) {
+        // Pivot nulls get their own pose entries: the "__Post_" ones first,
+        // since a "__Pre_" entry is placed under its parent's, which may be
+        // another node's "__Post_" null (whatever order the set keeps).
+        for (int lPass = 0; lPass < 2 && pPose && Params().GetBoolParam(KVynUserParams::kExportPivotToNull); ++lPass) {
             for (int k = 0; k < lPosed.GetCount(); ++k) {
                 KVynNode* n = reinterpret_cast<KVynNode*>(lPosed.GetFromIndex(k));
                 int const lOwn = n ? pPose->Find(n->GetName()) : -1;
@@ -400,7 +406,7 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
                 KVynMatrix const lG = pPose->GetMatrix(lOwn);
                 KString const lName(n->GetName());
                 KVynNode* p = n->GetParent();
-                if (p && KString(p->GetName()) == lName + "__Pre_") {
+                if (lPass == 1 && p && KString(p->GetName()) == lName + "__Pre_") {
                     KVynMatrix lQ;
                     KVynNode* pp = p->GetParent();
                     int const lParentEntry = pp ? pPose->Find(pp->GetName()) : -1;
@@ -408,15 +414,35 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
                     KVynXMatrix lQX = ToX(lQ), lQi, lL;
                     KmAi(static_cast<KgeAMatrix&>(lQi).m, static_cast<KgeAMatrix const&>(lQX).m);
                     KVynXMatrix lGX = ToX(lG);
-                    KmAA(static_cast<KgeAMatrix&>(lL).m, static_cast<KgeAMatrix const&>(lGX).m, static_cast<KgeAMatrix const&>(lQi).m);
+                    // N's matrix relative to P's parent: G, then inverse(Q).
+                    KmAA(static_cast<KgeAMatrix&>(lL).m, static_cast<KgeAMatrix const&>(lQi).m, static_cast<KgeAMatrix const&>(lGX).m);
                     KVynVector4 lR;
                     p->GetDefaultR(lR);
                     double const* l = lL;
-                    KVynMatrix lEntry = PoseOf(KVynVector4(l[12], l[13], l[14], 1.0), lR, lQ);
+                    double lT[3] = {l[12], l[13], l[14]};
+                    // N's own pivot and offset moved it in that matrix: the
+                    // null's translation is what is left, t + P·R - (P + O)·Rpre,
+                    // with R the matrix's rotation and Rpre the null's.
+                    KVynNode::EPivotState lState = KVynNode::kPivotReference;
+                    n->GetPivotState(KVynNode::kSourcePivotSet, lState);
+                    if (lState == KVynNode::kPivotActive) {
+                        KVynVector4 const lPivot = n->GetRotationPivot(KVynNode::kSourcePivotSet);
+                        KVynVector4 const lOffset = n->GetRotationOffset(KVynNode::kSourcePivotSet);
+                        KgeRow4 lPre[4];
+                        KmXYZtoR(lPre, lR[0], lR[1], lR[2]);
+                        double lRows[3][3];
+                        for (int i = 0; i < 3; ++i) {
+                            double const lLength = std::sqrt(l[i * 4] * l[i * 4] + l[i * 4 + 1] * l[i * 4 + 1] + l[i * 4 + 2] * l[i * 4 + 2]);
+                            for (int j = 0; j < 3; ++j) lRows[i][j] = lLength > 0.0 ? l[i * 4 + j] / lLength : 0.0;
+                        }
+                        for (int j = 0; j < 3; ++j)
+                            for (int i = 0; i < 3; ++i) lT[j] += lPivot[i] * lRows[i][j] - (lPivot[i] + lOffset[i]) * lPre[i][j];
+                    }
+                    KVynMatrix lEntry = PoseOf(KVynVector4(lT[0], lT[1], lT[2], 1.0), lR, lQ);
                     pPose->Add(p->GetName(), lEntry, false);
                 }
                 KVynNode* c = n->GetChildCount() > 0 ? n->GetChild(0) : nullptr;
-                if (c && KString(c->GetName()) == lName + "__Post_") {
+                if (lPass == 0 && c && KString(c->GetName()) == lName + "__Post_") {
                     KVynVector4 lR;
                     c->GetDefaultR(lR);
                     KVynMatrix lEntry = PoseOf(KVynVector4(0, 0, 0, 1), lR, lG);
@@ -439,6 +465,7 @@ void VynVeskExport::ExportSmoothBinding(MObject& pSkinCluster, int pNumber, int 
 
 void VynVeskExport::ExportRigidBinding(VynVeskNode* pRoot) {
     if (!pRoot) return;
+    mLostClusterMembers = 0;
     std::vector<VynVeskNode*> lWork{pRoot};
     while (!lWork.empty()) {
         VynVeskNode* n = lWork.back();
@@ -448,9 +475,29 @@ void VynVeskExport::ExportRigidBinding(VynVeskNode* pRoot) {
             unsigned const lChildren = lPath->childCount();
             for (unsigned c = 0; c < lChildren; ++c)
                 if (lPath->child(c).hasFn(MFn::kClusterHandle)) ExportRigidBinding(lPath, static_cast<int>(c), n);
+            // Clusters whose weighted node is this node itself (no handle):
+            // its world matrix feeds their "matrix".
+            MStatus s;
+            MFnDependencyNode lNodeFn(lPath->node(), &s);
+            MPlug lWorld = s ? lNodeFn.findPlug("worldMatrix", &s) : MPlug();
+            if (s) lWorld = lWorld.elementByLogicalIndex(lPath->instanceNumber(), &s);
+            MPlugArray lFed;
+            if (s) lWorld.connectedTo(lFed, false, true);
+            for (unsigned f = 0; f < lFed.length(); ++f) {
+                MObject lCluster = lFed[f].node();
+                if (!lCluster.hasFn(MFn::kCluster) && !lCluster.hasFn(MFn::kClusterFilter)) continue;
+                if (MFnAttribute(lFed[f].attribute()).name() != "matrix") continue;
+                ExportRigidCluster(lCluster, lPath, n);
+            }
         }
         // Children from the last to the first: the first is handled first.
         for (int i = 0; i < n->GetChildCount(); ++i) lWork.push_back(static_cast<VynVeskNode*>(n->GetChild(i)));
+    }
+    if (mLostClusterMembers > 0) {
+        KString const lText = KString("VYN export: ") + KString(mLostClusterMembers) +
+                              " cluster member(s) not exported: no output of their cluster reaches them (see vynvesklog.txt).";
+        Log(mLog, lText.ToChars());
+        MGlobal::displayWarning(MString(lText.ToChars()));
     }
 }
 
@@ -463,6 +510,43 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
     if (!VynVeskUtility::GetDependencyOfThisType(&lHandle, MFn::kCluster, &lCluster, MItDependencyGraph::kDownstream, MFn::kInvalid) &&
         !VynVeskUtility::GetDependencyOfThisType(&lHandle, MFn::kClusterFilter, &lCluster, MItDependencyGraph::kDownstream, MFn::kInvalid))
         return;
+    ExportRigidCluster(lCluster, pParentPath, pLinkNode);
+}
+
+namespace {
+
+// The first shape of the given kind that "outputGeometry[e]" reaches,
+// following the deformer chain (a deformer's "input[k].inputGeometry" goes
+// on from its "outputGeometry[k]"); null when none. Bounded by the steps a
+// chain can take in a graph that loops.
+MObject ShapeReached(MPlug pElement, MFn::Type pKind) {
+    for (int lSteps = 0; lSteps < 4096; ++lSteps) {
+        MPlugArray lFed;
+        pElement.connectedTo(lFed, false, true);
+        MPlug lNext;
+        for (unsigned f = 0; f < lFed.length() && lNext.isNull(); ++f) {
+            MObject lNode = lFed[f].node();
+            if (lNode.hasFn(pKind)) return lNode;
+            if (!lNode.hasFn(MFn::kGeometryFilter) || !lFed[f].isChild()) continue;
+            MStatus s;
+            unsigned const k = lFed[f].parent().logicalIndex(&s);
+            MFnDependencyNode lFilter(lNode);
+            MPlug lOut = s ? lFilter.findPlug("outputGeometry", &s) : MPlug();
+            if (s) lNext = lOut.elementByLogicalIndex(k, &s);
+            if (!s) lNext = MPlug();
+        }
+        if (lNext.isNull()) break;
+        pElement = lNext;
+    }
+    return MObject();
+}
+
+}  // namespace
+
+void VynVeskExport::ExportRigidCluster(MObject& pCluster, MDagPath* pParentPath, VynVeskNode* pLinkNode) {
+    if (!pParentPath || !pLinkNode || pLinkNode->mMeshMismatch) return;
+    MStatus s;
+    MObject lCluster = pCluster;
     MFnDependencyNode lClusterFn(lCluster, &s);
     if (!s) return;
     MPlug lOutputs = lClusterFn.findPlug("outputGeometry", &s);
@@ -470,7 +554,7 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
         DebugCheckStatus(s, "Output geometry plug not found");
         return;
     }
-    lClusterFn.findPlug("input", &s);
+    MPlug lInputs = lClusterFn.findPlug("input", &s);
     if (!s) {
         DebugCheckStatus(s, "Input not found");
         return;
@@ -488,6 +572,24 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
     MPlug lRelativePlug = lClusterFn.findPlug("relative", &s);
     if (!s || !lRelativePlug.getValue(lRelative)) lRelative = false;
 
+    // What each output element reaches through the deformer chain, walked
+    // once: (logical index, mesh reached, surface reached).
+    struct Reached {
+        unsigned mIndex;
+        MObject mMesh, mSurface;
+    };
+    std::vector<Reached> lReached;
+    for (unsigned e = 0; e < lOutputs.numElements(); ++e) {
+        MPlug lElement = lOutputs.elementByPhysicalIndex(e, &s);
+        if (!s) continue;
+        unsigned const lIndex = lElement.logicalIndex(&s);
+        if (!s) {
+            DebugCheckStatus(s, "Logical index not found");
+            continue;
+        }
+        lReached.push_back(Reached{lIndex, ShapeReached(lElement, MFn::kMesh), ShapeReached(lElement, MFn::kNurbsSurface)});
+    }
+
     for (unsigned m = 0; m < lMembers.length(); ++m) {
         MDagPath lMemberPath;
         MObject lComponent;
@@ -496,22 +598,25 @@ void VynVeskExport::ExportRigidBinding(MDagPath* pParentPath, int pChildIndex, V
         bool const lVertices = lComponent.isNull() ? lMemberPath.hasFn(MFn::kMesh) : lComponent.apiType() == MFn::kSingleIndexedComponent;
         if (!lCvs && !lVertices) continue;
         MObject lMemberNode = lMemberPath.node();
-        // The cluster output that feeds this member: its logical index.
+        // The cluster output that reaches this member, through any deformer
+        // after the cluster: its logical index, with its group id.
         int lLogical = -1;
-        for (unsigned e = 0; e < lOutputs.numElements() && lLogical < 0; ++e) {
-            MPlug lElement = lOutputs.elementByPhysicalIndex(e, &s);
-            if (!s) continue;
-            unsigned const lIndex = lElement.logicalIndex(&s);
-            if (!s) {
-                DebugCheckStatus(s, "Logical index not found");
-                continue;
-            }
-            MPlugArray lFed;
-            lElement.connectedTo(lFed, false, true);
-            for (unsigned f = 0; f < lFed.length(); ++f)
-                if (lFed[f].node() == lMemberNode) lLogical = static_cast<int>(lIndex);
+        for (size_t e = 0; e < lReached.size() && lLogical < 0; ++e) {
+            if (!((lCvs ? lReached[e].mSurface : lReached[e].mMesh) == lMemberNode)) continue;
+            unsigned const lIndex = lReached[e].mIndex;
+            lLogical = static_cast<int>(lIndex);
+            MPlug lGroup = lInputs.elementByLogicalIndex(lIndex, &s);
+            if (s) lGroup = lGroup.child(1, &s);
+            int lGroupId = 0;
+            if (!s || (!lGroup.isConnected() && (!lGroup.getValue(lGroupId) || lGroupId == 0)))
+                DebugCheckStatus(s ? MStatus(MStatus::kNotFound) : s, "Group ID not found");
         }
-        if (lLogical < 0) continue;
+        if (lLogical < 0) {
+            ++mLostClusterMembers;
+            Log(mLog, (KString(kWarningTitle) + ": " + lClusterFn.name().asChar() + ": no output reaches " +
+                       lMemberPath.partialPathName().asChar() + "; its weights are not exported.").ToChars());
+            continue;
+        }
         MPlug lWeights = lWeightList.elementByLogicalIndex(static_cast<unsigned>(lLogical), &s);
         if (s) lWeights = lWeights.child(0, &s);
         if (!s) {

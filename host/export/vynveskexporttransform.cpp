@@ -107,20 +107,22 @@ void VynVeskExport::ExportPivots(VynVeskNode& pNode, KVynNode::EPivotSet pSet) {
     MPoint lOrient, lAxis;
     VynVeskUtility::GetJointOrient(lTransform, lOrient);
     pNode.SetPreRotation(pSet, KVynVector4(lOrient.x, lOrient.y, lOrient.z, 0.0));
-    // The rotate axis acts after the rotation: its inverse is the post-rotation.
+    // The rotate axis acts before the rotation, as the post-rotation does in
+    // the file's world matrix: it is written as it is.
     VynVeskUtility::GetRotateAxis(lTransform, lAxis);
+    pNode.SetPostRotation(pSet, KVynVector4(lAxis.x, lAxis.y, lAxis.z, 1.0));
+    // The host turns about its pivot p after the rotate axis; the file turns
+    // its children about the pivot carried through the post-rotation, p·A,
+    // and moves the node by pivot and offset: offset := t + p - p·A.
     KgeRMatrix r;
     KmXYZtoR(r, lAxis.x, lAxis.y, lAxis.z);
-    KgeRMatrix lInverse = r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) lInverse.m[i][j] = r.m[j][i];
-    double v[3] = {0.0, 0.0, 0.0};
-    KmRtoVXYZ(v, lInverse);
-    pNode.SetPostRotation(pSet, KVynVector4(v[0], v[1], v[2], 1.0));
     MPoint p = lTransform.rotatePivot(MSpace::kTransform);
-    pNode.SetRotationPivot(pSet, KVynVector4(p.x, p.y, p.z, 1.0));
     MVector t = lTransform.rotatePivotTranslation(MSpace::kTransform);
-    pNode.SetRotationOffset(pSet, KVynVector4(t.x, t.y, t.z, 1.0));
+    double const lP[3] = {p.x, p.y, p.z};
+    double lPA[3];
+    for (int j = 0; j < 3; ++j) lPA[j] = lP[0] * r.m[0][j] + lP[1] * r.m[1][j] + lP[2] * r.m[2][j];
+    pNode.SetRotationPivot(pSet, KVynVector4(lPA[0], lPA[1], lPA[2], 1.0));
+    pNode.SetRotationOffset(pSet, KVynVector4(t.x + lP[0] - lPA[0], t.y + lP[1] - lPA[1], t.z + lP[2] - lPA[2], 1.0));
     p = lTransform.scalePivot(MSpace::kTransform);
     pNode.SetScalingPivot(pSet, KVynVector4(p.x, p.y, p.z, 1.0));
     t = lTransform.scalePivotTranslation(MSpace::kTransform);

@@ -94,11 +94,13 @@ MStatus VynVeskExport::BuildGeometry(MItDag::TraversalType pTraversal, MFn::Type
             lNode = BuildMeshGeometry(lPath, lDag);
         } else if (lPath.hasFn(MFn::kNurbsSurface) || lPath.hasFn(MFn::kNurbsSurfaceGeom)) {
             lNode = ExportGeometryNurb(lPath, lDag);
-        } else if (lPath.hasFn(kNullKind243)) {
-            lNode = BuildNullGeometry(lPath, lDag);
         } else if (lPath.hasFn(MFn::kJoint)) {
+            // Before the cluster handle: a joint that holds a handle shape
+            // stays a joint.
             lNode = BuildJointGeometry(lPath, lDag);
             lJoint = true;
+        } else if (lPath.hasFn(kNullKind243)) {
+            lNode = BuildNullGeometry(lPath, lDag);
         } else if (lPath.hasFn(MFn::kBlendShape)) {
             // Targets are the blend-shape pass's.
         } else if (lPath.hasFn(MFn::kLight)) {

@@ -472,6 +472,7 @@ MStatus VynVeskImport::Import() {
     if (mBindPoseInspector) mBindPoseInspector();
     VynVeskProgressMeter::Section("Importing deformations...");
     for (int i = 0; i < mRootNode->GetChildCount(); ++i) BuildClusterInformation(mRootNode->GetChild(i));
+    WarnDeformationLosses();
     RestoreBindPoses(lPoseArrays);
     VYNCharacterPostLoad(mScene);
 

@@ -185,6 +185,8 @@ public:
     void BuildMaterialInformation(KVynNode* pNode);
     void ImportAnimation(KVynNode* pNode);
     void BuildClusterInformation(KVynNode* pNode);
+    // One warning line with what the deformation pass lost (count and kind).
+    void WarnDeformationLosses();
 
     // ---- Skinning (hostimport/import/vynveskimportskin.cpp)
     // The smooth skin cluster of one geometry node bound to the joints of
@@ -316,6 +318,11 @@ private:
     KArrayTemplate<void*> mShadingRecords;
     bool mShaderListReported = false;
     KArrayTemplate<KVynObject*> mFailedBlendShapes;
+    // What the host refused of the deformation pass, for its warning.
+    int32_t mLostClusters = 0;
+    int32_t mLostClusterWeights = 0;
+    int32_t mLostSkins = 0;
+    int32_t mLostSkinWeights = 0;
 };
 
 // ---- Over scene nodes (every walk iterative)

@@ -254,6 +254,11 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
                 Log(mLog, (KString("Link of ") + lLink->GetLink()->GetName() + " on " + lNode->GetName() + ": " + KString(lDropped) +
                            " control point(s) outside the geometry or with a weight that is not a number dropped.").ToChars());
             }
+            // A compensation link stands for the parent's share of a cluster
+            // the file holds already; the export writes it again from that
+            // cluster. Made into a cluster, it would deform twice.
+            if (lMode == KVynLink::kLinkAdditive && lLink->GetUserData().CompareNoCase("CompensationCluster") == 0)
+                continue;
             if (lMode == KVynLink::kLinkAdditive)
                 lClusters.Add(lLink);
             else if (IsJoint(lLink->GetLink()))
@@ -275,7 +280,11 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
                 KString lName(lLinkNode->mClusterName.asChar());
                 VynVeskUtility::Replace(lName, " ", "_");
                 MSelectionList lList;
-                if (!lList.add(MString(lName.ToChars())) || !lList.getDependNode(0, lCluster)) MStatus(MStatus::kFailure).perror("Cannot find cluster link.");
+                if (!lList.add(MString(lName.ToChars())) || !lList.getDependNode(0, lCluster)) {
+                    MStatus(MStatus::kFailure).perror("Cannot find cluster link.");
+                    Log(mLog, (KString("The cluster of ") + lLinkNode->GetName() + " on " + lNode->GetName() + " is not in the host: its weights are lost.").ToChars());
+                    ++mLostClusters;
+                }
             } else {
                 Run("select -cl");
                 KString lCommand = KString("cluster -n ") + QuoteForCommand(lLinkNode->GetNameWithoutNameSpacePrefix().ToChars());
@@ -286,11 +295,13 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
                 if (!MGlobal::executeCommand(MString(lCommand.ToChars()), lResult) || lResult.length() != 2) {
                     MStatus(MStatus::kFailure).perror("Cannot create the cluster.");
                     Log(mLog, (KString("Cannot create the cluster of ") + lLinkNode->GetName() + ".").ToChars());
+                    ++mLostClusters;
                     continue;
                 }
                 MSelectionList lList;
                 if (!lList.add(lResult[0]) || !lList.getDependNode(0, lCluster)) {
                     MStatus(MStatus::kFailure).perror("Cannot create the cluster.");
+                    ++mLostClusters;
                     continue;
                 }
                 MSelectionList lHandle;
@@ -308,6 +319,12 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
             lMessage.connectedTo(lTargets, false, true);
             if (lTargets.length() > 0) lSet = lTargets[0].node();
             if (lSet.isNull() || !lSet.hasFn(MFn::kSet)) {
+                // The rest of this geometry's deformation is not made.
+                int const lLeft = lClusters.GetCount() - j;
+                Log(mLog, (KString("The cluster ") + lClusterFn.name().asChar() + " has no deformer set: " + KString(lLeft) +
+                           " cluster(s) and the skin of " + lNode->GetName() + " are not made.").ToChars());
+                mLostClusters += lLeft;
+                if (lJoints.GetCount() > 0) ++mLostSkins;
                 lStop = true;
                 break;
             }
@@ -344,7 +361,13 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
                     KString lComponent = QuoteForCommand((lBase + ".vtx[" + KString(lIndices[k]) + (e > k ? KString(":") + KString(lIndices[e]) : KString()) + "]").ToChars());
                     char lWeight[40];
                     snprintf(lWeight, sizeof lWeight, "%lf", lWeights[k]);
-                    if (!Run(KString("percent -v ") + lWeight + " " + lClusterArg + "  " + lComponent)) break;
+                    if (!Run(KString("percent -v ") + lWeight + " " + lClusterArg + "  " + lComponent)) {
+                        // The host refused the geometry or the weights: the rest is lost.
+                        Log(mLog, (KString("The host refused the weights of cluster ") + lClusterName + " on " + lNode->GetName() + ": " +
+                                   KString(n - k) + " point weight(s) lost.").ToChars());
+                        mLostClusterWeights += n - k;
+                        break;
+                    }
                     k = e + 1;
                 }
             } else if (lType == KVynNodeAttribute::eNurb || lType == KVynNodeAttribute::ePatch) {
@@ -359,6 +382,7 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
                 int const lU = lNurb ? lNurb->GetUCount() : 0;
                 if (lU <= 0) {
                     Log(mLog, (KString("The surface of ") + lNode->GetName() + " has no CV in U: its cluster gets no weights.").ToChars());
+                    mLostClusterWeights += n;
                 } else {
                     KString const lBase(lPath->partialPathName().asChar());
                     for (int k = 0; k < n; ++k) {
@@ -369,7 +393,10 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
                             MStatus(MStatus::kFailure).perror("Cannot create the CV cluster weight.");
                         char lWeight[40];
                         snprintf(lWeight, sizeof lWeight, "%lf", lWeights[k]);
-                        Run(KString("percent -v ") + lWeight + "  " + lClusterArg + "  " + QuoteForCommand(lCv.ToChars()));
+                        if (!Run(KString("percent -v ") + lWeight + "  " + lClusterArg + "  " + QuoteForCommand(lCv.ToChars()))) {
+                            Log(mLog, (KString("The host refused the weight of cluster ") + lClusterName + " at " + lCv + ".").ToChars());
+                            ++mLostClusterWeights;
+                        }
                     }
                 }
                 if (lConverter) {
@@ -403,6 +430,24 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
     }
 }
 
+void VynVeskImport::WarnDeformationLosses() {
+    KString lKinds;
+    auto lAdd = [&lKinds](int32_t pCount, char const* pKind) {
+        if (pCount <= 0) return;
+        if (lKinds.GetLen() > 0) lKinds += ", ";
+        lKinds += KString(pCount) + " " + pKind;
+    };
+    lAdd(mLostClusters, "cluster(s)");
+    lAdd(mLostClusterWeights, "cluster point weight(s)");
+    lAdd(mLostSkins, "skin(s)");
+    lAdd(mLostSkinWeights, "skin influence weight list(s)");
+    mLostClusters = mLostClusterWeights = mLostSkins = mLostSkinWeights = 0;
+    if (lKinds.GetLen() == 0) return;
+    KString const lText = KString("VYN import: deformation lost: ") + lKinds + " (the host refused them; see vynvesklog.txt).";
+    Log(mLog, lText.ToChars());
+    MGlobal::displayWarning(MString(lText.ToChars()));
+}
+
 // ---- Smooth skin ---------------------------------------------------------------------------
 
 void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVynSdkManager* pManager, KArrayTemplate<KVynLink*>* pJointLinks) {
@@ -418,6 +463,7 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
     int const lUCount = lNurbs ? static_cast<KVynNurb*>(lGeometry)->GetUCount() : 0;
     if (lNurbs && lUCount <= 0) {
         Log(pLog, (KString("The surface of ") + pNode->GetName() + " has no CV in U: it is not skinned.").ToChars());
+        ++mLostSkins;
         return;
     }
 
@@ -441,6 +487,7 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
         if (!lLinkPath || !lLinkPath->isValid()) {
             Log(pLog, (KString("The skin of ") + pNode->GetName() + " is not made: its influence " + lLinkNode->GetName() +
                        " is not in the host scene.").ToChars());
+            ++mLostSkins;
             return;
         }
         lJointList += Quoted(lLinkPath->partialPathName());
@@ -484,6 +531,7 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
     Run("select -cl");
     if (!lMade) {
         Log(pLog, (KString("The host refused the skin of ") + pNode->GetName() + ".").ToChars());
+        ++mLostSkins;
         return;
     }
 
@@ -493,17 +541,19 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
         MObject lChild = lNodePath->child(static_cast<unsigned>(c));
         if (VynVeskUtility::GetDependencyOfThisType(&lChild, MFn::kSkinCluster, &lSkinObject, MItDependencyGraph::kUpstream, MFn::kInvalid)) break;
     }
-    if (lSkinObject.isNull()) return;
     MStatus s;
     MFnSkinCluster lSkin(lSkinObject, &s);
-    if (!s) {
+    if (lSkinObject.isNull() || !s) {
         s.perror("Cannot find smooth binding node.");
+        Log(pLog, (KString("The skin cluster of ") + pNode->GetName() + " is not found in the host: its weights are lost.").ToChars());
+        ++mLostSkins;
         return;
     }
     MPlug lBindPre = lSkin.findPlug("bindPreMatrix", &s);
     if (!s || lBindPre.numElements() != static_cast<unsigned>(lCount)) {
         Log(pLog, (KString("The skin cluster of ") + pNode->GetName() + " does not hold one bind matrix per joint.").ToChars());
         DeleteHalfBuilt(lSkinObject, pLog);
+        ++mLostSkins;
         return;
     }
 
@@ -513,6 +563,7 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
     if (!VynVeskMatrixInverse(lG, lGi)) {
         Log(pLog, (KString("The geometry matrix of ") + pNode->GetName() + " is singular: its skin is not made.").ToChars());
         DeleteHalfBuilt(lSkinObject, pLog);
+        ++mLostSkins;
         return;
     }
     MPlug lGeomPlug = lSkin.findPlug("geomMatrix", &s);
@@ -526,6 +577,7 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
             if (!VynVeskMatrixInverse(lP, lM)) {
                 Log(pLog, (KString("The bind pose of ") + lLinkNode->GetName() + " is singular: the skin of " + pNode->GetName() + " is not made.").ToChars());
                 DeleteHalfBuilt(lSkinObject, pLog);
+                ++mLostSkins;
                 return;
             }
         } else {
@@ -538,6 +590,7 @@ void VynVeskImport::BuildSmoothBinding(VynVeskNode* pNode, VynLogFile* pLog, KVy
             if (!VynVeskMatrixIsFinite(lT) || !VynVeskMatrixInverse(lTL, lTLi)) {
                 Log(pLog, (KString("The link matrix of ") + lLinkNode->GetName() + " is singular: the skin of " + pNode->GetName() + " is not made.").ToChars());
                 DeleteHalfBuilt(lSkinObject, pLog);
+                ++mLostSkins;
                 return;
             }
             VynVeskMatrixProduct(lGi, lT, lTmp);
@@ -629,7 +682,13 @@ void VynVeskImport::SetVeskSmoothBindingVeskParameter(VynVeskNode* pNode, KVynLi
     if (!pLink) return;  // no weights to give
     MDagPath lShape(*lPath);
     lShape.extendToShape();
-    DebugCheckStatus(pSkin.setWeights(lShape, lComponent, MIntArray(1, pInfluence), lWeights, pNormalize), "setWeights");
+    MStatus const lSet = pSkin.setWeights(lShape, lComponent, MIntArray(1, pInfluence), lWeights, pNormalize);
+    DebugCheckStatus(lSet, "setWeights");
+    if (!lSet) {
+        Log(mLog, (KString("The host refused the weights of ") + (pLink->GetLink() ? pLink->GetLink()->GetName() : "an influence") + " on " +
+                   pNode->GetName() + ".").ToChars());
+        ++mLostSkinWeights;
+    }
 }
 
 }  // namespace vynsdk_400

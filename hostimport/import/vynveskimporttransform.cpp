@@ -227,18 +227,19 @@ void VynVeskImport::ImportPivots(MFnTransform& pTransform, VynVeskNode& pNode) {
     KVynNode::EPivotSet const k = KVynNode::kSourcePivotSet;
     KVynVector4 const lPre = pNode.GetPreRotation(k);
     VynVeskUtility::SetJointOrient(pTransform, MPoint(lPre[0], lPre[1], lPre[2]));
-    // The post-rotation acts after the rotation: the rotate axis is its inverse.
+    // The post-rotation is the rotate axis; the file's pivot is the host's
+    // carried through it (p·A) and its offset holds t + p - p·A.
     KVynVector4 const lPost = pNode.GetPostRotation(k);
-    KgeRMatrix r, lInverse = KgeRMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    VynVeskUtility::SetRotateAxis(pTransform, MPoint(lPost[0], lPost[1], lPost[2]));
+    KgeRMatrix r;
     TransformRotationOf(r, lPost[0], lPost[1], lPost[2]);
-    KmRi(lInverse, r);
-    double v[3] = {0.0, 0.0, 0.0};
-    KmRtoVXYZ(v, lInverse);
-    VynVeskUtility::SetRotateAxis(pTransform, MPoint(v[0], v[1], v[2]));
     KVynVector4 const lRp = pNode.GetRotationPivot(k), lRo = pNode.GetRotationOffset(k);
+    // p = (p·A)·transpose(A): a rotation's inverse.
+    double lP[3];
+    for (int i = 0; i < 3; ++i) lP[i] = lRp[0] * r.m[i][0] + lRp[1] * r.m[i][1] + lRp[2] * r.m[i][2];
+    pTransform.setRotatePivot(MPoint(lP[0], lP[1], lP[2]), MSpace::kTransform, false);
+    pTransform.setRotatePivotTranslation(MVector(lRo[0] - lP[0] + lRp[0], lRo[1] - lP[1] + lRp[1], lRo[2] - lP[2] + lRp[2]), MSpace::kTransform);
     KVynVector4 const lSp = pNode.GetScalingPivot(k), lSo = pNode.GetScalingOffset(k);
-    pTransform.setRotatePivot(MPoint(lRp[0], lRp[1], lRp[2]), MSpace::kTransform, false);
-    pTransform.setRotatePivotTranslation(MVector(lRo[0], lRo[1], lRo[2]), MSpace::kTransform);
     pTransform.setScalePivot(MPoint(lSp[0], lSp[1], lSp[2]), MSpace::kTransform, false);
     pTransform.setScalePivotTranslation(MVector(lSo[0], lSo[1], lSo[2]), MSpace::kTransform);
 }

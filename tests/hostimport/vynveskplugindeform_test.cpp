@@ -154,9 +154,15 @@ DeformView DescribeDeformation() {
     }
     for (MItDependencyNodes it(MFn::kCluster); !it.isDone(); it.next()) {
         MFnDependencyNode lCluster(it.thisNode());
+        // The weighted node: a handle's transform, else the node whose
+        // world matrix feeds the cluster.
         MPlugArray lHandles;
         lCluster.findPlug("clusterXforms").connectedTo(lHandles, true, false);
-        std::string const lHandle = lHandles.length() ? TransformOfShape(lHandles[0].node()) : std::string("none");
+        if (lHandles.length() == 0) lCluster.findPlug("matrix").connectedTo(lHandles, true, false);
+        std::string lHandle = "none";
+        MDagPath lWeighted;
+        if (lHandles.length() && MDagPath::getAPathTo(lHandles[0].node(), lWeighted))
+            lHandle = lHandles[0].node().hasFn(MFn::kClusterHandle) ? TransformOfShape(lHandles[0].node()) : lWeighted.fullPathName().str();
         bool lRelative = false;
         lCluster.findPlug("relative").getValue(lRelative);
         MPlug lOutputs = lCluster.findPlug("outputGeometry");
@@ -754,14 +760,14 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     DeformView lWant = lOriginal;
     for (std::string& f : lWant.mFacts) {
         if (f == "|arm transform") f = "|arm transform [locator]";
-        if (f == "|arm|grip transform [clusterHandle]") f = "|arm|grip transform [locator] [clusterHandle]";
+        if (f == "|arm|grip transform") f = "|arm|grip transform [locator]";
     }
     ExpectSameDeformation(lWant, DescribeDeformation());
     // The import sends cluster weights with six decimals: a third comes
     // back as 0.333333, inside the round trip's 1e-6.
     {
         MPlugArray lHeld;
-        PlugNamed("gripShape.clusterTransforms[0]").connectedTo(lHeld, false, true);
+        PlugNamed("grip.worldMatrix[0]").connectedTo(lHeld, false, true);
         ASSERT_EQ(lHeld.length(), 1u);
         double w = 0.0;
         ASSERT_TRUE(MFnDependencyNode(lHeld[0].node()).findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(3).getValue(w));
@@ -769,7 +775,7 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     }
     // The cluster binds at its handle's matrix.
     MPlugArray lClusters;
-    PlugNamed("gripShape.clusterTransforms[0]").connectedTo(lClusters, false, true);
+    PlugNamed("grip.worldMatrix[0]").connectedTo(lClusters, false, true);
     ASSERT_EQ(lClusters.length(), 1u);
     MMatrix const lBindPre = MFnMatrixData([&] {
         MObject o;

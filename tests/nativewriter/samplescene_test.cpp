@@ -25,8 +25,10 @@
 #include "attributes/kvynnull.h"
 #include "attributes/kvynskeleton.h"
 #include "attributes/kvyntexture.h"
+#include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
@@ -102,17 +104,22 @@ KVynMesh* SampleBox(KVynSdkManager& pManager, KVynScene& pScene) {
     return lMesh;
 }
 
-// The lower four points follow the hips, the upper four the spine, with
-// the joints' bind placement as their link matrices.
-void SampleSkin(KVynSdkManager& pManager, KVynMesh& pMesh, KVynNode* pBody, KVynNode* pHips, KVynNode* pSpine) {
+// A skin: the lower four points follow the hips, the upper four the spine
+// (normalized links: one skin cluster in the host), with the joints' bind
+// placement as their link matrices and in a bind pose with the box.
+void SampleSkin(KVynSdkManager& pManager, KVynScene& pScene, KVynMesh& pMesh, KVynNode* pBody, KVynNode* pHips, KVynNode* pSpine) {
     struct Influence {
         KVynNode* mJoint;
         double mHeight;
         int mFirstPoint;
     };
     Influence const kInfluences[2] = {{pHips, 0.0, 0}, {pSpine, 1.0, 2}};
+    KVynPose* lPose = pManager.CreateKVynPose("Bind", true);
+    KVynMatrix lAtOrigin;
+    lPose->Add(pBody->GetName(), lAtOrigin);
     for (Influence const& lInfluence : kInfluences) {
         KVynLink* lLink = pManager.CreateKVynLink();
+        lLink->SetLinkMode(KVynLink::kLinkNormalize);
         lLink->SetLink(lInfluence.mJoint);
         lLink->SetAssociateModel(pBody);
         for (int i = 0; i < 8; ++i)
@@ -122,7 +129,11 @@ void SampleSkin(KVynSdkManager& pManager, KVynMesh& pMesh, KVynNode* pBody, KVyn
         lLink->SetTransformMatrix(lBody);
         lLink->SetTransformLinkMatrix(lJoint);
         pMesh.AddLink(lLink);
+        KVynMatrix lPlacement;
+        lPlacement.SetTRS(KVynVector4(0.0, lInfluence.mHeight, 0.0, 1.0), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
+        lPose->Add(lInfluence.mJoint->GetName(), lPlacement);
     }
+    pScene.AddPose(lPose);
 }
 
 // Rotation keys about Z on one joint: 0, pDegrees, 0 over pSeconds.
@@ -155,7 +166,7 @@ void BuildSampleScene(KVynSdkManager& pManager, KVynScene& pScene) {
     KVynNode* lHead = SampleNode(pManager, lSpine, "Head", SampleJoint(pManager, KVynSkeleton::eLimbNode), KVynVector4(0, 1, 0, 0));
     KVynMesh* lBox = SampleBox(pManager, pScene);
     KVynNode* lBody = SampleNode(pManager, lCharacter, "Body", lBox, KVynVector4(0, 0, 0, 0));
-    SampleSkin(pManager, *lBox, lBody, lHips, lSpine);
+    SampleSkin(pManager, pScene, *lBox, lBody, lHips, lSpine);
 
     KVynCamera* lCamera = pManager.CreateKVynCamera();
     SampleNode(pManager, lRoot, "Camera", lCamera, KVynVector4(0, 1, 8, 0));
@@ -253,6 +264,12 @@ TEST(SampleScene, CommittedFileIsWhatTheProjectWrites) {
     // and the two takes with their spans.
     for (char const* lPart : {"Hips", "Spine", "Head", "Body", "Camera", "KeyLight", "Walk", "Wave", "skin.tif"})
         EXPECT_NE(lExpected.find(lPart), std::string::npos) << lPart;
+    // The skin: both links normalized (one skin cluster), and a bind pose.
+    std::string const kNormalized = std::string("mode ") + std::to_string(static_cast<int>(KVynLink::kLinkNormalize));
+    size_t const lFirst = lExpected.find(kNormalized);
+    ASSERT_NE(lFirst, std::string::npos) << lExpected;
+    EXPECT_NE(lExpected.find(kNormalized, lFirst + 1), std::string::npos) << lExpected;
+    EXPECT_NE(lExpected.find("pose \"Bind\""), std::string::npos) << lExpected;
     EXPECT_EQ(ReadDump(lCommitted), lExpected) << "tests/data/sample/sample.vyn is stale: run this test with VYN_UPDATE_GOLDENS=1";
 }
 

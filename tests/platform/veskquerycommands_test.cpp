@@ -22,7 +22,7 @@ using Lines = std::vector<std::string>;
 class VeskQueryCommands : public vesktest::VeskTest {};
 
 // Depth first, children in order, full paths with the kind; the startup
-// cameras only when asked; a mesh shape with its counts.
+// cameras only when asked; a mesh shape with its counts and deformers.
 TEST_F(VeskQueryCommands, NodesAndMeshesInDagOrder) {
     EXPECT_EQ(CmdArray("listNodes"), Lines());
     EXPECT_EQ(CmdArray("listNodes -all"), (Lines{"|persp transform", "|persp|perspShape camera", "|top transform",
@@ -39,6 +39,13 @@ TEST_F(VeskQueryCommands, NodesAndMeshesInDagOrder) {
                                            "|lamp|lampShape pointLight", "|lamp|empty mesh", "|floor transform",
                                            "|floor|floorShape mesh"}));
     EXPECT_EQ(CmdArray("listMeshes"), (Lines{"|lamp|empty 0 points 0 polygons", "|floor|floorShape 12 points 6 polygons"}));
+    // A mesh's deformers follow, first applied first; a skin cluster names its influences.
+    Cmd("createNode transform -n grip");
+    vesktest::CmdArray("cluster -n pinch -wn grip grip");
+    Cmd("percent -v 0.5 pinch floor.vtx[0]");
+    Cmd("select -cl; select -tgl hips spine floor");
+    Cmd("newSkinCluster \"-toSelectedBones\"");
+    EXPECT_EQ(CmdArray("listMeshes").back(), "|floor|floorShape 12 points 6 polygons, cluster pinch, skinCluster skinCluster1 (hips spine)");
     // A camera of that name made later is listed: only the startup ones are left out.
     Cmd("createNode transform -n persp1");
     EXPECT_EQ(CmdArray("listNodes").back(), "|persp1 transform");

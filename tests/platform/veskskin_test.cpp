@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfncomponent.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mfndependencynode.h"
@@ -190,20 +191,25 @@ TEST_F(VeskSkin, WeightsSetThroughComponentsPruneAndNormalize) {
 TEST_F(VeskSkin, ClusterAndPercentKeepWeightsPerGeometry) {
     vesktest::MakeQuadGrid("a", 1, 1, false);
     vesktest::MakeQuadGrid("b", 1, 1, false);
-    vesktest::Cmd("createNode transform -n grip");
+    vesktest::Cmd("createNode joint -n grip");
     std::vector<std::string> lAnswer = vesktest::CmdArray("cluster -n grip -rel -bf -bs 1.0 -wn grip grip");
     ASSERT_EQ(lAnswer.size(), 2u);
-    EXPECT_EQ(lAnswer[0], "grip1");  // the transform holds "grip"
+    EXPECT_EQ(lAnswer[0], "grip1");  // the joint holds "grip"
     EXPECT_EQ(lAnswer[1], "grip");
     MObject lCluster = vesktest::NodeNamed("grip1");
     EXPECT_TRUE(lCluster.hasFn(MFn::kCluster));
-    // The handle under the weighted node; the cluster downstream of it; the set fed by "message".
-    EXPECT_TRUE(vesktest::PathNamed("grip").hasFn(MFn::kClusterHandle));
-    MObject lHandle = vesktest::NodeNamed("gripShape");
-    MItDependencyGraph lDown(lHandle, MFn::kCluster, MItDependencyGraph::kDownstream);
-    ASSERT_FALSE(lDown.isDone());
-    EXPECT_TRUE(lDown.currentItem() == lCluster);
+    // The weighted node keeps its kind and gets no handle; its world
+    // matrix feeds the cluster; the set is fed by "message".
+    MDagPath lGrip = vesktest::PathNamed("grip");
+    EXPECT_FALSE(lGrip.hasFn(MFn::kClusterHandle));
+    EXPECT_TRUE(lGrip.hasFn(MFn::kJoint));
+    EXPECT_EQ(lGrip.childCount(), 0u);
     MFnDependencyNode lFn(lCluster);
+    MPlug lMatrix = lFn.findPlug("matrix");
+    MPlugArray lFeeds;
+    lMatrix.connectedTo(lFeeds, true, false);
+    ASSERT_EQ(lFeeds.length(), 1u);
+    EXPECT_TRUE(lFeeds[0].node() == vesktest::NodeNamed("grip"));
     MPlugArray lSets;
     lFn.findPlug("message").connectedTo(lSets, false, true);
     ASSERT_EQ(lSets.length(), 1u);
@@ -220,11 +226,68 @@ TEST_F(VeskSkin, ClusterAndPercentKeepWeightsPerGeometry) {
     MObjectArray lOut;
     MFnGeometryFilter(lCluster).getOutputGeometry(lOut);
     EXPECT_EQ(lOut.length(), 2u);
-    // Refused: a handle twice, a non-finite weight, a shape that already has an input.
-    EXPECT_TRUE(vesktest::CmdFails("cluster -n again -wn grip grip"));
+    // Without -wn: a new handle transform with its handle shape upstream.
+    lAnswer = vesktest::CmdArray("cluster -n loose");
+    ASSERT_EQ(lAnswer.size(), 2u);
+    EXPECT_EQ(lAnswer[1], "looseHandle");
+    EXPECT_TRUE(vesktest::PathNamed("looseHandle").hasFn(MFn::kClusterHandle));
+    MObject lLooseHandle = vesktest::NodeNamed("looseHandleShape");
+    MItDependencyGraph lDown(lLooseHandle, MFn::kCluster, MItDependencyGraph::kDownstream);
+    ASSERT_FALSE(lDown.isDone());
+    EXPECT_TRUE(lDown.currentItem() == vesktest::NodeNamed("loose"));
+    // Refused: a node that is no transform, a non-finite weight.
+    EXPECT_TRUE(vesktest::CmdFails("cluster -n again -wn grip1 grip1"));
     EXPECT_TRUE(vesktest::CmdFails("percent -v 1e999 grip1 a.vtx[0]"));
-    ASSERT_FALSE(vesktest::MakeSkinnedGrid("c", 1, 1, 1).empty());
-    EXPECT_TRUE(vesktest::CmdFails("percent -v 1 grip1 c.vtx[0]"));
+}
+
+// Deformers of one shape form a chain in the order they were added: the
+// shape's input is the last one's output, each one's input the output of
+// the one before; every deformer answers the shape as its output geometry.
+TEST_F(VeskSkin, DeformersChainOnAShape) {
+    vesktest::MakeQuadGrid("a", 1, 1, false);
+    vesktest::Cmd("createNode joint -n j0");
+    vesktest::CmdArray("cluster -n k -wn j0 j0");
+    vesktest::CmdArray("cluster -n m -wn j0 j0");
+    vesktest::Cmd("percent -v 0.25 k a.vtx[0:1]");
+    vesktest::Cmd("percent -v 0.75 m a.vtx[1:3]");
+    vesktest::Cmd("select -cl; select -tgl j0 a");
+    ASSERT_FALSE(vesktest::CmdFails("newSkinCluster \"-toSelectedBones\""));
+    MObject lShape = vesktest::NodeNamed("aShape");
+    MFnBlendShapeDeformer lBlend;
+    ASSERT_FALSE(lBlend.create(lShape).isNull());
+    char const* const kChain[] = {"k", "m", "skinCluster1", "blendShape1"};
+    // From the shape up, the last one first.
+    MPlug lIn = MFnDependencyNode(lShape).findPlug("inMesh");
+    for (int i = 3; i >= 0; --i) {
+        SCOPED_TRACE(kChain[i]);
+        MPlugArray lFrom;
+        lIn.connectedTo(lFrom, true, false);
+        ASSERT_EQ(lFrom.length(), 1u);
+        EXPECT_TRUE(lFrom[0].node() == vesktest::NodeNamed(kChain[i]));
+        MObjectArray lOut;
+        MFnGeometryFilter(lFrom[0].node()).getOutputGeometry(lOut);
+        ASSERT_EQ(lOut.length(), 1u);
+        EXPECT_TRUE(lOut[0] == lShape);
+        lIn = MFnDependencyNode(lFrom[0].node()).findPlug("input").elementByLogicalIndex(lFrom[0].logicalIndex()).child(0);
+    }
+    MPlugArray lFirst;
+    lIn.connectedTo(lFirst, true, false);
+    EXPECT_EQ(lFirst.length(), 0u);
+    // The weights stay each cluster's; one skin cluster and one blend shape a shape.
+    double w = 0.0;
+    MFnDependencyNode(vesktest::NodeNamed("k")).findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(1).getValue(w);
+    EXPECT_EQ(w, 0.25);
+    MFnDependencyNode(vesktest::NodeNamed("m")).findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(1).getValue(w);
+    EXPECT_EQ(w, 0.75);
+    vesktest::Cmd("select -cl; select -tgl j0 a");
+    EXPECT_TRUE(vesktest::CmdFails("newSkinCluster \"-toSelectedBones\""));
+    MFnBlendShapeDeformer lSecond;
+    EXPECT_TRUE(lSecond.create(lShape).isNull());
+    // A point of a shape further along a chain is still the cluster's.
+    vesktest::Cmd("percent -v 0.5 k a.vtx[3]");
+    MObjectArray lOut;
+    MFnGeometryFilter(vesktest::NodeNamed("k")).getOutputGeometry(lOut);
+    EXPECT_EQ(lOut.length(), 1u);
 }
 
 }  // namespace

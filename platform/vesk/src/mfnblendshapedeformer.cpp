@@ -1,9 +1,10 @@
-// Blend shapes: bases fed through "outputGeometry", weights as "weight"
+// Blend shapes: bases in deformer chains through "outputGeometry[i]", weights as "weight"
 // elements, targets kept beside the node (blend.h).
 #include <algorithm>
 #include <cmath>
 
 #include "blend.h"
+#include "chain.h"
 #include "geometry.h"
 #include "vesk/mfnblendshapedeformer.h"
 
@@ -65,17 +66,6 @@ uint32_t GeometryShape(const MObject& pObject) {
 
 bool SameGeometryKind(uint32_t a, uint32_t b) { return (MeshOf(a) != nullptr) == (MeshOf(b) != nullptr); }
 
-// The plug a blend shape feeds on a shape: apart from its geometry input,
-// which stays free for one other deformer.
-Plug GeometryInput(uint32_t pShape) {
-    Host& lHost = H();
-    Node* n = lHost.GetNode(pShape);
-    AttrPtr lAttr;
-    uint32_t lId = 0;
-    if (!n || !lHost.FindAttr(n, "blendShapeInput", lAttr, lId)) return Plug();
-    return lHost.MakePlug(pShape, lAttr, lId);
-}
-
 Plug NodePlug(uint32_t pNode, const char* pName, int32_t pIndex = -1) {
     Host& lHost = H();
     Node* n = lHost.GetNode(pNode);
@@ -94,12 +84,15 @@ MStatus AddBase(uint32_t pBlend, BlendData* pData, const MObject& pObject) {
     if (!lShape) return MStatus(MStatus::kInvalidParameter, "a base object must be a mesh or surface shape with geometry");
     if (pData && std::find(pData->bases.begin(), pData->bases.end(), lShape) != pData->bases.end())
         return MStatus(MStatus::kInvalidParameter, "already a base object of the blend shape");
-    Plug lInput = GeometryInput(lShape);
-    if (lInput.IsNull()) return MStatus(MStatus::kInvalidParameter, "the shape takes no blend shape");
-    if (lHost.SourceOf(lInput)) return MStatus(MStatus::kInvalidParameter, "the shape is a base object of another blend shape");
+    if (GeometryInputOf(lShape).IsNull()) return MStatus(MStatus::kInvalidParameter, "the shape takes no blend shape");
+    for (uint32_t d : DeformersOf(lShape)) {
+        Node* lOther = lHost.GetNode(d);
+        if (lOther && lOther->kind->IsA(MFn::kBlendShape)) return MStatus(MStatus::kInvalidParameter, "the shape is a base object of another blend shape");
+    }
     if (pBlend) {
         std::string lError;
-        MStatus s = lHost.Connect(NodePlug(pBlend, "outputGeometry"), lInput, &lError);
+        BlendData* b = BlendOf(pBlend, true);
+        MStatus s = AppendDeformer(pBlend, static_cast<int32_t>(b->bases.size()), lShape, &lError);
         if (!s) return MStatus(s.statusCode(), lError);
         BlendOf(pBlend, true)->bases.push_back(lShape);
     }

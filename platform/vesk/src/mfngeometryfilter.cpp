@@ -1,8 +1,10 @@
-// Geometry filters and skin clusters: their geometry is what their input
-// elements are connected from and their output connected to.
+// Geometry filters and skin clusters: their geometry is what starts and
+// ends their deformer chain (other deformers passed over), else what their
+// elements are connected from and to.
 #include <algorithm>
 #include <cmath>
 
+#include "chain.h"
 #include "host.h"
 #include "vesk/mfngeometryfilter.h"
 
@@ -38,7 +40,13 @@ void Ends(const Node& pNode, const char* pAttribute, bool pInto, MObjectArray& p
         if (!pInto && lConn.srcNode == pNode.id && lConn.src.attr == lId) lFound.emplace_back(lConn.src.i0, lConn.dstNode);
     }
     std::stable_sort(lFound.begin(), lFound.end(), [](const std::pair<int32_t, uint32_t>& a, const std::pair<int32_t, uint32_t>& b) { return a.first < b.first; });
-    for (const auto& f : lFound) pOut.append(Access::FromNode(f.second));
+    for (const auto& f : lFound) {
+        uint32_t lEnd = pInto ? GeometryUpstream(pNode.id, f.first) : ShapeDownstream(pNode.id, f.first);
+        // A chain that starts with no geometry has no input geometry.
+        Node* lNear = H().GetNode(f.second);
+        if (!lEnd && pInto && lNear && lNear->kind->IsA(MFn::kGeometryFilter)) continue;
+        pOut.append(Access::FromNode(lEnd ? lEnd : f.second));
+    }
 }
 
 }  // namespace

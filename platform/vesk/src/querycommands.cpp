@@ -6,7 +6,10 @@
 //                      "<full path> <kind>"; the startup cameras (persp, top,
 //                      front, side and their shapes) only with -all
 //   listMeshes         every mesh shape in the same order:
-//                      "<full path> <points> points <polygons> polygons"
+//                      "<full path> <points> points <polygons> polygons",
+//                      then per deformer of its chain, first applied first,
+//                      ", <kind> <name>" (a skin cluster with its influences
+//                      in parentheses, by name)
 //   listAnimation      "range <start> <end>" (the animation range in the
 //                      user-interface time unit), then per animation curve
 //                      "<curve> <driven plug> <keys> keys"
@@ -15,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "chain.h"
 #include "geometry.h"
 #include "host.h"
 #include "vesk/mstring.h"
@@ -68,6 +72,21 @@ MStatus ListNodesCommand(Invocation& pCall, Value& pResult) {
     return MStatus::kSuccess;
 }
 
+// The nodes feeding a skin cluster's "matrix" elements, by logical index.
+std::string InfluenceNames(const Node& pSkin) {
+    Host& lHost = H();
+    std::vector<std::pair<int32_t, std::string>> lFound;
+    for (uint32_t c : pSkin.conns) {
+        const Connection& lConn = lHost.scene.conns[c];
+        if (!lConn.alive || lConn.dstNode != pSkin.id || !lConn.dstAttr || lConn.dstAttr->longName != "matrix") continue;
+        if (const Node* n = lHost.GetNode(lConn.srcNode)) lFound.emplace_back(lConn.dst.i0, n->name);
+    }
+    std::sort(lFound.begin(), lFound.end());
+    std::string lOut;
+    for (const auto& f : lFound) lOut += (lOut.empty() ? "" : " ") + f.second;
+    return lOut;
+}
+
 MStatus ListMeshesCommand(Invocation&, Value& pResult) {
     pResult.type = Value::kStringArray;
     WalkDag(H(), true, [&](const Node& pNode, const std::string& pPath) {
@@ -75,7 +94,15 @@ MStatus ListMeshesCommand(Invocation&, Value& pResult) {
         const MeshData* lMesh = MeshOf(pNode.id);
         size_t const lPoints = lMesh ? lMesh->points.size() : 0;
         size_t const lPolygons = lMesh ? lMesh->counts.size() : 0;
-        pResult.sa.push_back(pPath + " " + std::to_string(lPoints) + " points " + std::to_string(lPolygons) + " polygons");
+        std::string lLine = pPath + " " + std::to_string(lPoints) + " points " + std::to_string(lPolygons) + " polygons";
+        std::vector<uint32_t> lChain = DeformersOf(pNode.id);
+        for (auto lIt = lChain.rbegin(); lIt != lChain.rend(); ++lIt) {
+            const Node* d = H().GetNode(*lIt);
+            if (!d) continue;
+            lLine += ", " + d->kind->name + " " + d->name;
+            if (d->kind->IsA(MFn::kSkinCluster)) lLine += " (" + InfluenceNames(*d) + ")";
+        }
+        pResult.sa.push_back(lLine);
     });
     return MStatus::kSuccess;
 }

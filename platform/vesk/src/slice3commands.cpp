@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "chain.h"
 #include "geometry.h"
 #include "skin.h"
 
@@ -43,15 +44,11 @@ bool InSomeBindPose(uint32_t pNode) {
     return false;
 }
 
-// The skin cluster upstream of a shape, 0 when none.
+// The skin cluster in a shape's deformer chain, 0 when none.
 uint32_t SkinOfShape(uint32_t pShape) {
-    Host& lHost = H();
-    Node* n = lHost.GetNode(pShape);
-    if (!n) return 0;
-    for (uint32_t c : n->conns) {
-        const Connection& lConn = lHost.scene.conns[c];
-        Node* s = lHost.GetNode(lConn.srcNode);
-        if (lConn.alive && lConn.dstNode == pShape && s && s->kind->IsA(MFn::kSkinCluster)) return s->id;
+    for (uint32_t d : DeformersOf(pShape)) {
+        Node* n = H().GetNode(d);
+        if (n && n->kind->IsA(MFn::kSkinCluster)) return d;
     }
     return 0;
 }
@@ -120,9 +117,7 @@ MStatus NewSkinClusterCommand(Invocation& pCall, Value& pResult) {
         return pCall.Fail(MStatus::kFailure, pText);
     };
     Plug p, q;
-    bool lMesh = MeshOf(lShape) != nullptr;
-    if (!PlugOf(lSkin->id, "outputGeometry", 0, p) || !PlugOf(lShape, lMesh ? "inMesh" : "create", -1, q) || !lHost.Connect(p, q, &lError))
-        return lUndo("Cannot connect the skin cluster to its geometry: " + lError);
+    if (!AppendDeformer(lSkin->id, 0, lShape, &lError)) return lUndo("Cannot connect the skin cluster to its geometry: " + lError);
     PlugOf(lSkin->id, "geomMatrix", -1, p);
     lHost.SetMatrix(p, lGeom, &lError);
     PlugOf(lSkin->id, "maxInfluences", -1, p);
@@ -273,11 +268,13 @@ MStatus SkinPercentCommand(Invocation& pCall, Value&) {
     return MStatus::kSuccess;
 }
 
-// "cluster -n name [-rel] [-bf] [-bs x] [-wn handle handle]": a cluster,
-// its deformer set ("<name>Set", fed by the cluster's "message"), and a
-// cluster handle shape under the weighted node (a new transform
-// "<name>Handle" without -wn). Answers the cluster and the handle's
-// transform. Geometry joins through "percent".
+// "cluster -n name [-rel] [-bf] [-bs x] [-wn node node]": a cluster and
+// its deformer set ("<name>Set", fed by the cluster's "message"). With -wn
+// the node is the weighted node as it is: its "worldMatrix" feeds the
+// cluster's "matrix" and nothing is added under it. Without, a new
+// transform "<name>Handle" holds a cluster handle shape whose
+// "clusterTransforms" feeds the cluster. Answers the cluster and the
+// weighted node. Geometry joins through "percent".
 MStatus ClusterCommand(Invocation& pCall, Value& pResult) {
     Host& lHost = H();
     std::string lName = pCall.Has("name") ? pCall.Get("name")->args[0].Text() : "cluster1";
@@ -292,10 +289,6 @@ MStatus ClusterCommand(Invocation& pCall, Value& pResult) {
         Node* w = lHost.GetNode(lWeighted);
         if (lOther != lWeighted || !w->kind->IsA(MFn::kTransform))
             return pCall.Fail(MStatus::kInvalidParameter, "-wn takes one transform twice");
-        for (uint32_t c : w->children) {
-            Node* lChild = lHost.GetNode(c);
-            if (lChild && lChild->kind->IsA(MFn::kClusterHandle)) return pCall.Fail(MStatus::kInvalidParameter, "The node already holds a cluster handle: " + w->name);
-        }
     }
     Node* lCluster = lHost.CreateNode(FindKind("cluster"), lName, 0);
     Node* lSet = lHost.CreateNode(FindKind("deformerSet"), ShortNameOf(lCluster) + "Set", 0);
@@ -306,12 +299,18 @@ MStatus ClusterCommand(Invocation& pCall, Value& pResult) {
     lHost.Connect(p, q, &lError);
     PlugOf(lCluster->id, "relative", -1, p);
     lHost.SetNumber(p, pCall.Has("relative") ? 1.0 : 0.0, &lError);
-    if (!lWeighted) lWeighted = lHost.CreateNode(FindKind("transform"), ShortNameOf(lCluster) + "Handle", 0)->id;
-    Node* w = lHost.GetNode(lWeighted);
-    Node* lHandle = lHost.CreateNode(FindKind("clusterHandle"), ShortNameOf(w) + "Shape", lWeighted);
-    PlugOf(lHandle->id, "clusterTransforms", 0, p);
-    PlugOf(lCluster->id, "clusterXforms", -1, q);
-    lHost.Connect(p, q, &lError);
+    if (lWeighted) {
+        PlugOf(lWeighted, "worldMatrix", 0, p);
+        PlugOf(lCluster->id, "matrix", -1, q);
+        lHost.Connect(p, q, &lError);
+    } else {
+        lWeighted = lHost.CreateNode(FindKind("transform"), ShortNameOf(lCluster) + "Handle", 0)->id;
+        Node* w = lHost.GetNode(lWeighted);
+        Node* lHandle = lHost.CreateNode(FindKind("clusterHandle"), ShortNameOf(w) + "Shape", lWeighted);
+        PlugOf(lHandle->id, "clusterTransforms", 0, p);
+        PlugOf(lCluster->id, "clusterXforms", -1, q);
+        lHost.Connect(p, q, &lError);
+    }
     lHost.Touch();
     pResult.type = Value::kStringArray;
     pResult.sa = {lCluster->name, lHost.GetNode(lWeighted)->name};
@@ -320,9 +319,8 @@ MStatus ClusterCommand(Invocation& pCall, Value& pResult) {
 
 // "percent -v w cluster points...": the weight of each point named
 // ("a.vtx[..]", "a.cv[..][..]") in the cluster's "weightList[g].weights".
-// A geometry new to the cluster joins it: "outputGeometry[g]" feeds the
-// shape ("inMesh" or "create", which must be free), "input[g].groupId" is
-// g + 1, and its set holds it.
+// A geometry new to the cluster joins it: "outputGeometry[g]" goes last
+// in the shape's deformer chain, "input[g].groupId" is g + 1.
 MStatus PercentCommand(Invocation& pCall, Value&) {
     Host& lHost = H();
     const ParsedFlag* f = pCall.Get("value");
@@ -363,15 +361,12 @@ MStatus PercentCommand(Invocation& pCall, Value&) {
             const Connection& c = lHost.scene.conns[k];
             if (!c.alive || c.srcNode != lCluster || c.src.attr != lOut.attrId) continue;
             lNext = std::max(lNext, c.src.i0 + 1);
-            if (c.dstNode == t.shape) g = c.src.i0;
+            if (ShapeDownstream(lCluster, c.src.i0) == t.shape) g = c.src.i0;
         }
         if (g < 0) {
-            Plug p, q;
-            bool lMesh = MeshOf(t.shape) != nullptr;
-            PlugOf(lCluster, "outputGeometry", lNext, p);
-            PlugOf(t.shape, lMesh ? "inMesh" : "create", -1, q);
-            if (lHost.SourceOf(q)) return pCall.Fail(MStatus::kInvalidParameter, "The geometry already has an input: " + lHost.GetNode(t.shape)->name);
-            if (!lHost.Connect(p, q, &lError)) return pCall.Fail(MStatus::kFailure, lError);
+            Plug p;
+            if (GeometryInputOf(t.shape).IsNull()) return pCall.Fail(MStatus::kInvalidParameter, "Not a mesh or surface: " + lHost.GetNode(t.shape)->name);
+            if (!AppendDeformer(lCluster, lNext, t.shape, &lError)) return pCall.Fail(MStatus::kFailure, lError);
             g = lNext;
             PlugOf(lCluster, "groupId", g, p);
             lHost.SetNumber(p, g + 1.0, &lError);

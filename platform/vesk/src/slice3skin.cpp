@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "geometry.h"
+#include "chain.h"
 #include "skin.h"
 #include "vesk/mfngeometryfilter.h"
 
@@ -57,21 +58,14 @@ double SkinWeight(const SkinInfluence& pInfluence, int32_t pPoint) {
 }
 
 int32_t SkinPointCount(uint32_t pSkin, uint32_t* pShape) {
-    Host& lHost = H();
-    Node* n = lHost.GetNode(pSkin);
     if (pShape) *pShape = 0;
-    if (!n) return 0;
-    AttrPtr lAttr;
-    uint32_t lId = 0;
-    if (!lHost.FindAttr(n, "outputGeometry", lAttr, lId)) return 0;
-    for (uint32_t c : n->conns) {
-        const Connection& lConn = lHost.scene.conns[c];
-        if (!lConn.alive || lConn.srcNode != pSkin || lConn.src.attr != lId || lConn.src.i0 != 0) continue;
-        if (pShape) *pShape = lConn.dstNode;
-        if (MeshData* m = MeshOf(lConn.dstNode)) return static_cast<int32_t>(m->points.size());
-        if (SurfaceData* s = SurfaceOf(lConn.dstNode)) return s->cvsU * s->cvsV;
-        return 0;
-    }
+    if (!H().GetNode(pSkin)) return 0;
+    // The shape at the end of the chain: other deformers may follow.
+    uint32_t lShape = ShapeDownstream(pSkin, 0);
+    if (!lShape) return 0;
+    if (pShape) *pShape = lShape;
+    if (MeshData* m = MeshOf(lShape)) return static_cast<int32_t>(m->points.size());
+    if (SurfaceData* s = SurfaceOf(lShape)) return s->cvsU * s->cvsV;
     return 0;
 }
 

@@ -239,7 +239,7 @@ TEST_F(ExportNurbs, EnvelopeComesBack) {
         Cmd("setAttr morph.envelope 0.75");
         MSelectionList l;
         MPlug lOut, lIn;
-        ASSERT_TRUE(l.add("morph.outputGeometry"));
+        ASSERT_TRUE(l.add("morph.outputGeometry[0]"));
         ASSERT_TRUE(l.add("patchShape.create"));
         l.getPlug(0, lOut);
         l.getPlug(1, lIn);

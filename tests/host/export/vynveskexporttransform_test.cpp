@@ -46,8 +46,8 @@ protected:
 
 };
 
-// Pre-rotation from the joint orient, post-rotation the rotate axis
-// inverted, pivots in transform space, the default take's values.
+// Pre-rotation from the joint orient, post-rotation the rotate axis as it
+// is, pivots in transform space, the default take's values.
 TEST_F(ExportTransforms, PivotsAndDefaults) {
     Cmd("createNode joint -n j");
     Cmd("setAttr j.jointOrient 0 0 90");
@@ -60,7 +60,7 @@ TEST_F(ExportTransforms, PivotsAndDefaults) {
     VynVeskNode* n = Exported(lExport, "|j");
     ASSERT_NE(n, nullptr);
     ExpectVector(n->GetPreRotation(KVynNode::kSourcePivotSet), 0, 0, 90);
-    ExpectVector(n->GetPostRotation(KVynNode::kSourcePivotSet), -90, 0, 0);
+    ExpectVector(n->GetPostRotation(KVynNode::kSourcePivotSet), 90, 0, 0);
     ExpectVector(n->GetRotationPivot(KVynNode::kSourcePivotSet), 0.5, 0, 0);
     KVynNode::EPivotState lState;
     n->GetPivotState(KVynNode::kSourcePivotSet, lState);

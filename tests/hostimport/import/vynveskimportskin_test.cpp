@@ -254,7 +254,12 @@ TEST_F(ImportSkin, ClusterLinkGetsClusterAndWeightRuns) {
     double w = 0.0;
     lFn.findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(5).getValue(w);
     EXPECT_DOUBLE_EQ(w, 0.5);
-    EXPECT_TRUE(HostObject("gripShape").hasFn(MFn::kClusterHandle));
+    // The link node is the weighted node as it is: no handle under it.
+    EXPECT_FALSE(HostObject("gripShape").hasFn(MFn::kClusterHandle));
+    MPlugArray lFeeds;
+    lFn.findPlug("matrix").connectedTo(lFeeds, true, false);
+    ASSERT_EQ(lFeeds.length(), 1u);
+    EXPECT_TRUE(lFeeds[0].node() == HostObject("grip"));
 }
 
 // Clusters made by the import export again as additive links with their
@@ -313,6 +318,107 @@ TEST_F(ImportSkin, ClustersExportBackAsLinks) {
             EXPECT_NE(KString(c->GetLink()->GetName()).Find("arm"), -1);
         }
     }
+}
+
+// Two clusters and a skin on one geometry: all three join its deformer
+// chain with their own weights; a compensation link is not made into a
+// cluster of its own. A step the host refuses is logged, counted and said
+// in one warning line.
+TEST_F(ImportSkin, TwoClustersAndASkinOnOneGeometry) {
+    std::string const lFile = WriteScene("two.vyn", [](KVynSdkManager& m, KVynScene&, KVynNode& r) {
+        KVynNode* lArm = Child(m, r, "arm");
+        lArm->SetNodeAttribute(m.CreateKVynNull());
+        KVynNode* lGripA = Child(m, r, "gripA");
+        lGripA->SetNodeAttribute(m.CreateKVynNull());
+        KVynNode* lGripB = Child(m, r, "gripB");
+        lGripB->SetNodeAttribute(m.CreateKVynNull());
+        KVynNode* j0 = Joint(m, r, "j0", KVynSkeleton::eRoot);
+        Joint(m, *j0, "j1", KVynSkeleton::eLimbNode);
+        KVynNode* lBody = Child(m, r, "body");
+        KVynMesh* lMesh = m.CreateKVynMesh();
+        lMesh->InitControlPoints(8);
+        for (int i = 0; i < 8; ++i) lMesh->GetControlPoints()[i] = KVynVector4(i / 2, 0, i % 2, 1);
+        for (int q = 0; q < 3; ++q) {
+            lMesh->BeginPolygon();
+            for (int p : {2 * q, 2 * q + 2, 2 * q + 3, 2 * q + 1}) lMesh->AddPolygon(p);
+            lMesh->EndPolygon();
+        }
+        lBody->SetNodeAttribute(lMesh);
+        struct Rigid {
+            KVynNode* mNode;
+            char const* mHint;
+            int mFirst;
+            double mWeight;
+        } const kRigid[] = {{lGripA, "WeightedCluster", 0, 0.25}, {lGripB, "WeightedRelativeCluster", 3, 0.75}, {lArm, "CompensationCluster", 0, 1.0}};
+        for (Rigid const& c : kRigid) {
+            KVynLink* lLink = m.CreateKVynLink();
+            lLink->SetLinkMode(KVynLink::kLinkAdditive);
+            lLink->SetLink(c.mNode);
+            lLink->SetUserData("Vesk_ClusterHint", c.mHint);
+            for (int i = c.mFirst; i < c.mFirst + 3; ++i) lLink->AddControlPointIndex(i, c.mWeight);
+            lMesh->AddLink(lLink);
+        }
+        KVynLink* lSkin = m.CreateKVynLink();
+        lSkin->SetLinkMode(KVynLink::kLinkNormalize);
+        lSkin->SetLink(j0);
+        for (int i = 0; i < 8; ++i) lSkin->AddControlPointIndex(i, 1.0);
+        lMesh->AddLink(lSkin);
+    });
+    auto lLossWarnings = [] {
+        std::vector<std::string> lOut;
+        for (vesk::RecordEntry const& e : vesk::Record())
+            if (e.kind == vesk::RecordEntry::kWarning && e.text.find("deformation lost") != std::string::npos) lOut.push_back(e.text);
+        return lOut;
+    };
+    ASSERT_TRUE(ImportFile(lFile)) << LogText();
+    EXPECT_EQ(vesk::CommandCount("cluster"), 2u);
+    MObject lShape = HostObject("bodyShape");
+    struct Held {
+        char const* mCluster;
+        int mPoint;
+        double mWeight;
+    } const kHeld[] = {{"gripA1", 2, 0.25}, {"gripB1", 5, 0.75}};
+    for (Held const& h : kHeld) {
+        SCOPED_TRACE(h.mCluster);
+        MObject lCluster = HostObject(h.mCluster);
+        ASSERT_FALSE(lCluster.isNull());
+        MObjectArray lOut;
+        MFnGeometryFilter(lCluster).getOutputGeometry(lOut);
+        ASSERT_EQ(lOut.length(), 1u);
+        EXPECT_TRUE(lOut[0] == lShape);
+        double w = 0.0;
+        MFnDependencyNode(lCluster).findPlug("weightList").elementByLogicalIndex(0).child(0).elementByLogicalIndex(static_cast<unsigned>(h.mPoint)).getValue(w);
+        EXPECT_DOUBLE_EQ(w, h.mWeight);
+    }
+    EXPECT_FALSE(SkinOfBody().isNull()) << LogText() << ::testing::PrintToString(vesk::Errors());
+    EXPECT_TRUE(HostObject("arm1").isNull());
+    EXPECT_TRUE(lLossWarnings().empty());
+    // Out again: both clusters and the skin, from the one geometry.
+    {
+        VynVeskExport lExport;
+        ASSERT_TRUE(lExport.Export(mDir.File("two_out.vyn").c_str()));
+        VynVeskNode* lBody = lExport.FindByPath("|body");
+        ASSERT_NE(lBody, nullptr);
+        ASSERT_NE(lBody->GetMesh(), nullptr);
+        int lAdditive = 0, lNormalized = 0;
+        for (int i = 0; i < lBody->GetMesh()->GetLinkCount(); ++i) {
+            KVynLink* l = lBody->GetMesh()->GetLink(i);
+            lAdditive += l->GetLinkMode() == KVynLink::kLinkAdditive;
+            lNormalized += l->GetLinkMode() == KVynLink::kLinkNormalize;
+        }
+        EXPECT_EQ(lAdditive, 2);
+        EXPECT_EQ(lNormalized, 1);
+    }
+
+    // The host refuses the second cluster's weights: three point weights
+    // lost, in the log and in one warning line.
+    vesk::ResetSession();
+    vesk::FailNth("percent", 2);
+    ImportFile(lFile);
+    std::vector<std::string> const lWarnings = lLossWarnings();
+    ASSERT_EQ(lWarnings.size(), 1u) << LogText();
+    EXPECT_NE(lWarnings[0].find("3 cluster point weight(s)"), std::string::npos) << lWarnings[0];
+    EXPECT_NE(LogText().find("The host refused the weights of cluster gripB1 on Model::body: 3 point weight(s) lost."), std::string::npos) << LogText();
 }
 
 // A surface's CVs are numbered u fastest in the file and (index / U,

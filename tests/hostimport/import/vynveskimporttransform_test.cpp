@@ -335,3 +335,58 @@ TEST_F(ImportTransformRoad, PivotsLimitsAndOrderSurviveTheRoundTrip) {
 
 }  // namespace
 }  // namespace vynsdk_400
+
+namespace vynsdk_400 {
+namespace {
+
+// Host to file to host, pivots kept and as nulls: every node stands where
+// it stood (its world matrix to 1e-9), with rotate axes and joint orients
+// on every axis.
+TEST_F(ImportTransformRoad, WorldMatricesSurviveTheRoundTrip) {
+    for (bool lNulls : {false, true}) {
+        SCOPED_TRACE(lNulls ? "pivots as nulls" : "pivots kept");
+        vesk::ResetSession();
+        VynVeskUserParams::Instance().SetBoolParam(KVynUserParams::kExportPivotToNull, lNulls);
+        VynVeskUserParams::Instance().SetBoolParam(KVynUserParams::kImportNullsToPivot, lNulls);
+        Cmd("createNode transform -n rig");
+        Cmd("setAttr rig.translate 1 -2 0.5");
+        Cmd("setAttr rig.rotate 30 -15 40");
+        Cmd("createNode joint -n j1 -p rig");
+        Cmd("setAttr j1.translate 0.5 1 -0.25");
+        Cmd("setAttr j1.rotate 10 20 30");
+        Cmd("setAttr j1.jointOrient 45 -20 15");
+        Cmd("setAttr j1.rotateAxis 30 15 -25");
+        Cmd("createNode joint -n j2 -p j1");
+        Cmd("setAttr j2.translate 0 2 0");
+        Cmd("setAttr j2.rotate -20 5 12");
+        Cmd("setAttr j2.jointOrient -10 35 5");
+        Cmd("setAttr j2.rotateAxis 5 -40 20");
+        Cmd("createNode transform -n tip -p j2");
+        Cmd("setAttr tip.translate 0 1 0");
+        char const* const kNodes[] = {"rig", "j1", "j2", "tip"};
+        std::vector<MMatrix> lBefore;
+        for (char const* n : kNodes) lBefore.push_back(vesktest::PathNamed(n).inclusiveMatrix());
+        std::string const lFile = mDir.File("world.vyn");
+        {
+            VynVeskExport e;
+            ASSERT_TRUE(e.Export(lFile.c_str()));
+        }
+        Cmd("file -f -new");
+        ASSERT_TRUE(ImportTake(lFile, nullptr)) << LogText();
+        for (size_t i = 0; i < lBefore.size(); ++i) {
+            SCOPED_TRACE(kNodes[i]);
+            // Nulls a version-6 file brings are kept: a node's frame is then
+            // its "__Post_" null's.
+            MSelectionList lPost;
+            MDagPath lPath = vesktest::PathNamed(kNodes[i]);
+            if (lPost.add((std::string(kNodes[i]) + "__Post_").c_str())) lPost.getDagPath(0, lPath);
+            ASSERT_TRUE(lPath.isValid());
+            MMatrix const lAfter = lPath.inclusiveMatrix();
+            for (unsigned r = 0; r < 4; ++r)
+                for (unsigned c = 0; c < 4; ++c) EXPECT_NEAR(lAfter(r, c), lBefore[i](r, c), 1e-9) << r << c;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vynsdk_400

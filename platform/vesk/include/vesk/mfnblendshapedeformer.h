@@ -26,9 +26,8 @@ public:
     // addBaseObject does, or for an origin other than the two.
     MObject create(const MObject& pBaseObject, Origin pOrigin = kLocalOrigin, MStatus* pStatus = nullptr);
     // Adds a base object: a mesh or surface shape with geometry (or its
-    // transform) that no blend shape feeds yet (code 3). The deformer feeds
-    // its "blendShapeInput", so a skin cluster or cluster (on "inMesh" or
-    // "create") may deform it too.
+    // transform) that no blend shape deforms yet (code 3). The deformer goes
+    // last in the shape's deformer chain, with clusters and skin clusters.
     MStatus addBaseObject(const MObject& pObject);
     // The base objects (shapes) in the order they were added.
     MStatus getBaseObjects(MObjectArray& pObjects) const;
