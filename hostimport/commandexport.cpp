@@ -82,11 +82,11 @@ bool CommandExport::ReadBack() {
     using namespace VynVeskWindows;
     int lReducer = 0, lHardEdges = 0, lEmbed = 0, lTiff = 0;
     double lRate = 0.0;
-    bool const lRead = QueryInt((KString("checkBox -q -v ") + kExportApplyConstantKeyReducer).ToChars(), lReducer) &&
-                       QueryDouble((KString("floatField -q -v ") + kExportFrameRate).ToChars(), lRate) &&
-                       QueryInt((KString("checkBox -q -v ") + kExportHardEdges).ToChars(), lHardEdges) &&
-                       QueryInt((KString("checkBox -q -v ") + kExportEmbedTextures).ToChars(), lEmbed) &&
-                       QueryInt((KString("checkBox -q -v ") + kExportConvertToTif).ToChars(), lTiff);
+    bool const lRead = QueryInt((KString("checkBox -q -v ") + kApplyConstantKeyReducer).ToChars(), lReducer) &&
+                       QueryDouble((KString("floatField -q -v ") + kFrameRate).ToChars(), lRate) &&
+                       QueryInt((KString("checkBox -q -v ") + kHardEdges).ToChars(), lHardEdges) &&
+                       QueryInt((KString("checkBox -q -v ") + kEmbedTextures).ToChars(), lEmbed) &&
+                       QueryInt((KString("checkBox -q -v ") + kConvertToTif).ToChars(), lTiff);
     if (!lRead) {
         displayError("VYNExport error: the export window's controls cannot be read.");
         return false;
@@ -106,6 +106,7 @@ bool CommandExport::ReadBack() {
 }
 
 MStatus CommandExport::DisplayExportDialog(MString const& pFileName) {
+    VynVeskWindows::DeleteWindows(false);
     KStringList lTexts;
     VynVeskWindows::ExportWindowTexts(lTexts, pFileName.asChar(), VynVeskUserParams::Instance());
     if (!VynVeskWindows::RunTexts(lTexts, false)) {

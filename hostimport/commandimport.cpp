@@ -142,6 +142,7 @@ MStatus CommandImport::DisplayImportDialog(MString const& pFileName) {
         displayError("VYNImport error: no file is open for the import window.");
         return MStatus::kFailure;
     }
+    VynVeskWindows::DeleteWindows(false);
     KStringList lTexts;
     VynVeskWindows::ImportWindowTexts(lTexts, pFileName.asChar(), *smImporter->GetImporter(), VynVeskUserParams::Instance());
     if (!VynVeskWindows::RunTexts(lTexts, false)) {
@@ -161,21 +162,21 @@ MStatus CommandImport::ReadBackAndImport(MString const& pFileName, bool pFileGiv
         displayError("VYNImport error: the import window's file is no longer the open one.");
         return MStatus::kFailure;
     }
-    MGlobal::executeCommand(MString("text -e -label \"Importing...\" ") + kImportStatus, false, false);
+    MGlobal::executeCommand(MString("text -e -label \"Importing...\" ") + kStatus, false, false);
 
     // Every control is read and checked before any setting changes.
     int lMode = 1;
     MIntArray lSelected;
     int lNormalize = 0, lNullsToJoints = 0, lPivots = 0, lHardEdges = 0, lDrivenKeys = 0;
     double lRate = 0.0;
-    bool lRead = QueryImportMode(kImportExclusiveMerge, kImportAddToNewScene, lMode) &&
+    bool lRead = QueryImportMode(kExclusiveMerge, kAddToNewScene, lMode) &&
                  MGlobal::executeCommand(MString("textScrollList -q -sii ") + kTakeList, lSelected, false, false) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportForceWeightNormalize).ToChars(), lNormalize) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportDeformingNullToJoint).ToChars(), lNullsToJoints) &&
-                 (lMode != 2 || QueryInt((KString("checkBox -q -v ") + kImportReplaceNullByPivots).ToChars(), lPivots)) &&
-                 QueryDouble((KString("floatField -q -v ") + kImportFrameRate).ToChars(), lRate) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportHardEdges).ToChars(), lHardEdges) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportProtectDrivenKeys).ToChars(), lDrivenKeys);
+                 QueryInt((KString("checkBox -q -v ") + kForceWeightNormalize).ToChars(), lNormalize) &&
+                 QueryInt((KString("checkBox -q -v ") + kDeformingNullToJoint).ToChars(), lNullsToJoints) &&
+                 (lMode != 2 || QueryInt((KString("checkBox -q -v ") + kReplaceNullByPivots).ToChars(), lPivots)) &&
+                 QueryDouble((KString("floatField -q -v ") + kFrameRate).ToChars(), lRate) &&
+                 QueryInt((KString("checkBox -q -v ") + kHardEdges).ToChars(), lHardEdges) &&
+                 QueryInt((KString("checkBox -q -v ") + kProtectDrivenKeys).ToChars(), lDrivenKeys);
     if (!lRead) {
         displayError("VYNImport error: the import window's controls cannot be read.");
         return MStatus::kFailure;
