@@ -17,6 +17,7 @@
 #include "host/vynveskhostrestore.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskprogressmeter.h"
+#include "host/vynvesktaketag.h"
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
 #include "kernel/io/vynlogfile.h"
@@ -197,7 +198,11 @@ MStatus VynVeskExport::Export(char const* pFileName) {
         RemoveTargetShapeGeometry();
         if (Params().GetBoolParam(VynVeskUserParams::kExportHardEdges)) SplitMeshOnNormalPerPolyVertex(lRoot);
 
-        // 19. Take infos over the host's playback range.
+        // 19. Take infos over the host's playback range. The take is named
+        // after the one the host's curves came from, when they agree.
+        KString const lHeld = VynVeskTakeTag::HeldName();
+        KString lTake(kTakeName);
+        if (!lHeld.IsEmpty() && mScene->RenameTake(kTakeName, lHeld.ToChars())) lTake = lHeld;
         KArrayTemplate<KString*> lNames;
         mScene->FillTakeNameArray(lNames);
         KTime lStart, lStop;
@@ -216,7 +221,7 @@ MStatus VynVeskExport::Export(char const* pFileName) {
 
         // 20-21.
         VynVeskProgressMeter::Section("Writing output file...");
-        mScene->SetCurrentTake(kTakeName);
+        mScene->SetCurrentTake(lTake.ToChars());
         lStatus = WriteVynFile(pFileName);
     } else {
         lStatus = MStatus::kFailure;

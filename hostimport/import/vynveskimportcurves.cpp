@@ -14,6 +14,7 @@
 #include "curves/kfcurveutils.h"
 #include "host/vynvesk3buttondialog.h"
 #include "host/vynveskhostinterface.h"
+#include "host/vynvesktaketag.h"
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskimport.h"
@@ -192,6 +193,8 @@ MStatus VynVeskImport::SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, d
         return MStatus::kSuccess;
     }
     if (!ClearHostKeys(pHostCurve)) return MStatus::kFailure;
+    // The curve now holds this take's keys: the export names its take so.
+    VynVeskTakeTag::Mark(pHostCurve.object(), mTakeName.ToChars());
 
     int lCounts[KFCurveUtils::eCountSize] = {0, 0, 0, 0, 0, 0, 0};
     KFCurveUtils::GetInterpolationAndTangeantCount(pCurve, lCounts);

@@ -37,6 +37,16 @@ std::vector<double> RoadWorldPosition(std::string const& pName) {
     return {m(3, 0), m(3, 1), m(3, 2)};
 }
 
+// The take names a file holds, as the toolkit's reader lists them.
+std::vector<std::string> RoadTakeNames(std::string const& pPath) {
+    KVynSdkManager lManager;
+    KVynImporter lImporter(lManager);
+    std::vector<std::string> lNames;
+    if (!lImporter.Initialize(pPath.c_str())) return {"(no file)"};
+    for (int i = 0; i < lImporter.GetTakeCount(); ++i) lNames.push_back(lImporter.GetTakeInfo(i)->mName.ToChars());
+    return lNames;
+}
+
 class PluginRoad : public loadedplugin::PluginTest {
 protected:
     // The scene exported, a new scene, and the file imported into it.
@@ -77,6 +87,33 @@ TEST_F(PluginRoad, LightChildrenKeepTheirPlace) {
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(lNow[k], lBefore[i][k], 1e-9) << kLights[i] << " " << k;
         }
     }
+}
+
+// The export names its take after the take the host's curves came from;
+// a scene whose curves came from no file keeps the default name.
+TEST_F(PluginRoad, ExportKeepsTheTakeName) {
+    std::string const lSample = vyntest::DataPath("sample/sample.vyn");
+    ASSERT_EQ(RoadTakeNames(lSample), (std::vector<std::string>{"Walk", "Wave"}));
+    Cmd("VYNImportMode -v add");
+    for (int lTake = 0; lTake < 2; ++lTake) {
+        SCOPED_TRACE(lTake);
+        ASSERT_EQ(Cmd("file -f -new"), "");
+        ASSERT_EQ(Cmd("VYNImport -f " + Lit(lSample) + " -t " + std::to_string(lTake) + " -discardChanges"), "Success") << LastError();
+        std::string const lName = lTake == 0 ? "Walk" : "Wave";
+        std::string const lPath = Export("named" + std::to_string(lTake) + ".vyn");
+        EXPECT_EQ(RoadTakeNames(lPath), (std::vector<std::string>{lName}));
+        // And again through a second trip.
+        ASSERT_EQ(Cmd("file -f -new"), "");
+        ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+        EXPECT_EQ(RoadTakeNames(Export("again" + std::to_string(lTake) + ".vyn")), (std::vector<std::string>{lName}));
+    }
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("createNode transform -n mover");
+    MFnAnimCurve lMove;
+    lMove.create(PlugNamed("mover.translateX"));
+    lMove.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+    lMove.addKey(MTime(1.0, MTime::kSeconds), 2.0);
+    EXPECT_EQ(RoadTakeNames(Export("unnamed.vyn")), (std::vector<std::string>{"Take 001"}));
 }
 
 }  // namespace
