@@ -186,7 +186,11 @@ KString VynVeskImport::ResolveTexturePath(KVynTexture& pTexture) const {
     KString const lFileName(pTexture.GetFileName());
     KString const lRelative(pTexture.GetRelativeFileName());
     KString lDirectory;
-    if (mImporter) lDirectory = ExtractDirectoryFromFilePath(mImporter->GetFileName().ToChars());
+    // The file's directory made absolute: a name resolved against a
+    // relative one would stay relative to the host's current directory,
+    // and a scene exported elsewhere would name a texture that is not
+    // there.
+    if (mImporter) lDirectory = ExtractDirectoryFromFilePath(KFullPath(mImporter->GetFileName().ToChars()).ToChars());
     // Relative names are taken from the imported file's directory, never
     // the host's current one: the name itself first, then the relative
     // name, the first that exists.

@@ -3,6 +3,7 @@
 // the take's name, each take's curves on a merge, and the messages: no
 // error line on a sound import, every failure naming its cause and the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,8 +18,13 @@
 #include "vesk/mfnanimcurve.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
+#include "attributes/kvynentity.h"
+#include "attributes/kvyntexture.h"
+#include "kernel/io/kpath.h"
+#include "scene/kvynscene.h"
 #include "loadedplugin.h"
 #include "vesktest.h"
+#include "vesktestroad.h"
 
 namespace vynsdk_400 {
 namespace {
@@ -45,6 +51,14 @@ std::vector<std::string> RoadTakeNames(std::string const& pPath) {
     if (!lImporter.Initialize(pPath.c_str())) return {"(no file)"};
     for (int i = 0; i < lImporter.GetTakeCount(); ++i) lNames.push_back(lImporter.GetTakeInfo(i)->mName.ToChars());
     return lNames;
+}
+
+// Whether a texture name names a file: an absolute one as it is, a
+// relative one from pBase.
+bool RoadTextureExists(std::string const& pName, std::string const& pBase) {
+    if (pName.empty()) return false;
+    std::string const lPath = pName[0] == '/' ? pName : pBase + "/" + pName;
+    return access(lPath.c_str(), F_OK) == 0;
 }
 
 class PluginRoad : public loadedplugin::PluginTest {
@@ -114,6 +128,55 @@ TEST_F(PluginRoad, ExportKeepsTheTakeName) {
     lMove.addKey(MTime(0.0, MTime::kSeconds), 0.0);
     lMove.addKey(MTime(1.0, MTime::kSeconds), 2.0);
     EXPECT_EQ(RoadTakeNames(Export("unnamed.vyn")), (std::vector<std::string>{"Take 001"}));
+}
+
+// A texture named relative to its scene, imported through a relative path
+// and exported to another folder: the host holds a name that exists
+// wherever the host's current directory is, and so does the new file.
+TEST_F(PluginRoad, TexturesFollowTheSceneToAnotherFolder) {
+    vyntest::TempDir lRoot;
+    std::string const lA = lRoot.File("a"), lB = lRoot.File("b"), lElsewhere = lRoot.File("elsewhere");
+    for (std::string const& d : {lA, lB, lElsewhere}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0) << d;
+    ASSERT_TRUE(vyntest::WriteText(lA + "/tiles.tif", "stands for an image"));
+    char lOld[4096];
+    ASSERT_NE(getcwd(lOld, sizeof lOld), nullptr);
+    struct Back {
+        std::string mDir;
+        ~Back() { (void)!chdir(mDir.c_str()); }
+    } lBack{lOld};
+
+    ASSERT_EQ(chdir(lA.c_str()), 0);
+    vesktest::MakeRoadFloor("\"tiles.tif\"");
+    std::string const lScene = lA + "/scene.vyn";
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lScene)), lScene) << LastError();
+
+    ASSERT_EQ(chdir(lRoot.Path().c_str()), 0);
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v add");
+    ASSERT_EQ(Cmd("VYNImport -f \"a/scene.vyn\" -discardChanges"), "Success") << LastError();
+    std::string const lHeld = Cmd("getAttr tiles.fileTextureName");
+    EXPECT_TRUE(RoadTextureExists(lHeld, lRoot.Path())) << lHeld;
+
+    // Out to another folder, from another current directory.
+    ASSERT_EQ(chdir(lElsewhere.c_str()), 0);
+    EXPECT_TRUE(RoadTextureExists(lHeld, lElsewhere)) << lHeld;
+    std::string const lOut = lB + "/out.vyn";
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lOut)), lOut) << LastError();
+    {
+        KVynSdkManager lManager;
+        KVynImporter lImporter(lManager);
+        ASSERT_TRUE(lImporter.Initialize(lOut.c_str()));
+        KVynScene* lRead = lManager.CreateKVynScene();
+        ASSERT_TRUE(lImporter.Import(*lRead, nullptr));
+        ASSERT_EQ(lRead->GetEntity()->GetTextureCount(), 1);
+        KVynTexture* lTexture = lRead->GetEntity()->GetTexture(0);
+        std::string const lName = lTexture->GetFileName(), lRelative = lTexture->GetRelativeFileName();
+        EXPECT_TRUE(RoadTextureExists(lName, lB) || RoadTextureExists(lRelative, lB)) << lName << " / " << lRelative;
+    }
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    ASSERT_EQ(Cmd("VYNImport -f " + Lit(lOut) + " -discardChanges"), "Success") << LastError();
+    std::string const lBack2 = Cmd("getAttr tiles.fileTextureName");
+    EXPECT_TRUE(RoadTextureExists(lBack2, lElsewhere)) << lBack2;
 }
 
 }  // namespace
