@@ -25,6 +25,7 @@
 #include "loadedplugin.h"
 #include "vesktest.h"
 #include "vesktestroad.h"
+#include "vesktestscene.h"
 
 namespace vynsdk_400 {
 namespace {
@@ -177,6 +178,25 @@ TEST_F(PluginRoad, TexturesFollowTheSceneToAnotherFolder) {
     ASSERT_EQ(Cmd("VYNImport -f " + Lit(lOut) + " -discardChanges"), "Success") << LastError();
     std::string const lBack2 = Cmd("getAttr tiles.fileTextureName");
     EXPECT_TRUE(RoadTextureExists(lBack2, lElsewhere)) << lBack2;
+}
+
+// Two meshes under one shader, through the file into a new scene: one
+// shader with one texture comes back (each mesh in a group of its own
+// over it), and the import prints no error line.
+TEST_F(PluginRoad, SharedMaterialImportsWithoutErrors) {
+    vesktest::MakeRoadFloor("\"/textures/tiles.tif\"");
+    vesktest::MakeQuadGrid("wall", 1, 1, true, true, false);
+    Cmd("sets -e -forceElement floorSG wall");
+    std::string const lPath = Export("shared.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v add");
+    size_t const lErrors = ErrorCount();
+    ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+    EXPECT_EQ(ErrorCount(), lErrors) << LastError();
+    for (size_t i = lErrors; i < vesk::Errors().size(); ++i) ADD_FAILURE() << vesk::Errors()[i];
+    EXPECT_EQ(CmdArray("ls -type phong").size(), 1u);
+    EXPECT_EQ(CmdArray("ls -type file").size(), 1u);
+    EXPECT_EQ(Cmd("getAttr tiles.fileTextureName"), "/textures/tiles.tif");
 }
 
 }  // namespace
