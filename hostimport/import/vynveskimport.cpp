@@ -76,12 +76,14 @@ bool HostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
     return true;
 }
 
-void SetHostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
-    if (!pNode || !pNode->GetDagPath()) return;
+// The parts an animation drives keep the curve's value (the host refuses
+// another); their count.
+int SetHostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
+    if (!pNode || !pNode->GetDagPath()) return 0;
     MStatus lStatus;
     MFnTransform lTransform(*pNode->GetDagPath(), &lStatus);
     DebugCheckStatus(lStatus, "MFnTransform");
-    if (lStatus) VynVeskUtility::SetMFnTransformNode(lTransform, pMatrix);
+    return lStatus ? VynVeskUtility::SetMFnTransformNodeUndriven(lTransform, pMatrix) : 0;
 }
 
 void ToAffine(KVynMatrix const& pIn, KgeAMatrix& pOut) {
@@ -554,6 +556,7 @@ void VynVeskImport::PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*
     }
     VynVeskNode* lRoot = static_cast<VynVeskNode*>(mRootNode);
     int lArray = 0;
+    int lDriven = 0;
     for (int p = 0; p < mScene->GetPoseCount() && lArray < pArrays.GetCount(); ++p) {
         KVynPose* lPose = mScene->GetPose(p);
         if (!lPose || !lPose->IsBindPose()) continue;
@@ -604,11 +607,16 @@ void VynVeskImport::PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*
                 KVynMatrix lMatrix;
                 FromAffine(lLocal, lMatrix);
                 VynVeskUtility::RemovePreAndPostFromRotation(lNode, lMatrix);
-                SetHostLocalMatrix(lNode, lMatrix);
+                lDriven += SetHostLocalMatrix(lNode, lMatrix);
             }
             lPlaced[lNode->GetInitialName()] = j;
         }
     }
+    // Skins take their bind matrices from the file, so an animated part
+    // left at its curve's value loses nothing; the log gives their count.
+    if (lDriven > 0 && mLog)
+        *mLog += (KString("Bind pose: ") + KString(lDriven) +
+                  " animated transform part(s) kept their animation's value while the deformers were bound.").ToChars();
 }
 
 void VynVeskImport::RestoreBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays) {

@@ -26,6 +26,7 @@
 #include "vesktest.h"
 #include "vesktestroad.h"
 #include "vesktestscene.h"
+#include "vesktestskin.h"
 
 namespace vynsdk_400 {
 namespace {
@@ -197,6 +198,26 @@ TEST_F(PluginRoad, SharedMaterialImportsWithoutErrors) {
     EXPECT_EQ(CmdArray("ls -type phong").size(), 1u);
     EXPECT_EQ(CmdArray("ls -type file").size(), 1u);
     EXPECT_EQ(Cmd("getAttr tiles.fileTextureName"), "/textures/tiles.tif");
+}
+
+// A skinned grid whose second joint's rotation is animated, through the
+// file into a new scene: the bind pose is placed where no curve drives, the
+// import prints no error line, and the joint keeps its curve.
+TEST_F(PluginRoad, BindPoseOnAnimatedJointImportsWithoutErrors) {
+    ASSERT_FALSE(vesktest::MakeSkinnedGrid("sheet", 2, 1, 2).empty());
+    Cmd("setAttr sheet_j1.rotateX 10");
+    MFnAnimCurve lTurn;
+    lTurn.create(PlugNamed("sheet_j1.rotateX"));
+    lTurn.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+    lTurn.addKey(MTime(1.0, MTime::kSeconds), 0.5);
+    std::string const lPath = Export("animated bind.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v add");
+    size_t const lErrors = ErrorCount();
+    ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+    for (size_t i = lErrors; i < vesk::Errors().size(); ++i) ADD_FAILURE() << vesk::Errors()[i];
+    EXPECT_EQ(CmdArray("ls -type animCurve").size(), 1u);
+    EXPECT_FALSE(CmdArray("ls -type skinCluster").empty());
 }
 
 }  // namespace
