@@ -427,6 +427,7 @@ MStatus VynVeskImport::Import() {
         lMatcher->Apply(mRootNode, MFn::kInvalid);
         mManager.DestroyVynVeskMergeNodeMatcher(lMatcher);
     }
+    if (lMode == kExclusiveMerge) WarnWhenNothingPaired();
 
     // 12-13.
     PropagateWorldTransformToChildrenOf(mRootNode);
@@ -506,6 +507,30 @@ void VynVeskImport::SetTimeRange() {
         DebugCheckStatus(MAnimControl::setMaxTime(MTime(1.0 / 24.0, MTime::kSeconds)), "setMaxTime");
         DebugCheckStatus(MAnimControl::setCurrentTime(MTime(0.0, MTime::kSeconds)), "setCurrentTime");
     }
+}
+
+void VynVeskImport::WarnWhenNothingPaired() {
+    // An exclusive merge only changes host nodes it pairs with the file's:
+    // pairing none, it imports nothing, which the user is told, with the
+    // mode (kept in the settings, it also rules the next plain import).
+    std::vector<KVynNode*> lStack;
+    int lNodes = 0;
+    for (int i = 0; i < mRootNode->GetChildCount(); ++i) lStack.push_back(mRootNode->GetChild(i));
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (!lNode) continue;
+        if (static_cast<VynVeskNode*>(lNode)->mMatched) return;
+        ++lNodes;
+        for (int i = 0; i < lNode->GetChildCount(); ++i) lStack.push_back(lNode->GetChild(i));
+    }
+    if (lNodes == 0) return;
+    KString const lText = KString("VYN import: the import mode is exclusive merge (\"VYNImportMode -v exmerge\", kept in the settings), ") +
+                          "which changes only the scene's nodes of the file's names; none of the " + KString(lNodes) +
+                          " node(s) of " + mImporter->GetFileName() +
+                          " has one, so nothing was imported (\"VYNImportMode -v add\" or \"-v merge\" imports them).";
+    Log(mLog, lText.ToChars());
+    MGlobal::displayWarning(MString(lText.ToChars()));
 }
 
 void VynVeskImport::WarnMissingBindPose() {

@@ -226,6 +226,9 @@ public:
                          double pValueDivisor, double pSlopeDivisor, MStatus* pStatus = nullptr);
     MStatus SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve::AnimCurveType pType, double pValueDivisor, double pSlopeDivisor);
     MStatus SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor, double pSlopeDivisor, MStatus* pStatus);
+    // Takes the host's curve off the plug (the node goes when it drives
+    // nothing else) and sets the plug to the take's static value.
+    MStatus RemoveHostCurve(MPlug& pPlug, MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor);
     bool IsDriven(MPlug& pPlug);
     static bool HasWeightedTangent(KFCurve& pCurve);
     int GetInfinityType(int pExtrapolation) const;
@@ -289,6 +292,9 @@ private:
     void PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays);
     void RestoreBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays);
     void WarnMissingBindPose();
+    // In an exclusive merge that paired no node: one warning naming the
+    // mode and the file.
+    void WarnWhenNothingPaired();
     void BuildNodeMaterials(VynVeskNode* pNode);
     void AssignPolygons(VynVeskNode& pNode, KVynMesh& pMesh, std::vector<MObject> const& pShaders,
                         std::vector<MString> const& pGroups, std::vector<FaceAttributes>& pRecords);

@@ -20,7 +20,11 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/time/ktime.h"
+#include "vesk/marrays.h"
+#include "vesk/mdgmodifier.h"
+#include "vesk/mfndependencynode.h"
 #include "vesk/mglobal.h"
+#include "vesk/mplug.h"
 #include "vesk/mrotation.h"
 #include "vesk/munits.h"
 
@@ -120,6 +124,9 @@ MStatus VynVeskImport::SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve:
     bool const lEmpty = pCurve.KeyGetCount() == 0;
     if (lEmpty) lCode = MStatus::kNotFound;
     if (IsDriven(pPlug)) return lAttach;
+    // The take holds this channel without keys: a host curve from another
+    // take would go on playing on it, a mix of both takes.
+    if (lEmpty && lAttach) return RemoveHostCurve(pPlug, lHost, pCurve, pValueDivisor);
     if (lCode == MStatus::kSuccess) return SetVeskCurve(lHost, pCurve, pValueDivisor, pSlopeDivisor, &lAttach);
     if (lCode != MStatus::kNotFound) return MStatus::kFailure;
     if (!lEmpty) {
@@ -172,6 +179,29 @@ MStatus VynVeskImport::SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve:
     }
     if (lEmpty) return lAttach;
     return SetVeskCurve(lHost, pCurve, pValueDivisor, pSlopeDivisor, &lCreated);
+}
+
+MStatus VynVeskImport::RemoveHostCurve(MPlug& pPlug, MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor) {
+    MStatus s;
+    MObject const lCurve = pHostCurve.object(&s);
+    if (!s) return s;
+    MFnDependencyNode lNode(lCurve, &s);
+    MPlug const lOutput = s ? lNode.findPlug("output", &s) : MPlug();
+    if (!s) return s;
+    MPlugArray lDriven;
+    lOutput.connectedTo(lDriven, false, true);
+    MDGModifier lModifier;
+    // A curve that drives this plug alone goes; one shared with others
+    // only lets this plug go.
+    s = lDriven.length() <= 1 ? lModifier.deleteNode(lCurve) : lModifier.disconnect(lOutput, pPlug);
+    if (s) s = lModifier.doIt();
+    if (!s) {
+        if (mLog) *mLog += (KString("Curve of another take left on ") + pPlug.name().asChar() + ": the host refused to remove it.").ToChars();
+        return s;
+    }
+    double const v = pCurve.GetValue() / pValueDivisor;
+    if (std::isfinite(v) && pValueDivisor != 0.0) pPlug.setValue(v);
+    return MStatus::kSuccess;
 }
 
 MStatus VynVeskImport::SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor, double pSlopeDivisor, MStatus* pStatus) {

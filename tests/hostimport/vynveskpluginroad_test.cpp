@@ -63,6 +63,14 @@ bool RoadTextureExists(std::string const& pName, std::string const& pBase) {
     return access(lPath.c_str(), F_OK) == 0;
 }
 
+// The warning lines recorded since the record was cleared.
+std::vector<std::string> RoadWarnings() {
+    std::vector<std::string> lOut;
+    for (vesk::RecordEntry const& e : vesk::Record())
+        if (e.kind == vesk::RecordEntry::kWarning) lOut.push_back(e.text);
+    return lOut;
+}
+
 class PluginRoad : public loadedplugin::PluginTest {
 protected:
     // The scene exported, a new scene, and the file imported into it.
@@ -218,6 +226,64 @@ TEST_F(PluginRoad, BindPoseOnAnimatedJointImportsWithoutErrors) {
     for (size_t i = lErrors; i < vesk::Errors().size(); ++i) ADD_FAILURE() << vesk::Errors()[i];
     EXPECT_EQ(CmdArray("ls -type animCurve").size(), 1u);
     EXPECT_FALSE(CmdArray("ls -type skinCluster").empty());
+}
+
+// A take merged onto a host that plays another take of the same node: the
+// channels the file's take holds replace the host's, keyed or not, so the
+// host plays the file's take alone.
+TEST_F(PluginRoad, MergeReplacesTheOtherTakesCurves) {
+    Cmd("createNode transform -n mover");
+    Cmd("setAttr mover.translateX 5");
+    MFnAnimCurve lIdle;
+    lIdle.create(PlugNamed("mover.rotateZ"));
+    lIdle.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+    lIdle.addKey(MTime(1.0, MTime::kSeconds), 0.5);
+    std::string const lPath = Export("idle.vyn");
+    for (char const* lMode : {"merge", "exmerge"}) {
+        SCOPED_TRACE(lMode);
+        ASSERT_EQ(Cmd("file -f -new"), "");
+        Cmd("createNode transform -n mover");
+        MFnAnimCurve lRun;
+        lRun.create(PlugNamed("mover.translateX"));
+        lRun.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+        lRun.addKey(MTime(2.0, MTime::kSeconds), 10.0);
+        Cmd(std::string("VYNImportMode -v ") + lMode);
+        size_t const lErrors = ErrorCount();
+        ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+        EXPECT_EQ(ErrorCount(), lErrors) << LastError();
+        EXPECT_EQ(CmdArray("ls -type animCurve").size(), 1u);
+        MStatus s;
+        MFnAnimCurve lOnTranslate(PlugNamed("mover.translateX"), &s);
+        EXPECT_FALSE(s) << "the other take's curve stayed";
+        EXPECT_EQ(Cmd("getAttr mover.translateX"), "5");
+        MFnAnimCurve lOnRotate(PlugNamed("mover.rotateZ"), &s);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(lOnRotate.numKeys(), 2u);
+    }
+}
+
+// An exclusive merge that pairs nothing says so, naming the mode and the
+// file, on the import that set the mode and on a later plain one.
+TEST_F(PluginRoad, ExclusiveMergeThatPairsNothingSaysSo) {
+    Cmd("createNode transform -n lonely");
+    std::string const lPath = Export("lonely.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v exmerge");
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        vesk::ClearRecord();
+        EXPECT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+        std::vector<std::string> const lWarnings = RoadWarnings();
+        ASSERT_EQ(lWarnings.size(), 1u) << ::testing::PrintToString(lWarnings);
+        EXPECT_NE(lWarnings[0].find("exclusive merge"), std::string::npos) << lWarnings[0];
+        EXPECT_NE(lWarnings[0].find(lPath), std::string::npos) << lWarnings[0];
+        EXPECT_TRUE(CmdArray("ls lonely").empty());
+    }
+    // A pairing merge says nothing.
+    Cmd("createNode transform -n lonely");
+    vesk::ClearRecord();
+    EXPECT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+    EXPECT_TRUE(RoadWarnings().empty()) << ::testing::PrintToString(RoadWarnings());
 }
 
 }  // namespace
