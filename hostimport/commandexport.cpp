@@ -18,8 +18,11 @@ unsigned int const kEmbedTexturesEntry = 7;
 unsigned int const kExportConvertTiff = 8;
 unsigned int const kExportApplyCstKeyRed = 16;
 
-MString FailureText() {
-    return MString("VYNExport error: the export failed; see the log file ") + KLib_GetMasterDirectory() + "vynvesklog.txt.";
+// With the cause the driver knows, naming the file.
+MString FailureText(KString const& pCause) {
+    MString lText("VYNExport error: the export failed");
+    if (!pCause.IsEmpty()) lText += MString(": ") + pCause.ToChars();
+    return lText + "; see the log file " + KLib_GetMasterDirectory() + "vynvesklog.txt.";
 }
 
 }  // namespace
@@ -56,11 +59,12 @@ MStatus CommandExport::doIt(MArgList const& pArgs) {
     }
     if (lDialog) {
         if (!ReadBack()) return MStatus::kFailure;
-        MStatus const lStatus = ExportFile(lFileName);
+        KString lCause;
+        MStatus const lStatus = ExportFile(lFileName, &lCause);
         if (lStatus)
             setResult("Success");
         else
-            displayError(FailureText());
+            displayError(FailureText(lCause));
         int lExists = 0;
         if (VynVeskWindows::QueryInt((KString("window -ex ") + VynVeskWindows::kExportWindow).ToChars(), lExists) && lExists != 0)
             MGlobal::executeCommand(MString("deleteUI ") + VynVeskWindows::kExportWindow, false, false);
@@ -70,11 +74,12 @@ MStatus CommandExport::doIt(MArgList const& pArgs) {
     // A host in batch mode has no windows: the export runs as without them.
     if (VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kExportShowUI) && !MGlobal::isBatchMode())
         return DisplayExportDialog(lFileName);
-    MStatus const lStatus = ExportFile(lFileName);
+    KString lCause;
+    MStatus const lStatus = ExportFile(lFileName, &lCause);
     if (lStatus)
         setResult("Success");
     else
-        displayError(FailureText());
+        displayError(FailureText(lCause));
     return lStatus;
 }
 
@@ -116,12 +121,14 @@ MStatus CommandExport::DisplayExportDialog(MString const& pFileName) {
     return MStatus::kSuccess;
 }
 
-MStatus CommandExport::ExportFile(MString const& pFileName) {
+MStatus CommandExport::ExportFile(MString const& pFileName, KString* pCause) {
     VynVeskExport lExport;
     VynVeskProgressMeter::Reset(VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kExportShowUI),
                                 VynVeskWindows::kExportWindow);
     VynVeskProgressMeter::Label("Exporting...");
-    return lExport.Export(pFileName.asChar());
+    MStatus const lStatus = lExport.Export(pFileName.asChar());
+    if (pCause) *pCause = lExport.GetLastErrorText();
+    return lStatus;
 }
 
 }  // namespace vynsdk_400

@@ -17,12 +17,11 @@ namespace vynsdk_400 {
 namespace {
 
 char const kUsage[] = "Use syntax: VYNImport -f \"filename\" [-t take_index_zero_based]";
-char const kNotFound[] = "VYNImport error: file not found.";
 char const kTakeNotFound[] = "VYNImport error: take not found.";
 char const kWindowName[] = "VYNIMPORTWINDOW";
 
-MString FailureText(KString const& pReason) {
-    MString lText("VYNImport error: the import failed");
+MString FailureText(KString const& pFile, KString const& pReason) {
+    MString lText = MString("VYNImport error: the import of ") + pFile.ToChars() + " failed";
     if (!pReason.IsEmpty()) lText += MString(" (") + pReason.ToChars() + ")";
     return lText + "; see the log file " + KLib_GetMasterDirectory() + "vynvesklog.txt.";
 }
@@ -77,7 +76,7 @@ MStatus CommandImport::doIt(MArgList const& pArgs) {
         smFileName = lFileName.asChar();
         MStatus const lOpen = smImporter->OpenProject(lFileName);
         if (!lOpen) {
-            displayError(lOpen.statusCode() == MStatus::kNotFound ? kNotFound : kUsage);
+            displayError(MString("VYNImport error: ") + smImporter->GetOpenFailureText().ToChars() + ".");
             ReleaseImporter();
             return lOpen;
         }
@@ -85,6 +84,12 @@ MStatus CommandImport::doIt(MArgList const& pArgs) {
     KVynImporter* lImporter = smImporter->GetImporter();
     lTake = ResolveTake(lTake, lImporter ? lImporter->GetTakeCount() : 0);
     if (lTake == kNoSuchTake) {
+        // A file that cannot be read whole may have lost its takes.
+        if (smImporter->IsOpenFileDamaged()) {
+            displayError(MString("VYNImport error: ") +
+                         VynVeskImport::OpenedFileName(lFileName.asChar()).ToChars() + " is damaged or truncated: its takes cannot be read.");
+            return MStatus::kFailure;
+        }
         displayError(kTakeNotFound);
         return MStatus::kNotFound;
     }
@@ -132,7 +137,7 @@ MStatus CommandImport::ImportFile(int pTakeIndex) {
     VynVeskProgressMeter::Reset(VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kImportShowUI), kWindowName);
     VynVeskProgressMeter::Label(lLabel.ToChars());
     MStatus const lStatus = smImporter->Import();
-    if (!lStatus) displayError(FailureText(smImporter->GetLastErrorText()));
+    if (!lStatus) displayError(FailureText(VynVeskImport::OpenedFileName(smFileName.ToChars()), smImporter->GetLastErrorText()));
     ReleaseImporter();
     return lStatus;
 }

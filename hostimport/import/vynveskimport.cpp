@@ -1,5 +1,11 @@
 #include "hostimport/import/vynveskimport.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -20,9 +26,12 @@
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskmergenodematcher.h"
+#include "kernel/io/kpath.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
+#include "kernel/vyn/kvynconstants.h"
 #include "nativeio/kvynimporter.h"
+#include "object/kstreamoptions.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynpose.h"
@@ -140,11 +149,76 @@ VynVeskImport::~VynVeskImport() {
     // The manager destroys the importer and any scene still held.
 }
 
+KString VynVeskImport::OpenedFileName(char const* pFileName) {
+    KString const lGiven(pFileName ? pFileName : "");
+    if (ExtractFileExtension(lGiven.ToChars()).Lower() == "vyn") return lGiven;
+    KString const lVyn = lGiven + ".vyn";
+    struct stat lInfo;
+    if (stat(lVyn.ToChars(), &lInfo) == 0 && S_ISREG(lInfo.st_mode)) return lVyn;
+    if (stat(lGiven.ToChars(), &lInfo) == 0 && S_ISREG(lInfo.st_mode)) return lGiven;
+    return lVyn;
+}
+
+namespace {
+
+// Whether the file starts as a native file does, binary or text.
+bool HasSceneHeader(char const* pPath) {
+    FILE* lFile = std::fopen(pPath, "rb");
+    if (!lFile) return false;
+    char lStart[32] = {0};
+    size_t const lRead = std::fread(lStart, 1, sizeof(lStart) - 1, lFile);
+    std::fclose(lFile);
+    char const* lMagic = KVynConstants::BinaryMagic();
+    size_t const lMagicLength = std::strlen(lMagic);
+    if (lRead >= lMagicLength && strncasecmp(lStart, lMagic, lMagicLength) == 0) return true;
+    return lRead >= 6 && std::strncmp(lStart, "; VYN ", 6) == 0;
+}
+
+// The cause of a failed open, naming the file.
+KString OpenFailure(char const* pGiven, KVynImporter* pImporter) {
+    KString const lName = VynVeskImport::OpenedFileName(pGiven);
+    struct stat lInfo;
+    if (stat(lName.ToChars(), &lInfo) != 0) {
+        if (errno != ENOENT) return lName + " cannot be opened (" + std::strerror(errno) + ")";
+        KString lText = KString("file not found: ") + lName;
+        if (lName != pGiven) lText += KString(" (nor ") + pGiven + ")";
+        return lText;
+    }
+    if (S_ISDIR(lInfo.st_mode)) return lName + " is a directory, not a scene file";
+    if (!S_ISREG(lInfo.st_mode)) return lName + " is not a regular file";
+    if (access(lName.ToChars(), R_OK) != 0) return lName + " cannot be read (" + std::strerror(errno) + ")";
+    if (lInfo.st_size == 0) return lName + " is empty, not a scene file";
+    if (!HasSceneHeader(lName.ToChars())) return lName + " is not a scene file";
+    char const* lText = pImporter ? pImporter->GetLastErrorString() : nullptr;
+    return lName + " is damaged or truncated" + (lText && *lText ? KString(" (") + lText + ")" : KString());
+}
+
+}  // namespace
+
 MStatus VynVeskImport::OpenProject(MString const& pFileName) {
     CloseProject();
+    mOpenFailure.Empty();
     mImporter = mManager.CreateKVynImporter();
-    if (!mImporter || !mImporter->Initialize(pFileName.asChar())) return MStatus::kNotFound;
+    bool lOpen = mImporter && mImporter->Initialize(pFileName.asChar());
+    // The importer opens at once only names it knows as native by their
+    // extension; the plug-in reads native files under any name.
+    if (lOpen && !mImporter->IsFileOpen()) {
+        mImporter->SetFileFormat(KVynImporter::kVynAscii);
+        lOpen = mImporter->FileOpen();
+    }
+    if (!lOpen) {
+        mOpenFailure = OpenFailure(pFileName.asChar(), mImporter);
+        return MStatus::kNotFound;
+    }
     return MStatus::kSuccess;
+}
+
+bool VynVeskImport::IsOpenFileDamaged() {
+    if (!mImporter || !mImporter->IsFileOpen()) return false;
+    KStreamOptions* lOptions = mImporter->GetImportOptions(KVynImporter::kParseFile);
+    if (!lOptions) return true;
+    mImporter->ReleaseImportOptions(lOptions);
+    return false;
 }
 
 MStatus VynVeskImport::CloseProject() {
@@ -383,6 +457,11 @@ MStatus VynVeskImport::Import() {
         if (!lRead) {
             char const* lText = mImporter->GetLastErrorString();
             mLastError = lText && *lText ? lText : "the file could not be read";
+            // No command of the plug-in takes a password: say what the file
+            // needs rather than blame one the user never gave.
+            if (mImporter->GetLastErrorID() == KVynIO::ePasswordError)
+                mLastError = OpenedFileName(mImporter->GetFileName().ToChars()) +
+                             " is protected by a password, which none of the plug-in's commands can give";
             Log(mLog, mLastError.ToChars());
             ShowDialog(kErrorTitle, mLastError.ToChars());
         }

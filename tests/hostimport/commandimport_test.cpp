@@ -57,7 +57,7 @@ TEST_F(ImportCommand, ArgumentTable) {
         {"-f " + lThree + " -t -3", 0, "", true},
         {"-f " + lThree + " -t 3", 7, "VYNImport error: take not found.", false},
         {"-f " + lThree + " -t many", 1, kUsage, false},
-        {"-f " + lMissing, 7, "VYNImport error: file not found.", false},
+        {"-f " + lMissing, 7, "VYNImport error: file not found: " + mFiles.File("missing.vyn") + ".", false},
         {"-t -f " + lOne, 1, kUsage, false},
     };
     for (Case const& c : lCases) {

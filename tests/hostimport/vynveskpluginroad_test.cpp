@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "nativeio/kvynexporter.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "tests/support/testsupport.h"
 #include "vesk/mdagpath.h"
 #include "vesk/mfnanimcurve.h"
+#include "vesk/mglobal.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "attributes/kvynentity.h"
@@ -284,6 +286,120 @@ TEST_F(PluginRoad, ExclusiveMergeThatPairsNothingSaysSo) {
     vesk::ClearRecord();
     EXPECT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
     EXPECT_TRUE(RoadWarnings().empty()) << ::testing::PrintToString(RoadWarnings());
+}
+
+// The lines other than warnings and errors recorded since the record was
+// cleared (what the host shows as information).
+std::vector<std::string> RoadInfos() {
+    std::vector<std::string> lOut;
+    for (vesk::RecordEntry const& e : vesk::Record())
+        if (e.kind == vesk::RecordEntry::kInfo) lOut.push_back(e.text);
+    return lOut;
+}
+
+// Every failed open names the file and the cause; a scene under another
+// extension imports; a truncated file is damage, not a missing take; a
+// protected file says what it needs.
+TEST_F(PluginRoad, OpenFailuresNameTheFileAndTheCause) {
+    vyntest::TempDir lDir;
+    std::string const lSample = vyntest::DataPath("sample/sample.vyn");
+    std::string const lText = vyntest::ReadText(lSample);
+    ASSERT_FALSE(lText.empty());
+    std::string const lScene = lDir.File("scene.txt");
+    ASSERT_TRUE(vyntest::WriteText(lScene, lText));
+    ASSERT_TRUE(vyntest::WriteText(lDir.File("empty.vyn"), ""));
+    ASSERT_EQ(mkdir(lDir.File("folder.vyn").c_str(), 0755), 0);
+    ASSERT_TRUE(vyntest::WriteText(lDir.File("stub.vyn"), std::string(200, '\x07')));
+    ASSERT_TRUE(vyntest::WriteText(lDir.File("words.vyn"), "no scene in these words\n"));
+    ASSERT_TRUE(vyntest::WriteText(lDir.File("cut.vyn"), lText.substr(0, lText.size() / 2)));
+    {
+        // A protected file, as the toolkit writes one.
+        KVynSdkManager lManager;
+        KVynScene* lScene2 = lManager.CreateKVynScene();
+        KVynExporter lExporter(lManager);
+        ASSERT_TRUE(lExporter.Initialize(lDir.File("locked.vyn").c_str()));
+        lExporter.SetFileFormat(KVynExporter::kVynEncrypted);
+        lExporter.SetPassword("secret");
+        ASSERT_TRUE(lExporter.Export(*lScene2, nullptr)) << lExporter.GetLastErrorString();
+    }
+    struct Case {
+        std::string mCommand;
+        std::string mError;  // empty: the import succeeds
+    } const kCases[] = {
+        {"VYNImport -f " + Lit(lScene) + " -t 0", ""},
+        {"VYNRead -f " + Lit(lScene), ""},
+        {"VYNImport -f " + Lit(lDir.File("missing.vyn")), "file not found: " + lDir.File("missing.vyn")},
+        {"VYNImport -f " + Lit(lDir.File("empty.vyn")), lDir.File("empty.vyn") + " is empty, not a scene file"},
+        {"VYNImport -f " + Lit(lDir.File("folder.vyn")), lDir.File("folder.vyn") + " is a directory, not a scene file"},
+        {"VYNImport -f " + Lit(lDir.File("stub.vyn")), lDir.File("stub.vyn") + " is not a scene file"},
+        {"VYNImport -f " + Lit(lDir.File("words.vyn")), lDir.File("words.vyn") + " is not a scene file"},
+        {"VYNRead -f " + Lit(lDir.File("words.vyn")), lDir.File("words.vyn") + " is not a scene file"},
+        {"VYNImport -f " + Lit(lDir.File("cut.vyn")) + " -t 0", lDir.File("cut.vyn") + " is damaged or truncated"},
+        {"VYNImport -f " + Lit(lDir.File("cut.vyn")), "the import of " + lDir.File("cut.vyn") + " failed"},
+        {"VYNImport -f " + Lit(lDir.File("locked.vyn")), lDir.File("locked.vyn") + " is protected by a password"},
+    };
+    Cmd("VYNImportMode -v add");
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mCommand);
+        Cmd("file -f -new");
+        vesk::ClearRecord();
+        MString lResult;
+        bool const lImport = c.mCommand.compare(0, 10, "VYNImport ") == 0;
+        MStatus const lStatus = MGlobal::executeCommand(MString((c.mCommand + (lImport ? " -discardChanges" : "")).c_str()), lResult);
+        if (c.mError.empty()) {
+            EXPECT_TRUE(lStatus) << LastError();
+            EXPECT_EQ(lResult.str(), "Success");
+            if (lImport) {
+                EXPECT_FALSE(CmdArray("ls Character").empty());
+            }
+            continue;
+        }
+        EXPECT_FALSE(lStatus);
+        EXPECT_NE(lResult.str(), "Success");
+        EXPECT_NE(LastError().find(c.mError), std::string::npos) << LastError();
+        EXPECT_EQ(LastError().find("provided password"), std::string::npos) << LastError();
+        EXPECT_EQ(LastError().find("take not found"), std::string::npos) << LastError();
+    }
+}
+
+// An export names the file it writes when the name got ".vyn" here, the
+// cause and the path when it cannot write, and the writer's warning about
+// textures it cannot embed.
+TEST_F(PluginRoad, ExportNamesTheFileAndTheCause) {
+    vyntest::TempDir lDir;
+    Cmd("createNode transform -n box");
+    ASSERT_EQ(mkdir(lDir.File("folder.vyn").c_str(), 0755), 0);
+    vesk::ClearRecord();
+    EXPECT_EQ(Cmd("VYNExport -f " + Lit(lDir.File("out.dat"))), "Success") << LastError();
+    EXPECT_TRUE(RoadTextureExists(lDir.File("out.dat.vyn"), "/"));
+    EXPECT_EQ(RoadInfos(), (std::vector<std::string>{"VYN export: written to " + lDir.File("out.dat.vyn") + " (\".vyn\" added to the name given)."}));
+    vesk::ClearRecord();
+    EXPECT_EQ(Cmd("VYNExport -f " + Lit(lDir.File("plain.vyn"))), "Success") << LastError();
+    EXPECT_TRUE(RoadInfos().empty());
+    EXPECT_TRUE(RoadWarnings().empty());
+
+    struct Case {
+        std::string mName;
+        std::string mCause;
+    } const kCases[] = {
+        {lDir.File("nowhere/out.vyn"), "cannot write " + lDir.File("nowhere/out.vyn") + ": the folder " + lDir.File("nowhere") + " does not exist"},
+        {lDir.File("folder.vyn"), "cannot write " + lDir.File("folder.vyn") + ": it is a directory"},
+        {lDir.File("folder"), "cannot write " + lDir.File("folder.vyn") + ": it is a directory"},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mName);
+        EXPECT_TRUE(vesktest::CmdFails("VYNExport -f " + Lit(c.mName)));
+        EXPECT_NE(LastError().find(c.mCause), std::string::npos) << LastError();
+        EXPECT_EQ(LastError().find("disk space"), std::string::npos) << LastError();
+    }
+
+    Cmd("VYNExportEmbeddedTextures -v true");
+    vesk::ClearRecord();
+    EXPECT_EQ(Cmd("VYNExport -f " + Lit(lDir.File("embedded.vyn"))), "Success") << LastError();
+    std::vector<std::string> const lWarnings = RoadWarnings();
+    ASSERT_EQ(lWarnings.size(), 1u) << ::testing::PrintToString(lWarnings);
+    EXPECT_NE(lWarnings[0].find("Media not embedded"), std::string::npos) << lWarnings[0];
+    EXPECT_NE(lWarnings[0].find(lDir.File("embedded.vyn")), std::string::npos) << lWarnings[0];
 }
 
 }  // namespace
