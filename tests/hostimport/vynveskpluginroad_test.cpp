@@ -210,6 +210,31 @@ TEST_F(PluginRoad, SharedMaterialImportsWithoutErrors) {
     EXPECT_EQ(Cmd("getAttr tiles.fileTextureName"), "/textures/tiles.tif");
 }
 
+// Materials by polygon: two textured shaders on one mesh's faces, one of
+// them also on a second mesh, both ways round; no error line either.
+TEST_F(PluginRoad, SharedMaterialsByPolygonImportWithoutErrors) {
+    vesktest::MakeRoadFloor("\"/textures/tiles.tif\"");
+    Cmd("shadingNode -as phong -n stonePhong");
+    Cmd("sets -renderable true -noSurfaceShader true -empty -name stoneSG");
+    Cmd("connectAttr -f stonePhong.outColor stoneSG.surfaceShader");
+    Cmd("shadingNode -at file -n stone");
+    Cmd("setAttr -type \"string\" stone.fileTextureName \"/textures/stone.tif\"");
+    Cmd("connectAttr stone.outColor stonePhong.color");
+    Cmd("sets -e -forceElement stoneSG floorShape.f[0] floorShape.f[1]");
+    vesktest::MakeQuadGrid("wall", 1, 1, true, true, false);
+    Cmd("sets -e -forceElement stoneSG wall");
+    vesktest::MakeQuadGrid("roof", 1, 1, true, true, false);
+    Cmd("sets -e -forceElement floorSG roof");
+    std::string const lPath = Export("by polygon.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v add");
+    size_t const lErrors = ErrorCount();
+    ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+    for (size_t i = lErrors; i < vesk::Errors().size(); ++i) ADD_FAILURE() << vesk::Errors()[i];
+    EXPECT_EQ(CmdArray("ls -type phong").size(), 2u);
+    EXPECT_EQ(CmdArray("ls -type file").size(), 2u) << ::testing::PrintToString(CmdArray("ls -type file"));
+}
+
 // A skinned grid whose second joint's rotation is animated, through the
 // file into a new scene: the bind pose is placed where no curve drives, the
 // import prints no error line, and the joint keeps its curve.
