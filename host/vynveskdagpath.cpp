@@ -1,8 +1,11 @@
 #include "host/vynveskdagpath.h"
 
+#include <string>
 #include <vector>
 
 #include "host/vynvesknode.h"
+#include "vesk/mfndagnode.h"
+#include "vesk/mitdag.h"
 #include "vesk/mselectionlist.h"
 
 namespace vynsdk_400 {
@@ -18,6 +21,36 @@ bool LookUp(MString const& pName, MDagPath& pPath) {
     if (!lList.getDagPath(0, lPath)) return false;
     pPath = lPath;
     return true;
+}
+
+// The first path of a breadth-first DAG walk that a partial name names: by
+// its node's name for a short name, by the tail of its full path for a
+// name with "|". Top-level nodes come first, so a name that a top-level
+// node carries finds that node, as its partial path is the name itself.
+bool FirstOfWalk(MString const& pName, MDagPath& pPath) {
+    std::string const lName = pName.asChar();
+    if (lName.empty() || lName[0] == '|' || lName.back() == '|') return false;
+    bool const lShort = lName.find('|') == std::string::npos;
+    std::string const lTail = "|" + lName;
+    MStatus lStatus;
+    MItDag lWalk(MItDag::kBreadthFirst, MFn::kDagNode, &lStatus);
+    if (!lStatus) return false;
+    for (; !lWalk.isDone(); lWalk.next()) {
+        MDagPath lPath;
+        if (!lWalk.getPath(lPath)) continue;
+        bool lMatch = false;
+        if (lShort) {
+            lMatch = MFnDagNode(lPath).name() == pName;
+        } else {
+            std::string const lFull = lPath.fullPathName().asChar();
+            lMatch = lFull.size() >= lTail.size() && lFull.compare(lFull.size() - lTail.size(), lTail.size(), lTail) == 0;
+        }
+        if (lMatch) {
+            pPath = lPath;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -53,9 +86,13 @@ bool ExtractFullPath(MString const& pName, MDagPath& pPath) {
 
 bool ExtractPartialPath(MString const& pName, MDagPath& pPath) {
     MDagPath lPath;
-    if (!LookUp(pName, lPath) || lPath.partialPathName() != pName) return false;
-    pPath = lPath;
-    return true;
+    if (LookUp(pName, lPath) && lPath.partialPathName() == pName) {
+        pPath = lPath;
+        return true;
+    }
+    // A name that several nodes answer to: the first of a walk, rather than
+    // none (a character's link to it would be lost).
+    return FirstOfWalk(pName, pPath);
 }
 
 }  // namespace vynsdk_400

@@ -16,8 +16,9 @@ VynVeskNode* GetVynNodeFromDagPath(VynVeskNode* pNode, MDagPath* pPath);
 
 // The DAG path a name names, through the host's own name look-up: a name
 // beginning with "|" as a full path, any other as a partial path (the
-// shortest tail of the full path that names it alone). False when nothing,
-// or more than one path, answers to it.
+// shortest tail of the full path that names it alone). A partial name that
+// several paths answer to gives the first of a breadth-first DAG walk (by
+// node name, or by the tail of the full path). False when nothing answers.
 bool ExtractPath(MString const& pName, MDagPath& pPath);
 bool ExtractFullPath(MString const& pName, MDagPath& pPath);
 bool ExtractPartialPath(MString const& pName, MDagPath& pPath);

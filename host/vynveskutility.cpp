@@ -220,6 +220,49 @@ void VynVeskUtility::SetMFnTransformNode(MFnTransform& pTransform, KVynMatrix& p
     DebugCheckStatus(pTransform.setScale(lScale));
 }
 
+namespace {
+
+// Whether the plug or one of its children receives a connection.
+bool IsDriven(MFnTransform const& pTransform, char const* pName) {
+    MStatus lStatus;
+    MPlug const lPlug = pTransform.findPlug(pName, &lStatus);
+    if (!lStatus) return false;
+    if (lPlug.isDestination()) return true;
+    unsigned const lCount = lPlug.numChildren();
+    for (unsigned i = 0; i < lCount; ++i)
+        if (lPlug.child(i).isDestination()) return true;
+    return false;
+}
+
+}  // namespace
+
+int VynVeskUtility::SetMFnTransformNodeUndriven(MFnTransform& pTransform, KVynMatrix& pMatrix) {
+    bool const lT = IsDriven(pTransform, "translate");
+    bool const lR = IsDriven(pTransform, "rotate");
+    bool const lS = IsDriven(pTransform, "scale");
+    if (!lT && !lR && !lS) {
+        SetMFnTransformNode(pTransform, pMatrix);
+        return 0;
+    }
+    double lValues[4][4];
+    ToArray(pMatrix, lValues);
+    KVynXMatrix const lMatrix = ToXMatrix(lValues);
+    if (!lR) {
+        KVynQuaternion const lQ = lMatrix.GetQ();
+        DebugCheckStatus(pTransform.setRotationQuaternion(lQ[0], lQ[1], lQ[2], lQ[3], MSpace::kTransform));
+    }
+    if (!lT) {
+        KVynVector4 const lV = lMatrix.GetT();
+        DebugCheckStatus(pTransform.setTranslation(MVector(lV[0], lV[1], lV[2]), MSpace::kTransform));
+    }
+    if (!lS) {
+        KVynVector4 const lV = lMatrix.GetS();
+        double const lScale[3] = {lV[0], lV[1], lV[2]};
+        DebugCheckStatus(pTransform.setScale(lScale));
+    }
+    return (lT ? 1 : 0) + (lR ? 1 : 0) + (lS ? 1 : 0);
+}
+
 void VynVeskUtility::GetMFnTransformNode(MFnTransform& pTransform, KVynMatrix& pMatrix) {
     double lScale[3] = {1.0, 1.0, 1.0};
     DebugCheckStatus(pTransform.getScale(lScale));

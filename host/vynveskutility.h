@@ -55,6 +55,10 @@ public:
     // Rotation, translation and scale of the transform from the matrix; a
     // failed step is printed and the next still runs.
     static void SetMFnTransformNode(MFnTransform& pTransform, KVynMatrix& pMatrix);
+    // The same for the parts (translation, rotation, scale) that nothing
+    // drives: a part whose plug or a child of it is a connection's
+    // destination keeps what its source gives. The count of parts kept.
+    static int SetMFnTransformNodeUndriven(MFnTransform& pTransform, KVynMatrix& pMatrix);
     static void GetMFnTransformNode(MFnTransform& pTransform, KVynMatrix& pMatrix);
     // The rotation of (post-rotation)^-1 x M x (pre-rotation)^-1 with M's
     // own translation and scaling (pivot set 0).

@@ -15,9 +15,7 @@ void* CommandBatchDialog::creator() { return new CommandBatchDialog; }
 
 MStatus CommandBatchDialog::doIt(MArgList const&) {
     MGlobal::executeCommand("commandEcho -st false", true, false);
-    int lExists = 0;
-    if (VynVeskWindows::QueryInt((KString("window -ex ") + VynVeskWindows::kBatchWindow).ToChars(), lExists) && lExists != 0)
-        MGlobal::executeCommand(MString("deleteUI ") + VynVeskWindows::kBatchWindow, true, false);
+    VynVeskWindows::DeleteWindows(true);
     KStringList lTexts;
     VynVeskWindows::BatchWindowTexts(lTexts, VynVeskUserParams::Instance());
     VynVeskWindows::RunTexts(lTexts, true);

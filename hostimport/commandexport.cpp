@@ -18,8 +18,11 @@ unsigned int const kEmbedTexturesEntry = 7;
 unsigned int const kExportConvertTiff = 8;
 unsigned int const kExportApplyCstKeyRed = 16;
 
-MString FailureText() {
-    return MString("VYNExport error: the export failed; see the log file ") + KLib_GetMasterDirectory() + "vynvesklog.txt.";
+// With the cause the driver knows, naming the file.
+MString FailureText(KString const& pCause) {
+    MString lText("VYNExport error: the export failed");
+    if (!pCause.IsEmpty()) lText += MString(": ") + pCause.ToChars();
+    return lText + "; see the log file " + KLib_GetMasterDirectory() + "vynvesklog.txt.";
 }
 
 }  // namespace
@@ -56,11 +59,12 @@ MStatus CommandExport::doIt(MArgList const& pArgs) {
     }
     if (lDialog) {
         if (!ReadBack()) return MStatus::kFailure;
-        MStatus const lStatus = ExportFile(lFileName);
+        KString lCause;
+        MStatus const lStatus = ExportFile(lFileName, &lCause);
         if (lStatus)
             setResult("Success");
         else
-            displayError(FailureText());
+            displayError(FailureText(lCause));
         int lExists = 0;
         if (VynVeskWindows::QueryInt((KString("window -ex ") + VynVeskWindows::kExportWindow).ToChars(), lExists) && lExists != 0)
             MGlobal::executeCommand(MString("deleteUI ") + VynVeskWindows::kExportWindow, false, false);
@@ -70,11 +74,12 @@ MStatus CommandExport::doIt(MArgList const& pArgs) {
     // A host in batch mode has no windows: the export runs as without them.
     if (VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kExportShowUI) && !MGlobal::isBatchMode())
         return DisplayExportDialog(lFileName);
-    MStatus const lStatus = ExportFile(lFileName);
+    KString lCause;
+    MStatus const lStatus = ExportFile(lFileName, &lCause);
     if (lStatus)
         setResult("Success");
     else
-        displayError(FailureText());
+        displayError(FailureText(lCause));
     return lStatus;
 }
 
@@ -82,11 +87,11 @@ bool CommandExport::ReadBack() {
     using namespace VynVeskWindows;
     int lReducer = 0, lHardEdges = 0, lEmbed = 0, lTiff = 0;
     double lRate = 0.0;
-    bool const lRead = QueryInt((KString("checkBox -q -v ") + kExportApplyConstantKeyReducer).ToChars(), lReducer) &&
-                       QueryDouble((KString("floatField -q -v ") + kExportFrameRate).ToChars(), lRate) &&
-                       QueryInt((KString("checkBox -q -v ") + kExportHardEdges).ToChars(), lHardEdges) &&
-                       QueryInt((KString("checkBox -q -v ") + kExportEmbedTextures).ToChars(), lEmbed) &&
-                       QueryInt((KString("checkBox -q -v ") + kExportConvertToTif).ToChars(), lTiff);
+    bool const lRead = QueryInt((KString("checkBox -q -v ") + kApplyConstantKeyReducer).ToChars(), lReducer) &&
+                       QueryDouble((KString("floatField -q -v ") + kFrameRate).ToChars(), lRate) &&
+                       QueryInt((KString("checkBox -q -v ") + kHardEdges).ToChars(), lHardEdges) &&
+                       QueryInt((KString("checkBox -q -v ") + kEmbedTextures).ToChars(), lEmbed) &&
+                       QueryInt((KString("checkBox -q -v ") + kConvertToTif).ToChars(), lTiff);
     if (!lRead) {
         displayError("VYNExport error: the export window's controls cannot be read.");
         return false;
@@ -106,6 +111,7 @@ bool CommandExport::ReadBack() {
 }
 
 MStatus CommandExport::DisplayExportDialog(MString const& pFileName) {
+    VynVeskWindows::DeleteWindows(false);
     KStringList lTexts;
     VynVeskWindows::ExportWindowTexts(lTexts, pFileName.asChar(), VynVeskUserParams::Instance());
     if (!VynVeskWindows::RunTexts(lTexts, false)) {
@@ -115,12 +121,14 @@ MStatus CommandExport::DisplayExportDialog(MString const& pFileName) {
     return MStatus::kSuccess;
 }
 
-MStatus CommandExport::ExportFile(MString const& pFileName) {
+MStatus CommandExport::ExportFile(MString const& pFileName, KString* pCause) {
     VynVeskExport lExport;
     VynVeskProgressMeter::Reset(VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kExportShowUI),
                                 VynVeskWindows::kExportWindow);
     VynVeskProgressMeter::Label("Exporting...");
-    return lExport.Export(pFileName.asChar());
+    MStatus const lStatus = lExport.Export(pFileName.asChar());
+    if (pCause) *pCause = lExport.GetLastErrorText();
+    return lStatus;
 }
 
 }  // namespace vynsdk_400

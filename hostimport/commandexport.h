@@ -8,6 +8,7 @@
 // export shows an error that names the log file.
 #pragma once
 
+#include "kernel/strings/kstring.h"
 #include "vesk/marglist.h"
 #include "vesk/mpxcommand.h"
 #include "vesk/mstring.h"
@@ -22,8 +23,9 @@ public:
     MStatus doIt(MArgList const& pArgs) override;
 
     MStatus DisplayExportDialog(MString const& pFileName);
-    // One export driver for the length of the call.
-    MStatus ExportFile(MString const& pFileName);
+    // One export driver for the length of the call; on failure the cause
+    // it knows, with the file's name, in pCause (empty when it knows none).
+    MStatus ExportFile(MString const& pFileName, KString* pCause = nullptr);
 
 private:
     // False, with an error shown and nothing stored, when a control cannot

@@ -17,12 +17,11 @@ namespace vynsdk_400 {
 namespace {
 
 char const kUsage[] = "Use syntax: VYNImport -f \"filename\" [-t take_index_zero_based]";
-char const kNotFound[] = "VYNImport error: file not found.";
 char const kTakeNotFound[] = "VYNImport error: take not found.";
 char const kWindowName[] = "VYNIMPORTWINDOW";
 
-MString FailureText(KString const& pReason) {
-    MString lText("VYNImport error: the import failed");
+MString FailureText(KString const& pFile, KString const& pReason) {
+    MString lText = MString("VYNImport error: the import of ") + pFile.ToChars() + " failed";
     if (!pReason.IsEmpty()) lText += MString(" (") + pReason.ToChars() + ")";
     return lText + "; see the log file " + KLib_GetMasterDirectory() + "vynvesklog.txt.";
 }
@@ -77,7 +76,7 @@ MStatus CommandImport::doIt(MArgList const& pArgs) {
         smFileName = lFileName.asChar();
         MStatus const lOpen = smImporter->OpenProject(lFileName);
         if (!lOpen) {
-            displayError(lOpen.statusCode() == MStatus::kNotFound ? kNotFound : kUsage);
+            displayError(MString("VYNImport error: ") + smImporter->GetOpenFailureText().ToChars() + ".");
             ReleaseImporter();
             return lOpen;
         }
@@ -85,6 +84,12 @@ MStatus CommandImport::doIt(MArgList const& pArgs) {
     KVynImporter* lImporter = smImporter->GetImporter();
     lTake = ResolveTake(lTake, lImporter ? lImporter->GetTakeCount() : 0);
     if (lTake == kNoSuchTake) {
+        // A file that cannot be read whole may have lost its takes.
+        if (smImporter->IsOpenFileDamaged()) {
+            displayError(MString("VYNImport error: ") +
+                         VynVeskImport::OpenedFileName(lFileName.asChar()).ToChars() + " is damaged or truncated: its takes cannot be read.");
+            return MStatus::kFailure;
+        }
         displayError(kTakeNotFound);
         return MStatus::kNotFound;
     }
@@ -132,7 +137,7 @@ MStatus CommandImport::ImportFile(int pTakeIndex) {
     VynVeskProgressMeter::Reset(VynVeskUserParams::Instance().GetBoolParam(VynVeskUserParams::kImportShowUI), kWindowName);
     VynVeskProgressMeter::Label(lLabel.ToChars());
     MStatus const lStatus = smImporter->Import();
-    if (!lStatus) displayError(FailureText(smImporter->GetLastErrorText()));
+    if (!lStatus) displayError(FailureText(VynVeskImport::OpenedFileName(smFileName.ToChars()), smImporter->GetLastErrorText()));
     ReleaseImporter();
     return lStatus;
 }
@@ -142,6 +147,7 @@ MStatus CommandImport::DisplayImportDialog(MString const& pFileName) {
         displayError("VYNImport error: no file is open for the import window.");
         return MStatus::kFailure;
     }
+    VynVeskWindows::DeleteWindows(false);
     KStringList lTexts;
     VynVeskWindows::ImportWindowTexts(lTexts, pFileName.asChar(), *smImporter->GetImporter(), VynVeskUserParams::Instance());
     if (!VynVeskWindows::RunTexts(lTexts, false)) {
@@ -161,21 +167,21 @@ MStatus CommandImport::ReadBackAndImport(MString const& pFileName, bool pFileGiv
         displayError("VYNImport error: the import window's file is no longer the open one.");
         return MStatus::kFailure;
     }
-    MGlobal::executeCommand(MString("text -e -label \"Importing...\" ") + kImportStatus, false, false);
+    MGlobal::executeCommand(MString("text -e -label \"Importing...\" ") + kStatus, false, false);
 
     // Every control is read and checked before any setting changes.
     int lMode = 1;
     MIntArray lSelected;
     int lNormalize = 0, lNullsToJoints = 0, lPivots = 0, lHardEdges = 0, lDrivenKeys = 0;
     double lRate = 0.0;
-    bool lRead = QueryImportMode(kImportExclusiveMerge, kImportAddToNewScene, lMode) &&
+    bool lRead = QueryImportMode(kExclusiveMerge, kAddToNewScene, lMode) &&
                  MGlobal::executeCommand(MString("textScrollList -q -sii ") + kTakeList, lSelected, false, false) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportForceWeightNormalize).ToChars(), lNormalize) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportDeformingNullToJoint).ToChars(), lNullsToJoints) &&
-                 (lMode != 2 || QueryInt((KString("checkBox -q -v ") + kImportReplaceNullByPivots).ToChars(), lPivots)) &&
-                 QueryDouble((KString("floatField -q -v ") + kImportFrameRate).ToChars(), lRate) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportHardEdges).ToChars(), lHardEdges) &&
-                 QueryInt((KString("checkBox -q -v ") + kImportProtectDrivenKeys).ToChars(), lDrivenKeys);
+                 QueryInt((KString("checkBox -q -v ") + kForceWeightNormalize).ToChars(), lNormalize) &&
+                 QueryInt((KString("checkBox -q -v ") + kDeformingNullToJoint).ToChars(), lNullsToJoints) &&
+                 (lMode != 2 || QueryInt((KString("checkBox -q -v ") + kReplaceNullByPivots).ToChars(), lPivots)) &&
+                 QueryDouble((KString("floatField -q -v ") + kFrameRate).ToChars(), lRate) &&
+                 QueryInt((KString("checkBox -q -v ") + kHardEdges).ToChars(), lHardEdges) &&
+                 QueryInt((KString("checkBox -q -v ") + kProtectDrivenKeys).ToChars(), lDrivenKeys);
     if (!lRead) {
         displayError("VYNImport error: the import window's controls cannot be read.");
         return MStatus::kFailure;

@@ -28,11 +28,11 @@ MStatus CommandSetUserParams::doIt(MArgList const& pArgs) {
 
     int lImportUI = 0, lMode = 1, lExportUI = 0, lReducer = 0;
     double lRate = 0.0;
-    bool const lRead = QueryInt((KString("checkBox -q -v ") + kBatchImportUI).ToChars(), lImportUI) &&
-                       QueryImportMode(kBatchExclusiveMerge, kBatchAddToNewScene, lMode) &&
-                       QueryInt((KString("checkBox -q -v ") + kBatchExportUI).ToChars(), lExportUI) &&
-                       QueryInt((KString("checkBox -q -v ") + kBatchApplyConstantKeyReducer).ToChars(), lReducer) &&
-                       QueryDouble((KString("floatField -q -v ") + kBatchFrameRate).ToChars(), lRate);
+    bool const lRead = QueryInt((KString("checkBox -q -v ") + kImportUI).ToChars(), lImportUI) &&
+                       QueryImportMode(kExclusiveMerge, kAddToNewScene, lMode) &&
+                       QueryInt((KString("checkBox -q -v ") + kExportUI).ToChars(), lExportUI) &&
+                       QueryInt((KString("checkBox -q -v ") + kApplyConstantKeyReducer).ToChars(), lReducer) &&
+                       QueryDouble((KString("floatField -q -v ") + kFrameRate).ToChars(), lRate);
     if (!lRead) {
         displayError("VYNSetUserParams error: the batch window's controls cannot be read.");
         return MStatus::kFailure;

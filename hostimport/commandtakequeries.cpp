@@ -57,7 +57,10 @@ MStatus CommandRead::doIt(MArgList const& pArgs) {
             return MStatus::kSuccess;
         }
     }
-    displayError(lStatus.statusCode() == MStatus::kNotFound ? kReadNotFound : kReadUsage);
+    if (lUsable && smImporter && !smImporter->GetOpenFailureText().IsEmpty())
+        displayError(MString("VYNRead error: ") + smImporter->GetOpenFailureText().ToChars() + ".");
+    else
+        displayError(lStatus.statusCode() == MStatus::kNotFound ? kReadNotFound : kReadUsage);
     ReleaseImporter();
     return lStatus;
 }

@@ -18,31 +18,27 @@ char const kImportWindow[] = "VYNIMPORTWINDOW";
 char const kExportWindow[] = "VYNEXPORTWINDOW";
 char const kBatchWindow[] = "VYNBATCHUIWINDOW";
 
-char const kImportStatus[] = "VYNIMPORTSTATUS";
+char const kColumnLayout[] = "VYNCOLUMNLAYOUT";
+char const kStatus[] = "VYNVESKSTATUS";
+char const kProgressMeter[] = "VYNVESKPROGRESSMETER";
+char const kButton[] = "VYNVESKBUTTON";
+char const kCancelButton[] = "VYNCANCELBUTTON";
 char const kTakeList[] = "VYNTAKELIST";
-char const kImportExclusiveMerge[] = "VYNIMPORTEXCLUSIVEMERGE";
-char const kImportAddToNewScene[] = "VYNIMPORTADDTONEWSCENE";
-char const kImportMerge[] = "VYNIMPORTMERGE";
-char const kImportForceWeightNormalize[] = "VYNIMPORTFORCEWEIGHTNORMALIZE";
-char const kImportDeformingNullToJoint[] = "VYNCONVERTDEFORMINGNULLTOJOINT";
-char const kImportReplaceNullByPivots[] = "VYNREPLACENULLBYPIVOTS";
-char const kImportHardEdges[] = "VYNIMPORTHARDEDGES";
-char const kImportProtectDrivenKeys[] = "VYNIMPORTPROTECTDRIVENKEYS";
-char const kImportFrameRate[] = "VYNIMPORTFRAMERATEFIELD";
-
-char const kExportApplyConstantKeyReducer[] = "VYNAPPLYCONSTANTKEYREDUCER";
-char const kExportFrameRate[] = "VYNFRAMERATEFIELD";
-char const kExportHardEdges[] = "VYNEXPORTHARDEDGES";
-char const kExportEmbedTextures[] = "VYNEXPORTEMBEDTEXTURES";
-char const kExportConvertToTif[] = "VYNEXPORTCONVERT2TIF";
-
-char const kBatchImportUI[] = "VYNIMPORTUI";
-char const kBatchExclusiveMerge[] = "VYNBATCHEXCLUSIVEMERGE";
-char const kBatchAddToNewScene[] = "VYNBATCHADDTONEWSCENE";
-char const kBatchMerge[] = "VYNBATCHMERGE";
-char const kBatchExportUI[] = "VYNEXPORTUI";
-char const kBatchApplyConstantKeyReducer[] = "VYNBATCHAPPLYCONSTANTKEYREDUCER";
-char const kBatchFrameRate[] = "VYNBATCHFRAMERATEFIELD";
+char const kExclusiveMerge[] = "$rb1_ExclusiveMerge";
+char const kAddToNewScene[] = "$rb2_AddToNewScene";
+char const kMerge[] = "$rb3_Merge";
+char const kModeCollection[] = "$collection1";
+char const kForceWeightNormalize[] = "VYNIMPORTFORCEWEIGHTNORMALIZE";
+char const kDeformingNullToJoint[] = "VYNCONVERTDEFORMINGNULLTOJOINT";
+char const kReplaceNullByPivots[] = "VYNREPLACENULLBYPIVOTS";
+char const kHardEdges[] = "VYNEXPORTHARDEDGES";
+char const kProtectDrivenKeys[] = "VYNIMPORTPROTECTDRIVENKEYS";
+char const kFrameRate[] = "VYNFRAMERATEFIELD";
+char const kApplyConstantKeyReducer[] = "VYNAPPLYCONSTANTKEYREDUCER";
+char const kEmbedTextures[] = "VYNEXPORTEMBEDTEXTURES";
+char const kConvertToTif[] = "VYNEXPORTCONVERT2TIF";
+char const kImportUI[] = "VYNIMPORTUI";
+char const kExportUI[] = "VYNEXPORTUI";
 
 namespace {
 
@@ -67,14 +63,15 @@ KString Inner(char const* pText) {
 void Add(KStringList& pTexts, KString const& pText) { pTexts.Add(pText.ToChars()); }
 
 // The radio buttons of the import mode in a collection of their own, the
-// current mode selected.
-KString ModeGroup(char const* pCollection, char const* pExclusive, char const* pAdd, char const* pMerge, int pMode) {
-    KString lText = KString("radioCollection ") + pCollection + ";";
-    lText += KString("radioButton -label \"Exclusive Merge\" ") + pExclusive + ";";
-    lText += KString("radioButton -label \"Add to new scene\" ") + pAdd + ";";
-    lText += KString("radioButton -label \"Merge\" ") + pMerge + ";";
-    char const* lSelected = pMode == 0 ? pExclusive : pMode == 1 ? pMerge : pMode == 2 ? pAdd : nullptr;
-    if (lSelected) lText += KString("\tradioCollection -edit -select ") + lSelected + " " + pCollection + ";";
+// current mode selected. The buttons take the names the host gives them,
+// kept in host variables that the read-back and scripts use.
+KString ModeGroup(int pMode) {
+    KString lText = KString("string ") + kModeCollection + " = `radioCollection`;";
+    lText += KString("string ") + kExclusiveMerge + " = `radioButton -label \"Exclusive Merge\"`;";
+    lText += KString("string ") + kAddToNewScene + " = `radioButton -label \"Add to new scene\"`;";
+    lText += KString("string ") + kMerge + " = `radioButton -label \"Merge\"`;";
+    char const* lSelected = pMode == 0 ? kExclusiveMerge : pMode == 1 ? kMerge : pMode == 2 ? kAddToNewScene : nullptr;
+    if (lSelected) lText += KString("\tradioCollection -edit -select ") + lSelected + " " + kModeCollection + ";";
     return lText;
 }
 
@@ -120,7 +117,7 @@ void ImportWindowTexts(KStringList& pTexts, char const* pFileName, KVynImporter&
     int const lMode = static_cast<int>(pParams.GetImportType());
     Add(pTexts, KString("commandEcho -st false"));
     Add(pTexts, KString("window -rtf true -s false -t \"VYN Importer 6.0  \"  ") + W);
-    Add(pTexts, KString("columnLayout -p ") + W + " -w 300 -co \"both\" 10 -rs 5 VYNIMPORTCOLUMNLAYOUT");
+    Add(pTexts, KString("columnLayout -p ") + W + " -w 300 -co \"both\" 10 -rs 5 " + kColumnLayout);
     Add(pTexts, KString("text -al \"left\" -label \"File : ") + ShownName(pFileName) + "\" ");
     Add(pTexts, KString("separator -hr true -st \"none\""));
     Add(pTexts, KString("text -label \"Choose the animation take to import\" -al \"left\""));
@@ -133,15 +130,15 @@ void ImportWindowTexts(KStringList& pTexts, char const* pFileName, KVynImporter&
     lList += KString(" -selectIndexedItem ") + (lTakes + 1) + " " + kTakeList;
     Add(pTexts, lList);
     Add(pTexts, KString("separator -w 280;"));
-    Add(pTexts, ModeGroup("VYNIMPORTMODECOLLECTION", kImportExclusiveMerge, kImportAddToNewScene, kImportMerge, lMode));
+    Add(pTexts, ModeGroup(lMode));
     Add(pTexts, KString("separator -w 280;"));
     pParams.ResetImport();
     UnitTexts(pTexts, pParams.GetMasterUnitStr(true));
     Add(pTexts, KString("separator -w 280;"));
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Pre-normalize weights\" -al \"left\" " +
-                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kImportForceWeightNormalize)) + kImportForceWeightNormalize);
+                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kImportForceWeightNormalize)) + kForceWeightNormalize);
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Convert incoming deforming Nulls to Joints\" -al \"left\" " +
-                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kImportDeformNullsAsJoints)) + kImportDeformingNullToJoint);
+                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kImportDeformNullsAsJoints)) + kDeformingNullToJoint);
     int lMajor = 0, lMinor = 0, lRevision = 0;
     pImporter.GetFileVersion(lMajor, lMinor, lRevision);
     KString lPivotValue;
@@ -152,30 +149,30 @@ void ImportWindowTexts(KStringList& pTexts, char const* pFileName, KVynImporter&
     else
         lPivotValue = CheckValue(pParams.GetBoolParam(KVynUserParams::kImportNullsToPivot));
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Merge pivot nodes as rotate axis and joint orient\" -al \"left\" " +
-                    lPivotValue + " " + kImportReplaceNullByPivots);
-    KString const lTick = KString("\"checkBox -e -en false -v true ") + kImportReplaceNullByPivots + "\" ";
-    Add(pTexts, KString("radioButton -edit -cc ") + lTick + kImportExclusiveMerge);
-    Add(pTexts, KString("radioButton -edit -cc \"checkBox -e -en true ") + kImportReplaceNullByPivots + "\" " + kImportAddToNewScene);
-    Add(pTexts, KString("radioButton -edit -cc ") + lTick + kImportMerge);
+                    lPivotValue + " " + kReplaceNullByPivots);
+    KString const lTick = KString("\"checkBox -e -en false -v true ") + kReplaceNullByPivots + "\" ";
+    Add(pTexts, KString("radioButton -edit -cc ") + lTick + kExclusiveMerge);
+    Add(pTexts, KString("radioButton -edit -cc \"checkBox -e -en true ") + kReplaceNullByPivots + "\" " + kAddToNewScene);
+    Add(pTexts, KString("radioButton -edit -cc ") + lTick + kMerge);
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Import Hard Edges \" -al \"left\" " +
-                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kImportHardEdges)) + kImportHardEdges);
+                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kImportHardEdges)) + kHardEdges);
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Protect Driven Keys \" -al \"left\" " +
-                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kProtectDrivenKeys)) + kImportProtectDrivenKeys);
+                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kProtectDrivenKeys)) + kProtectDrivenKeys);
     Add(pTexts, KString("rowLayout -p ") + W + kRowOfTwo);
     Add(pTexts, KString("text -label \"Resampling frame rate (fps)\""));
-    Add(pTexts, KString("floatField -v ") + RateText(pParams.GetResamplingRate(true)) + " -precision 3 -step 1 " + kImportFrameRate);
+    Add(pTexts, KString("floatField -v ") + RateText(pParams.GetResamplingRate(true)) + " -precision 3 -step 1 " + kFrameRate);
     Add(pTexts, KString("separator -p ") + W + " -hr true -st \"none\"");
     Add(pTexts, ButtonCommand("VYNImportButtonCommand", "VYNImport", pFileName, "VYNImportDialog"));
     Add(pTexts, KString("rowLayout -p ") + W + kRowOfFour);
     Add(pTexts, KString("separator -st \"none\""));
-    Add(pTexts, KString("button -rs false -label \"Import\" -c $VYNImportButtonCommand  VYNIMPORTBUTTON"));
+    Add(pTexts, KString("button -rs false -label \"Import\" -c $VYNImportButtonCommand  ") + kButton);
     Add(pTexts, KString("separator -st \"none\""));
     Add(pTexts, KString("string $VYNCancelButtonCommand = \"window -e -vis false ") + W + "\"");
-    Add(pTexts, KString("button -rs false -label \"Cancel\" -c $VYNCancelButtonCommand VYNIMPORTCANCELBUTTON"));
+    Add(pTexts, KString("button -rs false -label \"Cancel\" -c $VYNCancelButtonCommand ") + kCancelButton);
     Add(pTexts, KString("setParent ..;"));
     Add(pTexts, KString("separator -w 280 -st \"single\";"));
-    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" " + kImportStatus);
-    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" VYNIMPORTPROGRESSMETER");
+    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" " + kStatus);
+    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" " + kProgressMeter);
     Add(pTexts, KString("separator -w 280 -st \"single\";"));
     Add(pTexts, KString("text -p ") + W +
                     " -label\"NOTICE: Because of known issues into Vesk's SDK,\\nimporting BlendShape animations and "
@@ -189,7 +186,7 @@ void ExportWindowTexts(KStringList& pTexts, char const* pFileName, VynVeskUserPa
     KString const W(kExportWindow);
     Add(pTexts, KString("commandEcho -st false"));
     Add(pTexts, KString("window -rtf true -s false -t \"VYN Exporter 6.0  \"  ") + W);
-    Add(pTexts, KString("columnLayout -p ") + W + " -w 300 -co \"both\" 10 -rs 5 VYNEXPORTCOLUMNLAYOUT");
+    Add(pTexts, KString("columnLayout -p ") + W + " -w 300 -co \"both\" 10 -rs 5 " + kColumnLayout);
     Add(pTexts, KString("text -al \"left\" -label \"File : ") + ShownName(pFileName) + "\"");
     Add(pTexts, KString("separator -hr true -st \"none\""));
     Add(pTexts, KString("separator -w 280;"));
@@ -197,31 +194,31 @@ void ExportWindowTexts(KStringList& pTexts, char const* pFileName, VynVeskUserPa
     UnitTexts(pTexts, pParams.GetMasterUnitStr(false));
     Add(pTexts, KString("separator -w 280;"));
     Add(pTexts, KString("checkBox -h 20 -label \"Apply constant key reducer filtering\" -al \"left\" ") +
-                    CheckValue(pParams.GetBoolParam(kExportApplyCstKeyRedEntry)) + kExportApplyConstantKeyReducer);
+                    CheckValue(pParams.GetBoolParam(kExportApplyCstKeyRedEntry)) + kApplyConstantKeyReducer);
     Add(pTexts, KString("rowLayout -p ") + W + kRowOfTwo);
     Add(pTexts, KString("text -label \"Resampling frame rate (fps)\""));
-    Add(pTexts, KString("floatField -v ") + RateText(pParams.GetResamplingRate(false)) + " -precision 3 -step 1 " + kExportFrameRate);
+    Add(pTexts, KString("floatField -v ") + RateText(pParams.GetResamplingRate(false)) + " -precision 3 -step 1 " + kFrameRate);
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Export Hard Edges\" -al \"left\" " +
-                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kExportHardEdges)) + kExportHardEdges);
+                    CheckValue(pParams.GetBoolParam(VynVeskUserParams::kExportHardEdges)) + kHardEdges);
     bool const lEmbed = pParams.GetBoolParam(kExportEmbedTexturesEntry);
     Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Embed Textures\" -al \"left\" " + CheckValue(lEmbed) + "-en false  " +
-                    kExportEmbedTextures);
+                    kEmbedTextures);
     KString lTif = lEmbed ? KString() : KString("-en false ");
     lTif += CheckValue(pParams.GetBoolParam(kExportConvertTiffEntry));
-    Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Portable format (TIFF)\" -al \"left\" " + lTif + kExportConvertToTif);
-    Add(pTexts, KString("checkBox -edit -cc \"checkBox -e -en `checkBox -q -v ") + kExportEmbedTextures + "` " +
-                    kExportConvertToTif + "\" " + kExportEmbedTextures);
+    Add(pTexts, KString("checkBox -p ") + W + " -h 20 -label \"Portable format (TIFF)\" -al \"left\" " + lTif + kConvertToTif);
+    Add(pTexts, KString("checkBox -edit -cc \"checkBox -e -en `checkBox -q -v ") + kEmbedTextures + "` " +
+                    kConvertToTif + "\" " + kEmbedTextures);
     Add(pTexts, KString("separator -p ") + W + " -hr true -st \"none\"");
     Add(pTexts, KString("rowLayout -p ") + W + kRowOfFour);
     Add(pTexts, KString("separator -st \"none\""));
     Add(pTexts, ButtonCommand("VYNExportButtonCommand", "VYNExport", pFileName, "VYNExportDialog"));
-    Add(pTexts, KString("button -rs false -label \"Export\" -c $VYNExportButtonCommand  VYNEXPORTBUTTON"));
+    Add(pTexts, KString("button -rs false -label \"Export\" -c $VYNExportButtonCommand  ") + kButton);
     Add(pTexts, KString("separator -st \"none\""));
-    Add(pTexts, KString("button -rs false -label \"Cancel\" -c \"window -e -vis false ") + W + "\" VYNEXPORTCANCELBUTTON");
+    Add(pTexts, KString("button -rs false -label \"Cancel\" -c \"window -e -vis false ") + W + "\" " + kCancelButton);
     Add(pTexts, KString("setParent ..;"));
     Add(pTexts, KString("separator -w 280 -st \"single\";"));
-    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" VYNEXPORTSTATUS");
-    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" VYNEXPORTPROGRESSMETER");
+    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" " + kStatus);
+    Add(pTexts, KString("text -p ") + W + " -label \" \" -al \"center\" " + kProgressMeter);
     Add(pTexts, KString("separator -w 280 -st \"single\";"));
     Add(pTexts, KString("separator -p ") + W + " -st \"none\"");
     Add(pTexts, AboutText(kExportWindow));
@@ -231,35 +228,42 @@ void ExportWindowTexts(KStringList& pTexts, char const* pFileName, VynVeskUserPa
 void BatchWindowTexts(KStringList& pTexts, VynVeskUserParams& pParams) {
     KString const W(kBatchWindow);
     Add(pTexts, KString("\t\twindow -rtf true -s false -t \"VYN Batch Import/Export Settings Dialog\" ") + W + ";\t\tcolumnLayout -p " + W +
-                    " -w 350 -co \"both\" 10 -rs 5 VYNBATCHCOLUMNLAYOUT");
+                    " -w 350 -co \"both\" 10 -rs 5 " + kColumnLayout);
     Add(pTexts, KString("text -al \"left\" -label \"VYN Import Settings\""));
     Add(pTexts, KString("separator -w 280 -st \"single\""));
     Add(pTexts, KString("checkBox -h 20 -label \"Batch Import Mode (No dialog on import VYN)\" -al \"left\"") +
-                    (pParams.GetBoolParam(VynVeskUserParams::kImportShowUI) ? "-v false" : "-v true") + " " + kBatchImportUI);
-    Add(pTexts, ModeGroup("VYNBATCHMODECOLLECTION", kBatchExclusiveMerge, kBatchAddToNewScene, kBatchMerge,
-                          static_cast<int>(pParams.GetImportType())));
+                    (pParams.GetBoolParam(VynVeskUserParams::kImportShowUI) ? "-v false" : "-v true") + " " + kImportUI);
+    Add(pTexts, ModeGroup(static_cast<int>(pParams.GetImportType())));
     Add(pTexts, KString("separator -hr true -st \"none\""));
     Add(pTexts, KString("separator -hr true -st \"none\""));
     Add(pTexts, KString("text -al \"left\" -label \"VYN Export Settings\""));
     Add(pTexts, KString("separator -w 280 -st \"single\""));
     Add(pTexts, KString("checkBox -h 20 -label \"Batch Export Mode (No dialog on export VYN)\" -al \"left\"") +
-                    (pParams.GetBoolParam(VynVeskUserParams::kExportShowUI) ? "-v false" : "-v true") + " " + kBatchExportUI);
+                    (pParams.GetBoolParam(VynVeskUserParams::kExportShowUI) ? "-v false" : "-v true") + " " + kExportUI);
     Add(pTexts, KString("checkBox -h 20 -label \"Apply constant key reducer filtering\" -al \"left\" ") +
-                    CheckValue(pParams.GetBoolParam(kExportApplyCstKeyRedEntry)) + kBatchApplyConstantKeyReducer);
+                    CheckValue(pParams.GetBoolParam(kExportApplyCstKeyRedEntry)) + kApplyConstantKeyReducer);
     Add(pTexts, KString("separator -hr true -st \"none\""));
     Add(pTexts, KString("separator -hr true -st \"none\""));
     Add(pTexts, KString("separator -w 280 -st \"single\""));
     Add(pTexts, KString("rowLayout -p ") + W + kRowOfTwo);
     Add(pTexts, KString("text -label \"Resampling frame rate (fps)\""));
-    Add(pTexts, KString("floatField -v ") + RateText(pParams.GetResamplingRate(false)) + " -precision 3 -step 1 " + kBatchFrameRate);
+    Add(pTexts, KString("floatField -v ") + RateText(pParams.GetResamplingRate(false)) + " -precision 3 -step 1 " + kFrameRate);
     Add(pTexts, KString("separator -p ") + W + " -hr true -st \"none\"");
     Add(pTexts, KString("rowLayout -p ") + W + kRowOfFour);
     Add(pTexts, KString("separator -st \"none\""));
     Add(pTexts, KString("string $VYNOKButtonCommand = \"VYNSetUserParams -caller \\\"VYNCommandBatchDialog\\\"\""));
-    Add(pTexts, KString("button -rs false -label \"   Store as Defaults   \" -c $VYNOKButtonCommand  VYNBATCHBUTTON"));
+    Add(pTexts, KString("button -rs false -label \"   Store as Defaults   \" -c $VYNOKButtonCommand  ") + kButton);
     Add(pTexts, KString("separator -st \"none\""));
     Add(pTexts, KString("separator -p ") + W + " -st \"none\"");
     Add(pTexts, KString("showWindow ") + W);
+}
+
+void DeleteWindows(bool pDisplay) {
+    for (char const* lWindow : {kImportWindow, kExportWindow, kBatchWindow}) {
+        int lExists = 0;
+        if (QueryInt((KString("window -ex ") + lWindow).ToChars(), lExists) && lExists != 0)
+            MGlobal::executeCommand(MString("deleteUI ") + lWindow, pDisplay, false);
+    }
 }
 
 bool RunTexts(KStringList const& pTexts, bool pDisplay) {

@@ -1,7 +1,6 @@
 // The import, export and batch windows: each built as a list of host
 // command texts run in order, and the names of the controls that the
-// commands read back. Each window has control names of its own, so the
-// three can stand at once in a host whose control names are unique.
+// commands read back.
 #pragma once
 
 #include "kernel/strings/kstring.h"
@@ -20,34 +19,33 @@ extern char const kImportWindow[];
 extern char const kExportWindow[];
 extern char const kBatchWindow[];
 
-// Import window controls.
-extern char const kImportStatus[];
+// Controls. The three windows use the host's names for them, which scripts
+// written for the host's windows rely on; as those names are shared, the
+// plug-in shows one of its windows at a time (DeleteWindows).
+extern char const kColumnLayout[];
+extern char const kStatus[];
+extern char const kProgressMeter[];
+extern char const kButton[];
+extern char const kCancelButton[];
 extern char const kTakeList[];
-extern char const kImportExclusiveMerge[];
-extern char const kImportAddToNewScene[];
-extern char const kImportMerge[];
-extern char const kImportForceWeightNormalize[];
-extern char const kImportDeformingNullToJoint[];
-extern char const kImportReplaceNullByPivots[];
-extern char const kImportHardEdges[];
-extern char const kImportProtectDrivenKeys[];
-extern char const kImportFrameRate[];
-
-// Export window controls.
-extern char const kExportApplyConstantKeyReducer[];
-extern char const kExportFrameRate[];
-extern char const kExportHardEdges[];
-extern char const kExportEmbedTextures[];
-extern char const kExportConvertToTif[];
-
-// Batch window controls.
-extern char const kBatchImportUI[];
-extern char const kBatchExclusiveMerge[];
-extern char const kBatchAddToNewScene[];
-extern char const kBatchMerge[];
-extern char const kBatchExportUI[];
-extern char const kBatchApplyConstantKeyReducer[];
-extern char const kBatchFrameRate[];
+// The import mode's radio buttons and their collection: host variables
+// holding the names the host gave them.
+extern char const kExclusiveMerge[];
+extern char const kAddToNewScene[];
+extern char const kMerge[];
+extern char const kModeCollection[];
+extern char const kForceWeightNormalize[];
+extern char const kDeformingNullToJoint[];
+extern char const kReplaceNullByPivots[];
+// The import window's hard-edge box carries the export window's name.
+extern char const kHardEdges[];
+extern char const kProtectDrivenKeys[];
+extern char const kFrameRate[];
+extern char const kApplyConstantKeyReducer[];
+extern char const kEmbedTextures[];
+extern char const kConvertToTif[];
+extern char const kImportUI[];
+extern char const kExportUI[];
 
 // The file name as shown: whole up to 48 characters, else its first 3,
 // "..." and its last 42; ready to stand inside a literal.
@@ -63,6 +61,10 @@ KString RateText(double pRate);
 void ImportWindowTexts(KStringList& pTexts, char const* pFileName, KVynImporter& pImporter, VynVeskUserParams& pParams);
 void ExportWindowTexts(KStringList& pTexts, char const* pFileName, VynVeskUserParams& pParams);
 void BatchWindowTexts(KStringList& pTexts, VynVeskUserParams& pParams);
+
+// Deletes those of the three windows that exist, display as given, so that
+// a window about to be built finds its control names free.
+void DeleteWindows(bool pDisplay);
 
 // Runs the texts, display as given, undo off; outcomes are not looked at.
 // False when any text failed (all are run).

@@ -1,5 +1,6 @@
 #include "scene/kvynscene.h"
 
+#include <cstring>
 #include <string>
 #include <unordered_set>
 
@@ -199,6 +200,23 @@ bool KVynScene::RemoveTake(char const* pName) {
         mError.SetLastError(eTakeError, lText.ToChars());
     }
     return lResult;
+}
+
+bool KVynScene::RenameTake(char const* pOld, char const* pNew) {
+    if (!pOld || !pNew || !*pNew) return false;
+    std::vector<KVynTakeNodeContainer*> lObjects;
+    CollectTakeObjects(lObjects, true);
+    for (KVynTakeNodeContainer* lObject : lObjects)
+        if (std::strcmp(pOld, pNew) != 0 && lObject->HasTakeNode(pNew)) return false;
+    for (KVynTakeNodeContainer* lObject : lObjects)
+        for (int t = 0; t < lObject->GetTakeNodeCount(); ++t) {
+            KVynTakeNode* lTake = lObject->GetTakeNode(t);
+            if (lTake && std::strcmp(lTake->GetName(), pOld) == 0) lTake->SetName(pNew);
+        }
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i)
+        if (mTakeInfos[i] && mTakeInfos[i]->mName == pOld) mTakeInfos[i]->mName = pNew;
+    if (mCurrentTakeName == pOld) mCurrentTakeName = pNew;
+    return true;
 }
 
 bool KVynScene::SetCurrentTake(char const* pName) {

@@ -127,6 +127,9 @@ public:
     bool CreateTake(char const* pName);
     bool RemoveTake(char const* pName);
     bool SetCurrentTake(char const* pName);
+    // Every object's take node pOld gets the name pNew; false (nothing
+    // renamed) when pNew is empty or an object already has a take pNew.
+    bool RenameTake(char const* pOld, char const* pNew);
     char const* GetCurrentTakeName() const { return mCurrentTakeName.ToChars(); }
     // Distinct take names in first-seen order; the strings the array held
     // are deleted, the new ones belong to the caller.

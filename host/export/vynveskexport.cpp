@@ -1,5 +1,9 @@
 #include "host/export/vynveskexport.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -17,8 +21,10 @@
 #include "host/vynveskhostrestore.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskprogressmeter.h"
+#include "host/vynvesktaketag.h"
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
+#include "kernel/io/kpath.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "kernel/time/ktime.h"
@@ -121,9 +127,33 @@ bool VynVeskExport::Selected(MDagPath const& pPath) const { return !mSelectionLi
 
 void VynVeskExport::Message(char const* pTitle, KString const& pDialogText) { ShowDialog(pTitle, pDialogText); }
 
+KString VynVeskExport::WrittenFileName(char const* pFileName) {
+    KString lName(pFileName ? pFileName : "");
+    KString const lExtension = ExtractFileExtension(lName.ToChars()).Lower();
+    if (lExtension != "vyn" && lExtension != "tmp") lName += ".vyn";
+    return lName;
+}
+
+KString VynVeskExport::TargetProblem(char const* pWrittenName) {
+    KString const lName(pWrittenName ? pWrittenName : "");
+    KString lFolder = ExtractDirectoryFromFilePath(lName.ToChars());
+    if (lFolder.IsEmpty()) lFolder = ".";
+    struct stat lInfo;
+    if (stat(lFolder.ToChars(), &lInfo) != 0)
+        return KString("cannot write ") + lName + ": the folder " + lFolder + " does not exist";
+    if (!S_ISDIR(lInfo.st_mode)) return KString("cannot write ") + lName + ": " + lFolder + " is not a folder";
+    if (access(lFolder.ToChars(), W_OK | X_OK) != 0)
+        return KString("cannot write ") + lName + ": the folder " + lFolder + " may not be written to (" + std::strerror(errno) + ")";
+    if (stat(lName.ToChars(), &lInfo) == 0 && S_ISDIR(lInfo.st_mode)) return KString("cannot write ") + lName + ": it is a directory";
+    return KString();
+}
+
 MStatus VynVeskExport::Export(char const* pFileName) {
     MStatus lStatus = MStatus::kSuccess;
+    mLastError.Empty();
     if (!mScene || !mRootNode || !pFileName) return MStatus::kFailure;
+    // A target that cannot be written is said before any work, with its cause.
+    KString const lProblem = TargetProblem(WrittenFileName(pFileName).ToChars());
     // What the export changes in the host comes back on every way out.
     delete mRestore;
     mRestore = new VynVeskHostRestore();
@@ -136,6 +166,18 @@ MStatus VynVeskExport::Export(char const* pFileName) {
     KString lTitle("File Export : ");
     lTitle += pFileName;
     mLog = new VynLogFile("vynvesklog.txt", lTitle.ToChars(), true, true);
+    if (!lProblem.IsEmpty()) {
+        mLastError = lProblem;
+        Log(mLog, lProblem.ToChars());
+        Log(mLog, "File Export Failed.");
+        delete mRestore;
+        mRestore = nullptr;
+        delete mSelectionList;
+        mSelectionList = nullptr;
+        delete mLog;
+        mLog = nullptr;
+        return MStatus::kFailure;
+    }
 
     // Rates and master scale as the table holds them: a refused value is
     // logged and the default used.
@@ -197,7 +239,11 @@ MStatus VynVeskExport::Export(char const* pFileName) {
         RemoveTargetShapeGeometry();
         if (Params().GetBoolParam(VynVeskUserParams::kExportHardEdges)) SplitMeshOnNormalPerPolyVertex(lRoot);
 
-        // 19. Take infos over the host's playback range.
+        // 19. Take infos over the host's playback range. The take is named
+        // after the one the host's curves came from, when they agree.
+        KString const lHeld = VynVeskTakeTag::HeldName();
+        KString lTake(kTakeName);
+        if (!lHeld.IsEmpty() && mScene->RenameTake(kTakeName, lHeld.ToChars())) lTake = lHeld;
         KArrayTemplate<KString*> lNames;
         mScene->FillTakeNameArray(lNames);
         KTime lStart, lStop;
@@ -216,7 +262,7 @@ MStatus VynVeskExport::Export(char const* pFileName) {
 
         // 20-21.
         VynVeskProgressMeter::Section("Writing output file...");
-        mScene->SetCurrentTake(kTakeName);
+        mScene->SetCurrentTake(lTake.ToChars());
         lStatus = WriteVynFile(pFileName);
     } else {
         lStatus = MStatus::kFailure;
@@ -294,14 +340,34 @@ void VynVeskExport::MasterScalePass(double pScale) {
 
 MStatus VynVeskExport::WriteVynFile(char const* pFileName) {
     KString lName(pFileName ? pFileName : "");
+    KString const lWritten = WrittenFileName(lName.ToChars());
     KVynExporter* lExporter = mManager.CreateKVynExporter();
     if (!lExporter) return MStatus::kFailure;
     lExporter->Initialize(lName.ToChars());
     lExporter->SetState(KVynExporter::kExportEmbedMedia, Params().GetBoolParam(kExportEmbedTextures));
     lExporter->SetFileFormat(KVynExporter::kVynBinary);
     bool lDone = lExporter->Export(*mScene, nullptr);
-    if (!lDone && lExporter->GetLastErrorString()) Log(mLog, lExporter->GetLastErrorString());
-    return lDone ? MStatus::kSuccess : MStatus::kFailure;
+    if (!lDone) {
+        char const* lText = lExporter->GetLastErrorString();
+        if (lText) Log(mLog, lText);
+        mLastError = KString("writing ") + lWritten + " failed" + (lText && *lText ? KString(" (") + lText + ")" : KString());
+        return MStatus::kFailure;
+    }
+    // What the writer left out or changed reaches the user, one line each.
+    KString lMessage;
+    lExporter->GetMessage(lMessage);
+    for (char const* lLine = lMessage.ToChars(); lLine && *lLine;) {
+        char const* lEnd = std::strchr(lLine, '\n');
+        KString const lOne = lEnd ? KString(lLine).Left(static_cast<unsigned int>(lEnd - lLine)) : KString(lLine);
+        if (!lOne.IsEmpty()) {
+            Log(mLog, lOne.ToChars());
+            MGlobal::displayWarning(MString((KString("VYN export: ") + lOne + " (" + lWritten + ").").ToChars()));
+        }
+        lLine = lEnd ? lEnd + 1 : nullptr;
+    }
+    // A name that got its extension here is said, so that the file is found.
+    if (lWritten != lName) MGlobal::displayInfo(MString((KString("VYN export: written to ") + lWritten + " (\".vyn\" added to the name given).").ToChars()));
+    return MStatus::kSuccess;
 }
 
 MStatus VynVeskExport::CheckDuplicateName(VynVeskNode* pRoot) {

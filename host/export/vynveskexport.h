@@ -57,6 +57,16 @@ public:
     // transform pass fails or the file could not be written whole.
     MStatus Export(char const* pFileName);
     MStatus WriteVynFile(char const* pFileName);
+    // Why the last Export failed, with the file's name, when the driver
+    // knows (a folder missing, a directory in the way, the writer's error);
+    // empty otherwise.
+    KString const& GetLastErrorText() const { return mLastError; }
+    // The name the file is written under: the name given, with ".vyn"
+    // added unless its extension is "vyn" or "tmp" (any case).
+    static KString WrittenFileName(char const* pFileName);
+    // Empty when a file of that name can be created: its folder exists and
+    // may be written, and no directory holds the name; else the cause.
+    static KString TargetProblem(char const* pWrittenName);
     // Failure when two nodes of the tree share a name (logged, and shown
     // with the show-UI setting).
     MStatus CheckDuplicateName(VynVeskNode* pRoot);
@@ -234,6 +244,7 @@ private:
     bool Selected(MDagPath const& pPath) const;
 
     VynVeskSdkManager mManager;
+    KString mLastError;
     KVynNode* mRootNode;
     KVynScene* mScene;
     VynVeskPathMap mPathMap;

@@ -1,5 +1,11 @@
 #include "hostimport/import/vynveskimport.h"
 
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -20,9 +26,12 @@
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskmergenodematcher.h"
+#include "kernel/io/kpath.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
+#include "kernel/vyn/kvynconstants.h"
 #include "nativeio/kvynimporter.h"
+#include "object/kstreamoptions.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynpose.h"
@@ -76,12 +85,14 @@ bool HostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
     return true;
 }
 
-void SetHostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
-    if (!pNode || !pNode->GetDagPath()) return;
+// The parts an animation drives keep the curve's value (the host refuses
+// another); their count.
+int SetHostLocalMatrix(VynVeskNode* pNode, KVynMatrix& pMatrix) {
+    if (!pNode || !pNode->GetDagPath()) return 0;
     MStatus lStatus;
     MFnTransform lTransform(*pNode->GetDagPath(), &lStatus);
     DebugCheckStatus(lStatus, "MFnTransform");
-    if (lStatus) VynVeskUtility::SetMFnTransformNode(lTransform, pMatrix);
+    return lStatus ? VynVeskUtility::SetMFnTransformNodeUndriven(lTransform, pMatrix) : 0;
 }
 
 void ToAffine(KVynMatrix const& pIn, KgeAMatrix& pOut) {
@@ -138,11 +149,76 @@ VynVeskImport::~VynVeskImport() {
     // The manager destroys the importer and any scene still held.
 }
 
+KString VynVeskImport::OpenedFileName(char const* pFileName) {
+    KString const lGiven(pFileName ? pFileName : "");
+    if (ExtractFileExtension(lGiven.ToChars()).Lower() == "vyn") return lGiven;
+    KString const lVyn = lGiven + ".vyn";
+    struct stat lInfo;
+    if (stat(lVyn.ToChars(), &lInfo) == 0 && S_ISREG(lInfo.st_mode)) return lVyn;
+    if (stat(lGiven.ToChars(), &lInfo) == 0 && S_ISREG(lInfo.st_mode)) return lGiven;
+    return lVyn;
+}
+
+namespace {
+
+// Whether the file starts as a native file does, binary or text.
+bool HasSceneHeader(char const* pPath) {
+    FILE* lFile = std::fopen(pPath, "rb");
+    if (!lFile) return false;
+    char lStart[32] = {0};
+    size_t const lRead = std::fread(lStart, 1, sizeof(lStart) - 1, lFile);
+    std::fclose(lFile);
+    char const* lMagic = KVynConstants::BinaryMagic();
+    size_t const lMagicLength = std::strlen(lMagic);
+    if (lRead >= lMagicLength && strncasecmp(lStart, lMagic, lMagicLength) == 0) return true;
+    return lRead >= 6 && std::strncmp(lStart, "; VYN ", 6) == 0;
+}
+
+// The cause of a failed open, naming the file.
+KString OpenFailure(char const* pGiven, KVynImporter* pImporter) {
+    KString const lName = VynVeskImport::OpenedFileName(pGiven);
+    struct stat lInfo;
+    if (stat(lName.ToChars(), &lInfo) != 0) {
+        if (errno != ENOENT) return lName + " cannot be opened (" + std::strerror(errno) + ")";
+        KString lText = KString("file not found: ") + lName;
+        if (lName != pGiven) lText += KString(" (nor ") + pGiven + ")";
+        return lText;
+    }
+    if (S_ISDIR(lInfo.st_mode)) return lName + " is a directory, not a scene file";
+    if (!S_ISREG(lInfo.st_mode)) return lName + " is not a regular file";
+    if (access(lName.ToChars(), R_OK) != 0) return lName + " cannot be read (" + std::strerror(errno) + ")";
+    if (lInfo.st_size == 0) return lName + " is empty, not a scene file";
+    if (!HasSceneHeader(lName.ToChars())) return lName + " is not a scene file";
+    char const* lText = pImporter ? pImporter->GetLastErrorString() : nullptr;
+    return lName + " is damaged or truncated" + (lText && *lText ? KString(" (") + lText + ")" : KString());
+}
+
+}  // namespace
+
 MStatus VynVeskImport::OpenProject(MString const& pFileName) {
     CloseProject();
+    mOpenFailure.Empty();
     mImporter = mManager.CreateKVynImporter();
-    if (!mImporter || !mImporter->Initialize(pFileName.asChar())) return MStatus::kNotFound;
+    bool lOpen = mImporter && mImporter->Initialize(pFileName.asChar());
+    // The importer opens at once only names it knows as native by their
+    // extension; the plug-in reads native files under any name.
+    if (lOpen && !mImporter->IsFileOpen()) {
+        mImporter->SetFileFormat(KVynImporter::kVynAscii);
+        lOpen = mImporter->FileOpen();
+    }
+    if (!lOpen) {
+        mOpenFailure = OpenFailure(pFileName.asChar(), mImporter);
+        return MStatus::kNotFound;
+    }
     return MStatus::kSuccess;
+}
+
+bool VynVeskImport::IsOpenFileDamaged() {
+    if (!mImporter || !mImporter->IsFileOpen()) return false;
+    KStreamOptions* lOptions = mImporter->GetImportOptions(KVynImporter::kParseFile);
+    if (!lOptions) return true;
+    mImporter->ReleaseImportOptions(lOptions);
+    return false;
 }
 
 MStatus VynVeskImport::CloseProject() {
@@ -381,6 +457,11 @@ MStatus VynVeskImport::Import() {
         if (!lRead) {
             char const* lText = mImporter->GetLastErrorString();
             mLastError = lText && *lText ? lText : "the file could not be read";
+            // No command of the plug-in takes a password: say what the file
+            // needs rather than blame one the user never gave.
+            if (mImporter->GetLastErrorID() == KVynIO::ePasswordError)
+                mLastError = OpenedFileName(mImporter->GetFileName().ToChars()) +
+                             " is protected by a password, which none of the plug-in's commands can give";
             Log(mLog, mLastError.ToChars());
             ShowDialog(kErrorTitle, mLastError.ToChars());
         }
@@ -425,6 +506,7 @@ MStatus VynVeskImport::Import() {
         lMatcher->Apply(mRootNode, MFn::kInvalid);
         mManager.DestroyVynVeskMergeNodeMatcher(lMatcher);
     }
+    if (lMode == kExclusiveMerge) WarnWhenNothingPaired();
 
     // 12-13.
     PropagateWorldTransformToChildrenOf(mRootNode);
@@ -507,6 +589,30 @@ void VynVeskImport::SetTimeRange() {
     }
 }
 
+void VynVeskImport::WarnWhenNothingPaired() {
+    // An exclusive merge only changes host nodes it pairs with the file's:
+    // pairing none, it imports nothing, which the user is told, with the
+    // mode (kept in the settings, it also rules the next plain import).
+    std::vector<KVynNode*> lStack;
+    int lNodes = 0;
+    for (int i = 0; i < mRootNode->GetChildCount(); ++i) lStack.push_back(mRootNode->GetChild(i));
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (!lNode) continue;
+        if (static_cast<VynVeskNode*>(lNode)->mMatched) return;
+        ++lNodes;
+        for (int i = 0; i < lNode->GetChildCount(); ++i) lStack.push_back(lNode->GetChild(i));
+    }
+    if (lNodes == 0) return;
+    KString const lText = KString("VYN import: the import mode is exclusive merge (\"VYNImportMode -v exmerge\", kept in the settings), ") +
+                          "which changes only the scene's nodes of the file's names; none of the " + KString(lNodes) +
+                          " node(s) of " + mImporter->GetFileName() +
+                          " has one, so nothing was imported (\"VYNImportMode -v add\" or \"-v merge\" imports them).";
+    Log(mLog, lText.ToChars());
+    MGlobal::displayWarning(MString(lText.ToChars()));
+}
+
 void VynVeskImport::WarnMissingBindPose() {
     int lLinks = 0;
     CountNbVynLinks(static_cast<VynVeskNode*>(mRootNode), lLinks);
@@ -555,6 +661,7 @@ void VynVeskImport::PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*
     }
     VynVeskNode* lRoot = static_cast<VynVeskNode*>(mRootNode);
     int lArray = 0;
+    int lDriven = 0;
     for (int p = 0; p < mScene->GetPoseCount() && lArray < pArrays.GetCount(); ++p) {
         KVynPose* lPose = mScene->GetPose(p);
         if (!lPose || !lPose->IsBindPose()) continue;
@@ -605,11 +712,16 @@ void VynVeskImport::PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*
                 KVynMatrix lMatrix;
                 FromAffine(lLocal, lMatrix);
                 VynVeskUtility::RemovePreAndPostFromRotation(lNode, lMatrix);
-                SetHostLocalMatrix(lNode, lMatrix);
+                lDriven += SetHostLocalMatrix(lNode, lMatrix);
             }
             lPlaced[lNode->GetInitialName()] = j;
         }
     }
+    // Skins take their bind matrices from the file, so an animated part
+    // left at its curve's value loses nothing; the log gives their count.
+    if (lDriven > 0 && mLog)
+        *mLog += (KString("Bind pose: ") + KString(lDriven) +
+                  " animated transform part(s) kept their animation's value while the deformers were bound.").ToChars();
 }
 
 void VynVeskImport::RestoreBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays) {

@@ -84,9 +84,19 @@ public:
     ~VynVeskImport() override;
 
     // ---- Driver
-    // Closes any open file, then opens this one: status 7 (not found) when
-    // the importer cannot be initialised with it, else success.
+    // Closes any open file, then opens this one as a native file whatever
+    // its extension: status 7 (not found) when it cannot be opened, with
+    // the cause in GetOpenFailureText, else success.
     MStatus OpenProject(MString const& pFileName);
+    // Why the last OpenProject failed, naming the file: missing, a
+    // directory, unreadable, empty, not a scene file, damaged or truncated.
+    KString const& GetOpenFailureText() const { return mOpenFailure; }
+    // The name a read of pFileName opens: with ".vyn" added unless it has
+    // that extension or only the name given exists.
+    static KString OpenedFileName(char const* pFileName);
+    // True when the open file cannot be read whole (parsed once, on asking):
+    // a take missing from it is then damage, not a wrong take index.
+    bool IsOpenFileDamaged();
     MStatus CloseProject();
     void SetTakeName(char const* pName);
     char const* GetTakeName() const { return mTakeName; }
@@ -228,6 +238,9 @@ public:
                          double pValueDivisor, double pSlopeDivisor, MStatus* pStatus = nullptr);
     MStatus SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve::AnimCurveType pType, double pValueDivisor, double pSlopeDivisor);
     MStatus SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor, double pSlopeDivisor, MStatus* pStatus);
+    // Takes the host's curve off the plug (the node goes when it drives
+    // nothing else) and sets the plug to the take's static value.
+    MStatus RemoveHostCurve(MPlug& pPlug, MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor);
     bool IsDriven(MPlug& pPlug);
     static bool HasWeightedTangent(KFCurve& pCurve);
     int GetInfinityType(int pExtrapolation) const;
@@ -291,6 +304,9 @@ private:
     void PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays);
     void RestoreBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays);
     void WarnMissingBindPose();
+    // In an exclusive merge that paired no node: one warning naming the
+    // mode and the file.
+    void WarnWhenNothingPaired();
     void BuildNodeMaterials(VynVeskNode* pNode);
     void AssignPolygons(VynVeskNode& pNode, KVynMesh& pMesh, std::vector<MObject> const& pShaders,
                         std::vector<MString> const& pGroups, std::vector<FaceAttributes>& pRecords);
@@ -311,6 +327,7 @@ private:
     int32_t mLockedAttributeAnswer;
     bool mDiscardChanges;
     KString mLastError;
+    KString mOpenFailure;
     int32_t mCreationFailures;
     std::function<void(KVynScene&)> mSceneInspector;
     std::function<void()> mBindPoseInspector;

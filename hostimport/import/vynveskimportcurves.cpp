@@ -14,12 +14,17 @@
 #include "curves/kfcurveutils.h"
 #include "host/vynvesk3buttondialog.h"
 #include "host/vynveskhostinterface.h"
+#include "host/vynvesktaketag.h"
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/time/ktime.h"
+#include "vesk/marrays.h"
+#include "vesk/mdgmodifier.h"
+#include "vesk/mfndependencynode.h"
 #include "vesk/mglobal.h"
+#include "vesk/mplug.h"
 #include "vesk/mrotation.h"
 #include "vesk/munits.h"
 
@@ -119,6 +124,9 @@ MStatus VynVeskImport::SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve:
     bool const lEmpty = pCurve.KeyGetCount() == 0;
     if (lEmpty) lCode = MStatus::kNotFound;
     if (IsDriven(pPlug)) return lAttach;
+    // The take holds this channel without keys: a host curve from another
+    // take would go on playing on it, a mix of both takes.
+    if (lEmpty && lAttach) return RemoveHostCurve(pPlug, lHost, pCurve, pValueDivisor);
     if (lCode == MStatus::kSuccess) return SetVeskCurve(lHost, pCurve, pValueDivisor, pSlopeDivisor, &lAttach);
     if (lCode != MStatus::kNotFound) return MStatus::kFailure;
     if (!lEmpty) {
@@ -173,6 +181,29 @@ MStatus VynVeskImport::SetVeskCurve(MPlug& pPlug, KFCurve& pCurve, MFnAnimCurve:
     return SetVeskCurve(lHost, pCurve, pValueDivisor, pSlopeDivisor, &lCreated);
 }
 
+MStatus VynVeskImport::RemoveHostCurve(MPlug& pPlug, MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor) {
+    MStatus s;
+    MObject const lCurve = pHostCurve.object(&s);
+    if (!s) return s;
+    MFnDependencyNode lNode(lCurve, &s);
+    MPlug const lOutput = s ? lNode.findPlug("output", &s) : MPlug();
+    if (!s) return s;
+    MPlugArray lDriven;
+    lOutput.connectedTo(lDriven, false, true);
+    MDGModifier lModifier;
+    // A curve that drives this plug alone goes; one shared with others
+    // only lets this plug go.
+    s = lDriven.length() <= 1 ? lModifier.deleteNode(lCurve) : lModifier.disconnect(lOutput, pPlug);
+    if (s) s = lModifier.doIt();
+    if (!s) {
+        if (mLog) *mLog += (KString("Curve of another take left on ") + pPlug.name().asChar() + ": the host refused to remove it.").ToChars();
+        return s;
+    }
+    double const v = pCurve.GetValue() / pValueDivisor;
+    if (std::isfinite(v) && pValueDivisor != 0.0) pPlug.setValue(v);
+    return MStatus::kSuccess;
+}
+
 MStatus VynVeskImport::SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, double pValueDivisor, double pSlopeDivisor, MStatus* pStatus) {
     double const a = pValueDivisor, b = pSlopeDivisor;
     if (!(std::isfinite(a) && a != 0.0 && std::isfinite(b) && b != 0.0)) {
@@ -192,6 +223,8 @@ MStatus VynVeskImport::SetVeskCurve(MFnAnimCurve& pHostCurve, KFCurve& pCurve, d
         return MStatus::kSuccess;
     }
     if (!ClearHostKeys(pHostCurve)) return MStatus::kFailure;
+    // The curve now holds this take's keys: the export names its take so.
+    VynVeskTakeTag::Mark(pHostCurve.object(), mTakeName.ToChars());
 
     int lCounts[KFCurveUtils::eCountSize] = {0, 0, 0, 0, 0, 0, 0};
     KFCurveUtils::GetInterpolationAndTangeantCount(pCurve, lCounts);

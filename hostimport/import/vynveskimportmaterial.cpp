@@ -58,6 +58,10 @@ namespace {
 struct ShadingRecord {
     KString mName;
     MObject mShader;
+    // The textures the shader's colour was given, once a node gave them:
+    // a shader shared by several nodes takes its textures once.
+    bool mTextured = false;
+    std::vector<KVynTexture*> mTextures;
 };
 
 // Numbers the layered texture nodes for the library's life.
@@ -186,7 +190,11 @@ KString VynVeskImport::ResolveTexturePath(KVynTexture& pTexture) const {
     KString const lFileName(pTexture.GetFileName());
     KString const lRelative(pTexture.GetRelativeFileName());
     KString lDirectory;
-    if (mImporter) lDirectory = ExtractDirectoryFromFilePath(mImporter->GetFileName().ToChars());
+    // The file's directory made absolute: a name resolved against a
+    // relative one would stay relative to the host's current directory,
+    // and a scene exported elsewhere would name a texture that is not
+    // there.
+    if (mImporter) lDirectory = ExtractDirectoryFromFilePath(KFullPath(mImporter->GetFileName().ToChars()).ToChars());
     // Relative names are taken from the imported file's directory, never
     // the host's current one: the name itself first, then the relative
     // name, the first that exists.
@@ -406,7 +414,7 @@ void VynVeskImport::BuildNodeMaterials(VynVeskNode* pNode) {
             if (!lStatus || lShader.isNull()) {
                 lStatus.perror("Cannot create shader");
             } else {
-                if (lMaterial) mShadingRecords.Add(new ShadingRecord{lMaterialName, lShader});
+                if (lMaterial) mShadingRecords.Add(new ShadingRecord{lMaterialName, lShader, false, {}});
                 lPhong.setCosPower(3.0f);
                 if (lMaterial) lPhong.setCosPower(static_cast<float>(lMaterial->GetShininess() * 128.0));
                 lPhong.setSpecularColor(lMaterial ? HostColor(lMaterial->GetSpecular()) : kDefaultSpecular);
@@ -482,12 +490,32 @@ void VynVeskImport::BuildNodeMaterials(VynVeskNode* pNode) {
         if (lBad)
             TellMaterial(KString("Node \"") + lNodeName + "\": " + KString(lBad) +
                          " texture reference(s) left out: they lie outside the texture element.");
+        int lOther = 0;
         for (FaceAttributes& r : lRecords) {
+            if (r.mTextures.empty()) continue;
+            ShadingRecord* lShared = nullptr;
+            for (int k = 0; k < mShadingRecords.GetCount() && !lShared; ++k) {
+                ShadingRecord* lRecord = static_cast<ShadingRecord*>(mShadingRecords[k]);
+                if (lRecord->mShader == r.mMaterial) lShared = lRecord;
+            }
+            if (lShared && lShared->mTextured) {
+                // Another node made this shader's textures already; a
+                // different set cannot be added to the one colour.
+                if (lShared->mTextures != r.mTextures) ++lOther;
+                continue;
+            }
+            if (lShared) {
+                lShared->mTextured = true;
+                lShared->mTextures = r.mTextures;
+            }
             if (r.mTextures.size() == 1)
                 ConnectTexture(r.mMaterial, r.mTextures[0], r.mGeometry);
-            else if (r.mTextures.size() > 1)
+            else
                 ConnectLayeredTexture(&r);
         }
+        if (lOther)
+            TellMaterial(KString("Node \"") + lNodeName + "\": " + KString(lOther) +
+                         " texture assignment(s) left out: the material is shared with a node that has other textures.");
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynlight.h"
 #include "attributes/kvynmesh.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvefilterconstantkeyreducer.h"
@@ -209,8 +210,16 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
         KVynNodeAttribute::EAttributeType const lType = TypeOf(lNode);
         KString const lName(WithoutPrefix(lNode->GetName()));
 
-        // Lights aim down their own X turn, cameras their Y turn, first.
-        if ((lType == KVynNodeAttribute::eLight || lType == KVynNodeAttribute::eCamera) && !lNode->GetTarget()) {
+        // Lights that aim (spot and directional) turn about X, cameras about
+        // Y, first. A point light aims nowhere and is not turned: the export
+        // turns back only lights that aim, so a turn here would move a point
+        // light's children on every round trip.
+        bool lAims = lType == KVynNodeAttribute::eCamera;
+        if (lType == KVynNodeAttribute::eLight) {
+            KVynLight const* lLight = static_cast<KVynLight const*>(lNode->GetNodeAttribute());
+            lAims = lLight && (lLight->GetLightType() == KVynLight::eSpot || lLight->GetLightType() == KVynLight::eDirectional);
+        }
+        if (lAims && !lNode->GetTarget()) {
             KRQRotationOrder const lCode(KVynRotationOrderCode(lOrder));
             KVynVector4 const& lPost = lNode->GetPostRotation(S);
             KgeRMatrix lOld, lFixed, lTurned;

@@ -93,6 +93,20 @@ KString WithVynExtension(char const* pName) {
     return lName;
 }
 
+bool IsRegularFile(char const* pPath) {
+    struct stat lInfo;
+    return stat(pPath, &lInfo) == 0 && S_ISREG(lInfo.st_mode);
+}
+
+// The name a read opens: the one with ".vyn" added, unless no such file
+// exists and the name given is a file itself (a scene kept under another
+// extension).
+KString NameToRead(char const* pName) {
+    KString const lName = WithVynExtension(pName);
+    if (lName != pName && !IsRegularFile(lName.ToChars()) && IsRegularFile(pName)) return KString(pName);
+    return lName;
+}
+
 KString DirectoryPart(char const* pPath) {
     KString lDirectory = ExtractDirectoryFromFilePath(pPath);
     return lDirectory.IsEmpty() ? KString(".") : lDirectory;
@@ -249,7 +263,7 @@ bool KVyn::ProjectOpen(char const* pName, bool pCheckCRC, bool pOpenMainSection,
         mError.SetLastError(eFileNotOpened, "Unable to open file (null)");
         return false;
     }
-    mFileName = WithVynExtension(pName);
+    mFileName = NameToRead(pName);
     bool lOpened = false;
     KString lData = GetDataDirectory(false);
     if (!lData.IsEmpty()) {

@@ -161,6 +161,27 @@ TEST_F(CharacterBridge, ImportSendsLinksByProcedureSet) {
     }
 }
 
+// A link to a node whose short name two host nodes carry still reaches the
+// solver: the host path is the first of a DAG walk.
+TEST_F(CharacterBridge, LinkToASharedShortNameIsKept) {
+    ASSERT_EQ(0, mScene->CreateCharacter("Hero"));
+    KVynCharacterLink lSpine;
+    lSpine.mNode = mNodes[1];
+    mScene->GetCharacter(0)->SetCharacterLink(67, lSpine, true);
+    vesk::ResetSession();
+    Cmd("createNode transform -n hip");
+    Cmd("createNode transform -n spine -p hip");
+    Cmd("createNode transform -n other");
+    Cmd("createNode transform -n spine -p other");
+    mSolver.mCalls.clear();
+    DefineSolver(mSolver, kAll);
+    EXPECT_TRUE(VYNCharacterPostLoad(mScene));
+    std::vector<std::string> const lWant = {"ZRACreateCharacter Hero", "ZRASetCharacterNodeLink -ci 0 -lti 0 -li 0 -nn spine",
+                                            "ZRASetCharacterNodeLinkTRS -ci 0 -lti 0 -li 0 -t 0 0 0 -r 0 0 0 -s 1 1 1",
+                                            "ZRACharacterize -ci 0 -keepTstance"};
+    EXPECT_EQ(lWant, mSolver.mCalls);
+}
+
 TEST_F(CharacterBridge, ExportReadsHostCharactersInOrder) {
     DefineSolver(mSolver, kAll);
     mSolver.mCount = "2";

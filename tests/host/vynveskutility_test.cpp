@@ -218,14 +218,13 @@ TEST_F(UtilityTest, PelloryIdentifier) {
 
 TEST_F(UtilityTest, PathsThroughTheHostLookUp) {
     Cmd("createNode transform -n a; createNode transform -n b -p a; createNode transform -n c; createNode transform -n b -p c");
-    vesk::ClearCounters();
     struct Row {
         char const* mName;
         bool mFound;
         char const* mFullPath;
     };
     Row const kRows[] = {
-        {"a", true, "|a"},     {"|a|b", true, "|a|b"}, {"a|b", true, "|a|b"}, {"b", false, ""},
+        {"a", true, "|a"},     {"|a|b", true, "|a|b"}, {"a|b", true, "|a|b"},
         {"|b", false, ""},     {"nope", false, ""},    {"", false, ""},       {"a.translateX", false, ""},
         {"|a|b|", false, ""},
     };
@@ -239,7 +238,28 @@ TEST_F(UtilityTest, PathsThroughTheHostLookUp) {
     MDagPath lPath;
     EXPECT_FALSE(ExtractFullPath("a|b", lPath));    // not a full path
     EXPECT_FALSE(ExtractPartialPath("|a|b", lPath));  // not the partial one
+    // A name the host's look-up answers alone needs no walk.
+    vesk::ClearCounters();
+    EXPECT_TRUE(ExtractPath("a|b", lPath));
+    EXPECT_TRUE(ExtractPath("|c|b", lPath));
     EXPECT_EQ(vesk::ApiCount("MItDag::MItDag"), 0u);
+
+    // A short name two nodes carry: the first of a breadth-first walk, a
+    // top-level node before any nested one.
+    struct Shared {
+        char const* mName;
+        char const* mFullPath;
+    };
+    Cmd("createNode transform -n d; createNode transform -n e -p d; createNode transform -n e -p |c|b");
+    Shared const kShared[] = {{"b", "|a|b"}, {"e", "|d|e"}, {"b|e", "|c|b|e"}};
+    for (Shared const& lRow : kShared) {
+        MDagPath lFound;
+        ASSERT_TRUE(ExtractPath(lRow.mName, lFound)) << lRow.mName;
+        EXPECT_EQ(lFound.fullPathName(), lRow.mFullPath) << lRow.mName;
+    }
+    Cmd("createNode transform -n e");
+    ASSERT_TRUE(ExtractPath("e", lPath));
+    EXPECT_EQ(lPath.fullPathName(), "|e");
 }
 
 TEST_F(UtilityTest, RotateAxisAndJointOrientInDegrees) {

@@ -57,7 +57,7 @@ TEST_F(ImportCommand, ArgumentTable) {
         {"-f " + lThree + " -t -3", 0, "", true},
         {"-f " + lThree + " -t 3", 7, "VYNImport error: take not found.", false},
         {"-f " + lThree + " -t many", 1, kUsage, false},
-        {"-f " + lMissing, 7, "VYNImport error: file not found.", false},
+        {"-f " + lMissing, 7, "VYNImport error: file not found: " + mFiles.File("missing.vyn") + ".", false},
         {"-t -f " + lOne, 1, kUsage, false},
     };
     for (Case const& c : lCases) {
@@ -154,7 +154,8 @@ TEST_F(ImportCommand, BatchModeRunsWithoutWindows) {
 
     for (char const* lCommand : {"VYNImport", "VYNExport"}) {
         SCOPED_TRACE(lCommand);
-        vesk::FailNth("window", 1);
+        // The fourth "window": after the three queries for earlier windows.
+        vesk::FailNth("window", 4);
         std::string const lFile = std::string(lCommand) == "VYNImport" ? mTakes[1] : mFiles.File("windowless.vyn");
         EXPECT_NE(Run(std::string(lCommand) + " -f " + Lit(lFile), &lResult), 0);
         EXPECT_NE(lResult, "Success");
@@ -215,7 +216,7 @@ TEST_F(ImportCommand, UnsavedChangesInANewSceneImport) {
         if (!c.batch) {
             // The window is shown first; its button imports.
             ASSERT_EQ(lStatus, 0) << LastError();
-            lStatus = vesk::PressButton("VYNIMPORTBUTTON").statusCode();
+            lStatus = vesk::PressButton("VYNVESKBUTTON").statusCode();
         }
         EXPECT_EQ(lStatus == 0, c.replaced) << LastError();
         MStringArray lLeft;

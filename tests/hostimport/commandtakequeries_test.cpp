@@ -167,10 +167,10 @@ TEST_F(TakeQueries, ReadKeepsReopensAndReleasesTheSharedDriver) {
     struct Case {
         std::string args;
         int status;
-        char const* error;
+        std::string error;
     };
     Case const lCases[] = {
-        {"-f " + Lit(mFiles.File("missing.vyn")), 7, "VYNRead error: file not found."},
+        {"-f " + Lit(mFiles.File("missing.vyn")), 7, "VYNRead error: file not found: " + mFiles.File("missing.vyn") + "."},
         {"-f \"\"", 1, "Use syntax: VYNRead -f filename"},
         {"-x " + Lit(mThree), 1, "Use syntax: VYNRead -f filename"},
         {"-f " + Lit(mThree) + " -f", 1, "Use syntax: VYNRead -f filename"},

@@ -193,9 +193,9 @@ TEST_F(VeskBatch, BadInputStopsWithTheErrorText) {
         Lines mShown;
     } const kCases[] = {
         {"missing file", kOff + "-c 'VYNImport -f \"missing.vyn\"' -c listNodes", 1,
-         {"error: VYNImport error: file not found.", "veskbatch: stopped: -c: VYNImport -f \"missing.vyn\""}},
+         {"error: VYNImport error: file not found: missing.vyn.", "veskbatch: stopped: -c: VYNImport -f \"missing.vyn\""}},
         {"damaged file", kOff + "-c 'VYNImport -f \"damaged.vyn\"' -c listNodes", 1,
-         {"error: VYNImport error: the import failed", "veskbatch: stopped: -c: VYNImport -f \"damaged.vyn\""}},
+         {"error: VYNImport error: the import of damaged.vyn failed", "veskbatch: stopped: -c: VYNImport -f \"damaged.vyn\""}},
         {"unknown command", "-c noSuchCommand -c listNodes", 1,
          {"error: Cannot find procedure \"noSuchCommand\".", "veskbatch: stopped: -c: noSuchCommand"}},
         {"unknown command in a script", "-s stops.txt", 1,
@@ -234,7 +234,10 @@ TEST_F(VeskBatch, NoPartialOutputFile) {
 
     lRun = Batch(kOff + "-c 'VYNExport -f \"no such directory/out.vyn\"' -c listNodes");
     EXPECT_EQ(lRun.mStatus, 1) << lRun.mOutput;
-    EXPECT_NE(lRun.mOutput.find("error: VYNExport error: the export failed"), std::string::npos) << lRun.mOutput;
+    EXPECT_NE(lRun.mOutput.find("error: VYNExport error: the export failed: cannot write no such directory/out.vyn: the folder no such "
+                                "directory does not exist;"),
+              std::string::npos)
+        << lRun.mOutput;
     Outcome const lLeft = Shell("ls -A");
     EXPECT_EQ(lLeft.mOutput, "build\ndamaged.vyn\ntests\n");
 

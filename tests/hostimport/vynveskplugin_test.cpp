@@ -143,13 +143,13 @@ TEST_F(LoadedPlugin, RoadsThroughTheTranslator) {
 
     // The merge modes through the scripted window pair the nodes with the
     // ones the scene holds: nothing is made twice.
-    for (char const* lMode : {"VYNIMPORTMERGE", "VYNIMPORTEXCLUSIVEMERGE"}) {
+    for (char const* lMode : {"$rb3_Merge", "$rb1_ExclusiveMerge"}) {
         SCOPED_TRACE(lMode);
         vesktest::Cmd("VYNImportShowUI -v true");
         ASSERT_EQ(vesktest::Cmd("VYNImport -f " + Lit(lPath)), "");
         ASSERT_TRUE(vesk::WindowShown("VYNIMPORTWINDOW"));
-        vesktest::Cmd(std::string("radioCollection -e -select ") + lMode + " VYNIMPORTMODECOLLECTION");
-        EXPECT_TRUE(vesk::PressButton("VYNIMPORTBUTTON")) << LastError();
+        vesktest::Cmd(std::string("radioCollection -e -select ") + lMode + " $collection1");
+        EXPECT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
         EXPECT_EQ(vesktest::CmdArray("ls arm"), (std::vector<std::string>{"arm"}));
         EXPECT_TRUE(vesktest::CmdArray("ls arm1").empty());
         EXPECT_FALSE(vesk::ControlExists("VYNIMPORTWINDOW"));

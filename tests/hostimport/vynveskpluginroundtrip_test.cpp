@@ -570,7 +570,7 @@ TEST_F(PluginRoundTrip, MergeModesPairInsteadOfCreating) {
     struct Case {
         char const* mMode;
         char const* mWindowChoice;
-    } const kCases[] = {{"merge", nullptr}, {"exmerge", nullptr}, {"add", "VYNIMPORTEXCLUSIVEMERGE"}, {"add", "VYNIMPORTMERGE"}};
+    } const kCases[] = {{"merge", nullptr}, {"exmerge", nullptr}, {"add", "$rb1_ExclusiveMerge"}, {"add", "$rb3_Merge"}};
     for (Case const& c : kCases) {
         SCOPED_TRACE(std::string(c.mMode) + " " + (c.mWindowChoice ? c.mWindowChoice : ""));
         if (!c.mWindowChoice) {
@@ -580,8 +580,8 @@ TEST_F(PluginRoundTrip, MergeModesPairInsteadOfCreating) {
             Cmd("VYNImportShowUI -v true");
             ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath)), "");
             ASSERT_TRUE(vesk::WindowShown("VYNIMPORTWINDOW"));
-            Cmd(std::string("radioCollection -e -select ") + c.mWindowChoice + " VYNIMPORTMODECOLLECTION");
-            EXPECT_TRUE(vesk::PressButton("VYNIMPORTBUTTON")) << LastError();
+            Cmd(std::string("radioCollection -e -select ") + c.mWindowChoice + " $collection1");
+            EXPECT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
             EXPECT_FALSE(vesk::ControlExists("VYNIMPORTWINDOW"));
             Cmd("VYNImportShowUI -v false");
         }

@@ -64,6 +64,11 @@ TEST_F(Windows, GoldenRecordings) {
     CommandImport lImport;
     ASSERT_TRUE(lImport.DisplayImportDialog("/scenes/shot \"one\".vyn"));
     ExpectGolden("importwindow.txt", vesk::Commands());
+    // The last take is selected; the merge mode ticks and disables the pivot box.
+    EXPECT_EQ(vesktest::CmdArray("textScrollList -q -sii VYNTAKELIST"), (std::vector<std::string>{"4"}));
+    EXPECT_EQ(vesktest::Cmd("textScrollList -q -ni VYNTAKELIST"), "4");
+    EXPECT_EQ(vesktest::Cmd("radioButton -q -sl $rb3_Merge"), "1");
+    EXPECT_EQ(vesktest::Cmd("checkBox -q -v VYNREPLACENULLBYPIVOTS"), "0");  // a version-6 file
     vesk::ClearRecord();
     CommandExport lExport;
     ASSERT_TRUE(lExport.DisplayExportDialog("/scenes/out.vyn"));
@@ -74,26 +79,60 @@ TEST_F(Windows, GoldenRecordings) {
     ASSERT_FALSE(lBatch.empty());
     lBatch.erase(lBatch.begin());  // the command itself
     ExpectGolden("batchwindow.txt", lBatch);
-    // All three stand at once: every text ran, every control has its own name.
+    // The batch window replaced the other two: the plug-in's windows share
+    // the host's control names, so one stands at a time.
     EXPECT_TRUE(vesk::Errors().empty()) << LastError();
-    for (char const* lWindow : {"VYNIMPORTWINDOW", "VYNEXPORTWINDOW", "VYNBATCHUIWINDOW"}) EXPECT_TRUE(vesk::WindowShown(lWindow)) << lWindow;
-    using namespace VynVeskWindows;
-    char const* const kControls[] = {kImportStatus, kTakeList, kImportExclusiveMerge, kImportAddToNewScene, kImportMerge,
-                                     kImportForceWeightNormalize, kImportDeformingNullToJoint, kImportReplaceNullByPivots,
-                                     kImportHardEdges, kImportProtectDrivenKeys, kImportFrameRate,
-                                     kExportApplyConstantKeyReducer, kExportFrameRate, kExportHardEdges,
-                                     kExportEmbedTextures, kExportConvertToTif, kBatchImportUI, kBatchExclusiveMerge,
-                                     kBatchAddToNewScene, kBatchMerge, kBatchExportUI, kBatchApplyConstantKeyReducer,
-                                     kBatchFrameRate, "VYNIMPORTBUTTON", "VYNEXPORTBUTTON", "VYNBATCHBUTTON"};
-    for (char const* lName : kControls) EXPECT_TRUE(vesk::ControlExists(lName)) << lName;
-    // The last take is selected; the merge mode ticks and disables the pivot box.
-    EXPECT_EQ(vesktest::CmdArray("textScrollList -q -sii VYNTAKELIST"), (std::vector<std::string>{"4"}));
-    EXPECT_EQ(vesktest::Cmd("textScrollList -q -ni VYNTAKELIST"), "4");
-    EXPECT_EQ(vesktest::Cmd("radioButton -q -sl VYNIMPORTMERGE"), "1");
-    EXPECT_EQ(vesktest::Cmd("checkBox -q -v VYNREPLACENULLBYPIVOTS"), "0");  // a version-6 file
+    EXPECT_TRUE(vesk::WindowShown("VYNBATCHUIWINDOW"));
+    EXPECT_FALSE(vesk::ControlExists("VYNIMPORTWINDOW"));
+    EXPECT_FALSE(vesk::ControlExists("VYNEXPORTWINDOW"));
     // Built again, the batch window replaces the old one.
     ASSERT_EQ(Run("VYNBatchDialog"), 0);
     EXPECT_TRUE(vesk::Errors().empty()) << LastError();
+}
+
+// The control names that scripts written for the host's windows use, in
+// each window; the mode buttons through the host variables that hold them.
+TEST_F(Windows, ControlNamesScriptsRelyOn) {
+    struct Case {
+        char const* mWindow;
+        std::vector<char const*> mControls;
+    };
+    Case const kCases[] = {
+        {"VYNIMPORTWINDOW",
+         {"VYNCOLUMNLAYOUT", "VYNTAKELIST", "VYNIMPORTFORCEWEIGHTNORMALIZE", "VYNCONVERTDEFORMINGNULLTOJOINT", "VYNREPLACENULLBYPIVOTS",
+          "VYNEXPORTHARDEDGES", "VYNIMPORTPROTECTDRIVENKEYS", "VYNFRAMERATEFIELD", "VYNVESKBUTTON", "VYNCANCELBUTTON", "VYNVESKSTATUS",
+          "VYNVESKPROGRESSMETER"}},
+        {"VYNEXPORTWINDOW",
+         {"VYNCOLUMNLAYOUT", "VYNAPPLYCONSTANTKEYREDUCER", "VYNFRAMERATEFIELD", "VYNEXPORTHARDEDGES", "VYNEXPORTEMBEDTEXTURES",
+          "VYNEXPORTCONVERT2TIF", "VYNVESKBUTTON", "VYNCANCELBUTTON", "VYNVESKSTATUS", "VYNVESKPROGRESSMETER"}},
+        {"VYNBATCHUIWINDOW",
+         {"VYNCOLUMNLAYOUT", "VYNIMPORTUI", "VYNEXPORTUI", "VYNAPPLYCONSTANTKEYREDUCER", "VYNFRAMERATEFIELD", "VYNVESKBUTTON"}},
+    };
+    Params().SetImportType(KVynUserParams::kMerge);
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mWindow);
+        std::string const lWindow = c.mWindow;
+        if (lWindow == "VYNIMPORTWINDOW") {
+            Open(mThreeTakes);
+            CommandImport lImport;
+            ASSERT_TRUE(lImport.DisplayImportDialog(MString(mThreeTakes)));
+        } else if (lWindow == "VYNEXPORTWINDOW") {
+            CommandExport lExport;
+            ASSERT_TRUE(lExport.DisplayExportDialog("/scenes/out.vyn"));
+        } else {
+            ASSERT_EQ(Run("VYNBatchDialog"), 0);
+        }
+        EXPECT_TRUE(vesk::Errors().empty()) << LastError();
+        EXPECT_TRUE(vesk::WindowShown(c.mWindow));
+        for (char const* lName : c.mControls) EXPECT_TRUE(vesk::ControlExists(lName)) << lName;
+        if (lWindow == "VYNEXPORTWINDOW") continue;
+        // The mode buttons, named by the host, found through the variables.
+        EXPECT_EQ(vesktest::Cmd("radioButton -q -sl $rb3_Merge"), "1");
+        EXPECT_EQ(vesktest::Cmd("radioButton -q -sl $rb1_ExclusiveMerge"), "0");
+        EXPECT_EQ(vesktest::Cmd("radioButton -q -sl $rb2_AddToNewScene"), "0");
+        vesktest::Cmd("radioCollection -e -select $rb2_AddToNewScene $collection1");
+        EXPECT_EQ(vesktest::Cmd("radioButton -q -sl $rb3_Merge"), "0");
+    }
 }
 
 TEST_F(Windows, ShownNameAndTakeList) {
@@ -138,16 +177,16 @@ TEST_F(Windows, ButtonsPassNamesAndReadBack) {
     Params().SetBoolParam(VynVeskUserParams::kImportHardEdges, false);
     ASSERT_EQ(Run("VYNImport -f " + Lit(lPath)), 0) << LastError();
     ASSERT_TRUE(vesk::WindowShown("VYNIMPORTWINDOW"));
-    EXPECT_EQ(ButtonArguments("VYNIMPORTBUTTON"), (std::vector<std::string>{"-f", lPath, "-caller", "VYNImportDialog"}));
+    EXPECT_EQ(ButtonArguments("VYNVESKBUTTON"), (std::vector<std::string>{"-f", lPath, "-caller", "VYNImportDialog"}));
 
-    vesktest::Cmd("radioCollection -e -select VYNIMPORTADDTONEWSCENE VYNIMPORTMODECOLLECTION");
-    vesktest::Cmd("checkBox -e -v true VYNIMPORTHARDEDGES");
+    vesktest::Cmd("radioCollection -e -select $rb2_AddToNewScene $collection1");
+    vesktest::Cmd("checkBox -e -v true VYNEXPORTHARDEDGES");
     vesktest::Cmd("checkBox -e -v true VYNIMPORTPROTECTDRIVENKEYS");
     vesktest::Cmd("checkBox -e -v false VYNREPLACENULLBYPIVOTS");
-    vesktest::Cmd("floatField -e -v 48 VYNIMPORTFRAMERATEFIELD");
+    vesktest::Cmd("floatField -e -v 48 VYNFRAMERATEFIELD");
     vesktest::Cmd("textScrollList -e -sii 3 VYNTAKELIST");
     vesk::ClearRecord();
-    ASSERT_TRUE(vesk::PressButton("VYNIMPORTBUTTON")) << LastError();
+    ASSERT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
     EXPECT_EQ(Params().GetImportType(), KVynUserParams::kCreate);
     EXPECT_TRUE(Params().GetBoolParam(VynVeskUserParams::kImportHardEdges));
     EXPECT_TRUE(Params().GetBoolParam(VynVeskUserParams::kProtectDrivenKeys));
@@ -157,14 +196,14 @@ TEST_F(Windows, ButtonsPassNamesAndReadBack) {
     EXPECT_FALSE(vesk::ControlExists("VYNIMPORTWINDOW"));
     EXPECT_EQ(CommandImportBase::smImporter, nullptr);
     EXPECT_FALSE(vyntest::ReadText(Master() + "vynplugins6.0registry.txt").empty());
-    // The import window's status line, not the export window's.
-    EXPECT_EQ(vesk::Commands("text").front(), "text -e -label \"Importing...\" VYNIMPORTSTATUS");
+    // The window's status line.
+    EXPECT_EQ(vesk::Commands("text").front(), "text -e -label \"Importing...\" VYNVESKSTATUS");
 
     // Merge modes set the pivot setting whatever the box shows.
     ASSERT_EQ(Run("VYNImport -f " + Lit(lPath)), 0) << LastError();
-    vesktest::Cmd("radioCollection -e -select VYNIMPORTEXCLUSIVEMERGE VYNIMPORTMODECOLLECTION");
+    vesktest::Cmd("radioCollection -e -select $rb1_ExclusiveMerge $collection1");
     vesktest::Cmd("checkBox -e -v false VYNREPLACENULLBYPIVOTS");
-    ASSERT_TRUE(vesk::PressButton("VYNIMPORTBUTTON")) << LastError();
+    ASSERT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
     EXPECT_EQ(Params().GetImportType(), KVynUserParams::kExclusiveMerge);
     EXPECT_TRUE(Params().GetBoolParam(KVynUserParams::kImportNullsToPivot));
 
@@ -172,10 +211,10 @@ TEST_F(Windows, ButtonsPassNamesAndReadBack) {
     Params().SetBoolParam(VynVeskUserParams::kExportShowUI, true);
     std::string const lOut = mFiles.File("o\"u;t `VYNCANARY` $z\\w.vyn");
     ASSERT_EQ(Run("VYNExport -f " + Lit(lOut)), 0) << LastError();
-    EXPECT_EQ(ButtonArguments("VYNEXPORTBUTTON"), (std::vector<std::string>{"-f", lOut, "-caller", "VYNExportDialog"}));
+    EXPECT_EQ(ButtonArguments("VYNVESKBUTTON"), (std::vector<std::string>{"-f", lOut, "-caller", "VYNExportDialog"}));
     vesktest::Cmd("floatField -e -v 12.5 VYNFRAMERATEFIELD");
     vesktest::Cmd("checkBox -e -v true VYNAPPLYCONSTANTKEYREDUCER");
-    ASSERT_TRUE(vesk::PressButton("VYNEXPORTBUTTON")) << LastError();
+    ASSERT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
     EXPECT_GT(vyntest::ReadBytes(lOut).size(), 0u);
     EXPECT_DOUBLE_EQ(Params().GetResamplingRate(true), 12.5);
     EXPECT_TRUE(Params().GetBoolParam(kApplyConstantKeyReducer));
@@ -192,10 +231,10 @@ TEST_F(Windows, ReadBackRefusals) {
         char const* error;
     };
     Case const lCases[] = {
-        {"rate 0", "floatField -e -v 0 VYNIMPORTFRAMERATEFIELD", 1, "resampling frame rate"},
-        {"rate 2000", "floatField -e -v 2000 VYNIMPORTFRAMERATEFIELD", 1, "resampling frame rate"},
+        {"rate 0", "floatField -e -v 0 VYNFRAMERATEFIELD", 1, "resampling frame rate"},
+        {"rate 2000", "floatField -e -v 2000 VYNFRAMERATEFIELD", 1, "resampling frame rate"},
         {"a position past the takes", "textScrollList -e -a \"extra\" -sii 5 VYNTAKELIST", 7, "take not found"},
-        {"a control gone", "deleteUI VYNIMPORTHARDEDGES", 1, "cannot be read"},
+        {"a control gone", "deleteUI VYNEXPORTHARDEDGES", 1, "cannot be read"},
     };
     Params().SetBoolParam(VynVeskUserParams::kImportShowUI, true);
     for (Case const& c : lCases) {
@@ -204,7 +243,7 @@ TEST_F(Windows, ReadBackRefusals) {
         ASSERT_EQ(Run("VYNImport -f " + Lit(mThreeTakes)), 0) << LastError();
         VynVeskImport* lDriver = CommandImportBase::smImporter;
         vesktest::Cmd(c.edit);
-        EXPECT_EQ(vesk::PressButton("VYNIMPORTBUTTON").statusCode(), c.status);
+        EXPECT_EQ(vesk::PressButton("VYNVESKBUTTON").statusCode(), c.status);
         EXPECT_NE(LastError().find(c.error), std::string::npos) << LastError();
         EXPECT_DOUBLE_EQ(Params().GetResamplingRate(true), 30.0);
         EXPECT_EQ(CommandImportBase::smImporter, lDriver);
@@ -214,7 +253,7 @@ TEST_F(Windows, ReadBackRefusals) {
     vesktest::Cmd("deleteUI VYNIMPORTWINDOW");
     ASSERT_EQ(Run("VYNImport -f " + Lit(mThreeTakes)), 0);
     vesktest::Cmd("textScrollList -e -da VYNTAKELIST");
-    EXPECT_TRUE(vesk::PressButton("VYNIMPORTBUTTON")) << LastError();
+    EXPECT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
     // A dialog call with no open file, or naming another file.
     EXPECT_EQ(Run("VYNImport -f " + Lit(mThreeTakes) + " -caller \"VYNImportDialog\""), 1);
     EXPECT_NE(LastError().find("no file is open"), std::string::npos);
@@ -228,15 +267,15 @@ TEST_F(Windows, BatchWindowStoresItsSettings) {
     EXPECT_EQ(vesktest::Cmd("checkBox -q -v VYNIMPORTUI"), "1");  // the window setting is off
     vesktest::Cmd("checkBox -e -v false VYNIMPORTUI");
     vesktest::Cmd("checkBox -e -v true VYNEXPORTUI");
-    vesktest::Cmd("checkBox -e -v true VYNBATCHAPPLYCONSTANTKEYREDUCER");
-    vesktest::Cmd("radioCollection -e -select VYNBATCHADDTONEWSCENE VYNBATCHMODECOLLECTION");
-    vesktest::Cmd("floatField -e -v 25 VYNBATCHFRAMERATEFIELD");
+    vesktest::Cmd("checkBox -e -v true VYNAPPLYCONSTANTKEYREDUCER");
+    vesktest::Cmd("radioCollection -e -select $rb2_AddToNewScene $collection1");
+    vesktest::Cmd("floatField -e -v 25 VYNFRAMERATEFIELD");
     // Calls that store nothing.
     for (char const* lCall : {"VYNSetUserParams", "VYNSetUserParams -caller", "VYNSetUserParams -caller \"VYNImportDialog\""}) {
         ASSERT_EQ(Run(lCall), 0) << lCall;
         EXPECT_FALSE(Params().GetBoolParam(VynVeskUserParams::kImportShowUI)) << lCall;
     }
-    ASSERT_TRUE(vesk::PressButton("VYNBATCHBUTTON")) << LastError();
+    ASSERT_TRUE(vesk::PressButton("VYNVESKBUTTON")) << LastError();
     EXPECT_TRUE(Params().GetBoolParam(VynVeskUserParams::kImportShowUI));
     EXPECT_FALSE(Params().GetBoolParam(VynVeskUserParams::kExportShowUI));
     EXPECT_TRUE(Params().GetBoolParam(kApplyConstantKeyReducer));
@@ -246,9 +285,9 @@ TEST_F(Windows, BatchWindowStoresItsSettings) {
     EXPECT_FALSE(vesk::WindowShown("VYNBATCHUIWINDOW"));
     // A refused rate stores nothing.
     ASSERT_EQ(Run("VYNBatchDialog"), 0);
-    vesktest::Cmd("floatField -e -v -1 VYNBATCHFRAMERATEFIELD");
+    vesktest::Cmd("floatField -e -v -1 VYNFRAMERATEFIELD");
     vesktest::Cmd("checkBox -e -v true VYNIMPORTUI");
-    EXPECT_FALSE(vesk::PressButton("VYNBATCHBUTTON"));
+    EXPECT_FALSE(vesk::PressButton("VYNVESKBUTTON"));
     EXPECT_TRUE(Params().GetBoolParam(VynVeskUserParams::kImportShowUI));
 }
 

@@ -123,6 +123,29 @@ TEST_F(SceneFixture, TakeNamesAreDistinctInFirstSeenOrder) {
     EXPECT_STREQ("Second", mScene->GetTakeInfo(KString("Shared"))->mImportName.ToChars());
 }
 
+// A take renamed on every object, its info and the current name with it;
+// refused, with nothing renamed, when the new name is taken or empty.
+TEST_F(SceneFixture, RenameTakeOnEveryObject) {
+    KVynNode* lA = Child(mScene->GetRootNode(), "A");
+    ASSERT_TRUE(mScene->CreateTake("Take 001"));
+    ASSERT_TRUE(mScene->SetCurrentTake("Take 001"));
+    KVynTakeInfo lInfo;
+    lInfo.mName = "Take 001";
+    ASSERT_TRUE(mScene->SetTakeInfo(lInfo));
+    lA->CreateTakeNode("Run");
+    EXPECT_FALSE(mScene->RenameTake("Take 001", "Run"));
+    EXPECT_FALSE(mScene->RenameTake("Take 001", ""));
+    EXPECT_EQ((std::vector<std::string>{"Default", "Take 001", "Run"}), TakeNames());
+    EXPECT_TRUE(mScene->RenameTake("Take 001", "Walk"));
+    EXPECT_EQ((std::vector<std::string>{"Default", "Walk", "Run"}), TakeNames());
+    EXPECT_STREQ("Walk", mScene->GetCurrentTakeName());
+    EXPECT_STREQ("Walk", lA->GetCurrentTakeNodeName());
+    EXPECT_TRUE(lA->SetCurrentTakeNode("Walk"));
+    EXPECT_TRUE(mScene->GetCameraSwitcher()->HasTakeNode("Walk"));
+    EXPECT_EQ(nullptr, mScene->GetTakeInfo(KString("Take 001")));
+    EXPECT_NE(nullptr, mScene->GetTakeInfo(KString("Walk")));
+}
+
 TEST_F(SceneFixture, ClearKeepsTheRootAndItsDefaultTake) {
     KVynNode* lRoot = mScene->GetRootNode();
     KVynNode* lA = Child(lRoot, "A");

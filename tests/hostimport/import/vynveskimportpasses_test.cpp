@@ -159,11 +159,21 @@ TEST_F(ImportPasses, AlternativeRootNames) {
     }
 }
 
-// Pivot sets: lights and cameras without target turn first, joints keep
+// Pivot sets: aiming lights and cameras without target turn first (a point
+// light aims nowhere and stays as it is), joints keep
 // their pre-rotation, transforms their pivots, spheric order becomes XYZ.
 TEST_F(ImportPasses, PivotSets) {
     KVynNode::EPivotSet const S = KVynNode::kSourcePivotSet, D = KVynNode::kDestinationPivotSet;
-    VynVeskNode* lLight = Node("lamp", nullptr, M().CreateKVynLight());
+    KVynLight* lSpot = M().CreateKVynLight();
+    lSpot->SetLightType(KVynLight::eSpot);
+    KVynLight* lSun = M().CreateKVynLight();
+    lSun->SetLightType(KVynLight::eDirectional);
+    KVynLight* lBulb = M().CreateKVynLight();
+    lBulb->SetLightType(KVynLight::ePoint);
+    VynVeskNode* lLight = Node("lamp", nullptr, lSpot);
+    VynVeskNode* lDirectional = Node("sun", nullptr, lSun);
+    VynVeskNode* lPoint = Node("bulb", nullptr, lBulb);
+    lPoint->SetPostRotation(S, KVynVector4(0, 0, 15, 0));
     VynVeskNode* lCamera = Node("cam", nullptr, M().CreateKVynCamera());
     VynVeskNode* lAimed = Node("aimed", nullptr, M().CreateKVynCamera());
     lAimed->SetTarget(Node("target"));
@@ -177,6 +187,8 @@ TEST_F(ImportPasses, PivotSets) {
     mImport.SetVeskPivotsRecursive(mRoot);
 
     ExpectVector(lLight->GetPostRotation(S), 90, 0, 0, "light");
+    ExpectVector(lDirectional->GetPostRotation(S), 90, 0, 0, "directional light");
+    ExpectVector(lPoint->GetPostRotation(S), 0, 0, 15, "point light");
     ExpectVector(lCamera->GetPostRotation(S), 0, 90, 0, "camera");
     ExpectVector(lAimed->GetPostRotation(S), 0, 0, 0, "aimed camera");
     ExpectVector(lLight->GetPostRotation(D), 90, 0, 0, "light destination");

@@ -556,6 +556,22 @@ TEST(KVyn, NamesAndOldProjectDirectories) {
     lVyn.ProjectClose();
     EXPECT_TRUE(FileExist(lDir.File("a.pwd.d/keep").c_str()));
 
+    // A scene kept under another extension is read under its own name when
+    // no file has the name with ".vyn" added; when one has, that one is read.
+    std::string const lOther = lDir.File("other.txt");
+    ASSERT_TRUE(vyntest::WriteText(lOther, "; VYN 6.0.0 project file\nInside: 7\n"));
+    ASSERT_TRUE(lVyn.ProjectOpen(lOther.c_str())) << lVyn.GetLastErrorString();
+    EXPECT_EQ(7, lVyn.FieldReadI("Inside", 0));
+    lVyn.ProjectClose();
+    ASSERT_TRUE(vyntest::WriteText(lOther + ".vyn", "; VYN 6.0.0 project file\nInside: 8\n"));
+    ASSERT_TRUE(lVyn.ProjectOpen(lOther.c_str()));
+    EXPECT_EQ(8, lVyn.FieldReadI("Inside", 0));
+    lVyn.ProjectClose();
+    // A directory under the name given is no file to read.
+    mkdir(lDir.File("folder").c_str(), 0700);
+    EXPECT_FALSE(lVyn.ProjectOpen(lDir.File("folder").c_str()));
+    EXPECT_EQ("Unable to open file " + lDir.File("folder.vyn"), lVyn.GetLastErrorString());
+
     EXPECT_FALSE(lVyn.ProjectOpen(lDir.File("missing").c_str()));
     EXPECT_EQ(KVyn::eFileNotOpened, lVyn.GetLastErrorID());
     EXPECT_EQ("Unable to open file " + lDir.File("missing.vyn"), lVyn.GetLastErrorString());
