@@ -173,6 +173,13 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
         if (lSettings) {
             long long const lFrames = mAnimationStop.GetFrame(true, KTime::kFrames30);
             lSettings->anim = static_cast<ulong3ds>(lFrames < 0 ? 0 : lFrames > 0xFFFFFFFFll ? 0xFFFFFFFFll : lFrames);
+            // The segment is the span that a reader takes as the take.
+            long long const lFirst = mAnimationStart.GetFrame(true, KTime::kFrames30);
+            if (lFirst > 0 && lFirst < lFrames && lFrames <= 0x7FFFFFFFll) {
+                lSettings->seguse = 1;
+                lSettings->segbegin = static_cast<long3ds>(lFirst);
+                lSettings->segend = static_cast<long3ds>(lFrames);
+            }
             PutKfSets3ds(mDatabase, lSettings);
             ReleaseKfSets3ds(&lSettings);
         }

@@ -107,7 +107,7 @@ TEST(KVynReader3DS, SceneEdgeCases) {
              ExpectPoint(DefaultT(i.Node("Box")), 0, 0, 0, "static position");
              ExpectPoint(DefaultS(i.Node("Box")), 1, 1, 1, "static scale");
          }},
-        {"no animation keys: the take spans frames 0 to 150, static light keys at 0 or not",
+        {"no animation keys: the take is the file's segment, the toolkit's 0 to 100 frames",
          [](File& f) {
              Triangle(f, "Box");
              f.Omni("Omni");
@@ -117,9 +117,33 @@ TEST(KVynReader3DS, SceneEdgeCases) {
          nullptr,
          [](Import& i) {
              EXPECT_NE(std::string::npos,
-                       i.R().mDump.find("takeinfo \"default take\" description \"\" local 0s 5s reference 0s 5s"))
+                       i.R().mDump.find("takeinfo \"default take\" description \"\" local 0s 3.33333s reference 0s "
+                                        "3.33333s"))
                  << i.R().mDump;
              EXPECT_NE(std::string::npos, i.R().mDump.find("current take \"default take\""));
+         }},
+        {"keys from frame 90 to 180 in a segment of 300 frames: the take is the segment",
+         [](File& f) {
+             Triangle(f, "Box");
+             f.ObjectNode("Box", "", "", 2, 1, 1, [](kfmesh3ds& n) {
+                 n.pkeys[0].time = 90;
+                 n.pkeys[1].time = 180;
+                 n.pos[1] = {1, 2, 3};
+             });
+             kfsets3ds* lSets = nullptr;
+             InitKfSets3ds(&lSets);
+             lSets->anim = 300;
+             lSets->seguse = 1;
+             lSets->segbegin = 0;
+             lSets->segend = 300;
+             PutKfSets3ds(f.Db(), lSets);
+             ReleaseKfSets3ds(&lSets);
+         },
+         nullptr,
+         [](Import& i) {
+             EXPECT_NE(std::string::npos,
+                       i.R().mDump.find("takeinfo \"default take\" description \"\" local 0s 10s reference 0s 10s"))
+                 << i.R().mDump;
          }},
         {"rescale and a master scale of 0.5: scale 1.27",
          [](File& f) {
