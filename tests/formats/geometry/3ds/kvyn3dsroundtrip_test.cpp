@@ -85,8 +85,8 @@ TEST_F(RoundTrip3dsTest, MeshesHierarchyAndTransforms) {
     // The dummy comes back named after its instance, the name shortened.
     KVynNode* lReadGroup = lReadBody->GetParent();
     ASSERT_NE(nullptr, lReadGroup);
-    EXPECT_STREQ("$$$DUMMY.GroupWi", lReadGroup->GetNameWithoutNameSpacePrefix().ToChars());
-    EXPECT_STREQ("Model::GroupWi", lGroup->GetName());
+    EXPECT_STREQ("$$$DUMMY.GroupWithA", lReadGroup->GetNameWithoutNameSpacePrefix().ToChars());
+    EXPECT_STREQ("Model::GroupWithA", lGroup->GetName());
 
     KVynVector4 t, r, s;
     ExpectNear3ds(KVynVector4(1, 2, 3, 1), lReadBody->GetDefaultT(t));

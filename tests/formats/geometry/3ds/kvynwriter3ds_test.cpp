@@ -334,13 +334,13 @@ TEST_F(Writer3dsMaterialTest, GroupsNamesAndMaps) {
     mesh3ds* lOne = lFile.Mesh("First");
     ASSERT_NE(nullptr, lOne);
     ASSERT_EQ(2, lOne->nmats);
-    EXPECT_STREQ("VeryLongMate", lOne->matarray[0].name);
+    EXPECT_STREQ("VeryLongMateria", lOne->matarray[0].name);
     ASSERT_EQ(1, lOne->matarray[0].nfaces);
     EXPECT_EQ(1, lOne->matarray[0].faceindex[0]);
     EXPECT_STREQ("Blue", lOne->matarray[1].name);
     ASSERT_EQ(1, lOne->matarray[1].nfaces);
     EXPECT_EQ(0, lOne->matarray[1].faceindex[0]);
-    EXPECT_STREQ("Material::VeryLongMate", lRed->GetName());
+    EXPECT_STREQ("Material::VeryLongMateria", lRed->GetName());
 
     material3ds* lMaterial = lFile.Material("Blue");
     ASSERT_NE(nullptr, lMaterial);
@@ -414,13 +414,13 @@ TEST_F(Writer3dsMaterialTest, TwoTextureLayersAndLongNames) {
     ASSERT_NE(nullptr, lRecord);
     ASSERT_EQ(2, lRecord->nmats);
     EXPECT_STREQ("1.Mat0T1T2", lRecord->matarray[0].name);
-    EXPECT_STREQ("1.Mat0T1000T", lRecord->matarray[1].name);
+    EXPECT_STREQ("1.Mat0T1000T100", lRecord->matarray[1].name);
     material3ds* lTwo = lFile.Material("1.Mat0T1T2");
     ASSERT_NE(nullptr, lTwo);
     // 14 characters: the last path element.
     EXPECT_STREQ("x.tga", lTwo->texture2.name);
     EXPECT_FLOAT_EQ(0.4f, lTwo->texture2.percent);
-    EXPECT_NE(nullptr, lFile.Material("1.Mat0T1000T"));
+    EXPECT_NE(nullptr, lFile.Material("1.Mat0T1000T100"));
     EXPECT_NE(std::string::npos, lMessage.find("Unable to locate texture file \"/nowhere/x.tga\".\n"));
 }
 
@@ -675,9 +675,11 @@ TEST_F(Writer3dsTest, ShortNamesForTheSceneOnly) {
     Loaded lFile;
     ASSERT_TRUE(WriteAndLoad(lFile));
     EXPECT_EQ(3u, lFile.mMeshes.size());
-    EXPECT_NE(nullptr, lFile.Mesh("Sphere0"));
+    // Names that fit are written as they are; the clash gives up no more
+    // than its counter needs.
     EXPECT_NE(nullptr, lFile.Mesh("Sphere01"));
     EXPECT_NE(nullptr, lFile.Mesh("Sphere02"));
+    EXPECT_NE(nullptr, lFile.Mesh("Sphere011"));
     EXPECT_STREQ("Model::NotInTheScene", lOutside->GetName());
     EXPECT_STREQ("Material::UnusedLongName", lUnused->GetName());
 }
