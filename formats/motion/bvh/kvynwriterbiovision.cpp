@@ -5,6 +5,7 @@
 
 #include "attributes/kvynskeleton.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
@@ -154,10 +155,18 @@ bool KVynWriterBiovision::Write(KVynScene& pScene, KStreamOptions* pStreamOption
     bool const lRotationOnly = lOptions->GetOption(KStreamOptionsMotion::eTranslation) != KStreamOptionsMotion::eOn;
     KVynVector4 lScale(1.0, 1.0, 1.0, 1.0);
 
+    KMotionExportSpan lSpan;
+    KString lMissing;
+    if (!MotionTake_ExportSpan(pScene, *lOptions, lSpan, lMissing)) {
+        mError.SetLastError(eUnidentifiedError, lMissing);
+        mOptions = nullptr;
+        mRoot = nullptr;
+        return false;
+    }
     WriteNode(lRoot, 0, lRotationOnly, true, lScale);
-    int const lCount = lOptions->GetFrameCount();
-    KTime lTime = lOptions->GetStart();
-    KTime const lPeriod = lOptions->GetFramePeriod();
+    int const lCount = lSpan.mFrameCount;
+    KTime lTime = lSpan.mStart;
+    KTime const lPeriod = lSpan.mPeriod;
     mFile->PrintMotionHeader(lCount, lPeriod.GetSecondDouble());
     for (int i = 0; i < lCount; ++i, lTime += lPeriod) {
         if (i % 64 == 0)

@@ -32,6 +32,19 @@ void MotionNodes_FillSelected(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot
     }
 }
 
+void MotionNodes_FillMarkers(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot) {
+    if (!pRoot) return;
+    std::vector<KVynNode*> lStack{pRoot};
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (lNode->GetMarker() && !lNode->GetOpticalReference()) pNodes.Add(lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+        }
+    }
+}
+
 void MotionNodes_SampleAt(KVynNode* pRoot, KTime pTime) {
     pRoot->SetLocalStateFromCurrentTake(pTime, true);
     pRoot->SetGlobalState(KVynXMatrix());

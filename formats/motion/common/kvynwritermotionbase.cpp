@@ -4,6 +4,7 @@
 
 #include "curves/kfcurve.h"
 #include "formats/motion/common/kvynmotionnodes.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -115,17 +116,29 @@ bool KVynWriterMotionBase::Write(KVynScene& pScene, KStreamOptions* pStreamOptio
     lRoot->SetLocalStateFromDefaultTake(true);
     PrepareRoot(lRoot);
 
+    KMotionExportSpan lSpan;
+    KString lMissing;
+    if (!MotionTake_ExportSpan(pScene, lOptions, lSpan, lMissing)) {
+        mError.SetLastError(eUnidentifiedError, lMissing);
+        return false;
+    }
     KArrayTemplate<KVynNode*> lNodes;
     KArrayTemplate<KString*> lNames;
     KArrayTemplate<KVynVector4> lPoints;
     FillNodeArray(lNodes, lRoot);
+    // Without a selection, the scene's markers are written.
+    if (lNodes.GetCount() == 0) MotionNodes_FillMarkers(lNodes, lRoot);
+    if (lNodes.GetCount() == 0) {
+        mError.SetLastError(eUnidentifiedError, "No markers to export: no node is selected and none is a marker.");
+        return false;
+    }
     FillNameArray(lNames, lNodes);
     FillTranslationArray(lPoints, lNodes);
 
-    int const lFrameCount = lOptions.GetFrameCount();
-    KTime lTime = lOptions.GetStart();
-    double const lRate = lOptions.GetFrameRate();
-    KTime const lPeriod = lOptions.GetFramePeriod();
+    int const lFrameCount = lSpan.mFrameCount;
+    KTime lTime = lSpan.mStart;
+    double const lRate = lSpan.mRate;
+    KTime const lPeriod = lSpan.mPeriod;
     bool const lGapsAsValid =
         lOptions.GetOption(KStreamOptionsMotion::eExportGapsAsValidData) == KStreamOptionsMotion::eOn;
     double const lScale =
