@@ -201,13 +201,14 @@ bool KVynFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& pNames, bool p
         snprintf(lNumber, sizeof(lNumber), "%04d", i);
         *pNames[i] = lNumber;
     }
+    // A subject prefix goes unless the file uses prefixes and they are kept;
+    // the colons left are part of the name.
     for (int i = 0; i < lNameCount; ++i) {
         KString& lName = *pNames[i];
         if (!mUsesPrefixes) {
             int lColon = lName.Find(':', 0);
             if (lColon >= 0) lName = lName.Mid(static_cast<unsigned>(lColon + 1));
         }
-        ReplaceChar(lName.GetBuffer(), ':', '_');
     }
     Goto(mDataStart - 1, SEEK_SET);
     return true;
@@ -337,6 +338,18 @@ bool KVynFileVicon::PrintLabelsAndDescriptions(KArrayTemplate<KString*>& pNames)
         if (lDescriptions.GetVectorPtr()) memset(lDescriptions.GetVectorPtr(), ' ', static_cast<size_t>(lRows) * 32);
         char lName[] = "DESCRIPTIONS";
         lOk = KViconParameter(lName, 1, 0, nullptr, &lDescriptions).Write(*this) && lOk;
+    }
+    // Labels with a subject prefix: the file says so, and a reader keeps it.
+    bool lPrefixed = false;
+    for (int i = 0; i < lRows && i < pNames.GetCount() && !lPrefixed; ++i)
+        lPrefixed = pNames[i] && pNames[i]->Find(':', 0) >= 0;
+    if (lPrefixed) {
+        char lGroup[] = "SUBJECTS";
+        lOk = KViconParameter(lGroup, -2, 0, nullptr, nullptr).Write(*this) && lOk;
+        KViconArray lUses(KViconArray::kTypeInt16, 1, 1);
+        lUses = static_cast<short>(1);
+        char lName[] = "USES_PREFIXES";
+        lOk = KViconParameter(lName, 2, 0, nullptr, &lUses).Write(*this) && lOk;
     }
     return lOk && !mWriteFailed;
 }

@@ -55,8 +55,10 @@ void KVynWriterMotionBase::FillNodeArray(KArrayTemplate<KVynNode*>& pNodes, KVyn
 }
 
 void KVynWriterMotionBase::FillNameArray(KArrayTemplate<KString*>& pNames, KArrayTemplate<KVynNode*>& pNodes) {
-    for (int i = 0; i < pNodes.GetCount(); ++i) pNames.Add(new KString(MotionNodes_ShortName(pNodes[i])));
+    for (int i = 0; i < pNodes.GetCount(); ++i) pNames.Add(new KString(ExportName(pNodes[i])));
 }
+
+KString KVynWriterMotionBase::ExportName(KVynNode* pNode) { return MotionNodes_ShortName(pNode); }
 
 void KVynWriterMotionBase::FillTranslationArray(KArrayTemplate<KVynVector4>& pPoints,
                                                 KArrayTemplate<KVynNode*>& pNodes) {

@@ -225,13 +225,13 @@ TEST_F(ViconReader, LabelsTable) {
         {"prefix kept", [](C3dBuilder& b) {
              b.Chars("LABELS", 1, {"Bob:LFHD"});
              b.Shorts("USES_PREFIXES", 1, {1});
-         }, 1, true, {"Bob_LFHD"}},
+         }, 1, true, {"Bob:LFHD"}},
         {"prefix without the parameter", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"Bob:LFHD"}); }, 1, true, {"LFHD"}},
         {"prefix with option 7 off", [](C3dBuilder& b) {
              b.Chars("LABELS", 1, {"Bob:LFHD"});
              b.Shorts("USES_PREFIXES", 1, {1});
          }, 1, false, {"LFHD"}},
-        {"colons after the prefix", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"a:b:c"}); }, 1, true, {"b_c"}},
+        {"colons after the prefix", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"a:b:c"}); }, 1, true, {"b:c"}},
         {"another group's LABELS", [](C3dBuilder& b) {
              b.Group("ANALOG", 2);
              b.Chars("LABELS", 2, {"CH1"});

@@ -135,11 +135,16 @@ TEST_F(ViconWriter, WritesADecFloatFile) {
     ASSERT_NE(0u, lRecord);
     EXPECT_EQ((std::vector<uint8_t>{4, 1, 'U', 'S', 'E', 'D', 7, 0, 2, 0, 2, 0, 0}),
               std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord), lBytes.begin() + static_cast<long>(lRecord) + 13));
-    // LABELS rows as long as the longest name and a blank.
+    // LABELS rows as long as the longest name and a blank; the subject
+    // prefix stays, and SUBJECTS:USES_PREFIXES says so.
     lRecord = FindRecord(lBytes, "LABELS");
     ASSERT_NE(0u, lRecord);
-    EXPECT_EQ((std::vector<uint8_t>{0xFF, 2, 2, 2, 'A', ' ', 'B', ' '}),
-              std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord) + 10, lBytes.begin() + static_cast<long>(lRecord) + 18));
+    EXPECT_EQ((std::vector<uint8_t>{0xFF, 2, 8, 2, 'A', 'c', 't', 'o', 'r', ':', 'A', ' ', 'B', ' '}),
+              std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord) + 10, lBytes.begin() + static_cast<long>(lRecord) + 24));
+    lRecord = FindRecord(lBytes, "USES_PREFIXES");
+    ASSERT_NE(0u, lRecord);
+    EXPECT_EQ((std::vector<uint8_t>{13, 2}), std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord),
+                                                                  lBytes.begin() + static_cast<long>(lRecord) + 2));
     for (char const* lName : {"POINT", "FRAMES", "SCALE", "RATE", "X_SCREEN", "Y_SCREEN", "UNITS", "DESCRIPTIONS"})
         EXPECT_NE(0u, FindRecord(lBytes, lName)) << lName;
 
@@ -320,7 +325,10 @@ TEST_F(ViconWriter, RoundTripKeepsTheReadScene) {
     lBuilder.mLastFrame = 6;
     lBuilder.mRate = 60.0f;
     lBuilder.Group("POINT", 1);
-    lBuilder.Chars("LABELS", 1, {"LFHD", "RFHD"});
+    // Subject prefixes stay in the names and come back as they were.
+    lBuilder.Chars("LABELS", 1, {"Bob:LFHD", "Bob:RFHD"});
+    lBuilder.Group("SUBJECTS", 2);
+    lBuilder.Shorts("USES_PREFIXES", 2, {1});
     for (int f = 0; f < 3; ++f) {
         lBuilder.Point(10.0f * f, 20, 30.5f, 0);
         lBuilder.Point(-4, 100.25f * f, 7, f == 1 ? -1.0f : 0.0f);
@@ -361,4 +369,6 @@ TEST_F(ViconWriter, RoundTripKeepsTheReadScene) {
     ASSERT_TRUE(lAgain.Read(*lBack, lAgainOptions.get()));
     for (int i = 0; i < lRoot->GetChildCount(); ++i) lRoot->GetChild(i)->SetSelected(false);
     EXPECT_EQ(vyntest::DumpScene(*mScene), vyntest::DumpScene(*lBack));
+    EXPECT_EQ("Bob:LFHD",
+              std::string(vyntest::ChildNamed(*lBack, "C3D:optical")->GetChild(0)->GetNameWithoutNameSpacePrefix().ToChars()));
 }
