@@ -40,7 +40,7 @@ int CharacterCount(KViconArray const& pValue) {
 }  // namespace
 
 KVynFileVicon::KVynFileVicon()
-    : mDroppedValues(0), mMendedPoints(0), mCutNames(0), mDroppedLabels(0), mPrintFailed(false) {}
+    : mDroppedValues(0), mMendedPoints(0), mCutNames(0), mLargestCoordinate(0.0), mDroppedLabels(0), mPrintFailed(false) {}
 
 KVynFileVicon::~KVynFileVicon() { CloseStream(); }
 
@@ -278,6 +278,13 @@ bool KVynFileVicon::PrintHeader(int pMarkerCount, KTime pStart, int pFrameCount,
     mDataStart = 0;
     mAnalogSamples = 1;
     mScale = pScale < 0 ? -1.0f : FloatFromBits(0x3E1460BEu);  // 0.1449003
+    if (pScale >= 0) {
+        // Steps of mScale millimetres in 16 bits: past about 4.7 m the
+        // scale grows with the data, a little room kept for rounding.
+        double const lNeeded = mLargestCoordinate / (kWriteUnit * 32000.0);
+        if (std::isfinite(lNeeded) && lNeeded > mScale) mScale = static_cast<float>(lNeeded);
+    }
+    mLargestCoordinate = 0.0;
     mFrameRate = static_cast<float>(pFrameRate);
     mFirstFrame = static_cast<int32_t>(lFirstFrame);
     mLastFrame = static_cast<int32_t>(lFirstFrame + lFrameCount - 1);

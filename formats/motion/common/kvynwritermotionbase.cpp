@@ -1,5 +1,6 @@
 #include "formats/motion/common/kvynwritermotionbase.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "curves/kfcurve.h"
@@ -146,6 +147,24 @@ bool KVynWriterMotionBase::Write(KVynScene& pScene, KStreamOptions* pStreamOptio
     double const lScale =
         lOptions.GetOption(KStreamOptionsMotion::eExportC3DRealFormat) == KStreamOptionsMotion::eOn ? -1.0 : 1.0;
 
+    // A fixed-point layout is told the largest coordinate first, so that
+    // its scale fits the data (one more pass over the frames).
+    if (lScale > 0) {
+        double lLargest = 0.0;
+        KTime lAt = lTime;
+        for (int i = 1; i <= lFrameCount; ++i, lAt += lPeriod) {
+            MotionNodes_SampleAt(lRoot, lAt);
+            UpdateTranslationArray(lPoints, lNodes, lAt, lGapsAsValid);
+            for (int p = 0; p < lPoints.GetCount(); ++p) {
+                if (lPoints[p][3] > 0.5) continue;
+                for (int c = 0; c < 3; ++c) {
+                    double const lValue = std::fabs(lPoints[p][c]);
+                    if (std::isfinite(lValue) && lValue > lLargest) lLargest = lValue;
+                }
+            }
+        }
+        mFileObject->SetLargestCoordinate(lLargest);
+    }
     // Every print is attempted as the frames come, but a failed one makes
     // the write fail instead of reporting a truncated file as written.
     bool lOk = mFileObject->PrintHeader(lNodes.GetCount(), lTime, lFrameCount, lRate, lScale);

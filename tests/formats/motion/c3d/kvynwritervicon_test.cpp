@@ -230,8 +230,9 @@ TEST_F(ViconWriter, RefusesWhatSixteenBitsCannotHold) {
         {"first frame past 16 bits", 3000.0, 1, true, false},  // frame 90000
         {"last frame past 16 bits", 65535 / 30.0, 2, true, false},
         {"negative start", -1.0, 1, true, false},
-        // 600 cm is 6000 mm, 414,000 steps of 0.01449 mm: past 32767.
-        {"integer point past 16 bits", 0.0, 2, false, false},
+        // 600 cm is 6000 mm, past 32767 steps of 0.1449 mm: the integer
+        // form takes a larger scale instead of failing.
+        {"integer point past 4.75 m", 0.0, 2, false, true},
         {"the same point as a float", 0.0, 2, true, true},
     };
     for (Row const& lRow : lRows) {
@@ -246,6 +247,23 @@ TEST_F(ViconWriter, RefusesWhatSixteenBitsCannotHold) {
         if (!lRow.mOk) {
             EXPECT_EQ(KVynWriter::eUnidentifiedError, mLastError);
             EXPECT_NE(std::string::npos, mLastErrorText.find("C3D")) << mLastErrorText;
+        }
+        if (lRow.mOk && !lRow.mReal) {
+            // The point comes back within one step of the scale the data
+            // needs: 6000 mm over about 32000 steps, 0.01875 cm.
+            double const lStep = 0.01875;
+            KVynScene* lBack = mManager.CreateKVynScene();
+            KVynReaderVicon lReader(mManager);
+            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
+            OptionsPtrWritervicon lOptions = OwnWritervicon(lReader.GetReadOptions(true));
+            ASSERT_TRUE(lReader.Read(*lBack, lOptions.get()));
+            vyntest::ReadTracks lRead = vyntest::TracksOf(vyntest::ChildNamed(*lBack, "C3D:optical"));
+            ASSERT_EQ(2u, lRead.mTracks.size());
+            ASSERT_EQ(2u, lRead.mTracks[0].size());
+            EXPECT_NEAR(600.0, lRead.mTracks[0][1][0], lStep);
+            EXPECT_NEAR(2.0, lRead.mTracks[0][1][1], lStep);
+            EXPECT_NEAR(3.0, lRead.mTracks[0][1][2], lStep);
+            mManager.DestroyKVynScene(lBack, true);
         }
     }
 }
