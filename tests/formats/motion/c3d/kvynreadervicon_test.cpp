@@ -248,6 +248,10 @@ TEST_F(ViconReader, LabelsTable) {
         {"a row with a terminator", [](C3dBuilder& b) {
              b.Record("LABELS", 1, {0xFF, 2, 4, 1, 'A', 0, 'C', 'D'}, "");
          }, 1, true, {"A"}},
+        {"a LABELS record five bytes short keeps its whole rows", [](C3dBuilder& b) {
+             b.Record("LABELS", 1, {0xFF, 2, 8, 3, 'L', 'F', 'H', 'D', ' ', ' ', ' ', ' ', 'R', 'F', 'H', 'D', ' ', ' ', ' ', ' ',
+                                    'C', 'L', 'A'}, "");
+         }, 3, true, {"LFHD", "RFHD", "0002"}},
         {"labels of numbers are not names", [](C3dBuilder& b) { b.Shorts("LABELS", 1, {65, 66}); }, 1, true, {"0000"}},
     };
     for (Row const& lRow : lRows) {
