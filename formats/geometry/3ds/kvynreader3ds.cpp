@@ -442,6 +442,14 @@ bool KVynReader3DS::Create3DSNodeToKModelLookup() {
         }
         lNode->SetNodeAttribute(lMesh);
         if (lMesh->GetTextureCount(0) >= 1) lNode->SetShadingMode(KVynNode::eTextureShading);
+        // Back faces show when a material of the mesh is two-sided; a mesh
+        // of one-sided materials culls them.
+        if (lMesh->GetMaterialCount(0) > 0) {
+            bool lTwoSided = false;
+            for (int k = 0; k < lMesh->GetMaterialCount(0) && !lTwoSided; ++k)
+                lTwoSided = d.mTwoSided.count(lMesh->GetMaterial(k, 0)) != 0;
+            lNode->mCullingType = lTwoSided ? 0 : 1;
+        }
     }
 
     for (size_t i = 0; i < d.mOmniMotions.size(); ++i) {

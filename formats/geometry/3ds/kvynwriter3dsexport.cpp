@@ -197,6 +197,7 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mDefaultMaterial = nullptr;
     mMaterialNames.Clear();
     mTexturedNames.clear();
+    mWrittenMaterials.clear();
     return lWritten;
 }
 
@@ -289,6 +290,7 @@ void KVynWriter3DSExport::RenameScene() {
     }
     mMaterialNames.Clear();
     mTexturedNames.clear();
+    mWrittenMaterials.clear();
     for (int i = 0; i < lManager.GetKVynMaterialCount(); ++i) {
         KVynMaterial* lMaterial = lManager.GetKVynMaterial(i);
         if (!lMaterial || !lMaterials.count(lMaterial)) continue;
@@ -379,6 +381,7 @@ void KVynWriter3DSExport::ExportOne(KVynNode* pNode) {
                 if (lConverter) GetSdkManager().DestroyKVynGeometryConverter(lConverter);
             }
             KVynMesh* lMesh = pNode->GetMesh();
+            mTwoSided = pNode->mCullingType == 0;
             mesh3ds* lRecord = lMesh ? ConvMeshPWto3DS(lMesh, t, r, s, lName.ToChars()) : nullptr;
             if (lRecord) {
                 PutMesh3ds(mDatabase, lRecord);
