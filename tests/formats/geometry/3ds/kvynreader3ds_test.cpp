@@ -991,4 +991,69 @@ TEST(KVynReader3DS, DeepChain) {
     EXPECT_EQ(kDepth, lDepth);
 }
 
+// Keys on the transform curves of every node of the scene.
+int64_t SceneKeys3ds(KVynScene& pScene) {
+    int64_t lKeys = 0;
+    for (auto const& lEntry : vyntest::scenedump_detail::WalkNodes(pScene.GetRootNode(), nullptr)) {
+        KVynTakeNode* lTake = lEntry.first->GetCurrentTakeNode();
+        if (!lTake) continue;
+        for (KFCurve* lCurve : {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ(),
+                                lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
+                                lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()})
+            if (lCurve) lKeys += lCurve->KeyGetCount();
+    }
+    return lKeys;
+}
+
+// Files that hold much for few bytes: a chain of key-frame nodes with a key
+// in each track, and many one-triangle objects. The read makes the nodes,
+// meshes and keys the file holds and nothing per node beyond them.
+TEST(KVynReader3DS, ChainsAndSmallObjectsMakeWhatTheFileHolds) {
+    vyntest::TempDir lDir;
+    int const kCount = 1500;
+    std::string const lChain = lDir.File("chain.3ds");
+    std::string const lObjects = lDir.File("objects.3ds");
+    {
+        File f;
+        for (int k = 0; k < kCount; ++k) {
+            std::string const lName = "N" + std::to_string(k);
+            std::string const lParent = k ? "N" + std::to_string(k - 1) : "";
+            f.ObjectNode(lName.c_str(), "", lParent.c_str(), 1, 1, 1);
+        }
+        ASSERT_TRUE(f.Save(lChain));
+    }
+    {
+        File f;
+        for (int k = 0; k < kCount; ++k) {
+            float const x = static_cast<float>(k);
+            f.Mesh(("M" + std::to_string(k)).c_str(), {x, 0, 0, x + 1, 0, 0, x, 1, 0}, {0, 1, 2});
+        }
+        ASSERT_TRUE(f.Save(lObjects));
+    }
+    {
+        Import i(lChain);
+        ASSERT_TRUE(i.R().mOk);
+        auto const lNodes = vyntest::scenedump_detail::WalkNodes(i.Scene().GetRootNode(), nullptr);
+        EXPECT_EQ(static_cast<size_t>(kCount + 1), lNodes.size());
+        EXPECT_EQ(kCount, lNodes.back().second);  // one chain, as deep as the file
+        // One key a track is a static value: no keys at all.
+        EXPECT_EQ(0, SceneKeys3ds(i.Scene()));
+    }
+    {
+        Import i(lObjects);
+        ASSERT_TRUE(i.R().mOk);
+        EXPECT_EQ(kCount, i.Scene().GetRootNode()->GetChildCount());
+        int64_t lPoints = 0, lPolygons = 0;
+        for (int k = 0; k < i.Scene().GetRootNode()->GetChildCount(); ++k) {
+            KVynMesh* lMesh = i.Scene().GetRootNode()->GetChild(k)->GetMesh();
+            ASSERT_NE(nullptr, lMesh);
+            lPoints += lMesh->GetControlPointsCount();
+            lPolygons += lMesh->GetPolygonCount();
+        }
+        EXPECT_EQ(3 * kCount, lPoints);
+        EXPECT_EQ(kCount, lPolygons);
+        EXPECT_EQ(0, SceneKeys3ds(i.Scene()));
+    }
+}
+
 }  // namespace
