@@ -70,6 +70,11 @@ public:
     // Whether a frame count was given since the last reset: an export left
     // without one takes the scene's take span.
     bool IsFrameCountSet() const { return mFrameCountSet; }
+    // Puts back a count and whether it was given, as read before.
+    void RestoreFrameCount(int pCount, bool pSet) {
+        mFrameCount = pCount < 0 ? 0 : pCount;
+        mFrameCountSet = pSet;
+    }
 
     // A mode other than 0 brings its own rate (pFrameRate is not used). Mode
     // 0 with a positive finite rate keeps that rate and takes the standard

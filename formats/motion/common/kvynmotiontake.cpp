@@ -98,4 +98,29 @@ bool MotionTake_ExportSpan(KVynScene& pScene, KStreamOptionsMotion const& pOptio
     return true;
 }
 
+KMotionExportSpanScope::KMotionExportSpanScope(KVynScene& pScene, KStreamOptionsMotion& pOptions)
+    : mOptions(pOptions),
+      mValid(true),
+      mApplied(false),
+      mStart(pOptions.GetStart()),
+      mFrameCount(pOptions.GetFrameCount()),
+      mTimeMode(pOptions.GetTimeMode()),
+      mFrameRate(pOptions.GetFrameRate()) {
+    if (pOptions.IsFrameCountSet()) return;
+    KMotionExportSpan lSpan;
+    mValid = MotionTake_ExportSpan(pScene, pOptions, lSpan, mMissing);
+    if (!mValid) return;
+    mApplied = true;
+    pOptions.SetStart(lSpan.mStart);
+    pOptions.SetFrameCount(lSpan.mFrameCount);
+    pOptions.SetTimeMode(KTime::ConvertFrameRateToTimeMode(lSpan.mRate, 0.001), lSpan.mRate);
+}
+
+KMotionExportSpanScope::~KMotionExportSpanScope() {
+    if (!mApplied) return;
+    mOptions.SetStart(mStart);
+    mOptions.RestoreFrameCount(mFrameCount, false);
+    mOptions.SetTimeMode(mTimeMode, mFrameRate);
+}
+
 }  // namespace vynsdk_400

@@ -41,4 +41,28 @@ struct KMotionExportSpan {
 bool MotionTake_ExportSpan(KVynScene& pScene, KStreamOptionsMotion const& pOptions, KMotionExportSpan& pSpan,
                            KString& pMissing);
 
+// For one write: options without a frame count take the export span (their
+// start, count and rate), given back as they were when the scope ends.
+class KMotionExportSpanScope {
+public:
+    KMotionExportSpanScope(KVynScene& pScene, KStreamOptionsMotion& pOptions);
+    ~KMotionExportSpanScope();
+    // False when the scene gave no span; GetMissing says why.
+    bool IsValid() const { return mValid; }
+    KString const& GetMissing() const { return mMissing; }
+
+private:
+    KMotionExportSpanScope(KMotionExportSpanScope const&) = delete;
+    KMotionExportSpanScope& operator=(KMotionExportSpanScope const&) = delete;
+
+    KStreamOptionsMotion& mOptions;
+    bool mValid;
+    bool mApplied;
+    KString mMissing;
+    KTime mStart;
+    int mFrameCount;
+    KTime::ETimeMode mTimeMode;
+    double mFrameRate;
+};
+
 }  // namespace vynsdk_400
