@@ -100,9 +100,8 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
         lName += "Tex";
         lName += pTexture1;
     }
-    bool lTaken = false;
-    for (auto const& lEntry : mWrittenMaterials)
-        if (lEntry.second == lName.ToChars()) lTaken = true;
+    // mTexturedNames holds the name of every record written so far.
+    bool const lTaken = mTexturedNames.count(lName.ToChars()) != 0;
     if (lTaken || !lMaterial) lName = TexturedMaterialName(lName);
     else mTexturedNames.insert(lName.ToChars());
     mWrittenMaterials.emplace(lKey, lName.ToChars());

@@ -97,7 +97,7 @@ std::vector<int> KVynWriterAscension::TrackerNumbers(KArrayTemplate<KVynNode*>& 
         char const* lText = lName.ToChars();
         if (std::strncmp(lText, "Marker", 6) != 0 || !lText[6]) break;
         char* lEnd = nullptr;
-        long const lNumber = std::strtol(lText + 6, &lEnd, 10);
+        long long const lNumber = std::strtoll(lText + 6, &lEnd, 10);
         if (*lEnd || lText[6] == '-' || lText[6] == '+' || lNumber > INT32_MAX || !lSeen.insert(static_cast<int>(lNumber)).second)
             break;
         lNumbers.push_back(static_cast<int>(lNumber));
