@@ -2,9 +2,12 @@
 // chain of key-frame nodes each under the one before, and many one-triangle
 // objects each with its node. Each case prints the peak resident size of one
 // import per byte of file (the scene's own nodes included) at two sizes, so
-// a growth out of proportion to the file shows beside the smaller size.
+// a growth out of proportion to the file shows beside the smaller size,
+// and the heap the finished scene holds once the reader is gone: what the
+// created nodes and meshes need, the rest of the peak being the read's own.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -78,14 +81,24 @@ std::string const& HostileFile(EHostileKind pKind, int pCount) {
     return lPath;
 }
 
-bool ImportHostile(std::string const& pPath) {
+// Heap bytes in use.
+double HeapInUse3dsHostile() { return static_cast<double>(mallinfo2().uordblks); }
+
+// With pSceneBytes, the heap the scene holds after the read, the reader
+// and its options gone.
+bool ImportHostile(std::string const& pPath, double* pSceneBytes = nullptr) {
+    double const lBefore = HeapInUse3dsHostile();
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();
-    KVynReader3DS lReader(lManager);
-    if (!lReader.FileOpen(pPath.c_str())) return false;
-    KStreamOptions* lOptions = lReader.GetReadOptions(false);
-    bool const lRead = lReader.Read(*lScene, lOptions);
-    lOptions->Destroy(0);
+    bool lRead = false;
+    {
+        KVynReader3DS lReader(lManager);
+        if (!lReader.FileOpen(pPath.c_str())) return false;
+        KStreamOptions* lOptions = lReader.GetReadOptions(false);
+        lRead = lReader.Read(*lScene, lOptions);
+        lOptions->Destroy(0);
+    }
+    if (pSceneBytes) *pSceneBytes = HeapInUse3dsHostile() - lBefore;
     return lRead;
 }
 
@@ -99,11 +112,14 @@ void BM_3dsHostileImport(benchmark::State& pState) {
     double const lPeak = PeakOfOne([&] { ImportHostile(lPath); });
     for (auto _ : pState)
         if (!ImportHostile(lPath)) pState.SkipWithError("import failed");
+    double lScene = 0.0;
+    ImportHostile(lPath, &lScene);
     double const lBytes = static_cast<double>(FileBytes(lPath));
     pState.counters["file_kb"] = lBytes / 1024.0;
     pState.counters["peak_rss_mb"] = lPeak;
     pState.counters["peak_per_byte"] = lBytes > 0 ? lPeak * 1024.0 * 1024.0 / lBytes : 0.0;
-    pState.counters["ns_per_node"] =
+    pState.counters["scene_mb"] = lScene / (1024.0 * 1024.0);
+    pState.counters["per_node"] =
         benchmark::Counter(static_cast<double>(pState.range(1)), benchmark::Counter::kIsIterationInvariantRate |
                                                                      benchmark::Counter::kInvert);
 }

@@ -2,8 +2,11 @@
 // many joints without channels over many one-character frame lines, and one
 // joint of one channel over many short frame lines. Each case prints the
 // peak resident size of one import per byte of file (the scene's nodes and
-// keys included) at two sizes, and the keys the import made.
+// keys included) at two sizes, the keys the import made, and the heap the
+// finished scene holds once the reader is gone.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -62,16 +65,24 @@ int64_t CountKeys(KVynNode* pRoot) {
     return lKeys;
 }
 
-// Keys made, or -1 when the import failed.
-int64_t ImportBvh(std::string const& pPath) {
+double HeapInUseBvhHostile() { return static_cast<double>(mallinfo2().uordblks); }
+
+// Keys made, or -1 when the import failed; with pSceneBytes, the heap the
+// scene holds after the read, the reader and its options gone.
+int64_t ImportBvh(std::string const& pPath, double* pSceneBytes = nullptr) {
+    double const lBefore = HeapInUseBvhHostile();
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();
-    KVynReaderBiovision lReader(lManager);
-    if (!lReader.FileOpen(pPath.c_str())) return -1;
-    KStreamOptions* lOptions = lReader.GetReadOptions(true);
-    if (!lOptions) return -1;
-    bool const lRead = lReader.Read(*lScene, lOptions);
-    lOptions->Destroy(0);
+    bool lRead = false;
+    {
+        KVynReaderBiovision lReader(lManager);
+        if (!lReader.FileOpen(pPath.c_str())) return -1;
+        KStreamOptions* lOptions = lReader.GetReadOptions(true);
+        if (!lOptions) return -1;
+        lRead = lReader.Read(*lScene, lOptions);
+        lOptions->Destroy(0);
+    }
+    if (pSceneBytes) *pSceneBytes = HeapInUseBvhHostile() - lBefore;
     return lRead ? CountKeys(lScene->GetRootNode()) : -1;
 }
 
@@ -85,6 +96,9 @@ void BM_BvhHostileImport(benchmark::State& pState) {
         lKeys = ImportBvh(lPath);
         if (lKeys < 0) pState.SkipWithError("import failed");
     }
+    double lScene = 0.0;
+    ImportBvh(lPath, &lScene);
+    pState.counters["scene_mb"] = lScene / (1024.0 * 1024.0);
     double const lBytes = static_cast<double>(vynbench::FileBytes(lPath));
     pState.counters["file_kb"] = lBytes / 1024.0;
     pState.counters["keys"] = static_cast<double>(lKeys);

@@ -1,7 +1,10 @@
 // HTR imports of a deep segment chain, each segment under the one before
 // with one frame: the peak resident size of one import per byte of file
-// (the scene's nodes included) at two depths, and the time per segment.
+// (the scene's nodes included) at two depths, the time per segment, and
+// the heap the finished scene holds once the reader is gone.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -38,15 +41,24 @@ std::string const& DeepHtr(int pDepth) {
     return lPath;
 }
 
-bool ImportHtr(std::string const& pPath) {
+double HeapInUseHtrHostile() { return static_cast<double>(mallinfo2().uordblks); }
+
+// With pSceneBytes, the heap the scene holds after the read, the reader
+// and its options gone.
+bool ImportHtr(std::string const& pPath, double* pSceneBytes = nullptr) {
+    double const lBefore = HeapInUseHtrHostile();
     KVynSdkManager lManager;
     KVynScene* lScene = lManager.CreateKVynScene();
-    KVynReaderMotionAnalysisHtr lReader(lManager);
-    if (!lReader.FileOpen(pPath.c_str())) return false;
-    KStreamOptions* lOptions = lReader.GetReadOptions(true);
-    if (!lOptions) return false;
-    bool const lRead = lReader.Read(*lScene, lOptions);
-    lOptions->Destroy(0);
+    bool lRead = false;
+    {
+        KVynReaderMotionAnalysisHtr lReader(lManager);
+        if (!lReader.FileOpen(pPath.c_str())) return false;
+        KStreamOptions* lOptions = lReader.GetReadOptions(true);
+        if (!lOptions) return false;
+        lRead = lReader.Read(*lScene, lOptions);
+        lOptions->Destroy(0);
+    }
+    if (pSceneBytes) *pSceneBytes = HeapInUseHtrHostile() - lBefore;
     return lRead;
 }
 
@@ -56,6 +68,9 @@ void BM_HtrDeepChainImport(benchmark::State& pState) {
     double const lPeak = vynbench::PeakOfOne([&] { ImportHtr(lPath); });
     for (auto _ : pState)
         if (!ImportHtr(lPath)) pState.SkipWithError("import failed");
+    double lScene = 0.0;
+    ImportHtr(lPath, &lScene);
+    pState.counters["scene_mb"] = lScene / (1024.0 * 1024.0);
     double const lBytes = static_cast<double>(vynbench::FileBytes(lPath));
     pState.counters["file_kb"] = lBytes / 1024.0;
     pState.counters["peak_rss_mb"] = lPeak;
