@@ -28,6 +28,7 @@ namespace vynsdk_400 {
 class KVynCamera;
 class KVynLight;
 class KVynMaterial;
+class KVynTexture;
 class KVynMesh;
 class KVynNode;
 class KVynScene;
