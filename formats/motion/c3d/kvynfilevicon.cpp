@@ -186,7 +186,8 @@ bool KVynFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& pNames, bool p
                 *pNames[lFilled++] = KString(lText ? lText : "", static_cast<unsigned>(lUsed)).UnPad(KString::ePadRight);
             }
         } else if (strcmp(lName, "USES_PREFIXES") == 0) {
-            if (pKeepPrefix) mUsesPrefixes = true;
+            // 0 says the labels carry no prefix.
+            if (pKeepPrefix && static_cast<int>(*lValue) != 0) mUsesPrefixes = true;
         } else if (strcmp(lName, "UNITS") == 0) {
             if (lCharacters) ApplyUnits(*lValue);
         } else if (strcmp(lName, "X_SCREEN") == 0) {

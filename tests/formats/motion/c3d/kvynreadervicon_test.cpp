@@ -226,6 +226,10 @@ TEST_F(ViconReader, LabelsTable) {
              b.Chars("LABELS", 1, {"Bob:LFHD"});
              b.Shorts("USES_PREFIXES", 1, {1});
          }, 1, true, {"Bob:LFHD"}},
+        {"prefix with the parameter 0", [](C3dBuilder& b) {
+             b.Chars("LABELS", 1, {"Bob:LFHD"});
+             b.Shorts("USES_PREFIXES", 1, {0});
+         }, 1, true, {"LFHD"}},
         {"prefix without the parameter", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"Bob:LFHD"}); }, 1, true, {"LFHD"}},
         {"prefix with option 7 off", [](C3dBuilder& b) {
              b.Chars("LABELS", 1, {"Bob:LFHD"});
