@@ -22,6 +22,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynscene.h"
+#include "scene/kvyntakeinfo.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
 
@@ -238,6 +239,17 @@ bool KVynWriter3DSExport::InitWrite(KStreamOptions* pOptions) {
     mAnimationStart = KTime(0);
     mAnimationStop = KTime(0);
     if (mRoot) mRoot->GetAnimationInterval(mAnimationStart, mAnimationStop);
+    // Keys that move something are written over the scene's current take
+    // when it spans them: its span becomes the file's segment.
+    if (mScene && !(mAnimationStart == mAnimationStop)) {
+        if (KVynTakeInfo* lTake = mScene->GetTakeInfo(KString(mScene->GetCurrentTakeName()))) {
+            if (lTake->mLocalTimeSpanStart < lTake->mLocalTimeSpanStop &&
+                !(mAnimationStart < lTake->mLocalTimeSpanStart) && !(lTake->mLocalTimeSpanStop < mAnimationStop)) {
+                mAnimationStart = lTake->mLocalTimeSpanStart;
+                mAnimationStop = lTake->mLocalTimeSpanStop;
+            }
+        }
+    }
     if (mAnimationStart == mAnimationStop) {
         mAnimationOn = false;
         mAnimationStart = KTime(0);
