@@ -317,6 +317,15 @@ TEST_F(BvhRead, SilentJointsOverALongTakeMakeNoKeys) {
     ASSERT_TRUE(ReadText(lText));
     EXPECT_EQ(kFrames, BvhSceneKeys(*mScene));
     EXPECT_EQ(kFrames, mOptions->GetFrameCount());
+
+    // One joint of one channel over many frames: a key a line, not three.
+    int const kLong = 30000;
+    std::string lLong = "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Xrotation\n}\nMOTION\nFrames: " +
+                        std::to_string(kLong) + "\nFrame Time: 0.04\n";
+    for (int f = 0; f < kLong; ++f) lLong += std::to_string(f % 10) + "\n";
+    mScene->Clear();
+    ASSERT_TRUE(ReadText(lLong, "long"));
+    EXPECT_EQ(kLong, BvhSceneKeys(*mScene));
 }
 
 // The usual dialects of other programs: CRLF lines, tabs, and a "Frames:"
