@@ -5,6 +5,7 @@
 
 #include "attributes/kvynskeleton.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotionnodes.h"
 #include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kvynxmatrix.h"
@@ -136,9 +137,11 @@ bool KVynWriterBiovision::Write(KVynScene& pScene, KStreamOptions* pStreamOption
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
-    KVynNode* const lRoot = FindRootNode(pScene);
+    KString lMissing;
+    KVynNode* lRoot = FindRootNode(pScene);
+    if (!lRoot) lRoot = MotionNodes_SkeletonRoot(pScene, lMissing);
     if (!lRoot) {
-        mError.SetLastError(eFileNotCreated, "Can not find root node.");
+        mError.SetLastError(eFileNotCreated, lMissing);
         return false;
     }
     KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
@@ -156,7 +159,6 @@ bool KVynWriterBiovision::Write(KVynScene& pScene, KStreamOptions* pStreamOption
     KVynVector4 lScale(1.0, 1.0, 1.0, 1.0);
 
     KMotionExportSpan lSpan;
-    KString lMissing;
     if (!MotionTake_ExportSpan(pScene, *lOptions, lSpan, lMissing)) {
         mError.SetLastError(eUnidentifiedError, lMissing);
         mOptions = nullptr;

@@ -233,9 +233,11 @@ bool KVynWriterMotionAnalysisHtr::Write(KVynScene& pScene, KStreamOptions* pStre
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
+    KString lMissing;
     mRoot = FindRootNode(pScene);
+    if (!mRoot) mRoot = MotionNodes_SkeletonRoot(pScene, lMissing);
     if (!mRoot) {
-        mError.SetLastError(eFileNotCreated, "Can not find root node.");
+        mError.SetLastError(eFileNotCreated, lMissing);
         return false;
     }
     KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);

@@ -1,8 +1,9 @@
 // Each motion format's round trip: a fixture of the format read into a
 // scene, that scene written with the writer's own default options (the
-// scene's take span and rate, its markers or its selected root) and read
-// back; the two scenes print alike (names, counts, transforms, keys, take
-// spans), within what the format stores.
+// scene's take span and rate) and nothing selected (the writers take the
+// scene's markers or its one skeleton), and read back: the two scenes
+// print alike (names, counts, transforms, keys, take spans), within what
+// the format stores.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,7 +46,7 @@ struct FormatMotionRoundTrip {
     char const* mExtension;
     MakeReaderMotionRoundTrip mReader;
     MakeWriterMotionRoundTrip mWriter;
-    bool mSelectRoot;  // the writer takes the selected root (skeletons)
+    bool mSkeleton;    // a skeleton format (else markers or nodes)
     int mDigits;       // what the format keeps of a value
     // Options other than the span, where the writer's own would drop what
     // the fixture holds (BRD writes gaps as samples unless told).
@@ -127,10 +128,6 @@ TEST(MotionRoundTrip, EveryFormatWithTheWritersDefaults) {
         // Written under the fixture's own name: the take is named after it.
         std::string const lBase = std::string(lFormat.mFixture).substr(0, std::string(lFormat.mFixture).rfind('.'));
         std::string const lPath = lDir.File(lBase + lFormat.mExtension);
-        KVynNode* lTop = lFirst->GetRootNode()->GetChild(0);
-        if (lFormat.mSelectRoot) lTop->GetChild(0)->SetSelected(true);
-        else
-            for (int i = 0; i < lTop->GetChildCount(); ++i) lTop->GetChild(i)->SetSelected(true);
         {
             std::unique_ptr<KVynWriter> lWriter(lFormat.mWriter(lManager));
             ASSERT_TRUE(lWriter->FileCreate(lPath.c_str()));
@@ -141,9 +138,6 @@ TEST(MotionRoundTrip, EveryFormatWithTheWritersDefaults) {
             ASSERT_TRUE(lWriter->Write(*lFirst, lOptions.get())) << lWriter->GetLastErrorString();
             ASSERT_TRUE(lWriter->FileClose());
         }
-        if (lFormat.mSelectRoot) lTop->GetChild(0)->SetSelected(false);
-        else
-            for (int i = 0; i < lTop->GetChildCount(); ++i) lTop->GetChild(i)->SetSelected(false);
         KVynScene* lSecond = lManager.CreateKVynScene();
         ASSERT_EQ("", ReadMotionRoundTrip(lManager, lFormat, lPath, *lSecond));
         EXPECT_EQ(vyntest::DumpScene(*lFirst, lFormat.mDigits), vyntest::DumpScene(*lSecond, lFormat.mDigits));
