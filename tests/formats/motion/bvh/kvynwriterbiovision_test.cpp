@@ -128,6 +128,29 @@ TEST(BvhWrite, DefaultOptionsTakeTheScenesTake) {
     EXPECT_FALSE(lWriter.Write(*lStill, lDefaults.get()));
     EXPECT_EQ(0u, std::string(lWriter.GetLastErrorString()).find("No frames to export"));
     lWriter.FileClose();
+
+    // Nothing selected: the scene's one skeleton is the root; with two, the
+    // export says it cannot choose.
+    lScene->GetRootNode()->GetChild(0)->SetSelected(false);
+    std::string const lUnselected = lDir.File("unselected.bvh");
+    {
+        KVynWriterBiovision lAgain(lManager);
+        ASSERT_TRUE(lAgain.FileCreate(lUnselected.c_str()));
+        vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lAgain.GetWriteOptions()));
+        ASSERT_TRUE(lAgain.Write(*lScene, lOptions.get())) << lAgain.GetLastErrorString();
+        ASSERT_TRUE(lAgain.FileClose());
+    }
+    EXPECT_EQ(lText, vyntest::ReadText(lUnselected));
+    KVynNode* lOther = lManager.CreateKVynNode("Other");
+    lOther->SetNodeAttribute(lManager.CreateKVynSkeleton());
+    lScene->GetRootNode()->AddChild(lOther);
+    KVynWriterBiovision lTwo(lManager);
+    ASSERT_TRUE(lTwo.FileCreate(lDir.File("two.bvh").c_str()));
+    vyntest::MotionOptionsPtr lTwoOptions(static_cast<KStreamOptionsMotion*>(lTwo.GetWriteOptions()));
+    EXPECT_FALSE(lTwo.Write(*lScene, lTwoOptions.get()));
+    EXPECT_STREQ("Can not find root node: no node is selected and the scene has more than one skeleton.",
+                 lTwo.GetLastErrorString());
+    lTwo.FileClose();
 }
 
 TEST(BvhWrite, DefaultTakeWritesTheRestPose) {
