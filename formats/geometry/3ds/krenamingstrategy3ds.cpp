@@ -38,10 +38,11 @@ bool KRenamingStrategy3DS::Rename(KName& pName, int pLimit) {
     std::vector<char> lBuffer(lCurrent, lCurrent + std::strlen(lCurrent) + 1);
     char* lText = lBuffer.data();
     RemovePWPrefix(lText);
-    // A limit below 3 leaves no room for the cut: such names are neither
-    // cut nor bounded.
+    // A name that fits is kept whole, a longer one keeps what the limit
+    // holds. A limit below 3 leaves no room for a counter: such names are
+    // neither cut nor bounded.
     bool const lBounded = pLimit >= 3;
-    if (lBounded) ReduceName(lText, pLimit - 3);
+    if (lBounded) ReduceName(lText, pLimit);
     std::string const lStem(lText);
 
     auto lFound = mSeen.find(lStem);

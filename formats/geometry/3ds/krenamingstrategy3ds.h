@@ -1,7 +1,8 @@
 // KRenamingStrategy3DS: short unique names for 3DS files, whose object names
 // hold 10 characters and material names 15. A name loses its namespace
-// prefix (up to the first "::"), is cut so that three characters stay free,
-// and gets a counter when the cut name was seen before.
+// prefix (up to the first "::"); one that fits and was not seen is written
+// unchanged, a longer one is cut to the limit, and a name seen before gives
+// up the characters its counter needs.
 //
 // Every name handed out is recorded, so a later name equal to one made with
 // a counter is a clash too; the counter runs until the name is unseen, and

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -441,6 +442,14 @@ bool KVynReader3DS::Create3DSNodeToKModelLookup() {
         }
         lNode->SetNodeAttribute(lMesh);
         if (lMesh->GetTextureCount(0) >= 1) lNode->SetShadingMode(KVynNode::eTextureShading);
+        // Back faces show when a material of the mesh is two-sided; a mesh
+        // of one-sided materials culls them.
+        if (lMesh->GetMaterialCount(0) > 0) {
+            bool lTwoSided = false;
+            for (int k = 0; k < lMesh->GetMaterialCount(0) && !lTwoSided; ++k)
+                lTwoSided = d.mTwoSided.count(lMesh->GetMaterial(k, 0)) != 0;
+            lNode->mCullingType = lTwoSided ? 0 : 1;
+        }
     }
 
     for (size_t i = 0; i < d.mOmniMotions.size(); ++i) {
@@ -554,7 +563,21 @@ bool KVynReader3DS::ImportAnimation() {
 void KVynReader3DS::ImportTake(KVynScene& pScene) {
     KTime lStart(KTime::kInfinite);
     KTime lStop(-KTime::kInfinite);
-    if (KVynNode* lRoot = pScene.GetRootNode()) lRoot->GetAnimationInterval(lStart, lStop);
+    // The file's segment is the take: keys may cover only a part of it. A
+    // file without one takes the span of its keys.
+    kfsets3ds* lSets = nullptr;
+    if (mImport && mImport->mDatabase) GetKfSets3ds(mImport->mDatabase, &lSets);
+    if (lSets) {
+        int64_t const lBegin = lSets->segbegin;
+        int64_t const lEnd = lSets->segend;
+        if (lSets->seguse && lBegin >= 0 && lBegin < lEnd && lEnd <= INT32_MAX) {
+            lStart.SetTime(0, 0, 0, static_cast<int>(lBegin), 0, KTime::kFrames30);
+            lStop.SetTime(0, 0, 0, static_cast<int>(lEnd), 0, KTime::kFrames30);
+        }
+        ReleaseKfSets3ds(&lSets);
+    }
+    if (lStart == KTime(KTime::kInfinite))
+        if (KVynNode* lRoot = pScene.GetRootNode()) lRoot->GetAnimationInterval(lStart, lStop);
     // Static values leave keys at time 0 only (a light's colour, a camera's
     // field of view): a span of no length is no animation either.
     if (lStart == KTime(KTime::kInfinite) || lStop == KTime(-KTime::kInfinite) || !(lStart < lStop)) {

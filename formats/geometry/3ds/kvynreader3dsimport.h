@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,8 @@ struct KVynReader3DSImport {
     // The material made for each record, null when none was.
     std::vector<KVynMaterial*> mMaterials;
     std::vector<KTexturePair> mTexturePairs;
+    // The materials whose records are two-sided.
+    std::unordered_set<KVynMaterial const*> mTwoSided;
     // Material record by name: exactly, and without regard to case.
     KNameIndex mMaterialByName;
     KNameIndex mMaterialByFoldedName;

@@ -65,6 +65,7 @@ bool KVynReader3DS::ImportMaterials() {
             return false;
         }
         d.mMaterials[i] = lMaterial;
+        if (lRecord.twosided) d.mTwoSided.insert(lMaterial);
         d.mMaterialByName.emplace(lName, static_cast<int>(i));
         d.mMaterialByFoldedName.emplace(KVyn3ds_Fold(lName), static_cast<int>(i));
 

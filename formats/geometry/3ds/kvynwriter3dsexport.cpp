@@ -22,6 +22,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynscene.h"
+#include "scene/kvyntakeinfo.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
 
@@ -173,6 +174,13 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
         if (lSettings) {
             long long const lFrames = mAnimationStop.GetFrame(true, KTime::kFrames30);
             lSettings->anim = static_cast<ulong3ds>(lFrames < 0 ? 0 : lFrames > 0xFFFFFFFFll ? 0xFFFFFFFFll : lFrames);
+            // The segment is the span that a reader takes as the take.
+            long long const lFirst = mAnimationStart.GetFrame(true, KTime::kFrames30);
+            if (lFirst > 0 && lFirst < lFrames && lFrames <= 0x7FFFFFFFll) {
+                lSettings->seguse = 1;
+                lSettings->segbegin = static_cast<long3ds>(lFirst);
+                lSettings->segend = static_cast<long3ds>(lFrames);
+            }
             PutKfSets3ds(mDatabase, lSettings);
             ReleaseKfSets3ds(&lSettings);
         }
@@ -190,6 +198,7 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mDefaultMaterial = nullptr;
     mMaterialNames.Clear();
     mTexturedNames.clear();
+    mWrittenMaterials.clear();
     return lWritten;
 }
 
@@ -230,6 +239,17 @@ bool KVynWriter3DSExport::InitWrite(KStreamOptions* pOptions) {
     mAnimationStart = KTime(0);
     mAnimationStop = KTime(0);
     if (mRoot) mRoot->GetAnimationInterval(mAnimationStart, mAnimationStop);
+    // Keys that move something are written over the scene's current take
+    // when it spans them: its span becomes the file's segment.
+    if (mScene && !(mAnimationStart == mAnimationStop)) {
+        if (KVynTakeInfo* lTake = mScene->GetTakeInfo(KString(mScene->GetCurrentTakeName()))) {
+            if (lTake->mLocalTimeSpanStart < lTake->mLocalTimeSpanStop &&
+                !(mAnimationStart < lTake->mLocalTimeSpanStart) && !(lTake->mLocalTimeSpanStop < mAnimationStop)) {
+                mAnimationStart = lTake->mLocalTimeSpanStart;
+                mAnimationStop = lTake->mLocalTimeSpanStop;
+            }
+        }
+    }
     if (mAnimationStart == mAnimationStop) {
         mAnimationOn = false;
         mAnimationStart = KTime(0);
@@ -282,6 +302,7 @@ void KVynWriter3DSExport::RenameScene() {
     }
     mMaterialNames.Clear();
     mTexturedNames.clear();
+    mWrittenMaterials.clear();
     for (int i = 0; i < lManager.GetKVynMaterialCount(); ++i) {
         KVynMaterial* lMaterial = lManager.GetKVynMaterial(i);
         if (!lMaterial || !lMaterials.count(lMaterial)) continue;
@@ -372,6 +393,7 @@ void KVynWriter3DSExport::ExportOne(KVynNode* pNode) {
                 if (lConverter) GetSdkManager().DestroyKVynGeometryConverter(lConverter);
             }
             KVynMesh* lMesh = pNode->GetMesh();
+            mTwoSided = pNode->mCullingType == 0;
             mesh3ds* lRecord = lMesh ? ConvMeshPWto3DS(lMesh, t, r, s, lName.ToChars()) : nullptr;
             if (lRecord) {
                 PutMesh3ds(mDatabase, lRecord);

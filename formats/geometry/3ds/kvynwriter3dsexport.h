@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "formats/geometry/3ds/krenamingstrategy3ds.h"
@@ -26,6 +28,7 @@ namespace vynsdk_400 {
 class KVynCamera;
 class KVynLight;
 class KVynMaterial;
+class KVynTexture;
 class KVynMesh;
 class KVynNode;
 class KVynScene;
@@ -113,8 +116,10 @@ public:
     KVynMesh* VertexToPoint(KVynMesh* pMesh);
     // The material of one group: material pMaterial and textures pTexture1,
     // pTexture2 of the mesh's layer 0 (an index naming no texture means
-    // none).
-    material3ds* ConvMaterialPWto3DS(KVynMesh* pMesh, int pMaterial, int pTexture1, int pTexture2);
+    // none). One record per scene material, its maps and sidedness, however
+    // many meshes use it: null when that record was made before. pName is
+    // the record's name either way.
+    material3ds* ConvMaterialPWto3DS(KVynMesh* pMesh, int pMaterial, int pTexture1, int pTexture2, KString& pName);
     // Copies a regular file beside the 3DS file unless one of that name is
     // there; false, with a message, when it cannot.
     bool CopyTextureFile(char const* pPath);
@@ -199,6 +204,11 @@ private:
     // The material names, kept for the names textured groups need.
     KRenamingStrategy3DS mMaterialNames;
     std::unordered_set<std::string> mTexturedNames;
+    // The material records written, by what they were made of.
+    typedef std::tuple<KVynMaterial const*, KVynTexture const*, KVynTexture const*, bool> KMaterialKey;
+    std::map<KMaterialKey, std::string> mWrittenMaterials;
+    // Whether the node being written shows its back faces.
+    bool mTwoSided = true;
 };
 
 }  // namespace vynsdk_400

@@ -39,7 +39,8 @@ bool HasTextureFile(KVynTexture* pTexture) {
 }  // namespace
 
 material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMaterial, int pTexture1,
-                                                      int pTexture2) {
+                                                      int pTexture2, KString& pName) {
+    pName = KString();
     if (!pMesh) return nullptr;
     KVynMaterial* lMaterial = pMesh->GetMaterial(pMaterial, 0);
     KVynTexture* lFirst = pMesh->GetTexture(pTexture1, 0);
@@ -54,6 +55,15 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
         lFirst = lSecond;
         lSecond = nullptr;
     }
+    // A group whose material is missing and that has no texture is written
+    // with the default material.
+    if (!lMaterial && !lFirst) lMaterial = DefaultMaterial();
+    KMaterialKey const lKey(lMaterial, lFirst, lSecond, mTwoSided);
+    auto const lWritten = mWrittenMaterials.find(lKey);
+    if (lWritten != mWrittenMaterials.end()) {
+        pName = lWritten->second.c_str();
+        return nullptr;
+    }
     if (lFirst) CopyTextureFile(lFirst->GetFileName());
     if (lSecond) CopyTextureFile(lSecond->GetFileName());
 
@@ -61,9 +71,6 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
     InitMaterial3ds(&lRecord);
     if (!lRecord) return nullptr;
 
-    // A group whose material is missing and that has no texture is written
-    // with the default material.
-    if (!lMaterial && !lFirst) lMaterial = DefaultMaterial();
     if (lMaterial) {
         auto lColor = [](KVynColor const& pColor) {
             return fcolor3ds{static_cast<float>(pColor.mRed), static_cast<float>(pColor.mGreen),
@@ -79,28 +86,26 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
             static_cast<float>((lSpecular.mRed + lSpecular.mGreen + lSpecular.mBlue) * 0.75 / 3.0);
         lRecord->selfillum = static_cast<float>((lEmissive.mRed + lEmissive.mGreen + lEmissive.mBlue) / 3.0);
         lRecord->transparency = static_cast<float>(1.0 - lMaterial->GetOpacity());
-        lRecord->twosided = 1;
     }
+    lRecord->twosided = mTwoSided ? 1 : 0;
 
+    // The first record of a material takes its name; another record of the
+    // same material (other maps, other sidedness) a name of its own.
     KString lName;
-    if (lFirst) {
-        KString lText;
-        lText += mMeshCount;
-        lText += ".Mat";
-        lText += pMaterial;
-        if (lSecond) {
-            lText += "T";
-            lText += pTexture1;
-            lText += "T";
-            lText += pTexture2;
-        } else {
-            lText += "Tex";
-            lText += pTexture1;
-        }
-        lName = TexturedMaterialName(lText);
-    } else if (lMaterial) {
+    if (lMaterial) {
         lName = lMaterial->GetNameWithoutNameSpacePrefix();
+    } else {
+        lName = "Mat";
+        lName += pMaterial;
+        lName += "Tex";
+        lName += pTexture1;
     }
+    // mTexturedNames holds the name of every record written so far.
+    bool const lTaken = mTexturedNames.count(lName.ToChars()) != 0;
+    if (lTaken || !lMaterial) lName = TexturedMaterialName(lName);
+    else mTexturedNames.insert(lName.ToChars());
+    mWrittenMaterials.emplace(lKey, lName.ToChars());
+    pName = lName;
     CopyName(lRecord->name, sizeof(lRecord->name), lName.ToChars());
 
     auto lMap = [&](bitmap3ds& pMap, KVynTexture* pTexture, int pIndex) {

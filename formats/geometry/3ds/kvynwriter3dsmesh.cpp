@@ -58,7 +58,9 @@ mesh3ds* KVynWriter3DSExport::ConvMeshPWto3DS(KVynMesh* pMesh, KVynVector4 pT, K
                                               char const* pName) {
     if (!pMesh) return nullptr;
     bool const lTextured = mTextureMapping && pMesh->GetTextureCount(0) != 0;
-    if (lTextured && mUVPerPolygon && pMesh->GetTextureUVMappingType() == KVynMesh::kMeshByPolygonVertex) {
+    // UVs are written whenever the mesh has them, a texture or not.
+    bool const lWithUVs = lTextured || (mTextureMapping && pMesh->GetTextureUV() && pMesh->GetTextureUVCount() > 0);
+    if (lWithUVs && mUVPerPolygon && pMesh->GetTextureUVMappingType() == KVynMesh::kMeshByPolygonVertex) {
         KVynMesh* lCopy = VertexToPoint(pMesh);
         if (lCopy) *pMesh = *lCopy;
     }
@@ -139,7 +141,7 @@ mesh3ds* KVynWriter3DSExport::ConvMeshPWto3DS(KVynMesh* pMesh, KVynVector4 pT, K
     KVynMesh::EMappingType const lUVMapping = pMesh->GetTextureUVMappingType();
     KVynVector2 const* const lUVs = pMesh->GetTextureUV();
     int const lUVCount = lUVs ? pMesh->GetTextureUVCount() : 0;
-    if (lTextured && lRecord->textarray) {
+    if (lWithUVs && lRecord->textarray) {
         lRecord->ntextverts = static_cast<ushort3ds>(N);
         if (lUVMapping == KVynMesh::kMeshByControlPoint) {
             for (int i = 0; i < N; ++i) {
@@ -200,7 +202,7 @@ mesh3ds* KVynWriter3DSExport::ConvMeshPWto3DS(KVynMesh* pMesh, KVynVector4 pT, K
         int const lFirst = pMesh->GetPolygonVertexIndex(p);
         int const lSize = pMesh->GetPolygonSize(p);
         int const* const lCorners = lVertices + lFirst;
-        if (lUVMapping == KVynMesh::kMeshByPolygonVertex && lTextured && lRecord->textarray) {
+        if (lUVMapping == KVynMesh::kMeshByPolygonVertex && lWithUVs && lRecord->textarray) {
             for (int v = 0; v < lSize; ++v) {
                 int const lIndex = pMesh->GetTextureUVIndex(p, v);
                 if (lIndex < 0 || lIndex >= lUVCount) continue;
@@ -284,11 +286,13 @@ mesh3ds* KVynWriter3DSExport::ConvMeshPWto3DS(KVynMesh* pMesh, KVynVector4 pT, K
             Group const& lGroup = lGroupList[k];
             InitMatArrayIndex3ds(lRecord, static_cast<ulong3ds>(k), static_cast<ulong3ds>(lGroup.mFaces.size()));
             objmat3ds& lEntry = lRecord->matarray[k];
+            KString lMaterialName;
             material3ds* lMaterial = ConvMaterialPWto3DS(pMesh, lGroup.mKey.mMaterial,
                                                          lGroup.mKey.mTexture1 < 0 ? T : lGroup.mKey.mTexture1,
-                                                         lGroup.mKey.mTexture2 < 0 ? T : lGroup.mKey.mTexture2);
+                                                         lGroup.mKey.mTexture2 < 0 ? T : lGroup.mKey.mTexture2,
+                                                         lMaterialName);
+            CopyName(lEntry.name, sizeof(lEntry.name), lMaterialName.ToChars());
             if (lMaterial) {
-                CopyName(lEntry.name, sizeof(lEntry.name), lMaterial->name);
                 PutMaterial3ds(mDatabase, lMaterial);
                 ReleaseMaterial3ds(&lMaterial);
             }

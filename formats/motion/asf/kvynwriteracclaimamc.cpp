@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynwriteracclaimasf.h"
 #include "scene/kvynnode.h"
@@ -51,6 +52,11 @@ bool KVynWriterAcclaimAmc::Write(KVynScene& pScene, KStreamOptions* pStreamOptio
         return false;
     }
 
+    KMotionExportSpanScope lSpan(pScene, *lOptions);
+    if (!lSpan.IsValid()) {
+        mError.SetLastError(eUnidentifiedError, lSpan.GetMissing());
+        return false;
+    }
     int const lCount = lOptions->GetFrameCount();
     KTime lTime = lOptions->GetStart();
     double const lRate = lOptions->GetFrameRate();

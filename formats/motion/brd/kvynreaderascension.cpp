@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "attributes/kvynglobaltimesettings.h"
 #include "attributes/kvynmarker.h"
@@ -58,7 +59,9 @@ KVynReaderAscension::KVynReaderAscension(KVynSdkManager& pManager)
       mFirstFrame(0),
       mFirstTime(0),
       mLastFrame(0),
-      mLastTime(0) {}
+      mLastTime(0),
+      mDroppedTrackers(0),
+      mDroppedLines(0) {}
 
 KVynReaderAscension::~KVynReaderAscension() {
     if (mFile) KVynReaderAscension::FileClose();
@@ -82,6 +85,8 @@ void KVynReaderAscension::ResetFileInfo() {
     mFirstTime = KTime(0);
     mLastFrame = 0;
     mLastTime = KTime(0);
+    mDroppedTrackers = 0;
+    mDroppedLines = 0;
 }
 
 void KVynReaderAscension::AddNodeEntry(int pTracker, KFrameEntry const& pEntry) {
@@ -102,6 +107,7 @@ bool KVynReaderAscension::LoadFileInfo() {
     // Trackers by index while reading: a line finds its tracker without a
     // walk, whatever the number of trackers.
     std::unordered_map<int32_t, KNodeEntry*> lTrackers;
+    std::unordered_set<int32_t> lDropped;
     KNodeEntry* lLastTracker = nullptr;
     int64_t lLines = 0;
     KFrameEntry lEntry;
@@ -113,8 +119,9 @@ bool KVynReaderAscension::LoadFileInfo() {
             auto lFound = lTrackers.find(lTracker);
             if (lFound == lTrackers.end()) {
                 if (mNodeEntries.size() >= static_cast<size_t>(kMaxTrackerCount)) {
-                    ResetFileInfo();
-                    return false;
+                    lDropped.insert(lTracker);
+                    ++mDroppedLines;
+                    continue;
                 }
                 lLastTracker = new KNodeEntry(lTracker, lEntry);
                 lTrackers.emplace(lTracker, lLastTracker);
@@ -141,6 +148,7 @@ bool KVynReaderAscension::LoadFileInfo() {
         ResetFileInfo();
         return false;
     }
+    mDroppedTrackers = static_cast<int64_t>(lDropped.size());
     std::sort(mNodeEntries.begin(), mNodeEntries.end(),
               [](KNodeEntry const* a, KNodeEntry const* b) { return a->GetIndex() < b->GetIndex(); });
     for (KNodeEntry* lNode : mNodeEntries) lNode->Finish();
@@ -293,6 +301,18 @@ bool KVynReaderAscension::Read(KVynScene& pScene, KStreamOptions* pStreamOptions
     MotionTake_Add(pScene, lTakeName, lStart,
                    lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart);
     MotionTake_SetTimeMode(pScene, *lOptions);
+    if (mDroppedTrackers > 0) {
+        KString lText;
+        lText += static_cast<int>(mDroppedTrackers);
+        lText += " tracker(s) past the first ";
+        lText += kMaxTrackerCount;
+        lText += " of ";
+        lText += ExtractFileName(mFileName.ToChars(), true);
+        lText += " dropped with their ";
+        lText += static_cast<int>(mDroppedLines > INT32_MAX ? INT32_MAX : mDroppedLines);
+        lText += " line(s).\n";
+        lOptions->Message(1, "Warning", lText, "Ok", nullptr, nullptr, 0);
+    }
     return true;
 }
 

@@ -28,7 +28,8 @@ public:
     static constexpr int64_t kKeysPerLine = 8;
     static constexpr int64_t kKeysFloor = 1 << 16;
     // Trackers of one file at most (a node each, tens of kilobytes for a
-    // line of a few dozen bytes); a file naming more is taken as corrupt.
+    // line of a few dozen bytes); the lines of the trackers past the first
+    // ones seen are dropped, and the read warns with their count.
     static constexpr int kMaxTrackerCount = 1024;
 
     explicit KVynReaderAscension(KVynSdkManager& pManager);
@@ -59,6 +60,9 @@ public:
     double GetFrameRate() const { return mFrameRate; }
     int GetFirstFrame() const { return mFirstFrame; }
     int GetNodeEntryCount() const { return static_cast<int>(mNodeEntries.size()); }
+    // Trackers dropped past kMaxTrackerCount, and their lines.
+    int64_t GetDroppedTrackerCount() const { return mDroppedTrackers; }
+    int64_t GetDroppedLineCount() const { return mDroppedLines; }
     KNodeEntry const* GetNodeEntry(int pIndex) const { return mNodeEntries[static_cast<size_t>(pIndex)]; }
 
 private:
@@ -72,6 +76,8 @@ private:
     KTime mFirstTime;
     int32_t mLastFrame;
     KTime mLastTime;
+    int64_t mDroppedTrackers;
+    int64_t mDroppedLines;
 };
 
 }  // namespace vynsdk_400

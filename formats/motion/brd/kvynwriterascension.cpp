@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
 
 #include "curves/kfcurve.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/brd/kvynfileascension.h"
 #include "formats/motion/common/kvynmotionnodes.h"
 #include "kernel/math/kvynxmatrix.h"
@@ -40,7 +44,9 @@ void KVynWriterAscension::WriteNode(KVynNode* pNode, KTime pTime, int pFrame, in
 }
 
 void KVynWriterAscension::WriteFrame(KArrayTemplate<KVynNode*>& pNodes, KTime pTime, int pFrame, bool pSkipOccluded) {
-    for (int i = 0; i < pNodes.GetCount(); ++i) WriteNode(pNodes[i], pTime, pFrame, i, pSkipOccluded);
+    for (int i = 0; i < pNodes.GetCount(); ++i)
+        WriteNode(pNodes[i], pTime, pFrame, static_cast<size_t>(i) < mTrackers.size() ? mTrackers[static_cast<size_t>(i)] : i,
+                  pSkipOccluded);
 }
 
 int64_t KVynWriterAscension::GetFirstFrameNumber(KTime pStart, double pFrameRate) {
@@ -53,6 +59,11 @@ bool KVynWriterAscension::Write(KVynScene& pScene, KStreamOptions* pStreamOption
     KStreamOptionsMotion* const lMotionOptions = GetMotionOptions(pStreamOptions);
     if (!lMotionOptions) return false;
     KStreamOptionsMotion& lOptions = *lMotionOptions;
+    KMotionExportSpanScope lSpan(pScene, lOptions);
+    if (!lSpan.IsValid()) {
+        mError.SetLastError(eUnidentifiedError, lSpan.GetMissing());
+        return false;
+    }
     int const lFrameCount = lOptions.GetFrameCount();
     KTime const lStart = lOptions.GetStart();
     bool const lSkipOccluded =
@@ -70,10 +81,29 @@ bool KVynWriterAscension::Write(KVynScene& pScene, KStreamOptions* pStreamOption
     KVynNode* const lRoot = GetExportNodes(pScene, lOptions, lNodes);
     if (!lRoot) return false;
 
+    mTrackers = TrackerNumbers(lNodes);
     WriteFrames(lOptions, lRoot, "Writing BRD animation frames", [&](int pFrame, KTime pTime) {
         WriteFrame(lNodes, pTime, static_cast<int>(lFirst + pFrame), lSkipOccluded);
     });
+    mTrackers.clear();
     return FlushFile();
+}
+
+std::vector<int> KVynWriterAscension::TrackerNumbers(KArrayTemplate<KVynNode*>& pNodes) {
+    std::vector<int> lNumbers;
+    std::unordered_set<int> lSeen;
+    for (int i = 0; i < pNodes.GetCount(); ++i) {
+        KString const lName = MotionNodes_ShortName(pNodes[i]);
+        char const* lText = lName.ToChars();
+        if (std::strncmp(lText, "Marker", 6) != 0 || !lText[6]) break;
+        char* lEnd = nullptr;
+        long long const lNumber = std::strtoll(lText + 6, &lEnd, 10);
+        if (*lEnd || lText[6] == '-' || lText[6] == '+' || lNumber > INT32_MAX || !lSeen.insert(static_cast<int>(lNumber)).second)
+            break;
+        lNumbers.push_back(static_cast<int>(lNumber));
+    }
+    if (static_cast<int>(lNumbers.size()) != pNodes.GetCount()) lNumbers.clear();
+    return lNumbers;
 }
 
 }  // namespace vynsdk_400

@@ -3,8 +3,12 @@
 // frame: its position and rotation quaternion relative to the export root
 // and the frame's time. Frames are numbered from the take's start times its
 // rate, rounded half up, so a take at 0 counts from 0 and a later start
-// reads back where it was.
+// reads back where it was. Nodes named "Marker<N>" as the reader names its
+// trackers, all numbers different, are written as tracker N; otherwise the
+// trackers are numbered in node order from 0.
 #pragma once
+
+#include <vector>
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/time/ktime.h"
@@ -29,6 +33,11 @@ public:
 
     // The number of the first frame: start times rate, rounded half up.
     static int64_t GetFirstFrameNumber(KTime pStart, double pFrameRate);
+    // The tracker number of each node, as the header says.
+    static std::vector<int> TrackerNumbers(KArrayTemplate<KVynNode*>& pNodes);
+
+private:
+    std::vector<int> mTrackers;
 };
 
 }  // namespace vynsdk_400

@@ -50,18 +50,41 @@ void KBVHJoint::SetFrame(double const* pValues) {
     KmRtoVXYZ(mFrameR, lM);
 }
 
+bool KBVHJoint::KeysTranslation() const {
+    for (int i = 0; i < mChannelCount; ++i)
+        if (mChannelCodes[i] < eXrotation) return true;
+    return false;
+}
+
+int KBVHJoint::RotationKeyedCount() const {
+    int lCount = 0;
+    for (int i = 0; i < mChannelCount; ++i)
+        if (mChannelCodes[i] >= eXrotation) ++lCount;
+    return lCount == 0 ? 0 : lCount == 1 ? 1 : 3;
+}
+
+int KBVHJoint::FirstRotationKeyed() const {
+    if (RotationKeyedCount() != 1) return 0;
+    for (int i = 0; i < mChannelCount; ++i)
+        if (mChannelCodes[i] >= eXrotation) return mChannelCodes[i] - eXrotation;
+    return 0;
+}
+
 bool KBVHJoint::AddFrame(int pIndex, KTime& pTime) {
     unsigned int const lCubic = KFCURVE_INTERPOLATION_CUBIC;
-    if (mChannelCount == 6) {
+    if (KeysTranslation()) {
         for (int i = 0; i < 3; ++i)
             if (!MotionKey_Append(mTCurve[i], pTime, mFrameT[i], lCubic)) return false;
     }
+    int const lCount = RotationKeyedCount();
+    if (lCount == 0) return true;
     if (pIndex > 0) {
         static int const kAxes[3] = {0, 1, 2};
         KVNGetContinuousRotation(mFrameR, mFrameR, mPrevR, kAxes);
     }
     for (int i = 0; i < 3; ++i) mPrevR[i] = mFrameR[i];
-    for (int i = 0; i < 3; ++i)
+    int const lFirst = FirstRotationKeyed();
+    for (int i = lFirst; i < lFirst + lCount; ++i)
         if (!MotionKey_Append(mRCurve[i], pTime, mFrameR[i], lCubic)) return false;
     return true;
 }

@@ -25,10 +25,18 @@ struct KBVHJoint {
     // Translation and rotation of one frame from the joint's values (the
     // first of them for its first channel).
     void SetFrame(double const* pValues);
-    // Appends the frame's keys: translation for a 6-channel joint, then the
-    // rotation made continuous with the previous frame's. False when the
-    // curves ran out of storage.
+    // Appends the frame's keys: translation when the joint has a position
+    // channel, then the rotation made continuous with the previous frame's
+    // on the curves it keys. False when the curves ran out of storage.
     bool AddFrame(int pIndex, KTime& pTime);
+
+    // What the joint's channels key: a joint without channels keys nothing
+    // (it keeps its offset), one rotation channel keys its own axis only
+    // (the others of a turn about one axis stay 0), more key all three.
+    bool KeysTranslation() const;
+    // The first rotation curve keyed and how many follow it (0 for none).
+    int FirstRotationKeyed() const;
+    int RotationKeyedCount() const;
 
     KBVHJoint* mParent;
     std::vector<KBVHJoint*> mChildren;  // not owned

@@ -274,20 +274,23 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     KTime const lPeriod = pOptions->GetFramePeriod();
     int const lCount = pOptions->GetFrameCount();
 
-    // The joints that take keys, with where their values start on a line.
+    // The joints that take keys, with where their values start on a line: a
+    // joint without channels has no values and takes no keys.
     std::vector<std::pair<KBVHJoint*, int>> lKeyed;
     // Keys are reserved only for the frames the rest of the file could
-    // hold, at two bytes a value; more grow as they are read.
+    // hold, at two bytes a value; more grow as they are read. A joint keys
+    // at most three curves per value it has on a line.
     int64_t const lPerFrame = static_cast<int64_t>(kShortestValue) * (mTotalChannels > 0 ? mTotalChannels : 1);
     int64_t const lBacked = (GetBytesLeft() + 1) / lPerFrame;
     int64_t const lReserve = lCount < lBacked ? lCount : lBacked;
     int lAt = 0;
     for (KBVHJoint* lJoint : mJoints) {
-        if (lJoint->mEndSite) continue;
+        if (lJoint->mEndSite || lJoint->mChannelCount == 0) continue;
         lKeyed.emplace_back(lJoint, lAt);
         lAt += lJoint->mChannelCount;
-        MotionKey_Begin(lJoint->mRCurve, 3, lReserve);
-        if (lJoint->mChannelCount == 6) MotionKey_Begin(lJoint->mTCurve, 3, lReserve);
+        if (int const lRotations = lJoint->RotationKeyedCount())
+            MotionKey_Begin(lJoint->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
+        if (lJoint->KeysTranslation()) MotionKey_Begin(lJoint->mTCurve, 3, lReserve);
     }
     std::vector<double> lValues(static_cast<size_t>(mTotalChannels > 0 ? mTotalChannels : 1));
     int i = 0;
@@ -303,13 +306,15 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     for (auto const& lEntry : lKeyed) {
         KBVHJoint* lJoint = lEntry.first;
         // Each curve ends at the keys it was given: never a key not read.
-        MotionKey_End(lJoint->mRCurve, 3);
-        if (lJoint->mChannelCount == 6) {
+        if (lJoint->KeysTranslation()) {
             MotionKey_End(lJoint->mTCurve, 3);
             MotionKey_ReduceConstant(lJoint->mTCurve, 3);
         }
-        MotionKey_FilterRotation(lJoint->mRCurve);
-        MotionKey_ReduceConstant(lJoint->mRCurve, 3);
+        int const lRotations = lJoint->RotationKeyedCount();
+        KFCurve** lRotation = lJoint->mRCurve + lJoint->FirstRotationKeyed();
+        if (lRotations > 0) MotionKey_End(lRotation, lRotations);
+        if (lRotations == 3) MotionKey_FilterRotation(lJoint->mRCurve);
+        if (lRotations > 0) MotionKey_ReduceConstant(lRotation, lRotations);
     }
     return lOk && i == lCount;
 }

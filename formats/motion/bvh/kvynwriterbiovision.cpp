@@ -5,6 +5,8 @@
 
 #include "attributes/kvynskeleton.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotionnodes.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
@@ -135,9 +137,11 @@ bool KVynWriterBiovision::Write(KVynScene& pScene, KStreamOptions* pStreamOption
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
-    KVynNode* const lRoot = FindRootNode(pScene);
+    KString lMissing;
+    KVynNode* lRoot = FindRootNode(pScene);
+    if (!lRoot) lRoot = MotionNodes_SkeletonRoot(pScene, lMissing);
     if (!lRoot) {
-        mError.SetLastError(eFileNotCreated, "Can not find root node.");
+        mError.SetLastError(eFileNotCreated, lMissing);
         return false;
     }
     KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
@@ -154,10 +158,17 @@ bool KVynWriterBiovision::Write(KVynScene& pScene, KStreamOptions* pStreamOption
     bool const lRotationOnly = lOptions->GetOption(KStreamOptionsMotion::eTranslation) != KStreamOptionsMotion::eOn;
     KVynVector4 lScale(1.0, 1.0, 1.0, 1.0);
 
+    KMotionExportSpan lSpan;
+    if (!MotionTake_ExportSpan(pScene, *lOptions, lSpan, lMissing)) {
+        mError.SetLastError(eUnidentifiedError, lMissing);
+        mOptions = nullptr;
+        mRoot = nullptr;
+        return false;
+    }
     WriteNode(lRoot, 0, lRotationOnly, true, lScale);
-    int const lCount = lOptions->GetFrameCount();
-    KTime lTime = lOptions->GetStart();
-    KTime const lPeriod = lOptions->GetFramePeriod();
+    int const lCount = lSpan.mFrameCount;
+    KTime lTime = lSpan.mStart;
+    KTime const lPeriod = lSpan.mPeriod;
     mFile->PrintMotionHeader(lCount, lPeriod.GetSecondDouble());
     for (int i = 0; i < lCount; ++i, lTime += lPeriod) {
         if (i % 64 == 0)

@@ -130,15 +130,28 @@ KViconArray::KViconArray(KIScope& pScope) : KViconArray() {
         }
         lSizes[i] = lSize;
     }
-    // Counted in 64 bits, stopping as soon as the record cannot hold it.
+    // Counted in 64 bits, stopping as soon as the record cannot hold it. A
+    // record too short for its last dimension keeps the whole rows it holds
+    // (the labels of a short LABELS record but its last), counted as mended.
     int64_t const lElementSize = lType & 0xF;
-    int64_t lCount = 1;
-    for (int i = 0; i < lDimensions && lCount > 0; ++i) {
-        lCount *= lSizes[i];
-        if (lCount * lElementSize > pScope.GetRemaining()) {
+    // The sizes are held outermost first.
+    int64_t lInner = 1;
+    for (int i = 1; i < lDimensions && lInner > 0; ++i) {
+        lInner *= lSizes[i];
+        if (lInner * lElementSize > pScope.GetRemaining()) {
             pScope.GetLoader().NoteDroppedValue();
             return;
         }
+    }
+    int64_t lCount = lInner * lSizes[0];
+    if (lCount * lElementSize > pScope.GetRemaining()) {
+        // The description's length byte follows the values.
+        int64_t const lAvailable = pScope.GetRemaining() > 0 ? pScope.GetRemaining() - 1 : 0;
+        int64_t const lRows = lAvailable / (lInner * lElementSize);
+        pScope.GetLoader().NoteDroppedValue();
+        if (lRows < 1) return;
+        lSizes[0] = static_cast<int32_t>(lRows);
+        lCount = lInner * lRows;
     }
     Init(nullptr, lType, lDimensions, lSizes);
     if (mType != lType) return;

@@ -40,7 +40,7 @@ int CharacterCount(KViconArray const& pValue) {
 }  // namespace
 
 KVynFileVicon::KVynFileVicon()
-    : mDroppedValues(0), mMendedPoints(0), mCutNames(0), mDroppedLabels(0), mPrintFailed(false) {}
+    : mDroppedValues(0), mMendedPoints(0), mCutNames(0), mLargestCoordinate(0.0), mDroppedLabels(0), mPrintFailed(false) {}
 
 KVynFileVicon::~KVynFileVicon() { CloseStream(); }
 
@@ -186,7 +186,8 @@ bool KVynFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& pNames, bool p
                 *pNames[lFilled++] = KString(lText ? lText : "", static_cast<unsigned>(lUsed)).UnPad(KString::ePadRight);
             }
         } else if (strcmp(lName, "USES_PREFIXES") == 0) {
-            if (pKeepPrefix) mUsesPrefixes = true;
+            // 0 says the labels carry no prefix.
+            if (pKeepPrefix && static_cast<int>(*lValue) != 0) mUsesPrefixes = true;
         } else if (strcmp(lName, "UNITS") == 0) {
             if (lCharacters) ApplyUnits(*lValue);
         } else if (strcmp(lName, "X_SCREEN") == 0) {
@@ -201,13 +202,14 @@ bool KVynFileVicon::ReadAnimationHeader(KArrayTemplate<KString*>& pNames, bool p
         snprintf(lNumber, sizeof(lNumber), "%04d", i);
         *pNames[i] = lNumber;
     }
+    // A subject prefix goes unless the file uses prefixes and they are kept;
+    // the colons left are part of the name.
     for (int i = 0; i < lNameCount; ++i) {
         KString& lName = *pNames[i];
         if (!mUsesPrefixes) {
             int lColon = lName.Find(':', 0);
             if (lColon >= 0) lName = lName.Mid(static_cast<unsigned>(lColon + 1));
         }
-        ReplaceChar(lName.GetBuffer(), ':', '_');
     }
     Goto(mDataStart - 1, SEEK_SET);
     return true;
@@ -277,6 +279,13 @@ bool KVynFileVicon::PrintHeader(int pMarkerCount, KTime pStart, int pFrameCount,
     mDataStart = 0;
     mAnalogSamples = 1;
     mScale = pScale < 0 ? -1.0f : FloatFromBits(0x3E1460BEu);  // 0.1449003
+    if (pScale >= 0) {
+        // Steps of mScale millimetres in 16 bits: past about 4.7 m the
+        // scale grows with the data, a little room kept for rounding.
+        double const lNeeded = mLargestCoordinate / (kWriteUnit * 32000.0);
+        if (std::isfinite(lNeeded) && lNeeded > mScale) mScale = static_cast<float>(lNeeded);
+    }
+    mLargestCoordinate = 0.0;
     mFrameRate = static_cast<float>(pFrameRate);
     mFirstFrame = static_cast<int32_t>(lFirstFrame);
     mLastFrame = static_cast<int32_t>(lFirstFrame + lFrameCount - 1);
@@ -337,6 +346,18 @@ bool KVynFileVicon::PrintLabelsAndDescriptions(KArrayTemplate<KString*>& pNames)
         if (lDescriptions.GetVectorPtr()) memset(lDescriptions.GetVectorPtr(), ' ', static_cast<size_t>(lRows) * 32);
         char lName[] = "DESCRIPTIONS";
         lOk = KViconParameter(lName, 1, 0, nullptr, &lDescriptions).Write(*this) && lOk;
+    }
+    // Labels with a subject prefix: the file says so, and a reader keeps it.
+    bool lPrefixed = false;
+    for (int i = 0; i < lRows && i < pNames.GetCount() && !lPrefixed; ++i)
+        lPrefixed = pNames[i] && pNames[i]->Find(':', 0) >= 0;
+    if (lPrefixed) {
+        char lGroup[] = "SUBJECTS";
+        lOk = KViconParameter(lGroup, -2, 0, nullptr, nullptr).Write(*this) && lOk;
+        KViconArray lUses(KViconArray::kTypeInt16, 1, 1);
+        lUses = static_cast<short>(1);
+        char lName[] = "USES_PREFIXES";
+        lOk = KViconParameter(lName, 2, 0, nullptr, &lUses).Write(*this) && lOk;
     }
     return lOk && !mWriteFailed;
 }

@@ -55,6 +55,9 @@ public:
 
     // Each false once anything written so far failed or did not fit.
     bool PrintHeader(int pMarkerCount, KTime pStart, int pFrameCount, double pFrameRate, double pScale) override;
+    // The integer form's scale: the usual 0.1449 mm, or larger so that the
+    // largest coordinate fits 16 bits.
+    void SetLargestCoordinate(double pLargest) override { mLargestCoordinate = pLargest; }
     bool PrintAnimationHeader(KArrayTemplate<KString*>& pNames) override;
     bool PrintLabelsAndDescriptions(KArrayTemplate<KString*>& pNames);
     bool PrintAnimationFrame(KVynVector4* pPoints, int pCount, KTime pTime, int pFrameIndex) override;
@@ -82,6 +85,7 @@ private:
     int32_t mDroppedValues;  // LABELS of more than two dimensions
     int32_t mMendedPoints;
     int32_t mCutNames;
+    double mLargestCoordinate;
     int32_t mDroppedLabels;
     bool mPrintFailed;
     KString mRangeError;

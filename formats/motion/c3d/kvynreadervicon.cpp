@@ -45,7 +45,7 @@ bool KVynReaderVicon::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     lText += " could not be read and was left out:\n";
     if (lFile->GetDroppedValueCount() > 0) {
         lText += lFile->GetDroppedValueCount();
-        lText += " parameter value(s) that could not be used\n";
+        lText += " parameter value(s) damaged, kept as far as they could be read\n";
     }
     if (lFile->GetMendedPointCount() > 0) {
         lText += lFile->GetMendedPointCount();

@@ -2,6 +2,7 @@
 
 #include "formats/motion/c3d/kvynfilevicon.h"
 #include "object/kstreamoptions.h"
+#include "scene/kvynnode.h"
 
 namespace vynsdk_400 {
 
@@ -23,6 +24,10 @@ IVynFileMotionBase* KVynWriterVicon::CreateFileObject(char* pPath) {
         return nullptr;
     }
     return static_cast<IVynFileMotionBase*>(lFile->IQuery(IVynFileMotionBase::kInterfaceId, 0));
+}
+
+KString KVynWriterVicon::ExportName(KVynNode* pNode) {
+    return pNode ? pNode->GetNameWithoutNameSpacePrefix() : KString();
 }
 
 void KVynWriterVicon::SetWriteOptions(KStreamOptionsMotion* pOptions) {

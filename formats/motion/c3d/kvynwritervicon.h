@@ -26,6 +26,10 @@ public:
     // Option 3 on, 11 off, 12 on, 13 off.
     void SetWriteOptions(KStreamOptionsMotion* pOptions) override;
 
+    // The name without its namespace prefix: a subject prefix ("Bob:LFHD")
+    // stays in the label, the file then saying it uses prefixes.
+    KString ExportName(KVynNode* pNode) override;
+
 private:
     KVynFileVicon* GetFile() const;
 };

@@ -48,6 +48,10 @@ public:
     virtual bool PrintAnimationFrame(KVynVector4* pPoints, int pCount, KTime pTime, int pFrameIndex) = 0;
     // Slot 11.
     virtual bool PrintFooter() = 0;
+    // Slot 12: before PrintHeader of a fixed-point layout (pScale 1.0), the
+    // largest magnitude of a coordinate the frames hold, in scene units; a
+    // layout that can scale its numbers sizes the scale by it.
+    virtual void SetLargestCoordinate(double) {}
 
 protected:
     ~IVynFileMotionBase() override {}

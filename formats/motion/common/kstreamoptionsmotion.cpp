@@ -33,7 +33,7 @@ bool ValidIndex(int pIndex) { return static_cast<unsigned>(pIndex) < KStreamOpti
 }  // namespace
 
 KStreamOptionsMotion::KStreamOptionsMotion()
-    : mFrameCount(0), mTimeMode(0), mFrameRate(0.0), mOwnsASFScene(false), mOptions{} {
+    : mFrameCount(0), mFrameCountSet(false), mTimeMode(0), mFrameRate(0.0), mOwnsASFScene(false), mOptions{} {
     KStreamOptionsMotion::Reset();
 }
 
@@ -59,6 +59,7 @@ void KStreamOptionsMotion::Reset() {
     mTakeName.Empty();
     mStart = KTime(0);
     mFrameCount = 0;
+    mFrameCountSet = false;
     mTimeMode = KTime::GetGlobalTimeMode();
     mFrameRate = KTime::GetFrameRate(mTimeMode);
     ReleaseASFScene();
@@ -71,6 +72,7 @@ KStreamOptionsMotion& KStreamOptionsMotion::operator=(KStreamOptionsMotion const
     mTakeName = pOther.mTakeName;
     mStart = pOther.mStart;
     mFrameCount = pOther.mFrameCount;
+    mFrameCountSet = pOther.mFrameCountSet;
     mTimeMode = pOther.mTimeMode;
     mFrameRate = pOther.mFrameRate;
     // Copying in the scene this object owns must not destroy it: keep it

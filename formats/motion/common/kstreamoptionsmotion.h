@@ -62,8 +62,19 @@ public:
     void SetStart(KTime pStart) { mStart = pStart; }
     KTime GetStart() const { return mStart; }
     // A negative count is stored as 0.
-    void SetFrameCount(int pCount) { mFrameCount = pCount < 0 ? 0 : pCount; }
+    void SetFrameCount(int pCount) {
+        mFrameCount = pCount < 0 ? 0 : pCount;
+        mFrameCountSet = true;
+    }
     int GetFrameCount() const { return mFrameCount; }
+    // Whether a frame count was given since the last reset: an export left
+    // without one takes the scene's take span.
+    bool IsFrameCountSet() const { return mFrameCountSet; }
+    // Puts back a count and whether it was given, as read before.
+    void RestoreFrameCount(int pCount, bool pSet) {
+        mFrameCount = pCount < 0 ? 0 : pCount;
+        mFrameCountSet = pSet;
+    }
 
     // A mode other than 0 brings its own rate (pFrameRate is not used). Mode
     // 0 with a positive finite rate keeps that rate and takes the standard
@@ -94,6 +105,7 @@ private:
     KString mTakeName;
     KTime mStart;
     int32_t mFrameCount;
+    bool mFrameCountSet;
     KTime::ETimeMode mTimeMode;
     double mFrameRate;
     HdlKObject mASFScene;

@@ -32,6 +32,42 @@ void MotionNodes_FillSelected(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot
     }
 }
 
+void MotionNodes_FillMarkers(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot) {
+    if (!pRoot) return;
+    std::vector<KVynNode*> lStack{pRoot};
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (lNode->GetMarker() && !lNode->GetOpticalReference()) pNodes.Add(lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+        }
+    }
+}
+
+KVynNode* MotionNodes_SkeletonRoot(KVynScene& pScene, KString& pMissing) {
+    KVynNode* lFound = nullptr;
+    int lCount = 0;
+    std::vector<KVynNode*> lStack;
+    if (KVynNode* lRoot = pScene.GetRootNode()) lStack.push_back(lRoot);
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        // A skeleton's top: below it every joint belongs to it.
+        if (lNode->GetSkeleton()) {
+            if (++lCount == 1) lFound = lNode;
+            continue;
+        }
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i) {
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+        }
+    }
+    if (lCount == 1) return lFound;
+    pMissing = lCount == 0 ? "Can not find root node: no node is selected and the scene has no skeleton."
+                           : "Can not find root node: no node is selected and the scene has more than one skeleton.";
+    return nullptr;
+}
+
 void MotionNodes_SampleAt(KVynNode* pRoot, KTime pTime) {
     pRoot->SetLocalStateFromCurrentTake(pTime, true);
     pRoot->SetGlobalState(KVynXMatrix());

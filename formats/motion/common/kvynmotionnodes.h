@@ -20,6 +20,12 @@ KVynNode* MotionNodes_ExportRoot(KVynWriter& pWriter, KVynScene& pScene, KStream
 // Depth first, a node before its children, children in order: each node
 // selected itself and without an optical reference attribute.
 void MotionNodes_FillSelected(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot);
+// In the same order: each node that carries a marker attribute.
+void MotionNodes_FillMarkers(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pRoot);
+// The root joint a skeleton writer takes when no node is selected: the one
+// skeleton node of the scene whose parent is no skeleton node; null when
+// there is none or more than one, with pMissing saying so.
+KVynNode* MotionNodes_SkeletonRoot(KVynScene& pScene, KString& pMissing);
 // Local states of the root's subtree from the current take at pTime, the
 // root's global state the identity, id 0 on the subtree and 1 on the root:
 // a node's global state for id 1 is then relative to the root.

@@ -1,5 +1,7 @@
 #include "formats/motion/common/kvynmotiontake.h"
 
+#include <cmath>
+
 #include "attributes/kvynglobaltimesettings.h"
 #include "attributes/kvynopticalreference.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
@@ -43,6 +45,82 @@ void MotionTake_Add(KVynScene& pScene, KString const& pName, KTime pStart, KTime
 void MotionTake_SetTimeMode(KVynScene& pScene, KStreamOptionsMotion& pOptions) {
     if (pOptions.GetTimeMode() == 0) return;
     if (KVynGlobalTimeSettings* lSettings = pScene.GetGlobalTimeSettings()) lSettings->SetTimeMode(pOptions.GetTimeMode());
+}
+
+bool MotionTake_ExportSpan(KVynScene& pScene, KStreamOptionsMotion const& pOptions, KMotionExportSpan& pSpan,
+                           KString& pMissing) {
+    pSpan.mStart = pOptions.GetStart();
+    pSpan.mFrameCount = pOptions.GetFrameCount();
+    pSpan.mRate = pOptions.GetFrameRate();
+    pSpan.mPeriod = pOptions.GetFramePeriod();
+    if (pOptions.IsFrameCountSet()) return true;
+
+    KTime lStart(KTime::kInfinite);
+    KTime lStop(-KTime::kInfinite);
+    if (KVynTakeInfo* lTake = pScene.GetTakeInfo(KString(pScene.GetCurrentTakeName()))) {
+        lStart = lTake->mLocalTimeSpanStart;
+        lStop = lTake->mLocalTimeSpanStop;
+    }
+    if (!(lStart < lStop)) {
+        lStart = KTime(KTime::kInfinite);
+        lStop = KTime(-KTime::kInfinite);
+        if (KVynNode* lRoot = pScene.GetRootNode()) lRoot->GetAnimationInterval(lStart, lStop);
+    }
+    if (lStart == KTime(KTime::kInfinite) || lStop == KTime(-KTime::kInfinite) || lStop < lStart) {
+        pMissing = "No frames to export: the scene's current take has no time span and the scene no keys; set a frame "
+                   "count in the options.";
+        return false;
+    }
+    // The scene's rate, else the options' own.
+    double lRate = pOptions.GetFrameRate();
+    KTime lPeriod = pOptions.GetFramePeriod();
+    if (KVynGlobalTimeSettings* lSettings = pScene.GetGlobalTimeSettings()) {
+        KTime::ETimeMode const lMode = lSettings->GetTimeMode();
+        double const lSceneRate = lMode != 0 ? KTime::GetFrameRate(lMode) : 0.0;
+        if (lSceneRate > 0.0 && std::isfinite(lSceneRate)) {
+            lRate = lSceneRate;
+            lPeriod.SetTime(0, 0, 0, 1, 0, lMode);
+        }
+    }
+    if (!(lRate > 0.0) || !std::isfinite(lRate)) {
+        pMissing = "No frame rate to export: the scene's time mode has none; set one in the options.";
+        return false;
+    }
+    double const lFrames = std::floor((lStop.GetSecondDouble() - lStart.GetSecondDouble()) * lRate + 0.5) + 1.0;
+    if (!(lFrames >= 1.0) || lFrames > 2147483647.0) {
+        pMissing = "The take's time span holds more frames than an export can write.";
+        return false;
+    }
+    pSpan.mStart = lStart;
+    pSpan.mFrameCount = static_cast<int>(lFrames);
+    pSpan.mRate = lRate;
+    pSpan.mPeriod = lPeriod;
+    return true;
+}
+
+KMotionExportSpanScope::KMotionExportSpanScope(KVynScene& pScene, KStreamOptionsMotion& pOptions)
+    : mOptions(pOptions),
+      mValid(true),
+      mApplied(false),
+      mStart(pOptions.GetStart()),
+      mFrameCount(pOptions.GetFrameCount()),
+      mTimeMode(pOptions.GetTimeMode()),
+      mFrameRate(pOptions.GetFrameRate()) {
+    if (pOptions.IsFrameCountSet()) return;
+    KMotionExportSpan lSpan;
+    mValid = MotionTake_ExportSpan(pScene, pOptions, lSpan, mMissing);
+    if (!mValid) return;
+    mApplied = true;
+    pOptions.SetStart(lSpan.mStart);
+    pOptions.SetFrameCount(lSpan.mFrameCount);
+    pOptions.SetTimeMode(KTime::ConvertFrameRateToTimeMode(lSpan.mRate, 0.001), lSpan.mRate);
+}
+
+KMotionExportSpanScope::~KMotionExportSpanScope() {
+    if (!mApplied) return;
+    mOptions.SetStart(mStart);
+    mOptions.RestoreFrameCount(mFrameCount, false);
+    mOptions.SetTimeMode(mTimeMode, mFrameRate);
 }
 
 }  // namespace vynsdk_400

@@ -27,4 +27,42 @@ void MotionTake_Add(KVynScene& pScene, KString const& pName, KTime pStart, KTime
 // The options' time mode on the scene's global settings, unless it is 0.
 void MotionTake_SetTimeMode(KVynScene& pScene, KStreamOptionsMotion& pOptions);
 
+// The frames an export writes: those of the options when they were given a
+// frame count, else the scene's current take span (or, without one, the
+// span of its keys) at the scene's rate.
+struct KMotionExportSpan {
+    KTime mStart;
+    int mFrameCount = 0;
+    double mRate = 0.0;
+    KTime mPeriod;
+};
+// False when the options give no frame count and the scene has no span to
+// take, with pMissing saying so.
+bool MotionTake_ExportSpan(KVynScene& pScene, KStreamOptionsMotion const& pOptions, KMotionExportSpan& pSpan,
+                           KString& pMissing);
+
+// For one write: options without a frame count take the export span (their
+// start, count and rate), given back as they were when the scope ends.
+class KMotionExportSpanScope {
+public:
+    KMotionExportSpanScope(KVynScene& pScene, KStreamOptionsMotion& pOptions);
+    ~KMotionExportSpanScope();
+    // False when the scene gave no span; GetMissing says why.
+    bool IsValid() const { return mValid; }
+    KString const& GetMissing() const { return mMissing; }
+
+private:
+    KMotionExportSpanScope(KMotionExportSpanScope const&) = delete;
+    KMotionExportSpanScope& operator=(KMotionExportSpanScope const&) = delete;
+
+    KStreamOptionsMotion& mOptions;
+    bool mValid;
+    bool mApplied;
+    KString mMissing;
+    KTime mStart;
+    int mFrameCount;
+    KTime::ETimeMode mTimeMode;
+    double mFrameRate;
+};
+
 }  // namespace vynsdk_400

@@ -64,8 +64,9 @@ protected:
         return static_cast<KStreamOptionsMotion*>(pStreamOptions);
     }
 
-    // The export root, its selected nodes appended to pNodes; null with
-    // error 5 when the scene has no root.
+    // The export root, its selected nodes appended to pNodes, or without a
+    // selection its marker nodes; null with error 5 when the scene has no
+    // root or nothing to write.
     KVynNode* GetExportNodes(KVynScene& pScene, KStreamOptionsMotion& pOptions, KArrayTemplate<KVynNode*>& pNodes) {
         KVynNode* lRoot = MotionNodes_ExportRoot(*this, pScene, pOptions);
         if (!lRoot) {
@@ -73,6 +74,11 @@ protected:
             return nullptr;
         }
         MotionNodes_FillSelected(pNodes, lRoot);
+        if (pNodes.GetCount() == 0) MotionNodes_FillMarkers(pNodes, lRoot);
+        if (pNodes.GetCount() == 0) {
+            mError.SetLastError(eUnidentifiedError, "No nodes to export: no node is selected and none is a marker.");
+            return nullptr;
+        }
         return lRoot;
     }
     // pWrite(frame index, time) for each frame of the options' range, the

@@ -1,9 +1,11 @@
 #include "formats/motion/common/kvynwritermotionbase.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "curves/kfcurve.h"
 #include "formats/motion/common/kvynmotionnodes.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -54,8 +56,10 @@ void KVynWriterMotionBase::FillNodeArray(KArrayTemplate<KVynNode*>& pNodes, KVyn
 }
 
 void KVynWriterMotionBase::FillNameArray(KArrayTemplate<KString*>& pNames, KArrayTemplate<KVynNode*>& pNodes) {
-    for (int i = 0; i < pNodes.GetCount(); ++i) pNames.Add(new KString(MotionNodes_ShortName(pNodes[i])));
+    for (int i = 0; i < pNodes.GetCount(); ++i) pNames.Add(new KString(ExportName(pNodes[i])));
 }
+
+KString KVynWriterMotionBase::ExportName(KVynNode* pNode) { return MotionNodes_ShortName(pNode); }
 
 void KVynWriterMotionBase::FillTranslationArray(KArrayTemplate<KVynVector4>& pPoints,
                                                 KArrayTemplate<KVynNode*>& pNodes) {
@@ -115,22 +119,52 @@ bool KVynWriterMotionBase::Write(KVynScene& pScene, KStreamOptions* pStreamOptio
     lRoot->SetLocalStateFromDefaultTake(true);
     PrepareRoot(lRoot);
 
+    KMotionExportSpan lSpan;
+    KString lMissing;
+    if (!MotionTake_ExportSpan(pScene, lOptions, lSpan, lMissing)) {
+        mError.SetLastError(eUnidentifiedError, lMissing);
+        return false;
+    }
     KArrayTemplate<KVynNode*> lNodes;
     KArrayTemplate<KString*> lNames;
     KArrayTemplate<KVynVector4> lPoints;
     FillNodeArray(lNodes, lRoot);
+    // Without a selection, the scene's markers are written.
+    if (lNodes.GetCount() == 0) MotionNodes_FillMarkers(lNodes, lRoot);
+    if (lNodes.GetCount() == 0) {
+        mError.SetLastError(eUnidentifiedError, "No markers to export: no node is selected and none is a marker.");
+        return false;
+    }
     FillNameArray(lNames, lNodes);
     FillTranslationArray(lPoints, lNodes);
 
-    int const lFrameCount = lOptions.GetFrameCount();
-    KTime lTime = lOptions.GetStart();
-    double const lRate = lOptions.GetFrameRate();
-    KTime const lPeriod = lOptions.GetFramePeriod();
+    int const lFrameCount = lSpan.mFrameCount;
+    KTime lTime = lSpan.mStart;
+    double const lRate = lSpan.mRate;
+    KTime const lPeriod = lSpan.mPeriod;
     bool const lGapsAsValid =
         lOptions.GetOption(KStreamOptionsMotion::eExportGapsAsValidData) == KStreamOptionsMotion::eOn;
     double const lScale =
         lOptions.GetOption(KStreamOptionsMotion::eExportC3DRealFormat) == KStreamOptionsMotion::eOn ? -1.0 : 1.0;
 
+    // A fixed-point layout is told the largest coordinate first, so that
+    // its scale fits the data (one more pass over the frames).
+    if (lScale > 0) {
+        double lLargest = 0.0;
+        KTime lAt = lTime;
+        for (int i = 1; i <= lFrameCount; ++i, lAt += lPeriod) {
+            MotionNodes_SampleAt(lRoot, lAt);
+            UpdateTranslationArray(lPoints, lNodes, lAt, lGapsAsValid);
+            for (int p = 0; p < lPoints.GetCount(); ++p) {
+                if (lPoints[p][3] > 0.5) continue;
+                for (int c = 0; c < 3; ++c) {
+                    double const lValue = std::fabs(lPoints[p][c]);
+                    if (std::isfinite(lValue) && lValue > lLargest) lLargest = lValue;
+                }
+            }
+        }
+        mFileObject->SetLargestCoordinate(lLargest);
+    }
     // Every print is attempted as the frames come, but a failed one makes
     // the write fail instead of reporting a truncated file as written.
     bool lOk = mFileObject->PrintHeader(lNodes.GetCount(), lTime, lFrameCount, lRate, lScale);

@@ -38,9 +38,10 @@ public:
     // Depth first, parent before children: every selected node without an
     // optical reference attribute.
     void FillNodeArray(KArrayTemplate<KVynNode*>& pNodes, KVynNode* pNode);
-    // A new string per node: its name after the last ':'. The caller deletes
-    // the strings.
+    // A new string per node: its ExportName. The caller deletes the strings.
     void FillNameArray(KArrayTemplate<KString*>& pNames, KArrayTemplate<KVynNode*>& pNodes);
+    // The name a node is written under: by default after the last ':'.
+    virtual KString ExportName(KVynNode* pNode);
     // Appends each node's global translation for state id 1 (w = 0).
     void FillTranslationArray(KArrayTemplate<KVynVector4>& pPoints, KArrayTemplate<KVynNode*>& pNodes);
     // Sets point i to node i's global translation for state id 1; w is 1

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/common/kvynmotionnodes.h"
 #include "formats/motion/common/kvynsignedrows.h"
 #include "kernel/math/kgeometry.h"
@@ -232,13 +233,20 @@ bool KVynWriterMotionAnalysisHtr::Write(KVynScene& pScene, KStreamOptions* pStre
         mError.SetLastErrorID(eFileNotOpened);
         return false;
     }
+    KString lMissing;
     mRoot = FindRootNode(pScene);
+    if (!mRoot) mRoot = MotionNodes_SkeletonRoot(pScene, lMissing);
     if (!mRoot) {
-        mError.SetLastError(eFileNotCreated, "Can not find root node.");
+        mError.SetLastError(eFileNotCreated, lMissing);
         return false;
     }
     KStreamOptionsMotion* const lOptions = GetMotionOptions(pStreamOptions);
     if (!lOptions) return false;
+    KMotionExportSpanScope lSpan(pScene, *lOptions);
+    if (!lSpan.IsValid()) {
+        mError.SetLastError(eUnidentifiedError, lSpan.GetMissing());
+        return false;
+    }
     KString lMessage("Spaces are not allowed in HTR node names:");
     if (!CheckSpaceInNodeNameRecursive(mRoot, lMessage)) {
         lOptions->Message(1, "Error", lMessage.ToChars(), "OK", nullptr, nullptr, 0);

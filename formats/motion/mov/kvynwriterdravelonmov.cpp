@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/mov/kvynfiledravelonmov.h"
 #include "formats/motion/common/kvynmotionnodes.h"
 #include "kernel/math/kvynxmatrix.h"
@@ -60,6 +61,11 @@ bool KVynWriterDravelonMov::Write(KVynScene& pScene, KStreamOptions* pStreamOpti
     bool const lS = lOptions.GetOption(KStreamOptionsMotion::eScaling) == KStreamOptionsMotion::eOn;
     if (!lT && !lR && !lS) {
         mError.SetLastError(eFileNotCreated, "No animation to export.");
+        return false;
+    }
+    KMotionExportSpanScope lSpan(pScene, lOptions);
+    if (!lSpan.IsValid()) {
+        mError.SetLastError(eUnidentifiedError, lSpan.GetMissing());
         return false;
     }
     KArrayTemplate<KVynNode*> lNodes;

@@ -173,6 +173,8 @@ bool KVynReaderPuppeteer::Read(KVynScene& pScene, KStreamOptions* pStreamOptions
     int const lFrameCount = lOptions->GetFrameCount();
     MotionTake_Add(pScene, lTakeName, lStart,
                    lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart);
+    // The file's rate becomes the scene's, as the other motion readers do.
+    MotionTake_SetTimeMode(pScene, *lOptions);
     return true;
 }
 

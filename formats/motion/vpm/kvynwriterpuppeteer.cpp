@@ -4,6 +4,7 @@
 #include <new>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/vpm/kvynfilepuppeteer.h"
 #include "formats/motion/common/kvynmotionnodes.h"
 #include "kernel/math/kvynxmatrix.h"
@@ -61,6 +62,11 @@ bool KVynWriterPuppeteer::Write(KVynScene& pScene, KStreamOptions* pStreamOption
     KStreamOptionsMotion* const lMotionOptions = GetMotionOptions(pStreamOptions);
     if (!lMotionOptions) return false;
     KStreamOptionsMotion& lOptions = *lMotionOptions;
+    KMotionExportSpanScope lSpan(pScene, lOptions);
+    if (!lSpan.IsValid()) {
+        mError.SetLastError(eUnidentifiedError, lSpan.GetMissing());
+        return false;
+    }
     int const lFrameCount = lOptions.GetFrameCount();
     KTime const lStart = lOptions.GetStart();
     KTime const lPeriod = lOptions.GetFramePeriod();

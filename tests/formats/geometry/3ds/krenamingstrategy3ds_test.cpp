@@ -1,5 +1,5 @@
-// Short names for 3DS files: the prefix dropped, the cut that keeps three
-// characters free, and clashes answered by counters that never hand out a
+// Short names for 3DS files: the prefix dropped, names that fit kept whole,
+// longer ones cut to the limit, and clashes answered by counters that never hand out a
 // name twice and never outgrow the limit.
 #include <gtest/gtest.h>
 
@@ -28,15 +28,22 @@ struct Case {
 };
 
 std::vector<Case> const kCases = {
+    {"names that fit stay as they are", 10,
+     {{"Model::Quader01", "Quader01", false},
+      {"Model::Quader02", "Quader02", false},
+      {"Quader05", "Quader05", false},
+      {"Camera01", "Camera01", false}}},
+    {"ten characters fit, eleven are cut, a clash gives up room for its counter", 10,
+     {{"Model::Abcdefghij", "Abcdefghij", false},
+      {"Model::Abcdefghijk", "Abcdefghi1", true},
+      {"Abcdefghijkl", "Abcdefghi2", true}}},
     {"counter on clashes", 10,
-     {{"Model::Sphere01", "Sphere0", false}, {"Model::Sphere02", "Sphere01", true}, {"Model::Sphere03", "Sphere02", true}}},
-    {"seven characters stay whole, eight lose one", 10,
-     {{"Model::Abcdefg", "Abcdefg", false}, {"Model::Abcdefgh", "Abcdefg1", true}}},
+     {{"Sphere", "Sphere", false}, {"Sphere", "Sphere1", true}, {"Sphere", "Sphere2", true}}},
     {"material limit", 15,
-     {{"Material::VeryLongMaterialName", "VeryLongMate", false},
-      {"Material::VeryLongMateOther", "VeryLongMate1", true}}},
+     {{"Material::VeryLongMaterialName", "VeryLongMateria", false},
+      {"Material::VeryLongMateriaOther", "VeryLongMateri1", true}}},
     {"only the first prefix goes", 10, {{"a::b::c", "b::c", false}}},
-    {"without prefix only cut", 10, {{"LongNodeName", "LongNod", false}}},
+    {"without prefix only cut", 10, {{"LongNodeName", "LongNodeNa", false}}},
     {"a made name is recorded", 10, {{"Box", "Box", false}, {"Box", "Box1", true}, {"Box1", "Box11", true}}},
     {"the counter skips names handed out", 10,
      {{"Box1", "Box1", false}, {"Box", "Box", false}, {"Box", "Box2", true}, {"Box", "Box3", true}}},
@@ -81,21 +88,21 @@ TEST(KRenamingStrategy3DS, ClearCloneAndDefaultLimit) {
     KRenamingStrategy3DS lStrategy;
     KName lFirst("Model::Cylinder");
     EXPECT_FALSE(lStrategy.Rename(lFirst));
-    EXPECT_STREQ("Cylinde", lFirst.GetCurrentName());
+    EXPECT_STREQ("Cylinder", lFirst.GetCurrentName());
     KName lAgain("Cylinder");
     EXPECT_TRUE(lStrategy.Rename(lAgain));
-    EXPECT_STREQ("Cylinde1", lAgain.GetCurrentName());
+    EXPECT_STREQ("Cylinder1", lAgain.GetCurrentName());
 
     std::unique_ptr<KRenamingStrategy> lClone(lStrategy.Clone());
     ASSERT_NE(nullptr, dynamic_cast<KRenamingStrategy3DS*>(lClone.get()));
     KName lFresh("Cylinder");
     EXPECT_FALSE(lClone->Rename(lFresh));
-    EXPECT_STREQ("Cylinde", lFresh.GetCurrentName());
+    EXPECT_STREQ("Cylinder", lFresh.GetCurrentName());
 
     lStrategy.Clear();
     KName lAfterClear("Cylinder");
     EXPECT_FALSE(lStrategy.Rename(lAfterClear));
-    EXPECT_FALSE(lStrategy.IsSeen("Cylinde1"));
+    EXPECT_FALSE(lStrategy.IsSeen("Cylinder1"));
 }
 
 TEST(KRenamingStrategy3DS, BufferHelpers) {

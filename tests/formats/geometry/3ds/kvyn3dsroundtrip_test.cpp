@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,8 +87,8 @@ TEST_F(RoundTrip3dsTest, MeshesHierarchyAndTransforms) {
     // The dummy comes back named after its instance, the name shortened.
     KVynNode* lReadGroup = lReadBody->GetParent();
     ASSERT_NE(nullptr, lReadGroup);
-    EXPECT_STREQ("$$$DUMMY.GroupWi", lReadGroup->GetNameWithoutNameSpacePrefix().ToChars());
-    EXPECT_STREQ("Model::GroupWi", lGroup->GetName());
+    EXPECT_STREQ("$$$DUMMY.GroupWithA", lReadGroup->GetNameWithoutNameSpacePrefix().ToChars());
+    EXPECT_STREQ("Model::GroupWithA", lGroup->GetName());
 
     KVynVector4 t, r, s;
     ExpectNear3ds(KVynVector4(1, 2, 3, 1), lReadBody->GetDefaultT(t));
@@ -100,6 +102,72 @@ TEST_F(RoundTrip3dsTest, MeshesHierarchyAndTransforms) {
     ASSERT_EQ(lExpected.size(), lRead.size());
     for (size_t i = 0; i < lRead.size(); ++i)
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(lExpected[i][c], lRead[i][c], 1e-9) << i;
+}
+
+// Names that fit come back as they were, however many; materials come
+// back one per scene material and map, each naming its own texture file;
+// a mesh without a texture keeps its UVs; sidedness comes back.
+TEST_F(RoundTrip3dsTest, NamesMaterialsMapsAndUVs) {
+    std::vector<KVynVector4> const lPoints = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    struct Part {
+        char const* mNode;
+        int mMaterial;  // index into the materials below
+        char const* mTexture;
+        int mCulling;
+    } const kParts[] = {{"Quader01", 0, "CWALL01.JPG", 0}, {"Quader02", 1, "CWALL02.JPG", 0},
+                        {"Quader03", 1, "CWALL02.JPG", 0}, {"Quader04", 2, "CWALL03.JPG", 1},
+                        {"Quader05", 3, nullptr, 0},       {"Camera01", 3, nullptr, 1}};
+    KVynMaterial* lMaterials[4] = {mManager.CreateKVynMaterial("Material::Wall"),
+                                   mManager.CreateKVynMaterial("Material::Floor"),
+                                   mManager.CreateKVynMaterial("Material::Roof"),
+                                   mManager.CreateKVynMaterial("Material::Plain")};
+    std::map<std::string, KVynTexture*> lTextures;
+    for (Part const& lPart : kParts) {
+        KVynNode* lNode = Node((std::string("Model::") + lPart.mNode).c_str());
+        lNode->mCullingType = lPart.mCulling;
+        KVynMesh* lMesh = Mesh(lNode, lPoints, {{0, 1, 2}});
+        lMesh->AddMaterial(lMaterials[lPart.mMaterial], 0);
+        lMesh->InitMaterialIndices(KVynMesh::kMeshAllSame);
+        lMesh->InitTextureUVIndices(KVynMesh::kMeshByControlPoint);
+        for (int i = 0; i < 3; ++i) lMesh->AddTextureUV(KVynVector2(0.25 * i, 1.0 - 0.5 * i));
+        if (!lPart.mTexture) continue;
+        KVynTexture*& lTexture = lTextures[lPart.mTexture];
+        if (!lTexture) {
+            lTexture = mManager.CreateKVynTexture((std::string("Texture::") + lPart.mTexture).c_str());
+            lTexture->SetFileName(const_cast<char*>(lPart.mTexture));
+        }
+        lMesh->AddTexture(lTexture, 0);
+        lMesh->InitTextureIndices(KVynMesh::kMeshAllSame);
+    }
+
+    RoundTrip();
+    std::set<KVynMaterial*> lReadMaterials;
+    for (Part const& lPart : kParts) {
+        SCOPED_TRACE(lPart.mNode);
+        KVynNode* lNode = Find(*mRead, lPart.mNode);
+        ASSERT_NE(nullptr, lNode);
+        KVynMesh* lMesh = lNode->GetMesh();
+        ASSERT_NE(nullptr, lMesh);
+        EXPECT_EQ(lPart.mCulling, lNode->mCullingType);
+        ASSERT_EQ(1, lMesh->GetMaterialCount(0));
+        lReadMaterials.insert(lMesh->GetMaterial(0, 0));
+        if (lPart.mTexture) {
+            ASSERT_EQ(1, lMesh->GetTextureCount(0));
+            EXPECT_STREQ(lPart.mTexture, lMesh->GetTexture(0, 0)->GetFileName());
+        } else {
+            EXPECT_EQ(0, lMesh->GetTextureCount(0));
+        }
+        ASSERT_EQ(3, lMesh->GetTextureUVCount());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(0.25 * i, lMesh->GetTextureUV()[i][0], 1e-6);
+            EXPECT_NEAR(1.0 - 0.5 * i, lMesh->GetTextureUV()[i][1], 1e-6);
+        }
+    }
+    // Wall, Floor (two meshes, one record), Roof one-sided, Plain in both
+    // sidednesses.
+    EXPECT_EQ(5u, lReadMaterials.size());
+    EXPECT_NE(nullptr, mReadManager.FindKVynMaterial("Material::Wall", 0));
+    EXPECT_NE(nullptr, mReadManager.FindKVynMaterial("Material::Floor", 0));
 }
 
 TEST_F(RoundTrip3dsTest, SampledKeys) {

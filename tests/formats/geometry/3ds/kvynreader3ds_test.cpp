@@ -107,7 +107,7 @@ TEST(KVynReader3DS, SceneEdgeCases) {
              ExpectPoint(DefaultT(i.Node("Box")), 0, 0, 0, "static position");
              ExpectPoint(DefaultS(i.Node("Box")), 1, 1, 1, "static scale");
          }},
-        {"no animation keys: the take spans frames 0 to 150, static light keys at 0 or not",
+        {"no animation keys: the take is the file's segment, the toolkit's 0 to 100 frames",
          [](File& f) {
              Triangle(f, "Box");
              f.Omni("Omni");
@@ -117,9 +117,33 @@ TEST(KVynReader3DS, SceneEdgeCases) {
          nullptr,
          [](Import& i) {
              EXPECT_NE(std::string::npos,
-                       i.R().mDump.find("takeinfo \"default take\" description \"\" local 0s 5s reference 0s 5s"))
+                       i.R().mDump.find("takeinfo \"default take\" description \"\" local 0s 3.33333s reference 0s "
+                                        "3.33333s"))
                  << i.R().mDump;
              EXPECT_NE(std::string::npos, i.R().mDump.find("current take \"default take\""));
+         }},
+        {"keys from frame 90 to 180 in a segment of 300 frames: the take is the segment",
+         [](File& f) {
+             Triangle(f, "Box");
+             f.ObjectNode("Box", "", "", 2, 1, 1, [](kfmesh3ds& n) {
+                 n.pkeys[0].time = 90;
+                 n.pkeys[1].time = 180;
+                 n.pos[1] = {1, 2, 3};
+             });
+             kfsets3ds* lSets = nullptr;
+             InitKfSets3ds(&lSets);
+             lSets->anim = 300;
+             lSets->seguse = 1;
+             lSets->segbegin = 0;
+             lSets->segend = 300;
+             PutKfSets3ds(f.Db(), lSets);
+             ReleaseKfSets3ds(&lSets);
+         },
+         nullptr,
+         [](Import& i) {
+             EXPECT_NE(std::string::npos,
+                       i.R().mDump.find("takeinfo \"default take\" description \"\" local 0s 10s reference 0s 10s"))
+                 << i.R().mDump;
          }},
         {"rescale and a master scale of 0.5: scale 1.27",
          [](File& f) {
@@ -965,6 +989,71 @@ TEST(KVynReader3DS, DeepChain) {
         ++lDepth;
     }
     EXPECT_EQ(kDepth, lDepth);
+}
+
+// Keys on the transform curves of every node of the scene.
+int64_t SceneKeys3ds(KVynScene& pScene) {
+    int64_t lKeys = 0;
+    for (auto const& lEntry : vyntest::scenedump_detail::WalkNodes(pScene.GetRootNode(), nullptr)) {
+        KVynTakeNode* lTake = lEntry.first->GetCurrentTakeNode();
+        if (!lTake) continue;
+        for (KFCurve* lCurve : {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ(),
+                                lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
+                                lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()})
+            if (lCurve) lKeys += lCurve->KeyGetCount();
+    }
+    return lKeys;
+}
+
+// Files that hold much for few bytes: a chain of key-frame nodes with a key
+// in each track, and many one-triangle objects. The read makes the nodes,
+// meshes and keys the file holds and nothing per node beyond them.
+TEST(KVynReader3DS, ChainsAndSmallObjectsMakeWhatTheFileHolds) {
+    vyntest::TempDir lDir;
+    int const kCount = 1500;
+    std::string const lChain = lDir.File("chain.3ds");
+    std::string const lObjects = lDir.File("objects.3ds");
+    {
+        File f;
+        for (int k = 0; k < kCount; ++k) {
+            std::string const lName = "N" + std::to_string(k);
+            std::string const lParent = k ? "N" + std::to_string(k - 1) : "";
+            f.ObjectNode(lName.c_str(), "", lParent.c_str(), 1, 1, 1);
+        }
+        ASSERT_TRUE(f.Save(lChain));
+    }
+    {
+        File f;
+        for (int k = 0; k < kCount; ++k) {
+            float const x = static_cast<float>(k);
+            f.Mesh(("M" + std::to_string(k)).c_str(), {x, 0, 0, x + 1, 0, 0, x, 1, 0}, {0, 1, 2});
+        }
+        ASSERT_TRUE(f.Save(lObjects));
+    }
+    {
+        Import i(lChain);
+        ASSERT_TRUE(i.R().mOk);
+        auto const lNodes = vyntest::scenedump_detail::WalkNodes(i.Scene().GetRootNode(), nullptr);
+        EXPECT_EQ(static_cast<size_t>(kCount + 1), lNodes.size());
+        EXPECT_EQ(kCount, lNodes.back().second);  // one chain, as deep as the file
+        // One key a track is a static value: no keys at all.
+        EXPECT_EQ(0, SceneKeys3ds(i.Scene()));
+    }
+    {
+        Import i(lObjects);
+        ASSERT_TRUE(i.R().mOk);
+        EXPECT_EQ(kCount, i.Scene().GetRootNode()->GetChildCount());
+        int64_t lPoints = 0, lPolygons = 0;
+        for (int k = 0; k < i.Scene().GetRootNode()->GetChildCount(); ++k) {
+            KVynMesh* lMesh = i.Scene().GetRootNode()->GetChild(k)->GetMesh();
+            ASSERT_NE(nullptr, lMesh);
+            lPoints += lMesh->GetControlPointsCount();
+            lPolygons += lMesh->GetPolygonCount();
+        }
+        EXPECT_EQ(3 * kCount, lPoints);
+        EXPECT_EQ(kCount, lPolygons);
+        EXPECT_EQ(0, SceneKeys3ds(i.Scene()));
+    }
 }
 
 }  // namespace

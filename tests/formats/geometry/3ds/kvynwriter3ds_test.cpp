@@ -334,13 +334,13 @@ TEST_F(Writer3dsMaterialTest, GroupsNamesAndMaps) {
     mesh3ds* lOne = lFile.Mesh("First");
     ASSERT_NE(nullptr, lOne);
     ASSERT_EQ(2, lOne->nmats);
-    EXPECT_STREQ("VeryLongMate", lOne->matarray[0].name);
+    EXPECT_STREQ("VeryLongMateria", lOne->matarray[0].name);
     ASSERT_EQ(1, lOne->matarray[0].nfaces);
     EXPECT_EQ(1, lOne->matarray[0].faceindex[0]);
     EXPECT_STREQ("Blue", lOne->matarray[1].name);
     ASSERT_EQ(1, lOne->matarray[1].nfaces);
     EXPECT_EQ(0, lOne->matarray[1].faceindex[0]);
-    EXPECT_STREQ("Material::VeryLongMate", lRed->GetName());
+    EXPECT_STREQ("Material::VeryLongMateria", lRed->GetName());
 
     material3ds* lMaterial = lFile.Material("Blue");
     ASSERT_NE(nullptr, lMaterial);
@@ -357,13 +357,16 @@ TEST_F(Writer3dsMaterialTest, GroupsNamesAndMaps) {
     EXPECT_EQ(4, lTwo->ntextverts);
     EXPECT_NEAR(0.75, lTwo->textarray[3].u, 1e-6);
     ASSERT_EQ(2, lTwo->nmats);
-    EXPECT_STREQ("2.Mat0Tex1", lTwo->matarray[0].name);
+    // Blue with a map is a record of its own, named after Blue; Blue
+    // without a map is the first mesh's record again.
+    EXPECT_STREQ("Blue1", lTwo->matarray[0].name);
     EXPECT_EQ(0, lTwo->matarray[0].faceindex[0]);
     // Texture index 5 names no texture: the plain material.
     EXPECT_STREQ("Blue", lTwo->matarray[1].name);
     EXPECT_EQ(1, lTwo->matarray[1].faceindex[0]);
 
-    material3ds* lTextured = lFile.Material("2.Mat0Tex1");
+    EXPECT_EQ(3u, lFile.mMaterials.size());
+    material3ds* lTextured = lFile.Material("Blue1");
     ASSERT_NE(nullptr, lTextured);
     EXPECT_STREQ("Tex1", lTextured->texture.name);
     EXPECT_FLOAT_EQ(1.0f, lTextured->texture.percent);
@@ -371,7 +374,7 @@ TEST_F(Writer3dsMaterialTest, GroupsNamesAndMaps) {
     EXPECT_EQ(2, lTextured->texture.tiling);
     EXPECT_STREQ("", lTextured->texture2.name);
     std::string const lWarning = "Texture name file: \"verylongtexturename.tga\" is too long.\nChange manually "
-                                 "texture name: \"Tex1\" in material \"2.Mat0Tex1\" by \"" +
+                                 "texture name: \"Tex1\" in material \"Blue1\" by \"" +
                                  lLong + "\" for proper work\n\n";
     EXPECT_NE(std::string::npos, lMessage.find(lWarning)) << lMessage;
     // The file is beside the written file already: not copied, no message.
@@ -413,14 +416,14 @@ TEST_F(Writer3dsMaterialTest, TwoTextureLayersAndLongNames) {
     mesh3ds* lRecord = lFile.Mesh("Layered");
     ASSERT_NE(nullptr, lRecord);
     ASSERT_EQ(2, lRecord->nmats);
-    EXPECT_STREQ("1.Mat0T1T2", lRecord->matarray[0].name);
-    EXPECT_STREQ("1.Mat0T1000T", lRecord->matarray[1].name);
-    material3ds* lTwo = lFile.Material("1.Mat0T1T2");
+    EXPECT_STREQ("Plain", lRecord->matarray[0].name);
+    EXPECT_STREQ("Plain1", lRecord->matarray[1].name);
+    material3ds* lTwo = lFile.Material("Plain");
     ASSERT_NE(nullptr, lTwo);
     // 14 characters: the last path element.
     EXPECT_STREQ("x.tga", lTwo->texture2.name);
     EXPECT_FLOAT_EQ(0.4f, lTwo->texture2.percent);
-    EXPECT_NE(nullptr, lFile.Material("1.Mat0T1000T"));
+    EXPECT_NE(nullptr, lFile.Material("Plain1"));
     EXPECT_NE(std::string::npos, lMessage.find("Unable to locate texture file \"/nowhere/x.tga\".\n"));
 }
 
@@ -451,9 +454,16 @@ TEST_F(Writer3dsMaterialTest, TextureCopiesAndDefaultMaterial) {
     EXPECT_NE(0, lstat(mDir.File("pipe.jpg").c_str(), &lStat));
     EXPECT_NE(std::string::npos, lMessage.find("Unable to locate texture file \"" + lFifo + "\"")) << lMessage;
 
-    // Each mesh got the one default material; its groups name the map.
-    material3ds* lGroup = lFile.Material("1.Mat0Tex0");
+    // Each mesh got the one default material; one record per map, each
+    // naming its own file.
+    material3ds* lGroup = lFile.Material("Default");
     ASSERT_NE(nullptr, lGroup);
+    EXPECT_STREQ("wood.jpg", lGroup->texture.name);
+    ASSERT_NE(nullptr, lFile.Material("Default1"));
+    EXPECT_STREQ("pipe.jpg", lFile.Material("Default1")->texture.name);
+    ASSERT_NE(nullptr, lFile.Material("Default2"));
+    EXPECT_STREQ("kept.jpg", lFile.Material("Default2")->texture.name);
+    EXPECT_EQ(3u, lFile.mMaterials.size());
     EXPECT_NEAR(0.588, lGroup->diffuse.r, 1e-6);
     EXPECT_EQ(0.0f, lGroup->specular.r);
     KVynMesh* lFirst = lFile.mMeshes.empty() ? nullptr : mScene->GetRootNode()->GetChild(0)->GetMesh();
@@ -482,7 +492,8 @@ TEST_F(Writer3dsMaterialTest, MapPlacementAndFlags) {
     }
     Loaded lFile;
     ASSERT_TRUE(WriteAndLoad(lFile));
-    material3ds* lMap = lFile.Material("1.Mat0Tex0");
+    // The first record of Plain (with its map) takes its name.
+    material3ds* lMap = lFile.Material("Plain");
     ASSERT_NE(nullptr, lMap);
     EXPECT_NEAR(0.0, lMap->texture.uoffset, 1e-6);
     EXPECT_NEAR(0.75, lMap->texture.voffset, 1e-6);
@@ -490,11 +501,10 @@ TEST_F(Writer3dsMaterialTest, MapPlacementAndFlags) {
     EXPECT_EQ(1, lMap->texture.tiling);
     // Another mapping type makes no map: that group takes the plain
     // material.
-    EXPECT_EQ(nullptr, lFile.Material("1.Mat0Tex1"));
-    ASSERT_NE(nullptr, lFile.Material("Plain"));
-    EXPECT_STREQ("", lFile.Material("Plain")->texture.name);
+    ASSERT_NE(nullptr, lFile.Material("Plain1"));
+    EXPECT_STREQ("", lFile.Material("Plain1")->texture.name);
     ASSERT_EQ(2, lFile.Mesh("Placed")->nmats);
-    EXPECT_STREQ("Plain", lFile.Mesh("Placed")->matarray[1].name);
+    EXPECT_STREQ("Plain1", lFile.Mesh("Placed")->matarray[1].name);
 
     SetOption(KStreamOptionsBase::kOptionMaterials, false);
     Loaded lBare;
@@ -675,9 +685,11 @@ TEST_F(Writer3dsTest, ShortNamesForTheSceneOnly) {
     Loaded lFile;
     ASSERT_TRUE(WriteAndLoad(lFile));
     EXPECT_EQ(3u, lFile.mMeshes.size());
-    EXPECT_NE(nullptr, lFile.Mesh("Sphere0"));
+    // Names that fit are written as they are; the clash gives up no more
+    // than its counter needs.
     EXPECT_NE(nullptr, lFile.Mesh("Sphere01"));
     EXPECT_NE(nullptr, lFile.Mesh("Sphere02"));
+    EXPECT_NE(nullptr, lFile.Mesh("Sphere011"));
     EXPECT_STREQ("Model::NotInTheScene", lOutside->GetName());
     EXPECT_STREQ("Material::UnusedLongName", lUnused->GetName());
 }

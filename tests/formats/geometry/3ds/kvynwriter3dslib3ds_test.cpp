@@ -76,7 +76,7 @@ TEST_F(Writer3dsTest, ReadByTheLibrary) {
     ASSERT_EQ(4u, lRead->texels);
     EXPECT_NEAR(0.75f, lRead->texelL[3][0], 1e-6);
     for (Lib3dsDword f = 0; f < lRead->faces; ++f) {
-        EXPECT_STREQ("1.Mat0Tex0", lRead->faceL[f].material);
+        EXPECT_STREQ("Paint", lRead->faceL[f].material);
         EXPECT_EQ(1u, lRead->faceL[f].smoothing);
         EXPECT_EQ(7, lRead->faceL[f].flags);
         face3ds const& lOwn = lOurs.Mesh("Box")->facearray[f];
@@ -86,7 +86,7 @@ TEST_F(Writer3dsTest, ReadByTheLibrary) {
     }
     EXPECT_NEAR(-3.0f, lRead->matrix[3][1], 1e-6);
 
-    Lib3dsMaterial* lPaint = lib3ds_file_material_by_name(lFile.get(), "1.Mat0Tex0");
+    Lib3dsMaterial* lPaint = lib3ds_file_material_by_name(lFile.get(), "Paint");
     ASSERT_NE(nullptr, lPaint);
     EXPECT_NEAR(0.5f, lPaint->diffuse[1], 1e-6);
     EXPECT_NEAR(0.4f, lPaint->shininess, 0.01);

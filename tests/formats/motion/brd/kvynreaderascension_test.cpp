@@ -178,12 +178,33 @@ TEST_F(BrdRead, MissingSamplesAndQuaternions) {
     }
 }
 
-// One bad line, too many trackers, or a range no line accounts for refuse
-// the whole file: error 0, information reset, the scene untouched.
+// More trackers than a read takes: the first ones are read, the others
+// dropped with their lines, and the read says how many.
+TEST_F(BrdRead, TrackersPastTheLimitAreDroppedWithAWarning) {
+    int const kExtra = 6;
+    std::string lText;
+    for (int f = 0; f < 2; ++f)
+        for (int t = 0; t < KVynReaderAscension::kMaxTrackerCount + kExtra; ++t) lText += Line(f, t, t + f);
+    ASSERT_TRUE(Open(lText, "many"));
+    mOptions.reset(static_cast<KStreamOptionsMotion*>(mReader->GetReadOptions(true)));
+    ASSERT_NE(nullptr, mOptions);
+    mOptions->SetMessageCallback(1, vyntest::MessageLog::Record);
+    vyntest::MessageLog::Clear();
+    ASSERT_TRUE(mReader->Read(*mScene, mOptions.get()));
+    EXPECT_EQ(KVynReaderAscension::kMaxTrackerCount, Root()->GetChildCount());
+    EXPECT_EQ(kExtra, mReader->GetDroppedTrackerCount());
+    EXPECT_EQ(2 * kExtra, mReader->GetDroppedLineCount());
+    EXPECT_EQ(2, mOptions->GetFrameCount());
+    ASSERT_EQ(1u, vyntest::MessageLog::Get().mEntries.size());
+    EXPECT_EQ("6 tracker(s) past the first 1024 of many.brd dropped with their 12 line(s).\n",
+              vyntest::MessageLog::Get().mEntries[0].mText);
+    vyntest::MessageLog::Clear();
+}
+
+// One bad line or a range no line accounts for refuse the whole file:
+// error 0, information reset, the scene untouched.
 TEST_F(BrdRead, RefusedFiles) {
     std::string const lGood = Line(0, 1, 0) + Line(1, 1, 1);
-    std::string lManyTrackers;
-    for (int t = 0; t <= KVynReaderAscension::kMaxTrackerCount; ++t) lManyTrackers += Line(0, t, 0);
     std::vector<std::string> const kCases = {
         lGood + "2 1 p 0 0 0 Q 0 0 0 1 0 20000\n",
         lGood + "2 1 P 0 0 0 Q 0 0 0 1 0\n",
@@ -196,7 +217,6 @@ TEST_F(BrdRead, RefusedFiles) {
         vyntest::ReadText(vyntest::DataPath("motion/brd_frames_0_and_2e31.brd")),
         Line(-2147483647 - 1, 1, 0) + Line(2147483647, 1, 0),
         Line(0, 1, 0) + Line(1000000, 1, 0),
-        lManyTrackers,
     };
     mScene->GetRootNode()->AddChild(mManager.CreateKVynNode("Kept"));
     for (std::string const& lText : kCases) {

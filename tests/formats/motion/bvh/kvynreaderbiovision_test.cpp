@@ -244,6 +244,118 @@ TEST_F(BvhRead, DeeplyNestedJointsOnASmallStack) {
     EXPECT_EQ("J" + std::to_string(kDepth - 1) + "_End", NameReaderbiovision(lNode));
 }
 
+// Keys on the six transform curves of a node: translation X Y Z, then
+// rotation X Y Z.
+std::vector<int> BvhKeyCounts(KVynNode* pNode) {
+    std::vector<int> lCounts;
+    KVynTakeNode* lTake = pNode ? pNode->GetCurrentTakeNode() : nullptr;
+    if (!lTake) return lCounts;
+    for (KFCurve* lCurve : {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ(),
+                            lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ()})
+        lCounts.push_back(lCurve ? lCurve->KeyGetCount() : -1);
+    return lCounts;
+}
+
+int64_t BvhSceneKeys(KVynScene& pScene) {
+    int64_t lKeys = 0;
+    for (auto const& lEntry : vyntest::scenedump_detail::WalkNodes(pScene.GetRootNode(), nullptr))
+        for (int lCount : BvhKeyCounts(lEntry.first)) lKeys += lCount > 0 ? lCount : 0;
+    return lKeys;
+}
+
+// A joint keys the curves its channels drive: none without channels, its own
+// axis for one rotation, the translation for position channels.
+TEST_F(BvhRead, KeysFollowTheChannels) {
+    struct Case {
+        char const* mChannels;
+        char const* mValues;  // the joint's values on each frame line
+        std::vector<int> mKeys;
+    } const kCases[] = {
+        {"CHANNELS 0", "", {0, 0, 0, 0, 0, 0}},
+        {"CHANNELS 1 Zrotation", "F", {0, 0, 0, 0, 0, 4}},
+        {"CHANNELS 1 Xrotation", "F", {0, 0, 0, 4, 0, 0}},
+        {"CHANNELS 3 Xposition Yposition Zposition", "F F F", {4, 4, 4, 0, 0, 0}},
+        {"CHANNELS 3 Zrotation Xrotation Yrotation", "F F F", {0, 0, 0, 4, 4, 4}},
+    };
+    for (Case const& lCase : kCases) {
+        std::string lText = std::string("HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Zrotation\nJOINT B\n{\n") +
+                            "OFFSET 1 2 3\n" + lCase.mChannels + "\nEnd Site\n{\nOFFSET 0 1 0\n}\n}\n}\n" +
+                            "MOTION\nFrames: 4\nFrame Time: 0.04\n";
+        for (int f = 0; f < 4; ++f) {
+            std::string lLine = std::to_string(f) + " " + lCase.mValues;
+            for (char& c : lLine)
+                if (c == 'F') c = static_cast<char>('1' + f);
+            lText += lLine + "\n";
+        }
+        mScene->Clear();
+        ASSERT_TRUE(ReadText(lText)) << lCase.mChannels;
+        KVynNode* lB = Top()->GetChild(0)->GetChild(0);
+        ASSERT_EQ("B", NameReaderbiovision(lB));
+        EXPECT_EQ(lCase.mKeys, BvhKeyCounts(lB)) << lCase.mChannels;
+        if (lCase.mKeys[0] == 4) {
+            // Position channels replace the offset on every frame.
+            KFCurve* lX = lB->GetCurrentTakeNode()->GetTranslationX();
+            EXPECT_FLOAT_EQ(1.0f, Key(lX, 0));
+            EXPECT_FLOAT_EQ(4.0f, Key(lX, 3));
+        }
+        if (lCase.mKeys[3] == 0 && lCase.mKeys[5] == 4) {
+            EXPECT_FLOAT_EQ(3.0f, Key(lB->GetCurrentTakeNode()->GetEulerRotationZ(), 2));
+        }
+        EXPECT_EQ("", vyntest::CheckScene(*mScene)) << lCase.mChannels;
+    }
+}
+
+// Many joints without channels over many one-value frame lines: the keys
+// are those of the one channel the file has, not joints times frames.
+TEST_F(BvhRead, SilentJointsOverALongTakeMakeNoKeys) {
+    int const kJoints = 300, kFrames = 2000;
+    std::string lText = "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Zrotation\n";
+    for (int j = 0; j < kJoints; ++j) lText += "JOINT J" + std::to_string(j) + "\n{\nOFFSET 0 1 0\nCHANNELS 0\n";
+    for (int j = 0; j <= kJoints; ++j) lText += "}\n";
+    lText += "MOTION\nFrames: " + std::to_string(kFrames) + "\nFrame Time: 0.04\n";
+    for (int f = 0; f < kFrames; ++f) lText += std::to_string(f % 10) + "\n";
+    ASSERT_TRUE(ReadText(lText));
+    EXPECT_EQ(kFrames, BvhSceneKeys(*mScene));
+    EXPECT_EQ(kFrames, mOptions->GetFrameCount());
+
+    // One joint of one channel over many frames: a key a line, not three.
+    int const kLong = 30000;
+    std::string lLong = "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Xrotation\n}\nMOTION\nFrames: " +
+                        std::to_string(kLong) + "\nFrame Time: 0.04\n";
+    for (int f = 0; f < kLong; ++f) lLong += std::to_string(f % 10) + "\n";
+    mScene->Clear();
+    ASSERT_TRUE(ReadText(lLong, "long"));
+    EXPECT_EQ(kLong, BvhSceneKeys(*mScene));
+}
+
+// The usual dialects of other programs: CRLF lines, tabs, and a "Frames:"
+// one short of the frame lines (the count rules, as other readers take it;
+// the extra line is not keyed).
+TEST_F(BvhRead, OtherProgramsDialects) {
+    struct Case {
+        char const* mName;
+        char const* mText;
+        int mFrames;
+    } const kCases[] = {
+        {"crlf", "HIERARCHY\r\nROOT A\r\n{\r\n\tOFFSET 0 0 0\r\n\tCHANNELS 1 Zrotation\r\n\tEnd Site\r\n\t{\r\n"
+                 "\t\tOFFSET 0 1 0\r\n\t}\r\n}\r\nMOTION\r\nFrames: 3\r\nFrame Time: 0.04\r\n1\r\n2\r\n3\r\n",
+         3},
+        {"oneshort", "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Zrotation\nEnd Site\n{\nOFFSET 0 1 0\n}\n}\n"
+                     "MOTION\nFrames:\t2\nFrame Time:\t0.04\n1\n2\n3\n",
+         2},
+    };
+    for (Case const& lCase : kCases) {
+        mScene->Clear();
+        ASSERT_TRUE(ReadText(lCase.mText, lCase.mName)) << lCase.mName << ": " << mReader->GetLastErrorString();
+        KVynNode* lA = Top()->GetChild(0);
+        ASSERT_EQ("A", NameReaderbiovision(lA)) << lCase.mName;
+        KFCurve* lZ = lA->GetCurrentTakeNode()->GetEulerRotationZ();
+        ASSERT_EQ(lCase.mFrames, lZ->KeyGetCount()) << lCase.mName;
+        EXPECT_FLOAT_EQ(2.0f, Key(lZ, 1)) << lCase.mName;
+        EXPECT_EQ("A_End", NameReaderbiovision(lA->GetChild(0))) << lCase.mName;
+    }
+}
+
 // Damaged copies of the fixture: a read either succeeds with a sound scene
 // or fails leaving the scene as it was; the file read stays as it was.
 TEST_F(BvhRead, DamagedFilesNeverCrash) {

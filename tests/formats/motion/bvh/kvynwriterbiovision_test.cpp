@@ -92,6 +92,67 @@ TEST(BvhWrite, RoundTripAgreesValueByValue) {
 // The "Default" take holds no animation: every frame written from it is the
 // rest pose (the root's rest position, no rotation), whatever the file's own
 // take holds.
+// The writer's own default options take the scene's take span and rate:
+// a read file writes back with its frames; a scene without a span or keys
+// fails saying so instead of writing no frame.
+TEST(BvhWrite, DefaultOptionsTakeTheScenesTake) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynReaderBiovision lReader(lManager);
+    ASSERT_TRUE(lReader.FileOpen(vyntest::DataPath("motion/bvh_two_joints.bvh").c_str()));
+    vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+    lOptions->SetOption(KStreamOptionsMotion::eImportCreateReferenceNode, KStreamOptionsMotion::eOff);
+    ASSERT_TRUE(lReader.Read(*lScene, lOptions.get()));
+    lScene->GetRootNode()->GetChild(0)->SetSelected(true);
+
+    std::string const lPath = lDir.File("defaults.bvh");
+    {
+        KVynWriterBiovision lWriter(lManager);
+        ASSERT_TRUE(lWriter.FileCreate(lPath.c_str()));
+        vyntest::MotionOptionsPtr lDefaults(static_cast<KStreamOptionsMotion*>(lWriter.GetWriteOptions()));
+        ASSERT_TRUE(lWriter.Write(*lScene, lDefaults.get())) << lWriter.GetLastErrorString();
+        ASSERT_TRUE(lWriter.FileClose());
+    }
+    std::string const lText = vyntest::ReadText(lPath);
+    EXPECT_NE(std::string::npos, lText.find("Frames:\t3\nFrame Time:\t0.0333333\n")) << lText;
+
+    KVynScene* lStill = lManager.CreateKVynScene();
+    KVynNode* lHips = lManager.CreateKVynNode("Hips");
+    lHips->SetSelected(true);
+    lStill->GetRootNode()->AddChild(lHips);
+    KVynWriterBiovision lWriter(lManager);
+    ASSERT_TRUE(lWriter.FileCreate(lDir.File("still.bvh").c_str()));
+    vyntest::MotionOptionsPtr lDefaults(static_cast<KStreamOptionsMotion*>(lWriter.GetWriteOptions()));
+    EXPECT_FALSE(lWriter.Write(*lStill, lDefaults.get()));
+    EXPECT_EQ(0u, std::string(lWriter.GetLastErrorString()).find("No frames to export"));
+    lWriter.FileClose();
+
+    // Nothing selected: the scene's one skeleton is the root; with two, the
+    // export says it cannot choose.
+    lScene->GetRootNode()->GetChild(0)->SetSelected(false);
+    std::string const lUnselected = lDir.File("unselected.bvh");
+    {
+        KVynWriterBiovision lAgain(lManager);
+        ASSERT_TRUE(lAgain.FileCreate(lUnselected.c_str()));
+        vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lAgain.GetWriteOptions()));
+        ASSERT_TRUE(lAgain.Write(*lScene, lOptions.get())) << lAgain.GetLastErrorString();
+        ASSERT_TRUE(lAgain.FileClose());
+    }
+    EXPECT_EQ(lText, vyntest::ReadText(lUnselected));
+    KVynNode* lOther = lManager.CreateKVynNode("Other");
+    lOther->SetNodeAttribute(lManager.CreateKVynSkeleton());
+    lScene->GetRootNode()->AddChild(lOther);
+    KVynWriterBiovision lTwo(lManager);
+    ASSERT_TRUE(lTwo.FileCreate(lDir.File("two.bvh").c_str()));
+    vyntest::MotionOptionsPtr lTwoOptions(static_cast<KStreamOptionsMotion*>(lTwo.GetWriteOptions()));
+    EXPECT_FALSE(lTwo.Write(*lScene, lTwoOptions.get()));
+    EXPECT_STREQ("Can not find root node: no node is selected and the scene has more than one skeleton.",
+                 lTwo.GetLastErrorString());
+    lTwo.FileClose();
+}
+
 TEST(BvhWrite, DefaultTakeWritesTheRestPose) {
     vyntest::CurveFiltersOff lFilters;
     vyntest::TempDir lDir;

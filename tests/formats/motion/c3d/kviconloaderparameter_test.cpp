@@ -157,7 +157,8 @@ TEST(KViconParameter, RecordsWhoseBytesDoNotAddUp) {
     // allocated for it.
     lBuilder.Record("HUGE", 1, {4, 5, 255, 255, 255, 255, 255}, "");
     lBuilder.Record("HUGE2", 1, {2, 4, 255, 255, 255, 255}, "");
-    // Sizes of ten floats in a record that holds two of them.
+    // Sizes of ten floats in a record that holds two of them: the two are
+    // kept.
     lBuilder.Record("SHORT", 1, {4, 1, 10, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F}, "");
     // An unknown type: no value, the record skipped by its length.
     lBuilder.Record("ODD", 1, {3, 1, 2, 9, 9, 9, 9, 9, 9}, "");
@@ -183,6 +184,12 @@ TEST(KViconParameter, RecordsWhoseBytesDoNotAddUp) {
         ASSERT_TRUE(lRecord) << lName;
         EXPECT_STREQ(lName, lRecord->GetName());
         ASSERT_NE(nullptr, lRecord->GetArray());
+        if (strcmp(lName, "SHORT") == 0) {
+            ASSERT_EQ(1, lRecord->GetArray()->GetDimensions());
+            EXPECT_EQ(2, lRecord->GetArray()->GetSize(0));
+            EXPECT_EQ(1.0f, static_cast<float>(*lRecord->GetArray()));
+            continue;
+        }
         EXPECT_TRUE(lRecord->GetArray()->IsEmpty()) << lName;
         EXPECT_EQ(nullptr, lRecord->GetArray()->GetVectorPtr());
     }

@@ -225,13 +225,17 @@ TEST_F(ViconReader, LabelsTable) {
         {"prefix kept", [](C3dBuilder& b) {
              b.Chars("LABELS", 1, {"Bob:LFHD"});
              b.Shorts("USES_PREFIXES", 1, {1});
-         }, 1, true, {"Bob_LFHD"}},
+         }, 1, true, {"Bob:LFHD"}},
+        {"prefix with the parameter 0", [](C3dBuilder& b) {
+             b.Chars("LABELS", 1, {"Bob:LFHD"});
+             b.Shorts("USES_PREFIXES", 1, {0});
+         }, 1, true, {"LFHD"}},
         {"prefix without the parameter", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"Bob:LFHD"}); }, 1, true, {"LFHD"}},
         {"prefix with option 7 off", [](C3dBuilder& b) {
              b.Chars("LABELS", 1, {"Bob:LFHD"});
              b.Shorts("USES_PREFIXES", 1, {1});
          }, 1, false, {"LFHD"}},
-        {"colons after the prefix", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"a:b:c"}); }, 1, true, {"b_c"}},
+        {"colons after the prefix", [](C3dBuilder& b) { b.Chars("LABELS", 1, {"a:b:c"}); }, 1, true, {"b:c"}},
         {"another group's LABELS", [](C3dBuilder& b) {
              b.Group("ANALOG", 2);
              b.Chars("LABELS", 2, {"CH1"});
@@ -248,6 +252,10 @@ TEST_F(ViconReader, LabelsTable) {
         {"a row with a terminator", [](C3dBuilder& b) {
              b.Record("LABELS", 1, {0xFF, 2, 4, 1, 'A', 0, 'C', 'D'}, "");
          }, 1, true, {"A"}},
+        {"a LABELS record five bytes short keeps its whole rows", [](C3dBuilder& b) {
+             b.Record("LABELS", 1, {0xFF, 2, 8, 3, 'L', 'F', 'H', 'D', ' ', ' ', ' ', ' ', 'R', 'F', 'H', 'D', ' ', ' ', ' ', ' ',
+                                    'C', 'L', 'A'}, "");
+         }, 3, true, {"LFHD", "RFHD", "0002"}},
         {"labels of numbers are not names", [](C3dBuilder& b) { b.Shorts("LABELS", 1, {65, 66}); }, 1, true, {"0000"}},
     };
     for (Row const& lRow : lRows) {

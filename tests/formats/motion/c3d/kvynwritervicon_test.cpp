@@ -135,11 +135,16 @@ TEST_F(ViconWriter, WritesADecFloatFile) {
     ASSERT_NE(0u, lRecord);
     EXPECT_EQ((std::vector<uint8_t>{4, 1, 'U', 'S', 'E', 'D', 7, 0, 2, 0, 2, 0, 0}),
               std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord), lBytes.begin() + static_cast<long>(lRecord) + 13));
-    // LABELS rows as long as the longest name and a blank.
+    // LABELS rows as long as the longest name and a blank; the subject
+    // prefix stays, and SUBJECTS:USES_PREFIXES says so.
     lRecord = FindRecord(lBytes, "LABELS");
     ASSERT_NE(0u, lRecord);
-    EXPECT_EQ((std::vector<uint8_t>{0xFF, 2, 2, 2, 'A', ' ', 'B', ' '}),
-              std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord) + 10, lBytes.begin() + static_cast<long>(lRecord) + 18));
+    EXPECT_EQ((std::vector<uint8_t>{0xFF, 2, 8, 2, 'A', 'c', 't', 'o', 'r', ':', 'A', ' ', 'B', ' '}),
+              std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord) + 10, lBytes.begin() + static_cast<long>(lRecord) + 24));
+    lRecord = FindRecord(lBytes, "USES_PREFIXES");
+    ASSERT_NE(0u, lRecord);
+    EXPECT_EQ((std::vector<uint8_t>{13, 2}), std::vector<uint8_t>(lBytes.begin() + static_cast<long>(lRecord),
+                                                                  lBytes.begin() + static_cast<long>(lRecord) + 2));
     for (char const* lName : {"POINT", "FRAMES", "SCALE", "RATE", "X_SCREEN", "Y_SCREEN", "UNITS", "DESCRIPTIONS"})
         EXPECT_NE(0u, FindRecord(lBytes, lName)) << lName;
 
@@ -225,8 +230,9 @@ TEST_F(ViconWriter, RefusesWhatSixteenBitsCannotHold) {
         {"first frame past 16 bits", 3000.0, 1, true, false},  // frame 90000
         {"last frame past 16 bits", 65535 / 30.0, 2, true, false},
         {"negative start", -1.0, 1, true, false},
-        // 600 cm is 6000 mm, 414,000 steps of 0.01449 mm: past 32767.
-        {"integer point past 16 bits", 0.0, 2, false, false},
+        // 600 cm is 6000 mm, past 32767 steps of 0.1449 mm: the integer
+        // form takes a larger scale instead of failing.
+        {"integer point past 4.75 m", 0.0, 2, false, true},
         {"the same point as a float", 0.0, 2, true, true},
     };
     for (Row const& lRow : lRows) {
@@ -241,6 +247,23 @@ TEST_F(ViconWriter, RefusesWhatSixteenBitsCannotHold) {
         if (!lRow.mOk) {
             EXPECT_EQ(KVynWriter::eUnidentifiedError, mLastError);
             EXPECT_NE(std::string::npos, mLastErrorText.find("C3D")) << mLastErrorText;
+        }
+        if (lRow.mOk && !lRow.mReal) {
+            // The point comes back within one step of the scale the data
+            // needs: 6000 mm over about 32000 steps, 0.01875 cm.
+            double const lStep = 0.01875;
+            KVynScene* lBack = mManager.CreateKVynScene();
+            KVynReaderVicon lReader(mManager);
+            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
+            OptionsPtrWritervicon lOptions = OwnWritervicon(lReader.GetReadOptions(true));
+            ASSERT_TRUE(lReader.Read(*lBack, lOptions.get()));
+            vyntest::ReadTracks lRead = vyntest::TracksOf(vyntest::ChildNamed(*lBack, "C3D:optical"));
+            ASSERT_EQ(2u, lRead.mTracks.size());
+            ASSERT_EQ(2u, lRead.mTracks[0].size());
+            EXPECT_NEAR(600.0, lRead.mTracks[0][1][0], lStep);
+            EXPECT_NEAR(2.0, lRead.mTracks[0][1][1], lStep);
+            EXPECT_NEAR(3.0, lRead.mTracks[0][1][2], lStep);
+            mManager.DestroyKVynScene(lBack, true);
         }
     }
 }
@@ -320,7 +343,10 @@ TEST_F(ViconWriter, RoundTripKeepsTheReadScene) {
     lBuilder.mLastFrame = 6;
     lBuilder.mRate = 60.0f;
     lBuilder.Group("POINT", 1);
-    lBuilder.Chars("LABELS", 1, {"LFHD", "RFHD"});
+    // Subject prefixes stay in the names and come back as they were.
+    lBuilder.Chars("LABELS", 1, {"Bob:LFHD", "Bob:RFHD"});
+    lBuilder.Group("SUBJECTS", 2);
+    lBuilder.Shorts("USES_PREFIXES", 2, {1});
     for (int f = 0; f < 3; ++f) {
         lBuilder.Point(10.0f * f, 20, 30.5f, 0);
         lBuilder.Point(-4, 100.25f * f, 7, f == 1 ? -1.0f : 0.0f);
@@ -361,4 +387,6 @@ TEST_F(ViconWriter, RoundTripKeepsTheReadScene) {
     ASSERT_TRUE(lAgain.Read(*lBack, lAgainOptions.get()));
     for (int i = 0; i < lRoot->GetChildCount(); ++i) lRoot->GetChild(i)->SetSelected(false);
     EXPECT_EQ(vyntest::DumpScene(*mScene), vyntest::DumpScene(*lBack));
+    EXPECT_EQ("Bob:LFHD",
+              std::string(vyntest::ChildNamed(*lBack, "C3D:optical")->GetChild(0)->GetNameWithoutNameSpacePrefix().ToChars()));
 }

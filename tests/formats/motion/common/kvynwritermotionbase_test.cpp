@@ -16,7 +16,9 @@
 #include "formats/motion/common/kvynwritermotionbase.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
+#include "attributes/kvynglobaltimesettings.h"
 #include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
 #include "tests/support/curvekeys.h"
 #include "tests/support/fakemotionfile.h"
@@ -83,8 +85,17 @@ protected:
 
 std::vector<float> gPercents;
 
-TEST_F(MotionWriterTest, NothingSelectedWritesEmptyFrames) {
+// Without a selection the scene's markers are written; a scene with
+// neither fails saying so, never writing frames of no point.
+TEST_F(MotionWriterTest, NothingSelectedWritesTheMarkers) {
     Node("Loose", mScene->GetRootNode(), KVynVector4(1, 2, 3, 0), false);
+    EXPECT_FALSE(mWriter->Write(*mScene, mOptions.get()));
+    EXPECT_EQ(KVynWriter::eUnidentifiedError, mWriter->GetLastErrorID());
+    EXPECT_STREQ("No markers to export: no node is selected and none is a marker.", mWriter->GetLastErrorString());
+    EXPECT_TRUE(mScript.mPrintedHeaders.empty());
+
+    KVynNode* lMarker = Marker("Toe", mScene->GetRootNode(), KVynVector4(4, 5, 6, 0));
+    lMarker->SetSelected(false);
     mOptions->SetProgressCallback([](char const* pTitle, char const* pText, float pPercent) {
         EXPECT_EQ(pTitle, nullptr);
         EXPECT_STREQ(pText, "Writing animation frames");
@@ -93,14 +104,45 @@ TEST_F(MotionWriterTest, NothingSelectedWritesEmptyFrames) {
     ASSERT_TRUE(mWriter->Write(*mScene, mOptions.get()));
     EXPECT_EQ(gPercents, (std::vector<float>{33.0f, 66.0f, 100.0f}));
     ASSERT_EQ(mScript.mPrintedHeaders.size(), 1u);
-    EXPECT_EQ(mScript.mPrintedHeaders[0].mMarkerCount, 0);
+    EXPECT_EQ(mScript.mPrintedHeaders[0].mMarkerCount, 1);
     EXPECT_EQ(mScript.mPrintedHeaders[0].mFrameCount, 3);
     EXPECT_DOUBLE_EQ(mScript.mPrintedHeaders[0].mFrameRate, 10.0);
     EXPECT_DOUBLE_EQ(mScript.mPrintedHeaders[0].mScale, 1.0);
-    EXPECT_TRUE(mScript.mPrintedNames.empty());
+    EXPECT_EQ(std::vector<std::string>{"Toe"}, mScript.mPrintedNames);
     ASSERT_EQ(mScript.mPrintedFrames.size(), 3u);
-    for (auto const& lFrame : mScript.mPrintedFrames) EXPECT_TRUE(lFrame.mPoints.empty());
+    for (auto const& lFrame : mScript.mPrintedFrames) EXPECT_EQ(1u, lFrame.mPoints.size());
     EXPECT_EQ(mScript.mFootersPrinted, 1);
+}
+
+// Options left at the writer's defaults take the scene's current take span
+// at the scene's rate; without a span and without keys the export fails
+// saying what is missing.
+TEST_F(MotionWriterTest, DefaultOptionsTakeTheScenesTake) {
+    KVynNode* lMarker = Marker("Toe", mScene->GetRootNode(), KVynVector4(4, 5, 6, 0));
+    OptionsPtrWritermotionbase lDefaults(static_cast<KStreamOptionsMotion*>(mWriter->GetWriteOptions()));
+    EXPECT_FALSE(lDefaults->IsFrameCountSet());
+    EXPECT_FALSE(mWriter->Write(*mScene, lDefaults.get()));
+    EXPECT_EQ(0u, std::string(mWriter->GetLastErrorString()).find("No frames to export"));
+    EXPECT_TRUE(mScript.mPrintedHeaders.empty());
+
+    KTime lStart, lStop;
+    lStart.SetSecondDouble(1.0);
+    lStop.SetSecondDouble(2.0);
+    Key(lMarker, 0, lStart, 1.0f);
+    Key(lMarker, 0, lStop, 2.0f);
+    KVynTakeInfo lInfo;
+    lInfo.mName = "walk";
+    lInfo.mLocalTimeSpanStart = lStart;
+    lInfo.mLocalTimeSpanStop = lStop;
+    mScene->SetTakeInfo(lInfo);
+    mScene->SetCurrentTake("walk");
+    mScene->GetGlobalTimeSettings()->SetTimeMode(KTime::kFrames30);
+    ASSERT_TRUE(mWriter->Write(*mScene, lDefaults.get())) << mWriter->GetLastErrorString();
+    ASSERT_EQ(1u, mScript.mPrintedHeaders.size());
+    EXPECT_EQ(31, mScript.mPrintedHeaders[0].mFrameCount);
+    EXPECT_DOUBLE_EQ(30.0, mScript.mPrintedHeaders[0].mFrameRate);
+    EXPECT_NEAR(1.0, mScript.mPrintedHeaders[0].mStart.GetSecondDouble(), 1e-9);
+    EXPECT_EQ(31u, mScript.mPrintedFrames.size());
 }
 
 TEST_F(MotionWriterTest, SelectedNodesInTreeOrderRelativeToTheExportRoot) {

@@ -215,6 +215,36 @@ TEST_F(HtrRead, BrokenFilesAreRefused) {
     EXPECT_FALSE(mReader->Read(*mScene, lOptions.get()));
 }
 
+// A deep segment chain with one frame: one node per segment in one chain
+// (and the end node), one key per curve of each, nothing more per segment.
+TEST_F(HtrRead, DeepChainMakesWhatTheFileHolds) {
+    int const kDepth = 1500;
+    std::string lText = "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments " +
+                        std::to_string(kDepth) + "\nNumFrames 1\nDataFrameRate 30\nEulerRotationOrder ZYX\n"
+                        "CalibrationUnits mm\nRotationUnits Degrees\nGlobalAxisofGravity Y\nBoneLengthAxis Y\n"
+                        "ScaleFactor 1.0\n[SegmentNames&Hierarchy]\nS0\tGLOBAL\n";
+    for (int j = 1; j < kDepth; ++j) lText += "S" + std::to_string(j) + "\tS" + std::to_string(j - 1) + "\n";
+    lText += "[BasePosition]\n";
+    for (int j = 0; j < kDepth; ++j) lText += "S" + std::to_string(j) + "\t0\t1\t0\t0\t0\t0\t1\n";
+    for (int j = 0; j < kDepth; ++j) lText += "[S" + std::to_string(j) + "]\n1\t0\t0\t0\t0\t0\t0\t1\n";
+    lText += "[EndOfFile]\n";
+    ASSERT_TRUE(ReadText(lText)) << mReader->GetLastErrorString();
+    auto const lNodes = vyntest::scenedump_detail::WalkNodes(Top(), nullptr);
+    // The segments and the last one's end node below the reference.
+    EXPECT_EQ(static_cast<size_t>(kDepth + 2), lNodes.size());
+    EXPECT_EQ(kDepth + 1, lNodes.back().second);
+    int64_t lKeys = 0;
+    for (auto const& lEntry : lNodes) {
+        KVynTakeNode* lTake = lEntry.first->GetCurrentTakeNode();
+        if (!lTake) continue;
+        for (KFCurve* lCurve : {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ(),
+                                lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
+                                lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()})
+            if (lCurve) lKeys += lCurve->KeyGetCount();
+    }
+    EXPECT_LE(lKeys, 9 * static_cast<int64_t>(kDepth));
+}
+
 TEST_F(HtrRead, DamagedFilesNeverCrash) {
     vyntest::ReadDamagedCopies<KVynReaderMotionAnalysisHtr>(
         mManager, "motion/htr_chain.htr", mDir.File("damaged.htr"), 7121, 150, [](KStreamOptionsMotion& pDefaults) {

@@ -1,0 +1,147 @@
+// Each motion format's round trip: a fixture of the format read into a
+// scene, that scene written with the writer's own default options (the
+// scene's take span and rate) and nothing selected (the writers take the
+// scene's markers or its one skeleton), and read back: the two scenes
+// print alike (names, counts, transforms, keys, take spans), within what
+// the format stores.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "formats/motion/aoa/kvynreaderadaptiveoptics.h"
+#include "formats/motion/aoa/kvynwriteradaptiveoptics.h"
+#include "formats/motion/brd/kvynreaderascension.h"
+#include "formats/motion/brd/kvynwriterascension.h"
+#include "formats/motion/bvh/kvynreaderbiovision.h"
+#include "formats/motion/bvh/kvynwriterbiovision.h"
+#include "formats/motion/c3d/kvynreadervicon.h"
+#include "formats/motion/c3d/kvynwritervicon.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/htr/kvynreadermotionanalysishtr.h"
+#include "formats/motion/htr/kvynwritermotionanalysishtr.h"
+#include "formats/motion/mov/kvynreaderdravelonmov.h"
+#include "formats/motion/mov/kvynwriterdravelonmov.h"
+#include "formats/motion/trc/kvynreadermotionanalysistrc.h"
+#include "formats/motion/trc/kvynwritermotionanalysistrc.h"
+#include "formats/motion/vpm/kvynreaderpuppeteer.h"
+#include "formats/motion/vpm/kvynwriterpuppeteer.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "tests/support/motiontexttest.h"
+#include "tests/support/scenedump.h"
+#include "tests/support/testsupport.h"
+
+using namespace vynsdk_400;
+
+namespace {
+
+typedef std::function<KVynReader*(KVynSdkManager&)> MakeReaderMotionRoundTrip;
+typedef std::function<KVynWriter*(KVynSdkManager&)> MakeWriterMotionRoundTrip;
+
+struct FormatMotionRoundTrip {
+    char const* mFixture;  // under the test data's motion folder
+    char const* mExtension;
+    MakeReaderMotionRoundTrip mReader;
+    MakeWriterMotionRoundTrip mWriter;
+    bool mSkeleton;    // a skeleton format (else markers or nodes)
+    int mDigits;       // what the format keeps of a value
+    // Options other than the span, where the writer's own would drop what
+    // the fixture holds (BRD writes gaps as samples unless told).
+    std::function<void(KStreamOptionsMotion&)> mAdjust;
+    char const* mText;  // the fixture itself, written under mFixture's name
+};
+
+// Segments of one frame count: a file's segments of other counts are
+// written over the whole take.
+char const kEvenVpmMotionRoundTrip[] =
+    "Segment:\tHips\nFrames:\t3\nFrame Time:\t0.04\n"
+    "XTRAN\tYTRAN\tZTRAN\tXROT\tYROT\tZROT\tXSCALE\tYSCALE\tZSCALE\n"
+    "INCHES\tINCHES\tINCHES\tDEGREES\tDEGREES\tDEGREES\tPERCENT\tPERCENT\tPERCENT\n"
+    "1\t2\t3\t10\t20\t30\t100\t100\t100\n1.5\t2\t3\t11\t20\t30\t50\t100\t100\n"
+    "2\t2\t-3\t12\t20\t30\t100\t100\t100\n\n"
+    "Segment:\tHead\nFrames:\t3\nFrame Time:\t0.04\n"
+    "XTRAN\tYTRAN\tZTRAN\tXROT\tYROT\tZROT\tXSCALE\tYSCALE\tZSCALE\n"
+    "INCHES\tINCHES\tINCHES\tDEGREES\tDEGREES\tDEGREES\tPERCENT\tPERCENT\tPERCENT\n"
+    "0\t5\t0\t0\t0\t90\t100\t100\t100\n0\t5\t0\t0\t0\t91\t100\t100\t100\n"
+    "0\t6\t0\t0\t0\t92\t100\t100\t100\n";
+
+template <class T>
+MakeReaderMotionRoundTrip ReaderOfMotionRoundTrip() {
+    return [](KVynSdkManager& pManager) -> KVynReader* { return new T(pManager); };
+}
+template <class T>
+MakeWriterMotionRoundTrip WriterOfMotionRoundTrip() {
+    return [](KVynSdkManager& pManager) -> KVynWriter* { return new T(pManager); };
+}
+
+// Reads pPath with the reader's own options into pScene; its error text on
+// failure.
+std::string ReadMotionRoundTrip(KVynSdkManager& pManager, FormatMotionRoundTrip const& pFormat,
+                                std::string const& pPath, KVynScene& pScene) {
+    std::unique_ptr<KVynReader> lReader(pFormat.mReader(pManager));
+    if (!lReader->FileOpen(pPath.c_str())) return "cannot open " + pPath;
+    vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader->GetReadOptions(true)));
+    if (!lOptions) return std::string("no options: ") + lReader->GetLastErrorString();
+    if (!lReader->Read(pScene, lOptions.get())) return std::string("read: ") + lReader->GetLastErrorString();
+    return std::string();
+}
+
+TEST(MotionRoundTrip, EveryFormatWithTheWritersDefaults) {
+    FormatMotionRoundTrip const kFormats[] = {
+        {"trc_walk_v4.trc", ".trc", ReaderOfMotionRoundTrip<KVynReaderMotionAnalysisTrc>(),
+         WriterOfMotionRoundTrip<KVynWriterMotionAnalysisTrc>(), false, 5, nullptr, nullptr},
+        {"aoa_walk.aoa", ".aoa",
+         [](KVynSdkManager& pManager) -> KVynReader* { return new KVynReaderAdaptiveOptics(pManager, false); },
+         [](KVynSdkManager& pManager) -> KVynWriter* { return new KVynWriterAdaptiveOptics(pManager, false); }, false,
+         5, nullptr, nullptr},
+        {"brd_two_trackers.brd", ".brd", ReaderOfMotionRoundTrip<KVynReaderAscension>(),
+         WriterOfMotionRoundTrip<KVynWriterAscension>(), false, 5,
+         [](KStreamOptionsMotion& pOptions) {
+             pOptions.SetOption(KStreamOptionsMotion::eExportGapsAsValidData, KStreamOptionsMotion::eOff);
+         },
+         nullptr},
+        {"vpm_even.vpm", ".vpm", ReaderOfMotionRoundTrip<KVynReaderPuppeteer>(),
+         WriterOfMotionRoundTrip<KVynWriterPuppeteer>(), false, 5, nullptr, kEvenVpmMotionRoundTrip},
+        {"mov_walk.mov", ".mov", ReaderOfMotionRoundTrip<KVynReaderDravelonMov>(),
+         WriterOfMotionRoundTrip<KVynWriterDravelonMov>(), false, 5, nullptr, nullptr},
+        {"bvh_two_joints.bvh", ".bvh", ReaderOfMotionRoundTrip<KVynReaderBiovision>(),
+         WriterOfMotionRoundTrip<KVynWriterBiovision>(), true, 4, nullptr, nullptr},
+        {"htr_chain.htr", ".htr", ReaderOfMotionRoundTrip<KVynReaderMotionAnalysisHtr>(),
+         WriterOfMotionRoundTrip<KVynWriterMotionAnalysisHtr>(), true, 4, nullptr, nullptr},
+    };
+    vyntest::CurveFiltersOff lFilters;
+    for (FormatMotionRoundTrip const& lFormat : kFormats) {
+        SCOPED_TRACE(lFormat.mFixture);
+        vyntest::TempDir lDir;
+        KVynSdkManager lManager;
+        KVynScene* lFirst = lManager.CreateKVynScene();
+        std::string lFixture = vyntest::DataPath(std::string("motion/") + lFormat.mFixture);
+        vyntest::TempDir lSourceDir;
+        if (lFormat.mText) {
+            lFixture = lSourceDir.File(lFormat.mFixture);
+            ASSERT_TRUE(vyntest::WriteText(lFixture, lFormat.mText));
+        }
+        ASSERT_EQ("", ReadMotionRoundTrip(lManager, lFormat, lFixture, *lFirst));
+        // Written under the fixture's own name: the take is named after it.
+        std::string const lBase = std::string(lFormat.mFixture).substr(0, std::string(lFormat.mFixture).rfind('.'));
+        std::string const lPath = lDir.File(lBase + lFormat.mExtension);
+        {
+            std::unique_ptr<KVynWriter> lWriter(lFormat.mWriter(lManager));
+            ASSERT_TRUE(lWriter->FileCreate(lPath.c_str()));
+            vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lWriter->GetWriteOptions()));
+            ASSERT_TRUE(lOptions);
+            EXPECT_FALSE(lOptions->IsFrameCountSet());
+            if (lFormat.mAdjust) lFormat.mAdjust(*lOptions);
+            ASSERT_TRUE(lWriter->Write(*lFirst, lOptions.get())) << lWriter->GetLastErrorString();
+            ASSERT_TRUE(lWriter->FileClose());
+        }
+        KVynScene* lSecond = lManager.CreateKVynScene();
+        ASSERT_EQ("", ReadMotionRoundTrip(lManager, lFormat, lPath, *lSecond));
+        EXPECT_EQ(vyntest::DumpScene(*lFirst, lFormat.mDigits), vyntest::DumpScene(*lSecond, lFormat.mDigits));
+    }
+}
+
+}  // namespace
