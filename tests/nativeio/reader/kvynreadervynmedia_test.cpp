@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -534,7 +535,9 @@ TEST_F(MediaConversion, FilesThisReadDidNotWriteAreNeverDeleted) {
         TmpDirOverride lNoTemp(mDir.File("no-such-directory"));
         KVynTexture* lTexture = AddTexture("T", "Video::Img", "");
         ASSERT_TRUE(ReadSection({TiffClip(101, 0, lVictim.c_str())}));
-        EXPECT_EQ(lOutside.File("img.png"), lTexture->GetFileName());  // the converter's own output
+        // Nothing extracted: the clip's name is a reference, not converted.
+        EXPECT_EQ(lVictim, lTexture->GetFileName());
+        EXPECT_NE(0, access(lOutside.File("img.png").c_str(), F_OK));
         EXPECT_EQ(lVictimBytes, vyntest::ReadBytes(lVictim));
         EXPECT_NE(1, DeleteFlag(lVictim));
     }

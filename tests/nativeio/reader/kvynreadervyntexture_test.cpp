@@ -162,7 +162,7 @@ TEST_F(TextureReading, Version6WithoutTextureNameHasAnEmptyName) {
     KVynTexture* lTexture = ReadVersion6([](KVyn& f) { WriteString(f, "FileName", "a.tif"); });
     // An empty name is shown as the objects' placeholder, never the old one.
     EXPECT_STREQ("Name", lTexture->GetNameWithoutNameSpacePrefix().ToChars());
-    EXPECT_STREQ("a.tif", lTexture->GetFileName());
+    EXPECT_EQ(mDir.File("a.tif"), lTexture->GetFileName());
 }
 
 struct MaterialReading : vyntest::NativeReaderTest {
