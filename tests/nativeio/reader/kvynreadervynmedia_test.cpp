@@ -543,6 +543,36 @@ TEST_F(MediaConversion, FilesThisReadDidNotWriteAreNeverDeleted) {
     }
 }
 
+// With nowhere to extract an embedded image to, the clip's relative name is
+// the file's folder's, never the working directory's, even where the
+// working directory holds a file of that name.
+TEST_F(MediaReading, NoRoomToExtractNamesTheFilesFolder) {
+    vyntest::TempDir lWorking;
+    ASSERT_TRUE(vyntest::WriteText(lWorking.File("img.tif"), "the working directory's"));
+    vyntest::TempDir lSource;
+    Clip lClip;
+    lClip.mName = "Video::Img";
+    lClip.mFilename = "img.tif";
+    lClip.mRelativeFilename = "img.tif";
+    lClip.mContent = lSource.File("data.bin");
+    ASSERT_TRUE(vyntest::WriteText(lClip.mContent, "DATA"));
+    std::string const lMedia = NextMediaDirectory();
+    ASSERT_EQ(0, mkdir(lMedia.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((lMedia + "/img.tif").c_str(), 0700));
+    KVynTexture* lTexture = AddTexture("T", "Video::Img", "");
+    KString const lBefore = KGetCurrentDirectory();
+    ASSERT_EQ(0, chdir(lWorking.Path().c_str()));
+    bool lRead = false;
+    {
+        TmpDirOverride lNoTemp(mDir.File("no-such-directory"));
+        lRead = ReadSection({lClip});
+    }
+    ASSERT_EQ(0, chdir(lBefore.ToChars()));
+    ASSERT_TRUE(lRead);
+    EXPECT_EQ(mDir.File("img.tif"), lTexture->GetFileName());
+    EXPECT_EQ("the working directory's", vyntest::ReadText(lWorking.File("img.tif")));
+}
+
 // Crafted clip names with embedded content: only their last part is used
 // below the media directory, a bare ".." is refused, and nothing is written
 // anywhere else.
