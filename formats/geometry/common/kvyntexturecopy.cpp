@@ -181,6 +181,9 @@ bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
     };
     if (!pPath || !*pPath || lName.IsEmpty()) return lUnableToLocate();
 
+    // A file already there is kept, and the source is not even looked at.
+    struct stat lStat;
+    if (lstat(lTarget, &lStat) == 0) return true;
     int lSource = -1;
     EAdmission const lAdmission = Open(pPath, lSource);
     if (lAdmission == eOutside) {
@@ -188,11 +191,6 @@ bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
         return false;
     }
     if (lAdmission != eAdmitted) return lUnableToLocate();
-    struct stat lStat;
-    if (lstat(lTarget, &lStat) == 0) {
-        close(lSource);
-        return true;
-    }
 
     // Copied under a temporary name beside the target, renamed when whole.
     KString lPrefix(".");
