@@ -6,6 +6,10 @@
 // base name, the next suffix to try: names are never given back, so the
 // cursor finds the same first free suffix that probing from 1 would.
 //
+// Only a file inside the folder tree of the file written is embedded (the
+// names come from files read before, and could name anything the process
+// can read); others are written as references and counted in one warning.
+//
 // No file of the user's is ever written, replaced or removed here. An image
 // a converter turns into pixels goes only into a fresh file this call
 // creates in an owner-only directory of its own, whatever name the
@@ -24,6 +28,7 @@
 #include "attributes/kvynentity.h"
 #include "attributes/kvynimageconverter.h"
 #include "attributes/kvyntexture.h"
+#include "formats/geometry/common/kvyntexturecopy.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvynfieldwriters.h"
 #include "kernel/vyn/kvynwriteblock.h"
@@ -190,6 +195,13 @@ EmbeddedImage Convert(KVynSdkManager& pManager, KString const& pPath, ConvertedI
     return lResult;
 }
 
+// The trees a clip's file may be embedded from: the final file's (the
+// exporter writes under a temporary name beside it), else the open file's.
+KVynTextureCopy EmbeddingTrees(KVynWriter const& pWriter, IVynObject& pFile) {
+    char const* lTarget = pWriter.GetTargetFileName();
+    return KVynTextureCopy(lTarget && *lTarget ? lTarget : pFile.GetFullPathName(), nullptr);
+}
+
 }  // namespace
 
 bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount) {
@@ -217,6 +229,9 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
     }
 
     pCount = lNames.Count();
+    bool const lEmbedding = pEmbed && lFile.IsBinary();
+    KVynTextureCopy lTrees;
+    if (lEmbedding) lTrees = EmbeddingTrees(*this, lFile);
     KString const lOuterName(GetCurrentObjectName());
     lFile.FieldWriteBegin("Media");
     {
@@ -232,7 +247,11 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
                     KVynWriteBlock lClip(lFile);
                     WriteTextField(lFile, "Type", "Clip");
                     bool lConverted = false;
-                    WriteMediaClip(lNames.Path(i), pEmbed, lConverted);
+                    // A file outside the trees goes in as a reference, counted.
+                    bool const lOutside =
+                        lEmbedding && lTrees.Check(lNames.Path(i).ToChars()) == KVynTextureCopy::eOutside;
+                    if (lOutside) lTrees.CountRefused(lNames.Path(i).ToChars());
+                    WriteMediaClip(lNames.Path(i), pEmbed && !lOutside, lConverted);
                 }
                 lFile.FieldWriteEnd();
             }
@@ -242,6 +261,7 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
     lFile.FieldWriteEnd();
     // A token error names the clip that caused it.
     if (lFile.GetLastErrorID() == -1) SetCurrentObjectName(lOuterName.ToChars());
+    lTrees.AppendRefusedWarning(mMessage, "Media", "not embedded, written as references", "\n");
     return true;
 }
 
@@ -258,7 +278,11 @@ bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& 
     lImage.mOriginalFile = lSource;
     ConvertedImage lConvertedFile;
     bool lEmbed = false;
-    if (lWanted) {
+    KVynTextureCopy const lTrees = lWanted ? EmbeddingTrees(*this, lFile) : KVynTextureCopy();
+    // Reached directly, a file outside the trees is refused here as well.
+    bool const lInside = lWanted && lTrees.Check(lSource.ToChars()) != KVynTextureCopy::eOutside;
+    if (lWanted && !lInside) WarnMediaNotEmbedded(lSource.ToChars());
+    if (lInside) {
         lImage = Convert(GetSdkManager(), lSource, lConvertedFile);
         if (lImage.mConverted && !CanEmbed(lImage.mFile)) {
             lConvertedFile.Remove();
@@ -267,8 +291,10 @@ bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& 
             lImage.mOriginalFile = lSource;
         }
         // A name already embedded in this file would get an empty value,
-        // which the reader takes for that other clip's image.
-        lEmbed = CanEmbed(lImage.mFile) && !lFile.IsEmbeddedName(lImage.mFile.ToChars());
+        // which the reader takes for that other clip's image. A converter's
+        // file of its own (not a fresh TIFF) obeys the trees too.
+        lEmbed = CanEmbed(lImage.mFile) && !lFile.IsEmbeddedName(lImage.mFile.ToChars()) &&
+                 (lImage.mConverted || lTrees.Check(lImage.mFile.ToChars()) == KVynTextureCopy::eAdmitted);
         if (!lEmbed) {
             WarnMediaNotEmbedded(lSource.ToChars());
             lConvertedFile.Remove();

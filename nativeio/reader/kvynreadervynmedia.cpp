@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynentity.h"
@@ -46,6 +47,39 @@ public:
 private:
     std::unordered_map<std::string, KString> mFiles;
 };
+
+// pName below the folder pDirectory with "." and ".." taken away; a ".."
+// at the top of an absolute path stays there, as the system resolves it
+// (the path helpers give up on such a path).
+KString JoinedBelow(char const* pDirectory, char const* pName) {
+    std::string const lDirectory = Text(pDirectory).empty() ? std::string(".") : Text(pDirectory);
+    std::string lJoined = pName && pName[0] == '/' ? std::string() : lDirectory + "/";
+    lJoined += Text(pName);
+    bool const lAbsolute = !lJoined.empty() && lJoined[0] == '/';
+    std::vector<std::string> lKept;
+    size_t lStart = 0;
+    while (lStart <= lJoined.size()) {
+        size_t lEnd = lJoined.find_first_of("/\\", lStart);
+        if (lEnd == std::string::npos) lEnd = lJoined.size();
+        std::string const lPart = lJoined.substr(lStart, lEnd - lStart);
+        lStart = lEnd + 1;
+        if (lPart.empty() || lPart == ".") continue;
+        if (lPart == "..") {
+            if (!lKept.empty() && lKept.back() != "..")
+                lKept.pop_back();
+            else if (!lAbsolute)
+                lKept.push_back(lPart);
+            continue;
+        }
+        lKept.push_back(lPart);
+    }
+    std::string lResult = lAbsolute ? "/" : "";
+    for (size_t i = 0; i < lKept.size(); ++i) {
+        if (i) lResult += '/';
+        lResult += lKept[i];
+    }
+    return KString(lResult.c_str());
+}
 
 }  // namespace
 
@@ -122,6 +156,8 @@ KString KVynReaderVyn::ReadMediaClip(char const*) {
     }
     KString lFileName = Text(lObject.FieldReadC("Filename", "")).c_str();
     KString lRelativeName = Text(lObject.FieldReadC("RelativeFilename", "")).c_str();
+    KString const lGivenName = lFileName;
+    KString const lGivenRelative = lRelativeName;
 
     bool lExtracted = false;
     bool lWritten = false;
@@ -132,6 +168,12 @@ KString KVynReaderVyn::ReadMediaClip(char const*) {
         lObject.FieldReadEnd();
     }
     if (!lExtracted) return FindFile(lFileName, lRelativeName);
+    // With nowhere to extract to, the object layer falls back on the names
+    // as the working directory sees them; the file's folder decides instead.
+    if (!lWritten && (lFileName == lGivenName ||
+                      (!lGivenRelative.IsEmpty() &&
+                       lFileName == MakeFullPath(KGetCurrentDirectory(), lGivenRelative.ToChars()))))
+        return FindFile(lGivenName, lGivenRelative);
     if (lOriginalFormat) return lFileName;
 
     // The embedded data is a TIFF made from another format: converted back
@@ -169,20 +211,28 @@ KString KVynReaderVyn::ReadMediaClip(char const*) {
 }
 
 KString KVynReaderVyn::FindFile(KString const& pFileName, KString const& pRelativeName) {
-    // The object layer answers into one buffer that its next path call
-    // reuses: each answer is copied before the next question.
-    auto lFull = [this](KString const& pName) -> KString {
+    // Names are the file's own: resolved against its folder, never the
+    // working directory. A file read from memory has no folder, so its names
+    // stay as they are. The object layer answers into one buffer that its
+    // next path call reuses: each answer is copied before the next question.
+    bool const lHasFolder = mObject && mObject->GetFullPathName() && *mObject->GetFullPathName();
+    auto lFull = [this, lHasFolder](KString const& pName) -> KString {
         if (pName.IsEmpty()) return KString();
-        if (!mObject) return pName;
-        char const* lPath = mObject->GetFullFilePath(pName.ToChars());
-        return KString(lPath ? lPath : "");
+        if (!lHasFolder) return pName;
+        // The folder, as the layer joins names to it.
+        KString const lFolder(mObject->GetFullFilePath("."));
+        return JoinedBelow(lFolder.ToChars(), pName.ToChars());
     };
     KString const lFull1 = lFull(pFileName);
     KString const lFull2 = lFull(pRelativeName);
     if (!lFull1.IsEmpty() && FileExist(lFull1.ToChars())) return lFull1;
     if (!lFull2.IsEmpty() && FileExist(lFull2.ToChars())) return lFull2;
     if (pFileName.IsEmpty()) return lFull2;
-    return lFull1;
+    // Another machine's name (a drive letter, a share) found nowhere here
+    // stays as the file gives it.
+    char const* lName = pFileName.ToChars();
+    bool const lForeign = (lName[0] && lName[1] == ':') || (lName[0] == '\\' && lName[1] == '\\');
+    return lForeign ? pFileName : lFull1;
 }
 
 int KVynReaderVyn::FindString(KString const& pText, KArrayTemplate<KString*>& pList) {

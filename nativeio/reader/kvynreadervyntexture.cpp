@@ -93,8 +93,16 @@ bool KVynReaderVyn::ReadKVynTexture(KVynTexture& pTexture) {
     IVynObject& lObject = *mObject;
     if (!lObject.IsBeforeVersion6()) {
         pTexture.SetName(lObject.FieldReadC("TextureName", ""));
-        pTexture.SetFileName(lObject.FieldReadC("FileName", ""));
-        pTexture.SetRelativeFileName(lObject.FieldReadC("RelativeFilename", ""));
+        // Each answer copied before the next read reuses its buffer.
+        auto lText = [&lObject](char const* pField) {
+            char const* lValue = lObject.FieldReadC(pField, "");
+            return KString(lValue ? lValue : "");
+        };
+        KString const lFileName = lText("FileName");
+        KString const lRelativeName = lText("RelativeFilename");
+        // Resolved against the file's folder, as media names are.
+        pTexture.SetFileName(FindFile(lFileName, lRelativeName).ToChars());
+        pTexture.SetRelativeFileName(lRelativeName.ToChars());
         pTexture.SetMediaName(lObject.FieldReadC("Media", ""));
         ReadObjectProperties(*this, lObject, pTexture);
         ReadTextureUVFields(lObject, pTexture);

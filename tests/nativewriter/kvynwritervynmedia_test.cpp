@@ -949,6 +949,99 @@ TEST_F(MediaWriting, TexturedMeshRoundTripsThroughTheImporter) {
     ExpectNoTemporaryFile();
 }
 
+// ---- Files outside the written file's tree
+
+// Names from a file reach the next export. A version-6 file names a map by a
+// relative name climbing out of its folder, one by an absolute name
+// elsewhere, one through a link in its folder that leads out, and one of
+// its own folder. Read back, the names are the file's folder's (never the
+// working directory's); converted to version 5 with embedded media, only
+// the map of the folder is embedded, the others are references, with one
+// warning and their count. Written to OBJ in a folder below, none of them
+// (the map of the source's folder now outside too) is copied.
+TEST_F(MediaWriting, FilesOutsideTheTreeAreNeverEmbedded) {
+    // Made in the writes' temporary directory, and removed before it is
+    // checked.
+    std::unique_ptr<vyntest::TempDir> lOutsideDir(new vyntest::TempDir);
+    vyntest::TempDir const& lOutside = *lOutsideDir;
+    std::string const lSecret = lOutside.File("secret.tif");
+    ASSERT_TRUE(vyntest::WriteText(lSecret, "secret"));
+    ASSERT_EQ(0, symlink(lSecret.c_str(), mDir.File("link.tif").c_str()));
+    UserFile("wood.tif", "wood bytes");
+    KVynTexture* const lTextures[] = {AddTexture("Climb", "../../../../../../../../etc/passwd"),
+                                      AddTexture("Host", "/etc/hostname"), AddTexture("Link", "link.tif"),
+                                      AddTexture("Wood", "wood.tif")};
+    // One polygon each, so that every texture is written and read.
+    KVynMesh* lMesh = vyntest::MakeMesh(mManager, 4, {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}, {0, 1, 3}}, 0);
+    vyntest::AttachNode(mManager, *mScene, "Box", lMesh);
+    KVynLayerElementTexture* lElement = new KVynLayerElementTexture;
+    lElement->mappingMode = KVynLayerElement::kByPolygon;
+    lElement->referenceMode = KVynLayerElement::kIndexToDirect;
+    for (int i = 0; i < 4; ++i) {
+        lElement->directArray.Add(lTextures[i]);
+        lElement->indexArray.Add(i);
+    }
+    vyntest::LayerAt(*lMesh, 0)->SetTextures(lElement);
+    std::string lSource;
+    ASSERT_TRUE(Write(6, 0, false, &lSource).mOk);
+
+    KVynSdkManager lReadManager;
+    KVynScene* lRead = lReadManager.CreateKVynScene();
+    std::string lError;
+    ASSERT_TRUE(vyntest::ReadWithReader(lReadManager, *lRead, lSource, &lError)) << lError;
+    KArrayTemplate<KVynTexture*> lBack;
+    lRead->FillTextureArray(lBack);
+    std::vector<std::string> lNames;
+    for (int i = 0; i < lBack.GetCount(); ++i) lNames.push_back(lBack[i]->GetFileName());
+    EXPECT_EQ((std::vector<std::string>{"/etc/passwd", "/etc/hostname", mDir.File("link.tif"), mDir.File("wood.tif")}),
+              lNames);
+
+    std::string const lConverted = mDir.File("converted.vyn");
+    KVynExporter lExporter(lReadManager);
+    ASSERT_TRUE(lExporter.Initialize(lConverted.c_str()));
+    lExporter.SetFileFormat(KVynExporter::kVyn5Binary);
+    lExporter.SetState(KVynExporter::kExportEmbedMedia, true);
+    ASSERT_TRUE(lExporter.Export(*lRead, nullptr)) << lExporter.GetLastErrorString();
+    KString lMessage;
+    lExporter.GetMessage(lMessage);
+    char* lTree = realpath(mDir.Path().c_str(), nullptr);
+    ASSERT_NE(nullptr, lTree);
+    std::string const lTreeName = lTree;
+    free(lTree);
+    EXPECT_EQ("Media outside the folder tree of \"" + lTreeName +
+                  "\" not embedded, written as references: 3 (the first \"/etc/passwd\")\n",
+              std::string(lMessage.ToChars()));
+    std::vector<ReadClip> const lClips = Clips(lConverted);
+    ASSERT_EQ(4u, lClips.size());
+    for (size_t i = 0; i < lClips.size(); ++i) {
+        SCOPED_TRACE(lNames[i]);
+        EXPECT_EQ(lNames[i], lClips[i].mText.at("Filename"));
+        EXPECT_EQ(i == 3, lClips[i].mHasContent);
+    }
+    EXPECT_EQ(Bytes("wood bytes"), lClips[3].mContent);
+
+    // The same scene to OBJ in a folder of its own: none of the three is
+    // copied beside it, and one warning counts them.
+    ASSERT_EQ(0, mkdir(mDir.File("obj").c_str(), 0700));
+    KVynExporter lObjExporter(lReadManager);
+    ASSERT_TRUE(lObjExporter.Initialize(mDir.File("obj/converted.obj").c_str()));
+    lObjExporter.SetFileFormat(KVynExporter::kQuarnObj);
+    KStreamOptions* lObjOptions = lObjExporter.GetExportOptions();
+    ASSERT_NE(nullptr, lObjOptions);
+    ASSERT_TRUE(lObjExporter.Export(*lRead, lObjOptions)) << lObjExporter.GetLastErrorString();
+    lObjExporter.ReleaseExportOptions(lObjOptions);
+    lObjExporter.GetMessage(lMessage);
+    EXPECT_EQ("Texture files outside the folder tree of \"" + lTreeName +
+                  "/obj\" not copied, kept as references: 4 (the first \"/etc/passwd\").\n",
+              std::string(lMessage.ToChars()));
+    std::set<std::string> const lObjFolder = EntriesBelow(mDir.File("obj"));
+    EXPECT_EQ((std::set<std::string>{mDir.File("obj/converted.mtl"), mDir.File("obj/converted.obj")}), lObjFolder);
+    EXPECT_EQ("secret", vyntest::ReadText(lSecret));
+    lReadManager.DestroyKVynScene(lRead, true);
+    lOutsideDir.reset();
+    ExpectNoTemporaryFile();
+}
+
 // ---- The fixed live-video entry and the shared string search
 
 struct DefaultMedia : vyntest::WriterBlockTest {};

@@ -1,8 +1,8 @@
 // Seeds of the whole-import fuzz target (tests/fuzz/kvynimport_fuzz.cpp)
 // for the parts of the native file no other seed holds: NURBS and patches,
 // shapes and version-5 texture layers, gobos, version-5 control-set links,
-// thumbnails, embedded media, a take kept in a take file, and a damaged
-// block. Each is written by the project's own writer from a small scene and
+// thumbnails, embedded media, maps named outside the file's folder, a take
+// kept in a take file, and a damaged block. Each is written by the project's own writer from a small scene and
 // imported back the way the fuzz target does (as "input.vyn", which is also
 // the name the take-file seed names); the test checks that the import
 // reaches what the seed is for.
@@ -10,6 +10,8 @@
 // The committed seeds (tests/fuzz/seeds/import-*.vyn) were written by this
 // test: run it with VYN_WRITE_SEEDS=<directory> to write them anew.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -164,6 +166,50 @@ void Media(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pDire
     Add(pManager, pScene.GetRootNode(), "Board", lMesh);
 }
 
+// Maps named by a relative name climbing out of the file's folder, an
+// absolute one elsewhere, a name in the folder (a link leading out where the
+// scene was written) and a map of the folder, one texture layer each.
+void OutsideNames(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pDirectory) {
+    ASSERT_TRUE(vyntest::WriteBytes(pDirectory + "/wood.tif", {'I', 'I', 42, 0, 0, 1, 2, 3}));
+    ASSERT_EQ(0, symlink("/etc/hostname", (pDirectory + "/link.tif").c_str()));
+    std::string const lWood = pDirectory + "/wood.tif";
+    char const* const lNames[] = {"../../../../../../../../etc/passwd", "/etc/hostname", "link.tif", lWood.c_str()};
+    KVynMesh* lMesh = pManager.CreateKVynMesh();
+    MakeTrianglesVynimportseeds(*lMesh);
+    for (int i = 0; i < 4; ++i) {
+        KVynTexture* lTexture = pManager.CreateKVynTexture(("Map" + std::to_string(i)).c_str());
+        lTexture->SetFileName(lNames[i]);
+        lTexture->SetRelativeFileName(lNames[i]);
+        pScene.GetEntity()->AddTexture(lTexture);
+        SetTextures(*lMesh, i, lTexture);
+    }
+    Add(pManager, pScene.GetRootNode(), "Board", lMesh);
+}
+
+// The maps of OutsideNames read back: names resolved against the input's
+// folder, the climbing one stopped at the top.
+void CheckOutsideNames(KVynScene& pScene, KVynImporter&, bool pOk) {
+    EXPECT_TRUE(pOk);
+    KArrayTemplate<KVynTexture*> lTextures;
+    pScene.FillTextureArray(lTextures);
+    ASSERT_EQ(4, lTextures.GetCount());
+    for (int i = 0; i < 4; ++i) {
+        std::string const lName = lTextures[i]->GetNameWithoutNameSpacePrefix().ToChars();
+        std::string const lFile = lTextures[i]->GetFileName();
+        SCOPED_TRACE(lName + " " + lFile);
+        if (lName == "Map0") {
+            EXPECT_EQ("/etc/passwd", lFile);
+        } else if (lName == "Map1") {
+            EXPECT_EQ("/etc/hostname", lFile);
+        } else {
+            std::string const lEnd = lName == "Map2" ? "/link.tif" : "/wood.tif";
+            ASSERT_GT(lFile.size(), lEnd.size());
+            EXPECT_EQ('/', lFile[0]);
+            EXPECT_EQ(lEnd, lFile.substr(lFile.size() - lEnd.size()));
+        }
+    }
+}
+
 void Animated(KVynSdkManager& pManager, KVynScene& pScene, std::string const&) {
     KVynNode* lNode = Add(pManager, pScene.GetRootNode(), "Walker", nullptr);
     pScene.CreateTake("Walk");
@@ -262,6 +308,8 @@ std::vector<Seed> const& Seeds() {
              // The clip holds the file's bytes; where they go is the reader's choice.
              EXPECT_EQ(1, pScene.GetEntity()->GetTextureCount());
          }},
+        {"import-outside-names6.vyn", 6, 0, OutsideNames, nullptr, false, false, CheckOutsideNames},
+        {"import-outside-names5.vyn", 5, 1, OutsideNames, nullptr, true, false, CheckOutsideNames},
         {"import-takefile.vyn", 6, 0, Animated, NameTakeFile, false, true,
          [](KVynScene& pScene, KVynImporter&, bool pOk) {
              EXPECT_TRUE(pOk);

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 #include "kernel/io/kpath.h"
 
@@ -17,13 +18,155 @@ namespace {
 
 size_t const kCopyBlock = 1 << 16;
 
+// The path with every link followed and every "." and ".." taken away;
+// empty when some part of it does not exist.
+std::string Resolved(char const* pPath) {
+    if (!pPath || !*pPath) return std::string();
+    char* lReal = realpath(pPath, nullptr);
+    if (!lReal) return std::string();
+    std::string lResult(lReal);
+    free(lReal);
+    return lResult;
+}
+
+// The folder a file name stands in: "/" for a file at the top, "." for a
+// bare name.
+std::string FolderOf(char const* pFile) {
+    std::string const lFile = pFile ? pFile : "";
+    KString const lDirectory = ExtractDirectoryFromFilePath(lFile.c_str());
+    if (lDirectory.IsOK() && !lDirectory.IsEmpty()) return lDirectory.ToChars();
+    if (!lFile.empty() && lFile[0] == '/') return "/";
+    return ".";
+}
+
+// The part of pPath below pTree, without its leading separator; false when
+// pPath is not strictly below pTree. Both are resolved paths.
+bool PartBelow(std::string const& pPath, std::string const& pTree, std::string& pPart) {
+    if (pTree == "/") {
+        if (pPath.size() < 2 || pPath[0] != '/') return false;
+        pPart = pPath.substr(1);
+        return true;
+    }
+    if (pPath.size() <= pTree.size() + 1 || pPath.compare(0, pTree.size(), pTree) != 0 ||
+        pPath[pTree.size()] != '/')
+        return false;
+    pPart = pPath.substr(pTree.size() + 1);
+    return true;
+}
+
+// Opens pPart below the tree one name at a time, never through a link: a
+// link met now was put there after the path was resolved.
+KVynTextureCopy::EAdmission OpenBelow(std::string const& pTree, std::string const& pPart, int& pDescriptor) {
+    pDescriptor = -1;
+    int lAt = open(pTree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lAt < 0) return KVynTextureCopy::eMissing;
+    size_t lStart = 0;
+    for (;;) {
+        size_t const lSlash = pPart.find('/', lStart);
+        bool const lLast = lSlash == std::string::npos;
+        std::string const lName = pPart.substr(lStart, lLast ? std::string::npos : lSlash - lStart);
+        int const lFlags = lLast ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
+                                 : O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int const lNext = lName.empty() ? -1 : openat(lAt, lName.c_str(), lFlags);
+        int const lError = errno;
+        close(lAt);
+        if (lNext < 0) {
+            return lError == ELOOP || lError == ENOTDIR ? KVynTextureCopy::eOutside : KVynTextureCopy::eMissing;
+        }
+        if (lLast) {
+            struct stat lStat;
+            if (fstat(lNext, &lStat) != 0 || !S_ISREG(lStat.st_mode)) {
+                close(lNext);
+                return KVynTextureCopy::eMissing;
+            }
+            pDescriptor = lNext;
+            return KVynTextureCopy::eAdmitted;
+        }
+        lAt = lNext;
+        lStart = lSlash + 1;
+    }
+}
+
 }  // namespace
 
-bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage) {
+KVynTextureCopy::KVynTextureCopy(char const* pWrittenFile, char const* pSourceFile) {
+    Reset(pWrittenFile, pSourceFile);
+}
+
+void KVynTextureCopy::Reset(char const* pWrittenFile, char const* pSourceFile) {
+    mWrittenFile = pWrittenFile ? pWrittenFile : "";
+    mTrees.clear();
+    mRefusedCount = 0;
+    mFirstRefused.clear();
+    AddTreeOf(pWrittenFile);
+    if (pSourceFile && *pSourceFile) AddTreeOf(pSourceFile);
+}
+
+void KVynTextureCopy::AddTreeOf(char const* pFile) {
+    if (!pFile || !*pFile) return;
+    std::string const lTree = Resolved(FolderOf(pFile).c_str());
+    if (lTree.empty()) return;
+    for (std::string const& lKnown : mTrees)
+        if (lKnown == lTree) return;
+    mTrees.push_back(lTree);
+}
+
+KVynTextureCopy::EAdmission KVynTextureCopy::Open(char const* pPath, int& pDescriptor) const {
+    pDescriptor = -1;
+    std::string const lPath = Resolved(pPath);
+    if (lPath.empty()) return eMissing;
+    std::string lPart;
+    for (std::string const& lTree : mTrees) {
+        if (PartBelow(lPath, lTree, lPart)) return OpenBelow(lTree, lPart, pDescriptor);
+        // The tree's folder itself is no file.
+        if (lPath == lTree) return eMissing;
+    }
+    return eOutside;
+}
+
+KVynTextureCopy::EAdmission KVynTextureCopy::Check(char const* pPath) const {
+    int lDescriptor = -1;
+    EAdmission const lAdmission = Open(pPath, lDescriptor);
+    if (lDescriptor >= 0) close(lDescriptor);
+    return lAdmission;
+}
+
+void KVynTextureCopy::CountRefused(char const* pPath) {
+    if (mRefusedCount++ == 0) mFirstRefused = pPath ? pPath : "";
+}
+
+void KVynTextureCopy::AppendRefusedWarning(KString& pMessage, char const* pWhat, char const* pDone,
+                                           char const* pEnd) {
+    if (mRefusedCount == 0) return;
+    pMessage += pWhat ? pWhat : "";
+    pMessage += mTrees.size() > 1 ? " outside the folder trees of " : " outside the folder tree of ";
+    if (mTrees.empty()) {
+        pMessage += "\"";
+        pMessage += FolderOf(mWrittenFile.c_str()).c_str();
+        pMessage += "\"";
+    }
+    for (size_t i = 0; i < mTrees.size(); ++i) {
+        if (i) pMessage += " and ";
+        pMessage += "\"";
+        pMessage += mTrees[i].c_str();
+        pMessage += "\"";
+    }
+    pMessage += " ";
+    pMessage += pDone ? pDone : "";
+    pMessage += ": ";
+    pMessage += KString(mRefusedCount);
+    pMessage += " (the first \"";
+    pMessage += mFirstRefused.c_str();
+    pMessage += "\")";
+    pMessage += pEnd ? pEnd : "";
+    mRefusedCount = 0;
+    mFirstRefused.clear();
+}
+
+bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
     KString const lName = ExtractFileName(pPath ? pPath : "", true);
-    KString const lDirectory = ExtractDirectoryFromFilePath(pWrittenFile ? pWrittenFile : "");
-    bool const lHasDirectory = lDirectory.IsOK() && !lDirectory.IsEmpty();
-    KString const lTarget = lHasDirectory ? MakeFullPath(lDirectory, lName) : KString(lName);
+    std::string const lFolder = FolderOf(mWrittenFile.c_str());
+    KString const lTarget = MakeFullPath(lFolder.c_str(), lName);
     auto lUnableToLocate = [&]() {
         pMessage += "Unable to locate texture file \"";
         pMessage += pPath ? pPath : "";
@@ -37,22 +180,23 @@ bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString&
         return false;
     };
     if (!pPath || !*pPath || lName.IsEmpty()) return lUnableToLocate();
+
+    // A file already there is kept, and the source is not even looked at.
     struct stat lStat;
     if (lstat(lTarget, &lStat) == 0) return true;
-
-    // Opening without blocking means a FIFO or device under that name is
-    // never waited on.
-    int const lSource = open(pPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (lSource < 0) return lUnableToLocate();
-    if (fstat(lSource, &lStat) != 0 || !S_ISREG(lStat.st_mode)) {
-        close(lSource);
-        return lUnableToLocate();
+    int lSource = -1;
+    EAdmission const lAdmission = Open(pPath, lSource);
+    if (lAdmission == eOutside) {
+        CountRefused(pPath);
+        return false;
     }
+    if (lAdmission != eAdmitted) return lUnableToLocate();
+
     // Copied under a temporary name beside the target, renamed when whole.
     KString lPrefix(".");
     lPrefix += lName;
     lPrefix += "~";
-    KString const lTemp = GetTempNameWithSuffix(lHasDirectory ? lDirectory.ToChars() : ".", lPrefix, ".tmp");
+    KString const lTemp = GetTempNameWithSuffix(lFolder.c_str(), lPrefix, ".tmp");
     FILE* lOut = lTemp.IsOK() && !lTemp.IsEmpty() ? std::fopen(lTemp, "wb") : nullptr;
     if (!lOut) {
         close(lSource);
@@ -88,6 +232,13 @@ bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString&
         return lErrorWriting();
     }
     return true;
+}
+
+bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage) {
+    KVynTextureCopy lCopy(pWrittenFile, nullptr);
+    bool const lCopied = lCopy.Copy(pPath, pMessage);
+    lCopy.AppendRefusedWarning(pMessage, "Texture files", "not copied, kept as references", ".\n");
+    return lCopied;
 }
 
 }  // namespace vynsdk_400

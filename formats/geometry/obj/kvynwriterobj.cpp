@@ -207,7 +207,9 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
         mDefaultMaterial = mManager.CreateKVynMaterial(kDefaultMaterialName);
     }
 
+    mTextureCopy.Reset(FinalFileName());
     WriteNode(lRoot, true);
+    mTextureCopy.AppendRefusedWarning(mMessage, "Texture files", "not copied, kept as references", ".\n");
 
     if (mDefaultMaterial) mManager.DestroyKVynMaterial(mDefaultMaterial);
     mDefaultMaterial = nullptr;
@@ -382,7 +384,7 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
 }
 
 bool KVynWriterObj::CopyTextureFile(char const* pPath) {
-    return KVynCopyTextureBeside(pPath, FinalFileName(), mMessage);
+    return mTextureCopy.Copy(pPath, mMessage);
 }
 
 void KVynWriterObj::WriteNode(KVynNode* pNode, bool pRecursive) {

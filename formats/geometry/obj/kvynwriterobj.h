@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "formats/geometry/common/kvyngeometrywriteroutput.h"
+#include "formats/geometry/common/kvyntexturecopy.h"
 #include "formats/geometry/common/kvynwriterdeformation.h"
 #include "kernel/strings/krenamingstrategy.h"
 #include "kernel/strings/kstring.h"
@@ -84,8 +85,9 @@ public:
     // Index of the entry of exactly that pair; -1 when none.
     int FindObjMaterial(KVynMaterial* pMaterial, KVynTexture* pTexture);
     bool WriteMaterial(char const* pName, KVynMaterial* pMaterial, KVynTexture* pTexture);
-    // Copies a regular file beside the OBJ file unless one of that name is
-    // there already; a warning and false when it cannot.
+    // Copies a regular file of the OBJ file's folder tree beside it unless
+    // one of that name is there already; a warning and false when it cannot,
+    // a count for the one warning when the file lies outside the tree.
     bool CopyTextureFile(char const* pPath);
     // Forgets the entries and closes the library file.
     void DestroyObjMaterials();
@@ -159,6 +161,9 @@ private:
     std::unordered_map<std::pair<KVynMaterial*, KVynTexture*>, int, KPairHash> mEntryIndex;
     std::unordered_set<std::string> mEntryNames;
     KNumberRenamingStrategy mRenaming;
+    // The texture copies of one Write, and those refused for lying outside
+    // the written file's tree.
+    KVynTextureCopy mTextureCopy;
     // Scratch reused from mesh to mesh.
     std::vector<KVynVector4> mTips;
     std::vector<int64_t> mCornerTexture;

@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -534,10 +535,42 @@ TEST_F(MediaConversion, FilesThisReadDidNotWriteAreNeverDeleted) {
         TmpDirOverride lNoTemp(mDir.File("no-such-directory"));
         KVynTexture* lTexture = AddTexture("T", "Video::Img", "");
         ASSERT_TRUE(ReadSection({TiffClip(101, 0, lVictim.c_str())}));
-        EXPECT_EQ(lOutside.File("img.png"), lTexture->GetFileName());  // the converter's own output
+        // Nothing extracted: the clip's name is a reference, not converted.
+        EXPECT_EQ(lVictim, lTexture->GetFileName());
+        EXPECT_NE(0, access(lOutside.File("img.png").c_str(), F_OK));
         EXPECT_EQ(lVictimBytes, vyntest::ReadBytes(lVictim));
         EXPECT_NE(1, DeleteFlag(lVictim));
     }
+}
+
+// With nowhere to extract an embedded image to, the clip's relative name is
+// the file's folder's, never the working directory's, even where the
+// working directory holds a file of that name.
+TEST_F(MediaReading, NoRoomToExtractNamesTheFilesFolder) {
+    vyntest::TempDir lWorking;
+    ASSERT_TRUE(vyntest::WriteText(lWorking.File("img.tif"), "the working directory's"));
+    vyntest::TempDir lSource;
+    Clip lClip;
+    lClip.mName = "Video::Img";
+    lClip.mFilename = "img.tif";
+    lClip.mRelativeFilename = "img.tif";
+    lClip.mContent = lSource.File("data.bin");
+    ASSERT_TRUE(vyntest::WriteText(lClip.mContent, "DATA"));
+    std::string const lMedia = NextMediaDirectory();
+    ASSERT_EQ(0, mkdir(lMedia.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((lMedia + "/img.tif").c_str(), 0700));
+    KVynTexture* lTexture = AddTexture("T", "Video::Img", "");
+    KString const lBefore = KGetCurrentDirectory();
+    ASSERT_EQ(0, chdir(lWorking.Path().c_str()));
+    bool lRead = false;
+    {
+        TmpDirOverride lNoTemp(mDir.File("no-such-directory"));
+        lRead = ReadSection({lClip});
+    }
+    ASSERT_EQ(0, chdir(lBefore.ToChars()));
+    ASSERT_TRUE(lRead);
+    EXPECT_EQ(mDir.File("img.tif"), lTexture->GetFileName());
+    EXPECT_EQ("the working directory's", vyntest::ReadText(lWorking.File("img.tif")));
 }
 
 // Crafted clip names with embedded content: only their last part is used

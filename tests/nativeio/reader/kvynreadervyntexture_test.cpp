@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvyntexture.h"
 #include "tests/support/nativereader.h"
+#include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
 using vyntest::WriteDoubles;
@@ -162,7 +164,38 @@ TEST_F(TextureReading, Version6WithoutTextureNameHasAnEmptyName) {
     KVynTexture* lTexture = ReadVersion6([](KVyn& f) { WriteString(f, "FileName", "a.tif"); });
     // An empty name is shown as the objects' placeholder, never the old one.
     EXPECT_STREQ("Name", lTexture->GetNameWithoutNameSpacePrefix().ToChars());
-    EXPECT_STREQ("a.tif", lTexture->GetFileName());
+    EXPECT_EQ(mDir.File("a.tif"), lTexture->GetFileName());
+}
+
+// Version-6 file names are the file's folder's, never the working
+// directory's: a relative one lies below the folder (a climb past the top
+// stays at the top); an absolute one and another machine's stay as given,
+// unless only the relative name finds the file there.
+TEST_F(TextureReading, Version6NamesResolveAgainstTheFilesFolder) {
+    ASSERT_TRUE(vyntest::WriteText(mDir.File("oak.tif"), "oak"));
+    struct Row {
+        char const* mCase;
+        char const* mFile;
+        char const* mRelative;
+        std::string mExpected;
+    };
+    std::vector<Row> const lRows = {
+        {"a relative name", "maps/oak.tif", "", mDir.File("maps/oak.tif")},
+        {"a relative name climbing past the top", "../../../../../../../../etc/passwd", "", "/etc/passwd"},
+        {"an absolute name", "/maps/oak.tif", "", "/maps/oak.tif"},
+        {"another machine's name", "C:\\maps\\oak.tif", "maps\\oak.tif", "C:\\maps\\oak.tif"},
+        {"another machine's name, found by its relative one", "C:\\maps\\oak.tif", "oak.tif", mDir.File("oak.tif")},
+        {"only a relative name", "", "oak.tif", mDir.File("oak.tif")},
+    };
+    for (Row const& lRow : lRows) {
+        SCOPED_TRACE(lRow.mCase);
+        KVynTexture* lTexture = ReadVersion6([&](KVyn& f) {
+            WriteString(f, "FileName", lRow.mFile);
+            WriteString(f, "RelativeFilename", lRow.mRelative);
+        });
+        EXPECT_EQ(lRow.mExpected, lTexture->GetFileName());
+        EXPECT_STREQ(lRow.mRelative, lTexture->GetRelativeFileName());
+    }
 }
 
 struct MaterialReading : vyntest::NativeReaderTest {

@@ -430,13 +430,15 @@ TEST_F(Writer3dsMaterialTest, TwoTextureLayersAndLongNames) {
 // Textures copied beside the file: regular files only, an existing copy
 // kept; the default material for a textured mesh without one.
 TEST_F(Writer3dsMaterialTest, TextureCopiesAndDefaultMaterial) {
-    vyntest::TempDir lSource;
-    std::string const lImage = lSource.File("wood.jpg");
+    // Copies come only from the written file's folder tree.
+    std::string const lSource = mDir.File("maps");
+    ASSERT_EQ(0, mkdir(lSource.c_str(), 0700));
+    std::string const lImage = lSource + "/wood.jpg";
     ASSERT_TRUE(vyntest::WriteText(lImage, "wood"));
-    std::string const lFifo = lSource.File("pipe.jpg");
+    std::string const lFifo = lSource + "/pipe.jpg";
     ASSERT_EQ(0, mkfifo(lFifo.c_str(), 0600));
     ASSERT_TRUE(vyntest::WriteText(mDir.File("kept.jpg"), "old"));
-    std::string const lKept = lSource.File("kept.jpg");
+    std::string const lKept = lSource + "/kept.jpg";
     ASSERT_TRUE(vyntest::WriteText(lKept, "new"));
 
     char const* const lFiles[3] = {lImage.c_str(), lFifo.c_str(), lKept.c_str()};

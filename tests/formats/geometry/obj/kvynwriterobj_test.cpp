@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -240,8 +241,9 @@ TEST_F(ObjWriterTest, GoldenFiles) {
 // Scene.obj gets scene.mtl beside it, named on the "mtllib" line; a texture
 // is copied next to them; the default material serves the mesh without one.
 TEST_F(ObjWriterTest, MaterialLibraryGolden) {
-    std::string const lSource = mDir.File("images/Brick.png");
-    ASSERT_EQ(0, mkdir(mDir.File("images").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("Out").c_str(), 0755));
+    std::string const lSource = mDir.File("Out/images/Brick.png");
+    ASSERT_EQ(0, mkdir(mDir.File("Out/images").c_str(), 0755));
     ASSERT_TRUE(vyntest::WriteText(lSource, "not really an image"));
     MeshExtras lPainted;
     lPainted.mUVs = {KVynVector2(0, 0), KVynVector2(1, 0), KVynVector2(0, 1)};
@@ -249,12 +251,11 @@ TEST_F(ObjWriterTest, MaterialLibraryGolden) {
     lPainted.mTextures = {Texture("Brick", lSource)};
     MeshNode("Painted", kTriangle, kTriangleFace, lPainted);
     MeshNode("Plain", kTriangle, kTriangleFace);
-    ASSERT_EQ(0, mkdir(mDir.File("Out").c_str(), 0755));
     WriteFile("Out/Scene.obj");
     ExpectGolden("writer_scene.obj", vyntest::ReadText(mDir.File("Out/Scene.obj")));
     ExpectGolden("writer_scene.mtl", vyntest::ReadText(mDir.File("Out/scene.mtl")));
     EXPECT_EQ("not really an image", vyntest::ReadText(mDir.File("Out/Brick.png")));
-    EXPECT_EQ((std::vector<std::string>{"Brick.png", "Scene.obj", "scene.mtl"}), Entries(mDir.File("Out")));
+    EXPECT_EQ((std::vector<std::string>{"Brick.png", "Scene.obj", "images", "scene.mtl"}), Entries(mDir.File("Out")));
     EXPECT_EQ("", mMessage);
 }
 
@@ -449,30 +450,30 @@ TEST_F(ObjWriterTest, LineBreaksInNamesAreMended) {
 // ---- Texture copies
 
 TEST_F(ObjWriterTest, TextureCopies) {
-    ASSERT_EQ(0, mkdir(mDir.File("src").c_str(), 0755));
     ASSERT_EQ(0, mkdir(mDir.File("out").c_str(), 0755));
-    std::string const lPresent = mDir.File("src/present.png");
+    ASSERT_EQ(0, mkdir(mDir.File("out/src").c_str(), 0755));
+    std::string const lPresent = mDir.File("out/src/present.png");
     ASSERT_TRUE(vyntest::WriteText(lPresent, "new"));
     // Already beside the OBJ file: not copied again.
-    std::string const lKept = mDir.File("src/kept.png");
+    std::string const lKept = mDir.File("out/src/kept.png");
     ASSERT_TRUE(vyntest::WriteText(lKept, "new"));
     ASSERT_TRUE(vyntest::WriteText(mDir.File("out/kept.png"), "old"));
-    std::string const lFifo = mDir.File("src/pipe.png");
+    std::string const lFifo = mDir.File("out/src/pipe.png");
     ASSERT_EQ(0, mkfifo(lFifo.c_str(), 0644));
     char const* const lFiles[] = {"present.png", "kept.png", "missing.png", "pipe.png", ""};
     for (char const* lFile : lFiles) {
         MeshExtras lExtras;
-        lExtras.mTextures = {Texture(lFile, mDir.File(std::string("src/") + lFile))};
+        lExtras.mTextures = {Texture(lFile, mDir.File(std::string("out/src/") + lFile))};
         MeshNode(*lFile ? lFile : "directory", kTriangle, kTriangleFace, lExtras);
     }
     WriteFile("out/scene.obj");
     EXPECT_EQ("new", vyntest::ReadText(mDir.File("out/present.png")));
     EXPECT_EQ("old", vyntest::ReadText(mDir.File("out/kept.png")));
-    EXPECT_EQ("Unable to locate texture file \"" + mDir.File("src/missing.png") + "\".\n" +
+    EXPECT_EQ("Unable to locate texture file \"" + mDir.File("out/src/missing.png") + "\".\n" +
                   "Unable to locate texture file \"" + lFifo + "\".\n" + "Unable to locate texture file \"" +
-                  mDir.File("src/") + "\".\n",
+                  mDir.File("out/src/") + "\".\n",
               mMessage);
-    EXPECT_EQ((std::vector<std::string>{"kept.png", "present.png", "scene.mtl", "scene.obj"}),
+    EXPECT_EQ((std::vector<std::string>{"kept.png", "present.png", "scene.mtl", "scene.obj", "src"}),
               Entries(mDir.File("out")));
     // The blocks keep their map_Kd line whether or not the copy worked.
     EXPECT_EQ((std::vector<std::string>{"map_Kd present.png", "map_Kd kept.png", "map_Kd missing.png",
@@ -501,19 +502,42 @@ TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
     EXPECT_FALSE(Exists(mDir.File("gone")));
 }
 
-// A source that stops with a read error leaves no partial copy.
-TEST_F(ObjWriterTest, TextureReadErrorLeavesNoCopy) {
-    char const* const kFailingFile = "/proc/self/mem";
-    struct stat lStat;
-    if (stat(kFailingFile, &lStat) != 0 || !S_ISREG(lStat.st_mode)) GTEST_SKIP() << "no " << kFailingFile;
-    MeshExtras lExtras;
-    lExtras.mTextures = {Texture("mem", kFailingFile)};
-    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+// Map names come from files read before: only files of the OBJ file's
+// folder tree are copied. A name climbing out, an absolute one elsewhere, a
+// link inside the tree leading out and a file that would fail half way
+// (/proc/self/mem) are never read; they keep their map_Kd line and are
+// counted in one warning. A map inside the tree is still copied.
+TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
+    vyntest::TempDir lOutside;
+    std::string const lSecret = lOutside.File("secret.png");
+    ASSERT_TRUE(vyntest::WriteText(lSecret, "secret"));
+    ASSERT_EQ(0, mkdir(mDir.File("maps").c_str(), 0755));
+    std::string const lLink = mDir.File("maps/link.png");
+    ASSERT_EQ(0, symlink(lSecret.c_str(), lLink.c_str()));
+    std::string const lInside = mDir.File("maps/wood.png");
+    ASSERT_TRUE(vyntest::WriteText(lInside, "wood"));
+    std::string const lClimbing = mDir.File("maps") + "/../../../../../../etc/passwd";
+    char const* const lRefused[] = {lClimbing.c_str(), "/etc/hostname", lLink.c_str(), "/proc/self/mem"};
+    for (char const* lFile : lRefused) {
+        MeshExtras lExtras;
+        lExtras.mTextures = {Texture(lFile, lFile)};
+        MeshNode("Refused", kTriangle, kTriangleFace, lExtras);
+    }
+    MeshExtras lWood;
+    lWood.mTextures = {Texture("Wood", lInside)};
+    MeshNode("Wood", kTriangle, kTriangleFace, lWood);
     WriteFile("scene.obj");
-    if (mMessage.empty()) GTEST_SKIP() << kFailingFile << " reads here";
-    EXPECT_EQ("Error writing texture file \"" + mDir.File("mem") + "\".\n", mMessage);
-    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.Path()));
-    EXPECT_EQ((std::vector<std::string>{"map_Kd mem"}),
+    char* lTree = realpath(mDir.Path().c_str(), nullptr);
+    ASSERT_NE(nullptr, lTree);
+    std::string const lTreeName = lTree;
+    free(lTree);
+    EXPECT_EQ("Texture files outside the folder tree of \"" + lTreeName +
+                  "\" not copied, kept as references: 4 (the first \"" + lClimbing + "\").\n",
+              mMessage);
+    EXPECT_EQ((std::vector<std::string>{"maps", "scene.mtl", "scene.obj", "wood.png"}), Entries(mDir.Path()));
+    EXPECT_EQ("wood", vyntest::ReadText(mDir.File("wood.png")));
+    EXPECT_EQ((std::vector<std::string>{"map_Kd passwd", "map_Kd hostname", "map_Kd link.png", "map_Kd mem",
+                                        "map_Kd wood.png"}),
               LinesStartingWith(vyntest::ReadText(mDir.File("scene.mtl")), "map_Kd"));
 }
 
