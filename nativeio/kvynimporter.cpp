@@ -1,5 +1,8 @@
 #include "nativeio/kvynimporter.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "formats/geometry/3ds/kvynreader3ds.h"
 #include "formats/geometry/dxf/kvynreaderdxf.h"
 #include "formats/geometry/obj/kvynreaderobj.h"
@@ -302,6 +305,12 @@ bool KVynImporter::Import(KVynScene& pScene, KStreamOptions* pOptions) {
         pScene.Clear();
     } else if (lLayer) {
         lLayer->ProjectCommitReplacement();
+    }
+    if (lRead) {
+        // Resolved now: the working directory may change before an export.
+        KString const lName = GetFileName();
+        char lResolved[PATH_MAX];
+        pScene.SetSourceFileName(realpath(lName.ToChars(), lResolved) ? lResolved : lName.ToChars());
     }
     ReleaseImportOptions(lFetched);
     return lRead;

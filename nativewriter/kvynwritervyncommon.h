@@ -370,6 +370,9 @@ private:
     bool mDrivesProgress;         // this Write is the outermost of the process
     bool mWriteFailed;            // a writer error set during the steps
     KString mCurrentObjectName;
+    // The scene's source file while its media are written: its folder tree
+    // may be embedded from too.
+    KString mMediaSourceFile;
 };
 
 // Cuts one trailing user-property type suffix (" (Bool)", " (Real)",

@@ -196,10 +196,11 @@ EmbeddedImage Convert(KVynSdkManager& pManager, KString const& pPath, ConvertedI
 }
 
 // The trees a clip's file may be embedded from: the final file's (the
-// exporter writes under a temporary name beside it), else the open file's.
-KVynTextureCopy EmbeddingTrees(KVynWriter const& pWriter, IVynObject& pFile) {
+// exporter writes under a temporary name beside it), else the open file's,
+// and the scene's source file's.
+KVynTextureCopy EmbeddingTrees(KVynWriter const& pWriter, IVynObject& pFile, KString const& pSourceFile) {
     char const* lTarget = pWriter.GetTargetFileName();
-    return KVynTextureCopy(lTarget && *lTarget ? lTarget : pFile.GetFullPathName(), nullptr);
+    return KVynTextureCopy(lTarget && *lTarget ? lTarget : pFile.GetFullPathName(), pSourceFile.ToChars());
 }
 
 }  // namespace
@@ -231,7 +232,8 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
     pCount = lNames.Count();
     bool const lEmbedding = pEmbed && lFile.IsBinary();
     KVynTextureCopy lTrees;
-    if (lEmbedding) lTrees = EmbeddingTrees(*this, lFile);
+    mMediaSourceFile = pScene.GetSourceFileName();
+    if (lEmbedding) lTrees = EmbeddingTrees(*this, lFile, mMediaSourceFile);
     KString const lOuterName(GetCurrentObjectName());
     lFile.FieldWriteBegin("Media");
     {
@@ -262,6 +264,7 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
     // A token error names the clip that caused it.
     if (lFile.GetLastErrorID() == -1) SetCurrentObjectName(lOuterName.ToChars());
     lTrees.AppendRefusedWarning(mMessage, "Media", "not embedded, written as references", "\n");
+    mMediaSourceFile.Empty();
     return true;
 }
 
@@ -278,7 +281,7 @@ bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& 
     lImage.mOriginalFile = lSource;
     ConvertedImage lConvertedFile;
     bool lEmbed = false;
-    KVynTextureCopy const lTrees = lWanted ? EmbeddingTrees(*this, lFile) : KVynTextureCopy();
+    KVynTextureCopy const lTrees = lWanted ? EmbeddingTrees(*this, lFile, mMediaSourceFile) : KVynTextureCopy();
     // Reached directly, a file outside the trees is refused here as well.
     bool const lInside = lWanted && lTrees.Check(lSource.ToChars()) != KVynTextureCopy::eOutside;
     if (lWanted && !lInside) WarnMediaNotEmbedded(lSource.ToChars());

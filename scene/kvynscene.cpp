@@ -284,6 +284,7 @@ void KVynScene::DeleteTakeInfos() {
 // ---- Clear -----------------------------------------------------------------------------
 
 void KVynScene::Clear() {
+    mSourceFileName.Empty();
     if (KVynNode* lRoot = GetRootNode()) {
         // The child count shrinks by one each turn, whether the manager
         // knew the child or not.

@@ -65,8 +65,15 @@ public:
     char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
 
     // Empties the scene for reuse; the root and its default take stay, so
-    // do materials, textures, gobos and deformers.
+    // do materials, textures, gobos and deformers. The source file is
+    // forgotten.
     void Clear();
+
+    // The file the scene was last read from (an import sets it): writers
+    // copy or embed the maps of that file's folder tree as well as their
+    // own target's. Empty for a scene built in memory.
+    void SetSourceFileName(char const* pFileName) { mSourceFileName = pFileName ? pFileName : ""; }
+    char const* GetSourceFileName() const { return mSourceFileName.ToChars(); }
 
     // ---- The entity's lists
     void FillTextureArray(KArrayTemplate<KVynTexture*>& pArray);
@@ -214,6 +221,7 @@ private:
     KVynGlobalCameraSettings* mGlobalCameraSettings;
     KVynGlobalTimeSettings* mGlobalTimeSettings;
     KString mCurrentTakeName;
+    KString mSourceFileName;
     KArrayTemplate<KVynTakeInfo*> mTakeInfos;
     KVynSceneInfo* mSceneInfo;
     KError mError;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -261,6 +262,35 @@ TEST(Importer, NamesHoldingTheNativeExtensionOpenAtOnce) {
         EXPECT_TRUE(lImporter.Initialize(""));
         EXPECT_FALSE(lImporter.FileOpen());
         EXPECT_EQ(KVynIO::eUninitializedFilename, lImporter.GetLastErrorID());
+    }
+}
+
+TEST(Importer, SceneKnowsTheFileItWasReadFrom) {
+    // Writers copy the maps of the source's folder tree: the name is kept
+    // resolved, so a later change of directory does not move it.
+    vyntest::TempDir lDir;
+    ASSERT_TRUE(importtest::WriteSmallNativeFile(lDir.File("x.vyn"), true));
+    char* lResolved = realpath(lDir.File("x.vyn").c_str(), nullptr);
+    ASSERT_NE(nullptr, lResolved);
+    std::string const lExpected = lResolved;
+    free(lResolved);
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    EXPECT_STREQ("", lScene->GetSourceFileName());
+    {
+        KVynImporter lImporter(lManager);
+        ASSERT_TRUE(lImporter.Initialize(lDir.File("x.vyn").c_str())) << lImporter.GetLastErrorString();
+        ASSERT_TRUE(lImporter.Import(*lScene, nullptr)) << lImporter.GetLastErrorString();
+        EXPECT_EQ(lExpected, lScene->GetSourceFileName());
+    }
+    {
+        // A failed read leaves the scene cleared, source included.
+        KVynImporter lImporter(lManager);
+        lImporter.SetFileFormat(KVynImporter::kQuarnObj);
+        EXPECT_TRUE(lImporter.Initialize(lDir.File("missing.obj").c_str()));
+        KStreamOptionsVyn lOptions;
+        EXPECT_FALSE(lImporter.Import(*lScene, &lOptions));
+        EXPECT_STREQ("", lScene->GetSourceFileName());
     }
 }
 

@@ -1020,8 +1020,9 @@ TEST_F(MediaWriting, FilesOutsideTheTreeAreNeverEmbedded) {
     }
     EXPECT_EQ(Bytes("wood bytes"), lClips[3].mContent);
 
-    // The same scene to OBJ in a folder of its own: none of the three is
-    // copied beside it, and one warning counts them.
+    // The same scene to OBJ in a folder of its own: the map of the source
+    // file's tree travels with it, none of the three others is copied, and
+    // one warning counts them.
     ASSERT_EQ(0, mkdir(mDir.File("obj").c_str(), 0700));
     KVynExporter lObjExporter(lReadManager);
     ASSERT_TRUE(lObjExporter.Initialize(mDir.File("obj/converted.obj").c_str()));
@@ -1031,11 +1032,14 @@ TEST_F(MediaWriting, FilesOutsideTheTreeAreNeverEmbedded) {
     ASSERT_TRUE(lObjExporter.Export(*lRead, lObjOptions)) << lObjExporter.GetLastErrorString();
     lObjExporter.ReleaseExportOptions(lObjOptions);
     lObjExporter.GetMessage(lMessage);
-    EXPECT_EQ("Texture files outside the folder tree of \"" + lTreeName +
-                  "/obj\" not copied, kept as references: 4 (the first \"/etc/passwd\").\n",
+    EXPECT_EQ("Texture files outside the folder trees of \"" + lTreeName + "/obj\" and \"" + lTreeName +
+                  "\" not copied, kept as references: 3 (the first \"/etc/passwd\").\n",
               std::string(lMessage.ToChars()));
     std::set<std::string> const lObjFolder = EntriesBelow(mDir.File("obj"));
-    EXPECT_EQ((std::set<std::string>{mDir.File("obj/converted.mtl"), mDir.File("obj/converted.obj")}), lObjFolder);
+    EXPECT_EQ((std::set<std::string>{mDir.File("obj/converted.mtl"), mDir.File("obj/converted.obj"),
+                                     mDir.File("obj/wood.tif")}),
+              lObjFolder);
+    EXPECT_EQ("wood bytes", vyntest::ReadText(mDir.File("obj/wood.tif")));
     EXPECT_EQ("secret", vyntest::ReadText(lSecret));
     lReadManager.DestroyKVynScene(lRead, true);
     lOutsideDir.reset();

@@ -171,7 +171,8 @@ bool KVynWriter3DSExport::CopyTextureFile(char const* pPath) {
     char const* lTargetFile = mWriter.GetTargetFileName();
     KString const lFinal(lTargetFile && *lTargetFile ? lTargetFile : mWriter.GetFileName());
     KString lWarning;
-    bool const lCopied = KVynCopyTextureBeside(pPath, lFinal, lWarning);
+    bool const lCopied =
+        KVynCopyTextureBeside(pPath, lFinal, lWarning, mScene ? mScene->GetSourceFileName() : nullptr);
     if (!lWarning.IsEmpty()) Warn(lWarning.ToChars());
     return lCopied;
 }

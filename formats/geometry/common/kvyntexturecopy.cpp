@@ -234,8 +234,9 @@ bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
     return true;
 }
 
-bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage) {
-    KVynTextureCopy lCopy(pWrittenFile, nullptr);
+bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage,
+                           char const* pSourceFile) {
+    KVynTextureCopy lCopy(pWrittenFile, pSourceFile);
     bool const lCopied = lCopy.Copy(pPath, pMessage);
     lCopy.AppendRefusedWarning(pMessage, "Texture files", "not copied, kept as references", ".\n");
     return lCopied;

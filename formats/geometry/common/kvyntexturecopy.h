@@ -69,7 +69,8 @@ private:
 };
 
 // One copy under the rule above, for a writer that copies one texture at a
-// time: a file outside the written file's tree gets its own warning line.
-bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage);
+// time: a file outside the trees gets its own warning line.
+bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage,
+                           char const* pSourceFile = nullptr);
 
 }  // namespace vynsdk_400

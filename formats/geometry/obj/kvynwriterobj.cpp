@@ -207,7 +207,7 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
         mDefaultMaterial = mManager.CreateKVynMaterial(kDefaultMaterialName);
     }
 
-    mTextureCopy.Reset(FinalFileName());
+    mTextureCopy.Reset(FinalFileName(), pScene.GetSourceFileName());
     WriteNode(lRoot, true);
     mTextureCopy.AppendRefusedWarning(mMessage, "Texture files", "not copied, kept as references", ".\n");
 

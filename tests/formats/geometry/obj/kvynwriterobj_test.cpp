@@ -541,6 +541,34 @@ TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
               LinesStartingWith(vyntest::ReadText(mDir.File("scene.mtl")), "map_Kd"));
 }
 
+TEST_F(ObjWriterTest, MapsOfTheSourceFilesTreeAreCopiedToo) {
+    // A scene read from src/ and written to out/: the maps beside its source
+    // travel with it, what lies outside both trees still does not.
+    ASSERT_EQ(0, mkdir(mDir.File("src").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("src/maps").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("out").c_str(), 0755));
+    std::string const lWood = mDir.File("src/maps/wood.png");
+    ASSERT_TRUE(vyntest::WriteText(lWood, "wood"));
+    MeshExtras lExtras;
+    lExtras.mTextures = {Texture("Wood", lWood)};
+    MeshNode("Wood", kTriangle, kTriangleFace, lExtras);
+    MeshExtras lHost;
+    lHost.mTextures = {Texture("Host", "/etc/hostname")};
+    MeshNode("Host", kTriangle, kTriangleFace, lHost);
+    mScene->SetSourceFileName(mDir.File("src/scene.vyn").c_str());
+    WriteFile("out/scene.obj");
+    EXPECT_EQ("wood", vyntest::ReadText(mDir.File("out/wood.png")));
+    EXPECT_NE(std::string::npos, mMessage.find("kept as references: 1 (the first \"/etc/hostname\")")) << mMessage;
+    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj", "wood.png"}), Entries(mDir.File("out")));
+
+    // Without a source file only the written file's tree counts.
+    mScene->SetSourceFileName(nullptr);
+    ASSERT_EQ(0, mkdir(mDir.File("out2").c_str(), 0755));
+    WriteFile("out2/scene.obj");
+    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.File("out2")));
+    EXPECT_NE(std::string::npos, mMessage.find("kept as references: 2")) << mMessage;
+}
+
 // ---- The library replaced only when complete
 
 TEST_F(ObjWriterTest, LibraryReplacesTheOldOneOnlyAtASuccessfulClose) {
