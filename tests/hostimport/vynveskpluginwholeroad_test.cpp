@@ -97,6 +97,8 @@ void WholeShade(std::string const& pShader, std::string const& pGroup) {
 }
 
 // The scene of the road; pTexture is the image's path as the host holds it.
+// Transform values and keys are numbers single precision holds (the
+// README's table: the scene's curves hold floats).
 void WholeBuildScene(std::string const& pTexture) {
     // A hierarchy: pivots, rotate axes, joint orients, rotation orders.
     Cmd("createNode transform -n base");
