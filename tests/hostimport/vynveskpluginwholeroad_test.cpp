@@ -28,6 +28,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvyntakenode.h"
 #include "curves/kfcurve.h"
+#include "tests/support/curvekeys.h"
 #include "tests/support/testsupport.h"
 #include "vesk/mdagpath.h"
 #include "vesk/mfnanimcurve.h"
@@ -126,22 +127,20 @@ void WholeBuildScene(std::string const& pTexture) {
     Cmd("setAttr grip.translate 0 0 2");
 
     // A mesh with UVs, a hard edge (the middle column's normals differ
-    // from face to face) and two materials, one of them textured.
+    // from face to face: a normal per face vertex) and two materials, one
+    // of them textured.
     vesktest::MakeQuadGrid("body", 2, 1, true);
     {
         MFnMesh lMesh(PathNamed("bodyShape"));
-        MVectorArray lNormals;
-        MIntArray lFaces, lVertices;
-        // Vertices 1 and 4 are the shared column of the 2 x 1 grid.
-        for (int v : {1, 4}) {
-            lNormals.append(MVector(-0.6, 0.8, 0.0));
-            lFaces.append(0);
-            lVertices.append(v);
-            lNormals.append(MVector(0.6, 0.8, 0.0));
-            lFaces.append(1);
-            lVertices.append(v);
+        MFloatVectorArray lNormals;
+        MIntArray lIds;
+        // Face vertices of (0 3 4 1) and (1 4 5 2): 1 and 4 are shared.
+        float const kTable[8][3] = {{0, 1, 0}, {0, 1, 0}, {-0.6f, 0.8f, 0}, {-0.6f, 0.8f, 0}, {0.6f, 0.8f, 0}, {0.6f, 0.8f, 0}, {0, 1, 0}, {0, 1, 0}};
+        for (int i = 0; i < 8; ++i) {
+            lNormals.append(MFloatVector(kTable[i][0], kTable[i][1], kTable[i][2]));
+            lIds.append(i);
         }
-        lMesh.setFaceVertexNormals(lNormals, lFaces, lVertices);
+        lMesh.setNormalTable(lNormals, lIds);
     }
     WholeShade("skinPhong", "skinSG");
     Cmd("shadingNode -at file -n skinImage");
@@ -489,7 +488,8 @@ WholeView WholeDescribe() {
             // their transforms only (the README's table).
             bool const lTarget = lTargets.count(lName) > 0;
             v.mFacts["node " + (lKind == "camera" ? lParent + "|(camera shape)" : lTarget ? lParent + "|(target shape)" : lName)] = lKind;
-            if (lPath.node().hasFn(MFn::kMesh) && !lNode.findPlug("intermediateObject").isNull()) WholeDescribeMesh(v, lPath, lParent);
+            // A target's points are compared with its blend shape.
+            if (lPath.node().hasFn(MFn::kMesh) && !lTarget) WholeDescribeMesh(v, lPath, lParent);
             continue;
         }
         v.mFacts["node " + lName] = lKind;
@@ -632,6 +632,33 @@ std::vector<std::string> WholeTakeNames(std::string const& pPath) {
     return lNames;
 }
 
+// The host's file with a second take: its take renamed "Walk", and "Run"
+// (the scene's values, base moving from 4 to 8 over a second) added, written
+// again in the host's layout, which lists takes by name.
+bool WholeAddSecondTake(std::string const& pPath) {
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    {
+        KVynImporter lImporter(lManager);
+        if (!lImporter.Initialize(pPath.c_str()) || !lImporter.Import(*lScene, nullptr)) return false;
+    }
+    KVynNode* lBase = lScene->GetRootNode()->FindChild("Model::base");
+    KVynTakeInfo* lWalk = lScene->GetTakeInfo("Take 001");
+    if (!lBase || !lWalk || !lScene->RenameTake("Take 001", "Walk") || !lScene->CreateTake("Run")) return false;
+    KVynTakeInfo lRun(*lScene->GetTakeInfo("Walk"));
+    lRun.mName = "Run";
+    lScene->AppendTakeInfo(lRun);
+    if (!lBase->SetCurrentTakeNode("Run") || !lBase->GetCurrentTakeNode()) return false;
+    KFCurve* lCurve = lBase->GetCurrentTakeNode()->GetTranslationX();
+    if (!lCurve) return false;
+    lCurve->KeyClear();
+    vyntest::AddLinearKey(lCurve, vyntest::Seconds(0.0), 4.0f);
+    vyntest::AddLinearKey(lCurve, vyntest::Seconds(1.0), 8.0f);
+    KVynExporter lExporter(lManager);
+    lExporter.SetFileFormat(KVynExporter::kVynBinary);
+    return lExporter.Initialize(pPath.c_str()) && lExporter.Export(*lScene, nullptr);
+}
+
 class PluginWholeRoad : public loadedplugin::PluginTest {
 protected:
     // The plug-in reloaded with setting 15 (pivots as nulls) as asked.
@@ -646,9 +673,9 @@ protected:
         ASSERT_TRUE(vyntest::WriteText(lPath, lText));
         ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
     }
-    void Import(std::string const& pPath, char const* pMode) {
+    void Import(std::string const& pPath, char const* pMode, int pTake = 0) {
         Cmd(std::string("VYNImportMode -v ") + pMode);
-        ASSERT_EQ(Cmd("VYNImport -f " + Lit(pPath) + " -t 0 -discardChanges"), "Success") << LastError();
+        ASSERT_EQ(Cmd("VYNImport -f " + Lit(pPath) + " -t " + std::to_string(pTake) + " -discardChanges"), "Success") << LastError();
     }
 };
 
@@ -671,8 +698,33 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
     WholeBuildScene("skin.tif");
     ASSERT_EQ(vesk::Errors().size(), lErrors) << LastError();
     WholeView const lBefore = WholeDescribe();
+    // The scene holds what the road is to carry.
+    auto lFact = [&lBefore](std::string const& k) { return lBefore.mFacts.count(k) ? lBefore.mFacts.at(k) : "(none)"; };
+    auto lNumbers = [&lBefore](std::string const& k) { return lBefore.mNumbers.count(k) ? lBefore.mNumbers.at(k) : std::vector<double>{-1.0}; };
+    EXPECT_EQ(lFact("materials |body"), " skinPhong clothPhong");
+    EXPECT_EQ(lFact("materials |lid"), " clothPhong");
+    EXPECT_EQ(lFact("texture skinPhong"), "skinImage skin.tif exists");
+    EXPECT_EQ(lFact("skin on |body"), " |base|hip |base|hip|knee |base|hip|knee|foot");
+    EXPECT_EQ(lNumbers("weight skin on |body |base|hip|knee"), (std::vector<double>{0, 0.5, 0.75, 0.75, 0.5, 0}));
+    EXPECT_EQ(lNumbers("weight cluster |base|grip on |body"), (std::vector<double>{0, 0.5, 3, 0.25}));
+    EXPECT_EQ(lNumbers("weight blend on |lid weight 0"), (std::vector<double>{0.25}));
+    EXPECT_EQ(lNumbers("keys blend on |lid w[0]").size(), 4u);
+    EXPECT_EQ(lNumbers("keys knee.rotateZ").size(), 4u);
+    EXPECT_EQ(lNumbers("keys base.ratio").size(), 4u);
+    EXPECT_EQ(lNumbers("float normals |body").size(), 6u + 3u * 8u);  // two vertices with two normals
+    EXPECT_EQ(lFact("attribute |base.tint"), "colour");
+    EXPECT_EQ(lFact("node |bulb|bulbShape"), "pointLight");
+    int lAttributes = 0;
+    for (auto const& f : lBefore.mFacts) lAttributes += f.first.compare(0, 16, "attribute |base.") == 0;
+    EXPECT_EQ(lAttributes, 7);
+    // Hard edges go out by polygon vertex, split, only when asked, and
+    // their points are merged back when asked.
+    ASSERT_EQ(Cmd("VYNExportHardEdges -v true"), "Success") << LastError();
+    ASSERT_EQ(Cmd("VYNImportHardEdges -v true"), "Success") << LastError();
     std::string const lFirst = lA + "/scene.vyn";
     ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lFirst)), lFirst) << LastError();
+    ASSERT_TRUE(WholeAddSecondTake(lFirst));
+    ASSERT_EQ(WholeTakeNames(lFirst), (std::vector<std::string>{"Run", "Walk"}));
 
     for (bool lNulls : {false, true}) {
         SCOPED_TRACE(lNulls ? "pivots as nulls" : "pivots kept");
@@ -681,13 +733,14 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
         // In from the first file by a relative path.
         ASSERT_EQ(chdir(lRoot.Path().c_str()), 0);
         ASSERT_EQ(Cmd("file -f -new"), "");
-        Import("a/scene.vyn", "add");
+        Import("a/scene.vyn", "add", 1);
         for (std::string const& l : WholeDifferences(lBefore, WholeDescribe())) ADD_FAILURE() << "first import: " << l;
         // Out to the other folder, from another current directory.
         ASSERT_EQ(chdir(lB.c_str()), 0);
         std::string const lSecond = lB + (lNulls ? "/nulls.vyn" : "/pivots.vyn");
         ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lSecond)), lSecond) << LastError();
-        EXPECT_EQ(WholeTakeNames(lSecond), (std::vector<std::string>{"Take 001"}));
+        // One take, named after the one the host's curves came from.
+        EXPECT_EQ(WholeTakeNames(lSecond), (std::vector<std::string>{"Walk"}));
         for (char const* lMode : {"add", "merge", "exmerge"}) {
             SCOPED_TRACE(lMode);
             bool const lAdd = std::string(lMode) == "add";
@@ -703,10 +756,26 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
                 ASSERT_EQ(chdir(lB.c_str()), 0);
             }
             Import(lSecond, lMode);
+            // A merge keeps the host's own texture, named from folder a.
+            if (!lAdd && !lNulls) {
+                ASSERT_EQ(chdir(lA.c_str()), 0);
+            }
             WholeView const lAfter = lNulls ? WholeWithoutPivotNulls(WholeDescribe()) : WholeDescribe();
+            ASSERT_EQ(chdir(lB.c_str()), 0);
             for (std::string const& l : WholeDifferences(lBefore, lAfter, lNulls)) ADD_FAILURE() << lMode << ": " << l;
         }
     }
+
+    // The other take: its own keys, its name on the way out.
+    ASSERT_EQ(chdir(lRoot.Path().c_str()), 0);
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Cmd("VYNImportMode -v add");
+    ASSERT_EQ(Cmd("VYNImport -f \"a/scene.vyn\" -t 0 -discardChanges"), "Success") << LastError();
+    WholeView lRun = WholeDescribe();
+    EXPECT_EQ(lRun.mNumbers["keys base.translateX"], (std::vector<double>{0.0, 4.0, 1.0, 8.0}));
+    std::string const lRunFile = lB + "/run.vyn";
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lRunFile)), lRunFile) << LastError();
+    EXPECT_EQ(WholeTakeNames(lRunFile), (std::vector<std::string>{"Run"}));
     for (size_t i = lErrors; i < vesk::Errors().size(); ++i) ADD_FAILURE() << "error line: " << vesk::Errors()[i];
 }
 
