@@ -257,9 +257,13 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
         } else {
             lNode->SetPostRotation(D, lNode->GetPostRotation(S));
             if (lType == KVynNodeAttribute::eSkeleton) {
+                // A joint turns about its pivots in the host as any
+                // transform does (ImportPivots gives it the source set's):
+                // zero pivots here would bake them into its translation
+                // as well, and the joint would move on every round trip.
                 lNode->SetPreRotation(D, lNode->GetPreRotation(S));
-                lNode->SetRotationPivot(D, lZero);
-                lNode->SetScalingPivot(D, lZero);
+                lNode->SetRotationPivot(D, lNode->GetRotationPivot(S));
+                lNode->SetScalingPivot(D, lNode->GetScalingPivot(S));
             } else {
                 lNode->SetPreRotation(D, lZero);
                 lNode->SetRotationPivot(D, lNode->GetRotationPivot(S));

@@ -37,6 +37,8 @@ using vesktest::Cmd;
 using vesktest::CmdArray;
 using vesktest::PlugNamed;
 
+double const kRoadDegree = 0.017453292519943295;
+
 // A DAG node's world position (the fourth row of its world matrix).
 std::vector<double> RoadWorldPosition(std::string const& pName) {
     MSelectionList l;
@@ -112,6 +114,61 @@ TEST_F(PluginRoad, LightChildrenKeepTheirPlace) {
             ASSERT_EQ(lNow.size(), 3u) << kLights[i];
             for (int k = 0; k < 3; ++k) EXPECT_NEAR(lNow[k], lBefore[i][k], 1e-9) << kLights[i] << " " << k;
         }
+    }
+}
+
+// A joint with a rotate pivot (with and without rotate axis, joint orient
+// and a curve on its rotation) keeps its translation, pivot and place over
+// three trips: the import gives joints their pivots and does not bake them
+// into the translation as well.
+TEST_F(PluginRoad, JointPivotsKeepTheJointInPlace) {
+    Cmd("createNode joint -n hinge");
+    Cmd("setAttr hinge.translate 1 2 3");
+    Cmd("setAttr hinge.jointOrient 10 0 0");
+    Cmd("setAttr hinge.rotate 0 0 15");
+    Cmd("setAttr hinge.rotatePivot 0 0.5 0");
+    Cmd("createNode joint -n latch -p hinge");
+    Cmd("setAttr latch.translate 1 0 0");
+    Cmd("setAttr latch.rotateAxis 0 30 0");
+    Cmd("setAttr latch.rotatePivot 0.25 0 1");
+    Cmd("setAttr latch.scalePivot 0 1 0");
+    Cmd("createNode joint -n tip -p latch");
+    Cmd("setAttr tip.translate 0 1 0");
+    MFnAnimCurve lTurn;
+    lTurn.create(PlugNamed("hinge.rotateZ"));
+    // Angles the file's single-precision degrees hold.
+    lTurn.addKey(MTime(0.0, MTime::kSeconds), 15.0 * kRoadDegree);
+    lTurn.addKey(MTime(1.0, MTime::kSeconds), 30.0 * kRoadDegree);
+    std::vector<std::string> const kPlugs = {"hinge.translate", "hinge.rotatePivot", "latch.translate", "latch.rotatePivot",
+                                             "latch.scalePivot", "latch.rotateAxis"};
+    auto lValues = [](std::string const& pPlug) {
+        std::vector<double> v;
+        for (std::string const& w : CmdArray("getAttr " + pPlug)) v.push_back(std::stod(w));
+        return v;
+    };
+    std::vector<std::vector<double>> lBefore;
+    for (std::string const& p : kPlugs) lBefore.push_back(lValues(p));
+    std::vector<double> const lTip = RoadWorldPosition("tip");
+    for (int lTrip = 1; lTrip <= 3; ++lTrip) {
+        SCOPED_TRACE("trip " + std::to_string(lTrip));
+        size_t const lErrors = ErrorCount();
+        std::string const lPath = Export("hinge" + std::to_string(lTrip) + ".vyn");
+        ASSERT_EQ(Cmd("file -f -new"), "");
+        Cmd("VYNImportMode -v add");
+        ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -t 0 -discardChanges"), "Success") << LastError();
+        EXPECT_EQ(ErrorCount(), lErrors) << LastError();
+        for (size_t i = 0; i < kPlugs.size(); ++i) {
+            std::vector<double> const lNow = lValues(kPlugs[i]);
+            ASSERT_EQ(lNow.size(), lBefore[i].size()) << kPlugs[i];
+            for (size_t k = 0; k < lNow.size(); ++k) EXPECT_NEAR(lNow[k], lBefore[i][k], 1e-9) << kPlugs[i] << " " << k;
+        }
+        std::vector<double> const lNow = RoadWorldPosition("tip");
+        ASSERT_EQ(lNow.size(), 3u);
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(lNow[k], lTip[k], 1e-9) << k;
+        // The rotation keeps its two keys: nothing was resampled.
+        MFnAnimCurve lBack(PlugNamed("hinge.rotateZ"));
+        EXPECT_EQ(lBack.numKeys(), 2u);
+        EXPECT_EQ(CmdArray("ls -type animCurve").size(), 1u) << ::testing::PrintToString(CmdArray("ls -type animCurve"));
     }
 }
 

@@ -160,8 +160,10 @@ TEST_F(ImportPasses, AlternativeRootNames) {
 }
 
 // Pivot sets: aiming lights and cameras without target turn first (a point
-// light aims nowhere and stays as it is), joints keep
-// their pre-rotation, transforms their pivots, spheric order becomes XYZ.
+// light aims nowhere and stays as it is), joints keep their pre-rotation
+// and, as every transform, their pivots (the host gives joints pivots too:
+// zero pivots would be baked into the joint's translation on top of the
+// ones the host is given), spheric order becomes XYZ.
 TEST_F(ImportPasses, PivotSets) {
     KVynNode::EPivotSet const S = KVynNode::kSourcePivotSet, D = KVynNode::kDestinationPivotSet;
     KVynLight* lSpot = M().CreateKVynLight();
@@ -193,7 +195,8 @@ TEST_F(ImportPasses, PivotSets) {
     ExpectVector(lAimed->GetPostRotation(S), 0, 0, 0, "aimed camera");
     ExpectVector(lLight->GetPostRotation(D), 90, 0, 0, "light destination");
     ExpectVector(lJoint->GetPreRotation(D), 10, 0, 0, "joint pre");
-    ExpectVector(lJoint->GetRotationPivot(D), 0, 0, 0, "joint pivot");
+    ExpectVector(lJoint->GetRotationPivot(D), 1, 2, 3, "joint pivot");
+    ExpectVector(lJoint->GetScalingPivot(D), 4, 5, 6, "joint scaling pivot");
     ExpectVector(lPlain->GetPreRotation(D), 0, 0, 0, "plain pre");
     ExpectVector(lPlain->GetRotationPivot(D), 1, 2, 3, "plain pivot");
     ExpectVector(lPlain->GetScalingPivot(D), 4, 5, 6, "plain scaling pivot");
