@@ -52,7 +52,9 @@ std::string HostName(bool& pOk) {
     return std::string(lName);
 }
 
-std::string CleanPath(std::string const& pPath) {
+// pStopAtRoot: a ".." above the root of an absolute path is dropped, as the
+// system resolves it, instead of giving up.
+std::string CleanPath(std::string const& pPath, bool pStopAtRoot = false) {
     bool lAbsolute = !pPath.empty() && pPath[0] == '/';
     std::vector<std::string> lKept;
     size_t lStart = 0;
@@ -66,6 +68,7 @@ std::string CleanPath(std::string const& pPath) {
             if (!lKept.empty() && lKept.back() != "..") {
                 lKept.pop_back();
             } else if (lAbsolute) {
+                if (pStopAtRoot) continue;
                 return std::string();  // climbs above the root
             } else {
                 lKept.push_back(lPart);
@@ -202,6 +205,11 @@ KString MakeFullPath(char const* pDirectory, char const* pPath) {
 KString KCleanPath(char const* pPath) {
     if (!pPath) return ErrorString();
     return ToK(CleanPath(pPath));
+}
+
+KString KCleanPathStoppingAtRoot(char const* pPath) {
+    if (!pPath) return ErrorString();
+    return ToK(CleanPath(pPath, true));
 }
 
 KString KFullPath(char const* pPath) {

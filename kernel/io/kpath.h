@@ -15,6 +15,9 @@
 // Path texts.
 KString MakeFullPath(char const* pDirectory, char const* pPath);
 KString KCleanPath(char const* pPath);
+// As KCleanPath, but a ".." above the root of an absolute path is dropped,
+// as the system resolves it ("/../etc" is "/etc"), where KCleanPath gives up.
+KString KCleanPathStoppingAtRoot(char const* pPath);
 KString KFullPath(char const* pPath);
 bool GetIsRelativePath(char const* pPath);
 KString ExtractFileName(char const* pPath, bool pWithExtension = true);

@@ -49,36 +49,12 @@ private:
 };
 
 // pName below the folder pDirectory with "." and ".." taken away; a ".."
-// at the top of an absolute path stays there, as the system resolves it
-// (the path helpers give up on such a path).
+// at the top of an absolute path stays there, as the system resolves it.
 KString JoinedBelow(char const* pDirectory, char const* pName) {
     std::string const lDirectory = Text(pDirectory).empty() ? std::string(".") : Text(pDirectory);
     std::string lJoined = pName && pName[0] == '/' ? std::string() : lDirectory + "/";
     lJoined += Text(pName);
-    bool const lAbsolute = !lJoined.empty() && lJoined[0] == '/';
-    std::vector<std::string> lKept;
-    size_t lStart = 0;
-    while (lStart <= lJoined.size()) {
-        size_t lEnd = lJoined.find_first_of("/\\", lStart);
-        if (lEnd == std::string::npos) lEnd = lJoined.size();
-        std::string const lPart = lJoined.substr(lStart, lEnd - lStart);
-        lStart = lEnd + 1;
-        if (lPart.empty() || lPart == ".") continue;
-        if (lPart == "..") {
-            if (!lKept.empty() && lKept.back() != "..")
-                lKept.pop_back();
-            else if (!lAbsolute)
-                lKept.push_back(lPart);
-            continue;
-        }
-        lKept.push_back(lPart);
-    }
-    std::string lResult = lAbsolute ? "/" : "";
-    for (size_t i = 0; i < lKept.size(); ++i) {
-        if (i) lResult += '/';
-        lResult += lKept[i];
-    }
-    return KString(lResult.c_str());
+    return KCleanPathStoppingAtRoot(lJoined.c_str());
 }
 
 }  // namespace

@@ -69,6 +69,19 @@ TEST(KPathTest, CleanPath) {
     EXPECT_FALSE(KCleanPath(nullptr).IsOK());
 }
 
+TEST(KPathTest, CleanPathStoppingAtRoot) {
+    // Where KCleanPath gives up, the system's own reading: the root's ".." is
+    // the root. Relative climbs stay as they are.
+    Case2 const lCases[] = {
+        {"/a/../../b", "/b"}, {"/..", "/"}, {"/../../etc/passwd", "/etc/passwd"},
+        {"x/../../y", "../y"}, {"/a/b/../c", "/a/c"}, {".", ""},
+    };
+    for (Case2 const& lCase : lCases) {
+        EXPECT_STREQ(KCleanPathStoppingAtRoot(lCase.mIn).ToChars(), lCase.mOut) << lCase.mIn;
+    }
+    EXPECT_FALSE(KCleanPathStoppingAtRoot(nullptr).IsOK());
+}
+
 TEST(KPathTest, CleanPathHasNoLengthLimit) {
     std::string lLong;
     for (int i = 0; i < 800; ++i) lLong += "/abcd/../efgh";
