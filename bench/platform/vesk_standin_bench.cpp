@@ -13,9 +13,9 @@
 #include "vesk/mfnanimcurve.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfnmesh.h"
+#include "vesk/mitdag.h"
 #include "vesk/mitmeshpolygon.h"
 #include "vesk/mitmeshvertex.h"
-#include "vesk/mitdag.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 

@@ -12,11 +12,11 @@
 #include "attributes/kvyngeometry.h"
 #include "attributes/kvynlink.h"
 #include "attributes/kvynnurb.h"
+#include "host/export/vynveskexport.h"
 #include "host/vynveskattributevector.h"
 #include "host/vynveskconfirmdialog.h"
 #include "host/vynveskdebug.h"
 #include "host/vynveskhostinterface.h"
-#include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskprogressmeter.h"
 #include "host/vynveskuserparams.h"
@@ -28,12 +28,12 @@
 #include "vesk/mfnattribute.h"
 #include "vesk/mfncomponent.h"
 #include "vesk/mfngeometryfilter.h"
-#include "vesk/mfnnurbssurface.h"
 #include "vesk/mfnmesh.h"
+#include "vesk/mfnnurbssurface.h"
 #include "vesk/mfnset.h"
-#include "vesk/mselectionlist.h"
 #include "vesk/mglobal.h"
 #include "vesk/mitdependencynodes.h"
+#include "vesk/mselectionlist.h"
 
 namespace vynsdk_400 {
 

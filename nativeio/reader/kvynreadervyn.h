@@ -19,8 +19,8 @@
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynreader.h"
-#include "nativeio/reader/kvynreadrepairs.h"
 #include "nativeio/reader/kvynreadprogress.h"
+#include "nativeio/reader/kvynreadrepairs.h"
 
 class KFCurveNode;
 class KPlug;

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynreaderacclaimamc.h"
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

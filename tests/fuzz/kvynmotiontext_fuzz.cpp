@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/aoa/kvynreaderadaptiveoptics.h"
 #include "formats/motion/brd/kvynreaderascension.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/mov/kvynreaderdravelonmov.h"
 #include "formats/motion/vpm/kvynreaderpuppeteer.h"
 #include "scene/kvynscene.h"

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/c3d/kvynreadervicon.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/vynveskhostinterface.h"
 #include "hostimport/import/vynveskimport.h"
 #include "hostimport/vynvesktranslator.h"
-#include "host/vynveskhostinterface.h"
 #include "tests/hostimport/hostimporttest.h"
 
 namespace vynsdk_400 {

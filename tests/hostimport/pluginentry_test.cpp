@@ -17,11 +17,11 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/io/vynlogfile.h"
+#include "tests/hostimport/plugincommands.h"
 #include "vesk/mfnplugin.h"
 #include "vesk/mglobal.h"
 #include "vesk/mpxfiletranslator.h"
 #include "vesk/veskhost.h"
-#include "tests/hostimport/plugincommands.h"
 #include "vesktest.h"
 
 namespace vynsdk_400 {

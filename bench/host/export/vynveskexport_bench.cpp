@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/support/nativewritebench.h"
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynmesh.h"
+#include "bench/support/nativewritebench.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskuserparams.h"
@@ -17,8 +17,8 @@
 #include "vesk/mfnanimcurve.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfndependencynode.h"
-#include "vesk/mglobal.h"
 #include "vesk/mfnmesh.h"
+#include "vesk/mglobal.h"
 #include "vesk/veskhost.h"
 
 namespace {

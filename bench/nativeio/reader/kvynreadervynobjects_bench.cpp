@@ -14,12 +14,12 @@
 #include <cstdio>
 #include <string>
 
+#include "attributes/kvynnull.h"
 #include "bench/support/nativereadbench.h"
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
-#include "attributes/kvynnull.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -15,15 +15,15 @@
 #include "attributes/kvynmesh.h"
 #include "curves/kfcurve.h"
 #include "formats/geometry/3ds/kstreamoptions3ds.h"
-#include "formats/geometry/common/kvyngeometrywritersupport.h"
 #include "formats/geometry/3ds/kvynwriter3ds.h"
+#include "formats/geometry/common/kvyngeometrywritersupport.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/strings/kname.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynscene.h"
-#include "scene/kvyntakeinfo.h"
 #include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
 
 namespace vynsdk_400 {

@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "attributes/kvyncolor.h"
 #include "formats/geometry/obj/kobjcornertable.h"
 #include "formats/geometry/obj/kobjlinereader.h"
 #include "formats/geometry/obj/kobjmateriallibrary.h"
 #include "formats/geometry/obj/kobjmesh.h"
 #include "formats/geometry/obj/kobjsurf.h"
-#include "attributes/kvyncolor.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/math/kvynvector2.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "curves/kfcurvenode.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfnode.h"
 #include "formats/motion/asf/kvynasfscene.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "kernel/math/kgeometry.h"
 #include "kernel/strings/kstring.h"
 

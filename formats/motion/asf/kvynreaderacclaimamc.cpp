@@ -3,8 +3,8 @@
 #include <string>
 #include <unordered_set>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfscene.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/io/kpath.h"

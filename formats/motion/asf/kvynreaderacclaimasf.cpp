@@ -1,7 +1,7 @@
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfscene.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "kernel/io/kpath.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
-#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynwriteracclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/motion/brd/kvynfileascension.h"
+#include "formats/motion/common/kvynmotiontextreader.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
-#include "formats/motion/brd/kvynfileascension.h"
-#include "formats/motion/common/kvynmotiontextreader.h"
 
 namespace vynsdk_400 {
 

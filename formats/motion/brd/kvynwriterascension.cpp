@@ -8,10 +8,10 @@
 #include <unordered_set>
 
 #include "curves/kfcurve.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
-#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/brd/kvynfileascension.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/common/kvynmotionnodes.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -10,10 +10,10 @@
 
 #include <vector>
 
-#include "kernel/containers/karraytemplate.h"
-#include "kernel/time/ktime.h"
 #include "formats/motion/brd/kvynfileascension.h"
 #include "formats/motion/common/kvynmotiontextwriter.h"
+#include "kernel/containers/karraytemplate.h"
+#include "kernel/time/ktime.h"
 
 namespace vynsdk_400 {
 

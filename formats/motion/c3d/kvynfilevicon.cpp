@@ -9,12 +9,12 @@
 #include <cstring>
 #include <memory>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/c3d/kviconarray.h"
 #include "formats/motion/c3d/kvicondatarecord.h"
 #include "formats/motion/c3d/kviconparameter.h"
 #include "formats/motion/c3d/kvicontag.h"
 #include "formats/motion/c3d/kviconutils.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 
 namespace vynsdk_400 {
 

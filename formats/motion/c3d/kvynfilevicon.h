@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
-#include "formats/motion/common/ivynfilemotionbase.h"
 #include "formats/motion/c3d/kviconloaderbase.h"
+#include "formats/motion/common/ivynfilemotionbase.h"
 #include "kernel/strings/kstring.h"
 
 namespace vynsdk_400 {

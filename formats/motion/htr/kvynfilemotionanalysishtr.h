@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "formats/motion/htr/kvynhtrsegment.h"
 #include "formats/motion/common/kvynmotiontextfile.h"
+#include "formats/motion/htr/kvynhtrsegment.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/time/ktime.h"
 

@@ -4,8 +4,8 @@
 // file, with the base positions stored as a rest pose.
 #pragma once
 
-#include "formats/motion/htr/kvynfilemotionanalysishtr.h"
 #include "formats/motion/common/kvynmotiontextreader.h"
+#include "formats/motion/htr/kvynfilemotionanalysishtr.h"
 
 namespace vynsdk_400 {
 

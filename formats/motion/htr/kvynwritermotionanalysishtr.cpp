@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
-#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/common/kvynmotionnodes.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/common/kvynsignedrows.h"
 #include "kernel/math/kgeometry.h"
 #include "kernel/math/kmrir.h"

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "formats/motion/htr/kvynfilemotionanalysishtr.h"
 #include "formats/motion/common/kvynmotiontextwriter.h"
+#include "formats/motion/htr/kvynfilemotionanalysishtr.h"
 #include "kernel/math/kgemath.h"
 
 namespace vynsdk_400 {

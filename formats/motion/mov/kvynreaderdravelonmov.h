@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
+#include "formats/motion/common/kvynmotiontextreader.h"
+#include "formats/motion/mov/kvynfiledravelonmov.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
-#include "formats/motion/mov/kvynfiledravelonmov.h"
-#include "formats/motion/common/kvynmotiontextreader.h"
 
 namespace vynsdk_400 {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotionnodes.h"
 #include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/mov/kvynfiledravelonmov.h"
-#include "formats/motion/common/kvynmotionnodes.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -5,10 +5,10 @@
 // root.
 #pragma once
 
+#include "formats/motion/common/kvynmotiontextwriter.h"
+#include "formats/motion/mov/kvynfiledravelonmov.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/time/ktime.h"
-#include "formats/motion/mov/kvynfiledravelonmov.h"
-#include "formats/motion/common/kvynmotiontextwriter.h"
 
 namespace vynsdk_400 {
 

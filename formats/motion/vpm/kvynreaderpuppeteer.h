@@ -4,9 +4,9 @@
 // node "VPM:reference" (or "VPM:optical"), in a take named after the file.
 #pragma once
 
-#include "kernel/strings/kstring.h"
-#include "formats/motion/vpm/kvynfilepuppeteer.h"
 #include "formats/motion/common/kvynmotiontextreader.h"
+#include "formats/motion/vpm/kvynfilepuppeteer.h"
+#include "kernel/strings/kstring.h"
 
 namespace vynsdk_400 {
 

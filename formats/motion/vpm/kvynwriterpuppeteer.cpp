@@ -4,9 +4,9 @@
 #include <new>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotionnodes.h"
 #include "formats/motion/common/kvynmotiontake.h"
 #include "formats/motion/vpm/kvynfilepuppeteer.h"
-#include "formats/motion/common/kvynmotionnodes.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/motion/common/kvynmotiontextwriter.h"
+#include "formats/motion/vpm/kvynfilepuppeteer.h"
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
-#include "formats/motion/vpm/kvynfilepuppeteer.h"
-#include "formats/motion/common/kvynmotiontextwriter.h"
 
 namespace vynsdk_400 {
 

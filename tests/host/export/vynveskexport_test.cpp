@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "attributes/kvynmaterial.h"
+#include "attributes/kvyntexture.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
-#include "scene/kvyntakenode.h"
-#include "vesk/mfnanimcurve.h"
-#include "attributes/kvyntexture.h"
+#include "exporttest.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
@@ -25,11 +24,12 @@
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvyntakeinfo.h"
+#include "scene/kvyntakenode.h"
+#include "vesk/mfnanimcurve.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/munits.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
-#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -9,8 +9,9 @@
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynlight.h"
 #include "curves/kfcurve.h"
-#include "host/vynmodifier.h"
+#include "exporttest.h"
 #include "host/export/vynveskexport.h"
+#include "host/vynmodifier.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
@@ -23,7 +24,6 @@
 #include "vesk/mfncamera.h"
 #include "vesk/mselectionlist.h"
 #include "vesktest.h"
-#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {

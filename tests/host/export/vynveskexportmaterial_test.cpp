@@ -15,6 +15,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvyntexture.h"
+#include "exporttest.h"
 #include "host/export/klayermapping.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
@@ -25,7 +26,6 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
-#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -15,6 +15,7 @@
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
+#include "exporttest.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskuserparams.h"
@@ -28,7 +29,6 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
-#include "exporttest.h"
 #include "vesktestscene.h"
 
 namespace vynsdk_400 {

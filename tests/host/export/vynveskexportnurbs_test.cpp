@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "attributes/kvynnurb.h"
+#include "exporttest.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "scene/kvynscene.h"
@@ -21,7 +22,6 @@
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
-#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -20,6 +20,7 @@
 #include "attributes/kvynnurb.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
+#include "exporttest.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "kernel/time/ktime.h"
@@ -41,7 +42,6 @@
 #include "vesktestroad.h"
 #include "vesktestscene.h"
 #include "vesktestsurface.h"
-#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {

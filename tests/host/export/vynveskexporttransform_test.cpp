@@ -7,18 +7,18 @@
 #include <string>
 
 #include "curves/kfcurve.h"
+#include "exporttest.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
-#include "kernel/math/krqrotationorder.h"
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
+#include "kernel/math/krqrotationorder.h"
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynrotationordercode.h"
 #include "scene/kvyntakenode.h"
 #include "vesk/mfntransform.h"
 #include "vesk/mselectionlist.h"
 #include "vesktest.h"
-#include "exporttest.h"
 
 namespace vynsdk_400 {
 namespace {

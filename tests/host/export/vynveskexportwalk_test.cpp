@@ -11,6 +11,7 @@
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynnull.h"
 #include "attributes/kvynskeleton.h"
+#include "exporttest.h"
 #include "host/export/kveskexportcamerainfo.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynveskhostrestore.h"
@@ -20,14 +21,13 @@
 #include "kernel/base/kbaselib.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynuserproperty.h"
-#include "vesk/mfnattribute.h"
 #include "vesk/mdgmodifier.h"
+#include "vesk/mfnattribute.h"
 #include "vesk/mfndependencynode.h"
 #include "vesk/mfnmesh.h"
 #include "vesk/mselectionlist.h"
 #include "vesk/veskhost.h"
 #include "vesktest.h"
-#include "exporttest.h"
 #include "vesktestscene.h"
 
 namespace vynsdk_400 {

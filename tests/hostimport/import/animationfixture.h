@@ -10,12 +10,12 @@
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
+#include "importfixture.h"
 #include "scene/kvyntakenode.h"
 #include "scene/kvyntakenodecontainer.h"
 #include "tests/support/curvekeys.h"
 #include "vesk/mfnanimcurve.h"
 #include "vesk/mplug.h"
-#include "importfixture.h"
 
 namespace vynsdk_400 {
 

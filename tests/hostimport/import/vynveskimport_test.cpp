@@ -3,8 +3,8 @@
 // unsaved-changes rule of a new scene, bind-pose placement, reserved
 // cameras, repeated imports on one driver, the time range and the warnings.
 #include "curves/kfcurve.h"
-#include "scene/kvyntakenode.h"
 #include "hostimport/import/vynveskimport.h"
+#include "scene/kvyntakenode.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +19,13 @@
 #include "attributes/kvynnull.h"
 #include "attributes/kvynskeleton.h"
 #include "host/vynvesknode.h"
+#include "importfixture.h"
 #include "kernel/math/kvynmatrix.h"
 #include "scene/kvynpose.h"
 #include "scene/kvyntakeinfo.h"
+#include "tests/support/curvekeys.h"
 #include "vesk/mfntransform.h"
 #include "vesk/munits.h"
-#include "importfixture.h"
-#include "tests/support/curvekeys.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "animationfixture.h"
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynnull.h"
 #include "host/vynvesknode.h"
 #include "host/vynvesksdkmanager.h"
-#include "animationfixture.h"
 
 namespace vynsdk_400 {
 namespace {

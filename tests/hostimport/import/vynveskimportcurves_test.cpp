@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "animationfixture.h"
 #include "attributes/kvynnull.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynveskuserparams.h"
@@ -16,7 +17,6 @@
 #include "kernel/io/vynlogfile.h"
 #include "vesk/mfntransform.h"
 #include "vesk/munits.h"
-#include "animationfixture.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -15,11 +15,11 @@
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynskeleton.h"
 #include "host/vynveskpelloryid.h"
+#include "importfixture.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfnmesh.h"
 #include "vesk/mfnnurbssurface.h"
 #include "vesk/mitdag.h"
-#include "importfixture.h"
 
 namespace vynsdk_400 {
 namespace {

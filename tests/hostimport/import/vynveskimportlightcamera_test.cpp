@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "animationfixture.h"
 #include "attributes/kvyncamera.h"
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynlight.h"
 #include "attributes/kvynnull.h"
-#include "hostimport/import/vynfovtofocallengthmodifier.h"
 #include "host/vynmodifier.h"
+#include "hostimport/import/vynfovtofocallengthmodifier.h"
 #include "vesk/mfncamera.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfnlight.h"
-#include "animationfixture.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "animationfixture.h"
 #include "attributes/kvynlink.h"
 #include "attributes/kvynmesh.h"
-#include "attributes/kvynskeleton.h"
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynshape.h"
+#include "attributes/kvynskeleton.h"
 #include "host/export/vynveskexport.h"
-#include "kernel/math/kvynmatrix.h"
-#include "scene/kvynpose.h"
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskimport.h"
+#include "kernel/math/kvynmatrix.h"
+#include "scene/kvynpose.h"
 #include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfnmesh.h"
 #include "vesk/mfnnurbssurface.h"
 #include "vesk/mitdependencygraph.h"
-#include "animationfixture.h"
 #include "vesktestblend.h"
 
 namespace vynsdk_400 {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "animationfixture.h"
 #include "attributes/kvynnull.h"
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
@@ -20,7 +21,6 @@
 #include "scene/kvynnodelimits.h"
 #include "vesk/mfntransform.h"
 #include "vesk/munits.h"
-#include "animationfixture.h"
 
 namespace vynsdk_400 {
 namespace {

@@ -10,8 +10,8 @@
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynlink.h"
-#include "attributes/kvynshape.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynshape.h"
 #include "tests/support/nativereader.h"
 
 using namespace vynsdk_400;

@@ -16,10 +16,10 @@
 #include <map>
 #include <string>
 
+#include "attributes/kvynmesh.h"
 #include "bench/support/geometrybench.h"
 #include "formats/geometry/obj/kstreamoptionsobj.h"
 #include "formats/geometry/obj/kvynreaderobj.h"
-#include "attributes/kvynmesh.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

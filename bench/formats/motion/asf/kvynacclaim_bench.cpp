@@ -13,11 +13,11 @@
 #include <utility>
 
 #include "bench/support/motiontextbench.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynreaderacclaimamc.h"
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
 #include "formats/motion/asf/kvynwriteracclaimamc.h"
 #include "formats/motion/asf/kvynwriteracclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "bench/support/motiontextbench.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/bvh/kvynreaderbiovision.h"
-#include "formats/motion/htr/kvynreadermotionanalysishtr.h"
 #include "formats/motion/bvh/kvynwriterbiovision.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/htr/kvynreadermotionanalysishtr.h"
 #include "formats/motion/htr/kvynwritermotionanalysishtr.h"
 #include "nativeio/kvynreader.h"
 #include "nativeio/kvynwriter.h"

@@ -20,12 +20,12 @@
 
 #include <unistd.h>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "bench/support/motiontextbench.h"
 #include "formats/motion/c3d/kviconloaderbase.h"
 #include "formats/motion/c3d/kvynfilevicon.h"
 #include "formats/motion/c3d/kvynreadervicon.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynscene.h"
-#include "bench/support/motiontextbench.h"
 #include "scene/kvynsdkmanager.h"
 
 using namespace vynsdk_400;

@@ -18,12 +18,12 @@
 
 #include <unistd.h>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
+#include "bench/support/motiontextbench.h"
 #include "formats/motion/aoa/kvynreaderadaptiveoptics.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/trc/kvynreadermotionanalysistrc.h"
 #include "nativeio/kvynreader.h"
 #include "scene/kvynscene.h"
-#include "bench/support/motiontextbench.h"
 #include "scene/kvynsdkmanager.h"
 
 using namespace vynsdk_400;

@@ -24,8 +24,8 @@
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynnurb.h"
 #include "nativeio/kvynexporter.h"
-#include "tests/formats/geometry/common/geometrywritertest.h"
 #include "tests/formats/geometry/3ds/kvynwriter3dstest.h"
+#include "tests/formats/geometry/common/geometrywritertest.h"
 
 using namespace vynsdk_400;
 using namespace writer3dstest;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/aoa/kvynreaderadaptiveoptics.h"
 #include "formats/motion/aoa/kvynwriteradaptiveoptics.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kvynexporter.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynnode.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfnode.h"
 #include "formats/motion/asf/kvynasfscene.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "curves/kfcurve.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfnode.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynfileacclaimamc.h"
 #include "formats/motion/asf/kvynfileacclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "tests/support/motiontexttest.h"
 #include "tests/support/testsupport.h"
 

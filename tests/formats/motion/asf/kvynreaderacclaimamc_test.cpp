@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "curves/kfcurve.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynreaderacclaimamc.h"
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "attributes/kvynskeleton.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynnode.h"

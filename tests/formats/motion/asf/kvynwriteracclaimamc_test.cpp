@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynwriteracclaimamc.h"
 #include "formats/motion/asf/kvynwriteracclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynwriteracclaimasf.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "scene/kvynnode.h"

@@ -13,9 +13,9 @@
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurveglobal.h"
+#include "formats/motion/brd/kvynreaderascension.h"
 #include "formats/motion/common/knodeentry.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
-#include "formats/motion/brd/kvynreaderascension.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynnode.h"
@@ -24,8 +24,8 @@
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
 #include "tests/support/markerroundtrip.h"
-#include "tests/support/scenedump.h"
 #include "tests/support/motiontexttest.h"
+#include "tests/support/scenedump.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;

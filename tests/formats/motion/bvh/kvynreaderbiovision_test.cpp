@@ -10,8 +10,8 @@
 
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurve.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/bvh/kvynreaderbiovision.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodelimits.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "attributes/kvynskeleton.h"
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/bvh/kvynreaderbiovision.h"
 #include "formats/motion/bvh/kvynwriterbiovision.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

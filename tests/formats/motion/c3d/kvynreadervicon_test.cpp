@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/c3d/kvynfilevicon.h"
 #include "formats/motion/c3d/kvynreadervicon.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/c3d/kvynreadervicon.h"
 #include "formats/motion/c3d/kvynwritervicon.h"
+#include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kvynexporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynglobaltimesettings.h"
 #include "attributes/kvynmarker.h"
 #include "attributes/kvynopticalreference.h"
 #include "curves/kfcurve.h"
@@ -16,7 +17,6 @@
 #include "formats/motion/common/kvynwritermotionbase.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
-#include "attributes/kvynglobaltimesettings.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"

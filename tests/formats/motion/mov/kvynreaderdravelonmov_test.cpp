@@ -23,8 +23,8 @@
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"
 #include "tests/support/markerroundtrip.h"
-#include "tests/support/scenedump.h"
 #include "tests/support/motiontexttest.h"
+#include "tests/support/scenedump.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;

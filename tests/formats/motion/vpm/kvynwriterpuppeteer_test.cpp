@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynopticalreference.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurveglobal.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/vpm/kvynreaderpuppeteer.h"
 #include "formats/motion/vpm/kvynwriterpuppeteer.h"
-#include "attributes/kvynopticalreference.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
