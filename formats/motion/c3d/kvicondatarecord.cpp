@@ -52,8 +52,8 @@ bool KViconDataRecord::IsWritable(double pScale, double const* pXyz, double pUni
         double lValue = pXyz[i] / lFactor;
         if (!std::isfinite(lValue)) return false;
         if (pScale >= 0) {
-            double lTruncated = std::trunc(lValue);
-            if (lTruncated < -32768.0 || lTruncated > 32767.0) return false;
+            double lRounded = std::round(lValue);
+            if (lRounded < -32768.0 || lRounded > 32767.0) return false;
         } else if (std::fabs(static_cast<double>(static_cast<float>(lValue))) >= kDecLimit) {
             return false;
         }
@@ -66,7 +66,9 @@ bool KViconDataRecord::Write(KViconLoaderBase& pLoader, double pScale, double co
     bool lOk = true;
     if (pScale >= 0) {
         double lFactor = pScale * pUnit;
-        for (int i = 0; i < 3; ++i) lOk = pLoader.PutShort(static_cast<short>(std::trunc(pXyz[i] / lFactor))) && lOk;
+        // Rounded, not cut: a value read back from this file is a whole
+        // number of steps, which its division may put a hair below.
+        for (int i = 0; i < 3; ++i) lOk = pLoader.PutShort(static_cast<short>(std::round(pXyz[i] / lFactor))) && lOk;
         lOk = pLoader.PutChar(static_cast<unsigned char>(0)) && lOk;
         lOk = pLoader.PutChar(static_cast<unsigned char>(mValid ? 0 : 0x80)) && lOk;
     } else {

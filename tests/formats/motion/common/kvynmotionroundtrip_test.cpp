@@ -144,4 +144,44 @@ TEST(MotionRoundTrip, EveryFormatWithTheWritersDefaults) {
     }
 }
 
+// C3D has no text fixture: the TRC walk is read and written as C3D once,
+// and that file goes round the table's way (C3D read, written with the
+// writer's defaults, read again) in both of its forms.
+TEST(MotionRoundTrip, C3dWithTheWritersDefaults) {
+    vyntest::CurveFiltersOff lFilters;
+    for (bool lFloat : {true, false}) {
+        SCOPED_TRACE(lFloat ? "floating point" : "integer");
+        vyntest::TempDir lDir;
+        KVynSdkManager lManager;
+        FormatMotionRoundTrip const lTrc = {"trc_walk_v4.trc", ".trc",
+                                            ReaderOfMotionRoundTrip<KVynReaderMotionAnalysisTrc>(), nullptr, false, 5,
+                                            nullptr, nullptr};
+        FormatMotionRoundTrip const lC3d = {"c3d_walk.c3d", ".c3d", ReaderOfMotionRoundTrip<KVynReaderVicon>(),
+                                            WriterOfMotionRoundTrip<KVynWriterVicon>(), false, 3, nullptr, nullptr};
+        auto lWrite = [&](KVynScene& pScene, std::string const& pPath) {
+            std::unique_ptr<KVynWriter> lWriter(lC3d.mWriter(lManager));
+            ASSERT_TRUE(lWriter->FileCreate(pPath.c_str()));
+            vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lWriter->GetWriteOptions()));
+            ASSERT_TRUE(lOptions);
+            EXPECT_FALSE(lOptions->IsFrameCountSet());
+            lOptions->SetOption(KStreamOptionsMotion::eExportC3DRealFormat, lFloat ? KStreamOptionsMotion::eOn
+                                                                             : KStreamOptionsMotion::eOff);
+            ASSERT_TRUE(lWriter->Write(pScene, lOptions.get())) << lWriter->GetLastErrorString();
+            ASSERT_TRUE(lWriter->FileClose());
+        };
+        KVynScene* lTrcScene = lManager.CreateKVynScene();
+        ASSERT_EQ("", ReadMotionRoundTrip(lManager, lTrc, vyntest::DataPath("motion/trc_walk_v4.trc"), *lTrcScene));
+        std::string const lFirstPath = lDir.File("c3d_walk.c3d");
+        lWrite(*lTrcScene, lFirstPath);
+        KVynScene* lFirst = lManager.CreateKVynScene();
+        ASSERT_EQ("", ReadMotionRoundTrip(lManager, lC3d, lFirstPath, *lFirst));
+        vyntest::TempDir lAgain;
+        std::string const lSecondPath = lAgain.File("c3d_walk.c3d");
+        lWrite(*lFirst, lSecondPath);
+        KVynScene* lSecond = lManager.CreateKVynScene();
+        ASSERT_EQ("", ReadMotionRoundTrip(lManager, lC3d, lSecondPath, *lSecond));
+        EXPECT_EQ(vyntest::DumpScene(*lFirst, lC3d.mDigits), vyntest::DumpScene(*lSecond, lC3d.mDigits));
+    }
+}
+
 }  // namespace
