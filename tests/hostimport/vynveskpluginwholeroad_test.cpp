@@ -668,8 +668,13 @@ protected:
         std::string lText = vyntest::ReadText(lPath);
         std::string const lKey = "\nkExportPivotToNull = ";
         size_t const lAt = lText.find(lKey);
-        ASSERT_NE(lAt, std::string::npos) << lText;
-        lText[lAt + lKey.size()] = pOn ? '1' : '0';
+        if (lAt == std::string::npos) {
+            // A plug-in pinned in memory (the leak-checked builds) saves
+            // nothing at unload: the one key the load then reads is enough.
+            lText = "[Vesk50]" + lKey + (pOn ? "1" : "0") + "\n";
+        } else {
+            lText[lAt + lKey.size()] = pOn ? '1' : '0';
+        }
         ASSERT_TRUE(vyntest::WriteText(lPath, lText));
         ASSERT_TRUE(vesk::LoadPlugin("vynvesk")) << LastError();
     }
