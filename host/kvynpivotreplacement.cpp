@@ -473,8 +473,13 @@ bool ReplacePivotExport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pM
     return lAtNode;
 }
 
-void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pManager) {
-    if (!pNode) return;
+namespace {
+
+// The fold of both entry points: with pActivate, the nodes no null was
+// folded into get active pivots; with pStays, nothing is folded when it
+// holds any null back. The count of nulls folded, -1 when held back.
+int FoldNulls(KVynNode* pNode, KVynSdkManager& pManager, bool pActivate, PivotNullStays pStays, void* pData) {
+    if (!pNode) return 0;
     Subtree lTree;
     Collect(pNode, lTree);
     int const lCount = lTree.Count();
@@ -496,8 +501,13 @@ void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pM
         lAny = lAny || lRole[static_cast<size_t>(e)] != kReal;
     }
     if (!lAny) {
-        for (int e = 1; e < lCount; ++e) ActivatePivots(*lTree.Node(e));
-        return;
+        if (pActivate)
+            for (int e = 1; e < lCount; ++e) ActivatePivots(*lTree.Node(e));
+        return 0;
+    }
+    if (pStays) {
+        for (int e = 1; e < lCount; ++e)
+            if (lRole[static_cast<size_t>(e)] != kReal && pStays(*lTree.Node(e), pData)) return -1;
     }
 
     // The node each entry ends up under: the nearest ancestor kept.
@@ -545,8 +555,9 @@ void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pM
             lCanFold = CanJoinAsOne({lNew[i]});
     }
     if (!lCanFold) {
-        for (int e = 1; e < lCount; ++e) ActivatePivots(*lTree.Node(e));
-        return;
+        if (pActivate)
+            for (int e = 1; e < lCount; ++e) ActivatePivots(*lTree.Node(e));
+        return -1;
     }
 
     // The values, top-down, so nulls stacked on one another fold in turn.
@@ -563,7 +574,7 @@ void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pM
         }
     }
     for (int e = 1; e < lCount; ++e) {
-        if (lRole[static_cast<size_t>(e)] != kReal || lFolded[static_cast<size_t>(e)]) continue;
+        if (!pActivate || lRole[static_cast<size_t>(e)] != kReal || lFolded[static_cast<size_t>(e)]) continue;
         ActivatePivots(*lTree.Node(e));
     }
 
@@ -579,8 +590,23 @@ void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pM
         Append(lRelink);
     }
     // The nulls stand apart now, without children.
-    for (int e = 1; e < lCount; ++e)
-        if (lRole[static_cast<size_t>(e)] != kReal) pManager.DestroyKVynNode(lTree.Node(e), true);
+    int lDestroyed = 0;
+    for (int e = 1; e < lCount; ++e) {
+        if (lRole[static_cast<size_t>(e)] == kReal) continue;
+        pManager.DestroyKVynNode(lTree.Node(e), true);
+        ++lDestroyed;
+    }
+    return lDestroyed;
+}
+
+}  // namespace
+
+void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pManager) {
+    FoldNulls(pNode, pManager, true, nullptr, nullptr);
+}
+
+int FoldPivotNulls(KVynNode* pNode, KVynSdkManager& pManager, PivotNullStays pStays, void* pData) {
+    return FoldNulls(pNode, pManager, false, pStays, pData);
 }
 
 }  // namespace vynsdk_400

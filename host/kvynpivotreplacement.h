@@ -50,4 +50,14 @@ bool ReplacePivotExport(KVynNode* pNode, KVynNode::EPivotSet pSet, KVynSdkManage
 // the given one that got neither has both pivot states set active.
 void ReplacePivotImport(KVynNode* pNode, KVynNode::EPivotSet pSet, KVynSdkManager& pManager);
 
+// True when the given null is to stay a node of its own.
+using PivotNullStays = bool (*)(KVynNode& pNull, void* pData);
+
+// Folds the inserted nulls below the node back as ReplacePivotImport does,
+// leaving every pivot state as it is (a file that keeps its pivots active
+// needs nothing more). All or nothing: when pStays (if given) holds any
+// null back, or a moved subtree could not rejoin its entity, nothing
+// changes and the result is -1; else the count of nulls folded.
+int FoldPivotNulls(KVynNode* pNode, KVynSdkManager& pManager, PivotNullStays pStays, void* pData);
+
 }  // namespace vynsdk_400

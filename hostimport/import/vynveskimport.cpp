@@ -38,6 +38,7 @@
 #include "scene/kvynscene.h"
 #include "vesk/mdagpath.h"
 #include "vesk/mglobal.h"
+#include "vesk/mselectionlist.h"
 #include "vesk/munits.h"
 
 namespace vynsdk_400 {
@@ -54,6 +55,14 @@ bool ShowUI() { return Params().GetBoolParam(VynVeskUserParams::kImportShowUI); 
 
 void Log(VynLogFile* pLog, char const* pLine) {
     if (pLog && pLine) *pLog += pLine;
+}
+
+// A pivot null a merge finds in the host stays a node of its own there, so
+// that the merge pairs it with the host's structure.
+bool HostHoldsNull(KVynNode& pNull, void*) {
+    MSelectionList lList;
+    MStatus const lStatus = lList.add(MString(KVynPluginRenamingStrategy::NoPrefixName(pNull.GetName()).ToChars()));
+    return !(lStatus == MStatus::kNotFound);
 }
 
 void ShowDialog(char const* pTitle, char const* pText) {
@@ -131,6 +140,7 @@ VynVeskImport::VynVeskImport()
       mWorldMatrix(nullptr),
       mLog(nullptr),
       mOldVersion(false),
+      mPivotNullsFolded(false),
       mLimitsRefreshed(false),
       mLockedAttributeAnswer(1),
       mDiscardChanges(false),
@@ -474,6 +484,7 @@ MStatus VynVeskImport::Import() {
 
     // 5.
     mOldVersion = IsOldVersion(lRoot, mImporter);
+    mPivotNullsFolded = false;
     mLockedAttributeAnswer = 1;
 
     // 6. Alternative root names are settled before the root markers are
@@ -494,6 +505,11 @@ MStatus VynVeskImport::Import() {
         } else {
             EnablePivotUse(lRoot);
         }
+    } else if (lNullsToPivot || lMode != kCreate) {
+        // A newer file's pivot nulls are the plug-in's own: a merge needs
+        // them back in their nodes to keep the host's rotate axes, orients
+        // and pivots, unless the host holds them itself.
+        mPivotNullsFolded = FoldPivotNulls(mRootNode, mManager, lMode == kCreate ? nullptr : HostHoldsNull, nullptr) > 0;
     }
 
     // 9-11.
@@ -549,7 +565,7 @@ MStatus VynVeskImport::Import() {
     } else {
         for (int i = 0; i < lBindPoses; ++i) lPoseArrays.Add(new KArrayTemplate<TempPoseData*>);
     }
-    if (lNullsToPivot && mOldVersion) BindPoseMergeOldFile();
+    if ((lNullsToPivot && mOldVersion) || mPivotNullsFolded) BindPoseMergeOldFile();
     PlaceBindPoses(lPoseArrays);
     if (mBindPoseInspector) mBindPoseInspector();
     VynVeskProgressMeter::Section("Importing deformations...");
@@ -651,7 +667,7 @@ void VynVeskImport::BindPoseMergeOldFile() {
 
 void VynVeskImport::PlaceBindPoses(KArrayTemplate<KArrayTemplate<TempPoseData*>*>& pArrays) {
     if (pArrays.GetCount() == 0) return;
-    bool const lSkipPivotNulls = Params().GetBoolParam(KVynUserParams::kImportNullsToPivot) && mOldVersion;
+    bool const lSkipPivotNulls = (Params().GetBoolParam(KVynUserParams::kImportNullsToPivot) && mOldVersion) || mPivotNullsFolded;
     // Initial name without class prefix to the first node of the table in
     // index order: one look-up per entry.
     std::unordered_map<std::string, VynVeskNode*> lByInitialName;

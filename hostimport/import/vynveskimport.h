@@ -323,6 +323,7 @@ private:
     KString mTakeName;
     KTime mCurrentTime;
     bool mOldVersion;
+    bool mPivotNullsFolded;  // a newer file's pivot nulls went back into their nodes
     bool mLimitsRefreshed;
     int32_t mLockedAttributeAnswer;
     bool mDiscardChanges;

@@ -206,6 +206,49 @@ TEST_F(PivotTest, ImportFoldsBothNullsAndDestroysThem) {
     EXPECT_EQ(mManager.FindKVynNode("arm__Post_"), nullptr);
 }
 
+bool HoldsPostNulls(KVynNode& pNull, void* pAsked) {
+    ++*static_cast<int*>(pAsked);
+    return std::string(pNull.GetName()).find("__Post_") != std::string::npos;
+}
+
+// The fold for newer files: all nulls or none, and the pivot states as the
+// file gave them.
+TEST_F(PivotTest, FoldHoldsBackAllOrNothingAndKeepsPivotStates) {
+    KVynNode* lParent = Add(mRoot, "parent");
+    KVynNode* lPre = Add(lParent, "arm__Pre_");
+    KVynNode* lNode = Add(lPre, "arm");
+    KVynNode* lPost = Add(lNode, "arm__Post_");
+    Add(lPost, "c1");
+    KVynNode* lSibling = Add(lParent, "sibling");
+    lPre->SetDefaultT(V(4, 5, 6));
+    lPre->SetDefaultR(V(10, 20, 30));
+    lPost->SetDefaultR(V(0, 45, 0));
+    for (KVynNode* n : {lNode, lSibling}) n->SetPivotState(kSet0, KVynNode::kPivotReference);
+    int const lNodes = mManager.GetKVynNodeCount();
+
+    int lAsked = 0;
+    EXPECT_EQ(FoldPivotNulls(mRoot, mManager, HoldsPostNulls, &lAsked), -1);
+    EXPECT_GE(lAsked, 1);
+    EXPECT_EQ(ChildNames(*lParent), (std::vector<std::string>{"Model::arm__Pre_", "Model::sibling"}));
+    EXPECT_EQ(ChildNames(*lNode), (std::vector<std::string>{"Model::arm__Post_"}));
+    ExpectVector(lNode->GetPreRotation(kSet0), V(0, 0, 0), "pre-rotation held back");
+    EXPECT_EQ(mManager.GetKVynNodeCount(), lNodes);
+
+    EXPECT_EQ(FoldPivotNulls(mRoot, mManager, nullptr, nullptr), 2);
+    EXPECT_EQ(ChildNames(*lParent), (std::vector<std::string>{"Model::arm", "Model::sibling"}));
+    EXPECT_EQ(ChildNames(*lNode), (std::vector<std::string>{"Model::c1"}));
+    ExpectVector(DefaultT(*lNode), V(4, 5, 6), "translation");
+    ExpectVector(lNode->GetPreRotation(kSet0), V(10, 20, 30), "pre-rotation");
+    ExpectVector(lNode->GetPostRotation(kSet0), V(0, 45, 0), "post-rotation");
+    EXPECT_EQ(mManager.GetKVynNodeCount(), lNodes - 2);
+    for (KVynNode* n : {lNode, lSibling}) {
+        KVynNode::EPivotState lState = KVynNode::kPivotActive;
+        n->GetPivotState(kSet0, lState);
+        EXPECT_EQ(lState, KVynNode::kPivotReference) << n->GetName();
+    }
+    EXPECT_EQ(FoldPivotNulls(mRoot, mManager, nullptr, nullptr), 0);
+}
+
 // What does not look inserted stays, and its nodes use their pivots.
 TEST_F(PivotTest, ImportLeavesLookAlikesAlone) {
     struct Case {

@@ -750,8 +750,8 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
             SCOPED_TRACE(lMode);
             bool const lAdd = std::string(lMode) == "add";
             // A merge goes onto the scene as it was built or, with pivots
-            // as nulls, as the add made it (a version-6 file's nulls are
-            // nodes of their own, which a merge must find in the host).
+            // as nulls, as the add made it: the host then holds the nulls,
+            // and the merge pairs them with its own.
             if (lAdd || !lNulls) {
                 ASSERT_EQ(Cmd("file -f -new"), "");
             }
@@ -768,6 +768,22 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
             WholeView const lAfter = lNulls ? WholeWithoutPivotNulls(WholeDescribe()) : WholeDescribe();
             ASSERT_EQ(chdir(lB.c_str()), 0);
             for (std::string const& l : WholeDifferences(lBefore, lAfter, lNulls)) ADD_FAILURE() << lMode << ": " << l;
+        }
+        if (!lNulls) continue;
+        // Merged onto the scene it came from, which holds no nulls: they go
+        // back into their nodes, and every node keeps its rotate axes,
+        // orients, pivots and world matrix; no node is added.
+        for (char const* lMode : {"merge", "exmerge"}) {
+            SCOPED_TRACE(std::string("onto the built scene, ") + lMode);
+            ASSERT_EQ(Cmd("file -f -new"), "");
+            ASSERT_EQ(chdir(lA.c_str()), 0);
+            WholeBuildScene("skin.tif");
+            ASSERT_EQ(chdir(lB.c_str()), 0);
+            Import(lSecond, lMode);
+            ASSERT_EQ(chdir(lA.c_str()), 0);
+            WholeView const lAfter = WholeDescribe();
+            ASSERT_EQ(chdir(lB.c_str()), 0);
+            for (std::string const& l : WholeDifferences(lBefore, lAfter)) ADD_FAILURE() << lMode << " onto the built scene: " << l;
         }
     }
 
