@@ -28,6 +28,36 @@ char const kTakeName[] = "Take 001";
 
 bool AnswersCamera(MDagPath& pPath) { return pPath.hasFn(MFn::kCamera); }
 
+// A node's static translation, rotation (degrees) and scale as the host
+// holds them, in double precision.
+struct HostTransformValues {
+    double mT[3], mR[3], mS[3];
+};
+
+void ReadHostTransformValues(MFnTransform& pTransform, HostTransformValues& pValues) {
+    MVector t = pTransform.getTranslation(MSpace::kTransform);
+    MEulerRotation r;
+    pTransform.getRotation(r);
+    double s[3] = {1.0, 1.0, 1.0};
+    pTransform.getScale(s);
+    double const tv[3] = {t.x, t.y, t.z}, rv[3] = {r.x, r.y, r.z};
+    for (int a = 0; a < 3; ++a) {
+        pValues.mT[a] = tv[a];
+        pValues.mR[a] = rv[a] * kRadToDeg;
+        pValues.mS[a] = s[a];
+    }
+}
+
+// The node's default values are doubles: they take the host's values whole,
+// where the default take's curves (floats) keep them rounded.
+void ExportDefaultProperties(MFnTransform& pTransform, KVynNode& pNode) {
+    HostTransformValues v;
+    ReadHostTransformValues(pTransform, v);
+    pNode.SetDefaultT(KVynVector4(v.mT[0], v.mT[1], v.mT[2], 0.0));
+    pNode.SetDefaultR(KVynVector4(v.mR[0], v.mR[1], v.mR[2], 0.0));
+    pNode.SetDefaultS(KVynVector4(v.mS[0], v.mS[1], v.mS[2], 0.0));
+}
+
 }  // namespace
 
 MStatus VynVeskExport::ExportTransform(VynVeskNode& pNode) {
@@ -57,7 +87,10 @@ void VynVeskExport::ExportNodeTransform(VynVeskNode& pNode) {
     if (!s) return;
     pNode.SetDagPath(&lPath);
     KVynTakeNode* lDefault = pNode.GetDefaultTakeNode();
-    if (lDefault) ExportDefaultTransform(lTransform, *lDefault);
+    if (lDefault) {
+        ExportDefaultTransform(lTransform, *lDefault);
+        ExportDefaultProperties(lTransform, pNode);
+    }
     KFCurve* lVisibility = KFCurveCreate();
     bool lVisibilityAnimated = lVisibility && ExportAnimatedVisibility(pNode, *lVisibility);
     bool lTransformAnimated = VynVeskUtility::IsAnimated(lTransform);
@@ -184,19 +217,15 @@ void VynVeskExport::ExportRotationOrder(VynVeskNode& pNode) {
 }
 
 void VynVeskExport::ExportDefaultTransform(MFnTransform pTransform, KVynTakeNode& pTake) {
-    MVector t = pTransform.getTranslation(MSpace::kTransform);
-    MEulerRotation r;
-    pTransform.getRotation(r);
-    double s[3] = {1.0, 1.0, 1.0};
-    pTransform.getScale(s);
+    HostTransformValues v;
+    ReadHostTransformValues(pTransform, v);
     KFCurve* const lT[3] = {pTake.GetTranslationX(), pTake.GetTranslationY(), pTake.GetTranslationZ()};
     KFCurve* const lR[3] = {pTake.GetEulerRotationX(), pTake.GetEulerRotationY(), pTake.GetEulerRotationZ()};
     KFCurve* const lS[3] = {pTake.GetScaleX(), pTake.GetScaleY(), pTake.GetScaleZ()};
-    double const tv[3] = {t.x, t.y, t.z}, rv[3] = {r.x, r.y, r.z};
     for (int a = 0; a < 3; ++a) {
-        if (lT[a]) lT[a]->SetValue(static_cast<float>(tv[a]));
-        if (lR[a]) lR[a]->SetValue(static_cast<float>(rv[a] * kRadToDeg));
-        if (lS[a]) lS[a]->SetValue(static_cast<float>(s[a]));
+        if (lT[a]) lT[a]->SetValue(static_cast<float>(v.mT[a]));
+        if (lR[a]) lR[a]->SetValue(static_cast<float>(v.mR[a]));
+        if (lS[a]) lS[a]->SetValue(static_cast<float>(v.mS[a]));
     }
 }
 

@@ -75,6 +75,17 @@ void SetTransformAxes(MFnTransform& pTransform, char const* pStem, double const 
     }
 }
 
+// A channel without keys holds its value as a float; the node's default
+// value holds the same value as a double. Where they agree to a float's
+// precision the double is the value that was written.
+void TakeDefaultsWhole(double pValues[3], KFCurve* const pCurves[3], KVynVector4 const& pDefaults) {
+    for (int a = 0; a < 3; ++a) {
+        KFCurve const* c = pCurves[a];
+        if (!c || c->KeyGetCount() != 0 || pValues[a] != static_cast<double>(c->GetValue())) continue;
+        if (static_cast<float>(pDefaults[a]) == c->GetValue()) pValues[a] = pDefaults[a];
+    }
+}
+
 KVynTakeNode* TransformAnimatedTake(VynVeskNode& pNode) {
     KVynTakeNode* lCurrent = pNode.GetCurrentTakeNode();
     return lCurrent && lCurrent != pNode.GetDefaultTakeNode() ? lCurrent : nullptr;
@@ -147,6 +158,10 @@ void VynVeskImport::SetDefaultGeometry(VynVeskNode& pNode, MFnTransform& pTransf
     SetTransformVector(t, lT);
     SetTransformVector(r, lR);
     SetTransformVector(s, lS);
+    KVynVector4 lDefaultT, lDefaultR, lDefaultS;
+    TakeDefaultsWhole(t, lT, pNode.GetDefaultT(lDefaultT));
+    TakeDefaultsWhole(r, lR, pNode.GetDefaultR(lDefaultR));
+    TakeDefaultsWhole(s, lS, pNode.GetDefaultS(lDefaultS));
     for (int a = 0; a < 3; ++a)
         if (!lS[a]) s[a] = 1.0;
     bool const lFinite = std::isfinite(t[0] + t[1] + t[2] + r[0] + r[1] + r[2] + s[0] + s[1] + s[2]);

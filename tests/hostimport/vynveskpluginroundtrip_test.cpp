@@ -552,6 +552,43 @@ TEST_F(PluginRoundTrip, NewSceneGetsTheSceneBack) {
     EXPECT_EQ(vyntest::ReadBytes(lPath), lBytes);
 }
 
+// Static transform values keep the host's doubles: they travel as the
+// node's default values, not as curve keys. "still" has no curve at all;
+// "turning" has its rotation keyed, so its other channels also sit in a
+// take as curves without keys.
+TEST_F(PluginRoundTrip, StaticTransformValuesKeepDoublePrecision) {
+    for (char const* lNode : {"still", "turning"}) {
+        Cmd(std::string("createNode transform -n ") + lNode);
+        Cmd(std::string("setAttr ") + lNode + ".translate 2.2 -2.2 0.1");
+        Cmd(std::string("setAttr ") + lNode + ".rotate 33.3 -12.7 101.1");
+        Cmd(std::string("setAttr ") + lNode + ".scale 1.1 0.7 2.3");
+    }
+    MFnAnimCurve lTurn;
+    lTurn.create(PlugNamed("turning.rotateY"));
+    lTurn.addKey(MTime(0.0, MTime::kSeconds), 0.0);
+    lTurn.addKey(MTime(2.0, MTime::kSeconds), 1.0);
+    struct Checked {
+        char const* mNode;
+        std::vector<char const*> mPlugs;
+    };
+    std::vector<Checked> const kChecked = {{"still", {"tx", "ty", "tz", "rx", "ry", "rz", "sx", "sy", "sz"}},
+                                           {"turning", {"tx", "ty", "tz", "rx", "rz", "sx", "sy", "sz"}}};
+    std::map<std::string, double> lBefore;
+    for (Checked const& c : kChecked)
+        for (char const* p : c.mPlugs) {
+            std::string const lPlug = std::string(c.mNode) + "." + p;
+            ASSERT_TRUE(PlugNamed(lPlug).getValue(lBefore[lPlug])) << lPlug;
+        }
+    std::string const lPath = Export("static values.vyn");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    Import(lPath, "add");
+    for (auto const& e : lBefore) {
+        double v = 0.0;
+        ASSERT_TRUE(PlugNamed(e.first).getValue(v)) << e.first;
+        EXPECT_NEAR(v, e.second, 1e-12) << e.first;
+    }
+}
+
 // Merging into the scene the file came from pairs every node with the host
 // node it came from: nothing is made twice or made anew. The exclusive
 // merge makes nothing, into an empty scene as into the full one.

@@ -650,4 +650,42 @@ TEST_F(ModelWriting, Version5NodeFieldsReadBackUnchanged) {
     }
 }
 
+// A node's default values are doubles, and the layout's property list
+// holds doubles: they come back whole, also beside a take whose curves
+// hold the same values as floats.
+TEST_F(ModelWriting, Version6DefaultValuesKeepDoublePrecision) {
+    KVynVector4 const lT(2.2, -2.2, 0.1, 0), lR(33.3, -12.7, 101.1, 0), lS(1.1, 0.7, 2.3, 0);
+    KVynNode* lNode = AddNode("n");
+    lNode->SetNodeAttribute(mSource.CreateKVynNull());
+    lNode->SetDefaultT(lT);
+    lNode->SetDefaultR(lR);
+    lNode->SetDefaultS(lS);
+    ASSERT_TRUE(mSourceScene->CreateTake("Take 001"));
+    lNode->SetCurrentTakeNode("Take 001");
+    KFCurve* lVisibility = lNode->GetCurrentTakeNode()->GetVisibility();
+    ASSERT_NE(nullptr, lVisibility);
+    vyntest::AddLinearKey(lVisibility, KTime(0), 1.0f);
+    vyntest::AddLinearKey(lVisibility, KTime(46186158000LL), 0.0f);
+    for (int lMode : {0, 1}) {
+        SCOPED_TRACE(lMode == 0 ? "text" : "binary");
+        std::string const lPath = mDir.File("defaults" + std::to_string(lMode) + ".vyn");
+        vyntest::WriteResult const lWrite = vyntest::WriteWithWriter(mSource, *mSourceScene, 6, lMode, lPath);
+        ASSERT_TRUE(lWrite.Ok()) << lWrite.mText;
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        ASSERT_TRUE(vyntest::ReadWithReader(lManager, *lScene, lPath));
+        KVynNode* lBack = lScene->GetRootNode()->FindChild("n", true, false);
+        ASSERT_NE(nullptr, lBack);
+        KVynVector4 t, r, s;
+        lBack->GetDefaultT(t);
+        lBack->GetDefaultR(r);
+        lBack->GetDefaultS(s);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_NEAR(lT[a], t[a], 1e-12) << a;
+            EXPECT_NEAR(lR[a], r[a], 1e-12) << a;
+            EXPECT_NEAR(lS[a], s[a], 1e-12) << a;
+        }
+    }
+}
+
 }  // namespace
