@@ -148,18 +148,21 @@ std::vector<int> HostToScenePolygons(KVynMesh& pMesh, MFnMesh& pHostMesh) {
 }
 
 // The texture the element gives for entry e; null (bad counted) when it
-// names nothing there.
+// names nothing there. An index of -1 is a polygon without texture, as the
+// export writes it: null, nothing counted (the reader counts the unknown
+// ids it turns into -1).
 KVynTexture* PickTexture(KVynLayerElementTexture const& pElement, KVynGeometry& pGeometry, int pEntry, int& pBad) {
     if (pElement.referenceMode == KVynLayerElement::kDirect) {
         if (pEntry >= 0 && pEntry < pElement.directArray.GetCount()) return pElement.directArray[pEntry];
         ++pBad;
         return nullptr;
     }
-    if (pEntry < 0 || pEntry >= pElement.indexArray.GetCount() || pElement.indexArray[pEntry] < 0) {
+    if (pEntry < 0 || pEntry >= pElement.indexArray.GetCount() || pElement.indexArray[pEntry] < -1) {
         ++pBad;
         return nullptr;
     }
     int const lIndex = pElement.indexArray[pEntry];
+    if (lIndex == -1) return nullptr;
     if (pElement.referenceMode == KVynLayerElement::kIndexToDirect) {
         if (lIndex < pElement.directArray.GetCount()) return pElement.directArray[lIndex];
         ++pBad;

@@ -7,6 +7,7 @@
 // whose point count is not its base's is skipped. Weight values are in
 // percent in the file; slopes are divided by 100 once, as for intensities.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -49,6 +50,18 @@ std::string HostNameOf(char const* pName) {
     for (char& c : lName)
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) c = '_';
     return lName;
+}
+
+// The weight name a shape name stands for. The export appends "s" to a
+// weight name that begins with the node's name; the import takes it off
+// again, so that each export writes the name the first one wrote. The
+// node's name plus "s" alone stays: its target would take the node's name.
+KString WeightNameOf(KString const& pShapeName, KString const& pNodeName) {
+    size_t const lLength = pShapeName.GetLen(), lNode = pNodeName.GetLen();
+    if (lNode == 0 || lLength <= lNode + 1 || pShapeName.ToChars()[lLength - 1] != 's' ||
+        std::strncmp(pShapeName.ToChars(), pNodeName.ToChars(), lNode) != 0)
+        return pShapeName;
+    return pShapeName.Left(static_cast<unsigned>(lLength - 1));
 }
 
 // The weights of the deformer by name (first of a name wins), for pairing
@@ -159,7 +172,7 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
             // "Face.Smile": deformer prefix "Face", target shape "Smile".
             int const lDot = lShapeName.Find('.');
             KString const lPrefix = lDot >= 0 ? lShapeName.Left(static_cast<unsigned>(lDot)) : lNodeName;
-            KString const lTargetName = lDot >= 0 ? lShapeName.Mid(static_cast<unsigned>(lDot) + 1) : lShapeName;
+            KString const lTargetName = lDot >= 0 ? lShapeName.Mid(static_cast<unsigned>(lDot) + 1) : is::WeightNameOf(lShapeName, lNodeName);
             if (!lNamed) {
                 lBlend.setName(MString((lPrefix + "_BlendShaper").ToChars()));
                 lNamed = true;
@@ -170,7 +183,7 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
                 DebugCheckStatus(s, "target transform not created");
                 continue;
             }
-            lTransform.setName(MString(lShapeName.ToChars()));
+            lTransform.setName(MString((lDot >= 0 ? lShapeName : lTargetName).ToChars()));
             KVynVector4 const* lFrom = lShape->GetControlPoints();
             if (lType == KVynNodeAttribute::eMesh) {
                 MFnMesh lMesh;
@@ -217,6 +230,7 @@ void VynVeskImport::ImportShapeAnimation(VynVeskNode& pNode) {
             // target an import made for it.
             auto lIt = lByName.find(lShapeName.ToChars());
             if (lIt == lByName.end()) lIt = lByName.find(is::HostNameOf(lShapeName.ToChars()));
+            if (lIt == lByName.end()) lIt = lByName.find(is::WeightNameOf(lShapeName, lNodeName).ToChars());
             if (lIt == lByName.end()) {
                 is::LogLine(mLog, KString("The blend shape of ") + lNodeName + " has no weight named " + lShapeName +
                                       ": its animation is not imported.");

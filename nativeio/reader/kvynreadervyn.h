@@ -169,9 +169,10 @@ public:
     // count given here reaches the importer's caller as a warning.
     KVynReadRepairs& GetReadRepairs();
     void NoteRepair(KVynReadRepairs::EKind pKind, int64_t pCount = 1) { GetReadRepairs().Add(pKind, pCount); }
-    // After the texture passes: a material or texture element whose indices
-    // name items its direct array lacks (a damaged file's lost connection)
-    // assigns nothing; each such element is a repair.
+    // After the texture passes: a material element whose indices name items
+    // its direct array lacks (a damaged file's lost connection) assigns
+    // nothing, each such element a repair; a texture index naming none
+    // becomes -1 (no texture), each such index a repair.
     void DropDanglingLayerIndices(KVynScene& pScene);
 
     IVynObject* GetObjectLayer() const { return mObject; }

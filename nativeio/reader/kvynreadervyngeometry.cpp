@@ -1,6 +1,7 @@
 // What a geometry carries besides its shape: the version-6 layer elements
 // with their "Layer" bindings, and the version-5 inline materials, textures,
 // links, shapes and legacy texture layers.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -370,12 +371,15 @@ bool KVynReaderVyn::ReadKVynGeometryTextureLayer(KVynGeometry& pGeometry, int pL
         std::vector<int> lPosition(static_cast<size_t>(lPending), -1);
         bool const lPresent = lObject.FieldReadBegin("TextureId");
         int* lOut = AppendItems(lTextures->indexArray, lPolygons);
+        int64_t lUnknown = 0;
         for (int p = 0; lOut && p < lPolygons; ++p) {
             int const lId = lPresent ? lObject.FieldReadI() : 0;
             if (lId < 0 || lId >= lPending) {
-                // No such texture: the polygon has none.
+                // No such texture: the polygon has none. A written -1 says
+                // so itself; any other id is a mend, counted.
                 lOut[p] = -1;
                 lValid = false;
+                if (lPresent && lId != -1) ++lUnknown;
                 continue;
             }
             int& lAt = lPosition[static_cast<size_t>(lId)];
@@ -383,6 +387,7 @@ bool KVynReaderVyn::ReadKVynGeometryTextureLayer(KVynGeometry& pGeometry, int pL
             lOut[p] = lAt;
         }
         if (lPresent) lObject.FieldReadEnd();
+        NoteRepair(KVynReadRepairs::kUnknownTextureIds, lUnknown);
     } else {
         int const lId = lObject.FieldReadI("TextureId", 0);
         if (lId >= 0 && lId < lPending) {

@@ -396,11 +396,19 @@ void KVynReaderVyn::DropDanglingLayerIndices(KVynScene& pScene) {
                     NoteRepair(KVynReadRepairs::kDroppedLayerIndices);
                 }
             }
-            if (KVynLayerElementTexture* lTextures = lLayer->GetTextures()) {
-                if (HasDanglingIndex(*lTextures)) {
-                    lTextures->indexArray.Clear();
-                    NoteRepair(KVynReadRepairs::kDroppedLayerIndices);
+            // A texture id naming none leaves its polygon without texture
+            // (-1), each one counted; the others keep theirs.
+            KVynLayerElementTexture* lTextures = lLayer->GetTextures();
+            if (lTextures && HasDanglingIndex(*lTextures)) {
+                int const lItems = lTextures->directArray.GetCount();
+                int64_t lUnknown = 0;
+                for (int i = 0; i < lTextures->indexArray.GetCount(); ++i) {
+                    int& lIndex = lTextures->indexArray[i];
+                    if (lIndex < lItems && lIndex >= -1) continue;
+                    lIndex = -1;
+                    ++lUnknown;
                 }
+                NoteRepair(KVynReadRepairs::kUnknownTextureIds, lUnknown);
             }
         }
     }

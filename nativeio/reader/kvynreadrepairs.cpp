@@ -18,6 +18,7 @@ char const* const kDescriptions[KVynReadRepairs::kKindCount] = {
     "Curve nodes left unmerged, the file's budget of resampled keys is spent:",
     "Damaged blocks skipped:",
     "Material or texture assignments dropped, an index names an item the layer lacks:",
+    "Polygons read without texture, their texture id names none:",
 };
 
 }  // namespace

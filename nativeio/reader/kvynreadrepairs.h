@@ -18,7 +18,8 @@ public:
         kStoppedMerges = 2,       // a curve node left unmerged: the budget was spent
         kSkippedBlocks = 3,       // a damaged block skipped
         kDroppedLayerIndices = 4,  // a material or texture index naming an item its layer lacks
-        kKindCount = 5
+        kUnknownTextureIds = 5,    // a polygon's texture id naming no texture, read as none
+        kKindCount = 6
     };
 
     // Resampled keys any read may spend, however little it carries; and how

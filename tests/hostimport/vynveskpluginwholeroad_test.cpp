@@ -798,6 +798,10 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
     ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lRunFile)), lRunFile) << LastError();
     EXPECT_EQ(WholeTakeNames(lRunFile), (std::vector<std::string>{"Run"}));
     for (size_t i = lErrors; i < vesk::Errors().size(); ++i) ADD_FAILURE() << "error line: " << vesk::Errors()[i];
+    // A polygon without texture travels as such: nothing was left out.
+    for (vesk::RecordEntry const& e : vesk::Record())
+        if (e.kind == vesk::RecordEntry::kWarning && e.text.find("texture reference") != std::string::npos)
+            ADD_FAILURE() << "warning line: " << e.text;
 }
 
 }  // namespace

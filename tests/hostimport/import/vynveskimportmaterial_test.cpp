@@ -554,7 +554,8 @@ TEST_F(ImportMaterialFile, HostileMaterialFile) {
         m->AddTexture(t, 0);
         KVynLayerElementTexture* lTextures = m->GetLayer(0)->GetTextures();
         lTextures->mappingMode = KVynLayerElement::kByPolygon;
-        lTextures->referenceMode = KVynLayerElement::kIndexToDirect;
+        // By index: the writer keeps the ids as they are.
+        lTextures->referenceMode = KVynLayerElement::kIndex;
         lTextures->indexArray.Add(99);
         lTextures->indexArray.Add(99);
         KVynLayerElementVertexColor* lColours = new KVynLayerElementVertexColor;
@@ -577,7 +578,9 @@ TEST_F(ImportMaterialFile, HostileMaterialFile) {
     MSelectionList l;
     ASSERT_TRUE(l.add("slab"));
     std::string const lLog = vyntest::ReadText(Master() + "vynvesklog.txt");
-    EXPECT_NE(lLog.find("texture reference(s) left out"), std::string::npos) << lLog;
+    // The unknown texture ids are the reader's mend, said once, by it.
+    EXPECT_NE(lLog.find("Read warning: Polygons read without texture, their texture id names none: (2)"), std::string::npos) << lLog;
+    EXPECT_EQ(lLog.find("texture reference(s) left out"), std::string::npos) << lLog;
     EXPECT_NE(lLog.find("vertex colour reference(s) left out"), std::string::npos) << lLog;
     EXPECT_NE(lLog.find("without material index"), std::string::npos) << lLog;
 }

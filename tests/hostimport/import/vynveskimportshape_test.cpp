@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "animationfixture.h"
+#include "attributes/kvyngeometry.h"
 #include "attributes/kvynlink.h"
 #include "attributes/kvynmesh.h"
 #include "attributes/kvynnurb.h"
@@ -16,6 +17,7 @@
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/math/kvynmatrix.h"
+#include "nativeio/kvynimporter.h"
 #include "scene/kvynpose.h"
 #include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfnmesh.h"
@@ -153,6 +155,7 @@ TEST_F(ImportShapes, MergeKeepsTheDeformerAndPairsWeightsByName) {
         {"shapes in another order", {{"face_t1", 4, 0.0, 30.0, false}, {"face_t0", 4, 0.0, 70.0, false}}, 0.7, 0.3, false},
         {"keys and no curve on the weight", {{"face_t0", 4, 0.0, 80.0, true}}, 0.0, 0.0, true},
         {"a name the deformer does not have", {{"Nope", 4, 0.0, 80.0, false}}, 0.0, 0.0, false},
+        {"names with the export's s", {{"face_t0s", 4, 0.0, 60.0, false}, {"face_t1s", 4, 0.0, 20.0, false}}, 0.6, 0.2, false},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.what);
@@ -242,8 +245,9 @@ TEST_F(ImportShapes, WeightTangentsAreDividedByOneHundredOnce) {
 
 
 // Both roads: a host blend shape exported and imported into a new scene
-// comes back with its weights, values and curves (the names begin with the
-// node's, so they carry the export's "s").
+// comes back with its weights, values and curves, three times over. The
+// names begin with the node's, so each file carries the export's "s" and
+// each import takes it off: the names stay what they were.
 TEST_F(ImportShapes, RoundTripThroughAFile) {
     ASSERT_EQ(vesktest::MakeBlendedGrid("face", 1, 1, 2), "blendShape1");
     MFnBlendShapeDeformer b(BlendOf("faceShape"));
@@ -252,28 +256,43 @@ TEST_F(ImportShapes, RoundTripThroughAFile) {
     c.create(b.findPlug("weight").elementByLogicalIndex(0));
     c.addKey(MTime(0.0, MTime::kSeconds), 0.0);
     c.addKey(MTime(1.0, MTime::kSeconds), 1.0);
-    std::string const lFile = mDir.File("roundtrip.vyn");
-    {
-        VynVeskExport e;
-        ASSERT_TRUE(e.Export(lFile.c_str()));
+    for (int lRound = 1; lRound <= 3; ++lRound) {
+        SCOPED_TRACE(lRound);
+        std::string const lFile = mDir.File("roundtrip" + std::to_string(lRound) + ".vyn");
+        {
+            VynVeskExport e;
+            ASSERT_TRUE(e.Export(lFile.c_str()));
+        }
+        {
+            KVynSdkManager lManager;
+            KVynScene* lScene = lManager.CreateKVynScene();
+            KVynImporter lImporter(lManager);
+            ASSERT_TRUE(lImporter.Initialize(lFile.c_str()) && lImporter.Import(*lScene, nullptr));
+            KVynNode* lNode = lScene->GetRootNode()->FindChild("Model::face");
+            KVynGeometry* g = lNode ? lNode->GetGeometry() : nullptr;
+            ASSERT_NE(g, nullptr);
+            ASSERT_EQ(g->GetShapeCount(), 2);
+            EXPECT_STREQ(g->GetShapeName(0), "face_t0s");
+            EXPECT_STREQ(g->GetShapeName(1), "face_t1s");
+        }
+        vesk::ResetSession();
+        ASSERT_TRUE(ImportTake(lFile));
+        MObject lBlendObject = BlendOf("faceShape");
+        ASSERT_FALSE(lBlendObject.isNull()) << LogText();
+        MFnBlendShapeDeformer r(lBlendObject);
+        EXPECT_EQ(std::string(r.name().asChar()), "face_BlendShaper");
+        ASSERT_EQ(r.numWeights(), 2u);
+        EXPECT_TRUE(HostHas("|face_t0"));
+        EXPECT_FALSE(HostHas("|face_t0s"));
+        EXPECT_EQ(PointY("|face_t1|face_t1", 0), 2.0);
+        EXPECT_EQ(std::string(r.findPlug("weight").elementByLogicalIndex(1).name().asChar()), "face_t1");
+        EXPECT_NEAR(r.weight(1), 0.4, 1e-6);
+        std::vector<std::pair<double, double>> lKeys = KeysOf("face_BlendShaper.weight[0]");
+        ASSERT_EQ(lKeys.size(), 2u);
+        EXPECT_NEAR(lKeys[1].first, 1.0, 1e-9);
+        EXPECT_NEAR(lKeys[1].second, 1.0, 1e-6);
     }
-    vesk::ResetSession();
-    ASSERT_TRUE(ImportTake(lFile));
-    MObject lBlendObject = BlendOf("faceShape");
-    ASSERT_FALSE(lBlendObject.isNull()) << LogText();
-    MFnBlendShapeDeformer r(lBlendObject);
-    EXPECT_EQ(std::string(r.name().asChar()), "face_BlendShaper");
-    ASSERT_EQ(r.numWeights(), 2u);
-    EXPECT_TRUE(HostHas("|face_t0s"));
-    EXPECT_FALSE(HostHas("|face_t0"));  // the targets travelled only as shapes
-    EXPECT_EQ(PointY("|face_t1s|face_t1s", 0), 2.0);
-    EXPECT_NEAR(r.weight(1), 0.4, 1e-6);
-    std::vector<std::pair<double, double>> lKeys = KeysOf("face_BlendShaper.weight[0]");
-    ASSERT_EQ(lKeys.size(), 2u);
-    EXPECT_NEAR(lKeys[1].first, 1.0, 1e-9);
-    EXPECT_NEAR(lKeys[1].second, 1.0, 1e-6);
 }
-
 
 // A skinned mesh with shapes gets both deformers: the blend shape made in
 // the animation pass, the skin cluster after it.

@@ -375,6 +375,8 @@ TEST_F(TextureLayerReading, ByPolygonIdsOutsideThePendingList) {
         },
         false);
     EXPECT_FALSE(mResult);
+    // What was mended is counted, to reach the caller as a warning.
+    EXPECT_EQ(2, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kUnknownTextureIds));
     KVynLayerElementTexture* lTextures = Layer()->GetTextures();
     ASSERT_NE(nullptr, lTextures);
     ASSERT_EQ(1, lTextures->directArray.GetCount());
@@ -382,6 +384,20 @@ TEST_F(TextureLayerReading, ByPolygonIdsOutsideThePendingList) {
     EXPECT_EQ(0, lTextures->indexArray[0]);
     EXPECT_EQ(-1, lTextures->indexArray[1]) << "no texture for an unknown id";
     EXPECT_EQ(-1, lTextures->indexArray[2]);
+}
+
+TEST_F(TextureLayerReading, ByPolygonIdMinusOneIsNoTextureAndNoMend) {
+    Read(2, [](KVyn& f) {
+        WriteInts(f, "TextureMode", {6});
+        WriteInts(f, "TextureId", {-1, 1, -1});
+    });
+    KVynLayerElementTexture* lTextures = Layer()->GetTextures();
+    ASSERT_NE(nullptr, lTextures);
+    ASSERT_EQ(3, lTextures->indexArray.GetCount());
+    EXPECT_EQ(-1, lTextures->indexArray[0]);
+    EXPECT_EQ(0, lTextures->indexArray[1]);
+    EXPECT_EQ(-1, lTextures->indexArray[2]);
+    EXPECT_EQ(0, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kUnknownTextureIds));
 }
 
 TEST_F(TextureLayerReading, InvalidModes) {
