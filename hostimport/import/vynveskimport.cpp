@@ -1,6 +1,5 @@
 #include "hostimport/import/vynveskimport.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,10 +25,11 @@
 #include "host/vynveskuserparams.h"
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskmergenodematcher.h"
+#include "hostimport/vynvesktranslator.h"
 #include "kernel/io/kpath.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
-#include "kernel/vyn/kvynconstants.h"
+#include "kernel/vyn/kvyn.h"
 #include "nativeio/kvynimporter.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "object/kstreamoptions.h"
@@ -160,28 +160,20 @@ VynVeskImport::~VynVeskImport() {
 }
 
 KString VynVeskImport::OpenedFileName(char const* pFileName) {
-    KString const lGiven(pFileName ? pFileName : "");
-    if (ExtractFileExtension(lGiven.ToChars()).Lower() == "vyn") return lGiven;
-    KString const lVyn = lGiven + ".vyn";
-    struct stat lInfo;
-    if (stat(lVyn.ToChars(), &lInfo) == 0 && S_ISREG(lInfo.st_mode)) return lVyn;
-    if (stat(lGiven.ToChars(), &lInfo) == 0 && S_ISREG(lInfo.st_mode)) return lGiven;
-    return lVyn;
+    // The name the token layer reads.
+    return KVyn::ProjectNameToRead(pFileName ? pFileName : "");
 }
 
 namespace {
 
-// Whether the file starts as a native file does, binary or text.
+// Whether the file starts as a native file does, as the translator tells.
 bool HasSceneHeader(char const* pPath) {
     FILE* lFile = std::fopen(pPath, "rb");
     if (!lFile) return false;
-    char lStart[32] = {0};
-    size_t const lRead = std::fread(lStart, 1, sizeof(lStart) - 1, lFile);
+    char lStart[256];
+    size_t const lRead = std::fread(lStart, 1, sizeof(lStart), lFile);
     std::fclose(lFile);
-    char const* lMagic = KVynConstants::BinaryMagic();
-    size_t const lMagicLength = std::strlen(lMagic);
-    if (lRead >= lMagicLength && strncasecmp(lStart, lMagic, lMagicLength) == 0) return true;
-    return lRead >= 6 && std::strncmp(lStart, "; VYN ", 6) == 0;
+    return VynVeskTranslator::StartsLikeNativeFile(lStart, static_cast<int>(lRead));
 }
 
 // The cause of a failed open, naming the file.

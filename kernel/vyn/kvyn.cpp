@@ -98,15 +98,6 @@ bool IsRegularFile(char const* pPath) {
     return stat(pPath, &lInfo) == 0 && S_ISREG(lInfo.st_mode);
 }
 
-// The name a read opens: the one with ".vyn" added, unless no such file
-// exists and the name given is a file itself (a scene kept under another
-// extension).
-KString NameToRead(char const* pName) {
-    KString const lName = WithVynExtension(pName);
-    if (lName != pName && !IsRegularFile(lName.ToChars()) && IsRegularFile(pName)) return KString(pName);
-    return lName;
-}
-
 KString DirectoryPart(char const* pPath) {
     KString lDirectory = ExtractDirectoryFromFilePath(pPath);
     return lDirectory.IsEmpty() ? KString(".") : lDirectory;
@@ -257,13 +248,19 @@ bool KVyn::OpenBottomFile(char const* pPath) {
     return false;
 }
 
+KString KVyn::ProjectNameToRead(char const* pName) {
+    KString const lName = WithVynExtension(pName);
+    if (lName != pName && !IsRegularFile(lName.ToChars()) && IsRegularFile(pName)) return KString(pName);
+    return lName;
+}
+
 bool KVyn::ProjectOpen(char const* pName, bool pCheckCRC, bool pOpenMainSection, KVynFileHeaderInfo* pInfo) {
     ProjectReset();
     if (!pName) {
         mError.SetLastError(eFileNotOpened, "Unable to open file (null)");
         return false;
     }
-    mFileName = NameToRead(pName);
+    mFileName = ProjectNameToRead(pName);
     bool lOpened = false;
     KString lData = GetDataDirectory(false);
     if (!lData.IsEmpty()) {

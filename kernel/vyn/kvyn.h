@@ -101,6 +101,10 @@ public:
     int ProjectGetSectionVersion(int pIndex) const;
     int ProjectGetCurrentSection() const { return mCurrentSection; }
     static void ProjectConvertVersionNumber(int pVersion, int& pMajor, int& pMinor, int& pRevision);
+    // The name ProjectOpen reads: pName with ".vyn" added, unless no such
+    // file exists and pName is a file itself (a scene kept under another
+    // extension).
+    static KString ProjectNameToRead(char const* pName);
 
     // ---- Headers and footers ----
     bool ProjectReadHeader(bool pStrict, bool pCheckCRC, bool pOpenMainSection, KVynFileHeaderInfo* pInfo);
