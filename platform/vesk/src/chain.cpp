@@ -5,8 +5,6 @@
 namespace vesk {
 namespace detail {
 
-namespace {
-
 Plug NamedPlug(uint32_t pNode, const char* pName, int32_t pIndex) {
     Host& lHost = H();
     Node* n = lHost.GetNode(pNode);
@@ -17,6 +15,8 @@ Plug NamedPlug(uint32_t pNode, const char* pName, int32_t pIndex) {
     p.i0 = pIndex;
     return p;
 }
+
+namespace {
 
 bool IsFilter(uint32_t pNode) {
     Node* n = H().GetNode(pNode);

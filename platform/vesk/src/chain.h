@@ -13,6 +13,9 @@
 namespace vesk {
 namespace detail {
 
+// The node's plug of that attribute name at element pIndex (-1: the plug
+// itself); a null plug when the node has no such attribute.
+Plug NamedPlug(uint32_t pNode, const char* pName, int32_t pIndex = -1);
 // The shape's geometry input plug; a null plug for other nodes.
 Plug GeometryInputOf(uint32_t pShape);
 // The deformers of the shape, the one nearest the shape first.

@@ -66,17 +66,6 @@ uint32_t GeometryShape(const MObject& pObject) {
 
 bool SameGeometryKind(uint32_t a, uint32_t b) { return (MeshOf(a) != nullptr) == (MeshOf(b) != nullptr); }
 
-Plug NodePlug(uint32_t pNode, const char* pName, int32_t pIndex = -1) {
-    Host& lHost = H();
-    Node* n = lHost.GetNode(pNode);
-    AttrPtr lAttr;
-    uint32_t lId = 0;
-    if (!n || !lHost.FindAttr(n, pName, lAttr, lId)) return Plug();
-    Plug p = lHost.MakePlug(pNode, lAttr, lId);
-    p.i0 = pIndex;
-    return p;
-}
-
 // Checks a new base object and connects the deformer to it.
 MStatus AddBase(uint32_t pBlend, BlendData* pData, const MObject& pObject) {
     Host& lHost = H();
@@ -195,7 +184,7 @@ MStatus MFnBlendShapeDeformer::addTarget(const MObject& pBaseObject, int pWeight
             if (t.fullWeight == pFullWeight) return lCall.Done(MStatus::kInvalidParameter, "the weight has a target at that full weight");
         }
     }
-    Plug lElement = NodePlug(n->id, "weight", pWeightIndex);
+    Plug lElement = NamedPlug(n->id, "weight", pWeightIndex);
     if (lIt == b->weights.end()) {
         std::string lError;
         MStatus s = lHost.SetNumber(lElement, 0.0, &lError);
@@ -259,7 +248,7 @@ float MFnBlendShapeDeformer::weight(unsigned pIndex, MStatus* pStatus) const {
     }
     double v = 0.0;
     std::string lError;
-    MStatus s = H().GetNumber(NodePlug(n->id, "weight", static_cast<int32_t>(pIndex)), v, &lError);
+    MStatus s = H().GetNumber(NamedPlug(n->id, "weight", static_cast<int32_t>(pIndex)), v, &lError);
     lCall.Done(s ? s : MStatus(s.statusCode(), lError));
     return static_cast<float>(v);
 }
@@ -273,7 +262,7 @@ MStatus MFnBlendShapeDeformer::setWeight(unsigned pIndex, float pWeight) {
         return lCall.Done(MStatus::kInvalidParameter, "no weight of index " + std::to_string(pIndex));
     if (!std::isfinite(pWeight)) return lCall.Done(MStatus::kInvalidParameter, "the weight must be finite");
     std::string lError;
-    MStatus s = H().SetNumber(NodePlug(n->id, "weight", static_cast<int32_t>(pIndex)), pWeight, &lError);
+    MStatus s = H().SetNumber(NamedPlug(n->id, "weight", static_cast<int32_t>(pIndex)), pWeight, &lError);
     return lCall.Done(s ? s : MStatus(s.statusCode(), lError));
 }
 
