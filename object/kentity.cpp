@@ -79,9 +79,15 @@ HdlKObject HookGetFocus(KObject* pEntity) {
     return lEntity ? lEntity->GetFocus() : HdlKObject();
 }
 
+bool HookHearsPlugData(KObject* pEntity) {
+    KEntity* lEntity = AsEntity(pEntity);
+    return lEntity && lEntity->HearsPlugData();
+}
+
 void InstallEntityHooks() {
     static KObjectEntityHooks const sHooks = {&HookPlugNotify, &HookPlugDataNotify, &HookPlugStateNotify,
-                                              &HookEntityNotify, &HookSetFocus,       &HookGetFocus};
+                                              &HookEntityNotify, &HookSetFocus,       &HookGetFocus,
+                                              &HookHearsPlugData};
     if (KObject_GetEntityHooks() != &sHooks) KObject_SetEntityHooks(&sHooks);
 }
 

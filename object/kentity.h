@@ -123,6 +123,8 @@ public:
     bool EntityPlugNotifyRegister(ICallback* pCallback, KCallbackFunction pFunction);
     bool EntityPlugNotifyUnregister(ICallback* pCallback, KCallbackFunction pFunction);
     bool EntityPlugDataNotifyRegister(ICallback* pCallback, KCallbackFunction pFunction);
+    // Would EntityPlugDataNotify reach a listener now.
+    bool HearsPlugData() const { return mPlugDataListeners.GetCount() > 0; }
     bool EntityPlugDataNotifyUnregister(ICallback* pCallback, KCallbackFunction pFunction);
     bool EntityPlugStateNotifyRegister(ICallback* pCallback, KCallbackFunction pFunction);
     bool EntityPlugStateNotifyUnregister(ICallback* pCallback, KCallbackFunction pFunction);

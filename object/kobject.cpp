@@ -74,6 +74,7 @@ void KObject::InitMembers() {
     mObjectFlags = kObjectFlagsDefault;
     mStatusFlags = 0;
     mRare = nullptr;
+    mBuiltInTable = nullptr;
     mSelectFlags = 0;
     NoteOwnTable();
 }
@@ -103,6 +104,7 @@ KObject::~KObject() {
     while (!mProperties.empty()) {
         KProperty* lProperty = mProperties.back();
         mProperties.pop_back();
+        if (IsUnmadeEntry(lProperty)) continue;
         lProperty->SetOwnerPlug(nullptr);
         if (lProperty->IsDynamic()) lProperty->Destroy(0);
     }
@@ -114,6 +116,7 @@ KObject::~KObject() {
     delete mOriginalPrefix;
     delete mFullNameCache;
     ClearStates();
+    BuiltInPropertiesRelease();
     delete mRare;
     mRare = nullptr;
 }
@@ -571,7 +574,9 @@ bool KObject::HasConnection(KPlug::kDirection pDirection) {
     bool const lSrc = (pDirection & 0x1) != 0, lDst = (pDirection & 0x2) != 0;
     if ((lSrc && GetSrcCount() > 0) || (lDst && GetDstCount() > 0)) return true;
     for (KProperty* lProperty : mProperties)
-        if ((lSrc && lProperty->GetSrcCount() > 0) || (lDst && lProperty->GetDstCount() > 0)) return true;
+        if (!IsUnmadeEntry(lProperty) &&
+            ((lSrc && lProperty->GetSrcCount() > 0) || (lDst && lProperty->GetDstCount() > 0)))
+            return true;
     return false;
 }
 
@@ -584,7 +589,9 @@ void KObject::DisconnectAll() {
         // (an index beyond the list, shortened meanwhile, is passed too).
         KProperty* const* const lList = mProperties.data();
         size_t lAt = std::min(i + 1, mProperties.size());
-        while (lAt > 0 && lList[lAt - 1]->GetSrcCount() == 0 && lList[lAt - 1]->GetDstCount() == 0) --lAt;
+        while (lAt > 0 && (IsUnmadeEntry(lList[lAt - 1]) ||
+                           (lList[lAt - 1]->GetSrcCount() == 0 && lList[lAt - 1]->GetDstCount() == 0)))
+            --lAt;
         if (lAt == 0) break;
         i = lAt - 1;
         KProperty* lProperty = mProperties[i];
@@ -620,7 +627,7 @@ bool KObject::IsInState(kPlugState pState) {
     if (lDst > 1) return false;
     if (lDst == 1 && !(mEntity.IsAlive() && GetDstHdl(0) == static_cast<HdlKPlug const&>(mEntity))) return false;
     for (KProperty* lProperty : mProperties)
-        if (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0) return false;
+        if (!IsUnmadeEntry(lProperty) && (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0)) return false;
     return true;
 }
 

@@ -17,6 +17,7 @@
 class KObject;
 class KEntity;
 class KProperty;
+class KBuiltInProperties;
 class KDataType;
 class KWorld;
 class KEvaluateInfo;
@@ -140,6 +141,8 @@ struct KEvaluationState {
 // What few objects use, made on first need: the soft class, the order of
 // the last selection, the replaces under way and the per-state memory.
 struct KObjectRare {
+    // The built-in properties made so far, by slot; empty until one is.
+    std::vector<KProperty*> mBuiltIns;
     KString mSoftClassName;
     int mSoftClassId = 0;
     int mSelectOrder = 0;
@@ -162,6 +165,8 @@ struct KObjectEntityHooks {
                           char const* pText, int pValue);
     void (*mSetFocus)(KObject* pEntity, HdlKObject const& pObject);
     HdlKObject (*mGetFocus)(KObject* pEntity);
+    // Would mEntityPlugDataNotify reach any listener.
+    bool (*mEntityHearsPlugData)(KObject* pEntity);
 };
 void KObject_SetEntityHooks(KObjectEntityHooks const* pHooks);
 KObjectEntityHooks const* KObject_GetEntityHooks();
@@ -372,6 +377,42 @@ public:
     // property's destructor so the list never holds a dead property.
     void PropertyForget(KProperty* pProperty);
 
+    // ---- Built-in properties (kbuiltinproperties.h): listed from the start,
+    // made when first asked for. Nothing here makes one unless it says so.
+    KBuiltInProperties const* GetBuiltInProperties() const { return mBuiltInTable; }
+    // Whether the entry at pIndex is a property object yet.
+    bool IsPropertyMade(int pIndex) const;
+    // The entry's name, without making it; null outside the list.
+    char const* GetPropertyName(int pIndex) const;
+    // The entry's flag word of KPropertyInfo::kFlags, without making it; 0
+    // outside the list.
+    int GetPropertyInfoFlags(int pIndex) const;
+    // The built-in slot of the entry while it is not made; -1 otherwise.
+    int GetUnmadeSlot(int pIndex) const;
+    // The first entry of the name, -1 when none.
+    int FindPropertyIndexByName(char const* pName) const;
+    // The slot's property, made (in its entry's place) when it is not yet.
+    KProperty* GetBuiltInProperty(int pSlot);
+    // Null while it is not made.
+    KProperty* FindBuiltInProperty(int pSlot) const;
+    // The slot's value through a buffer of the size its property's GetData
+    // and SetData move (false, nothing moved, for another size). A write is
+    // announced as the property's SetData announces it; the property is
+    // made for that only when anything could hear.
+    bool BuiltInGetData(int pSlot, void* pBuffer, int pSize);
+    bool BuiltInSetData(int pSlot, void const* pBuffer, int pSize);
+    // Could a value change of one of this object's properties be heard by
+    // anyone but the property's own handlers: the owner chain's handlers or
+    // an entity's listeners.
+    bool HearsPropertyData() const;
+    // The list's stand-ins for built-in slots not made yet (for the object
+    // layer's own walks over the raw list).
+    static bool IsUnmadeEntry(KProperty const* pEntry) { return (reinterpret_cast<uintptr_t>(pEntry) & 1u) != 0; }
+    static int SlotOfEntry(KProperty const* pEntry) { return static_cast<int>(reinterpret_cast<uintptr_t>(pEntry) >> 1); }
+    static KProperty* EntryOfSlot(int pSlot) {
+        return reinterpret_cast<KProperty*>((static_cast<uintptr_t>(pSlot) << 1) | 1u);
+    }
+
     // ---- Evaluation states
     int StateMemberAdd(KStateMember* pMember, int pSize, int& pEnd);
     bool StateMemberRemove(KStateMember* pMember);
@@ -394,6 +435,12 @@ protected:
     // A name made unique among the properties, counting "name", "name 0",
     // "name 1" ... as CreatePropertyFromType does.
     KString MakeUniquePropertyName(char const* pName) const;
+    // Lists the table's slots after what is listed now, none made; once
+    // per object.
+    void BuiltInPropertiesDeclare(KBuiltInProperties const& pTable);
+    // Deletes the built-in properties made: called by the declaring class's
+    // destructor, while the object is still whole.
+    void BuiltInPropertiesRelease();
 
 private:
     KObject(KObject const&) = delete;
@@ -417,6 +464,8 @@ private:
     bool MoveRelation(KPlug* pFrom, KPlug* pTo, bool pSources, KMergeInfo& pInfo);
     HdlKObject SelfHdl() const { return HdlKObject(HdlKPlug(GetHdl())); }
     KObjectRare& Rare();
+    // The property of every entry from pFrom on, made where it is not yet.
+    void MakeListed(size_t pFrom = 0);
 
     // First, so it can take the plug's tail padding; the small fields last.
     int mWorldIndex;
@@ -429,7 +478,9 @@ private:
     KString* mFullNameCache;
     RegisterEntryList* mCallbacks;
     KObjectRare* mRare;  // null until needed
+    // A built-in slot not made yet stands in the list as (slot << 1) | 1.
     std::vector<KProperty*> mProperties;
+    KBuiltInProperties const* mBuiltInTable;
     kObjectFlags mObjectFlags;
     kObjectStatusFlags mStatusFlags;
     int mSelectFlags;

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "kernel/base/kvirtualtable.h"
+#include "object/kbuiltinproperties.h"
 #include "object/kdatatype.h"
 #include "object/kobject.h"
 #include "object/kplugdeathwatch.h"
@@ -43,8 +44,10 @@ bool ListedOnceHolds(KObject const* pObject) {
 
 // A property whose removal nobody outside can see: a member (the object's
 // storage, not destroyed here) connected to nothing.
+// A built-in not made yet is one such.
 bool IsSilent(KProperty const* pProperty) {
-    return !pProperty->IsDynamic() && pProperty->GetSrcCount() == 0 && pProperty->GetDstCount() == 0;
+    return KObject::IsUnmadeEntry(pProperty) ||
+           (!pProperty->IsDynamic() && pProperty->GetSrcCount() == 0 && pProperty->GetDstCount() == 0);
 }
 
 // KObject's own table of virtual operations, as its constructor sees it.
@@ -80,6 +83,8 @@ bool EachOnceByCell(void const* pBase, std::vector<KProperty*> const& pList, boo
     size_t lElsewhereCount = 0;
     uintptr_t const lBase = reinterpret_cast<uintptr_t>(pBase);
     for (KProperty* lProperty : pList) {
+        // Each slot is declared once: its stand-in is never listed twice.
+        if (KObject::IsUnmadeEntry(lProperty)) continue;
         uintptr_t const lOffset = reinterpret_cast<uintptr_t>(lProperty) - lBase;
         if (lOffset < kCells * kCell) {
             unsigned char& lMark = lSeen[lOffset / kCell];
@@ -138,7 +143,142 @@ bool EachOnce(void const* pBase, std::vector<KProperty*> const& pList) {
 }  // namespace
 
 KProperty* KObject::GetProperty(int pIndex) const {
-    return (pIndex >= 0 && pIndex < GetPropertyCount()) ? mProperties[static_cast<size_t>(pIndex)] : nullptr;
+    if (pIndex < 0 || pIndex >= GetPropertyCount()) return nullptr;
+    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    // Asking for the property is what makes it.
+    if (IsUnmadeEntry(lEntry)) return const_cast<KObject*>(this)->GetBuiltInProperty(SlotOfEntry(lEntry));
+    return lEntry;
+}
+
+bool KObject::IsPropertyMade(int pIndex) const {
+    return pIndex >= 0 && pIndex < GetPropertyCount() && !IsUnmadeEntry(mProperties[static_cast<size_t>(pIndex)]);
+}
+
+char const* KObject::GetPropertyName(int pIndex) const {
+    if (pIndex < 0 || pIndex >= GetPropertyCount()) return nullptr;
+    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    return IsUnmadeEntry(lEntry) ? mBuiltInTable->Get(SlotOfEntry(lEntry)).mName : lEntry->GetPropertyName();
+}
+
+int KObject::GetPropertyInfoFlags(int pIndex) const {
+    if (pIndex < 0 || pIndex >= GetPropertyCount()) return 0;
+    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    return IsUnmadeEntry(lEntry) ? mBuiltInTable->Get(SlotOfEntry(lEntry)).mInfoFlags : lEntry->GetPropertyInfo()->GetFlags();
+}
+
+int KObject::GetUnmadeSlot(int pIndex) const {
+    if (pIndex < 0 || pIndex >= GetPropertyCount()) return -1;
+    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    return IsUnmadeEntry(lEntry) ? SlotOfEntry(lEntry) : -1;
+}
+
+int KObject::FindPropertyIndexByName(char const* pName) const {
+    if (!pName) return -1;
+    char const lFirst = pName[0];
+    for (size_t i = 0; i < mProperties.size(); ++i) {
+        char const* lName = GetPropertyName(static_cast<int>(i));
+        if (lName[0] == lFirst && strcmp(lName, pName) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// ---- Built-in properties ----------------------------------------------------------
+
+void KObject::BuiltInPropertiesDeclare(KBuiltInProperties const& pTable) {
+    if (mBuiltInTable) return;
+    mBuiltInTable = &pTable;
+    int const lCount = pTable.GetCount();
+    mProperties.reserve(mProperties.size() + static_cast<size_t>(lCount));
+    for (int i = 0; i < lCount; ++i) mProperties.push_back(EntryOfSlot(i));
+    ++gPropertyListings;
+}
+
+KProperty* KObject::FindBuiltInProperty(int pSlot) const {
+    if (!mRare || pSlot < 0 || static_cast<size_t>(pSlot) >= mRare->mBuiltIns.size()) return nullptr;
+    return mRare->mBuiltIns[static_cast<size_t>(pSlot)];
+}
+
+KProperty* KObject::GetBuiltInProperty(int pSlot) {
+    if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return nullptr;
+    if (KProperty* lMade = FindBuiltInProperty(pSlot)) return lMade;
+    KProperty* const lProperty = mBuiltInTable->Make(*this, pSlot);
+    if (!lProperty) return nullptr;
+    std::vector<KProperty*>& lMade = Rare().mBuiltIns;
+    if (lMade.size() < static_cast<size_t>(mBuiltInTable->GetCount()))
+        lMade.resize(static_cast<size_t>(mBuiltInTable->GetCount()), nullptr);
+    lMade[static_cast<size_t>(pSlot)] = lProperty;
+    // It takes its stand-in's place, where the slot is still listed (most
+    // often at its own index).
+    KProperty* const lEntry = EntryOfSlot(pSlot);
+    size_t lAt = static_cast<size_t>(pSlot);
+    if (lAt >= mProperties.size() || mProperties[lAt] != lEntry)
+        lAt = static_cast<size_t>(std::find(mProperties.begin(), mProperties.end(), lEntry) - mProperties.begin());
+    if (lAt < mProperties.size()) mProperties[lAt] = lProperty;
+    return lProperty;
+}
+
+void KObject::MakeListed(size_t pFrom) {
+    for (size_t i = pFrom; i < mProperties.size(); ++i)
+        if (IsUnmadeEntry(mProperties[i])) GetBuiltInProperty(SlotOfEntry(mProperties[i]));
+}
+
+void KObject::BuiltInPropertiesRelease() {
+    if (!mRare || mRare->mBuiltIns.empty()) return;
+    // Latest slot first, as members go; each takes itself off the list.
+    std::vector<KProperty*> lMade;
+    lMade.swap(mRare->mBuiltIns);
+    for (size_t i = lMade.size(); i-- > 0;) delete lMade[i];
+}
+
+bool KObject::BuiltInGetData(int pSlot, void* pBuffer, int pSize) {
+    if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return false;
+    if (KProperty* lMade = FindBuiltInProperty(pSlot)) {
+        if (lMade->GetDataSize() != pSize) return false;
+        lMade->GetData(pBuffer, 0, nullptr, nullptr);
+        return true;
+    }
+    KBuiltInProperty const& lSlot = mBuiltInTable->Get(pSlot);
+    if (!lSlot.mGet || lSlot.mDataSize != pSize) return false;
+    lSlot.mGet(*this, pBuffer);
+    return true;
+}
+
+bool KObject::BuiltInSetData(int pSlot, void const* pBuffer, int pSize) {
+    if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return false;
+    KBuiltInProperty const& lSlot = mBuiltInTable->Get(pSlot);
+    KProperty* lMade = FindBuiltInProperty(pSlot);
+    // Whoever could hear the change hears it from the property itself.
+    if (!lMade && (!lSlot.mSet || HearsPropertyData())) lMade = GetBuiltInProperty(pSlot);
+    if (lMade) {
+        if (lMade->GetDataSize() != pSize) return false;
+        lMade->SetData(const_cast<void*>(pBuffer), 0, nullptr, nullptr);
+        return true;
+    }
+    if (lSlot.mDataSize != pSize) return false;
+    lSlot.mSet(*this, pBuffer);
+    return true;
+}
+
+bool KObject::HearsPropertyData() const {
+    // The way a property's data notification climbs (KPlug::PlugDataNotify
+    // and KObject's): every object on it tells its entity, and the last
+    // plug its handlers.
+    KObjectEntityHooks const* const lHooks = KObject_GetEntityHooks();
+    KPlug const* lPlug = this;
+    int const lObjectClass = KObject::StaticClassId();
+    while (lPlug) {
+        if (lPlug->Is(lObjectClass)) {
+            KObject const* lObject = static_cast<KObject const*>(lPlug);
+            if (lHooks && lHooks->mEntityPlugDataNotify) {
+                KObject* lEntity = lObject->GetEntityObject();
+                if (lEntity && (!lHooks->mEntityHearsPlugData || lHooks->mEntityHearsPlugData(lEntity))) return true;
+            }
+        }
+        KPlug* const lOwner = lPlug->GetOwnerPlug();
+        if (!lOwner || (lPlug->GetPlugFlags() & KPlug::kFlagCreatedByOwner)) return lPlug->HasNotifyHandlers();
+        lPlug = lOwner;
+    }
+    return false;
 }
 
 int KObject::GetPropertyIndex(KProperty const* pProperty) const {
@@ -148,24 +288,16 @@ int KObject::GetPropertyIndex(KProperty const* pProperty) const {
     return -1;
 }
 
-KProperty* KObject::FindPropertyByName(char const* pName) const {
-    if (!pName) return nullptr;
-    char const lFirst = pName[0];
-    for (KProperty* lProperty : mProperties) {
-        char const* lName = lProperty->GetPropertyName();
-        if (lName[0] == lFirst && strcmp(lName, pName) == 0) return lProperty;
-    }
-    return nullptr;
-}
+KProperty* KObject::FindPropertyByName(char const* pName) const { return GetProperty(FindPropertyIndexByName(pName)); }
 
 KString KObject::MakeUniquePropertyName(char const* pName) const {
     char const* lName = pName ? pName : "";
-    if (!FindPropertyByName(lName)) return KString(lName);
+    if (FindPropertyIndexByName(lName) < 0) return KString(lName);
     // Gather the names once: a long run of clashes then costs one look-up
     // per candidate instead of a pass over the list.
     std::unordered_set<std::string> lNames;
     lNames.reserve(mProperties.size());
-    for (KProperty* lProperty : mProperties) lNames.insert(lProperty->GetPropertyName());
+    for (size_t i = 0; i < mProperties.size(); ++i) lNames.insert(GetPropertyName(static_cast<int>(i)));
     std::string const lStem = std::string(lName) + " ";
     for (unsigned long long lCounter = 0;; ++lCounter) {
         std::string lCandidate = lStem + std::to_string(lCounter);
@@ -362,15 +494,16 @@ bool KObject::PropertyIndexDestroy(int pIndex) {
 
 int KObject::GetUserPropertyCount() const {
     int lCount = 0;
-    for (KProperty* lProperty : mProperties)
-        if (lProperty->IsUserProperty()) ++lCount;
+    for (size_t i = 0; i < mProperties.size(); ++i)
+        if (GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser) ++lCount;
     return lCount;
 }
 
 KProperty* KObject::GetUserProperty(int pIndex) const {
     if (pIndex < 0) return nullptr;
-    for (KProperty* lProperty : mProperties)
-        if (lProperty->IsUserProperty() && pIndex-- == 0) return lProperty;
+    for (size_t i = 0; i < mProperties.size(); ++i)
+        if ((GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser) && pIndex-- == 0)
+            return GetProperty(static_cast<int>(i));
     return nullptr;
 }
 
@@ -424,8 +557,9 @@ void KObject::CloneUserProperties(KObject* pOther) {
     if (!pOther || pOther == this) return;
     // Snapshot first: cloning onto ourselves must not see its own results.
     std::vector<KProperty*> lUser;
-    for (KProperty* lProperty : pOther->mProperties)
-        if (lProperty->IsUserProperty()) lUser.push_back(lProperty);
+    for (size_t i = 0; i < pOther->mProperties.size(); ++i)
+        if (pOther->GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser)
+            lUser.push_back(pOther->GetProperty(static_cast<int>(i)));
     for (KProperty* lProperty : lUser) CloneUserProperty(lProperty);
 }
 
@@ -433,8 +567,8 @@ int KObject::GetUserReferencePropertyIndexBasedOnOriginal(KProperty* pOriginal) 
     if (!pOriginal) return -1;
     int lUserIndex = GetUserPropertyCount();
     for (size_t i = mProperties.size(); i-- > 0;) {
-        KProperty* lProperty = mProperties[i];
-        if (!lProperty->IsUserProperty()) continue;
+        if (!(GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser)) continue;
+        KProperty* lProperty = GetProperty(static_cast<int>(i));
         --lUserIndex;
         if (lProperty->IsReferenceProperty() && lProperty->GetRefProperty() == pOriginal) return lUserIndex;
     }
@@ -445,8 +579,8 @@ KProperty* KObject::GetUserReferencePropertyBasedOnOriginal(KProperty* pOriginal
     if (!pOriginal) return nullptr;
     int const lClassId = KProperty::StaticClassId();
     for (size_t i = mProperties.size(); i-- > 0;) {
-        KProperty* lProperty = mProperties[i];
-        if (!lProperty->IsUserProperty()) continue;
+        if (!(GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser)) continue;
+        KProperty* lProperty = GetProperty(static_cast<int>(i));
         for (int j = 0; j < lProperty->GetSrcCount(); ++j) {
             KPlug* lSrc = lProperty->GetSrc(j);
             if (lSrc == pOriginal && lSrc->Is(lClassId)) return lProperty;
@@ -463,6 +597,8 @@ void KObject::TransferPropertiesFrom(KObject& pOther, kPropertiesTransferType pT
 
 void KObject::TransferStaticPropertiesFrom(KObject& pOther) {
     if (&pOther == this || !Is(pOther.GetClassId())) return;
+    MakeListed();
+    pOther.MakeListed();
     size_t const lCount = std::min(mProperties.size(), pOther.mProperties.size());
     for (size_t i = 0; i < lCount; ++i) {
         KProperty* lTo = mProperties[i];

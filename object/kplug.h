@@ -235,6 +235,7 @@ public:
     void SetPlugFlags(uint32_t pFlags) { mFlags = pFlags; }
 
     // Handlers, called oldest registration first.
+    bool HasNotifyHandlers() const { return Handlers() != nullptr; }
     KPlugNotifyHandler* RegisterNotify(KPlug* pTarget);
     void RemoveNotify(KPlug* pTarget);
     bool PlugDataNotifyHandler(KPlugNotifyHandler* pHandler, KPlugCallstack* pCallstack, kPlugAction pAction,

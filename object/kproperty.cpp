@@ -572,10 +572,15 @@ void KProperty::ValidatePropertyName(KString& pName) {
     // Names of the other properties, gathered once so a long run of clashes
     // costs one pass over the list plus one look-up per candidate.
     int const lCount = lOwner->GetPropertyCount();
+    // The other entries' names, read without making any built-in.
+    auto lOtherName = [&](int pIndex) -> char const* {
+        if (lOwner->IsPropertyMade(pIndex) && lOwner->GetProperty(pIndex) == this) return nullptr;
+        return lOwner->GetPropertyName(pIndex);
+    };
     auto lClashes = [&](char const* pCandidate) {
         for (int i = 0; i < lCount; ++i) {
-            KProperty* lOther = lOwner->GetProperty(i);
-            if (lOther && lOther != this && strcmp(lOther->GetPropertyName(), pCandidate) == 0) return true;
+            char const* lOther = lOtherName(i);
+            if (lOther && strcmp(lOther, pCandidate) == 0) return true;
         }
         return false;
     };
@@ -583,8 +588,7 @@ void KProperty::ValidatePropertyName(KString& pName) {
     std::unordered_set<std::string> lNames;
     lNames.reserve(static_cast<size_t>(lCount));
     for (int i = 0; i < lCount; ++i) {
-        KProperty* lOther = lOwner->GetProperty(i);
-        if (lOther && lOther != this) lNames.insert(lOther->GetPropertyName());
+        if (char const* lOther = lOtherName(i)) lNames.insert(lOther);
     }
     std::string lName;
     do {

@@ -144,8 +144,8 @@ void KWorld::RegisterObjectProperties(KObject* pObject) {
     if (!pObject) return;
     int lCount = pObject->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = pObject->GetProperty(i);
-        if (lProperty && (lProperty->GetPropertyInfo()->GetFlags() & KPropertyInfo::kFlagWorldRegistered)) {
+        if (!(pObject->GetPropertyInfoFlags(i) & KPropertyInfo::kFlagWorldRegistered)) continue;
+        if (KProperty* lProperty = pObject->GetProperty(i)) {
             RegisterProperty(lProperty);
         }
     }
@@ -155,8 +155,8 @@ void KWorld::UnregisterObjectProperties(KObject* pObject) {
     if (!pObject) return;
     int lCount = pObject->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = pObject->GetProperty(i);
-        if (lProperty && (lProperty->GetPropertyInfo()->GetFlags() & KPropertyInfo::kFlagWorldRegistered)) {
+        if (!(pObject->GetPropertyInfoFlags(i) & KPropertyInfo::kFlagWorldRegistered)) continue;
+        if (KProperty* lProperty = pObject->GetProperty(i)) {
             UnregisterProperty(lProperty);
         }
     }

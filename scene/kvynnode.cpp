@@ -134,13 +134,11 @@ void KVynNode::Reset() {
     KVynNodeProperties& lSet = *mPropertySet;
     KgeTVector const lZero{0.0, 0.0, 0.0, 0.0};
     KgeTVector const lOne{1.0, 1.0, 1.0, 0.0};
-    bool lFalse = false;
-    double lZeroValue = 0.0;
-    // Set through the property, with notifications.
-    lSet.QuaternionInterpolate.SetData(&lFalse, 0, nullptr, nullptr);
-    lSet.RotationStiffnessX.SetData(&lZeroValue, 0, nullptr, nullptr);
-    lSet.RotationStiffnessY.SetData(&lZeroValue, 0, nullptr, nullptr);
-    lSet.RotationStiffnessZ.SetData(&lZeroValue, 0, nullptr, nullptr);
+    // Set as through the property, with notifications.
+    lSet.QuaternionInterpolate().Set(false);
+    lSet.RotationStiffnessX().Set(0.0);
+    lSet.RotationStiffnessY().Set(0.0);
+    lSet.RotationStiffnessZ().Set(0.0);
     // The others directly (vector setters keep the fourth component).
     lSet.RotationOffsetSet(lZero);
     lSet.RotationPivotSet(lZero);
@@ -404,24 +402,26 @@ KVynNode* KVynNode::FindChild(char const* pName, bool pRecursive, bool pInitialN
 
 void KVynNode::SetTarget(KVynNode* pTarget) {
     if (!pTarget) return;
-    KPropertyObjectList& lList = mPropertySet->LookAtProperty;
+    KPropertyObjectList& lList = mPropertySet->LookAtProperty();
     if (!lList.IsConnectedSrc(pTarget->mPropertySet)) lList.ConnectSrc(pTarget->mPropertySet);
 }
 
 KVynNode* KVynNode::GetTarget() const {
-    KPropertyObjectList& lList = mPropertySet->LookAtProperty;
-    return FirstNode(lList.GetSrcCount(), [&lList](int i) { return lList.GetSrc(i); });
+    KPropertyObjectList* lList = mPropertySet->FindLookAtProperty();
+    if (!lList) return nullptr;
+    return FirstNode(lList->GetSrcCount(), [lList](int i) { return lList->GetSrc(i); });
 }
 
 void KVynNode::SetTargetUp(KVynNode* pNode) {
     if (!pNode) return;
-    KPropertyObjectList& lList = mPropertySet->UpVectorProperty;
+    KPropertyObjectList& lList = mPropertySet->UpVectorProperty();
     if (!lList.IsConnectedSrc(pNode->mPropertySet)) lList.ConnectSrc(pNode->mPropertySet);
 }
 
 KVynNode* KVynNode::GetTargetUp() const {
-    KPropertyObjectList& lList = mPropertySet->UpVectorProperty;
-    return FirstNode(lList.GetSrcCount(), [&lList](int i) { return lList.GetSrc(i); });
+    KPropertyObjectList* lList = mPropertySet->FindUpVectorProperty();
+    if (!lList) return nullptr;
+    return FirstNode(lList->GetSrcCount(), [lList](int i) { return lList->GetSrc(i); });
 }
 
 // ---- Attribute ----------------------------------------------------------------------

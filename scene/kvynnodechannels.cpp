@@ -310,8 +310,7 @@ double KVynNode::GetDefaultVisibility() {
 }
 
 void KVynNode::SetVisibility(bool pVisible) {
-    bool lShow = pVisible;
-    mPropertySet->Show.SetData(&lShow, 0, nullptr, nullptr);
+    mPropertySet->Show().Set(pVisible);
     if (KProperty* lVisibility = mPropertySet->FindPropertyByName("Visibility"))
         lVisibility->SetDouble(pVisible ? 1.0 : 0.0);
 }

@@ -130,15 +130,10 @@ KVYN_PIVOT_VECTOR_BY_VALUE(GeometricScaling)
 #undef KVYN_PIVOT_VECTOR_SETTER
 
 void KVynNode::SetUseQuaternionForInterpolation(bool pUse) {
-    bool lUse = pUse;
-    mPropertySet->QuaternionInterpolate.SetData(&lUse, 0, nullptr, nullptr);
+    mPropertySet->QuaternionInterpolate().Set(pUse);
 }
 
-bool KVynNode::GetUseQuaternionForInterpolation() {
-    bool lUse = false;
-    mPropertySet->QuaternionInterpolate.GetData(&lUse, 0, nullptr, nullptr);
-    return lUse;
-}
+bool KVynNode::GetUseQuaternionForInterpolation() { return mPropertySet->QuaternionInterpolate().Get(); }
 
 void KVynNode::SetRotationStiffness(KVynVector4 pStiffness) {
     mPropertySet->RotationStiffnessXSet(pStiffness[0]);

@@ -73,79 +73,15 @@ int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
-    // The listed members and the four made below.
+    // The built-in slots and the four made below.
     PropertyListReserve(kListedMembers + 4);
+    BuiltInPropertiesDeclare(Table());
+    // The defaults are a node's after its reset; a set of another owner
+    // starts with a zero geometric scaling, as its stored copy always did.
+    if (!mNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
 
     // This set's handle, made once for all its properties.
     HdlKPlug const lSelf(this);
-// Each site remembers the record its property ended on: the next node's
-// property takes it at once.
-#define KVYN_REGISTER(Name)                                                                                        \
-    do {                                                                                                           \
-        static KPropertyFactsMemo sMemo;                                                                           \
-        RegisterStatic(Name, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, lSelf, sMemo); \
-    } while (false)
-    // Registration order: the stiffness members come before "AxisLen".
-    KVYN_REGISTER(QuaternionInterpolate);
-    KVYN_REGISTER(RotationOffset);
-    KVYN_REGISTER(RotationPivot);
-    KVYN_REGISTER(RotationPivotUpdateOffset);
-    KVYN_REGISTER(ScalingOffset);
-    KVYN_REGISTER(ScalingPivot);
-    KVYN_REGISTER(ScalingPivotUpdateOffset);
-    KVYN_REGISTER(TranslationActive);
-    KVYN_REGISTER(TranslationMin);
-    KVYN_REGISTER(TranslationMax);
-    KVYN_REGISTER(TranslationMinX);
-    KVYN_REGISTER(TranslationMinY);
-    KVYN_REGISTER(TranslationMinZ);
-    KVYN_REGISTER(TranslationMaxX);
-    KVYN_REGISTER(TranslationMaxY);
-    KVYN_REGISTER(TranslationMaxZ);
-    KVYN_REGISTER(RotationOrder);
-    KVYN_REGISTER(RotationSpaceForLimitOnly);
-    KVYN_REGISTER(RotationStiffnessX);
-    KVYN_REGISTER(RotationStiffnessY);
-    KVYN_REGISTER(RotationStiffnessZ);
-    KVYN_REGISTER(AxisLen);
-    KVYN_REGISTER(PreRotation);
-    KVYN_REGISTER(PostRotation);
-    KVYN_REGISTER(RotationActive);
-    KVYN_REGISTER(RotationMin);
-    KVYN_REGISTER(RotationMax);
-    KVYN_REGISTER(RotationMinX);
-    KVYN_REGISTER(RotationMinY);
-    KVYN_REGISTER(RotationMinZ);
-    KVYN_REGISTER(RotationMaxX);
-    KVYN_REGISTER(RotationMaxY);
-    KVYN_REGISTER(RotationMaxZ);
-    KVYN_REGISTER(InheritType);
-    KVYN_REGISTER(ScalingActive);
-    KVYN_REGISTER(ScalingMin);
-    KVYN_REGISTER(ScalingMax);
-    KVYN_REGISTER(ScalingMinX);
-    KVYN_REGISTER(ScalingMinY);
-    KVYN_REGISTER(ScalingMinZ);
-    KVYN_REGISTER(ScalingMaxX);
-    KVYN_REGISTER(ScalingMaxY);
-    KVYN_REGISTER(ScalingMaxZ);
-    KVYN_REGISTER(GeometricTranslation);
-    KVYN_REGISTER(GeometricRotation);
-    KVYN_REGISTER(GeometricScaling);
-
-    static KPropertyFactsMemo sLookAtMemo;
-    static KPropertyFactsMemo sUpVectorMemo;
-    RegisterObjectList(LookAtProperty, "LookAtProperty", lSelf, sLookAtMemo);
-    RegisterObjectList(UpVectorProperty, "UpVectorProperty", lSelf, sUpVectorMemo);
-
-    // Set through the property so that the change is announced.
-    bool lTrue = true;
-    KVYN_REGISTER(Show);
-    Show.SetData(&lTrue, 0, nullptr, nullptr);
-    KVYN_REGISTER(NegativePercentShapeSupport);
-    NegativePercentShapeSupport.SetData(&lTrue, 0, nullptr, nullptr);
-#undef KVYN_REGISTER
-
     // The data types, each looked up once: the scaling and visibility ones
     // also tell which properties start at one.
     static char const* const kDynamicNames[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
@@ -159,52 +95,223 @@ KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
                       sDynamicMemos[i]);
 }
 
-KVynNodeProperties::~KVynNodeProperties() {}
+struct KVynNodeProperties::Values {
+#define KVYN_NODE_VALUE(Type, Name) Type Name = KPropertyValueTraits<Type>::Default();
+    KVYN_NODE_PROPERTIES(KVYN_NODE_VALUE)
+#undef KVYN_NODE_VALUE
+    // A node's after its reset.
+    Values() {
+        GeometricScaling = KgeTVector{1.0, 1.0, 1.0, 1.0};
+        Show = true;
+        NegativePercentShapeSupport = true;
+    }
+};
+
+KVynNodeProperties::~KVynNodeProperties() { BuiltInPropertiesRelease(); }
+
+KVynNodeProperties::Values const& KVynNodeProperties::DefaultValues() {
+    static Values const sDefaults;
+    return sDefaults;
+}
+
+KVynNodeProperties::Values& KVynNodeProperties::OwnValues() {
+    if (!mValues) mValues.reset(new Values(DefaultValues()));
+    return *mValues;
+}
 
 template <class T>
-void KVynNodeProperties::RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName,
-                                        T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T),
-                                        HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo) {
-    PropertyAddToList(&pProperty);
-    KProperty const* const lProperty = &pProperty;
-    if (lProperty == &RotationPivotUpdateOffset || lProperty == &ScalingPivotUpdateOffset) {
-        pProperty.ModifyPropertyFlag(kPropertyFlagNotSavable, true);
+KProperty* KVynNodeProperties::MakeStatic(KVynNodeProperties& pSet, int pSlot, char const* pName,
+                                          T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T),
+                                          KPropertyFactsMemo& pMemo) {
+    T const lValue = (pSet.*pGetter)();
+    KPropertyTemplate<T>* lProperty = new KPropertyTemplate<T>;
+    if (pSlot == kRotationPivotUpdateOffsetSlot || pSlot == kScalingPivotUpdateOffsetSlot)
+        lProperty->ModifyPropertyFlag(kPropertyFlagNotSavable, true);
+    if (!lProperty->SetUpFrom(HdlKPlug(&pSet), pMemo)) {
+        constexpr bool lEnum = std::is_enum<T>::value;
+        // An enumeration's type is set only once its info is in place.
+        lProperty->SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
+        lProperty->SetPropertyInfo(pName, &pSet, pGetter, pSetter);
+        if (lEnum) {
+            lProperty->SetPropertyType(kPropertyTypeEnum);
+            lProperty->SetAsStringFunc(pSlot == kRotationOrderSlot ? static_cast<KPropertyInfo::AsStringFunction>(
+                                                                         &KVynNodeProperties::RotationOrderText)
+                                                                   : static_cast<KPropertyInfo::AsStringFunction>(
+                                                                         &KVynNodeProperties::InheritTypeText));
+        }
+        pMemo.Remember(*lProperty->GetPropertyInfo());
     }
-    if (pProperty.SetUpFrom(pSelf, pMemo)) return;
-    constexpr bool lEnum = std::is_enum<T>::value;
-    // An enumeration's type is set only once its info is in place.
-    pProperty.SetPropertyType(lEnum ? kPropertyTypeUnknown : KPropertyTypeCodeOf<T>());
-    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
-    if (lEnum) {
-        pProperty.SetPropertyType(kPropertyTypeEnum);
-        KPropertyInfo::AsStringFunction lText = lProperty == &RotationOrder
-                                                    ? static_cast<KPropertyInfo::AsStringFunction>(
-                                                          &KVynNodeProperties::RotationOrderText)
-                                                    : static_cast<KPropertyInfo::AsStringFunction>(
-                                                          &KVynNodeProperties::InheritTypeText);
-        pProperty.SetAsStringFunc(lText);
-    }
-    pMemo.Remember(*pProperty.GetPropertyInfo());
+    // From here on the value lives in the property, as a member's did.
+    lProperty->StoredValue() = lValue;
+    return lProperty;
 }
 
-void KVynNodeProperties::RegisterObjectList(KPropertyObjectList& pList, char const* pName, HdlKPlug const& pSelf,
-                                            KPropertyFactsMemo& pMemo) {
-    PropertyAddToList(&pList);
+KProperty* KVynNodeProperties::MakeObjectList(KVynNodeProperties& pSet, char const* pName, KPropertyFactsMemo& pMemo) {
+    KPropertyObjectList* lList = new KPropertyObjectList;
     // The list flags Init sets come back with the remembered ones.
-    bool const lRecalled = pList.SetUpFrom(pSelf, pMemo);
+    bool const lRecalled = lList->SetUpFrom(HdlKPlug(&pSet), pMemo);
     if (!lRecalled) {
-        pList.Init(nullptr);
-        pList.SetPropertyInfo(pName, this, nullptr, nullptr);
+        lList->Init(nullptr);
+        lList->SetPropertyInfo(pName, &pSet, nullptr, nullptr);
     }
-    pList.SetContentSpec(1, KVynNodeProperties::StaticClassId());
+    lList->SetContentSpec(1, KVynNodeProperties::StaticClassId());
     // Targets connect to the list as sources; the list is nobody's source.
     uint32_t const lDirectionMask = KPlug::kDirectionSrc | KPlug::kDirectionDst | KPlug::kDirectionSrcOneWay;
-    pList.SetPlugFlags((pList.GetPlugFlags() & ~lDirectionMask) | KPlug::kDirectionSrc);
-    if (lRecalled) return;
-    pList.SetPropertyType(kPropertyTypeObject);
-    pMemo.Remember(*pList.GetPropertyInfo());
+    lList->SetPlugFlags((lList->GetPlugFlags() & ~lDirectionMask) | KPlug::kDirectionSrc);
+    if (!lRecalled) {
+        lList->SetPropertyType(kPropertyTypeObject);
+        pMemo.Remember(*lList->GetPropertyInfo());
+    }
+    return lList;
 }
 
+KProperty* KVynNodeProperties::MakeSlot(KObject& pOwner, int pSlot) {
+    KVynNodeProperties& lSet = static_cast<KVynNodeProperties&>(pOwner);
+    static KPropertyFactsMemo sMemos[kSlotCount];
+    switch (pSlot) {
+#define KVYN_NODE_MAKE(Type, Name)                                                                                \
+    case k##Name##Slot:                                                                                           \
+        return MakeStatic<Type>(lSet, pSlot, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, \
+                                sMemos[pSlot]);
+        KVYN_NODE_PROPERTIES(KVYN_NODE_MAKE)
+#undef KVYN_NODE_MAKE
+        case kLookAtPropertySlot: return MakeObjectList(lSet, "LookAtProperty", sMemos[pSlot]);
+        case kUpVectorPropertySlot: return MakeObjectList(lSet, "UpVectorProperty", sMemos[pSlot]);
+        default: return nullptr;
+    }
+}
+
+namespace {
+
+// A slot's value through its property's GetData/SetData buffer, by the
+// set's silent accessors (as the property itself reaches it).
+template <class T, T (KVynNodeProperties::*Getter)()>
+void GetSlot(KObject& pOwner, void* pBuffer) {
+    KPropertyValueTraits<T>::ToBuffer((static_cast<KVynNodeProperties&>(pOwner).*Getter)(),
+                                      *static_cast<typename KPropertyValueTraits<T>::Buffer*>(pBuffer));
+}
+template <class T, void (KVynNodeProperties::*Setter)(T)>
+void SetSlot(KObject& pOwner, void const* pBuffer) {
+    (static_cast<KVynNodeProperties&>(pOwner).*Setter)(KPropertyValueTraits<T>::FromBufferNew(
+        *static_cast<typename KPropertyValueTraits<T>::Buffer const*>(pBuffer)));
+}
+template <class T>
+constexpr kPropertyType SlotType() {
+    if constexpr (std::is_enum<T>::value) {
+        return kPropertyTypeEnum;
+    } else {
+        return KPropertyGetType(static_cast<T*>(nullptr));
+    }
+}
+template <class T>
+constexpr int32_t SlotInfoFlags() {
+    return std::is_enum<T>::value ? KPropertyInfo::kFlagAsStringFunc : 0;
+}
+
+// Equal as a stored value compares: a vector by its first three (a NaN
+// always differs).
+template <class T>
+bool Differs(T const& pA, T const& pB) {
+    return !(pA == pB);
+}
+bool Differs(KgeTVector const& pA, KgeTVector const& pB) { return !(pA.x == pB.x) || !(pA.y == pB.y) || !(pA.z == pB.z); }
+
+}  // namespace
+
+KBuiltInProperties const& KVynNodeProperties::Table() {
+#define KVYN_NODE_ENTRY(Name, Type)                                                                              \
+    {#Name,                                                                                                      \
+     SlotType<Type>(),                                                                                           \
+     static_cast<int32_t>(sizeof(KPropertyValueTraits<Type>::Buffer)),                                           \
+     &GetSlot<Type, &KVynNodeProperties::Name##Get>,                                                             \
+     &SetSlot<Type, &KVynNodeProperties::Name##Set>,                                                             \
+     SlotInfoFlags<Type>()}
+#define KVYN_NODE_LIST_ENTRY(Name) \
+    { #Name, kPropertyTypeObject, 0, nullptr, nullptr, KPropertyInfo::kFlagList | KPropertyInfo::kFlagObjectList }
+    // In slot order (ESlot).
+    static KBuiltInProperty const sEntries[kSlotCount] = {
+        KVYN_NODE_ENTRY(QuaternionInterpolate, bool),
+        KVYN_NODE_ENTRY(RotationOffset, KgeTVector),
+        KVYN_NODE_ENTRY(RotationPivot, KgeTVector),
+        KVYN_NODE_ENTRY(RotationPivotUpdateOffset, KgeTVector),
+        KVYN_NODE_ENTRY(ScalingOffset, KgeTVector),
+        KVYN_NODE_ENTRY(ScalingPivot, KgeTVector),
+        KVYN_NODE_ENTRY(ScalingPivotUpdateOffset, KgeTVector),
+        KVYN_NODE_ENTRY(TranslationActive, bool),
+        KVYN_NODE_ENTRY(TranslationMin, KgeTVector),
+        KVYN_NODE_ENTRY(TranslationMax, KgeTVector),
+        KVYN_NODE_ENTRY(TranslationMinX, bool),
+        KVYN_NODE_ENTRY(TranslationMinY, bool),
+        KVYN_NODE_ENTRY(TranslationMinZ, bool),
+        KVYN_NODE_ENTRY(TranslationMaxX, bool),
+        KVYN_NODE_ENTRY(TranslationMaxY, bool),
+        KVYN_NODE_ENTRY(TranslationMaxZ, bool),
+        KVYN_NODE_ENTRY(RotationOrder, ERotationOrder),
+        KVYN_NODE_ENTRY(RotationSpaceForLimitOnly, bool),
+        KVYN_NODE_ENTRY(RotationStiffnessX, double),
+        KVYN_NODE_ENTRY(RotationStiffnessY, double),
+        KVYN_NODE_ENTRY(RotationStiffnessZ, double),
+        KVYN_NODE_ENTRY(AxisLen, double),
+        KVYN_NODE_ENTRY(PreRotation, KgeTVector),
+        KVYN_NODE_ENTRY(PostRotation, KgeTVector),
+        KVYN_NODE_ENTRY(RotationActive, bool),
+        KVYN_NODE_ENTRY(RotationMin, KgeTVector),
+        KVYN_NODE_ENTRY(RotationMax, KgeTVector),
+        KVYN_NODE_ENTRY(RotationMinX, bool),
+        KVYN_NODE_ENTRY(RotationMinY, bool),
+        KVYN_NODE_ENTRY(RotationMinZ, bool),
+        KVYN_NODE_ENTRY(RotationMaxX, bool),
+        KVYN_NODE_ENTRY(RotationMaxY, bool),
+        KVYN_NODE_ENTRY(RotationMaxZ, bool),
+        KVYN_NODE_ENTRY(InheritType, ETransformInheritType),
+        KVYN_NODE_ENTRY(ScalingActive, bool),
+        KVYN_NODE_ENTRY(ScalingMin, KgeTVector),
+        KVYN_NODE_ENTRY(ScalingMax, KgeTVector),
+        KVYN_NODE_ENTRY(ScalingMinX, bool),
+        KVYN_NODE_ENTRY(ScalingMinY, bool),
+        KVYN_NODE_ENTRY(ScalingMinZ, bool),
+        KVYN_NODE_ENTRY(ScalingMaxX, bool),
+        KVYN_NODE_ENTRY(ScalingMaxY, bool),
+        KVYN_NODE_ENTRY(ScalingMaxZ, bool),
+        KVYN_NODE_ENTRY(GeometricTranslation, KgeTVector),
+        KVYN_NODE_ENTRY(GeometricRotation, KgeTVector),
+        KVYN_NODE_ENTRY(GeometricScaling, KgeTVector),
+        KVYN_NODE_LIST_ENTRY(LookAtProperty),
+        KVYN_NODE_LIST_ENTRY(UpVectorProperty),
+        KVYN_NODE_ENTRY(Show, bool),
+        KVYN_NODE_ENTRY(NegativePercentShapeSupport, bool),
+    };
+#undef KVYN_NODE_ENTRY
+#undef KVYN_NODE_LIST_ENTRY
+    static KBuiltInProperties const sTable(sEntries, kSlotCount, &KVynNodeProperties::MakeSlot);
+    return sTable;
+}
+
+KPropertyObjectList& KVynNodeProperties::LookAtProperty() {
+    return *static_cast<KPropertyObjectList*>(GetBuiltInProperty(kLookAtPropertySlot));
+}
+
+KPropertyObjectList& KVynNodeProperties::UpVectorProperty() {
+    return *static_cast<KPropertyObjectList*>(GetBuiltInProperty(kUpVectorPropertySlot));
+}
+
+KPropertyObjectList* KVynNodeProperties::FindLookAtProperty() const {
+    return static_cast<KPropertyObjectList*>(FindBuiltInProperty(kLookAtPropertySlot));
+}
+
+KPropertyObjectList* KVynNodeProperties::FindUpVectorProperty() const {
+    return static_cast<KPropertyObjectList*>(FindBuiltInProperty(kUpVectorPropertySlot));
+}
+
+KObject* KVynNodeProperties::LookAtPropertyGet(int pIndex) {
+    KPropertyObjectList* lList = FindLookAtProperty();
+    return lList ? lList->GetAt(pIndex) : nullptr;
+}
+
+KObject* KVynNodeProperties::UpVectorPropertyGet(int pIndex) {
+    KPropertyObjectList* lList = FindUpVectorProperty();
+    return lList ? lList->GetAt(pIndex) : nullptr;
+}
 template <class T>
 KProperty* KVynNodeProperties::CreateRemembered(HdlKPlug const& pSelf, KPropertyFactsMemo const& pMemo) {
     KPropertyTemplate<T>* lProperty = new KPropertyTemplate<T>;
@@ -260,12 +367,21 @@ void KVynNodeProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
 
 KVynObject* KVynNodeProperties::GetKVynObject() { return mTakeNodeContainer; }
 
-// Each value lives in its own property (which starts at the type's default:
-// zero, false, or a zero vector with 1 as fourth component), so a node keeps
-// one copy of it.
-#define KVYN_NODE_PROPERTY_ACCESSORS(Type, Name)                                                 \
-    void KVynNodeProperties::Name##Set(Type pValue) { StoreValue(Name.StoredValue(), pValue); } \
-    Type KVynNodeProperties::Name##Get() { return LoadValue(Name.StoredValue()); }
+// A made property holds its value (its stored copy, as a member's was);
+// until then the set's block does, made only once a value differs from a
+// fresh node's.
+#define KVYN_NODE_PROPERTY_ACCESSORS(Type, Name)                                                      \
+    void KVynNodeProperties::Name##Set(Type pValue) {                                                 \
+        if (auto* lMade = static_cast<KPropertyTemplate<Type>*>(FindBuiltInProperty(k##Name##Slot))) \
+            StoreValue(lMade->StoredValue(), pValue);                                                 \
+        else if (mValues || Differs(DefaultValues().Name, pValue))                                    \
+            StoreValue(OwnValues().Name, pValue);                                                     \
+    }                                                                                                 \
+    Type KVynNodeProperties::Name##Get() {                                                            \
+        if (auto* lMade = static_cast<KPropertyTemplate<Type>*>(FindBuiltInProperty(k##Name##Slot))) \
+            return LoadValue(lMade->StoredValue());                                                   \
+        return LoadValue((mValues ? *mValues : DefaultValues()).Name);                               \
+    }
 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_ACCESSORS)
 #undef KVYN_NODE_PROPERTY_ACCESSORS
 

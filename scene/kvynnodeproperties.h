@@ -12,6 +12,7 @@
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynvector4.h"
+#include "object/kbuiltinproperties.h"
 #include "object/kpropertyobjectlist.h"
 #include "object/kpropertytemplate.h"
 #include "scene/kvynpropertyhandler.h"
@@ -147,21 +148,42 @@ public:
 #undef KVYN_NODE_PROPERTY_ACCESSORS
 
     // Target and up-vector node lists.
-    void LookAtPropertySet(int pIndex, KObject* pObject) { LookAtProperty.SetAt(pIndex, pObject); }
-    KObject* LookAtPropertyGet(int pIndex) { return LookAtProperty.GetAt(pIndex); }
-    void UpVectorPropertySet(int pIndex, KObject* pObject) { UpVectorProperty.SetAt(pIndex, pObject); }
-    KObject* UpVectorPropertyGet(int pIndex) { return UpVectorProperty.GetAt(pIndex); }
+    void LookAtPropertySet(int pIndex, KObject* pObject) { LookAtProperty().SetAt(pIndex, pObject); }
+    KObject* LookAtPropertyGet(int pIndex);
+    void UpVectorPropertySet(int pIndex, KObject* pObject) { UpVectorProperty().SetAt(pIndex, pObject); }
+    KObject* UpVectorPropertyGet(int pIndex);
 
     // Null for a value without a text.
     static char const* RotationOrderAsString(ERotationOrder pOrder);
     static char const* InheritTypeAsString(ETransformInheritType pType);
 
-    // ---- The property members
-#define KVYN_NODE_PROPERTY_MEMBER(Type, Name) KPropertyTemplate<Type> Name;
-    KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_MEMBER)
-#undef KVYN_NODE_PROPERTY_MEMBER
-    KPropertyObjectList LookAtProperty;
-    KPropertyObjectList UpVectorProperty;
+    // ---- The built-in properties: listed first, in this order, and made
+    // only when asked for (kbuiltinproperties.h). Name() is the handle of
+    // the one of that name.
+    // In the order the list holds them (the stiffness members before
+    // "AxisLen", the two lists before "Show").
+    enum ESlot : int {
+        kQuaternionInterpolateSlot, kRotationOffsetSlot, kRotationPivotSlot, kRotationPivotUpdateOffsetSlot,
+        kScalingOffsetSlot, kScalingPivotSlot, kScalingPivotUpdateOffsetSlot, kTranslationActiveSlot,
+        kTranslationMinSlot, kTranslationMaxSlot, kTranslationMinXSlot, kTranslationMinYSlot, kTranslationMinZSlot,
+        kTranslationMaxXSlot, kTranslationMaxYSlot, kTranslationMaxZSlot, kRotationOrderSlot,
+        kRotationSpaceForLimitOnlySlot, kRotationStiffnessXSlot, kRotationStiffnessYSlot, kRotationStiffnessZSlot,
+        kAxisLenSlot, kPreRotationSlot, kPostRotationSlot, kRotationActiveSlot, kRotationMinSlot, kRotationMaxSlot,
+        kRotationMinXSlot, kRotationMinYSlot, kRotationMinZSlot, kRotationMaxXSlot, kRotationMaxYSlot,
+        kRotationMaxZSlot, kInheritTypeSlot, kScalingActiveSlot, kScalingMinSlot, kScalingMaxSlot,
+        kScalingMinXSlot, kScalingMinYSlot, kScalingMinZSlot, kScalingMaxXSlot, kScalingMaxYSlot, kScalingMaxZSlot,
+        kGeometricTranslationSlot, kGeometricRotationSlot, kGeometricScalingSlot, kLookAtPropertySlot,
+        kUpVectorPropertySlot, kShowSlot, kNegativePercentShapeSupportSlot, kSlotCount
+    };
+#define KVYN_NODE_PROPERTY_HANDLE(Type, Name) \
+    KBuiltInPropertyRef<Type> Name() { return KBuiltInPropertyRef<Type>(*this, k##Name##Slot); }
+    KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_HANDLE)
+#undef KVYN_NODE_PROPERTY_HANDLE
+    // The lists, made when asked for; Find... reads without making.
+    KPropertyObjectList& LookAtProperty();
+    KPropertyObjectList& UpVectorProperty();
+    KPropertyObjectList* FindLookAtProperty() const;
+    KPropertyObjectList* FindUpVectorProperty() const;
 
     // The two pivot sets, indexed by KVynNode::EPivotSet (0 source, 1
     // destination). Most nodes never leave the fresh sets, so the pair is
@@ -195,14 +217,22 @@ private:
     char const* RotationOrderText(int pValue);
     char const* InheritTypeText(int pValue);
 
-    // Each registration site keeps a memo of where its property's set-up
-    // ended: a node after the first takes that record at once. pSelf is
-    // this set's handle.
+    // The values that differ from a fresh node's, all of them once one does;
+    // a made property keeps its own value instead (its stored copy).
+    struct Values;
+    static Values const& DefaultValues();
+    Values& OwnValues();
+    friend struct KVynNodePropertiesAccess;
+
+    // Each slot keeps a memo of where its property's set-up ended: the
+    // property made for another node takes that record at once.
     template <class T>
-    void RegisterStatic(KPropertyTemplate<T>& pProperty, char const* pName, T (KVynNodeProperties::*pGetter)(),
-                        void (KVynNodeProperties::*pSetter)(T), HdlKPlug const& pSelf, KPropertyFactsMemo& pMemo);
-    void RegisterObjectList(KPropertyObjectList& pList, char const* pName, HdlKPlug const& pSelf,
-                            KPropertyFactsMemo& pMemo);
+    static KProperty* MakeStatic(KVynNodeProperties& pSet, int pSlot, char const* pName,
+                                 T (KVynNodeProperties::*pGetter)(), void (KVynNodeProperties::*pSetter)(T),
+                                 KPropertyFactsMemo& pMemo);
+    static KProperty* MakeObjectList(KVynNodeProperties& pSet, char const* pName, KPropertyFactsMemo& pMemo);
+    static KProperty* MakeSlot(KObject& pOwner, int pSlot);
+    static KBuiltInProperties const& Table();
     // The pIndex-th dynamic property, of the data type pName names (none
     // is made without one); pScaling and pVisibility are the data types
     // that start at one, pContainer the container whose pending default
@@ -217,6 +247,7 @@ private:
 
     KVynTakeNodeContainer* mTakeNodeContainer;
     KVynNode* mNode;  // the container when it is a node
+    std::unique_ptr<Values> mValues;  // null while every value is a fresh node's
 };
 
 }  // namespace vynsdk_400

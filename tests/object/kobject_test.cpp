@@ -546,8 +546,8 @@ void FakeSetFocus(KObject*, HdlKObject const& pObject) { gFocus = pObject; }
 HdlKObject FakeGetFocus(KObject*) { return gFocus; }
 
 TEST(KObjectEntity, CallsReachTheOwningEntity) {
-    KObjectEntityHooks const lHooks = {&FakePlugNotify, &FakeDataNotify,  &FakeStateNotify,
-                                       &FakeEntityNotify, &FakeSetFocus, &FakeGetFocus};
+    KObjectEntityHooks const lHooks = {&FakePlugNotify, &FakeDataNotify, &FakeStateNotify, &FakeEntityNotify,
+                                       &FakeSetFocus,   &FakeGetFocus,   nullptr};
     KObjectEntityHooks const* lPrevious = KObject_GetEntityHooks();
     KObject_SetEntityHooks(&lHooks);
     std::vector<std::string> lCalls;

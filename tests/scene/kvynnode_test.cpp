@@ -304,7 +304,7 @@ TEST_F(NodeFixture, TargetsAreNeitherParentNorChild) {
     lA->SetTargetUp(lU);
     EXPECT_EQ(lT, lA->GetTarget());
     EXPECT_EQ(lU, lA->GetTargetUp());
-    EXPECT_EQ(1, lA->GetPropertySet()->LookAtProperty.GetSrcCount());
+    EXPECT_EQ(1, lA->GetPropertySet()->LookAtProperty().GetSrcCount());
     lA->SetTarget(nullptr);
     EXPECT_EQ(lT, lA->GetTarget());
     EXPECT_EQ(0, lA->GetChildCount());

@@ -58,7 +58,7 @@ Case const kCases[] = {
     {"a static property leaves the set",
      [](KVynSdkManager&, KVynNode& pNode) {
          KVynNodeProperties* lSet = pNode.GetPropertySet();
-         lSet->PropertyRemoveFromList(&lSet->RotationPivot);
+         lSet->PropertyRemoveFromList(&lSet->RotationPivot().Plug());
      }},
     {"a dynamic property is destroyed through the set",
      [](KVynSdkManager&, KVynNode& pNode) {

@@ -105,7 +105,7 @@ TEST_F(PivotFixture, PropertiesFromPivotsAndLimits) {
     mNode->GetLimits().mTranslationLimits.SetLimitMinActive(false, true, false);
     mNode->GetLimits().SetMax(KVynNodeLimits::kRotation, KVynVector4(45, 0, 0, 0));
     mNode->UpdatePropertiesFromPivotsAndLimits();
-    KgeTVector const lPre = mSet.PreRotation.Get();
+    KgeTVector const lPre = mSet.PreRotation().Get();
     EXPECT_EQ(10.0, lPre.x);
     EXPECT_EQ(30.0, lPre.z);
     EXPECT_EQ(1.0, lPre.w);

@@ -126,7 +126,7 @@ TEST_F(NodePropertiesFixture, FreshValues) {
     Find("Lcl Translation")->GetData(&lValue, 0, nullptr, nullptr);
     EXPECT_EQ(0.0, lValue.m[1]);
     EXPECT_EQ(1.0, Find("Visibility")->AsDouble());
-    EXPECT_EQ(0, mProperties->LookAtProperty.GetCount());
+    EXPECT_EQ(0, mProperties->LookAtProperty().GetCount());
     EXPECT_EQ(nullptr, mProperties->LookAtPropertyGet(0));
     // Pivot records.
     for (KVynNodeProperties::KVynPivot const& lPivot : mProperties->mPivots) {
@@ -144,11 +144,11 @@ TEST_F(NodePropertiesFixture, AccessorsKeepTheFourthComponentAndPropertiesReadTh
     EXPECT_EQ(3.0, lOffset.z);
     EXPECT_EQ(1.0, lOffset.w);
     // The property answers what the accessor stored, and writes through it.
-    KgeTVector const lThroughProperty = mProperties->RotationOffset.Get();
+    KgeTVector const lThroughProperty = mProperties->RotationOffset().Get();
     EXPECT_EQ(2.0, lThroughProperty.y);
-    mProperties->AxisLen.Set(7.5);
+    mProperties->AxisLen().Set(7.5);
     EXPECT_EQ(7.5, mProperties->AxisLenGet());
-    mProperties->RotationOrder.Set(kEulerZYX);
+    mProperties->RotationOrder().Set(kEulerZYX);
     EXPECT_EQ(kEulerZYX, mProperties->RotationOrderGet());
     EXPECT_STREQ("Euler ZYX", Find("RotationOrder")->GetValueAsString(5));
     EXPECT_STREQ("RrSs", Find("InheritType")->GetValueAsString(1));
@@ -176,24 +176,24 @@ public:
 // the other's stored copy already holds, with no read in between.
 TEST_F(NodePropertiesFixture, AccessorsAndPropertyShareOneStoredValue) {
     mProperties->AxisLenSet(4.0);
-    EXPECT_EQ(4.0, mProperties->AxisLen.GetStoredValue());
+    EXPECT_EQ(4.0, mProperties->AxisLen().Plug().GetStoredValue());
     mProperties->TranslationActiveSet(true);
-    EXPECT_TRUE(mProperties->TranslationActive.GetStoredValue());
+    EXPECT_TRUE(mProperties->TranslationActive().Plug().GetStoredValue());
     mProperties->InheritTypeSet(kInheritRrs);
-    EXPECT_EQ(kInheritRrs, mProperties->InheritType.GetStoredValue());
+    EXPECT_EQ(kInheritRrs, mProperties->InheritType().Plug().GetStoredValue());
     // A vector keeps its stored fourth component (1), whatever was passed.
     mProperties->PreRotationSet(KgeTVector{1.0, 2.0, 3.0, 9.0});
-    KgeTVector const& lStored = mProperties->PreRotation.GetStoredValue();
+    KgeTVector const& lStored = mProperties->PreRotation().Plug().GetStoredValue();
     EXPECT_EQ(3.0, lStored.z);
     EXPECT_EQ(1.0, lStored.w);
     // A write through the property reaches the accessor, and its
     // notification carries the value it replaces.
     OldValueTrace* lTrace = new OldValueTrace;
-    lTrace->mWatched = &mProperties->AxisLen;
+    lTrace->mWatched = &mProperties->AxisLen().Plug();
     mProperties->RegisterNotify(lTrace);
-    mProperties->AxisLen.Set(5.0);
+    mProperties->AxisLen().Set(5.0);
     mProperties->AxisLenSet(6.0);
-    mProperties->AxisLen.Set(7.0);
+    mProperties->AxisLen().Set(7.0);
     mProperties->RemoveNotify(lTrace);
     EXPECT_EQ((std::vector<double>{4.0, 6.0}), lTrace->mOld);
     lTrace->Destroy(0);
@@ -288,9 +288,9 @@ TEST(KVynNodePropertiesSetUp, SetsMadeAcrossASweepAreAlike) {
     ExpectSetUpAlike(*lBefore, *lFull);
     ExpectSetUpAlike(*lFull, *lRemembered);
     // Each keeps its own values.
-    lRemembered->AxisLen.Set(3.0);
+    lRemembered->AxisLen().Set(3.0);
     EXPECT_EQ(0.0, lFull->AxisLenGet());
-    EXPECT_STREQ("Euler XYZ", lRemembered->RotationOrder.GetValueAsString(0));
+    EXPECT_STREQ("Euler XYZ", lRemembered->RotationOrder().Plug().GetValueAsString(0));
     for (KVynNodeProperties* lSet : {lBefore, lFull, lRemembered}) lSet->Destroy(0);
 }
 
