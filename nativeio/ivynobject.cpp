@@ -9,6 +9,7 @@
 
 #include "kernel/strings/kstringlist.h"
 #include "nativeio/ktemporaryfilemanager.h"
+#include "object/kbuiltinproperties.h"
 #include "object/kdatatype.h"
 #include "object/kobjectlist.h"
 #include "object/kobjectregistry.h"
@@ -115,50 +116,61 @@ bool GetValue(KProperty* pProperty, Value& pValue) {
     }
 }
 
-// Sets the property from a record's value, converted to its storage.
-void SetValue(KProperty* pProperty, Value const& pValue) {
-    int const lSize = pProperty->GetDataSize();
-    switch (pProperty->GetPropertyType()) {
+// A record's numeric value converted to a storage of pType that moves
+// pSize bytes, handed to pWrite(buffer, size); false for a storage of no
+// numeric kind, or of another size.
+template <class Write>
+bool WriteNumeric(kPropertyType pType, int pSize, Value const& pValue, Write const& pWrite) {
+    switch (pType) {
         case kPropertyTypeInt:
         case kPropertyTypeEnum: {
             int lInt = TruncateToInt(pValue.mD[0]);
-            if (lSize == static_cast<int>(sizeof lInt)) pProperty->SetData(&lInt, 0, nullptr, nullptr);
-            return;
+            if (pSize == static_cast<int>(sizeof lInt)) pWrite(&lInt, pSize);
+            return true;
         }
         case kPropertyTypeBool:
         case kPropertyTypeAction: {
             bool lBool = pValue.mD[0] != 0.0;
-            if (lSize == static_cast<int>(sizeof lBool)) pProperty->SetData(&lBool, 0, nullptr, nullptr);
-            return;
+            if (pSize == static_cast<int>(sizeof lBool)) pWrite(&lBool, pSize);
+            return true;
         }
         case kPropertyTypeFloat: {
             float lFloat = static_cast<float>(pValue.mD[0]);
-            if (lSize == static_cast<int>(sizeof lFloat)) pProperty->SetData(&lFloat, 0, nullptr, nullptr);
-            return;
+            if (pSize == static_cast<int>(sizeof lFloat)) pWrite(&lFloat, pSize);
+            return true;
         }
         case kPropertyTypeDouble: {
             double lDouble = pValue.mD[0];
-            if (lSize == static_cast<int>(sizeof lDouble)) pProperty->SetData(&lDouble, 0, nullptr, nullptr);
-            return;
+            if (pSize == static_cast<int>(sizeof lDouble)) pWrite(&lDouble, pSize);
+            return true;
         }
         case kPropertyTypeTime: {
             KTime lTime = pValue.mTime;
-            if (lSize == static_cast<int>(sizeof lTime)) pProperty->SetData(&lTime, 0, nullptr, nullptr);
-            return;
+            if (pSize == static_cast<int>(sizeof lTime)) pWrite(&lTime, pSize);
+            return true;
         }
         case kPropertyTypeVector3D:
         case kPropertyTypeColorRGB:
         case kPropertyTypeVector4D:
         case kPropertyTypeColorRGBA: {
             double lValues[4] = {pValue.mD[0], pValue.mD[1], pValue.mD[2], pValue.mD[3]};
-            if (lSize == static_cast<int>(3 * sizeof(double)) || lSize == static_cast<int>(4 * sizeof(double)))
-                pProperty->SetData(lValues, 0, nullptr, nullptr);
-            return;
+            if (pSize == static_cast<int>(3 * sizeof(double)) || pSize == static_cast<int>(4 * sizeof(double)))
+                pWrite(lValues, pSize);
+            return true;
         }
-        case kPropertyTypeCharPtr:
-        case kPropertyTypeString: pProperty->SetString(pValue.mText); return;
-        default: return;
+        default: return false;
     }
+}
+
+// Sets the property from a record's value, converted to its storage.
+void SetValue(KProperty* pProperty, Value const& pValue) {
+    kPropertyType const lType = pProperty->GetPropertyType();
+    if (lType == kPropertyTypeCharPtr || lType == kPropertyTypeString) {
+        pProperty->SetString(pValue.mText);
+        return;
+    }
+    WriteNumeric(lType, pProperty->GetDataSize(), pValue,
+                 [pProperty](void* pBuffer, int) { pProperty->SetData(pBuffer, 0, nullptr, nullptr); });
 }
 
 bool IsStored(KProperty* pProperty) { return pProperty && !pProperty->GetPropertyFlag(kPropertyFlagNotSavable); }
@@ -598,9 +610,13 @@ bool IVynObject::FieldWriteProperty(KProperty* pProperty) {
 // Property lists: reading
 
 bool IVynObject::FieldReadPropertiesList(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
-    if (mBeforeVersion6)
+    if (mBeforeVersion6) {
+        // That form reads every stored property of the list by its name.
+        for (int i = 0; i < pList.GetCount(); ++i)
+            if (KObject::IsUnmadeEntry(pList[i]))
+                pList[i] = pOwner ? pOwner->GetBuiltInProperty(KObject::SlotOfEntry(pList[i])) : nullptr;
         ReadPropertiesV5(pList);
-    else
+    } else
         ReadPropertiesV6(pList, pOwner);
     return true;
 }
@@ -621,9 +637,10 @@ bool IVynObject::FieldReadPropertiesObject(IKObject* pObject) {
 // when one is.
 class IVynObject::PropertyIndex {
 public:
-    PropertyIndex(KArrayTemplate<KProperty*>& pList, std::vector<char const*>& pNames, std::vector<int>& pOrder,
-                  std::vector<char>& pFirst)
-        : mList(pList), mNames(pNames), mOrder(pOrder), mFirst(pFirst) {}
+    // pOwner: whose built-in slots the list's stand-ins are.
+    PropertyIndex(KArrayTemplate<KProperty*>& pList, KObject* pOwner, std::vector<char const*>& pNames,
+                  std::vector<int>& pOrder, std::vector<char>& pFirst)
+        : mList(pList), mOwner(pOwner), mNames(pNames), mOrder(pOrder), mFirst(pFirst) {}
 
     KProperty* Find(char const* pName) {
         if (!mReady) Prepare();
@@ -645,7 +662,12 @@ public:
     void AddCreated(KProperty* pProperty) { mCreated.emplace(pProperty->GetPropertyName(), pProperty); }
 
 private:
-    static char const* NameOf(KProperty* pProperty) { return pProperty ? pProperty->GetPropertyName() : nullptr; }
+    char const* NameOf(KProperty* pProperty) const {
+        if (!pProperty) return nullptr;
+        if (!KObject::IsUnmadeEntry(pProperty)) return pProperty->GetPropertyName();
+        KBuiltInProperties const* lTable = mOwner ? mOwner->GetBuiltInProperties() : nullptr;
+        return lTable ? lTable->Get(KObject::SlotOfEntry(pProperty)).mName : nullptr;
+    }
 
     bool Before(int pA, int pB) const {
         int const lOrder = strcmp(mNames[pA], mNames[pB]);
@@ -683,6 +705,7 @@ private:
     }
 
     KArrayTemplate<KProperty*>& mList;
+    KObject* mOwner;
     std::vector<char const*>& mNames;
     std::vector<int>& mOrder;
     std::vector<char>& mFirst;
@@ -697,7 +720,7 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
         FieldReadEnd();
         return;
     }
-    PropertyIndex lByName(pList, mIndexNames, mIndexOrder, mIndexFirst);
+    PropertyIndex lByName(pList, pOwner, mIndexNames, mIndexOrder, mIndexFirst);
     int const lCount = FieldGetInstanceCount(kProperty);
     if (lCount > 0) {
         for (int i = 0; i < lCount; ++i) {
@@ -762,6 +785,27 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         }
     }
     if (!lProperty) return;
+    // A built-in not made yet takes a plain value as it stands; a flag or a
+    // text makes it.
+    int lSlot = -1;
+    if (KObject::IsUnmadeEntry(lProperty)) {
+        lSlot = KObject::SlotOfEntry(lProperty);
+        KBuiltInProperties const* lTable = pOwner ? pOwner->GetBuiltInProperties() : nullptr;
+        if (!lTable) return;
+        KBuiltInProperty const& lEntry = lTable->Get(lSlot);
+        bool const lText = lCode == kPropertyTypeCharPtr || lCode == kPropertyTypeString;
+        // The codes whose records carry a value (the switch below).
+        bool const lValued = lCode == kPropertyTypeInt || lCode == kPropertyTypeEnum || lCode == kPropertyTypeBool ||
+                             lCode == kPropertyTypeAction || lCode == kPropertyTypeDouble ||
+                             lCode == kPropertyTypeTime ||
+                             (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA);
+        if (lAnimated || lUser || lText || (lValued && !lEntry.mSet) || lEntry.mType == kPropertyTypeCharPtr ||
+            lEntry.mType == kPropertyTypeString) {
+            lProperty = pOwner->GetBuiltInProperty(lSlot);
+            lSlot = -1;
+            if (!lProperty) return;
+        }
+    }
     if (lAnimated) lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
 
     Value lValue;
@@ -774,6 +818,7 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         case kPropertyTypeDouble: lValue.mD[0] = FieldReadD(); break;
         case kPropertyTypeCharPtr:
         case kPropertyTypeString:
+            // Never a stand-in: a text record makes the property first.
             lProperty->SetString(FieldReadC());
             lHasValue = false;
             break;
@@ -788,6 +833,27 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
             break;
         default: lHasValue = false; break;
     }
+    if (lHasValue && lSlot >= 0) {
+        // Converted as the property would take it: by SetData below, or by
+        // SetDouble, which truncates and takes numbers only.
+        KBuiltInProperty const& lEntry = pOwner->GetBuiltInProperties()->Get(lSlot);
+        bool const lWhole = lCode == kPropertyTypeTime || (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA);
+        if (!lAnimatable && !(lEntry.mInfoFlags & KPropertyInfo::kFlagAnimatable) && !lWhole) {
+            switch (lEntry.mType) {
+                case kPropertyTypeBool:
+                case kPropertyTypeAction: lValue.mD[0] = TruncateToInt(lValue.mD[0]) != 0 ? 1.0 : 0.0; break;
+                case kPropertyTypeInt:
+                case kPropertyTypeEnum:
+                case kPropertyTypeFloat:
+                case kPropertyTypeDouble: break;
+                default: return;
+            }
+        }
+        WriteNumeric(lEntry.mType, lEntry.mDataSize, lValue,
+                     [pOwner, lSlot](void* pBuffer, int pSize) { pOwner->BuiltInSetData(lSlot, pBuffer, pSize); });
+        return;
+    }
+    if (lSlot >= 0) return;
     if (lHasValue) {
         if (lAnimatable || lProperty->IsAnimatable()) {
             SetValue(lProperty, lValue);

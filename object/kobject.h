@@ -387,6 +387,17 @@ public:
     // The entry's flag word of KPropertyInfo::kFlags, without making it; 0
     // outside the list.
     int GetPropertyInfoFlags(int pIndex) const;
+    // The entry's property when its info flags hold any of pFlags (made
+    // for that); null otherwise.
+    KProperty* GetPropertyWithFlag(int pIndex, int pFlags) const {
+        return (GetPropertyInfoFlags(pIndex) & pFlags) ? GetProperty(pIndex) : nullptr;
+    }
+    // The list's entry as it stands: the property, or while a built-in is
+    // not made its stand-in (IsUnmadeEntry), for a reader that resolves
+    // stand-ins itself (SlotOfEntry). Null outside the list.
+    KProperty* GetPropertyEntry(int pIndex) const {
+        return pIndex >= 0 && pIndex < GetPropertyCount() ? mProperties[static_cast<size_t>(pIndex)] : nullptr;
+    }
     // The built-in slot of the entry while it is not made; -1 otherwise.
     int GetUnmadeSlot(int pIndex) const;
     // The first entry of the name, -1 when none.

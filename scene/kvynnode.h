@@ -125,6 +125,10 @@ public:
     KVynPropertyHandler* GetPropertyHandler() override;
     // The 54 node properties in list order, then the attribute's.
     void FillPropertyList(void* pList) override;
+    // The same list with the set's built-ins not made yet as their
+    // stand-ins (KObject::GetPropertyEntry), for a reader that resolves
+    // them against the set.
+    void FillPropertyEntries(void* pList);
     KString GetTypeName() override;
     KStringList GetTypeFlags() override;
     void PropertyAdded(KVynUserProperty* pProperty) override;

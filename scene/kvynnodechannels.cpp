@@ -89,8 +89,8 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
 
     int const lCount = mPropertySet->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = mPropertySet->GetProperty(i);
-        if (!lProperty || !lProperty->IsAnimatable()) continue;
+        KProperty* lProperty = mPropertySet->GetPropertyWithFlag(i, KPropertyInfo::kFlagAnimatable);
+        if (!lProperty) continue;
         char const* lName = lProperty->GetPropertyName();
         bool lOwn = false;
         for (char const* lTransformName : kTransformNames) lOwn = lOwn || (lName && std::strcmp(lName, lTransformName) == 0);
@@ -169,6 +169,10 @@ bool KVynNode::OweOwnProperties() {
     int const lCount = lHandler->GetPropertyCount();
     if (lCount > static_cast<int>(kMost)) return false;
     for (int i = 0; i < lCount; ++i) {
+        // A built-in not made yet is the set's own, and only made here when
+        // it has a flag to take.
+        if (!lHandler->IsPropertyMade(i) && !(lHandler->GetPropertyInfoFlags(i) & KPropertyInfo::kFlagAnimatable))
+            continue;
         KProperty* lProperty = lHandler->GetProperty(i);
         if (!lProperty || lProperty->GetOwnerPlug() != static_cast<KPlug*>(lHandler)) return false;
         if (KVynUserProperty::GetFlagOf(lProperty, KVynUserProperty::kAnimatable))
@@ -238,13 +242,21 @@ KVynUserProperty* KVynNode::GetTransformUserProperty(int pWhich) {
     return lCached;
 }
 
-void KVynNode::FillPropertyList(void* pList) {
+namespace {
+
+void FillSetList(KVynNodeProperties& pSet, KVynNodeAttribute* pAttribute, void* pList, bool pStandIns) {
     if (!pList) return;
     KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
-    int const lCount = mPropertySet->GetPropertyCount();
-    for (int i = 0; i < lCount; ++i) lList.Add(mPropertySet->GetProperty(i));
-    if (mNodeAttribute) mNodeAttribute->FillPropertyList(pList);
+    int const lCount = pSet.GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) lList.Add(pStandIns ? pSet.GetPropertyEntry(i) : pSet.GetProperty(i));
+    if (pAttribute) pAttribute->FillPropertyList(pList);
 }
+
+}  // namespace
+
+void KVynNode::FillPropertyList(void* pList) { FillSetList(*mPropertySet, mNodeAttribute, pList, false); }
+
+void KVynNode::FillPropertyEntries(void* pList) { FillSetList(*mPropertySet, mNodeAttribute, pList, true); }
 
 void KVynNode::SetDefaultT(KVynVector4 const& pT) {
     if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclTranslation))

@@ -168,15 +168,17 @@ KProperty* KVynNodeProperties::MakeObjectList(KVynNodeProperties& pSet, char con
 KProperty* KVynNodeProperties::MakeSlot(KObject& pOwner, int pSlot) {
     KVynNodeProperties& lSet = static_cast<KVynNodeProperties&>(pOwner);
     static KPropertyFactsMemo sMemos[kSlotCount];
+    // The table's text: one name pointer whether the property is made or not.
+    char const* const lName = Table().Get(pSlot).mName;
     switch (pSlot) {
 #define KVYN_NODE_MAKE(Type, Name)                                                                                \
     case k##Name##Slot:                                                                                           \
-        return MakeStatic<Type>(lSet, pSlot, #Name, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, \
+        return MakeStatic<Type>(lSet, pSlot, lName, &KVynNodeProperties::Name##Get, &KVynNodeProperties::Name##Set, \
                                 sMemos[pSlot]);
         KVYN_NODE_PROPERTIES(KVYN_NODE_MAKE)
 #undef KVYN_NODE_MAKE
-        case kLookAtPropertySlot: return MakeObjectList(lSet, "LookAtProperty", sMemos[pSlot]);
-        case kUpVectorPropertySlot: return MakeObjectList(lSet, "UpVectorProperty", sMemos[pSlot]);
+        case kLookAtPropertySlot:
+        case kUpVectorPropertySlot: return MakeObjectList(lSet, lName, sMemos[pSlot]);
         default: return nullptr;
     }
 }

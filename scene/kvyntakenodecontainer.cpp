@@ -693,8 +693,8 @@ void KVynTakeNodeContainer::FillPropertyListFrom(KVynPropertyHandler* pHandler, 
 void KVynTakeNodeContainer::AddAnimatableChannels(KVynPropertyHandler* pHandler, KVynTakeNode* pTakeNode) {
     if (!pTakeNode || !pHandler) return;
     for (int i = 0; i < pHandler->GetPropertyCount(); ++i) {
-        KProperty* lProperty = pHandler->GetProperty(i);
-        if (lProperty && lProperty->IsAnimatable()) CreateChannelsForProperty(lProperty, pTakeNode);
+        if (KProperty* lProperty = pHandler->GetPropertyWithFlag(i, KPropertyInfo::kFlagAnimatable))
+            CreateChannelsForProperty(lProperty, pTakeNode);
     }
 }
 

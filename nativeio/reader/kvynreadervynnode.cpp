@@ -325,7 +325,8 @@ bool KVynReaderVyn::ReadKVynNodePivots(KVynNode& pNode) {
 bool KVynReaderVyn::ReadKVynNodeProperties(KVynNode& pNode) {
     // A node lists some fifty properties: one block holds them.
     KArrayTemplate<KProperty*> lList(64);
-    pNode.FillPropertyList(&lList);
+    // Built-ins whose records only set a value are never made.
+    pNode.FillPropertyEntries(&lList);
     mObject->FieldReadPropertiesList(lList, pNode.GetPropertyHandler());
     pNode.UpdateDefaultTakeFromProperties();
     pNode.UpdatePivotsAndLimitsFromProperties();
