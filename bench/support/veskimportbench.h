@@ -1,6 +1,7 @@
 // One import of a file through the host import driver into a fresh, unrecorded
 // stand-in host session, for the import benchmarks: the session reset is left
 // out of the timing; the stand-in's call and command counts are the import's.
+// Also the settings they import with.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,7 +9,9 @@
 #include <string>
 
 #include "attributes/kvynmesh.h"
+#include "host/vynveskuserparams.h"
 #include "hostimport/import/vynveskimport.h"
+#include "kernel/base/kbaselib.h"
 #include "kernel/math/kvynvector4.h"
 #include "scene/kvynsdkmanager.h"
 #include "vesk/mstring.h"
@@ -34,15 +37,34 @@ inline vynsdk_400::KVynMesh* QuadGridMesh(vynsdk_400::KVynSdkManager& pManager, 
     return lMesh;
 }
 
-// False (and the state skipped with an error) when the import failed.
-inline bool ImportIntoFreshHost(benchmark::State& pState, std::string const& pPath) {
-    pState.PauseTiming();
+// The settings the import benchmarks run with: no dialogs, merge into the
+// host scene, the log in /tmp.
+inline void UseBatchMergeImport() {
+    KLib_SetMasterDirectory("/tmp/");
+    vynsdk_400::VynVeskUserParams::Instance().Reset();
+    vynsdk_400::VynVeskUserParams::Instance().SetBoolParam(vynsdk_400::VynVeskUserParams::kImportShowUI, false);
+    vynsdk_400::VynVeskUserParams::Instance().SetImportType(vynsdk_400::KVynUserParams::kMerge);
+}
+
+// A new, unrecorded stand-in host session with its counters at 0.
+inline void FreshHostSession() {
     vesk::ResetSession();
     vesk::SetRecording(false);
     vesk::ClearCounters();
-    pState.ResumeTiming();
+}
+
+// One import of pPath through the driver into the host as it is.
+inline bool ImportIntoHost(std::string const& pPath) {
     vynsdk_400::VynVeskImport lImport;
-    if (lImport.OpenProject(MString(pPath.c_str())) && lImport.Import()) return true;
+    return lImport.OpenProject(MString(pPath.c_str())) && lImport.Import();
+}
+
+// False (and the state skipped with an error) when the import failed.
+inline bool ImportIntoFreshHost(benchmark::State& pState, std::string const& pPath) {
+    pState.PauseTiming();
+    FreshHostSession();
+    pState.ResumeTiming();
+    if (ImportIntoHost(pPath)) return true;
     pState.SkipWithError("the import failed");
     return false;
 }

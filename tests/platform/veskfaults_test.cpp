@@ -35,6 +35,33 @@ TEST_F(VeskFaults, FailTheNthCallOfAKind) {
     EXPECT_TRUE(lNoted);
 }
 
+// A fault waits through the calls of other kinds, API calls and commands,
+// and fires on its own kind alone; once every fault has fired, nothing fails.
+TEST_F(VeskFaults, FaultsCountTheirOwnKindOnly) {
+    vesk::FailNth("MFnDagNode::create", 2);
+    vesk::FailNth("setAttr", 2);
+    MFnDagNode lFn;
+    MStatus lStatus;
+    lFn.create("transform", "first", MObject::kNullObj, &lStatus);
+    EXPECT_TRUE(lStatus);
+    for (int i = 0; i < 3; ++i) {
+        lFn.name(&lStatus);
+        EXPECT_TRUE(lStatus);
+    }
+    EXPECT_TRUE(MGlobal::executeCommand("setAttr first.tx 1"));
+    lFn.create("transform", "second", MObject::kNullObj, &lStatus);
+    EXPECT_FALSE(lStatus);
+    lFn.name(&lStatus);
+    EXPECT_TRUE(lStatus);
+    EXPECT_FALSE(MGlobal::executeCommand("setAttr first.tx 2"));
+    EXPECT_EQ(Cmd("getAttr first.tx"), "1");
+    lFn.create("transform", "third", MObject::kNullObj, &lStatus);
+    EXPECT_TRUE(lStatus);
+    EXPECT_TRUE(MGlobal::executeCommand("setAttr first.tx 3"));
+    EXPECT_EQ(Cmd("getAttr first.tx"), "3");
+    EXPECT_EQ(vesktest::CmdArray("ls first second third"), (std::vector<std::string>{"first", "third"}));
+}
+
 // getAttr of a matrix answering 15 or 17 values instead of 16.
 TEST_F(VeskFaults, ResultLength) {
     for (uint32_t lLength : {15u, 17u}) {

@@ -13,9 +13,7 @@
 #include "attributes/kvynskeleton.h"
 #include "bench/support/nativewritebench.h"
 #include "bench/support/veskimportbench.h"
-#include "host/vynveskuserparams.h"
 #include "hostimport/import/vynveskimport.h"
-#include "kernel/base/kbaselib.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "scene/kvynnode.h"
@@ -66,10 +64,7 @@ bool WriteFixture(Shape pShape, int pCount, std::string const& pPath) {
 void BM_Import(benchmark::State& pState, Shape pShape, char const* pName) {
     int const n = static_cast<int>(pState.range(0));
     std::string const lPath = vynbench::BenchPath(pName);
-    KLib_SetMasterDirectory("/tmp/");
-    VynVeskUserParams::Instance().Reset();
-    VynVeskUserParams::Instance().SetBoolParam(VynVeskUserParams::kImportShowUI, false);
-    VynVeskUserParams::Instance().SetImportType(KVynUserParams::kMerge);
+    vynbench::UseBatchMergeImport();
     if (!WriteFixture(pShape, n, lPath)) {
         pState.SkipWithError("the fixture could not be written");
         return;

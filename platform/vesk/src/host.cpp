@@ -86,7 +86,9 @@ ApiCall::ApiCall(const CallSite& pSite, MStatus* pStatus) : mOut(pStatus) {
     Host& lHost = H();
     mEntry = lHost.RecordApi(pSite.id, 0);
     MStatus::MStatusCode lCode = MStatus::kFailure;
-    if (lHost.TakeFault(pSite.name, lCode)) {
+    // Most calls run with no fault set; the name is made a string for the
+    // look-up only when one is.
+    if (!lHost.faults.empty() && lHost.TakeFault(pSite.name, lCode)) {
         mFailed = true;
         Done(MStatus(lCode, std::string("injected fault in ") + pSite.name));
     }
