@@ -195,17 +195,23 @@ KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName) 
 
 }  // namespace takenode
 
+// The root is made on first reach: a node's pending default take may
+// never be looked at, and an empty root reads as none.
 KVynTakeNode::KVynTakeNode(char const* pName)
-    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
-      mRoot(KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(nullptr) {}
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
     : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount),
-      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : nullptr) {}
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
     : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
-      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : KFCurveNodeCreate(kRootName, nullptr, 0, 0)) {}
+      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : nullptr) {}
+
+KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
+    if (!mRoot) mRoot = KFCurveNodeCreate(kRootName, nullptr, 0, 0);
+    return mRoot;
+}
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynTakeNode)
 

@@ -71,7 +71,7 @@ public:
     // Moves on whenever a take node already made is renamed: the containers'
     // name look-ups are kept only while it stands still.
     static uint32_t GetRenameCount();
-    KFCurveNode* GetKFCurveNode() const { return mRoot; }
+    KFCurveNode* GetKFCurveNode() const;
 
     // Widens the span to the keys of the tree; false (span untouched) when
     // the tree holds no key.
@@ -180,7 +180,7 @@ private:
     // holds them in place in a third of a KString's room.
     std::string mName;
     KError mError;
-    KFCurveNode* mRoot;
+    mutable KFCurveNode* mRoot;  // null until first reached
 };
 
 // ---- Look-up helpers shared with the take container.
