@@ -75,6 +75,7 @@ void KObject::InitMembers() {
     mStatusFlags = 0;
     mRare = nullptr;
     mBuiltInTable = nullptr;
+    mBuiltInPrefix = 0;
     mSelectFlags = 0;
     NoteOwnTable();
 }
@@ -107,6 +108,11 @@ KObject::~KObject() {
         if (IsUnmadeEntry(lProperty)) continue;
         lProperty->SetOwnerPlug(nullptr);
         if (lProperty->IsDynamic()) lProperty->Destroy(0);
+    }
+    while (mBuiltInPrefix > 0) {
+        KProperty* const lProperty = GetPropertyEntry(static_cast<int>(mBuiltInPrefix) - 1);
+        --mBuiltInPrefix;
+        if (!IsUnmadeEntry(lProperty)) lProperty->SetOwnerPlug(nullptr);
     }
     if (GetSrcCount() > 0) ClearChildren();
     if (KPlug* lEntity = mEntity.HdlKPlug::Get()) KPlug::DisconnectPlug(this, lEntity);
@@ -573,16 +579,27 @@ HdlKObject KObject::Find(char const* pName, kObjectSetFindType pType, int pClass
 bool KObject::HasConnection(KPlug::kDirection pDirection) {
     bool const lSrc = (pDirection & 0x1) != 0, lDst = (pDirection & 0x2) != 0;
     if ((lSrc && GetSrcCount() > 0) || (lDst && GetDstCount() > 0)) return true;
-    for (KProperty* lProperty : mProperties)
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        KProperty* const lProperty = GetPropertyEntry(i);
         if (!IsUnmadeEntry(lProperty) &&
             ((lSrc && lProperty->GetSrcCount() > 0) || (lDst && lProperty->GetDstCount() > 0)))
             return true;
+    }
     return false;
 }
 
 void KObject::DisconnectAll() {
     // A partner may destroy this object on the way: not before the walks end.
     PostponedDestroyBegin();
+    // The walk below is over the list's own entries: a connected built-in
+    // is put there first.
+    for (int i = 0; i < static_cast<int>(mBuiltInPrefix); ++i) {
+        KProperty* const lProperty = GetPropertyEntry(i);
+        if (!IsUnmadeEntry(lProperty) && (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0)) {
+            ExpandBuiltIns();
+            break;
+        }
+    }
     for (size_t i = mProperties.size(); i-- > 0;) {
         // Most properties are connected to nothing: nothing to walk. They
         // are passed over in one tight run, down to the next one that is
@@ -626,8 +643,10 @@ bool KObject::IsInState(kPlugState pState) {
     int const lDst = GetDstCount();
     if (lDst > 1) return false;
     if (lDst == 1 && !(mEntity.IsAlive() && GetDstHdl(0) == static_cast<HdlKPlug const&>(mEntity))) return false;
-    for (KProperty* lProperty : mProperties)
+    for (int i = 0; i < GetPropertyCount(); ++i) {
+        KProperty* const lProperty = GetPropertyEntry(i);
         if (!IsUnmadeEntry(lProperty) && (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0)) return false;
+    }
     return true;
 }
 

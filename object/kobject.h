@@ -359,7 +359,7 @@ public:
     RegisterEntryList* GetCallbackList() const { return mCallbacks; }
 
     // ---- Properties
-    int GetPropertyCount() const { return static_cast<int>(mProperties.size()); }
+    int GetPropertyCount() const { return static_cast<int>(mBuiltInPrefix + mProperties.size()); }
     KProperty* GetProperty(int pIndex) const;
     int GetPropertyIndex(KProperty const* pProperty) const;
     KProperty* FindPropertyByName(char const* pName) const;
@@ -396,7 +396,11 @@ public:
     // not made its stand-in (IsUnmadeEntry), for a reader that resolves
     // stand-ins itself (SlotOfEntry). Null outside the list.
     KProperty* GetPropertyEntry(int pIndex) const {
-        return pIndex >= 0 && pIndex < GetPropertyCount() ? mProperties[static_cast<size_t>(pIndex)] : nullptr;
+        if (pIndex < 0 || pIndex >= GetPropertyCount()) return nullptr;
+        size_t const lIndex = static_cast<size_t>(pIndex);
+        if (lIndex >= mBuiltInPrefix) return mProperties[lIndex - mBuiltInPrefix];
+        KProperty* const lMade = mRare && lIndex < mRare->mBuiltIns.size() ? mRare->mBuiltIns[lIndex] : nullptr;
+        return lMade ? lMade : EntryOfSlot(pIndex);
     }
     // The built-in slot of the entry while it is not made; -1 otherwise.
     int GetUnmadeSlot(int pIndex) const;
@@ -475,8 +479,10 @@ private:
     bool MoveRelation(KPlug* pFrom, KPlug* pTo, bool pSources, KMergeInfo& pInfo);
     HdlKObject SelfHdl() const { return HdlKObject(HdlKPlug(GetHdl())); }
     KObjectRare& Rare();
-    // The property of every entry from pFrom on, made where it is not yet.
-    void MakeListed(size_t pFrom = 0);
+    // The built-ins listed first stand in the list itself from here on.
+    void ExpandBuiltIns();
+    // Takes the entries [pFirst, pLast) off the list, without notifications.
+    void EraseEntries(size_t pFirst, size_t pLast);
 
     // First, so it can take the plug's tail padding; the small fields last.
     int mWorldIndex;
@@ -490,8 +496,12 @@ private:
     RegisterEntryList* mCallbacks;
     KObjectRare* mRare;  // null until needed
     // A built-in slot not made yet stands in the list as (slot << 1) | 1.
+    // While mBuiltInPrefix is not 0, the list starts with that many slots
+    // of the table in order, held by no entry here (a made one is in the
+    // rare block): most objects never change that part of their list.
     std::vector<KProperty*> mProperties;
     KBuiltInProperties const* mBuiltInTable;
+    uint32_t mBuiltInPrefix;
     kObjectFlags mObjectFlags;
     kObjectStatusFlags mStatusFlags;
     int mSelectFlags;

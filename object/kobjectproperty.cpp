@@ -143,41 +143,41 @@ bool EachOnce(void const* pBase, std::vector<KProperty*> const& pList) {
 }  // namespace
 
 KProperty* KObject::GetProperty(int pIndex) const {
-    if (pIndex < 0 || pIndex >= GetPropertyCount()) return nullptr;
-    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    KProperty* const lEntry = GetPropertyEntry(pIndex);
     // Asking for the property is what makes it.
     if (IsUnmadeEntry(lEntry)) return const_cast<KObject*>(this)->GetBuiltInProperty(SlotOfEntry(lEntry));
     return lEntry;
 }
 
 bool KObject::IsPropertyMade(int pIndex) const {
-    return pIndex >= 0 && pIndex < GetPropertyCount() && !IsUnmadeEntry(mProperties[static_cast<size_t>(pIndex)]);
+    KProperty* const lEntry = GetPropertyEntry(pIndex);
+    return lEntry && !IsUnmadeEntry(lEntry);
 }
 
 char const* KObject::GetPropertyName(int pIndex) const {
-    if (pIndex < 0 || pIndex >= GetPropertyCount()) return nullptr;
-    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    KProperty* const lEntry = GetPropertyEntry(pIndex);
+    if (!lEntry) return nullptr;
     return IsUnmadeEntry(lEntry) ? mBuiltInTable->Get(SlotOfEntry(lEntry)).mName : lEntry->GetPropertyName();
 }
 
 int KObject::GetPropertyInfoFlags(int pIndex) const {
-    if (pIndex < 0 || pIndex >= GetPropertyCount()) return 0;
-    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
+    KProperty* const lEntry = GetPropertyEntry(pIndex);
+    if (!lEntry) return 0;
     return IsUnmadeEntry(lEntry) ? mBuiltInTable->Get(SlotOfEntry(lEntry)).mInfoFlags : lEntry->GetPropertyInfo()->GetFlags();
 }
 
 int KObject::GetUnmadeSlot(int pIndex) const {
-    if (pIndex < 0 || pIndex >= GetPropertyCount()) return -1;
-    KProperty* const lEntry = mProperties[static_cast<size_t>(pIndex)];
-    return IsUnmadeEntry(lEntry) ? SlotOfEntry(lEntry) : -1;
+    KProperty* const lEntry = GetPropertyEntry(pIndex);
+    return lEntry && IsUnmadeEntry(lEntry) ? SlotOfEntry(lEntry) : -1;
 }
 
 int KObject::FindPropertyIndexByName(char const* pName) const {
     if (!pName) return -1;
     char const lFirst = pName[0];
-    for (size_t i = 0; i < mProperties.size(); ++i) {
-        char const* lName = GetPropertyName(static_cast<int>(i));
-        if (lName[0] == lFirst && strcmp(lName, pName) == 0) return static_cast<int>(i);
+    int const lCount = GetPropertyCount();
+    for (int i = 0; i < lCount; ++i) {
+        char const* lName = GetPropertyName(i);
+        if (lName[0] == lFirst && strcmp(lName, pName) == 0) return i;
     }
     return -1;
 }
@@ -188,9 +188,14 @@ void KObject::BuiltInPropertiesDeclare(KBuiltInProperties const& pTable) {
     if (mBuiltInTable) return;
     mBuiltInTable = &pTable;
     int const lCount = pTable.GetCount();
+    ++gPropertyListings;
+    // First in the list: held by no entry.
+    if (mProperties.empty()) {
+        mBuiltInPrefix = static_cast<uint32_t>(lCount);
+        return;
+    }
     mProperties.reserve(mProperties.size() + static_cast<size_t>(lCount));
     for (int i = 0; i < lCount; ++i) mProperties.push_back(EntryOfSlot(i));
-    ++gPropertyListings;
 }
 
 KProperty* KObject::FindBuiltInProperty(int pSlot) const {
@@ -207,8 +212,10 @@ KProperty* KObject::GetBuiltInProperty(int pSlot) {
     if (lMade.size() < static_cast<size_t>(mBuiltInTable->GetCount()))
         lMade.resize(static_cast<size_t>(mBuiltInTable->GetCount()), nullptr);
     lMade[static_cast<size_t>(pSlot)] = lProperty;
-    // It takes its stand-in's place, where the slot is still listed (most
-    // often at its own index).
+    // In the implicit part of the list it is listed now; elsewhere it takes
+    // its stand-in's place, where the slot is still listed (most often at
+    // its own index).
+    if (static_cast<uint32_t>(pSlot) < mBuiltInPrefix) return lProperty;
     KProperty* const lEntry = EntryOfSlot(pSlot);
     size_t lAt = static_cast<size_t>(pSlot);
     if (lAt >= mProperties.size() || mProperties[lAt] != lEntry)
@@ -217,9 +224,26 @@ KProperty* KObject::GetBuiltInProperty(int pSlot) {
     return lProperty;
 }
 
-void KObject::MakeListed(size_t pFrom) {
-    for (size_t i = pFrom; i < mProperties.size(); ++i)
-        if (IsUnmadeEntry(mProperties[i])) GetBuiltInProperty(SlotOfEntry(mProperties[i]));
+void KObject::ExpandBuiltIns() {
+    if (mBuiltInPrefix == 0) return;
+    std::vector<KProperty*> lList;
+    lList.reserve(mBuiltInPrefix + mProperties.size());
+    for (int i = 0; i < static_cast<int>(mBuiltInPrefix); ++i) lList.push_back(GetPropertyEntry(i));
+    lList.insert(lList.end(), mProperties.begin(), mProperties.end());
+    mProperties.swap(lList);
+    mBuiltInPrefix = 0;
+}
+
+void KObject::EraseEntries(size_t pFirst, size_t pLast) {
+    if (pFirst >= pLast) return;
+    if (pFirst == 0 && pLast == mBuiltInPrefix) {
+        // The whole implicit part: nothing else moves.
+        mBuiltInPrefix = 0;
+        return;
+    }
+    if (pFirst < mBuiltInPrefix) ExpandBuiltIns();
+    mProperties.erase(mProperties.begin() + static_cast<std::ptrdiff_t>(pFirst - mBuiltInPrefix),
+                      mProperties.begin() + static_cast<std::ptrdiff_t>(pLast - mBuiltInPrefix));
 }
 
 void KObject::BuiltInPropertiesRelease() {
@@ -283,8 +307,13 @@ bool KObject::HearsPropertyData() const {
 
 int KObject::GetPropertyIndex(KProperty const* pProperty) const {
     if (!pProperty) return -1;
+    if (mBuiltInPrefix > 0 && mRare) {
+        size_t const lMade = std::min<size_t>(mBuiltInPrefix, mRare->mBuiltIns.size());
+        for (size_t i = 0; i < lMade; ++i)
+            if (mRare->mBuiltIns[i] == pProperty) return static_cast<int>(i);
+    }
     for (size_t i = 0; i < mProperties.size(); ++i)
-        if (mProperties[i] == pProperty) return static_cast<int>(i);
+        if (mProperties[i] == pProperty) return static_cast<int>(mBuiltInPrefix + i);
     return -1;
 }
 
@@ -296,8 +325,8 @@ KString KObject::MakeUniquePropertyName(char const* pName) const {
     // Gather the names once: a long run of clashes then costs one look-up
     // per candidate instead of a pass over the list.
     std::unordered_set<std::string> lNames;
-    lNames.reserve(mProperties.size());
-    for (size_t i = 0; i < mProperties.size(); ++i) lNames.insert(GetPropertyName(static_cast<int>(i)));
+    lNames.reserve(static_cast<size_t>(GetPropertyCount()));
+    for (int i = 0; i < GetPropertyCount(); ++i) lNames.insert(GetPropertyName(i));
     std::string const lStem = std::string(lName) + " ";
     for (unsigned long long lCounter = 0;; ++lCounter) {
         std::string lCandidate = lStem + std::to_string(lCounter);
@@ -332,16 +361,18 @@ void KObject::DestructProperties() {
     bool const lQuiet = HasOwnPropertyTeardown();
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
-        KProperty* lProperty = mProperties[static_cast<size_t>(i)];
+        KProperty* lProperty = GetPropertyEntry(i);
         if (!lQuiet || !IsSilent(lProperty)) {
             PropertyIndexDestroy(i);
         } else if (!ListedOnceHolds(this)) {
-            // The first entry goes, as the full way takes it.
-            mProperties.erase(mProperties.begin() + GetPropertyIndex(lProperty));
+            // The first entry goes, as the full way takes it (a stand-in is
+            // listed once).
+            size_t const lAt = static_cast<size_t>(IsUnmadeEntry(lProperty) ? i : GetPropertyIndex(lProperty));
+            EraseEntries(lAt, lAt + 1);
         } else {
             int lFirst = i;
-            while (lFirst > 0 && IsSilent(mProperties[static_cast<size_t>(lFirst - 1)])) --lFirst;
-            mProperties.erase(mProperties.begin() + lFirst, mProperties.begin() + i + 1);
+            while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) --lFirst;
+            EraseEntries(static_cast<size_t>(lFirst), static_cast<size_t>(i) + 1);
             i = lFirst;
         }
     }
@@ -399,8 +430,12 @@ KProperty* KObject::CreatePropertyFromType(char const* pName, kPropertyType pTyp
 int KObject::PropertyAddToList(KProperty* pProperty) {
     if (!pProperty) return -1;
     PropertyNotify(kObjectListPropertyAddBegin, pProperty, pProperty->IsDynamic(), nullptr);
+    // A built-in listed again: both entries are then the list's own.
+    if (mBuiltInPrefix > 0 && mRare &&
+        std::find(mRare->mBuiltIns.begin(), mRare->mBuiltIns.end(), pProperty) != mRare->mBuiltIns.end())
+        ExpandBuiltIns();
     // Classes declare their properties by the dozen: skip the smallest steps.
-    if (mProperties.empty() && mProperties.capacity() < 8) mProperties.reserve(8);
+    if (mProperties.capacity() == 0) mProperties.reserve(8);
     mProperties.push_back(pProperty);
     ++gPropertyListings;
     PropertyNotify(kObjectListPropertyAdded, pProperty, pProperty->IsDynamic(), nullptr);
@@ -429,11 +464,11 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     int lIndex = -1;
     if (lWatch.IsAlive()) {
         bool const lOnce = ListedOnceHolds(this);
-        bool const lInPlace = pIndex < GetPropertyCount() && mProperties[static_cast<size_t>(pIndex)] == lProperty;
+        bool const lInPlace = pIndex < GetPropertyCount() && GetPropertyEntry(pIndex) == lProperty;
         lIndex = lOnce && lInPlace ? pIndex : GetPropertyIndex(lProperty);
     }
     if (lIndex >= 0) {
-        mProperties.erase(mProperties.begin() + lIndex);
+        EraseEntries(static_cast<size_t>(lIndex), static_cast<size_t>(lIndex) + 1);
         if (ListedOnceHolds(this)) gListedOnce.mJustRemoved = lProperty;
     }
     PropertyNotify(kObjectListPropertyRemoved, lWatch.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
@@ -441,13 +476,13 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
 }
 
 void KObject::PropertyForget(KProperty* pProperty) {
-    if (mProperties.empty()) return;  // the usual case in a teardown
+    if (GetPropertyCount() == 0) return;  // the usual case in a teardown
     if (pProperty == gListedOnce.mJustRemoved && ListedOnceHolds(this)) return;
     int lIndex = GetPropertyIndex(pProperty);
     if (lIndex < 0) return;
     PropertyLeaving(*this);
     lIndex = GetPropertyIndex(pProperty);
-    if (lIndex >= 0) mProperties.erase(mProperties.begin() + lIndex);
+    if (lIndex >= 0) EraseEntries(static_cast<size_t>(lIndex), static_cast<size_t>(lIndex) + 1);
 }
 
 void KObject::CleanUpPropertyBeforeRemove(KProperty* pProperty) {
@@ -494,14 +529,14 @@ bool KObject::PropertyIndexDestroy(int pIndex) {
 
 int KObject::GetUserPropertyCount() const {
     int lCount = 0;
-    for (size_t i = 0; i < mProperties.size(); ++i)
+    for (size_t i = 0; i < static_cast<size_t>(GetPropertyCount()); ++i)
         if (GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser) ++lCount;
     return lCount;
 }
 
 KProperty* KObject::GetUserProperty(int pIndex) const {
     if (pIndex < 0) return nullptr;
-    for (size_t i = 0; i < mProperties.size(); ++i)
+    for (size_t i = 0; i < static_cast<size_t>(GetPropertyCount()); ++i)
         if ((GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser) && pIndex-- == 0)
             return GetProperty(static_cast<int>(i));
     return nullptr;
@@ -557,7 +592,7 @@ void KObject::CloneUserProperties(KObject* pOther) {
     if (!pOther || pOther == this) return;
     // Snapshot first: cloning onto ourselves must not see its own results.
     std::vector<KProperty*> lUser;
-    for (size_t i = 0; i < pOther->mProperties.size(); ++i)
+    for (size_t i = 0; i < static_cast<size_t>(pOther->GetPropertyCount()); ++i)
         if (pOther->GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser)
             lUser.push_back(pOther->GetProperty(static_cast<int>(i)));
     for (KProperty* lProperty : lUser) CloneUserProperty(lProperty);
@@ -566,7 +601,7 @@ void KObject::CloneUserProperties(KObject* pOther) {
 int KObject::GetUserReferencePropertyIndexBasedOnOriginal(KProperty* pOriginal) const {
     if (!pOriginal) return -1;
     int lUserIndex = GetUserPropertyCount();
-    for (size_t i = mProperties.size(); i-- > 0;) {
+    for (size_t i = static_cast<size_t>(GetPropertyCount()); i-- > 0;) {
         if (!(GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser)) continue;
         KProperty* lProperty = GetProperty(static_cast<int>(i));
         --lUserIndex;
@@ -578,7 +613,7 @@ int KObject::GetUserReferencePropertyIndexBasedOnOriginal(KProperty* pOriginal) 
 KProperty* KObject::GetUserReferencePropertyBasedOnOriginal(KProperty* pOriginal) const {
     if (!pOriginal) return nullptr;
     int const lClassId = KProperty::StaticClassId();
-    for (size_t i = mProperties.size(); i-- > 0;) {
+    for (size_t i = static_cast<size_t>(GetPropertyCount()); i-- > 0;) {
         if (!(GetPropertyInfoFlags(static_cast<int>(i)) & KPropertyInfo::kFlagUser)) continue;
         KProperty* lProperty = GetProperty(static_cast<int>(i));
         for (int j = 0; j < lProperty->GetSrcCount(); ++j) {
@@ -597,12 +632,10 @@ void KObject::TransferPropertiesFrom(KObject& pOther, kPropertiesTransferType pT
 
 void KObject::TransferStaticPropertiesFrom(KObject& pOther) {
     if (&pOther == this || !Is(pOther.GetClassId())) return;
-    MakeListed();
-    pOther.MakeListed();
-    size_t const lCount = std::min(mProperties.size(), pOther.mProperties.size());
-    for (size_t i = 0; i < lCount; ++i) {
-        KProperty* lTo = mProperties[i];
-        KProperty* lFrom = pOther.mProperties[i];
+    int const lCount = std::min(GetPropertyCount(), pOther.GetPropertyCount());
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lTo = GetProperty(i);
+        KProperty* lFrom = pOther.GetProperty(i);
         if (!lTo || !lFrom || lTo->IsAnimatable() || lFrom->IsAnimatable()) continue;
         if (strcmp(lTo->GetPropertyName(), lFrom->GetPropertyName()) != 0) continue;
         // Only a value of the same type and size may go into the other's

@@ -73,9 +73,9 @@ int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
-    // The built-in slots and the four made below.
-    PropertyListReserve(kListedMembers + 4);
+    // The built-in slots, held by no entry, and the four made below.
     BuiltInPropertiesDeclare(Table());
+    PropertyListReserve(4);
     // The defaults are a node's after its reset; a set of another owner
     // starts with a zero geometric scaling, as its stored copy always did.
     if (!mNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
