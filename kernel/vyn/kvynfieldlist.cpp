@@ -1540,33 +1540,63 @@ KVynFieldList* KVynFieldList::DeleteChildFieldList() {
 
 // ---- binary form ----
 
-bool KVynFieldList::FindNullRecord(int64_t& pNull) {
+bool KVynFieldList::FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSize) {
+    pHeld = nullptr;
+    pHeldSize = 0;
     int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
     int64_t lPos = mStart;
     // The walk reads ahead through a window: small records are met in it
-    // with no seek or read of their own, a large one costs one seek.
-    const uint32_t kWindowSize = 65536;
-    std::vector<unsigned char> lWindow;
+    // with no seek or read of their own, a large one costs one seek. The
+    // window stops at the list's limit: a block entered from the file reads
+    // its own bytes, not the next blocks' as well.
+    const int64_t kWindowSize = 65536;
+    if (lPos < 0 || lPos + kNullRecordSize > lLimit) return false;
+    size_t const lAllocated = static_cast<size_t>(lLimit - lPos < kWindowSize ? lLimit - lPos : kWindowSize);
+    char* lWindow = AllocListBuffer(lAllocated);
+    if (!lWindow) return false;
     int64_t lWindowStart = 0;
     uint32_t lWindowBytes = 0;
+    bool lFound = false;
     for (;;) {
-        if (lPos < 0 || lPos + kNullRecordSize > lLimit) return false;
+        if (lPos < 0 || lPos + kNullRecordSize > lLimit) break;
         if (lPos < lWindowStart || lPos + 4 > lWindowStart + lWindowBytes) {
-            if (lWindow.empty()) lWindow.resize(kWindowSize);
+            // Later windows start further on: never more than the first.
+            int64_t lWanted = lLimit - lPos < static_cast<int64_t>(lAllocated) ? lLimit - lPos
+                                                                               : static_cast<int64_t>(lAllocated);
             mFile->SetPosition(static_cast<long>(lPos));
             lWindowStart = lPos;
-            lWindowBytes = mFile->Read(lWindow.data(), kWindowSize);
-            if (lWindowBytes < 4) return false;
+            lWindowBytes = mFile->Read(lWindow, static_cast<unsigned int>(lWanted));
+            if (lWindowBytes < 4) break;
         }
-        uint32_t lEnd = Word(lWindow.data() + (lPos - lWindowStart));
+        uint32_t lEnd = Word(reinterpret_cast<unsigned char const*>(lWindow) + (lPos - lWindowStart));
         if (lEnd == 0) {
             pNull = lPos;
-            return true;
+            lFound = true;
+            break;
         }
         // Each record moves forward by at least its header, so the walk ends.
-        if (lEnd < lPos + kNullRecordSize || lEnd > lLimit) return false;
+        if (lEnd < lPos + kNullRecordSize || lEnd > lLimit) break;
         lPos = lEnd;
     }
+    int64_t lSize = lFound ? pNull + kNullRecordSize - mStart : 0;
+    if (!lFound || lWindowStart != mStart || lSize > static_cast<int64_t>(lWindowBytes)) {
+        FreeListBuffer(lWindow);
+        return lFound;
+    }
+    // The whole list lies in the first window: its bytes need no second
+    // read. A list much smaller than its window takes a copy of its own.
+    if (static_cast<size_t>(lSize) * 2 < lAllocated) {
+        char* lExact = AllocListBuffer(static_cast<size_t>(lSize));
+        if (lExact) std::memcpy(lExact, lWindow, static_cast<size_t>(lSize));
+        FreeListBuffer(lWindow);
+        if (!lExact) return true;
+        pHeld = lExact;
+        pHeldSize = static_cast<size_t>(lSize);
+        return true;
+    }
+    pHeld = lWindow;
+    pHeldSize = lAllocated;
+    return true;
 }
 
 inline bool KVynFieldList::AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength,
@@ -1697,12 +1727,26 @@ bool KVynFieldList::BinaryParse() {
         mCapacity = 0;
         if (!mFile || !mFile->IsOpened()) return true;
         int64_t lNull = 0;
-        lOk = FindNullRecord(lNull);
+        char* lHeld = nullptr;
+        size_t lHeldSize = 0;
+        lOk = FindNullRecord(lNull, lHeld, lHeldSize);
         if (lOk) {
             int64_t lSize = lNull + kNullRecordSize - mStart;
-            char* lBuffer =
-                lSize <= mSharedBufferLimit ? AllocLargeBuffer(static_cast<size_t>(lSize), mBufferSize) : nullptr;
-            if (lBuffer) {
+            if (lHeld && lSize > mSharedBufferLimit) {
+                FreeListBuffer(lHeld);
+                lHeld = nullptr;
+            }
+            char* lBuffer = nullptr;
+            if (!lHeld && lSize <= mSharedBufferLimit)
+                lBuffer = AllocLargeBuffer(static_cast<size_t>(lSize), mBufferSize);
+            if (lHeld) {
+                // Read whole by the walk.
+                mBuffer = lHeld;
+                mOwnsBuffer = true;
+                mBufferSize = lHeldSize;
+                mCapacity = static_cast<int32_t>(lSize);
+                lOk = ParseMemory(reinterpret_cast<unsigned char const*>(mBuffer), mStart, mStart, mStart + lSize);
+            } else if (lBuffer) {
                 // One read of the whole list; nested lists parse from it too.
                 mBuffer = lBuffer;
                 mOwnsBuffer = true;

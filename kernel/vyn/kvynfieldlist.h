@@ -482,8 +482,10 @@ private:
     };
     bool CheckRecordHeader(unsigned char const* pHeader, int64_t pPos, int64_t pLimit, RecordLayout& pOut) const;
     // Walks the end offsets in the file from the start; the null record's
-    // position through pNull.
-    bool FindNullRecord(int64_t& pNull);
+    // position through pNull. When the walk read the whole list in one
+    // piece, its bytes from the start come back through pHeld (from
+    // AllocListBuffer, pHeldSize of them allocated), else null.
+    bool FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSize);
     // Parses the records in [pStart, pLimit) of bytes whose first byte is at
     // file position pBase.
     bool ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit);

@@ -1,7 +1,12 @@
 // Parsing speed of field lists: a list of many distinct names (the name index
 // must not re-sort per record), many instances of one name, and a text block.
+// Also the blocks of a list too large for one buffer, each read from a file
+// on disk when entered (each block must cost its own bytes, not a window).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,8 +71,82 @@ void BM_ParseText(benchmark::State& pState) {
     lFile.Close();
 }
 
+// pCount "Model" records, each owning a block of about 460 bytes (a few
+// texts and numbers, as an object's block is).
+std::vector<uint8_t> MakeBlocks(int pCount) {
+    std::vector<uint8_t> lBytes;
+    auto lRecord = [&](std::string const& pName, char pCode, std::string const& pPayload, size_t pBlock) {
+        size_t lStart = lBytes.size();
+        uint32_t lLength = static_cast<uint32_t>(1 + pPayload.size());
+        AppendU32(lBytes, static_cast<uint32_t>(lStart + 13 + pName.size() + lLength + pBlock));
+        AppendU32(lBytes, 1);
+        AppendU32(lBytes, lLength);
+        lBytes.push_back(static_cast<uint8_t>(pName.size()));
+        lBytes.insert(lBytes.end(), pName.begin(), pName.end());
+        lBytes.push_back(static_cast<uint8_t>(pCode));
+        lBytes.insert(lBytes.end(), pPayload.begin(), pPayload.end());
+    };
+    std::string const lText(40, 't');
+    std::string lSized(4, '\0');
+    uint32_t lTextLength = static_cast<uint32_t>(lText.size());
+    std::memcpy(&lSized[0], &lTextLength, 4);
+    lSized += lText;
+    const int kInner = 9;
+    size_t const lInnerSize = 13 + 8 + 1 + lSized.size();
+    size_t const lBlock = kInner * lInnerSize + 13;
+    for (int i = 0; i < pCount; ++i) {
+        lRecord("Model", 'I', std::string(4, static_cast<char>(i)), lBlock);
+        for (int j = 0; j < kInner; ++j) lRecord("Property", 'S', lSized, 0);
+        lBytes.insert(lBytes.end(), 13, 0);
+    }
+    lBytes.insert(lBytes.end(), 13, 0);
+    return lBytes;
+}
+
+void BM_BlocksReadFromFile(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    std::vector<uint8_t> const lBytes = MakeBlocks(lCount);
+    char lPath[] = "/tmp/kvynblocksXXXXXX";
+    int lFd = mkstemp(lPath);
+    if (lFd < 0 || write(lFd, lBytes.data(), lBytes.size()) != static_cast<ssize_t>(lBytes.size())) {
+        if (lFd >= 0) close(lFd);
+        pState.SkipWithError("cannot write the file");
+        return;
+    }
+    close(lFd);
+    KChainedFile lFile(0, nullptr, KChainedFile::kRead, false);
+    lFile.Open(KString(lPath), kFileRead, false);
+    for (auto _ : pState) {
+        KVynFieldList lList(&lFile, 0, true, false);
+        // Too large for one buffer: the list and its blocks come from the file.
+        lList.SetSharedBufferLimit(0);
+        benchmark::DoNotOptimize(lList.Parse());
+        int lIndex = -1;
+        KVynField* lModels = lList.FindField("Model", &lIndex);
+        int lFound = 0;
+        lList.SetCurrentField(lIndex);
+        for (int i = 0; lModels && i < lModels->GetInstanceCount(); ++i) {
+            lModels->SetReadCurrent(i);
+            KVynFieldList* lChild = lList.CreateChildFieldList(lModels->GetInstance(i)->GetExtensionPosition());
+            // The block itself fits one buffer, as an object's does.
+            lChild->SetSharedBufferLimit(KVynFieldList::kMaxSharedBufferSize);
+            if (lChild->Parse()) lFound += lChild->GetFieldCount();
+            lList.DeleteChildFieldList();
+        }
+        if (lFound != lCount) {
+            pState.SkipWithError("a block did not parse");
+            break;
+        }
+    }
+    lFile.Close();
+    std::remove(lPath);
+    pState.SetItemsProcessed(pState.iterations() * lCount);
+    pState.SetBytesProcessed(pState.iterations() * static_cast<int64_t>(lBytes.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_BlocksReadFromFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDistinctNames)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ParseOneNameManyInstances)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ParseText)->Arg(1000)->Arg(100000);

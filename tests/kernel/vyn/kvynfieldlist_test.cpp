@@ -1124,6 +1124,89 @@ TEST(KVynFieldListBinary, BlocksOneAfterTheOtherKeepToThemselves) {
     }
 }
 
+// A chained file over memory that counts the bytes asked of it.
+class CountingInput : public KChainedFile {
+public:
+    explicit CountingInput(std::vector<uint8_t> pBytes)
+        : KChainedFile(0, nullptr, KChainedFile::kRead, false), mBytes(std::move(pBytes)) {
+        Open(mBytes.data(), static_cast<unsigned int>(mBytes.size()));
+    }
+    ~CountingInput() override { Close(); }
+    unsigned int Read(void* pBuffer, unsigned int pCount) override {
+        unsigned int lGot = KChainedFile::Read(pBuffer, pCount);
+        mBytesRead += lGot;
+        return lGot;
+    }
+    std::vector<uint8_t> mBytes;
+    uint64_t mBytesRead = 0;
+};
+
+// Small blocks under a list read record by record are each read from the
+// file on their own: every block costs its own bytes (no window reaching
+// into its neighbours), parses whole, and fails alone when its first record
+// is damaged.
+TEST(KVynFieldListBinary, BlocksFromTheFileReadTheirOwnBytes) {
+    const int kBlocks = 300;
+    RecordBuilder lBuilder;
+    for (int b = 0; b < kBlocks; ++b) {
+        lBuilder.Begin("Model").I(b).BlockBegin();
+        for (int f = 0; f < 8; ++f) lBuilder.Begin("Property").S(std::string(30, 'p')).I(b * 8 + f);
+        lBuilder.BlockEnd();
+    }
+    std::vector<uint8_t> const lBytes = lBuilder.Finish();
+    std::vector<uint32_t> lBlockStarts;
+    {
+        MemoryInput lInput(lBytes);
+        KVynFieldList lList(&lInput.mFile, 0, true, false);
+        ASSERT_TRUE(lList.Parse());
+        KVynField* lModels = lList.FindField("Model");
+        ASSERT_TRUE(lModels);
+        for (int b = 0; b < kBlocks; ++b)
+            lBlockStarts.push_back(static_cast<uint32_t>(lModels->GetInstance(b)->GetExtensionPosition()));
+    }
+    struct Case {
+        int mBlock;       // block whose first record's end word is changed; -1: none
+        uint32_t mDelta;  // added to it (0 makes it a null record)
+    };
+    for (Case const& lCase : {Case{-1, 0}, Case{5, 1000}, Case{kBlocks - 1, 0}, Case{0, 1}}) {
+        std::vector<uint8_t> lDamaged = lBytes;
+        if (lCase.mBlock >= 0) {
+            uint32_t lAt = lBlockStarts[static_cast<size_t>(lCase.mBlock)];
+            uint32_t lEnd = 0;
+            std::memcpy(&lEnd, lDamaged.data() + lAt, 4);
+            PutU32(lDamaged, lAt, lCase.mDelta ? lEnd + lCase.mDelta : 0);
+        }
+        CountingInput lInput(lDamaged);
+        KVynFieldList lList(&lInput, 0, true, false);
+        lList.SetSharedBufferLimit(0);
+        ASSERT_TRUE(lList.Parse());
+        int lIndex = -1;
+        KVynField* lModels = lList.FindField("Model", &lIndex);
+        ASSERT_TRUE(lModels);
+        ASSERT_EQ(kBlocks, lModels->GetInstanceCount());
+        lList.SetCurrentField(lIndex);
+        uint64_t const lBefore = lInput.mBytesRead;
+        for (int b = 0; b < kBlocks; ++b) {
+            lModels->SetReadCurrent(b);
+            KVynFieldList* lChild = lList.CreateChildFieldList(lModels->GetInstance(b)->GetExtensionPosition());
+            lChild->SetSharedBufferLimit(KVynFieldList::kMaxSharedBufferSize);
+            if (b == lCase.mBlock) {
+                EXPECT_FALSE(lChild->Parse()) << b;
+                EXPECT_EQ(0, lChild->GetFieldCount());
+                continue;
+            }
+            ASSERT_TRUE(lChild->Parse()) << b;
+            KVynField* lProperty = lChild->FindField("Property");
+            ASSERT_TRUE(lProperty);
+            ASSERT_EQ(8, lProperty->GetInstanceCount());
+            EXPECT_EQ(b * 8 + 7, lProperty->GetInstance(7)->GetValueI(1, false));
+            lList.DeleteChildFieldList();
+        }
+        // Each byte of the blocks read a small number of times at most.
+        EXPECT_LE(lInput.mBytesRead - lBefore, 2 * lBytes.size()) << lCase.mBlock;
+    }
+}
+
 // Texts the list makes for readers stay as long as the list, each as the
 // instance gives it; a reader asking for texts far past the list's size
 // still gets them right.
