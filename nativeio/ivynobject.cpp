@@ -175,6 +175,80 @@ void SetValue(KProperty* pProperty, Value const& pValue) {
 
 bool IsStored(KProperty* pProperty) { return pProperty && !pProperty->GetPropertyFlag(kPropertyFlagNotSavable); }
 
+// A built-in's value as GetValue reads its property, without making it;
+// false for a slot whose value is not of a record kind (or of no size).
+bool GetBuiltInValue(KObject& pOwner, int pSlot, Value& pValue) {
+    KBuiltInProperty const& lEntry = pOwner.GetBuiltInProperties()->Get(pSlot);
+    int const lSize = lEntry.mDataSize;
+    switch (lEntry.mType) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: {
+            int lInt = 0;
+            if (!pOwner.BuiltInGetData(pSlot, &lInt, lSize) || lSize != static_cast<int>(sizeof lInt)) return false;
+            pValue.mD[0] = lInt;
+            return true;
+        }
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: {
+            bool lBool = false;
+            if (lSize != static_cast<int>(sizeof lBool) || !pOwner.BuiltInGetData(pSlot, &lBool, lSize)) return false;
+            pValue.mD[0] = lBool ? 1.0 : 0.0;
+            return true;
+        }
+        case kPropertyTypeFloat: {
+            float lFloat = 0.0f;
+            if (lSize != static_cast<int>(sizeof lFloat) || !pOwner.BuiltInGetData(pSlot, &lFloat, lSize)) return false;
+            pValue.mD[0] = lFloat;
+            return true;
+        }
+        case kPropertyTypeDouble:
+            return lSize == static_cast<int>(sizeof(double)) && pOwner.BuiltInGetData(pSlot, &pValue.mD[0], lSize);
+        case kPropertyTypeTime:
+            if (lSize != static_cast<int>(sizeof(KTime)) || !pOwner.BuiltInGetData(pSlot, &pValue.mTime, lSize))
+                return false;
+            pValue.mD[0] = static_cast<double>(pValue.mTime.Get());
+            return true;
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA:
+            if (lSize != static_cast<int>(3 * sizeof(double)) && lSize != static_cast<int>(4 * sizeof(double)))
+                return false;
+            return pOwner.BuiltInGetData(pSlot, pValue.mD, lSize);
+        default: return false;
+    }
+}
+
+// A record's value, as its type code writes it.
+void WriteRecordValue(IVynObject& pFile, kPropertyType pCode, Value const& pValue) {
+    switch (pCode) {
+        case kPropertyTypeInt:
+        case kPropertyTypeEnum: pFile.FieldWriteI(TruncateToInt(pValue.mD[0])); break;
+        case kPropertyTypeBool:
+        case kPropertyTypeAction: pFile.FieldWriteI(pValue.mD[0] != 0.0 ? 1 : 0); break;
+        case kPropertyTypeDouble: pFile.FieldWriteD(pValue.mD[0]); break;
+        case kPropertyTypeCharPtr:
+        case kPropertyTypeString: pFile.FieldWriteC(pValue.mText); break;
+        case kPropertyTypeTime: pFile.FieldWriteT(pValue.mTime); break;
+        case kPropertyTypeVector4D:
+        case kPropertyTypeColorRGBA:
+            for (int i = 0; i < 4; ++i) pFile.FieldWriteD(pValue.mD[i]);
+            break;
+        case kPropertyTypeVector3D:
+        case kPropertyTypeColorRGB:
+            for (int i = 0; i < 3; ++i) pFile.FieldWriteD(pValue.mD[i]);
+            break;
+        default: break;
+    }
+}
+
+// Each stand-in of pOwner in pList becomes its property (made for that).
+void ResolveStandIns(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
+    for (int i = 0; i < pList.GetCount(); ++i)
+        if (KObject::IsUnmadeEntry(pList[i]))
+            pList[i] = pOwner ? pOwner->GetBuiltInProperty(KObject::SlotOfEntry(pList[i])) : nullptr;
+}
+
 // The type code a record of the property is written with.
 kPropertyType RecordCode(KProperty* pProperty) {
     return pProperty->IsAnimatable() ? DataTypeToPropertyType(pProperty->GetPropertyDataType())
@@ -460,11 +534,13 @@ void IVynObject::FieldReadEndObject() {
 // ---------------------------------------------------------------------------
 // Property lists: writing
 
-void IVynObject::FieldWritePropertiesList(KArrayTemplate<KProperty*>& pList) {
-    if (mBeforeVersion6)
+void IVynObject::FieldWritePropertiesList(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
+    if (mBeforeVersion6) {
+        ResolveStandIns(pList, pOwner);
         WritePropertiesV5(pList);
-    else
-        WritePropertiesV6(pList);
+    } else {
+        WritePropertiesV6(pList, pOwner);
+    }
 }
 
 void IVynObject::FieldWritePropertiesObject(IKObject* pObject) {
@@ -475,11 +551,16 @@ void IVynObject::FieldWritePropertiesObject(IKObject* pObject) {
     FieldWritePropertiesList(lList);
 }
 
-void IVynObject::WritePropertiesV6(KArrayTemplate<KProperty*>& pList) {
+void IVynObject::WritePropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
     FieldWriteBegin(kProperties60);
     FieldWriteBlockBegin();
     for (int i = 0; i < pList.GetCount(); ++i) {
-        if (IsStored(pList[i])) WritePropertyV6(pList[i]);
+        KProperty* const lEntry = pList[i];
+        if (!KObject::IsUnmadeEntry(lEntry)) {
+            if (IsStored(lEntry)) WritePropertyV6(lEntry);
+        } else if (pOwner && pOwner->GetBuiltInProperties()) {
+            WriteBuiltInV6(*pOwner, KObject::SlotOfEntry(lEntry));
+        }
     }
     FieldWriteBlockEnd();
     FieldWriteEnd();
@@ -523,25 +604,7 @@ void IVynObject::WritePropertyV6(KProperty* pProperty) {
             default: GetValue(pProperty, lValue); break;
         }
     }
-    switch (lCode) {
-        case kPropertyTypeInt:
-        case kPropertyTypeEnum: FieldWriteI(TruncateToInt(lValue.mD[0])); break;
-        case kPropertyTypeBool:
-        case kPropertyTypeAction: FieldWriteI(lValue.mD[0] != 0.0 ? 1 : 0); break;
-        case kPropertyTypeDouble: FieldWriteD(lValue.mD[0]); break;
-        case kPropertyTypeCharPtr:
-        case kPropertyTypeString: FieldWriteC(lValue.mText); break;
-        case kPropertyTypeTime: FieldWriteT(lValue.mTime); break;
-        case kPropertyTypeVector4D:
-        case kPropertyTypeColorRGBA:
-            for (int i = 0; i < 4; ++i) FieldWriteD(lValue.mD[i]);
-            break;
-        case kPropertyTypeVector3D:
-        case kPropertyTypeColorRGB:
-            for (int i = 0; i < 3; ++i) FieldWriteD(lValue.mD[i]);
-            break;
-        default: break;
-    }
+    WriteRecordValue(*this, lCode, lValue);
     if (pProperty->IsUserProperty()) {
         if (IsEnumDataType(pProperty)) {
             if (KStringList* lItems = pProperty->GetEnumStringList(false)) {
@@ -554,6 +617,29 @@ void IVynObject::WritePropertyV6(KProperty* pProperty) {
             FieldWriteD(pProperty->GetPropertyMax());
         }
     }
+    FieldWriteEnd();
+}
+
+// A built-in's record as WritePropertyV6 writes its property: neither
+// animatable nor a user property (the table says; otherwise it is made).
+void IVynObject::WriteBuiltInV6(KObject& pOwner, int pSlot) {
+    KBuiltInProperty const& lEntry = pOwner.GetBuiltInProperties()->Get(pSlot);
+    int const lKinds = KPropertyInfo::kFlagAnimatable | KPropertyInfo::kFlagUser;
+    if ((lEntry.mInfoFlags & lKinds) || (lEntry.mFlags & kPropertyFlagNotSavable)) {
+        if (!(lEntry.mFlags & kPropertyFlagNotSavable)) WritePropertyV6(pOwner.GetBuiltInProperty(pSlot));
+        return;
+    }
+    Value lValue;
+    if (!GetBuiltInValue(pOwner, pSlot, lValue) && lEntry.mDataSize > 0) {
+        if (KProperty* lProperty = pOwner.GetBuiltInProperty(pSlot)) WritePropertyV6(lProperty);
+        return;
+    }
+    FieldWriteBegin(kProperty);
+    FieldWriteC(lEntry.mName);
+    kPropertyType const lCode = lEntry.mType;
+    FieldWriteC(kPropertyTypeNames[lCode >= 0 && lCode < kPropertyTypeCount ? lCode : 0]);
+    FieldWriteC("");
+    WriteRecordValue(*this, lCode, lValue);
     FieldWriteEnd();
 }
 
@@ -612,9 +698,7 @@ bool IVynObject::FieldWriteProperty(KProperty* pProperty) {
 bool IVynObject::FieldReadPropertiesList(KArrayTemplate<KProperty*>& pList, KObject* pOwner) {
     if (mBeforeVersion6) {
         // That form reads every stored property of the list by its name.
-        for (int i = 0; i < pList.GetCount(); ++i)
-            if (KObject::IsUnmadeEntry(pList[i]))
-                pList[i] = pOwner ? pOwner->GetBuiltInProperty(KObject::SlotOfEntry(pList[i])) : nullptr;
+        ResolveStandIns(pList, pOwner);
         ReadPropertiesV5(pList);
     } else
         ReadPropertiesV6(pList, pOwner);

@@ -111,7 +111,10 @@ public:
     void FieldReadEndObject();
 
     // ---- Property lists
-    void FieldWritePropertiesList(KArrayTemplate<KProperty*>& pList);
+    // pOwner: whose built-in slots the list's stand-ins are (see
+    // KObject::GetPropertyEntry); a stand-in is written from the value its
+    // owner holds, without making the property.
+    void FieldWritePropertiesList(KArrayTemplate<KProperty*>& pList, KObject* pOwner = nullptr);
     void FieldWritePropertiesObject(IKObject* pObject);
     // One version-5 record; false for a property that has no record form.
     bool FieldWriteProperty(KProperty* pProperty);
@@ -141,8 +144,9 @@ private:
     IVynObject(IVynObject const&) = delete;
     IVynObject& operator=(IVynObject const&) = delete;
 
-    void WritePropertiesV6(KArrayTemplate<KProperty*>& pList);
+    void WritePropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner);
     void WritePropertyV6(KProperty* pProperty);
+    void WriteBuiltInV6(KObject& pOwner, int pSlot);
     void WritePropertiesV5(KArrayTemplate<KProperty*>& pList);
     void ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pOwner);
     // The rest of one record, after its name.

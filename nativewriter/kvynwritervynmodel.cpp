@@ -249,8 +249,9 @@ bool KVynWriterVynCommon::WriteKVynNodeProperties(KVynNode& pNode) {
     if (Is5() && mObject->IsBeforeVersion6()) return true;
     pNode.UpdatePropertiesFromPivotsAndLimits();
     KArrayTemplate<KProperty*> lList(16);
-    pNode.FillPropertyList(&lList);
-    mObject->FieldWritePropertiesList(lList);
+    // Built-ins not made yet are written from the values the node holds.
+    pNode.FillPropertyEntries(&lList);
+    mObject->FieldWritePropertiesList(lList, pNode.GetPropertyHandler());
     return true;
 }
 

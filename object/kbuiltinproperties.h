@@ -29,6 +29,8 @@ struct KBuiltInProperty {
     // What the made property answers for IsAnimatable, IsUserProperty and
     // IsDynamic without being made.
     int32_t mInfoFlags;
+    // Its flag word as made (kPropertyFlagNotSavable, ...).
+    kPropertyFlag mFlags;
 };
 
 class KBuiltInProperties {

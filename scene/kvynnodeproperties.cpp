@@ -125,8 +125,7 @@ KProperty* KVynNodeProperties::MakeStatic(KVynNodeProperties& pSet, int pSlot, c
                                           KPropertyFactsMemo& pMemo) {
     T const lValue = (pSet.*pGetter)();
     KPropertyTemplate<T>* lProperty = new KPropertyTemplate<T>;
-    if (pSlot == kRotationPivotUpdateOffsetSlot || pSlot == kScalingPivotUpdateOffsetSlot)
-        lProperty->ModifyPropertyFlag(kPropertyFlagNotSavable, true);
+    lProperty->SetPropertyFlag(Table().Get(pSlot).mFlags);
     if (!lProperty->SetUpFrom(HdlKPlug(&pSet), pMemo)) {
         constexpr bool lEnum = std::is_enum<T>::value;
         // An enumeration's type is set only once its info is in place.
@@ -221,24 +220,29 @@ bool Differs(KgeTVector const& pA, KgeTVector const& pB) { return !(pA.x == pB.x
 }  // namespace
 
 KBuiltInProperties const& KVynNodeProperties::Table() {
-#define KVYN_NODE_ENTRY(Name, Type)                                                                              \
+#define KVYN_NODE_ENTRY_FLAGGED(Name, Type, Flags)                                                               \
     {#Name,                                                                                                      \
      SlotType<Type>(),                                                                                           \
      static_cast<int32_t>(sizeof(KPropertyValueTraits<Type>::Buffer)),                                           \
      &GetSlot<Type, &KVynNodeProperties::Name##Get>,                                                             \
      &SetSlot<Type, &KVynNodeProperties::Name##Set>,                                                             \
-     SlotInfoFlags<Type>()}
-#define KVYN_NODE_LIST_ENTRY(Name) \
-    { #Name, kPropertyTypeObject, 0, nullptr, nullptr, KPropertyInfo::kFlagList | KPropertyInfo::kFlagObjectList }
+     SlotInfoFlags<Type>(),                                                                                      \
+     Flags}
+#define KVYN_NODE_ENTRY(Name, Type) KVYN_NODE_ENTRY_FLAGGED(Name, Type, kPropertyFlagNone)
+#define KVYN_NODE_LIST_ENTRY(Name)                                                                              \
+    {                                                                                                           \
+        #Name, kPropertyTypeObject, 0, nullptr, nullptr, KPropertyInfo::kFlagList | KPropertyInfo::kFlagObjectList, \
+            kPropertyFlagNone                                                                                   \
+    }
     // In slot order (ESlot).
     static KBuiltInProperty const sEntries[kSlotCount] = {
         KVYN_NODE_ENTRY(QuaternionInterpolate, bool),
         KVYN_NODE_ENTRY(RotationOffset, KgeTVector),
         KVYN_NODE_ENTRY(RotationPivot, KgeTVector),
-        KVYN_NODE_ENTRY(RotationPivotUpdateOffset, KgeTVector),
+        KVYN_NODE_ENTRY_FLAGGED(RotationPivotUpdateOffset, KgeTVector, kPropertyFlagNotSavable),
         KVYN_NODE_ENTRY(ScalingOffset, KgeTVector),
         KVYN_NODE_ENTRY(ScalingPivot, KgeTVector),
-        KVYN_NODE_ENTRY(ScalingPivotUpdateOffset, KgeTVector),
+        KVYN_NODE_ENTRY_FLAGGED(ScalingPivotUpdateOffset, KgeTVector, kPropertyFlagNotSavable),
         KVYN_NODE_ENTRY(TranslationActive, bool),
         KVYN_NODE_ENTRY(TranslationMin, KgeTVector),
         KVYN_NODE_ENTRY(TranslationMax, KgeTVector),
@@ -284,6 +288,7 @@ KBuiltInProperties const& KVynNodeProperties::Table() {
         KVYN_NODE_ENTRY(NegativePercentShapeSupport, bool),
     };
 #undef KVYN_NODE_ENTRY
+#undef KVYN_NODE_ENTRY_FLAGGED
 #undef KVYN_NODE_LIST_ENTRY
     static KBuiltInProperties const sTable(sEntries, kSlotCount, &KVynNodeProperties::MakeSlot);
     return sTable;

@@ -66,11 +66,12 @@ private:
     static KBuiltInProperties const& Table() {
         static KBuiltInProperty const sEntries[kSlots] = {
             {"Size", kPropertyTypeDouble, sizeof(double), &GetValue<double, &BuiltInHolder::GetSize>,
-             &SetValue<double, &BuiltInHolder::SetSize>, 0},
+             &SetValue<double, &BuiltInHolder::SetSize>, 0, kPropertyFlagNone},
             {"Count", kPropertyTypeInt, sizeof(int), &GetValue<int, &BuiltInHolder::GetCount>,
-             &SetValue<int, &BuiltInHolder::SetCount>, 0},
+             &SetValue<int, &BuiltInHolder::SetCount>, 0, kPropertyFlagNone},
             {"Offset", kPropertyTypeVector3D, sizeof(KPropertyVector3Buffer),
-             &GetValue<KgeTVector, &BuiltInHolder::GetOffset>, &SetValue<KgeTVector, &BuiltInHolder::SetOffset>, 0},
+             &GetValue<KgeTVector, &BuiltInHolder::GetOffset>, &SetValue<KgeTVector, &BuiltInHolder::SetOffset>, 0,
+             kPropertyFlagNone},
         };
         static KBuiltInProperties const sTable(sEntries, kSlots, &BuiltInHolder::Make);
         return sTable;
