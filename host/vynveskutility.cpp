@@ -59,18 +59,15 @@ void GetDegrees(MFnTransform const& pTransform, char const* const* pNames, MPoin
     pPoint *= kRadiansToDegrees;
 }
 
+// Each plug found takes its value once: whether an angle plug takes a
+// value never depends on the value, so no zero is written first.
 void SetDegrees(MFnTransform const& pTransform, char const* const* pNames, MPoint const& pPoint) {
-    MPlug lPlugs[3];
-    bool lFound[3];
+    double const lComponents[3] = {pPoint.x, pPoint.y, pPoint.z};
     for (int i = 0; i < 3; ++i) {
         MStatus lStatus;
-        lPlugs[i] = pTransform.findPlug(pNames[i], &lStatus);
-        lFound[i] = static_cast<bool>(lStatus);
-        if (lFound[i]) DebugCheckStatus(lPlugs[i].setValue(0));
+        MPlug lPlug = pTransform.findPlug(pNames[i], &lStatus);
+        if (lStatus) DebugCheckStatus(lPlug.setValue(lComponents[i] * kDegreesToRadians));
     }
-    double const lComponents[3] = {pPoint.x, pPoint.y, pPoint.z};
-    for (int i = 0; i < 3; ++i)
-        if (lFound[i]) DebugCheckStatus(lPlugs[i].setValue(lComponents[i] * kDegreesToRadians));
 }
 
 bool HasKeyedCurve(MPlug const& pPlug) {

@@ -21,7 +21,11 @@ KFCurveNode* TreeOf(KVynTakeNode* pTake) { return pTake ? pTake->GetKFCurveNode(
 }  // namespace
 
 KVynNodeFinderBadScale::KVynNodeFinderBadScale()
-    : mCheckBoneScale(true), mCheckNegativeScale(true), mCheckNonUniformScale(true), mEpsilon(2.220446049250313e-16) {
+    : mCheckBoneScale(true),
+      mCheckNegativeScale(true),
+      mCheckNonUniformScale(true),
+      mCheckStatic(true),
+      mEpsilon(2.220446049250313e-16) {
     mSamplingPeriod.SetSecondDouble(1.0 / 24.0);
     KVynNodeFinder::Reset();
 }
@@ -43,14 +47,14 @@ bool KVynNodeFinderBadScale::CheckNode(KVynNode& pNode) {
     bool const lCheckBoneScale = mCheckBoneScale;
     mCheckBoneScale = lCheckBoneScale && pNode.GetSkeleton();
 
-    KVynTakeNode* lDefault = pNode.GetDefaultTakeNode();
-    bool lFound = CheckKFCurveNode(pNode, TreeOf(lDefault), mBoneScaleStatic, mNegativeScaleStatic,
-                                   mNonUniformScaleStatic);
-    // Without a valid current take only the default values are judged.
+    bool lFound = mCheckStatic && CheckKFCurveNode(pNode, TreeOf(pNode.GetDefaultTakeNode()), mBoneScaleStatic,
+                                                   mNegativeScaleStatic, mNonUniformScaleStatic);
+    // Take 0 is the default take: without another valid current take only
+    // the default values are judged. The default take is not asked for
+    // here, which would build it.
     int const lCurrent = pNode.GetCurrentTakeNodeIndex();
-    KVynTakeNode* lTake =
-        lCurrent >= 0 && lCurrent < pNode.GetTakeNodeCount() ? pNode.GetTakeNode(lCurrent) : nullptr;
-    if (lTake && lTake != lDefault)
+    KVynTakeNode* lTake = lCurrent > 0 && lCurrent < pNode.GetTakeNodeCount() ? pNode.GetTakeNode(lCurrent) : nullptr;
+    if (lTake)
         lFound = CheckKFCurveNode(pNode, TreeOf(lTake), mBoneScaleAnimated, mNegativeScaleAnimated,
                                   mNonUniformScaleAnimated) ||
                  lFound;

@@ -21,7 +21,8 @@ public:
     // Verdicts of one scale value set.
     enum EVerdict { eScaleOk = 0, eBoneScale = 1, eNegativeScale = 2, eNonUniformScale = 3 };
 
-    // Samples at 1/24 s; all three checks on; epsilon 2^-52.
+    // Samples at 1/24 s; all three checks on, static and animated; epsilon
+    // 2^-52.
     KVynNodeFinderBadScale();
     ~KVynNodeFinderBadScale() override;
 
@@ -35,6 +36,10 @@ public:
     void SetCheckNegativeScale(bool pCheck) { mCheckNegativeScale = pCheck; }
     bool GetCheckNonUniformScale() const { return mCheckNonUniformScale; }
     void SetCheckNonUniformScale(bool pCheck) { mCheckNonUniformScale = pCheck; }
+    // Off, the default values are not judged and the static arrays stay
+    // empty: a node whose default take was never reached keeps it unbuilt.
+    bool GetCheckStatic() const { return mCheckStatic; }
+    void SetCheckStatic(bool pCheck) { mCheckStatic = pCheck; }
     double GetEpsilon() const { return mEpsilon; }
     void SetEpsilon(double pEpsilon) { mEpsilon = pEpsilon; }
 
@@ -67,6 +72,7 @@ private:
     bool mCheckNonUniformScale;
     KArrayTemplate<KVynNode*> mNonUniformScaleStatic;
     KArrayTemplate<KVynNode*> mNonUniformScaleAnimated;
+    bool mCheckStatic;
     double mEpsilon;
 };
 

@@ -409,6 +409,9 @@ MStatus VynVeskImport::CheckBadScale(VynVeskNode& pRoot) {
     lFinder.SetCheckBoneScale(false);
     lFinder.SetCheckNegativeScale(false);
     lFinder.SetCheckNonUniformScale(true);
+    // Only animated non-uniform scale is reported: the default values need
+    // not be judged, nor every node's default take built to judge them.
+    lFinder.SetCheckStatic(false);
     if (lFinder.Apply(pRoot).GetCount() == 0) return MStatus::kSuccess;
     KArrayTemplate<KVynNode*> lNodes;
     KArrayTemplate<KVynNode*>& lAnimated = lFinder.NonUniformScaleAnimatedNodeArray();

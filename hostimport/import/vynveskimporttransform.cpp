@@ -16,6 +16,7 @@
 #include "scene/kvynlimits.h"
 #include "scene/kvynnodelimits.h"
 #include "scene/kvyntakenode.h"
+#include "scene/kvynuserproperty.h"
 #include "vesk/mglobal.h"
 #include "vesk/mrotation.h"
 #include "vesk/munits.h"
@@ -86,9 +87,18 @@ void TakeDefaultsWhole(double pValues[3], KFCurve* const pCurves[3], KVynVector4
     }
 }
 
+// The host's default of a pivot, offset, rotate axis or joint orient: a
+// positive zero on each axis (a negative one is another value to write).
+bool HostZero(double pX, double pY, double pZ) {
+    for (double v : {pX, pY, pZ})
+        if (v != 0.0 || std::signbit(v)) return false;
+    return true;
+}
+
+// Take 0 is the default take; any other current take animates. The default
+// take is not asked for: that would build its channels.
 KVynTakeNode* TransformAnimatedTake(VynVeskNode& pNode) {
-    KVynTakeNode* lCurrent = pNode.GetCurrentTakeNode();
-    return lCurrent && lCurrent != pNode.GetDefaultTakeNode() ? lCurrent : nullptr;
+    return pNode.GetCurrentTakeNodeIndex() == 0 ? nullptr : pNode.GetCurrentTakeNode();
 }
 
 }  // namespace
@@ -240,23 +250,31 @@ void VynVeskImport::ImportPivots(MFnTransform& pTransform, VynVeskNode& pNode) {
     pNode.GetPivotState(KVynNode::kSourcePivotSet, lState);
     if (lState != KVynNode::kPivotActive) return;
     KVynNode::EPivotSet const k = KVynNode::kSourcePivotSet;
+    // A host node this import made holds the host's defaults, all zero: a
+    // zero need not be sent again. A paired node may hold other values,
+    // which the file's replace. A joint orient on a plain transform can
+    // only be a user attribute of that name, which a zero would overwrite.
+    bool const lMade = !pNode.mMatched;
     KVynVector4 const lPre = pNode.GetPreRotation(k);
-    VynVeskUtility::SetJointOrient(pTransform, MPoint(lPre[0], lPre[1], lPre[2]));
+    if (!lMade || !HostZero(lPre[0], lPre[1], lPre[2]) || pNode.GetPropertyCount(KVynUserProperty::kUser) > 0)
+        VynVeskUtility::SetJointOrient(pTransform, MPoint(lPre[0], lPre[1], lPre[2]));
     // The post-rotation is the rotate axis; the file's pivot is the host's
     // carried through it (p·A) and its offset holds t + p - p·A.
     KVynVector4 const lPost = pNode.GetPostRotation(k);
-    VynVeskUtility::SetRotateAxis(pTransform, MPoint(lPost[0], lPost[1], lPost[2]));
+    if (!lMade || !HostZero(lPost[0], lPost[1], lPost[2]))
+        VynVeskUtility::SetRotateAxis(pTransform, MPoint(lPost[0], lPost[1], lPost[2]));
     KgeRMatrix r;
     TransformRotationOf(r, lPost[0], lPost[1], lPost[2]);
     KVynVector4 const lRp = pNode.GetRotationPivot(k), lRo = pNode.GetRotationOffset(k);
     // p = (p·A)·transpose(A): a rotation's inverse.
     double lP[3];
     for (int i = 0; i < 3; ++i) lP[i] = lRp[0] * r.m[i][0] + lRp[1] * r.m[i][1] + lRp[2] * r.m[i][2];
-    pTransform.setRotatePivot(MPoint(lP[0], lP[1], lP[2]), MSpace::kTransform, false);
-    pTransform.setRotatePivotTranslation(MVector(lRo[0] - lP[0] + lRp[0], lRo[1] - lP[1] + lRp[1], lRo[2] - lP[2] + lRp[2]), MSpace::kTransform);
+    double const lPt[3] = {lRo[0] - lP[0] + lRp[0], lRo[1] - lP[1] + lRp[1], lRo[2] - lP[2] + lRp[2]};
+    if (!lMade || !HostZero(lP[0], lP[1], lP[2])) pTransform.setRotatePivot(MPoint(lP[0], lP[1], lP[2]), MSpace::kTransform, false);
+    if (!lMade || !HostZero(lPt[0], lPt[1], lPt[2])) pTransform.setRotatePivotTranslation(MVector(lPt[0], lPt[1], lPt[2]), MSpace::kTransform);
     KVynVector4 const lSp = pNode.GetScalingPivot(k), lSo = pNode.GetScalingOffset(k);
-    pTransform.setScalePivot(MPoint(lSp[0], lSp[1], lSp[2]), MSpace::kTransform, false);
-    pTransform.setScalePivotTranslation(MVector(lSo[0], lSo[1], lSo[2]), MSpace::kTransform);
+    if (!lMade || !HostZero(lSp[0], lSp[1], lSp[2])) pTransform.setScalePivot(MPoint(lSp[0], lSp[1], lSp[2]), MSpace::kTransform, false);
+    if (!lMade || !HostZero(lSo[0], lSo[1], lSo[2])) pTransform.setScalePivotTranslation(MVector(lSo[0], lSo[1], lSo[2]), MSpace::kTransform);
 }
 
 void VynVeskImport::ImportLimits(MFnTransform& pTransform, VynVeskNode& pNode) {

@@ -228,3 +228,28 @@ TEST(KVynNodeFinderBadScale, SpansNearTheInfiniteTimesEnd) {
     lFinder.Apply(*lNode);
     EXPECT_EQ("n", Filed(lFinder, lNode));
 }
+
+// Static checks off: the defaults are not judged, a default take never
+// reached stays unbuilt, and the current take's scaling is judged as
+// before.
+TEST(KVynNodeFinderBadScale, AnimatedOnlyLeavesTheDefaultTakeUnbuilt) {
+    KVynSdkManager lManager;
+    KVynNode* lStill = MakeNode(lManager, eNoAttribute, KVynVector4(1, 2, 1, 0), true);
+    KVynNode* lMoving = MakeNode(lManager, eNoAttribute, KVynVector4(1, 2, 1, 0), true);
+    AddKeyNodefinderbadscale(AnimatedScaleY(lMoving), Seconds(0), 1.0f);
+    AddKeyNodefinderbadscale(lMoving->GetTakeNode(1)->GetScaleY(), Seconds(1), 3.0f);
+    ASSERT_TRUE(lStill->IsDefaultTakePending());
+    KVynNodeFinderBadScale lFinder;
+    EXPECT_TRUE(lFinder.GetCheckStatic());
+    lFinder.SetCheckStatic(false);
+    for (KVynNode* lNode : {lStill, lMoving}) lFinder.Apply(*lNode);
+    EXPECT_EQ("", Filed(lFinder, lStill));
+    EXPECT_EQ("u", Filed(lFinder, lMoving));
+    EXPECT_TRUE(lStill->IsDefaultTakePending());
+    // On again, the same finder judges the defaults too.
+    lFinder.SetCheckStatic(true);
+    lFinder.Reset();
+    for (KVynNode* lNode : {lStill, lMoving}) lFinder.Apply(*lNode);
+    EXPECT_EQ("U", Filed(lFinder, lStill));
+    EXPECT_EQ("Uu", Filed(lFinder, lMoving));
+}

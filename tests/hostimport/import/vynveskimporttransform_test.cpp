@@ -390,3 +390,76 @@ TEST_F(ImportTransformRoad, WorldMatricesSurviveTheRoundTrip) {
 
 }  // namespace
 }  // namespace vynsdk_400
+
+namespace vynsdk_400 {
+namespace {
+
+// A node the import makes starts at the host's defaults, and zeros are not
+// sent to it again; a paired node is sent everything. Either way the
+// pivots, offsets, rotate axis and joint orient come out the same, bit for
+// bit (a negative zero stays one), and nothing the paired node held before
+// is left over.
+TEST_F(ImportTransformRoad, MadeAndPairedNodesGetTheSamePivots) {
+    struct Case {
+        char const* mWhat;
+        double mPre, mPost, mPivot, mOffset;
+    } const kCases[] = {
+        {"all zero", 0.0, 0.0, 0.0, 0.0},
+        {"negative zeros", -0.0, -0.0, -0.0, -0.0},
+        {"pivots only", 0.0, 0.0, 0.75, 0.0},
+        {"rotations only", 20.0, -35.0, 0.0, 0.0},
+        {"everything", 10.0, 15.0, 0.5, -2.0},
+    };
+    char const* const kNodes[] = {"box", "bone"};
+    char const* const kStems[] = {"rotatePivot", "rotatePivotTranslation", "scalePivot", "scalePivotTranslation", "rotateAxis", "jointOrient"};
+    char const* const kAxes[] = {"X", "Y", "Z"};
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mWhat);
+        std::string const lPath = WriteScene("pivots.vyn", [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
+            Child(m, r, "box")->SetNodeAttribute(m.CreateKVynNull());
+            Joint(m, r, "bone", KVynSkeleton::eLimbNode);
+            for (char const* lName : kNodes) {
+                KVynNode* n = r.FindChild(lName, true);
+                KVynNode::EPivotSet const S = KVynNode::kSourcePivotSet;
+                n->SetPivotState(S, KVynNode::kPivotActive);
+                n->SetPreRotation(S, KVynVector4(c.mPre, c.mPre, c.mPre, 0));
+                n->SetPostRotation(S, KVynVector4(c.mPost, c.mPost, c.mPost, 0));
+                n->SetRotationPivot(S, KVynVector4(c.mPivot, c.mPivot, c.mPivot, 0));
+                n->SetScalingPivot(S, KVynVector4(c.mPivot, c.mPivot, c.mPivot, 0));
+                n->SetRotationOffset(S, KVynVector4(c.mOffset, c.mOffset, c.mOffset, 0));
+                n->SetScalingOffset(S, KVynVector4(c.mOffset, c.mOffset, c.mOffset, 0));
+            }
+        });
+        std::vector<double> lArrived[2];
+        for (int lPaired = 0; lPaired < 2; ++lPaired) {
+            vesk::ResetSession();
+            if (lPaired) {
+                // Host nodes of the file's names with values of their own.
+                Cmd("createNode transform -n box");
+                Cmd("createNode joint -n bone");
+                for (char const* lName : kNodes)
+                    for (char const* lStem : kStems)
+                        if (std::string(lStem) != "jointOrient" || std::string(lName) == "bone")
+                            Cmd(std::string("setAttr ") + lName + "." + lStem + " 3 -4 5");
+            }
+            ASSERT_TRUE(ImportFile(lPath)) << LogText();
+            for (char const* lName : kNodes)
+                for (char const* lStem : kStems)
+                    for (char const* lAxis : kAxes) {
+                        std::string const lPlug = std::string(lName) + "." + lStem + lAxis;
+                        MPlug p = HostPlug(lPlug.c_str());
+                        double v = 7.0;
+                        if (!p.isNull()) p.getValue(v);
+                        lArrived[lPaired].push_back(v);
+                    }
+        }
+        ASSERT_EQ(lArrived[0].size(), lArrived[1].size());
+        for (size_t i = 0; i < lArrived[0].size(); ++i) {
+            EXPECT_EQ(lArrived[0][i], lArrived[1][i]) << i;
+            EXPECT_EQ(std::signbit(lArrived[0][i]), std::signbit(lArrived[1][i])) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vynsdk_400
