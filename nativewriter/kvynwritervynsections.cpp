@@ -356,6 +356,8 @@ bool KVynWriterVynCommon::WriteObjectConnections(KVynObject* pObject, bool pRecu
                 WriteFieldConnection(lSource, lHandler);
             }
             for (int p = 0; p < lHandler->GetPropertyCount(); ++p) {
+                // A built-in not made has no connection to write.
+                if (!lHandler->IsPropertyMade(p)) continue;
                 KProperty* lProperty = lHandler->GetProperty(p);
                 if (!lProperty) continue;
                 for (int i = 0; i < lProperty->GetSrcCount(); ++i) {

@@ -380,6 +380,7 @@ private:
     // wrappers; pFound tells whether there is a wrapper at all (it may be
     // unlinked).
     KProperty* TransformKernelProperty(int pWhich, bool& pFound);
+    void SetDefaultTransform(int pWhich, KVynVector4 const& pValue);
     // A default transform vector as the wrapper reads it; unchanged when
     // there is none.
     KVynVector4& ReadDefault(int pWhich, KVynVector4& pVector);

@@ -258,31 +258,41 @@ void KVynNode::FillPropertyList(void* pList) { FillSetList(*mPropertySet, mNodeA
 
 void KVynNode::FillPropertyEntries(void* pList) { FillSetList(*mPropertySet, mNodeAttribute, pList, true); }
 
-void KVynNode::SetDefaultT(KVynVector4 const& pT) {
-    if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclTranslation))
-        lProperty->SetDefaultValue(pT[0], pT[1], pT[2]);
+void KVynNode::SetDefaultTransform(int pWhich, KVynVector4 const& pValue) {
+    // While the wrappers are owed and the pending default take is current,
+    // the wrapper's write would only set its kernel property (the take
+    // reads the value when it is made): that is done here, and neither the
+    // wrappers nor the set's other properties are made for it.
+    if (GetOwedCount() && IsDefaultTakePending() && GetCurrentTakeNodeIndex() == 0) {
+        bool lFound = false;
+        KProperty* lProperty = TransformKernelProperty(pWhich, lFound);
+        if (lProperty && lProperty->GetPropertyType() == kPropertyTypeVector3D &&
+            lProperty->GetDataSize() == static_cast<int>(sizeof(KPropertyVector3Buffer))) {
+            KPropertyVector3Buffer lValue = {{pValue[0], pValue[1], pValue[2]}};
+            lProperty->SetData(&lValue, 0, nullptr, nullptr);
+            return;
+        }
+    }
+    if (KVynUserProperty* lProperty = GetTransformUserProperty(pWhich))
+        lProperty->SetDefaultValue(pValue[0], pValue[1], pValue[2]);
 }
 
-void KVynNode::SetDefaultR(KVynVector4 const& pR) {
-    if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclRotation))
-        lProperty->SetDefaultValue(pR[0], pR[1], pR[2]);
-}
-
-void KVynNode::SetDefaultS(KVynVector4 const& pS) {
-    if (KVynUserProperty* lProperty = GetTransformUserProperty(kLclScaling))
-        lProperty->SetDefaultValue(pS[0], pS[1], pS[2]);
-}
+void KVynNode::SetDefaultT(KVynVector4 const& pT) { SetDefaultTransform(kLclTranslation, pT); }
+void KVynNode::SetDefaultR(KVynVector4 const& pR) { SetDefaultTransform(kLclRotation, pR); }
+void KVynNode::SetDefaultS(KVynVector4 const& pS) { SetDefaultTransform(kLclScaling, pS); }
 
 KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
     // Owed, the wrapper would be the first of the owed ones of that name.
     if (int const lOwed = GetOwedCount()) {
         int const lCount = std::min(static_cast<int>(lOwed), mPropertySet->GetPropertyCount());
         char const* const lName = kTransformNames[pWhich];
+        // Read by name: the built-ins before it are not made for that.
         for (int i = 0; i < lCount; ++i) {
-            KProperty* lProperty = mPropertySet->GetProperty(i);
-            if (lProperty && std::strcmp(lProperty->GetPropertyName(), lName) == 0) {
-                pFound = true;
-                return lProperty;
+            char const* const lListed = mPropertySet->GetPropertyName(i);
+            if (lListed && std::strcmp(lListed, lName) == 0) {
+                KProperty* lProperty = mPropertySet->GetProperty(i);
+                pFound = lProperty != nullptr;
+                if (lProperty) return lProperty;
             }
         }
         pFound = false;

@@ -125,6 +125,10 @@ struct NodeConversion {
 };
 
 void ApplyToTakes(KVynNode& pNode, NodeConversion& pConversion, KTime pPeriod, bool pKeyReduce) {
+    // Nothing to add nor re-bake: no take need be reached (nor a pending
+    // default take made for it).
+    KVynVector4 const& lAdd = pConversion.mTranslation;
+    if (!pConversion.mNeeded && lAdd[0] == 0.0 && lAdd[1] == 0.0 && lAdd[2] == 0.0) return;
     Converter* lConverter = nullptr;
     int const lCount = pNode.GetTakeNodeCount();
     for (int i = 0; i < lCount; ++i) {

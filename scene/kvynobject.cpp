@@ -177,7 +177,7 @@ int KVynObject::GetPropertyCount(KVynUserProperty::EFlags pFlag) const {
         KVynPropertyHandler* lHandler = const_cast<KVynObject*>(this)->GetPropertyHandler();
         int const lOwed = lHandler ? std::min(mOwedCount, lHandler->GetPropertyCount()) : 0;
         for (int i = 0; i < lOwed; ++i)
-            if (KVynUserProperty::GetFlagOf(lHandler->GetProperty(i), pFlag)) ++lCount;
+            if (KVynUserProperty::GetFlagOfEntry(*lHandler, i, pFlag)) ++lCount;
         return lCount;
     }
     for (int i = 0; i < mUserProperties.GetCount(); ++i)

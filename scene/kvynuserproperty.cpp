@@ -165,6 +165,12 @@ bool KVynUserProperty::GetFlagOf(KProperty* pProperty, EFlags pFlag) {
     return false;
 }
 
+bool KVynUserProperty::GetFlagOfEntry(KObject const& pOwner, int pIndex, EFlags pFlag) {
+    for (FlagPair const& lPair : kFlagPairs)
+        if (pFlag == lPair.mUserBit) return (pOwner.GetPropertyInfoFlags(pIndex) & lPair.mInfoFlag) != 0;
+    return false;
+}
+
 bool KVynUserProperty::GetFlag(EFlags pFlag) const {
     if (KProperty* lProperty = GetKProperty()) return GetFlagOf(lProperty, pFlag);
     return mDescription && (mDescription->mFlags & pFlag) != 0;

@@ -77,6 +77,8 @@ public:
     bool GetFlag(EFlags pFlag) const;
     // The flag as a wrapper linked to pProperty reads it; false for null.
     static bool GetFlagOf(KProperty* pProperty, EFlags pFlag);
+    // The same for pOwner's entry pIndex, read without making a built-in.
+    static bool GetFlagOfEntry(KObject const& pOwner, int pIndex, EFlags pFlag);
 
     // ---- Default value. Setters do nothing while detached; a setter that
     // wrote tells the handler (DefaultValueChanged). Getters leave their

@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "object/kdatatype.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynscene.h"
+#include "scene/kvynsdkmanager.h"
+#include "tests/support/scenedump.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/writerroundtrip.h"
 
 using namespace vynsdk_400;
 
@@ -323,4 +329,98 @@ TEST(KVynNodePropertiesSetUp, DynamicPropertiesFollowTheCatalogue) {
     ExpectSetUpAlike(*lModel, *lAfter);
     lModel->Destroy(0);
     lAfter->Destroy(0);
+}
+
+// ---- The built-ins on the native road -------------------------------------------
+
+namespace {
+
+// Nodes whose built-ins hold values of every kind, and one left fresh.
+void BuildBuiltInScene(KVynSdkManager& pManager, KVynScene& pScene) {
+    // Nulls, as the reader gives a node without an attribute.
+    KVynNode* lFresh = pManager.CreateKVynNode("fresh");
+    lFresh->SetNodeAttribute(pManager.CreateKVynNull());
+    pScene.GetRootNode()->AddChild(lFresh);
+    KVynNode* lSet = pManager.CreateKVynNode("set");
+    lSet->SetNodeAttribute(pManager.CreateKVynNull());
+    lFresh->AddChild(lSet);
+    KVynNodeProperties& lProperties = *lSet->GetPropertySet();
+    lProperties.RotationOffsetSet(KgeTVector{1.5, -2.0, 3.25, 1.0});
+    lProperties.PreRotationSet(KgeTVector{10.0, 20.0, 30.0, 1.0});
+    lProperties.GeometricScalingSet(KgeTVector{2.0, 2.0, 0.5, 1.0});
+    lProperties.RotationOrderSet(kEulerZXY);
+    lProperties.InheritTypeSet(kInheritRrs);
+    lProperties.AxisLenSet(7.5);
+    lProperties.TranslationActiveSet(true);
+    lProperties.TranslationMaxYSet(true);
+    lProperties.ShowSet(false);
+    lProperties.RotationPivotUpdateOffsetSet(KgeTVector{4.0, 4.0, 4.0, 1.0});  // never written
+    lSet->UpdatePivotsAndLimitsFromProperties();
+    lSet->SetDefaultT(KVynVector4(1, 2, 3, 0));
+}
+
+// How many of the nodes' built-ins are made.
+int MadeBuiltIns(KVynScene& pScene) {
+    int lMade = 0;
+    std::vector<KVynNode*> lNodes{pScene.GetRootNode()};
+    while (!lNodes.empty()) {
+        KVynNode* lNode = lNodes.back();
+        lNodes.pop_back();
+        for (int i = 0; i < lNode->GetChildCount(); ++i) lNodes.push_back(lNode->GetChild(i));
+        for (int s = 0; s < KVynNodeProperties::kSlotCount; ++s)
+            if (lNode->GetPropertySet()->FindBuiltInProperty(s)) ++lMade;
+    }
+    return lMade;
+}
+
+}  // namespace
+
+// Written in every form, a node's built-ins that were never made give the
+// bytes their made properties give, make nothing on the way, and come back
+// from the file with their values without being made either.
+TEST(KVynNodePropertiesRoad, BuiltInsTravelWithoutBeingMade) {
+    for (int lLayout : {5, 6}) {
+        for (int lMode : {0, 1}) {
+            SCOPED_TRACE("layout " + std::to_string(lLayout) + " mode " + std::to_string(lMode));
+            vyntest::TempDir lDir;
+            KVynSdkManager lManager;
+            KVynScene* lScene = lManager.CreateKVynScene();
+            BuildBuiltInScene(lManager, *lScene);
+            ASSERT_EQ(0, MadeBuiltIns(*lScene));
+            std::string const lUnmadePath = lDir.File("unmade.vyn");
+            ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lUnmadePath).Ok());
+            EXPECT_EQ(0, MadeBuiltIns(*lScene));
+
+            KVynScene* lRead = lManager.CreateKVynScene();
+            ASSERT_TRUE(vyntest::ReadWithReader(lManager, *lRead, lUnmadePath));
+            // The version-5 layout reads its records by the list's names.
+            if (lLayout == 6) {
+                EXPECT_EQ(0, MadeBuiltIns(*lRead));
+            }
+            KVynNode* lBack = lRead->GetRootNode()->GetChild(0)->GetChild(0);
+            ASSERT_NE(nullptr, lBack);
+            KVynNodeProperties& lProperties = *lBack->GetPropertySet();
+            if (lLayout == 6) {
+                EXPECT_EQ(3.25, lProperties.RotationOffsetGet().z);
+                EXPECT_EQ(kEulerZXY, lProperties.RotationOrderGet());
+                EXPECT_EQ(kInheritRrs, lProperties.InheritTypeGet());
+                EXPECT_EQ(7.5, lProperties.AxisLenGet());
+                EXPECT_TRUE(lProperties.TranslationMaxYGet());
+                EXPECT_FALSE(lProperties.ShowGet());
+                EXPECT_EQ(0.0, lProperties.RotationPivotUpdateOffsetGet().x);
+            }
+            EXPECT_EQ(vyntest::DumpScene(*lScene, 9), vyntest::DumpScene(*lRead, 9));
+
+            // Every built-in made: the same bytes.
+            for (int i = 0; i < lScene->GetRootNode()->GetChildCount(); ++i) {
+                KVynNodeProperties* lSet = lScene->GetRootNode()->GetChild(i)->GetPropertySet();
+                for (int p = 0; p < lSet->GetPropertyCount(); ++p) lSet->GetProperty(p);
+            }
+            KVynNodeProperties* lInner = lScene->GetRootNode()->GetChild(0)->GetChild(0)->GetPropertySet();
+            for (int p = 0; p < lInner->GetPropertyCount(); ++p) lInner->GetProperty(p);
+            std::string const lMadePath = lDir.File("made.vyn");
+            ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lMadePath).Ok());
+            EXPECT_EQ("", vyntest::DescribeDifference(vyntest::ReadBytes(lMadePath), vyntest::ReadBytes(lUnmadePath)));
+        }
+    }
 }
