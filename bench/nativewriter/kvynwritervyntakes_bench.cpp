@@ -36,17 +36,6 @@ struct BuiltScene {
     int mTakes = 0;
 };
 
-void AddKey(KFCurve* pCurve, double pSeconds, float pValue) {
-    if (!pCurve) return;
-    KTime lTime;
-    lTime.SetSecondDouble(pSeconds);
-    KFCurveKey lKey;
-    lKey.Set(lTime, pValue);
-    pCurve->KeyModifyBegin();
-    pCurve->KeyAdd(lTime, lKey);
-    pCurve->KeyModifyEnd();
-}
-
 // The scene of the running benchmarks; registered shape by shape, size by
 // size, so each is built once and the previous one freed first.
 BuiltScene& SceneOf(bool pChain, int pCount, int pTakes) {
@@ -80,8 +69,8 @@ BuiltScene& SceneOf(bool pChain, int pCount, int pTakes) {
                 lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
                 lTake->GetScaleX(),         lTake->GetScaleY(),         lTake->GetScaleZ()};
             for (KFCurve* lCurve : lCurves) {
-                AddKey(lCurve, 0.0, static_cast<float>(i % 7));
-                AddKey(lCurve, 1.0 + t, static_cast<float>(i % 5) + 1.0f);
+                vynbench::AddCurveKey(lCurve, 0.0, static_cast<float>(i % 7));
+                vynbench::AddCurveKey(lCurve, 1.0 + t, static_cast<float>(i % 5) + 1.0f);
             }
         }
     }

@@ -7,6 +7,8 @@
 // resident size it caused at its peak ("peak_kb_per_node"), and the heap
 // allocations it made ("allocs_per_node"). The take benchmarks also report
 // how much the take adds to the import without it ("take_overhead_pct").
+// Each also reports the scene's teardown beside its import
+// ("destroy_pct": the destruction's time over the import's).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -34,7 +36,7 @@ void Import(benchmark::State& pState, bool pBinary, bool pTake) {
         pState.SkipWithError("the file could not be written");
         return;
     }
-    double lSeconds = 0, lPeakKb = 0, lAllocations = 0;
+    double lSeconds = 0, lPeakKb = 0, lAllocations = 0, lDestroySeconds = 0;
     int lRuns = 0;
     for (auto _ : pState) {
         ChildResult const lResult = vynbench::ToolkitImportInChild(lPath, pTake);
@@ -44,6 +46,7 @@ void Import(benchmark::State& pState, bool pBinary, bool pTake) {
         }
         pState.SetIterationTime(lResult.mSeconds);
         lSeconds += lResult.mSeconds;
+        lDestroySeconds += lResult.mDestroySeconds;
         lPeakKb += static_cast<double>(lResult.mPeakGrowthKb);
         lAllocations += static_cast<double>(lResult.mAllocations);
         ++lRuns;
@@ -60,6 +63,7 @@ void Import(benchmark::State& pState, bool pBinary, bool pTake) {
     pState.counters["new_per_node"] = lAllocations / lRuns / lNodes;
 #endif
     double const lMean = lSeconds / lRuns;
+    if (lSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lDestroySeconds / lSeconds;
     if (pBinary && !pTake) PlainSeconds()[lShape.mCount] = lMean;
     if (pTake) {
         auto const lPlain = PlainSeconds().find(lShape.mCount);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "curves/kfcurve.h"
+#include "curves/kfcurvekey.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativeio/kvynexporter.h"
 #include "nativewriter/kvynwritervyn.h"
@@ -24,6 +26,18 @@
 #include "scene/kvynsdkmanager.h"
 
 namespace vynbench {
+
+// One key at pSeconds on pCurve (none without a curve).
+inline void AddCurveKey(KFCurve* pCurve, double pSeconds, float pValue) {
+    if (!pCurve) return;
+    KTime lTime;
+    lTime.SetSecondDouble(pSeconds);
+    KFCurveKey lKey;
+    lKey.Set(lTime, pValue);
+    pCurve->KeyModifyBegin();
+    pCurve->KeyAdd(lTime, lKey);
+    pCurve->KeyModifyEnd();
+}
 
 // A scratch path in TMPDIR (or /tmp) of pName and the process id, so that
 // benchmarks run side by side do not write over each other.

@@ -118,6 +118,7 @@ struct ChildResult {
     long long mPeakGrowthKb = 0;
     long long mAllocations = 0;
     int mNodes = 0;
+    double mDestroySeconds = 0;  // the scene's and manager's teardown, when timed
 };
 
 // Runs pWork in a child process and returns what it wrote; mOk 0 when the
@@ -160,17 +161,6 @@ struct NullsShape {
     bool mTake;
 };
 
-inline void AddNullsKey(KFCurve* pCurve, double pSeconds, float pValue) {
-    using namespace vynsdk_400;
-    KTime lTime;
-    lTime.SetSecondDouble(pSeconds);
-    KFCurveKey lKey;
-    lKey.Set(lTime, pValue);
-    pCurve->KeyModifyBegin();
-    pCurve->KeyAdd(lTime, lKey);
-    pCurve->KeyModifyEnd();
-}
-
 // Builds the scene of nulls "Null<i>", T (i, i+1, i+2), R (i % 360, 0, 45),
 // S (1, 2, 1), and writes it with the native writer; true on success. With
 // a take, two keys on each translation channel of every node.
@@ -196,8 +186,8 @@ inline bool WriteNullsScene(NullsShape const& pShape, std::string const& pPath) 
             if (!lTake) return false;
             for (KFCurve* lCurve : {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ()}) {
                 if (!lCurve) return false;
-                AddNullsKey(lCurve, 0.0, static_cast<float>(i % 7));
-                AddNullsKey(lCurve, 1.0, static_cast<float>(i % 5) + 1.0f);
+                AddCurveKey(lCurve, 0.0, static_cast<float>(i % 7));
+                AddCurveKey(lCurve, 1.0, static_cast<float>(i % 5) + 1.0f);
             }
         }
     }
@@ -271,7 +261,10 @@ inline ChildResult ToolkitImportInChild(std::string const& pPath, bool pTake = f
         lOwn.mPeakGrowthKb = StatusKb("VmHWM") - lBefore;
         lOwn.mNodes = lManager->GetKVynNodeCount();
         lOwn.mOk = lOk ? 1 : 0;
-        // No teardown: the child's memory goes with it.
+        // The teardown is timed after every figure of the import is taken.
+        auto const lDestroyStart = std::chrono::steady_clock::now();
+        delete lManager;
+        lOwn.mDestroySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lDestroyStart).count();
         return lOwn;
     });
 }
