@@ -81,7 +81,7 @@ void BM_ImportNullsBinaryTake(benchmark::State& pState) { Import(pState, true, t
 void ImportGenerated(benchmark::State& pState, vynbench::ModelKind pKind) {
     int const lCount = static_cast<int>(pState.range(0));
     std::string const lPath = vynbench::WriteConnectedNulls(lCount, false, "sceneweight", true, true, pKind);
-    double lPeakKb = 0, lAllocations = 0;
+    double lSeconds = 0, lPeakKb = 0, lAllocations = 0, lDestroySeconds = 0;
     int lRuns = 0;
     for (auto _ : pState) {
         ChildResult const lResult = vynbench::ToolkitImportInChild(lPath);
@@ -90,6 +90,8 @@ void ImportGenerated(benchmark::State& pState, vynbench::ModelKind pKind) {
             break;
         }
         pState.SetIterationTime(lResult.mSeconds);
+        lSeconds += lResult.mSeconds;
+        lDestroySeconds += lResult.mDestroySeconds;
         lPeakKb += static_cast<double>(lResult.mPeakGrowthKb);
         lAllocations += static_cast<double>(lResult.mAllocations);
         ++lRuns;
@@ -99,6 +101,7 @@ void ImportGenerated(benchmark::State& pState, vynbench::ModelKind pKind) {
     pState.SetItemsProcessed(static_cast<int64_t>(lRuns) * lCount);
     pState.counters["peak_kb_per_node"] = lPeakKb / lRuns / lCount;
     pState.counters["allocs_per_node"] = lAllocations / lRuns / lCount;
+    if (lSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lDestroySeconds / lSeconds;
 }
 
 void BM_ImportGeneratedNulls(benchmark::State& pState) { ImportGenerated(pState, vynbench::ModelKind::Null); }
