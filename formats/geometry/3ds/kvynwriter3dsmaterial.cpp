@@ -20,6 +20,7 @@
 #include "formats/geometry/common/kvyntexturecopy.h"
 #include "kernel/io/kpath.h"
 #include "kernel/math/kgemath.h"
+#include "scene/kvynscene.h"
 
 namespace vynsdk_400 {
 
