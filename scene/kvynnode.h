@@ -285,6 +285,9 @@ public:
     KVynVector4& GetDefaultS(KVynVector4& pS);
     void SetDefaultVisibility(double pVisibility);
     double GetDefaultVisibility();
+    // The value of the default take's visibility channel (1 without one),
+    // read without building a pending default take.
+    float GetDefaultTakeVisibility();
     void SetVisibility(bool pVisible);
     bool GetVisibility();
 

@@ -331,6 +331,17 @@ double KVynNode::GetDefaultVisibility() {
     return lValue;
 }
 
+float KVynNode::GetDefaultTakeVisibility() {
+    if (IsDefaultTakePending()) {
+        // Built, the channel would hold the property's value as a float.
+        KProperty* lProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
+        return static_cast<float>(lProperty ? lProperty->AsDouble() : 1.0);
+    }
+    KVynTakeNode* lDefault = GetDefaultTakeNode();
+    KFCurve* lCurve = lDefault ? lDefault->GetVisibility() : nullptr;
+    return lCurve ? lCurve->GetValue() : 1.0f;
+}
+
 void KVynNode::SetVisibility(bool pVisible) {
     mPropertySet->Show().Set(pVisible);
     if (KProperty* lVisibility = mPropertySet->FindPropertyByName("Visibility"))

@@ -158,22 +158,37 @@ void VynVeskImport::SetTransformVector(double pValues[3], KFCurve* pCurves[3]) c
 }
 
 void VynVeskImport::SetDefaultGeometry(VynVeskNode& pNode, MFnTransform& pTransform) {
-    KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
-    if (!lTake) lTake = pNode.GetDefaultTakeNode();
-    if (!lTake) return;
     double t[3], r[3], s[3];
-    KFCurve* lT[3] = {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ()};
-    KFCurve* lR[3] = {lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ()};
-    KFCurve* lS[3] = {lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()};
-    SetTransformVector(t, lT);
-    SetTransformVector(r, lR);
-    SetTransformVector(s, lS);
-    KVynVector4 lDefaultT, lDefaultR, lDefaultS;
-    TakeDefaultsWhole(t, lT, pNode.GetDefaultT(lDefaultT));
-    TakeDefaultsWhole(r, lR, pNode.GetDefaultR(lDefaultR));
-    TakeDefaultsWhole(s, lS, pNode.GetDefaultS(lDefaultS));
-    for (int a = 0; a < 3; ++a)
-        if (!lS[a]) s[a] = 1.0;
+    if (pNode.GetCurrentTakeNodeIndex() == 0 && pNode.IsDefaultTakePending()) {
+        // The pending default take would be built from these very values,
+        // on channels without keys, and read back whole: they are taken
+        // here without building it.
+        KVynVector4 lDefaultT, lDefaultR, lDefaultS(1.0, 1.0, 1.0, 0.0);
+        pNode.GetDefaultT(lDefaultT);
+        pNode.GetDefaultR(lDefaultR);
+        pNode.GetDefaultS(lDefaultS);
+        for (int a = 0; a < 3; ++a) {
+            t[a] = lDefaultT[a];
+            r[a] = lDefaultR[a];
+            s[a] = lDefaultS[a];
+        }
+    } else {
+        KVynTakeNode* lTake = pNode.GetCurrentTakeNode();
+        if (!lTake) lTake = pNode.GetDefaultTakeNode();
+        if (!lTake) return;
+        KFCurve* lT[3] = {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ()};
+        KFCurve* lR[3] = {lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ()};
+        KFCurve* lS[3] = {lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()};
+        SetTransformVector(t, lT);
+        SetTransformVector(r, lR);
+        SetTransformVector(s, lS);
+        KVynVector4 lDefaultT, lDefaultR, lDefaultS;
+        TakeDefaultsWhole(t, lT, pNode.GetDefaultT(lDefaultT));
+        TakeDefaultsWhole(r, lR, pNode.GetDefaultR(lDefaultR));
+        TakeDefaultsWhole(s, lS, pNode.GetDefaultS(lDefaultS));
+        for (int a = 0; a < 3; ++a)
+            if (!lS[a]) s[a] = 1.0;
+    }
     bool const lFinite = std::isfinite(t[0] + t[1] + t[2] + r[0] + r[1] + r[2] + s[0] + s[1] + s[2]);
     if (!lFinite) {
         if (mLog) *mLog += (KString("Transform values that are not numbers left out: ") + pNode.GetNameWithoutNameSpacePrefix()).ToChars();
@@ -398,9 +413,7 @@ MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
             lCurve->Destroy();
         }
     }
-    KVynTakeNode* lDefault = pNode.GetDefaultTakeNode();
-    KFCurve* lStatic = lDefault ? lDefault->GetVisibility() : nullptr;
-    bool const lOn = (!lStatic || lStatic->GetValue() > kTransformVisibleAbove) && pNode.GetVisibility();
+    bool const lOn = pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
     lPlug.setValue(lOn);
     return lFound;
 }

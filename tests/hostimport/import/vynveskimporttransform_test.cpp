@@ -223,6 +223,42 @@ TEST_F(ImportTransformRoad, VisibilityKeysStepAndTheNodeFlagWins) {
     EXPECT_FALSE(lVisible);
 }
 
+// Without a take, the static transforms and visibility come from the
+// nodes' own values, whole (0.1 is no float), and no node's default take
+// is built for them.
+TEST_F(ImportTransformRoad, StaticValuesWithoutATakeBuildNoDefaultTake) {
+    std::string const lPath = WriteScene("static.vyn", [](KVynSdkManager& m, KVynScene&, KVynNode& r) {
+        KVynNode* lStill = Child(m, r, "still");
+        lStill->SetNodeAttribute(m.CreateKVynNull());
+        lStill->SetDefaultT(KVynVector4(1.25, -2.0, 0.1, 0.0));
+        lStill->SetDefaultR(KVynVector4(0.0, 45.0, 0.0, 0.0));
+        lStill->SetDefaultS(KVynVector4(2.0, 1.0, 0.5, 0.0));
+        KVynNode* lHidden = Child(m, r, "hidden");
+        lHidden->SetNodeAttribute(m.CreateKVynNull());
+        lHidden->SetVisibility(false);
+    });
+    VynVeskImport d;
+    int lNodes = 0, lPending = 0;
+    d.SetSceneInspector([&](KVynScene& s) {
+        for (int i = 0; i < s.GetRootNode()->GetChildCount(); ++i) {
+            ++lNodes;
+            if (s.GetRootNode()->GetChild(i)->IsDefaultTakePending()) ++lPending;
+        }
+    });
+    ASSERT_TRUE(ImportTake(lPath, nullptr, &d)) << LogText();
+    EXPECT_EQ(lNodes, 2);
+    EXPECT_EQ(lPending, lNodes);
+    EXPECT_DOUBLE_EQ(PlugValue("still.translateX"), 1.25);
+    EXPECT_DOUBLE_EQ(PlugValue("still.translateZ"), 0.1);
+    EXPECT_NEAR(PlugValue("still.rotateY"), 45.0 * kTransformTestPi / 180.0, 1e-12);
+    EXPECT_DOUBLE_EQ(PlugValue("still.scaleZ"), 0.5);
+    bool lVisible = false;
+    HostPlug("still.visibility").getValue(lVisible);
+    EXPECT_TRUE(lVisible);
+    HostPlug("hidden.visibility").getValue(lVisible);
+    EXPECT_FALSE(lVisible);
+}
+
 // Scene rotation orders to host codes (a spheric order reaches the pass
 // as XYZ). A mirroring parent gives negative cached scales.
 TEST_F(ImportTransformRoad, RotationOrdersAndCachedGlobals) {
