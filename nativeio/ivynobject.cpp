@@ -61,59 +61,61 @@ struct Value {
     KString mText;
 };
 
-// The property's current value, read through a buffer of exactly the size
-// its storage moves, so a property of any kind is never read into the wrong
-// shape. False when the storage is of none of the record kinds.
-bool GetValue(KProperty* pProperty, Value& pValue) {
-    int const lSize = pProperty->GetDataSize();
-    switch (pProperty->GetPropertyType()) {
+// A numeric value of a storage of pType that moves pSize bytes, read by
+// pRead(buffer, size) into a buffer of exactly that size, so a storage of
+// any kind is never read into the wrong shape. False when the storage is of
+// no numeric record kind, of another size, or pRead fails.
+template <class Read>
+bool ReadNumeric(kPropertyType pType, int pSize, Value& pValue, Read const& pRead) {
+    switch (pType) {
         case kPropertyTypeInt:
         case kPropertyTypeEnum: {
             int lInt = 0;
-            if (lSize != static_cast<int>(sizeof lInt)) return false;
-            pProperty->GetData(&lInt, 0, nullptr, nullptr);
+            if (pSize != static_cast<int>(sizeof lInt) || !pRead(&lInt, pSize)) return false;
             pValue.mD[0] = lInt;
             return true;
         }
         case kPropertyTypeBool:
         case kPropertyTypeAction: {
             bool lBool = false;
-            if (lSize != static_cast<int>(sizeof lBool)) return false;
-            pProperty->GetData(&lBool, 0, nullptr, nullptr);
+            if (pSize != static_cast<int>(sizeof lBool) || !pRead(&lBool, pSize)) return false;
             pValue.mD[0] = lBool ? 1.0 : 0.0;
             return true;
         }
         case kPropertyTypeFloat: {
             float lFloat = 0.0f;
-            if (lSize != static_cast<int>(sizeof lFloat)) return false;
-            pProperty->GetData(&lFloat, 0, nullptr, nullptr);
+            if (pSize != static_cast<int>(sizeof lFloat) || !pRead(&lFloat, pSize)) return false;
             pValue.mD[0] = lFloat;
             return true;
         }
-        case kPropertyTypeDouble: {
-            if (lSize != static_cast<int>(sizeof(double))) return false;
-            pProperty->GetData(&pValue.mD[0], 0, nullptr, nullptr);
-            return true;
-        }
-        case kPropertyTypeTime: {
-            if (lSize != static_cast<int>(sizeof(KTime))) return false;
-            pProperty->GetData(&pValue.mTime, 0, nullptr, nullptr);
+        case kPropertyTypeDouble: return pSize == static_cast<int>(sizeof(double)) && pRead(&pValue.mD[0], pSize);
+        case kPropertyTypeTime:
+            if (pSize != static_cast<int>(sizeof(KTime)) || !pRead(&pValue.mTime, pSize)) return false;
             pValue.mD[0] = static_cast<double>(pValue.mTime.Get());
             return true;
-        }
         case kPropertyTypeVector3D:
         case kPropertyTypeColorRGB:
         case kPropertyTypeVector4D:
-        case kPropertyTypeColorRGBA: {
-            if (lSize != static_cast<int>(3 * sizeof(double)) && lSize != static_cast<int>(4 * sizeof(double)))
+        case kPropertyTypeColorRGBA:
+            if (pSize != static_cast<int>(3 * sizeof(double)) && pSize != static_cast<int>(4 * sizeof(double)))
                 return false;
-            pProperty->GetData(pValue.mD, 0, nullptr, nullptr);
-            return true;
-        }
-        case kPropertyTypeCharPtr:
-        case kPropertyTypeString: pValue.mText = pProperty->AsString(); return true;
+            return pRead(pValue.mD, pSize);
         default: return false;
     }
+}
+
+// The property's current value; false when the storage is of none of the
+// record kinds.
+bool GetValue(KProperty* pProperty, Value& pValue) {
+    kPropertyType const lType = pProperty->GetPropertyType();
+    if (lType == kPropertyTypeCharPtr || lType == kPropertyTypeString) {
+        pValue.mText = pProperty->AsString();
+        return true;
+    }
+    return ReadNumeric(lType, pProperty->GetDataSize(), pValue, [pProperty](void* pBuffer, int) {
+        pProperty->GetData(pBuffer, 0, nullptr, nullptr);
+        return true;
+    });
 }
 
 // A record's numeric value converted to a storage of pType that moves
@@ -176,47 +178,11 @@ void SetValue(KProperty* pProperty, Value const& pValue) {
 bool IsStored(KProperty* pProperty) { return pProperty && !pProperty->GetPropertyFlag(kPropertyFlagNotSavable); }
 
 // A built-in's value as GetValue reads its property, without making it;
-// false for a slot whose value is not of a record kind (or of no size).
+// false for a slot whose value is not of a numeric record kind.
 bool GetBuiltInValue(KObject& pOwner, int pSlot, Value& pValue) {
     KBuiltInProperty const& lEntry = pOwner.GetBuiltInProperties()->Get(pSlot);
-    int const lSize = lEntry.mDataSize;
-    switch (lEntry.mType) {
-        case kPropertyTypeInt:
-        case kPropertyTypeEnum: {
-            int lInt = 0;
-            if (!pOwner.BuiltInGetData(pSlot, &lInt, lSize) || lSize != static_cast<int>(sizeof lInt)) return false;
-            pValue.mD[0] = lInt;
-            return true;
-        }
-        case kPropertyTypeBool:
-        case kPropertyTypeAction: {
-            bool lBool = false;
-            if (lSize != static_cast<int>(sizeof lBool) || !pOwner.BuiltInGetData(pSlot, &lBool, lSize)) return false;
-            pValue.mD[0] = lBool ? 1.0 : 0.0;
-            return true;
-        }
-        case kPropertyTypeFloat: {
-            float lFloat = 0.0f;
-            if (lSize != static_cast<int>(sizeof lFloat) || !pOwner.BuiltInGetData(pSlot, &lFloat, lSize)) return false;
-            pValue.mD[0] = lFloat;
-            return true;
-        }
-        case kPropertyTypeDouble:
-            return lSize == static_cast<int>(sizeof(double)) && pOwner.BuiltInGetData(pSlot, &pValue.mD[0], lSize);
-        case kPropertyTypeTime:
-            if (lSize != static_cast<int>(sizeof(KTime)) || !pOwner.BuiltInGetData(pSlot, &pValue.mTime, lSize))
-                return false;
-            pValue.mD[0] = static_cast<double>(pValue.mTime.Get());
-            return true;
-        case kPropertyTypeVector3D:
-        case kPropertyTypeColorRGB:
-        case kPropertyTypeVector4D:
-        case kPropertyTypeColorRGBA:
-            if (lSize != static_cast<int>(3 * sizeof(double)) && lSize != static_cast<int>(4 * sizeof(double)))
-                return false;
-            return pOwner.BuiltInGetData(pSlot, pValue.mD, lSize);
-        default: return false;
-    }
+    return ReadNumeric(lEntry.mType, lEntry.mDataSize, pValue,
+                       [&pOwner, pSlot](void* pBuffer, int pSize) { return pOwner.BuiltInGetData(pSlot, pBuffer, pSize); });
 }
 
 // A record's value, as its type code writes it.
@@ -869,6 +835,8 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         }
     }
     if (!lProperty) return;
+    // Times and vectors are set whole, never through the number path.
+    bool const lWhole = lCode == kPropertyTypeTime || (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA);
     // A built-in not made yet takes a plain value as it stands; a flag or a
     // text makes it.
     int lSlot = -1;
@@ -880,9 +848,7 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         bool const lText = lCode == kPropertyTypeCharPtr || lCode == kPropertyTypeString;
         // The codes whose records carry a value (the switch below).
         bool const lValued = lCode == kPropertyTypeInt || lCode == kPropertyTypeEnum || lCode == kPropertyTypeBool ||
-                             lCode == kPropertyTypeAction || lCode == kPropertyTypeDouble ||
-                             lCode == kPropertyTypeTime ||
-                             (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA);
+                             lCode == kPropertyTypeAction || lCode == kPropertyTypeDouble || lWhole;
         if (lAnimated || lUser || lText || (lValued && !lEntry.mSet) || lEntry.mType == kPropertyTypeCharPtr ||
             lEntry.mType == kPropertyTypeString) {
             lProperty = pOwner->GetBuiltInProperty(lSlot);
@@ -921,7 +887,6 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         // Converted as the property would take it: by SetData below, or by
         // SetDouble, which truncates and takes numbers only.
         KBuiltInProperty const& lEntry = pOwner->GetBuiltInProperties()->Get(lSlot);
-        bool const lWhole = lCode == kPropertyTypeTime || (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA);
         if (!lAnimatable && !(lEntry.mInfoFlags & KPropertyInfo::kFlagAnimatable) && !lWhole) {
             switch (lEntry.mType) {
                 case kPropertyTypeBool:
@@ -939,13 +904,10 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
     }
     if (lSlot >= 0) return;
     if (lHasValue) {
-        if (lAnimatable || lProperty->IsAnimatable()) {
+        if (lAnimatable || lProperty->IsAnimatable() || lWhole)
             SetValue(lProperty, lValue);
-        } else if (lCode == kPropertyTypeTime || (lCode >= kPropertyTypeVector4D && lCode <= kPropertyTypeColorRGBA)) {
-            SetValue(lProperty, lValue);
-        } else {
+        else
             lProperty->SetDouble(lValue.mD[0]);
-        }
     }
     if (lUser) {
         if (IsEnumDataType(lProperty)) {
