@@ -7,7 +7,7 @@
 #include "hostimport/vynveskwindows.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/strings/kstringlist.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvyntakeinfo.h"
 #include "vesk/marrays.h"
 #include "vesk/mglobal.h"

@@ -3,7 +3,7 @@
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvyntakeinfo.h"
 #include "vesk/marrays.h"
 #include "vesk/mstring.h"

@@ -4,7 +4,7 @@
 
 #include "host/vynveskhostinterface.h"
 #include "host/vynveskuserparams.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvyntakeinfo.h"
 #include "vesk/marrays.h"
 #include "vesk/mglobal.h"

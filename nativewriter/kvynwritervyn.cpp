@@ -2,7 +2,7 @@
 
 namespace vynsdk_400 {
 
-KVynWriterVyn::KVynWriterVyn(KVynSdkManager& pManager, KVynExporter& pExporter)
-    : KVynWriterVynCommon(pManager, pExporter, kLayout5) {}
+KVynWriterVyn::KVynWriterVyn(KVynSdkManager& pManager, KVynWriterFront& pFront)
+    : KVynWriterVynCommon(pManager, pFront, kLayout5) {}
 
 }  // namespace vynsdk_400

@@ -11,7 +11,7 @@ namespace vynsdk_400 {
 class KVynWriterVyn : public KVynWriterVynCommon {
 public:
     // Binary by default.
-    KVynWriterVyn(KVynSdkManager& pManager, KVynExporter& pExporter);
+    KVynWriterVyn(KVynSdkManager& pManager, KVynWriterFront& pFront);
 };
 
 }  // namespace vynsdk_400

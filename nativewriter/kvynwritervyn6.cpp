@@ -2,7 +2,7 @@
 
 namespace vynsdk_400 {
 
-KVynWriterVyn6::KVynWriterVyn6(KVynSdkManager& pManager, KVynExporter& pExporter)
-    : KVynWriterVynCommon(pManager, pExporter, kLayout6) {}
+KVynWriterVyn6::KVynWriterVyn6(KVynSdkManager& pManager, KVynWriterFront& pFront)
+    : KVynWriterVynCommon(pManager, pFront, kLayout6) {}
 
 }  // namespace vynsdk_400

@@ -11,7 +11,7 @@ namespace vynsdk_400 {
 class KVynWriterVyn6 : public KVynWriterVynCommon {
 public:
     // Binary by default.
-    KVynWriterVyn6(KVynSdkManager& pManager, KVynExporter& pExporter);
+    KVynWriterVyn6(KVynSdkManager& pManager, KVynWriterFront& pFront);
 };
 
 }  // namespace vynsdk_400

@@ -27,7 +27,7 @@
 #include "kernel/vyn/kvynwriteblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "nativeio/kvynwriterfront.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kproperty.h"
@@ -532,11 +532,6 @@ bool KVynWriterVynCommon::WriteKVynCharacterPose(KVynCharacterPose& pPose) {
     }
     SetCurrentObjectName(pPose.GetName());
     IVynObject& lFile = *mObject;
-    KVynExporter* lExporter = GetSdkManager().CreateKVynExporter();
-    if (!lExporter) {
-        FailWrite("The character pose could not be written: no exporter");
-        return false;
-    }
     // The pose needs its nodes, links and character only.
     KStreamOptionsVyn lOptions;
     KStreamOptionsVyn::EOption const kOff[] = {
@@ -556,19 +551,17 @@ bool KVynWriterVynCommon::WriteKVynCharacterPose(KVynCharacterPose& pPose) {
         KPoseDepthScope lDepth;
         if (Is6()) {
             // The reader takes the pose scene from the object's own block.
-            lWritten = lExporter->Export(*lPoseScene, &lOptions, &lFile, true);
+            lWritten = mFront->ExportNested(*lPoseScene, &lOptions, lFile, true, lNestedMessage);
         } else {
             lFile.FieldWriteBegin("PoseScene");
             {
                 KVynWriteBlock lScene(lFile);
-                lWritten = lExporter->Export(*lPoseScene, &lOptions, &lFile, false);
+                lWritten = mFront->ExportNested(*lPoseScene, &lOptions, lFile, false, lNestedMessage);
             }
             lFile.FieldWriteEnd();
         }
-        lExporter->GetMessage(lNestedMessage);
     }
     lFile.FieldWriteEnd();
-    GetSdkManager().DestroyKVynExporter(lExporter);
     SetCurrentObjectName(pPose.GetName());
 
     if (!lNestedMessage.IsEmpty()) AppendLine(mMessage, lNestedMessage);

@@ -10,7 +10,7 @@
 #include "kernel/vyn/kvynwriteblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "nativeio/kvynwriterfront.h"
 #include "object/kprogress.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
@@ -42,10 +42,10 @@ int& ActiveWrites() {
 
 }  // namespace
 
-KVynWriterVynCommon::KVynWriterVynCommon(KVynSdkManager& pManager, KVynExporter& pExporter, ELayout pLayout)
+KVynWriterVynCommon::KVynWriterVynCommon(KVynSdkManager& pManager, KVynWriterFront& pFront, ELayout pLayout)
     : KVynWriter(pManager),
       mObject(nullptr),
-      mExporter(&pExporter),
+      mFront(&pFront),
       mCurrentOptions(nullptr),
       mExportMode(kBinary),
       mWrittenModelCount(0),
@@ -256,13 +256,13 @@ void KVynWriterVynCommon::FailWrite(char const* pText) {
 }
 
 void KVynWriterVynCommon::ModelProgressStep() {
-    if (mDrivesProgress && mExporter) {
+    if (mDrivesProgress && mFront) {
         float lPercent = 0.0f;
         if (mModelTotal > 0) {
             double lValue = static_cast<double>(mWrittenModelCount) * 100.0 / static_cast<double>(mModelTotal);
             lPercent = static_cast<float>(lValue > 100.0 ? 100.0 : lValue < 0.0 ? 0.0 : lValue);
         }
-        mExporter->ProgressUpdate(nullptr, nullptr, nullptr, lPercent);
+        mFront->ProgressUpdate(nullptr, nullptr, nullptr, lPercent);
     }
     ++mWrittenModelCount;
 }
@@ -375,7 +375,7 @@ bool KVynWriterVynCommon::WriteSteps5(KVynScene& pScene, bool pOwnFile) {
     }
     if (!lFailed) {
         FindAnimatedChannels(pScene);
-        if (mDrivesProgress && mExporter) mExporter->ProgressUpdate(nullptr, "Storing models", nullptr, 0.0f);
+        if (mDrivesProgress && mFront) mFront->ProgressUpdate(nullptr, "Storing models", nullptr, 0.0f);
         mWrittenModelCount = 0;
         mModelTotal = lRoot ? lRoot->GetChildCount() : 0;
         mRotationOrdersNotKept = 0;

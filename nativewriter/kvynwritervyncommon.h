@@ -47,7 +47,7 @@ namespace vynsdk_400 {
 
 class IVynObject;
 class KStreamOptionsVyn;
-class KVynExporter;
+class KVynWriterFront;
 class KVynObject;
 class KVynNode;
 class KVynNull;
@@ -90,7 +90,7 @@ public:
     // Any mode other than 1 and 2 writes text.
     void SetExportMode(EExportMode pMode) { mExportMode = pMode; }
     EExportMode GetExportMode() const { return mExportMode; }
-    KVynExporter* GetExporter() const { return mExporter; }
+    KVynWriterFront* GetFront() const { return mFront; }
     ELayout GetLayout() const { return mLayout; }
     bool Is5() const { return mLayout == kLayout5; }
     bool Is6() const { return mLayout == kLayout6; }
@@ -288,7 +288,7 @@ public:
     virtual bool WriteKVynPose(KVynPose& pPose);
 
 protected:
-    KVynWriterVynCommon(KVynSdkManager& pManager, KVynExporter& pExporter, ELayout pLayout);
+    KVynWriterVynCommon(KVynSdkManager& pManager, KVynWriterFront& pFront, ELayout pLayout);
 
     // The object layer FileCreate starts from (tests hand in layers over
     // failing files through the three-argument Write instead).
@@ -311,7 +311,7 @@ protected:
 
     // Members, in the order of the format's owner.
     IVynObject* mObject;  // owned outside a handed-in Write; the open file
-    KVynExporter* mExporter;
+    KVynWriterFront* mFront;
     KStreamOptionsVyn* mCurrentOptions;  // set for the length of one Write
     EExportMode mExportMode;
     int32_t mWrittenModelCount;

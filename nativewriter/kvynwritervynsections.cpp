@@ -19,7 +19,7 @@
 #include "kernel/vyn/kvynfieldwriters.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "nativeio/kvynwriterfront.h"
 #include "nativewriter/kvynwritervyncommon.h"
 #include "object/kprogress.h"
 #include "object/kproperty.h"
@@ -134,7 +134,7 @@ bool KVynWriterVynCommon::WriteObjectProperties(KVynScene& pScene) {
     {
         KVynWriteBlock lBlock(lFile);
         KVynNode* lRoot = pScene.GetRootNode();
-        if (mDrivesProgress && mExporter) mExporter->ProgressUpdate(nullptr, "Storing models", nullptr, 0.0f);
+        if (mDrivesProgress && mFront) mFront->ProgressUpdate(nullptr, "Storing models", nullptr, 0.0f);
         mWrittenModelCount = 0;
         mModelTotal = (lRoot ? lRoot->GetChildCount() : 0) + pScene.GetGenericNodeCount();
         if (lRoot) WriteNode(*lRoot);

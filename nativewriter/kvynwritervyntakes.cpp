@@ -26,7 +26,7 @@
 #include "kernel/vyn/kvynfieldwriters.h"
 #include "kernel/vyn/kvynwriteblock.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynexporter.h"
+#include "nativeio/kvynwriterfront.h"
 #include "nativewriter/kvynanimatedchannels.h"
 #include "nativewriter/kvynnodewalk.h"
 #include "nativewriter/kvynwritervyncommon.h"
@@ -256,10 +256,10 @@ bool KVynWriterVynCommon::WriteAnimation(KVynScene& pScene) {
             lScope.mIndex.mActiveName = lName->ToChars();
             lScope.mIndex.mActivePosition = t;
 
-            if (mDrivesProgress && mExporter) {
+            if (mDrivesProgress && mFront) {
                 KString lText("Storing take ");
                 lText += *lName;
-                mExporter->ProgressUpdate(nullptr, lText.ToChars(), nullptr, 0.0f);
+                mFront->ProgressUpdate(nullptr, lText.ToChars(), nullptr, 0.0f);
             }
             mWrittenModelCount = 0;
             mModelTotal = (lRoot ? lRoot->GetChildCount() : 0) + lTextureCount + lMaterialCount;

@@ -1,5 +1,5 @@
-// The manager's kinds whose classes live in the attribute, character and
-// file-front folders: creation, destruction by each list's rule, finders.
+// The manager's kinds whose classes live in the attribute and character
+// folders: creation, destruction by each list's rule, finders.
 #include "attributes/kvyncamera.h"
 #include "attributes/kvyndeformer.h"
 #include "attributes/kvyngenericnode.h"
@@ -18,8 +18,6 @@
 #include "attributes/kvynshape.h"
 #include "attributes/kvynskeleton.h"
 #include "attributes/kvyntexture.h"
-#include "nativeio/kvynexporter.h"
-#include "nativeio/kvynimporter.h"
 #include "scene/kvynsdkmanager.h"
 
 namespace vynsdk_400 {
@@ -57,8 +55,6 @@ KVYN_PLAIN_KIND(KVynLink, Link, mLinks, KVynLink())
 KVYN_PLAIN_KIND(KVynShape, Shape, mShapes, KVynShape(*this))
 KVYN_PLAIN_KIND(KVynGeometryConverter, GeometryConverter, mGeometryConverters, KVynGeometryConverter(*this))
 KVYN_PLAIN_KIND(KVynImageConverter, ImageConverter, mImageConverters, KVynImageConverter(*this))
-KVYN_PLAIN_KIND(KVynExporter, Exporter, mExporters, KVynExporter(*this))
-KVYN_PLAIN_KIND(KVynImporter, Importer, mImporters, KVynImporter(*this))
 #undef KVYN_PLAIN_KIND
 
 // ---- Named kinds ------------------------------------------------------------------------
@@ -146,8 +142,6 @@ void KVynSdkManager::DeleteGeometryConverter(void* pConverter) {
     delete static_cast<KVynGeometryConverter*>(pConverter);
 }
 void KVynSdkManager::DeleteImageConverter(void* pConverter) { delete static_cast<KVynImageConverter*>(pConverter); }
-void KVynSdkManager::DeleteExporter(void* pExporter) { delete static_cast<KVynExporter*>(pExporter); }
-void KVynSdkManager::DeleteImporter(void* pImporter) { delete static_cast<KVynImporter*>(pImporter); }
 
 // ---- Destroyers -------------------------------------------------------------------------
 
@@ -170,8 +164,6 @@ KVYN_DESTROY_KIND(KVynGenericNode, GenericNode, mGenericNodes, (void)0)
 KVYN_DESTROY_KIND(KVynDeformer, Deformer, mDeformers, (void)0)
 KVYN_DESTROY_KIND(KVynGeometryConverter, GeometryConverter, mGeometryConverters, (void)0)
 KVYN_DESTROY_KIND(KVynImageConverter, ImageConverter, mImageConverters, (void)0)
-KVYN_DESTROY_KIND(KVynExporter, Exporter, mExporters, (void)0)
-KVYN_DESTROY_KIND(KVynImporter, Importer, mImporters, (void)0)
 #undef KVYN_DESTROY_KIND
 
 // ---- Finders ----------------------------------------------------------------------------

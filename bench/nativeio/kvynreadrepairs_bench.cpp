@@ -9,7 +9,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurveglobal.h"
 #include "curves/kfcurvenode.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynsdkmanager.h"
 

@@ -15,7 +15,7 @@
 #include "kernel/vyn/kvyn.h"
 
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

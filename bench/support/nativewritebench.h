@@ -19,7 +19,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynscene.h"

@@ -28,7 +28,7 @@
 #include "bench/support/nativewritebench.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -28,7 +28,7 @@
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynnodefinderduplicatename.h"
 #include "scene/kvynscene.h"
 #include "scene/kvyntakeinfo.h"

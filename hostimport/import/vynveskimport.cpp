@@ -30,7 +30,7 @@
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "kernel/vyn/kvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "object/kstreamoptions.h"
 #include "scene/kvynnodeattribute.h"

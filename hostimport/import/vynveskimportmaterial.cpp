@@ -28,7 +28,7 @@
 #include "host/vynveskuserparams.h"
 #include "kernel/io/kpath.h"
 #include "kernel/io/vynlogfile.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "vesk/mdgmodifier.h"

@@ -1,3 +1,4 @@
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynreadervyn.h"
 
 #include <algorithm>
@@ -85,10 +86,10 @@ void TakeTokenError(KError& pError, KVyn& pToken) {
 
 }  // namespace
 
-KVynReaderVyn::KVynReaderVyn(KVynSdkManager& pManager, KVynImporter& pImporter)
+KVynReaderVyn::KVynReaderVyn(KVynSdkManager& pManager, KVynReaderFront& pFront)
     : KVynReader(pManager),
       mObject(nullptr),
-      mImporter(&pImporter),
+      mFront(&pFront),
       mOptions(nullptr),
       mNodeArray(kTableGrowth),
       mTargetArray(kTableGrowth),
@@ -416,7 +417,7 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
     if (lOptions.GetOption(KStreamOptionsVyn::kAnimation))
         for (int i = 0; i < lOptions.mTakeInfo.GetCount(); ++i)
             if (lOptions.mTakeInfo[i] && lOptions.mTakeInfo[i]->mSelect) ++lSections;
-    mProgress.Begin(mImporter, lSections);
+    mProgress.Begin(mFront, lSections);
 
     bool lSuccess = ReadDefinitionSection(pScene, pTypes);
     if (lSuccess) {
@@ -433,7 +434,7 @@ bool KVynReaderVyn::ReadSections(KVynScene& pScene, KArrayTemplate<ObjectTypeInf
     }
 
     mProgress.BeginSection();
-    mProgress.Report(mImporter, nullptr, 0.0f);
+    mProgress.Report(mFront, nullptr, 0.0f);
     if (lSuccess) {
         KVynNode* lRoot = pScene.GetRootNode();
         lSuccess = lRoot ? ReadHierarchy(*lRoot) : true;

@@ -50,7 +50,7 @@ class KVynNurb;
 class KVynPatch;
 class KVynPose;
 class KVynShape;
-class KVynImporter;
+class KVynReaderFront;
 class KVynNode;
 class KVynObject;
 class KVynScene;
@@ -85,7 +85,7 @@ int ConvertBlendModeToken(char const* pToken);
 
 class KVynReaderVyn : public KVynReader {
 public:
-    KVynReaderVyn(KVynSdkManager& pManager, KVynImporter& pImporter);
+    KVynReaderVyn(KVynSdkManager& pManager, KVynReaderFront& pFront);
     // Closes a file still open.
     ~KVynReaderVyn() override;
 
@@ -176,7 +176,7 @@ public:
     void DropDanglingLayerIndices(KVynScene& pScene);
 
     IVynObject* GetObjectLayer() const { return mObject; }
-    KVynImporter* GetImporter() const { return mImporter; }
+    KVynReaderFront* GetFront() const { return mFront; }
     KStreamOptionsVyn* GetCurrentOptions() const { return mOptions; }
 
     // ---- Summary, take list, scene information and thumbnails
@@ -465,7 +465,7 @@ public:
 protected:
     // The reader's current state, read by every section reader.
     IVynObject* mObject;        // owned; the open file, null while closed
-    KVynImporter* mImporter;    // not owned; progress reports
+    KVynReaderFront* mFront;    // not owned; progress, repairs, nested reads
     KVynReadProgress mProgress;  // one run from 0 to 100 percent per Read
     KStreamOptionsVyn* mOptions;  // not owned; set for one call only
     KCharPtrSet mNodeArray;               // node name -> KVynNode*

@@ -18,7 +18,7 @@
 #include "kernel/strings/kstring.h"
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "object/kobject.h"
 #include "object/kplug.h"
@@ -207,7 +207,7 @@ void KVynReaderVyn::ReadConnect() {
     if (!lDestination->ConnectSrc(lSource, kConnectionNormal)) NoteRepair(KVynReadRepairs::kRefusedConnections);
 }
 
-KVynReadRepairs& KVynReaderVyn::GetReadRepairs() { return mImporter->GetReadRepairs(); }
+KVynReadRepairs& KVynReaderVyn::GetReadRepairs() { return mFront->GetReadRepairs(); }
 
 // ---- Channels and time warps
 

@@ -16,7 +16,7 @@
 #include "character/kvyncontrolsetplug.h"
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "object/kprogress.h"
 #include "object/kproperty.h"
@@ -79,7 +79,7 @@ bool KVynReaderVyn::ReadObjectSection(KVynScene& pScene, KArrayTemplate<ObjectTy
             for (int i = 0; i < pTypes.GetCount(); ++i)
                 if (pTypes[i]) lTotal += mObject->FieldGetInstanceCount(pTypes[i]->mTypeName.ToChars());
             int64_t lDone = 0;
-            mProgress.Report(mImporter, "Retrieving models", 0.0f);
+            mProgress.Report(mFront, "Retrieving models", 0.0f);
             // Type by type in the order of the definitions: a kind may refer
             // to the objects of the kinds listed before it.
             for (int i = 0; i < pTypes.GetCount(); ++i) {
@@ -87,7 +87,7 @@ bool KVynReaderVyn::ReadObjectSection(KVynScene& pScene, KArrayTemplate<ObjectTy
                 KString lType = pTypes[i]->mTypeName;
                 while (mObject->FieldReadBegin(lType.ToChars())) {
                     if (lTotal > 0)
-                        mProgress.Report(mImporter, nullptr, static_cast<float>(lDone++ * 100.0 / lTotal));
+                        mProgress.Report(mFront, nullptr, static_cast<float>(lDone++ * 100.0 / lTotal));
                     KString lName(mObject->FieldReadC());
                     KString lSubType(mObject->FieldReadC());
                     {
@@ -180,9 +180,9 @@ bool KVynReaderVyn::ReadNode() {
     IVynObject& lLayer = *mObject;
     int const lCount = lLayer.FieldGetInstanceCount(kModel);
     mProgress.BeginSection();
-    mProgress.Report(mImporter, "Retrieving models", 0.0f);
+    mProgress.Report(mFront, "Retrieving models", 0.0f);
     for (int i = 0; i < lCount; ++i) {
-        mProgress.Report(mImporter, nullptr, static_cast<float>(static_cast<double>(i) * 100.0 / lCount));
+        mProgress.Report(mFront, nullptr, static_cast<float>(static_cast<double>(i) * 100.0 / lCount));
         if (!lLayer.FieldReadBegin(kModel)) continue;
         KVynNode* lNode = mManager.CreateKVynNode(lLayer.FieldReadC());
         if (lNode) {

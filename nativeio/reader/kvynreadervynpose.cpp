@@ -12,7 +12,7 @@
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
@@ -154,25 +154,14 @@ bool KVynReaderVyn::ReadKVynCharacterPose(KVynCharacterPose& pCharacterPose) {
     // Past the bound the pose is not read; the caller drops it.
     if (lLayer.GetNestedReadDepth() >= kMaxCharacterPoseDepth) return false;
 
-    KVynSdkManager& lManager = GetSdkManager();
-    KVynImporter* lImporter = lManager.CreateKVynImporter();
-    if (!lImporter) return false;
-    bool lResult = false;
-    KStreamOptions* lOptions = lImporter->GetImportOptions(&lLayer);
-    if (lOptions && lOptions->Is(KStreamOptionsVyn::StaticClassId())) {
-        KStreamOptionsVyn* lNative = static_cast<KStreamOptionsVyn*>(lOptions);
-        // The pose needs its skeleton and character only.
-        KStreamOptionsVyn::EOption const kOff[] = {
-            KStreamOptionsVyn::kAttributes, KStreamOptionsVyn::kMaterials, KStreamOptionsVyn::kTextures,
-            KStreamOptionsVyn::kShapes,     KStreamOptionsVyn::kGobos,     KStreamOptionsVyn::kPivots,
-            KStreamOptionsVyn::kAnimation,  KStreamOptionsVyn::kGlobalSettings,
-        };
-        for (KStreamOptionsVyn::EOption lOption : kOff) lNative->SetOption(lOption, false);
-        KNestedRead lNested(lLayer);
-        lResult = lImporter->Import(*lScene, lOptions, &lLayer);
-    }
-    if (lOptions) lOptions->Destroy(0);
-    lManager.DestroyKVynImporter(lImporter);
+    // The pose needs its skeleton and character only.
+    KStreamOptionsVyn::EOption const kOff[] = {
+        KStreamOptionsVyn::kAttributes, KStreamOptionsVyn::kMaterials, KStreamOptionsVyn::kTextures,
+        KStreamOptionsVyn::kShapes,     KStreamOptionsVyn::kGobos,     KStreamOptionsVyn::kPivots,
+        KStreamOptionsVyn::kAnimation,  KStreamOptionsVyn::kGlobalSettings,
+    };
+    KNestedRead lNested(lLayer);
+    bool const lResult = mFront->ImportNested(*lScene, lLayer, kOff, static_cast<int>(sizeof(kOff) / sizeof(kOff[0])));
     return lResult;
 }
 

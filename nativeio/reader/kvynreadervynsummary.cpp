@@ -11,7 +11,7 @@
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "nativeio/reader/kvynsummaryblocks.h"
 #include "nativeio/reader/kvyntakefile.h"
@@ -204,7 +204,7 @@ void KVynReaderVyn::ReadOptionsInMainSection() {
     lFile.FieldReadResetPosition();
     // Checking no password tells whether the section carries one.
     mOptions->mPasswordEnable = !lFile.CheckPassword(nullptr);
-    ReportProgress(mImporter, "Retrieving content information", 0);
+    ReportProgress(mFront, "Retrieving content information", 0);
 
     mOptions->SetContentCount(KStreamOptionsVyn::kModelCount, lFile.FieldGetInstanceCount("Model"));
     while (lFile.FieldReadBegin("Model")) {

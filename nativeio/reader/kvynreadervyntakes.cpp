@@ -23,7 +23,7 @@
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynnodenameindex.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "nativeio/reader/kvyntakefile.h"
@@ -224,14 +224,14 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
                              pFile.FieldGetInstanceCount(kTexture) + pFile.FieldGetInstanceCount(kMaterial);
     long long lCount = 0;
     auto lProgress = [&]() {
-        if (lTotal > 0) mProgress.Report(mImporter, nullptr, static_cast<float>(lCount * 100.0 / lTotal));
+        if (lTotal > 0) mProgress.Report(mFront, nullptr, static_cast<float>(lCount * 100.0 / lTotal));
         ++lCount;
     };
     KString const lTake = pTakeInfo->mImportName;
     {
         KString lText("Retrieving take ");
         lText += lTake;
-        mProgress.Report(mImporter, lText.ToChars(), 0.0f);
+        mProgress.Report(mFront, lText.ToChars(), 0.0f);
     }
     pTakeInfo->SetTakeThumbnail(ReadThumbnail());
 

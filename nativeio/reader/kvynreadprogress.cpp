@@ -2,27 +2,27 @@
 
 #include <algorithm>
 
-#include "nativeio/kvynimporter.h"
+#include "nativeio/kvynio.h"
 
 namespace vynsdk_400 {
 
-void KVynReadProgress::Begin(KVynImporter* pImporter, int pSections) {
-    mImporter = nullptr;
+void KVynReadProgress::Begin(KVynIO* pFront, int pSections) {
+    mFront = nullptr;
     mSections = std::max(pSections, 1);
     mCurrent = -1;
     mLast = 0.0;
-    if (!pImporter) return;
-    mImporter = pImporter;
-    mImporter->ProgressUpdate(nullptr, nullptr, nullptr, 0.0f);
+    if (!pFront) return;
+    mFront = pFront;
+    mFront->ProgressUpdate(nullptr, nullptr, nullptr, 0.0f);
 }
 
 void KVynReadProgress::BeginSection() {
-    if (mImporter && mCurrent < mSections - 1) ++mCurrent;
+    if (mFront && mCurrent < mSections - 1) ++mCurrent;
 }
 
-void KVynReadProgress::Report(KVynImporter* pImporter, char const* pMessage, float pPercent) {
-    if (!mImporter) {
-        if (pImporter) pImporter->ProgressUpdate(nullptr, pMessage, nullptr, pPercent);
+void KVynReadProgress::Report(KVynIO* pFront, char const* pMessage, float pPercent) {
+    if (!mFront) {
+        if (pFront) pFront->ProgressUpdate(nullptr, pMessage, nullptr, pPercent);
         return;
     }
     double const lLocal = std::min(std::max(static_cast<double>(pPercent), 0.0), 100.0);
@@ -32,15 +32,15 @@ void KVynReadProgress::Report(KVynImporter* pImporter, char const* pMessage, flo
     // the run back.
     lPercent = std::min(std::max(lPercent, mLast), 100.0);
     mLast = lPercent;
-    mImporter->ProgressUpdate(nullptr, pMessage, nullptr, static_cast<float>(lPercent));
+    mFront->ProgressUpdate(nullptr, pMessage, nullptr, static_cast<float>(lPercent));
 }
 
 void KVynReadProgress::End() {
-    if (!mImporter) return;
-    KVynImporter* lImporter = mImporter;
-    mImporter = nullptr;
+    if (!mFront) return;
+    KVynIO* lFront = mFront;
+    mFront = nullptr;
     mLast = 100.0;
-    lImporter->ProgressUpdate(nullptr, nullptr, nullptr, 100.0f);
+    lFront->ProgressUpdate(nullptr, nullptr, nullptr, 100.0f);
 }
 
 }  // namespace vynsdk_400

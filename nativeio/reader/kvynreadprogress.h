@@ -9,28 +9,28 @@
 
 namespace vynsdk_400 {
 
-class KVynImporter;
+class KVynIO;
 
 class KVynReadProgress {
 public:
     KVynReadProgress() = default;
 
     // Starts a run of pSections sections (at least one) and reports 0.
-    void Begin(KVynImporter* pImporter, int pSections);
+    void Begin(KVynIO* pFront, int pSections);
     // The next section starts; a run's sections past the count share the
     // last one's place.
     void BeginSection();
     // pPercent of the current section done; pMessage may be null.
-    void Report(KVynImporter* pImporter, char const* pMessage, float pPercent);
+    void Report(KVynIO* pFront, char const* pMessage, float pPercent);
     // Reports 100 percent and ends the run; nothing outside a run.
     void End();
-    bool IsRunning() const { return mImporter != nullptr; }
+    bool IsRunning() const { return mFront != nullptr; }
 
 private:
     KVynReadProgress(KVynReadProgress const&) = delete;
     KVynReadProgress& operator=(KVynReadProgress const&) = delete;
 
-    KVynImporter* mImporter = nullptr;
+    KVynIO* mFront = nullptr;
     int32_t mSections = 0;
     int32_t mCurrent = -1;
     double mLast = 0.0;

@@ -10,7 +10,7 @@
 #include "attributes/kvynnurb.h"
 #include "attributes/kvynpatch.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynsdkmanager.h"
 

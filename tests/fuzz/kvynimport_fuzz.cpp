@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "kernel/io/kpath.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/fuzz/fuzzinput.h"

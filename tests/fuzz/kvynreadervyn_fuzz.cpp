@@ -10,7 +10,7 @@
 #include <string>
 
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

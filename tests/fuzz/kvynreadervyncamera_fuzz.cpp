@@ -13,7 +13,7 @@
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynlight.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynsdkmanager.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/vynveskhostinterface.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -28,7 +28,7 @@
 #include "host/vynveskhostinterface.h"
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynxmatrix.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "nativeio/kvynexporter.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynexporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
 #include "tests/support/testsupport.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/vynveskhostinterface.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/testsupport.h"
 #include "vesk/mdagpath.h"

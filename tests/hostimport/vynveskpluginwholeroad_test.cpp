@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "nativeio/kvynexporter.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynexporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"

@@ -7,7 +7,7 @@
 
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/kvynreader.h"
 #include "scene/kvynsceneinfo.h"
 #include "scene/kvynsdkmanager.h"

@@ -11,7 +11,7 @@
 #include "attributes/kvynnull.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
@@ -52,7 +52,7 @@ TEST_F(WriterFrame, ConstructionModesAndOptions) {
         SCOPED_TRACE(lLayout);
         auto lWriter = MakeWriter(lLayout);
         EXPECT_EQ(KVynWriterVynCommon::kBinary, lWriter->GetExportMode());
-        EXPECT_EQ(&mExporter, lWriter->GetExporter());
+        EXPECT_EQ(&mExporter, lWriter->GetFront());
         EXPECT_FALSE(lWriter->IsFileOpen());
         EXPECT_FALSE(lWriter->FileClose());
         EXPECT_EQ(KVynWriter::eFileNotOpened, lWriter->GetLastErrorID());

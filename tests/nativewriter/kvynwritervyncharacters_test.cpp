@@ -19,7 +19,7 @@
 #include "character/kvynmarkerset.h"
 #include "kernel/math/kvynmatrix.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"

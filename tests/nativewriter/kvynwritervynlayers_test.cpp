@@ -15,7 +15,7 @@
 #include "attributes/kvynnurb.h"
 #include "attributes/kvyntexture.h"
 #include "kernel/containers/kset.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynpropertyhandler.h"
 #include "tests/nativewriter/writerblocks.h"

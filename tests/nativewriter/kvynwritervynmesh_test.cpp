@@ -27,7 +27,7 @@
 #include "kernel/vyn/kvynfileheaderinfo.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativeio/kvynwriter.h"
 #include "tests/fuzz/kvynwriteback.h"
 #include "tests/nativewriter/writerblocks.h"

@@ -29,7 +29,7 @@
 #include "attributes/kvynnull.h"
 #include "attributes/kvyntexture.h"
 #include "kernel/math/kvynxmatrix.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "object/kproperty.h"

@@ -11,7 +11,7 @@
 #include "attributes/kvynshape.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
 #include "nativewriter/kvynwritervyncommon.h"

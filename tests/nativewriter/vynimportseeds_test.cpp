@@ -33,7 +33,7 @@
 #include "character/kvyncontrolset.h"
 #include "kernel/io/kpath.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsceneinfo.h"

@@ -14,7 +14,7 @@
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/nativefile.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynexporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynscene.h"

@@ -15,7 +15,7 @@
 #include "bench/support/veskimportbench.h"
 #include "hostimport/import/vynveskimport.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

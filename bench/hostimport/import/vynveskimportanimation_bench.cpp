@@ -20,7 +20,7 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynlimits.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodelimits.h"

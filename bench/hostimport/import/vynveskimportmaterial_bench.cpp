@@ -19,7 +19,7 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/base/kbaselib.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

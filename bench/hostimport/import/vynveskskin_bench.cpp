@@ -22,7 +22,7 @@
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -15,7 +15,7 @@
 #include "attributes/kvyntexture.h"
 #include "bench/support/nativereadbench.h"
 #include "kernel/vyn/kvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -13,7 +13,7 @@
 #include "attributes/kvynmesh.h"
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynsdkmanager.h"
 

@@ -13,7 +13,7 @@
 #include "curves/kfcurvenode.h"
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

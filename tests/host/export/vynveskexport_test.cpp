@@ -21,7 +21,7 @@
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/io/vynlogfile.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvyntakeinfo.h"
 #include "scene/kvyntakenode.h"

@@ -16,7 +16,7 @@
 #include "host/vynveskuserparams.h"
 #include "kernel/base/kbaselib.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"

@@ -19,7 +19,7 @@
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskuserparams.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "vesk/mdgmodifier.h"
 #include "vesk/mfndependencynode.h"

@@ -24,7 +24,7 @@
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "kernel/time/ktime.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynscene.h"
 #include "scene/kvyntakenode.h"

@@ -23,7 +23,7 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/io/kpath.h"
 #include "kernel/io/vynlogfile.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/hostimport/hostimporttest.h"

@@ -17,7 +17,7 @@
 #include "host/vynveskutility.h"
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/math/kvynmatrix.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynpose.h"
 #include "vesk/mfnblendshapedeformer.h"
 #include "vesk/mfnmesh.h"

@@ -16,7 +16,7 @@
 #include "host/export/vynveskexport.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskutility.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynlimits.h"
 #include "scene/kvynnodelimits.h"
 #include "vesk/mfntransform.h"

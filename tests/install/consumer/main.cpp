@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

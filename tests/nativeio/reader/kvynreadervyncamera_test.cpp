@@ -14,7 +14,7 @@
 #include "curves/kfcurve.h"
 #include "kernel/containers/kcharptrset.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"

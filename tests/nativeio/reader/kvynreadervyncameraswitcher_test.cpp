@@ -14,7 +14,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "nativeio/ivynobject.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -25,7 +25,7 @@
 #include "curves/kfcurvenode.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
 #include "scene/kvynscene.h"

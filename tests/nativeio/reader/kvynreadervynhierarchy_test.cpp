@@ -19,7 +19,7 @@
 #include "kernel/math/kvynvector4.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpropertyhandler.h"

@@ -10,7 +10,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
 #include "kernel/vyn/kvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "object/kstreamoptions.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

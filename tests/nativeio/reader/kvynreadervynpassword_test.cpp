@@ -10,7 +10,7 @@
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/kvynobjectmanager.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"

@@ -25,7 +25,7 @@
 #include "kernel/vyn/kvynfileheaderinfo.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"

@@ -16,7 +16,7 @@
 #include "curves/kfcurveplot.h"
 #include "kernel/containers/kset.h"
 #include "kernel/vyn/kvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/kvynimportwarnings.h"
 #include "nativeio/kvynusernotification.h"
 #include "nativeio/reader/kvynreadervyn.h"

@@ -17,7 +17,7 @@
 
 #include "bench/support/geometrybench.h"
 #include "formats/geometry/dxf/kstreamoptionsdxf.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 

@@ -14,7 +14,7 @@
 
 #include "bench/support/geometrybench.h"
 #include "formats/geometry/dxf/kstreamoptionsdxf.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -20,7 +20,7 @@
 #include "bench/support/geometrybench.h"
 #include "formats/geometry/obj/kstreamoptionsobj.h"
 #include "formats/geometry/obj/kvynreaderobj.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -13,7 +13,7 @@
 
 #include "bench/support/geometrybench.h"
 #include "formats/geometry/obj/kstreamoptionsobj.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

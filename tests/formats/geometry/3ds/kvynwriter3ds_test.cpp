@@ -23,7 +23,7 @@
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynnurb.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "tests/formats/geometry/3ds/kvynwriter3dstest.h"
 #include "tests/formats/geometry/common/geometrywritertest.h"
 

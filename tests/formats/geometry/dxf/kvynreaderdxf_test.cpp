@@ -8,7 +8,7 @@
 
 #include "attributes/kvynmaterial.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "tests/formats/geometry/dxf/kvynreaderdxftesting.h"
 #include "tests/support/smallstack.h"

@@ -8,7 +8,7 @@
 
 #include "formats/geometry/dxf/kstreamoptionsdxf.h"
 #include "formats/geometry/dxf/kvynreaderdxf.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "formats/geometry/obj/kobjcornertable.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "tests/formats/geometry/obj/kvynreaderobjtest.h"
 
 using namespace vynsdk_400;

@@ -30,7 +30,7 @@
 #include "formats/geometry/dxf/kstreamoptionsdxf.h"
 #include "formats/geometry/obj/kstreamoptionsobj.h"
 #include "formats/geometry/obj/kvynwriterobj.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

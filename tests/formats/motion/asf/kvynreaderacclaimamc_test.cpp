@@ -12,7 +12,7 @@
 #include "formats/motion/asf/kvynreaderacclaimamc.h"
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -13,7 +13,7 @@
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynscene.h"

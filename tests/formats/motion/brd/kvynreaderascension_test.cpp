@@ -17,7 +17,7 @@
 #include "formats/motion/common/knodeentry.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

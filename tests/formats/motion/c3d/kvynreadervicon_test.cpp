@@ -15,7 +15,7 @@
 #include "formats/motion/c3d/kvynfilevicon.h"
 #include "formats/motion/c3d/kvynreadervicon.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

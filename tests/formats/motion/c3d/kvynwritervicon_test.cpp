@@ -14,7 +14,7 @@
 #include "formats/motion/c3d/kvynreadervicon.h"
 #include "formats/motion/c3d/kvynwritervicon.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

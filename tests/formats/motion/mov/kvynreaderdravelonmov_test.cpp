@@ -16,7 +16,7 @@
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/mov/kvynreaderdravelonmov.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -14,7 +14,7 @@
 #include "formats/motion/vpm/kvynfilepuppeteer.h"
 #include "formats/motion/vpm/kvynreaderpuppeteer.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

@@ -38,8 +38,8 @@
 #include "formats/motion/vpm/kvynwriterpuppeteer.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynexporter.h"
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "nativewriter/kvynwritervyn.h"
 #include "nativewriter/kvynwritervyn6.h"
@@ -138,7 +138,7 @@ TEST(FormatTables, EveryIndexHasItsTextsClassAndMode) {
             EXPECT_EQ(lRow.mClass, std::type_index(typeid(*lReader)));
             EXPECT_EQ(&lManager, &lReader->GetSdkManager());
             if (auto* lNative = dynamic_cast<KVynReaderVyn*>(lReader)) {
-                EXPECT_EQ(&lImporter, lNative->GetImporter());
+                EXPECT_EQ(&lImporter, lNative->GetFront());
             }
             if (auto* lOptics = dynamic_cast<KVynReaderAdaptiveOptics*>(lReader)) {
                 EXPECT_EQ(lRow.mModeOrFlag == 1, lOptics->IsSuperfluo());
@@ -156,11 +156,11 @@ TEST(FormatTables, EveryIndexHasItsTextsClassAndMode) {
             EXPECT_EQ(&lManager, &lWriter->GetSdkManager());
             if (auto* lVyn6 = dynamic_cast<KVynWriterVyn6*>(lWriter)) {
                 EXPECT_EQ(lRow.mModeOrFlag, lVyn6->GetExportMode());
-                EXPECT_EQ(&lExporter, lVyn6->GetExporter());
+                EXPECT_EQ(&lExporter, lVyn6->GetFront());
             }
             if (auto* lVyn5 = dynamic_cast<KVynWriterVyn*>(lWriter)) {
                 EXPECT_EQ(lRow.mModeOrFlag, lVyn5->GetExportMode());
-                EXPECT_EQ(&lExporter, lVyn5->GetExporter());
+                EXPECT_EQ(&lExporter, lVyn5->GetFront());
             }
             if (auto* lOptics = dynamic_cast<KVynWriterAdaptiveOptics*>(lWriter)) {
                 EXPECT_EQ(lRow.mModeOrFlag == 1, lOptics->IsSuperfluo());

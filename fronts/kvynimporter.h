@@ -16,7 +16,7 @@
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/strings/kstring.h"
 #include "nativeio/kvynimportwarnings.h"
-#include "nativeio/kvynio.h"
+#include "nativeio/kvynreaderfront.h"
 #include "nativeio/reader/kvynreadrepairs.h"
 
 class KStreamOptions;
@@ -31,7 +31,7 @@ class KVynScene;
 class KVynSceneInfo;
 class KVynTakeInfo;
 
-class KVynImporter : public KVynIO {
+class KVynImporter : public KVynReaderFront {
 public:
     // Import formats; the native ones come first (0-2).
     // A fixed type: callers may pass any int; indexes outside the table fail.
@@ -104,6 +104,8 @@ public:
     bool Import(KVynScene& pScene, KStreamOptions* pOptions);
     // A scene nested in a file another reader has open.
     bool Import(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject);
+    bool ImportNested(KVynScene& pScene, IVynObject& pObject, KStreamOptionsVyn::EOption const* pOff,
+                      int pOffCount) override;
 
     // What the last Import mended or left out of the file (polygons
     // dropped, connections refused, animation left unmerged, damaged blocks
@@ -175,8 +177,7 @@ protected:
 private:
     // The native reader counts its repairs and spends its budget here, so
     // that nested reads of the same import share both.
-    friend class KVynReaderVyn;
-    KVynReadRepairs& GetReadRepairs() { return mRepairs; }
+    KVynReadRepairs& GetReadRepairs() override { return mRepairs; }
     void ClearWarnings();
 
     // The open reader as the native one, or null.

@@ -1,4 +1,4 @@
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 
 #include <climits>
 #include <cstdlib>
@@ -77,7 +77,7 @@ void PassReaderFailure(KError& pError, KVynReader& pReader, KVyn* pLayer = nullp
 }  // namespace
 
 KVynImporter::KVynImporter(KVynSdkManager& pManager)
-    : KVynIO(pManager),
+    : KVynReaderFront(pManager),
       mFileFormat(kVynAscii),
       mReader(nullptr),
       mOptionsFetched(false),
@@ -339,6 +339,23 @@ bool KVynImporter::Import(KVynScene& pScene, KStreamOptions* pOptions, IVynObjec
         mError.SetLastError(eFileCorrupted, pObject->GetLastErrorString());
     }
     return lRead;
+}
+
+bool KVynImporter::ImportNested(KVynScene& pScene, IVynObject& pObject, KStreamOptionsVyn::EOption const* pOff,
+                                int pOffCount) {
+    KVynSdkManager& lManager = GetSdkManager();
+    KVynImporter* lImporter = lManager.CreateKVynImporter();
+    if (!lImporter) return false;
+    bool lResult = false;
+    KStreamOptions* lOptions = lImporter->GetImportOptions(&pObject);
+    if (lOptions && lOptions->Is(KStreamOptionsVyn::StaticClassId())) {
+        KStreamOptionsVyn* lNative = static_cast<KStreamOptionsVyn*>(lOptions);
+        for (int i = 0; i < pOffCount; ++i) lNative->SetOption(pOff[i], false);
+        lResult = lImporter->Import(pScene, lOptions, &pObject);
+    }
+    if (lOptions) lOptions->Destroy(0);
+    lManager.DestroyKVynImporter(lImporter);
+    return lResult;
 }
 
 void KVynImporter::SetImportOptionsInfo(KStreamOptionsVyn* pOptions) {

@@ -1,4 +1,4 @@
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -102,7 +102,7 @@ void GiveFinalPermissions(KString const& pTemp, KString const& pTarget) {
 }  // namespace
 
 KVynExporter::KVynExporter(KVynSdkManager& pManager)
-    : KVynIO(pManager), mFileFormat(kVynBinary), mWriter(nullptr), mStates{} {
+    : KVynWriterFront(pManager), mFileFormat(kVynBinary), mWriter(nullptr), mStates{} {
     Reset();
 }
 
@@ -321,6 +321,20 @@ bool KVynExporter::Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObjec
     mMessage.Empty();
     lWriter.GetMessage(mMessage);
     if (!lWritten) mError.SetLastErrorID(eOutOfDiskSpace);
+    return lWritten;
+}
+
+bool KVynExporter::ExportNested(KVynScene& pScene, KStreamOptions* pOptions, IVynObject& pObject, bool pLayout6,
+                                KString& pMessage) {
+    pMessage.Empty();
+    KVynExporter* lExporter = GetSdkManager().CreateKVynExporter();
+    if (!lExporter) {
+        pMessage = "No exporter could be made for the nested scene";
+        return false;
+    }
+    bool const lWritten = lExporter->Export(pScene, pOptions, &pObject, pLayout6);
+    lExporter->GetMessage(pMessage);
+    GetSdkManager().DestroyKVynExporter(lExporter);
     return lWritten;
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "kernel/strings/kstring.h"
-#include "nativeio/kvynio.h"
+#include "nativeio/kvynwriterfront.h"
 
 class KStreamOptions;
 
@@ -24,7 +24,7 @@ class KStreamOptionsVyn;
 class KVynScene;
 class KVynWriter;
 
-class KVynExporter : public KVynIO {
+class KVynExporter : public KVynWriterFront {
 public:
     // Export formats; the native ones come first (0-4).
     // A fixed type: callers may pass any int; indexes outside the table fail.
@@ -96,6 +96,8 @@ public:
     // Into an object layer a native writer has open: the version-5 writer,
     // or the version-6 one with pLayout6 (a scene nested in such a file).
     bool Export(KVynScene& pScene, KStreamOptions* pOptions, IVynObject* pObject, bool pLayout6 = false);
+    bool ExportNested(KVynScene& pScene, KStreamOptions* pOptions, IVynObject& pObject, bool pLayout6,
+                      KString& pMessage) override;
 
     // Reset the options, then the password and the states.
     void SetExportOptionsInfo(KStreamOptionsVyn* pOptions);

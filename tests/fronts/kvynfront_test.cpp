@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "nativeio/kvynexporter.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynexporter.h"
+#include "fronts/kvynimporter.h"
 #include "scene/kvynsdkmanager.h"
 
 using namespace vynsdk_400;

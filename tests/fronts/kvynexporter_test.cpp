@@ -12,7 +12,7 @@
 
 #include "formats/geometry/dxf/kstreamoptionsdxf.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynexporter.h"
+#include "fronts/kvynexporter.h"
 #include "nativeio/kvynwriter.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"

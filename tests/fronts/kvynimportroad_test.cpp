@@ -19,7 +19,7 @@
 #include "attributes/kvyntexture.h"
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/kstreamoptionsvyn.h"
-#include "nativeio/kvynimporter.h"
+#include "fronts/kvynimporter.h"
 #include "attributes/kvynentity.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
