@@ -7,7 +7,6 @@
 #include "host/kvynpluginrenamingstrategy.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskrenamingstrategy.h"
-#include "hostimport/import/vynveskmergenodematcher.h"
 #include "kernel/strings/kname.h"
 #include "scene/kvynpose.h"
 
@@ -42,10 +41,8 @@ void RenameObject(KVynObject& pObject, KVynPluginRenamingStrategy& pStrategy, bo
 
 VynVeskSdkManager::VynVeskSdkManager(EMode pMode) : KVynSdkManager(), mMode(pMode), mMergeMatcher(nullptr) {}
 
-VynVeskSdkManager::~VynVeskSdkManager() {
-    delete mMergeMatcher;
-    mMergeMatcher = nullptr;
-}
+// The matcher belongs to the import side, which makes and deletes it.
+VynVeskSdkManager::~VynVeskSdkManager() { DestroyVynVeskMergeNodeMatcher(mMergeMatcher); }
 
 KVynNode* VynVeskSdkManager::AllocateKVynNode(char const* pName) { return new VynVeskNode(*this, pName); }
 
@@ -58,18 +55,6 @@ VynVeskNode* VynVeskSdkManager::CreateVynVeskNode(char const* pName, MDagPath* p
 
 bool VynVeskSdkManager::DestroyVynVeskNode(VynVeskNode* pNode, bool pRecursive) {
     return DestroyKVynNode(pNode, pRecursive);
-}
-
-VynVeskMergeNodeMatcher* VynVeskSdkManager::CreateVynVeskMergeNodeMatcher() {
-    if (!mMergeMatcher) mMergeMatcher = new VynVeskMergeNodeMatcher(*this);
-    return mMergeMatcher;
-}
-
-bool VynVeskSdkManager::DestroyVynVeskMergeNodeMatcher(VynVeskMergeNodeMatcher*) {
-    if (!mMergeMatcher) return false;
-    delete mMergeMatcher;
-    mMergeMatcher = nullptr;
-    return true;
 }
 
 void VynVeskSdkManager::ResolveNameClashing() {

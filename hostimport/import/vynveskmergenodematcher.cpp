@@ -326,4 +326,17 @@ bool IsOstrelPatch(MDagPath& pHostPath, VynVeskNode* pNode, KVynPluginBase* pPlu
     return true;
 }
 
+// The host manager holds at most one matcher, made on first demand.
+VynVeskMergeNodeMatcher* VynVeskSdkManager::CreateVynVeskMergeNodeMatcher() {
+    if (!mMergeMatcher) mMergeMatcher = new VynVeskMergeNodeMatcher(*this);
+    return mMergeMatcher;
+}
+
+bool VynVeskSdkManager::DestroyVynVeskMergeNodeMatcher(VynVeskMergeNodeMatcher*) {
+    if (!mMergeMatcher) return false;
+    delete mMergeMatcher;
+    mMergeMatcher = nullptr;
+    return true;
+}
+
 }  // namespace vynsdk_400
