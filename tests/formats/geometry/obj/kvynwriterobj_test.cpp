@@ -256,7 +256,9 @@ TEST_F(ObjWriterTest, MaterialLibraryGolden) {
     ExpectGolden("writer_scene.mtl", vyntest::ReadText(mDir.File("Out/scene.mtl")));
     EXPECT_EQ("not really an image", vyntest::ReadText(mDir.File("Out/Brick.png")));
     EXPECT_EQ((std::vector<std::string>{"Brick.png", "Scene.obj", "images", "scene.mtl"}), Entries(mDir.File("Out")));
-    EXPECT_EQ("", mMessage);
+    // Readers take a material name to its first blank: each blank is written
+    // as '_', and said.
+    EXPECT_EQ("Material names written with '_' for their blanks: 1 (the first \"Red paint\")\n", mMessage);
 }
 
 TEST(ObjWriterNames, LibraryPathChangesTheFileNameOnly) {
@@ -404,7 +406,9 @@ TEST_F(ObjWriterTest, MaterialsPerPolygonSwitchOnlyWhenThePairChanges) {
 }
 
 // One entry per pair of material and texture, hashed; names unique even
-// against names the renaming made.
+// against names the renaming made. A material of the scene named "default"
+// keeps the name (a file read back names its faces without a material so),
+// and the writer's own default takes another.
 TEST_F(ObjWriterTest, EntriesAreSharedAndNamedUniquely) {
     KVynTexture* lTexture = Texture("T", "");
     KVynMaterial* lShared = Material("Shared", 1, 1, 1);
@@ -425,11 +429,11 @@ TEST_F(ObjWriterTest, EntriesAreSharedAndNamedUniquely) {
     MeshNode("F", kTriangle, kTriangleFace);
     std::string const lText = WriteScene();
     EXPECT_EQ((std::vector<std::string>{"usemtl Shared", "usemtl Shared", "usemtl Shared1", "usemtl Shared11",
-                                        "usemtl default1", "usemtl default"}),
+                                        "usemtl default", "usemtl default1"}),
               LinesStartingWith(lText, "usemtl "));
     std::string const lLibrary = vyntest::ReadText(mDir.File("out.mtl"));
-    EXPECT_EQ((std::vector<std::string>{"newmtl Shared", "newmtl Shared1", "newmtl Shared11", "newmtl default1",
-                                        "newmtl default"}),
+    EXPECT_EQ((std::vector<std::string>{"newmtl Shared", "newmtl Shared1", "newmtl Shared11", "newmtl default",
+                                        "newmtl default1"}),
               LinesStartingWith(lLibrary, "newmtl "));
     // A texture without a file name writes no map_Kd and copies nothing.
     EXPECT_TRUE(LinesStartingWith(lLibrary, "map_Kd").empty());
@@ -475,16 +479,17 @@ TEST_F(ObjWriterTest, TextureCopies) {
               mMessage);
     EXPECT_EQ((std::vector<std::string>{"kept.png", "present.png", "scene.mtl", "scene.obj", "src"}),
               Entries(mDir.File("out")));
-    // The blocks keep their map_Kd line whether or not the copy worked.
-    EXPECT_EQ((std::vector<std::string>{"map_Kd present.png", "map_Kd kept.png", "map_Kd missing.png",
-                                        "map_Kd pipe.png"}),
+    // The blocks keep their map_Kd line whether or not the copy worked; a
+    // map not copied is named where it lies, from the file's folder.
+    EXPECT_EQ((std::vector<std::string>{"map_Kd present.png", "map_Kd kept.png", "map_Kd src/missing.png",
+                                        "map_Kd src/pipe.png"}),
               LinesStartingWith(vyntest::ReadText(mDir.File("out/scene.mtl")), "map_Kd"));
 }
 
 // The OBJ file is written through its open stream while its directory goes
-// away: the library cannot be made there. The OBJ is still written, naming
-// its library, and its blocks are left out.
-TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
+// away: the library cannot be made there. The OBJ would name materials that
+// are nowhere: the write fails, naming the library and the cause.
+TEST_F(ObjWriterTest, LibraryThatCannotBeMadeFails) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("Red", 1, 0, 0)};
     MeshNode("A", kTriangle, kTriangleFace, lExtras);
@@ -493,11 +498,13 @@ TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
     ASSERT_TRUE(lWriter.FileCreate(lObj.c_str()));
     ASSERT_EQ(0, unlink(lObj.c_str()));
     ASSERT_EQ(0, rmdir(mDir.File("gone").c_str()));
-    EXPECT_TRUE(lWriter.Write(*mScene, mOptions.get()));
+    EXPECT_FALSE(lWriter.Write(*mScene, mOptions.get()));
     KString lMessage;
     lWriter.GetMessage(lMessage);
-    EXPECT_EQ("Unable to create material library \"" + mDir.File("gone/scene.mtl") + "\".\n",
-              std::string(lMessage.ToChars()));
+    std::string const lCause = "Unable to create material library \"" + mDir.File("gone/scene.mtl") +
+                               "\": No such file or directory";
+    EXPECT_EQ(lCause + ".\n", std::string(lMessage.ToChars()));
+    EXPECT_EQ(lCause, lWriter.GetLastErrorString());
     EXPECT_TRUE(lWriter.FileClose());
     EXPECT_FALSE(Exists(mDir.File("gone")));
 }
@@ -505,8 +512,9 @@ TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
 // Map names come from files read before: only files of the OBJ file's
 // folder tree are copied. A name climbing out, an absolute one elsewhere, a
 // link inside the tree leading out and a file that would fail half way
-// (/proc/self/mem) are never read; they keep their map_Kd line and are
-// counted in one warning. A map inside the tree is still copied.
+// (/proc/self/mem) are never read; they are counted in one warning and
+// their map_Kd line names them where they lie, so the link still leads to
+// them. A map inside the tree is still copied.
 TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
     vyntest::TempDir lOutside;
     std::string const lSecret = lOutside.File("secret.png");
@@ -536,8 +544,8 @@ TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
               mMessage);
     EXPECT_EQ((std::vector<std::string>{"maps", "scene.mtl", "scene.obj", "wood.png"}), Entries(mDir.Path()));
     EXPECT_EQ("wood", vyntest::ReadText(mDir.File("wood.png")));
-    EXPECT_EQ((std::vector<std::string>{"map_Kd passwd", "map_Kd hostname", "map_Kd link.png", "map_Kd mem",
-                                        "map_Kd wood.png"}),
+    EXPECT_EQ((std::vector<std::string>{"map_Kd /etc/passwd", "map_Kd /etc/hostname", "map_Kd maps/link.png",
+                                        "map_Kd /proc/self/mem", "map_Kd wood.png"}),
               LinesStartingWith(vyntest::ReadText(mDir.File("scene.mtl")), "map_Kd"));
 }
 
