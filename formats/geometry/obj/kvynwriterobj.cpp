@@ -88,7 +88,7 @@ KString DirectoryOf(char const* pPath) {
 }
 
 // The path made absolute against the working directory, "." and ".."
-// taken out as the system would (a ".." above the root stays there).
+// taken out of its text (a ".." above the root stays at the root).
 KString AbsolutePath(char const* pPath) {
     if (!pPath || !*pPath) return KString();
     if (!GetIsRelativePath(pPath)) return KCleanPathStoppingAtRoot(pPath);

@@ -577,6 +577,98 @@ TEST_F(ObjWriterTest, MapsOfTheSourceFilesTreeAreCopiedToo) {
     EXPECT_NE(std::string::npos, mMessage.find("kept as references: 2")) << mMessage;
 }
 
+// A map left where it lies is named so that the link still leads to it:
+// outside both trees by its absolute path, by its relative name when that
+// leads from the written file's folder to the map.
+TEST_F(ObjWriterTest, MapsNotCopiedAreNamedWhereTheyLie) {
+    vyntest::TempDir lOutside;
+    std::string const lFar = lOutside.File("far wood.png");
+    ASSERT_TRUE(vyntest::WriteText(lFar, "far"));
+    ASSERT_EQ(0, mkdir(mDir.File("out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("maps").c_str(), 0755));
+    std::string const lNear = mDir.File("maps/near.png");
+    ASSERT_TRUE(vyntest::WriteText(lNear, "near"));
+    struct Map {
+        char const* mName;
+        std::string mFile;
+        std::string mRelative;
+    };
+    Map const kMaps[] = {
+        {"Far", lFar, "far wood.png"},
+        // The relative name leads there from out/.
+        {"Near", lNear, "../maps/near.png"},
+        // A relative name that leads elsewhere from out/: the absolute path.
+        {"Astray", lNear, "maps/near.png"},
+    };
+    for (Map const& lMap : kMaps) {
+        MeshExtras lExtras;
+        lExtras.mTextures = {Texture(lMap.mName, lMap.mFile)};
+        lExtras.mTextures[0]->SetRelativeFileName(lMap.mRelative.c_str());
+        MeshNode(lMap.mName, kTriangle, kTriangleFace, lExtras);
+    }
+    WriteFile("out/scene.obj");
+    EXPECT_EQ((std::vector<std::string>{"map_Kd " + lFar, "map_Kd ../maps/near.png", "map_Kd " + lNear}),
+              LinesStartingWith(vyntest::ReadText(mDir.File("out/scene.mtl")), "map_Kd"));
+    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.File("out")));
+    EXPECT_NE(std::string::npos, mMessage.find("not copied, kept as references: 3")) << mMessage;
+}
+
+// A folder standing under the library's name: the export fails naming the
+// library and the cause (not the disk), and no map is left in the output
+// folder. A folder that appears only once the file is written fails the
+// close the same way, and the maps copied go again.
+TEST_F(ObjWriterTest, LibraryThatCannotBePutInPlaceLeavesNoMaps) {
+    ASSERT_EQ(0, mkdir(mDir.File("src").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("out").c_str(), 0755));
+    std::string const lMap = mDir.File("src/wood.png");
+    ASSERT_TRUE(vyntest::WriteText(lMap, "wood"));
+    MeshExtras lExtras;
+    lExtras.mMaterials = {Material("Wood", 1, 1, 1)};
+    lExtras.mTextures = {Texture("Wood", lMap)};
+    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+    mScene->SetSourceFileName(mDir.File("src/scene.vyn").c_str());
+    std::string const lLibrary = mDir.File("out/scene.mtl");
+    ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
+    {
+        KVynExporter lExporter(mManager);
+        ASSERT_TRUE(lExporter.Initialize(mDir.File("out/scene.obj").c_str()));
+        lExporter.SetFileFormat(KVynExporter::kQuarnObj);
+        KStreamOptions* lOptions = lExporter.GetExportOptions();
+        ASSERT_NE(nullptr, lOptions);
+        EXPECT_FALSE(lExporter.Export(*mScene, lOptions));
+        EXPECT_EQ("Unable to create material library \"" + lLibrary + "\": a folder stands under its name",
+                  std::string(lExporter.GetLastErrorString()));
+        lExporter.ReleaseExportOptions(lOptions);
+        EXPECT_EQ((std::vector<std::string>{"scene.mtl"}), Entries(mDir.File("out")));
+    }
+    ASSERT_EQ(0, rmdir(lLibrary.c_str()));
+    {
+        KVynWriterObj lWriter(mManager);
+        ASSERT_TRUE(lWriter.FileCreate(mDir.File("out/scene.obj").c_str()));
+        EXPECT_TRUE(lWriter.Write(*mScene, mOptions.get()));
+        EXPECT_EQ("wood", vyntest::ReadText(mDir.File("out/wood.png")));
+        ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
+        ASSERT_TRUE(vyntest::WriteText(lLibrary + "/keep", "x"));
+        EXPECT_FALSE(lWriter.FileClose());
+        EXPECT_EQ(0u, std::string(lWriter.GetLastErrorString()).find("Unable to put material library \"" + lLibrary + "\": "))
+            << lWriter.GetLastErrorString();
+    }
+    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.File("out")));
+    // A map that stood there before is not the writer's to take away.
+    ASSERT_TRUE(vyntest::WriteText(mDir.File("out/wood.png"), "mine"));
+    ASSERT_EQ(0, unlink((lLibrary + "/keep").c_str()));
+    ASSERT_EQ(0, rmdir(lLibrary.c_str()));
+    {
+        KVynWriterObj lWriter(mManager);
+        ASSERT_TRUE(lWriter.FileCreate(mDir.File("out/scene.obj").c_str()));
+        EXPECT_TRUE(lWriter.Write(*mScene, mOptions.get()));
+        ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
+        ASSERT_TRUE(vyntest::WriteText(lLibrary + "/keep", "x"));
+        EXPECT_FALSE(lWriter.FileClose());
+    }
+    EXPECT_EQ("mine", vyntest::ReadText(mDir.File("out/wood.png")));
+}
+
 // ---- The library replaced only when complete
 
 TEST_F(ObjWriterTest, LibraryReplacesTheOldOneOnlyAtASuccessfulClose) {
