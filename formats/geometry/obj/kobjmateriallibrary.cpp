@@ -1,6 +1,7 @@
 #include "formats/geometry/obj/kobjmateriallibrary.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynmaterial.h"
@@ -41,7 +42,7 @@ void KObjMaterialLibrary::Clear() {
     mBlocks.clear();
 }
 
-bool KObjMaterialLibrary::Add(char const* pPath) {
+bool KObjMaterialLibrary::Add(char const* pPath, std::string* pCause) {
     uint64_t lDevice = 0, lInode = 0;
     FILE* lFile = KObjLineReader_OpenRegularFile(pPath, &lDevice, &lInode);
     if (!lFile) return false;
@@ -63,21 +64,24 @@ bool KObjMaterialLibrary::Add(char const* pPath) {
     char const* lLine;
     char const* lLineEnd;
     Block* lOpen = nullptr;
-    std::vector<Block>* lOpenList = nullptr;
+    // Blocks are recorded once the library has been read whole: a library
+    // that is not text adds nothing.
+    std::vector<std::pair<std::string, Block>> lFound;
     while (lReader.NextLine(lLine, lLineEnd)) {
+        if (memchr(lLine, '\0', static_cast<size_t>(lLineEnd - lLine))) {
+            if (pCause) *pCause = "not a text file, NUL byte at line " + std::to_string(lReader.GetLineNumber());
+            fclose(lFile);
+            mLibraries.pop_back();
+            return false;
+        }
         char const *lKeyword, *lKeywordEnd, *lRest, *lRestEnd;
         if (!KObjText_SplitStatement(lLine, lLineEnd, lKeyword, lKeywordEnd, lRest, lRestEnd)) continue;
         if (KObjText_Equals(lKeyword, lKeywordEnd, "newmtl")) {
             if (lOpen) lOpen->mEnd = lLibrary.mText.size();
-            lOpen = nullptr;
-            char const* lCursor = lRest;
-            char const *lName, *lNameEnd;
-            if (KObjText_NextWord(lCursor, lRestEnd, lName, lNameEnd)) {
-                lOpenList = &mBlocks[std::string(lName, lNameEnd)];
-                size_t const lStart = lLibrary.mText.size();
-                lOpenList->push_back(Block{lIndex, lStart, lStart});
-                lOpen = &lOpenList->back();
-            }
+            // The whole name, as "usemtl" gives it; an empty one too.
+            size_t const lStart = lLibrary.mText.size();
+            lFound.emplace_back(std::string(lRest, lRestEnd), Block{lIndex, lStart, lStart});
+            lOpen = &lFound.back().second;
             continue;
         }
         // Only the statements inside a block are ever looked at again.
@@ -86,7 +90,14 @@ bool KObjMaterialLibrary::Add(char const* pPath) {
         lLibrary.mText.push_back('\n');
     }
     if (lOpen) lOpen->mEnd = lLibrary.mText.size();
+    if (lReader.HadReadError()) {
+        if (pCause) *pCause = "unable to read it to its end";
+        fclose(lFile);
+        mLibraries.pop_back();
+        return false;
+    }
     fclose(lFile);
+    for (auto& lBlock : lFound) mBlocks[lBlock.first].push_back(lBlock.second);
     return true;
 }
 

@@ -31,13 +31,16 @@ public:
     ~KObjMaterialLibrary();
 
     // Opens the path (a regular file only) and indexes it; true when it is
-    // open now or was added before. False when it cannot be opened.
-    bool Add(char const* pPath);
+    // open now or was added before. False when it cannot be opened, or
+    // when it is not text (a NUL byte) or cannot be read whole: pCause,
+    // when given, then says which.
+    bool Add(char const* pPath, std::string* pCause = nullptr);
     // Forgets every library.
     void Clear();
     int GetLibraryCount() const { return static_cast<int>(mLibraries.size()); }
 
-    // Whether some library has a "newmtl" block of exactly this name.
+    // Whether some library has a "newmtl" block of exactly this name (the
+    // whole rest of its line, blanks inside kept).
     bool Holds(char const* pName) const;
     // Applies every block of that name, libraries in the order added and
     // blocks in file order, to the material: colours, shininess, opacity

@@ -58,6 +58,8 @@ KVynReaderObj::KVynReaderObj(KVynSdkManager& pManager)
       mTextureVertices(4096),
       mNormals(4096),
       mCurrentMesh(nullptr),
+      mInObject(false),
+      mNulLine(0),
       mSmoothingGroup(0),
       mCurrentSlot(0),
       mCurveType(KObjSurf::eNone),
@@ -177,6 +179,8 @@ void KVynReaderObj::ResetReadState() {
     mTexturedFlag = false;
     mGroupName = "default";
     mCurrentMesh = nullptr;
+    mInObject = false;
+    mNulLine = 0;
     mSmoothingGroup = 0;
     mCurrentSlot = 0;
     mCurveType = KObjSurf::eNone;
@@ -214,6 +218,12 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
             break;
         }
     }
+    if (lRead && mNulLine > 0) {
+        // Text statements end at a NUL byte: what follows could not be
+        // told apart from garbage, nor named in a message.
+        mMessage += ("Not a text file, NUL byte at line " + std::to_string(mNulLine) + "\n").c_str();
+        lRead = false;
+    }
     if (lRead && mLines.HadReadError()) {
         mMessage += "Unable to read the file to its end\n";
         lRead = false;
@@ -223,6 +233,7 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
         KObjMesh const* lObjMesh = reinterpret_cast<KObjMesh const*>(mGroups.GetFromIndex(i));
         if (lObjMesh) mGroupRecordBytes += lObjMesh->GetRecordBytes();
     }
+    for (auto const& lObject : mObjects) mGroupRecordBytes += lObject.second->GetRecordBytes();
 
     bool lLoaded = false;
     if (lRead) {
@@ -266,12 +277,19 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     return lRead && lLoaded;
 }
 
+bool KVynReaderObj::HasNul(char const* pLine, char const* pLineEnd) {
+    if (!memchr(pLine, '\0', static_cast<size_t>(pLineEnd - pLine))) return false;
+    mNulLine = mLines.GetLineNumber();
+    return true;
+}
+
 bool KVynReaderObj::ReadLine(char const*& pKeyword, char const*& pKeywordEnd, char const*& pRest,
                              char const*& pRestEnd) {
     char const* lLine;
     char const* lLineEnd;
     for (;;) {
         if (!mLines.NextLine(lLine, lLineEnd)) return false;
+        if (HasNul(lLine, lLineEnd)) return false;
         if (KObjText_SplitStatement(lLine, lLineEnd, pKeyword, pKeywordEnd, pRest, pRestEnd)) break;
     }
     if (pRest == pRestEnd || pRestEnd[-1] != '\\') return true;
@@ -285,6 +303,7 @@ bool KVynReaderObj::ReadLine(char const*& pKeyword, char const*& pKeywordEnd, ch
     while (mJoined.size() > lKeywordLength + 1 && mJoined.back() == '\\') {
         mJoined.back() = ' ';
         if (!mLines.NextLine(lLine, lLineEnd)) break;
+        if (HasNul(lLine, lLineEnd)) return false;
         mJoined.append(lLine, lLineEnd);
         while (mJoined.size() > lKeywordLength + 1 && KObjText_IsBlank(mJoined.back())) mJoined.pop_back();
     }
@@ -374,8 +393,11 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
         OpenLibrary(pRest, pRestEnd);
         return true;
     }
-    if (Is(pKeyword, pKeywordEnd, "mg") || Is(pKeyword, pKeywordEnd, "o") || Is(pKeyword, pKeywordEnd, "bmat"))
+    if (Is(pKeyword, pKeywordEnd, "o")) {
+        HandleObject(pRest, pRestEnd);
         return true;
+    }
+    if (Is(pKeyword, pKeywordEnd, "mg") || Is(pKeyword, pKeywordEnd, "bmat")) return true;
     if (Is(pKeyword, pKeywordEnd, "cstype") || Is(pKeyword, pKeywordEnd, "deg") || Is(pKeyword, pKeywordEnd, "step") ||
         Is(pKeyword, pKeywordEnd, "curv") || Is(pKeyword, pKeywordEnd, "curv2") || Is(pKeyword, pKeywordEnd, "surf"))
         return HandleFreeForm(pScene, pKeyword, pKeywordEnd, pRest, pRestEnd);
@@ -395,7 +417,16 @@ void KVynReaderObj::HandleGroup(char const* pRest, char const* pRestEnd) {
             }
         }
     }
+    mInObject = false;
     mCurrentMesh = reinterpret_cast<KObjMesh*>(mGroups.Get(mGroupName.c_str()));
+}
+
+void KVynReaderObj::HandleObject(char const* pRest, char const* pRestEnd) {
+    // The whole name: objects are told apart by it, blanks and all. Its
+    // mesh is made at its first face, unless a "g" names them first.
+    mGroupName = pRest == pRestEnd ? std::string("default") : std::string(pRest, pRestEnd);
+    mInObject = true;
+    mCurrentMesh = nullptr;
 }
 
 void KVynReaderObj::HandleFace(char const* pRest, char const* pRestEnd) {
@@ -408,7 +439,10 @@ void KVynReaderObj::HandleFace(char const* pRest, char const* pRestEnd) {
     if (!mCurrentMesh) {
         // Made on the first face kept, so no group ends up without faces.
         mCurrentMesh = new KObjMesh;
-        mGroups.Add(mGroupName.c_str(), reinterpret_cast<uintptr_t>(mCurrentMesh));
+        if (mInObject)
+            mObjects.emplace_back(mGroupName, mCurrentMesh);
+        else
+            mGroups.Add(mGroupName.c_str(), reinterpret_cast<uintptr_t>(mCurrentMesh));
     }
     if (!mCurrentMesh->AddFace(mFace, mSmoothingGroup)) ++mSkippedFaces;
 }
@@ -439,10 +473,9 @@ bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const*
 }
 
 void KVynReaderObj::HandleUseMaterial(char const* pRest, char const* pRestEnd) {
-    char const* lCursor = pRest;
-    char const *lWord, *lWordEnd;
-    if (!KObjText_NextWord(lCursor, pRestEnd, lWord, lWordEnd)) return;
-    std::string const lName(lWord, lWordEnd);
+    // The whole name, blanks inside it kept (the rest comes trimmed); an
+    // empty one names the material of the empty name, as written for one.
+    std::string const lName(pRest, pRestEnd);
     uintptr_t const lCached = mMaterialCache.Get(lName.c_str());
     if (lCached != 0) {
         mCurrentSlot = static_cast<int32_t>(lCached);
@@ -475,11 +508,17 @@ bool KVynReaderObj::OpenLibrary(char const* pRest, char const* pRestEnd) {
         // Against the OBJ file's folder only: what the working directory
         // holds has nothing to do with the file.
         KString const lFull = KObjMaterialLibrary_ResolveName(lDirectory, lName.c_str());
-        bool const lOpened = lFull.IsOK() && mLibraries.Add(lFull);
+        std::string lCause;
+        bool const lOpened = lFull.IsOK() && mLibraries.Add(lFull, &lCause);
         if (!lOpened) {
             lAll = false;
             mMessage += "Unable to load material library ";
             mMessage += lFull.IsOK() ? lFull.ToChars() : lName.c_str();
+            // A library that is there but cannot be read says why.
+            if (!lCause.empty()) {
+                mMessage += ": ";
+                mMessage += lCause.c_str();
+            }
             mMessage += "\n";
         }
     }
@@ -512,29 +551,38 @@ bool KVynReaderObj::LoadScene(KVynScene& pScene) {
             lResult = false;
         }
     }
-    for (int i = 0; lResult && i < mGroups.GetCount(); ++i) {
-        char* lGroupName = nullptr;
-        KObjMesh* lObjMesh = reinterpret_cast<KObjMesh*>(mGroups.GetFromIndex(i, &lGroupName));
-        if (!lObjMesh || !lGroupName) continue;
-        KName lName(lGroupName);
+    // One mesh node; the group's records go as soon as its mesh stands.
+    auto lAddMesh = [&](char const* pName, KObjMesh* pObjMesh) {
+        KName lName(pName);
         mRenaming.Rename(lName);
         KVynNode* lNode = mManager.CreateKVynNode(lName.GetCurrentName());
         if (!lNode) {
-            lResult = false;
-            break;
+            delete pObjMesh;
+            return false;
         }
-        KVynMesh* lMesh = CreateVynMeshFromObjMesh(*lObjMesh);
-        // The group's records go as soon as its mesh stands.
-        delete lObjMesh;
-        mGroups[i] = 0;
+        KVynMesh* lMesh = CreateVynMeshFromObjMesh(*pObjMesh);
+        delete pObjMesh;
         if (!lMesh) {
             mManager.DestroyKVynNode(lNode, true);
-            lResult = false;
-            break;
+            return false;
         }
         lNode->SetNodeAttribute(lMesh);
         if (mTexturedFlag) lNode->SetShadingMode(KVynNode::eFullShading);
         lParent->AddChild(lNode);
+        return true;
+    };
+    for (int i = 0; lResult && i < mGroups.GetCount(); ++i) {
+        char* lGroupName = nullptr;
+        KObjMesh* lObjMesh = reinterpret_cast<KObjMesh*>(mGroups.GetFromIndex(i, &lGroupName));
+        if (!lObjMesh || !lGroupName) continue;
+        mGroups[i] = 0;
+        lResult = lAddMesh(lGroupName, lObjMesh);
+    }
+    // Objects after the groups, in the order the file gives them.
+    for (size_t i = 0; lResult && i < mObjects.size(); ++i) {
+        KObjMesh* const lObjMesh = mObjects[i].second;
+        mObjects[i].second = nullptr;
+        lResult = lAddMesh(mObjects[i].first.c_str(), lObjMesh);
     }
     DeleteObjMeshes();
     return lResult;
@@ -543,6 +591,8 @@ bool KVynReaderObj::LoadScene(KVynScene& pScene) {
 void KVynReaderObj::DeleteObjMeshes() {
     for (int i = 0; i < mGroups.GetCount(); ++i) delete reinterpret_cast<KObjMesh*>(mGroups.GetFromIndex(i));
     mGroups.Clear();
+    for (auto& lObject : mObjects) delete lObject.second;
+    std::vector<std::pair<std::string, KObjMesh*>>().swap(mObjects);
     mCurrentMesh = nullptr;
 }
 

@@ -87,12 +87,15 @@ private:
                          char const* pRestEnd);
     void HandleUseMaterial(char const* pRest, char const* pRestEnd);
     void HandleGroup(char const* pRest, char const* pRestEnd);
+    void HandleObject(char const* pRest, char const* pRestEnd);
     void HandleFace(char const* pRest, char const* pRestEnd);
     bool ParseObjFace(KObjFace& pFace, char const* pRest, char const* pRestEnd);
     // Counts a statement of a kind the reader does not read.
     void NoteUnsupported(char const* pKeyword, char const* pKeywordEnd);
     // Counts a statement that ends the read and says why.
     bool FailStatement(char const* pKeyword, char const* pKeywordEnd);
+    // Notes the line when it holds a NUL byte.
+    bool HasNul(char const* pLine, char const* pLineEnd);
 
     // ---- Material libraries
     // Opens each library named; false when one could not be (each is named
@@ -132,6 +135,9 @@ private:
     bool mTexturedFlag;
     // Group name (case-insensitive) to KObjMesh*.
     KCharPtrSet mGroups;
+    // Objects named by "o" with no "g" before their faces, in file order:
+    // each a mesh of its own, whatever its name.
+    std::vector<std::pair<std::string, KObjMesh*>> mObjects;
     // "usemtl" name (case-insensitive) to its material slot.
     KCharPtrSet mMaterialCache;
     std::vector<KMaterialSlot> mMaterialSlots;
@@ -149,6 +155,11 @@ private:
     std::string mGroupName;
     // The current group's mesh once a face was filed under the name.
     KObjMesh* mCurrentMesh;
+    // An "o" named the faces that follow, and no "g" came since.
+    bool mInObject;
+    // The first line holding a NUL byte (a binary or UTF-16 file); 0 for
+    // none.
+    int64_t mNulLine;
     int32_t mSmoothingGroup;
     int32_t mCurrentSlot;
     KObjFace mFace;

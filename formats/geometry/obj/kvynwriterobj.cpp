@@ -87,6 +87,16 @@ KString DirectoryOf(char const* pPath) {
     return lDirectory;
 }
 
+// The path made absolute against the working directory, "." and ".."
+// taken out of its text (a ".." above the root stays at the root).
+KString AbsolutePath(char const* pPath) {
+    if (!pPath || !*pPath) return KString();
+    if (!GetIsRelativePath(pPath)) return KCleanPathStoppingAtRoot(pPath);
+    char lCurrent[PATH_MAX];
+    if (!getcwd(lCurrent, sizeof(lCurrent))) return KString();
+    return KCleanPathStoppingAtRoot(MakeFullPath(lCurrent, pPath));
+}
+
 // An empty temporary file beside pFinal, named after it.
 KString TempBeside(KString const& pFinal) {
     KString lPrefix(".");
@@ -106,6 +116,8 @@ KVynWriterObj::KVynWriterObj(KVynSdkManager& pManager)
       mLibraryFailed(false),
       mWritten(false),
       mDefaultNamed(false),
+      mSceneDefault(nullptr),
+      mBlankNames(0),
       mNextVertex(1),
       mNextTextureVertex(1),
       mNextNormal(1),
@@ -113,6 +125,8 @@ KVynWriterObj::KVynWriterObj(KVynSdkManager& pManager)
       mConverter(nullptr) {}
 
 KVynWriterObj::~KVynWriterObj() {
+    // Closed without a successful write: its copies go.
+    if (!mWritten) RemoveCopies();
     FileClose();
     DestroyObjMaterials();
     DiscardLibrary();
@@ -132,22 +146,24 @@ bool KVynWriterObj::FileCreate(char const* pName) {
 
 bool KVynWriterObj::FileClose() {
     bool lClosed = mOut.Close();
-    if (mLibrary) {
-        if (fclose(mLibrary) != 0) mLibraryFailed = true;
-        mLibrary = nullptr;
-    }
+    CloseLibraryFile();
     if (!mLibraryTemp.IsEmpty()) {
-        if (lClosed && mWritten && !mLibraryFailed) {
+        if (lClosed && mWritten && mLibraryFailed) {
+            lClosed = false;
+        } else if (lClosed && mWritten) {
             GiveFinalPermissions(mLibraryTemp, mLibraryPath);
             if (rename(mLibraryTemp, mLibraryPath) == 0) {
                 mLibraryTemp.Empty();
             } else {
-                mError.SetLastErrorID(eOutOfDiskSpace);
+                FailLibrary("Unable to put material library", mLibraryPath, strerror(errno));
                 lClosed = false;
             }
         }
         DiscardLibrary();
     }
+    // The maps copied for a file that is not there go with it.
+    if (!lClosed || !mWritten) RemoveCopies();
+    mCopies.clear();
     mFileName.Empty();
     mLibraryFailed = false;
     mWritten = false;
@@ -161,6 +177,23 @@ void KVynWriterObj::DiscardLibrary() {
     }
     if (!mLibraryTemp.IsEmpty()) remove(mLibraryTemp);
     mLibraryTemp.Empty();
+}
+
+void KVynWriterObj::FailLibrary(char const* pWhat, KString const& pPath, char const* pCause) {
+    KString lText(pWhat);
+    lText += " \"";
+    lText += pPath;
+    lText += "\": ";
+    lText += pCause;
+    mMessage += lText;
+    mMessage += ".\n";
+    mError.SetLastError(eFileNotCreated, lText);
+    mLibraryFailed = true;
+}
+
+void KVynWriterObj::RemoveCopies() {
+    for (std::string const& lCopy : mCopies) remove(lCopy.c_str());
+    mCopies.clear();
 }
 
 bool KVynWriterObj::IsFileOpen() { return mOut.IsOpen(); }
@@ -188,6 +221,10 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     }
 
     mMaterials = false;
+    mSceneDefault = nullptr;
+    mBlankNames = 0;
+    mFirstBlankName.Empty();
+    RemoveCopies();
     InitNodes(lRoot);
     Put(kObjHead, sizeof(kObjHead) - 1);
 
@@ -195,7 +232,9 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mRenaming.Clear();
     mEntryNames.clear();
     if (mMaterials) {
-        InitMtlLib();
+        // Without its library the file would name materials and maps that
+        // are nowhere: the write fails, before any map is copied.
+        if (!InitMtlLib()) return false;
         Put("mtllib ");
         Put(LineText(mLibraryName, "material library"));
         Put("\n\n");
@@ -210,6 +249,13 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mTextureCopy.Reset(FinalFileName(), pScene.GetSourceFileName());
     WriteNode(lRoot, true);
     mTextureCopy.AppendRefusedWarning(mMessage, "Texture files", "not copied, kept as references", ".\n");
+    if (mBlankNames > 0) {
+        mMessage += "Material names written with '_' for their blanks: ";
+        mMessage += std::to_string(mBlankNames).c_str();
+        mMessage += " (the first \"";
+        mMessage += mFirstBlankName;
+        mMessage += "\")\n";
+    }
 
     if (mDefaultMaterial) mManager.DestroyKVynMaterial(mDefaultMaterial);
     mDefaultMaterial = nullptr;
@@ -217,7 +263,9 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
 
     bool const lFinished = mOut.Finish();
     if (!lFinished || mLibraryFailed) {
-        mError.SetLastErrorID(eOutOfDiskSpace);
+        // A library failure has set its own text.
+        if (!lFinished) mError.SetLastErrorID(eOutOfDiskSpace);
+        RemoveCopies();
         return false;
     }
     mWritten = true;
@@ -251,7 +299,13 @@ bool KVynWriterObj::TriangulateGeometry(KVynNode* pNode) {
 
 void KVynWriterObj::CheckMaterials(KVynNode* pNode) {
     KVynGeometry* lGeometry = pNode ? pNode->GetGeometry() : nullptr;
-    if (lGeometry && (lGeometry->GetMaterialCount(0) > 0 || lGeometry->GetTextureCount(0) > 0)) mMaterials = true;
+    if (!lGeometry) return;
+    int const lCount = lGeometry->GetMaterialCount(0);
+    if (lCount > 0 || lGeometry->GetTextureCount(0) > 0) mMaterials = true;
+    for (int i = 0; !mSceneDefault && i < lCount; ++i) {
+        KVynMaterial* lMaterial = lGeometry->GetMaterial(i, 0);
+        if (lMaterial && lMaterial->GetNameWithoutNameSpacePrefix() == kDefaultMaterialName) mSceneDefault = lMaterial;
+    }
 }
 
 KString KVynWriterObj::MaterialLibraryPath(char const* pObjPath) {
@@ -275,16 +329,24 @@ bool KVynWriterObj::InitMtlLib() {
     mLibraryName = ExtractFileName(lPath, true);
     mLibraryPath = ResolveLink(lPath);
     mLibraryFailed = false;
+    // What stands under the library's name must be a file the library can
+    // replace; a folder there would only be found when the file closes.
+    struct stat lStat;
+    if (stat(mLibraryPath, &lStat) == 0 && !S_ISREG(lStat.st_mode)) {
+        FailLibrary("Unable to create material library", lPath,
+                    S_ISDIR(lStat.st_mode) ? "a folder stands under its name" : "something not a file stands under its name");
+        return false;
+    }
+    errno = 0;
     KString const lTemp = TempBeside(mLibraryPath);
     if (lTemp.IsOK() && !lTemp.IsEmpty()) {
         mLibraryTemp = lTemp;
         mLibrary = fopen(lTemp, "w");
     }
     if (!mLibrary) {
+        int const lError = errno;
         DiscardLibrary();
-        mMessage += "Unable to create material library \"";
-        mMessage += lPath;
-        mMessage += "\".\n";
+        FailLibrary("Unable to create material library", lPath, lError ? strerror(lError) : "no temporary file beside it");
         return false;
     }
     PutLibrary(kLibraryHead);
@@ -292,18 +354,23 @@ bool KVynWriterObj::InitMtlLib() {
 }
 
 void KVynWriterObj::PutLibrary(std::string const& pText) {
+    if (!mLibrary || mLibraryFailed) return;
+    if (fwrite(pText.data(), 1, pText.size(), mLibrary) != pText.size())
+        FailLibrary("Unable to write material library", mLibraryPath, strerror(errno));
+}
+
+void KVynWriterObj::CloseLibraryFile() {
     if (!mLibrary) return;
-    if (fwrite(pText.data(), 1, pText.size(), mLibrary) != pText.size()) mLibraryFailed = true;
+    bool const lClosed = fclose(mLibrary) == 0;
+    mLibrary = nullptr;
+    if (!lClosed && !mLibraryFailed) FailLibrary("Unable to write material library", mLibraryPath, strerror(errno));
 }
 
 void KVynWriterObj::DestroyObjMaterials() {
     for (KObjMaterial* lEntry : mEntries) delete lEntry;
     mEntries.clear();
     mEntryIndex.clear();
-    if (mLibrary) {
-        if (fclose(mLibrary) != 0) mLibraryFailed = true;
-        mLibrary = nullptr;
-    }
+    CloseLibraryFile();
 }
 
 int KVynWriterObj::FindObjMaterial(KVynMaterial* pMaterial, KVynTexture* pTexture) {
@@ -334,16 +401,26 @@ KString const& KVynWriterObj::UseObjMaterial(KVynMaterial* pMaterial, KVynTextur
     int lIndex = FindObjMaterial(pMaterial, pTexture);
     if (lIndex < 0) {
         KString lName;
-        if (pMaterial == mDefaultMaterial && !mDefaultNamed) {
-            // Reserved for the default material's first entry; the default
-            // material with another texture gets a name of its own.
+        KVynMaterial* const lOwner = mSceneDefault ? mSceneDefault : mDefaultMaterial;
+        if (pMaterial == lOwner && !mDefaultNamed) {
+            // Reserved for the first entry of the scene's "default" or else
+            // the writer's own; another texture gets a name of its own.
             lName = kDefaultMaterialName;
             mDefaultNamed = true;
         } else if (pMaterial == mDefaultMaterial) {
             lName = UniqueEntryName(KString(kDefaultMaterialName));
         } else {
+            // Readers of the format take a name to its first blank: every
+            // blank becomes '_' (counted), so none is cut short.
             lName = LineText(pMaterial->GetNameWithoutNameSpacePrefix(), "material");
-            lName.FindAndReplace(" ", "_", 0);
+            bool lMended = false;
+            for (char* c = lName.GetBuffer(); c && *c; ++c) {
+                if (*c == ' ' || *c == '\t') {
+                    *c = '_';
+                    lMended = true;
+                }
+            }
+            if (lMended && mBlankNames++ == 0) mFirstBlankName = pMaterial->GetNameWithoutNameSpacePrefix();
             lName = UniqueEntryName(lName);
         }
         lIndex = static_cast<int>(mEntries.size());
@@ -362,11 +439,14 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
     if (pTexture && pTexture->GetTextureUse() == KVynTexture::eStandard) {
         char const* lFile = pTexture->GetFileName();
         if (lFile && *lFile) {
-            CopyTextureFile(lFile);
+            bool const lBeside = CopyTextureFile(lFile);
             KString const lName = ExtractFileName(lFile, true);
             if (!lName.IsEmpty()) {
+                // Beside the file, by its name; else where it lies.
                 lText += "map_Kd ";
-                lText += LineText(lName, "texture file").ToChars();
+                lText += LineText(lBeside ? lName : MapReference(lFile, pTexture->GetRelativeFileName()),
+                                  "texture file")
+                             .ToChars();
                 lText += '\n';
             }
         }
@@ -384,7 +464,28 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
 }
 
 bool KVynWriterObj::CopyTextureFile(char const* pPath) {
-    return mTextureCopy.Copy(pPath, mMessage);
+    KString const lTarget = MakeFullPath(DirectoryOf(FinalFileName()), ExtractFileName(pPath ? pPath : "", true));
+    struct stat lStat;
+    bool const lThere = !lTarget.IsOK() || lstat(lTarget, &lStat) == 0;
+    bool const lCopied = mTextureCopy.Copy(pPath, mMessage);
+    if (lCopied && !lThere && lstat(lTarget, &lStat) == 0) mCopies.push_back(lTarget.ToChars());
+    return lCopied;
+}
+
+KString KVynWriterObj::MapReference(char const* pPath, char const* pRelative) const {
+    KString const lHeld = AbsolutePath(pPath);
+    if (!lHeld.IsOK() || lHeld.IsEmpty()) return KString(pPath);
+    std::string const lFolder = AbsolutePath(DirectoryOf(FinalFileName())).ToChars();
+    struct stat lMap, lThere;
+    if (pRelative && *pRelative && GetIsRelativePath(pRelative) && stat(lHeld, &lMap) == 0 &&
+        stat(MakeFullPath(lFolder.c_str(), pRelative), &lThere) == 0 && lMap.st_dev == lThere.st_dev &&
+        lMap.st_ino == lThere.st_ino)
+        return KString(pRelative);
+    std::string const lPath = lHeld.ToChars();
+    if (lFolder.size() > 1 && lPath.size() > lFolder.size() + 1 && lPath.compare(0, lFolder.size(), lFolder) == 0 &&
+        lPath[lFolder.size()] == '/')
+        return KString(lPath.c_str() + lFolder.size() + 1);
+    return lHeld;
 }
 
 void KVynWriterObj::WriteNode(KVynNode* pNode, bool pRecursive) {

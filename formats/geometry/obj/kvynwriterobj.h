@@ -87,8 +87,14 @@ public:
     bool WriteMaterial(char const* pName, KVynMaterial* pMaterial, KVynTexture* pTexture);
     // Copies a regular file of the OBJ file's folder tree beside it unless
     // one of that name is there already; a warning and false when it cannot,
-    // a count for the one warning when the file lies outside the tree.
+    // a count for the one warning when the file lies outside the tree. A
+    // copy it makes is removed again when the write fails.
     bool CopyTextureFile(char const* pPath);
+    // What "map_Kd" names for a map left where it is: the texture's
+    // relative name when it leads from the written file's folder to the
+    // map, the path below that folder when the map lies in it, else the
+    // path held made absolute. Never a bare name that names no file.
+    KString MapReference(char const* pPath, char const* pRelative) const;
     // Forgets the entries and closes the library file.
     void DestroyObjMaterials();
 
@@ -124,6 +130,13 @@ private:
     // The final file name the library and the texture copies go beside.
     KString FinalFileName() const;
     void DiscardLibrary();
+    // The library failed: the message line and the error text name it and
+    // the cause.
+    void FailLibrary(char const* pWhat, KString const& pPath, char const* pCause);
+    // Closes the library file; a close that fails fails the library.
+    void CloseLibraryFile();
+    // Takes back the texture copies this write made.
+    void RemoveCopies();
 
     // ---- Output, buffered; a failed write is remembered until Write ends.
     void Put(char const* pText, size_t pLength) { mOut.Put(pText, pLength); }
@@ -151,6 +164,13 @@ private:
     bool mWritten;
     // Whether an entry already carries the name "default".
     bool mDefaultNamed;
+    // A material of the scene named "default" (as the reader names the
+    // material of faces without one): it keeps the name, and the writer's
+    // own default takes another.
+    KVynMaterial* mSceneDefault;
+    // Material names whose blanks were written as '_'.
+    int64_t mBlankNames;
+    KString mFirstBlankName;
     // The OBJ numbers the next "v", "vt" and "vn" lines receive.
     int64_t mNextVertex;
     int64_t mNextTextureVertex;
@@ -164,6 +184,8 @@ private:
     // The texture copies of one Write, and those refused for lying outside
     // the written file's tree.
     KVynTextureCopy mTextureCopy;
+    // The copies this write made, undone when it fails.
+    std::vector<std::string> mCopies;
     // Scratch reused from mesh to mesh.
     std::vector<KVynVector4> mTips;
     std::vector<int64_t> mCornerTexture;

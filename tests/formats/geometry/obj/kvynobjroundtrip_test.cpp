@@ -286,4 +286,124 @@ TEST(ObjRoundTripTable, WhatTheFileHoldsComesBack) {
     }
 }
 
+// OBJ files of other software read, written and read again: the second
+// scene equals the first. Objects named only by "o", material names with
+// blanks (written with '_', and said), an empty material name (which a
+// scene holds as "Name"), faces
+// without a material and maps outside both folder trees (named where they
+// lie, relative when the name leads there) all come back.
+TEST(ObjFileRoundTripTable, WhatWasReadComesBackFromTheWrittenFile) {
+    struct Case {
+        char const* mName;
+        std::string mObj;
+        std::string mLibrary;
+        // What the writer says, with <outside> for the folder outside both
+        // trees.
+        std::string mWriterMessage;
+        // Lines of the second scene's dump (the first, read from the file,
+        // holds the same): its nodes and materials.
+        std::vector<std::string> mHolds;
+        // Names the writer mends: the first scene with them so mended
+        // equals the second.
+        std::vector<std::pair<char const*, char const*>> mMended = {};
+    };
+    std::string const t = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    Case const kCases[] = {
+        {"objects named only by o", t + "o Cube.001\nf 1 2 3\no Cube.002\nf 2 4 3\n", "", "",
+         {"node Cube.001 ", "node Cube.002 "}},
+        {"objects with a group inside", t + "o Body\nf 1 2 3\ng Arm\nf 2 4 3\no Leg\nf 1 3 4\n", "", "",
+         {"node Arm ", "node Body ", "node Leg "}},
+        {"material names with blanks",
+         "mtllib in.mtl\n" + t + "usemtl Hard Shiny Plastic\nf 1 2 3\nusemtl Hard Matte \nf 2 4 3\n",
+         "newmtl Hard Shiny Plastic\nKd 0.5 0.25 0\nnewmtl Hard Matte\nKd 0 0.5 1\n",
+         "Material names written with '_' for their blanks: 2 (the first \"Hard Shiny Plastic\")\n",
+         {"material \"Hard_Shiny_Plastic\" ", "material \"Hard_Matte\" "},
+         {{"Hard Shiny Plastic", "Hard_Shiny_Plastic"}, {"Hard Matte", "Hard_Matte"}}},
+        {"an empty material name", "mtllib in.mtl\n" + t + "usemtl\nf 1 2 3\nusemtl red\nf 2 4 3\n",
+         "newmtl red\nKd 1 0 0\nnewmtl\nKd 0 0.75 0\n", "",
+         {"material \"Name\" ", "diffuse (0 0.75 0 1)"}},
+        {"faces before any material", "mtllib in.mtl\n" + t + "f 1 2 3\nusemtl red\nf 2 4 3\n", "newmtl red\nKd 1 0 0\n",
+         "", {"material \"default\" "}},
+        {"a map outside both trees",
+         "mtllib in.mtl\n" + t + "usemtl wood\nf 1/1 2/2 3/3\n", "newmtl wood\nKd 1 1 1\nmap_Kd <outside>/wood.png\n",
+         "Texture files outside the folder tree", {"file \"<outside>/wood.png\""}},
+        {"a map reached from both folders by its relative name",
+         "mtllib in.mtl\n" + t + "usemtl wood\nf 1/1 2/2 3/3\n", "newmtl wood\nKd 1 1 1\nmap_Kd ../maps/wood.png\n",
+         "Texture files outside the folder tree",
+         {"relative \"../maps/wood.png\""}},
+    };
+    for (Case const& c : kCases) {
+        SCOPED_TRACE(c.mName);
+        vyntest::TempDir lDir;
+        vyntest::TempDir lOutside;
+        for (char const* lFolder : {"src", "out", "maps"}) ASSERT_EQ(0, mkdir(lDir.File(lFolder).c_str(), 0755));
+        ASSERT_TRUE(vyntest::WriteText(lOutside.File("wood.png"), "wood"));
+        ASSERT_TRUE(vyntest::WriteText(lDir.File("maps/wood.png"), "wood"));
+        std::string lLibrary = c.mLibrary;
+        for (size_t lAt; (lAt = lLibrary.find("<outside>")) != std::string::npos;)
+            lLibrary.replace(lAt, 9, lOutside.Path());
+        ASSERT_TRUE(vyntest::WriteText(lDir.File("src/in.mtl"), lLibrary));
+        ASSERT_TRUE(vyntest::WriteText(lDir.File("src/in.obj"), c.mObj));
+
+        auto lRead = [](KVynSdkManager& pManager, std::string const& pPath, std::string& pDump, KVynScene*& pScene) {
+            KVynScene* lScene = pScene = pManager.CreateKVynScene();
+            KVynReaderObj lReader(pManager);
+            ASSERT_TRUE(lReader.FileOpen(pPath.c_str()));
+            KStreamOptionsObj* lOptions = static_cast<KStreamOptionsObj*>(lReader.GetReadOptions(false));
+            lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
+            EXPECT_TRUE(lReader.Read(*lScene, lOptions)) << lReader.GetLastErrorString();
+            KString lMessage;
+            lReader.GetMessage(lMessage);
+            EXPECT_STREQ("", lMessage.ToChars());
+            lOptions->Destroy(0);
+            lReader.FileClose();
+            EXPECT_EQ("", vyntest::CheckScene(*lScene));
+            lScene->SetSourceFileName(pPath.c_str());
+            pDump = vyntest::DumpScene(*lScene);
+        };
+        KVynSdkManager lFirst;
+        std::string lBefore;
+        KVynScene* lScene = nullptr;
+        lRead(lFirst, lDir.File("src/in.obj"), lBefore, lScene);
+        ASSERT_NE(nullptr, lScene);
+        std::string const lWritten = lDir.File("out/round.obj");
+        {
+            lScene->SetSourceFileName(lDir.File("src/in.obj").c_str());
+            KStreamOptionsObj* lOptions = KStreamOptionsObjCreate();
+            lOptions->SetOption(KStreamOptionsBase::kOptionForceTriangulation, 0);
+            KVynWriterObj lWriter(lFirst);
+            ASSERT_TRUE(lWriter.FileCreate(lWritten.c_str()));
+            EXPECT_TRUE(lWriter.Write(*lScene, lOptions)) << lWriter.GetLastErrorString();
+            KString lMessage;
+            lWriter.GetMessage(lMessage);
+            EXPECT_EQ(0u, std::string(lMessage.ToChars()).find(c.mWriterMessage)) << lMessage.ToChars();
+            if (c.mWriterMessage.empty()) {
+                EXPECT_STREQ("", lMessage.ToChars());
+            }
+            EXPECT_TRUE(lWriter.FileClose());
+            lOptions->Destroy(0);
+        }
+        KVynSdkManager lSecond;
+        std::string lAfter;
+        KVynScene* lSecondScene = nullptr;
+        lRead(lSecond, lWritten, lAfter, lSecondScene);
+        for (auto const& lMended : c.mMended) {
+            std::string const lFrom = std::string("\"") + lMended.first + "\"";
+            for (size_t lAt; (lAt = lBefore.find(lFrom)) != std::string::npos;)
+                lBefore.replace(lAt, lFrom.size(), std::string("\"") + lMended.second + "\"");
+        }
+        // Maps are found from each file's own folder.
+        for (std::string* lDump : {&lBefore, &lAfter}) {
+            for (std::string const& lFolder : {lDir.File("src") + "/", lDir.File("out") + "/"})
+                for (size_t lAt; (lAt = lDump->find(lFolder)) != std::string::npos;) lDump->erase(lAt, lFolder.size());
+        }
+        EXPECT_EQ(lBefore, lAfter) << vyntest::ReadText(lWritten) << vyntest::ReadText(lDir.File("out/round.mtl"));
+        for (std::string lLine : c.mHolds) {
+            size_t const lAt = lLine.find("<outside>");
+            if (lAt != std::string::npos) lLine.replace(lAt, 9, lOutside.Path());
+            EXPECT_NE(std::string::npos, lAfter.find(lLine)) << lLine << "\n" << lAfter;
+        }
+    }
+}
+
 }  // namespace

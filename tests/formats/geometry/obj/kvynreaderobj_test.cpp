@@ -158,8 +158,28 @@ TEST(ObjReaderStatements, Table) {
          t + "vn 0 0 1\ns 2\nf 1//1 2//1 3//1\ns x\nf 2//1 3//1 1//1\ns off\nf 3//1 1//1 2//1\ns 1\n"
              "f 1//1 3//1 2//1\ns 0\nf 3//1 2//1 1//1\ns 99999999999\nf 1//1 2//1 3//1\n",
          true, "default", "default", "0 1 2|0 2 1|1 2 0|1 0 2|1 2 0|2 0 1", ""},
-        {"comments and ignored", "# head\n#x y\nmg 1\no thing\nbmat u 1\n" + t + "f 1 2 3\n", true, "default",
-         "default", "0 1 2", ""},
+        {"comments and ignored", "# head\n#x y\nmg 1\nbmat u 1\n" + t + "f 1 2 3\n", true, "default", "default",
+         "0 1 2", ""},
+        // Objects named only by "o" are meshes of their own, in file order;
+        // a "g" inside an object names its faces as a group does.
+        {"objects only", t + "o Cube.001\nf 1 2 3\no Cube.002\nf 3 2 1\n", true, "Cube.001 Cube.002", "Cube.002",
+         "0 1 2", ""},
+        {"object names whole", t + "o Left Arm  \nf 1 2 3\n", true, "Left Arm", "Left Arm", "0 1 2", ""},
+        {"same object name twice", t + "o part\nf 1 2 3\no part\nf 3 2 1\n", true, "part part1", "part1", "0 1 2",
+         ""},
+        {"objects apart from a group of their name", t + "g Cube\nf 1 2 3\no Cube\nf 3 2 1\n", true, "Cube Cube1",
+         "Cube1", "0 1 2", ""},
+        {"g before the faces names them", t + "o thing\ng arm\nf 1 2 3\n", true, "arm", "arm", "0 1 2", ""},
+        {"g inside an object", t + "o thing\nf 1 2 3\ng arm\nf 3 2 1\n", true, "arm thing", "arm", "0 1 2", ""},
+        {"empty object name", t + "o\nf 1 2 3\n", true, "default", "default", "0 1 2", ""},
+        {"object without faces", t + "f 1 2 3\no empty\n", true, "default", "default", "0 1 2", ""},
+        // A NUL byte: not text (UTF-16, or a binary file named .obj).
+        {"NUL byte", t + "f 1 2 3\ng a" + std::string(1, '\0') + "b\nf 1 2 3\n", false, "", "default", "no mesh",
+         "Not a text file, NUL byte at line 5\n"},
+        {"UTF-16", std::string("\xFF\xFEv\0 \0""0\0\n\0", 10), false, "", "default", "no mesh",
+         "Not a text file, NUL byte at line 1\n"},
+        {"NUL in a continued line", t + "f 1 2 \\\n3" + std::string(1, '\0') + "\n", false, "", "default", "no mesh",
+         "Not a text file, NUL byte at line 5\n"},
         {"continued face", t + "f 1 2 \\\n  3\n", true, "default", "default", "0 1 2", ""},
         {"backslash at the end", t + "f 1 2 3 \\", true, "default", "default", "0 1 2", ""},
         {"blank line ends a continuation", t + "f 1 2 \\\n\nf 1 2 3\n", true, "default", "default", "0 1 2",
@@ -225,7 +245,8 @@ TEST(ObjReaderStatements, EquivalentTextsGiveTheSameScene) {
         {"s off and s 0", t + "s 1\nf 1 2 3\ns off\nf 3 2 1\n", t + "s 1\nf 1 2 3\ns 0\nf 3 2 1\n"},
         {"group case", t + "g Arm\nf 1 2 3\ng arm\nf 1 3 2\n", t + "g Arm\nf 1 2 3\nf 1 3 2\n"},
         {"library twice", lLibrary + t + "usemtl m\nf 1 2 3\n", "mtllib m.mtl m.mtl\n" + t + "usemtl m\nf 1 2 3\n"},
-        {"ignored statements", t + "f 1 2 3\n", "# c\nmg 1 2\no obj\nbmat u 1 2\n" + t + "vp 0.5\nf 1 2 3\n"},
+        {"ignored statements", t + "f 1 2 3\n", "# c\nmg 1 2\nbmat u 1 2\n" + t + "vp 0.5\nf 1 2 3\n"},
+        {"a group inside an object", t + "f 1 2 3\n", "o obj\ng\n" + t + "f 1 2 3\n"},
     };
     for (Case const& c : kCases) {
         SCOPED_TRACE(c.mName);
@@ -434,7 +455,14 @@ TEST(ObjReaderLibraries, Table) {
          "Unable to read material \"nope\" in .mtl file\n", kDefaults, 1},
         {"cache ignores case, library does not", "mtllib a.mtl\n" + t + "usemtl RED\nf 1 2 3\nusemtl red\nf 3 2 1\n",
          "Unable to read material \"RED\" in .mtl file\n", kDefaults, 1},
-        {"usemtl without name", "mtllib a.mtl\n" + t + "usemtl blue\nusemtl\nf 1 2 3\n", "", 0.0, 1},
+        // Names are whole: blanks inside them count, trailing ones do not.
+        {"usemtl without name", "mtllib a.mtl\n" + t + "usemtl blue\nusemtl\nf 1 2 3\n", "", 0.75, 1},
+        {"empty name not in any library", "mtllib b.mtl\n" + t + "usemtl blue\nusemtl  \nf 1 2 3\n",
+         "Unable to read material \"\" in .mtl file\n", kDefaults, 1},
+        {"name with blanks", "mtllib a.mtl\n" + t + "usemtl Hard Shiny \t\nf 1 2 3\n", "", 0.5, 1},
+        {"first word of a name with blanks", "mtllib a.mtl\n" + t + "usemtl Hard\nf 1 2 3\n", "", 0.125, 1},
+        {"library not text", "mtllib bin.mtl a.mtl\n" + t + "usemtl blue\nf 1 2 3\n",
+         "Unable to load material library <dir>/bin.mtl: not a text file, NUL byte at line 2\n", 0.0, 1},
         {"no mtllib", t + "usemtl red\nf 1 2 3\n", "Unable to read material \"red\" in .mtl file\n", kDefaults, 0},
         {"both blocks apply", "mtllib a.mtl b.mtl\n" + t + "usemtl blue\nf 1 2 3\n", "", 0.25, 1},
     };
@@ -443,8 +471,10 @@ TEST(ObjReaderLibraries, Table) {
         vyntest::TempDir lDir;
         ObjRead lRead;
         objtest::ReadText(lRead, lDir, c.mText,
-                          {{"a.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n"},
-                           {"b.mtl", "newmtl blue\nKa 0.25 0.25 0.25\nKd 0.25 0 1\n"}});
+                          {{"a.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nnewmtl Hard Shiny\nKd 0.5 0 0\n"
+                                     "newmtl Hard\nKd 0.125 0 0\nnewmtl\nKd 0.75 0 0\n"},
+                           {"b.mtl", "newmtl blue\nKa 0.25 0.25 0.25\nKd 0.25 0 1\n"},
+                           {"bin.mtl", std::string("newmtl blue\nKd 1 1\0 1\n", 21)}});
         ASSERT_TRUE(lRead.mResult);
         // Libraries are named with the path tried.
         std::string lMessage = lRead.mMessage;

@@ -13,12 +13,13 @@ using namespace vynsdk_400;
 
 namespace {
 
-char const* const kTokens[] = {"-2147483648", "2147483648", "99999999999999999999", "0", "-1", "/", "//", "\\\n",
+std::string const kTokens[] = {"-2147483648", "2147483648", "99999999999999999999", "0", "-1", "/", "//", "\\\n",
                                "\n", " ", "\t", "nan", "inf", "1e999", "#", "f ", "v ", "vn ", "vt ", "g ", "s 1\n",
                                "s off\n", "usemtl brick\n", "usemtl paint\n", "mtllib textured.mtl\n",
                                "cstype rat bspline\n", "deg 3 3\n", "deg 0 0\n", "surf 0 1 0 1 1 2 3 4\n", "end\n",
                                "parm u 0 0 1 1\n", "curv2 1 2\n", "\r", "\xEF\xBB\xBF", "map_Kd x.png\n", "newmtl ",
-                               "Kd 1 2 3\n", "illum 0\n", "d -5\n"};
+                               "Kd 1 2 3\n", "illum 0\n", "d -5\n", "o part\n", "o \n", "usemtl Hard Shiny \n",
+                               "newmtl Hard Shiny\n", std::string(1, '\0')};
 
 std::string Mutate(std::string pText, std::mt19937& pRandom) {
     std::uniform_int_distribution<int> lKind(0, 4);

@@ -256,7 +256,9 @@ TEST_F(ObjWriterTest, MaterialLibraryGolden) {
     ExpectGolden("writer_scene.mtl", vyntest::ReadText(mDir.File("Out/scene.mtl")));
     EXPECT_EQ("not really an image", vyntest::ReadText(mDir.File("Out/Brick.png")));
     EXPECT_EQ((std::vector<std::string>{"Brick.png", "Scene.obj", "images", "scene.mtl"}), Entries(mDir.File("Out")));
-    EXPECT_EQ("", mMessage);
+    // Readers take a material name to its first blank: each blank is written
+    // as '_', and said.
+    EXPECT_EQ("Material names written with '_' for their blanks: 1 (the first \"Red paint\")\n", mMessage);
 }
 
 TEST(ObjWriterNames, LibraryPathChangesTheFileNameOnly) {
@@ -404,7 +406,9 @@ TEST_F(ObjWriterTest, MaterialsPerPolygonSwitchOnlyWhenThePairChanges) {
 }
 
 // One entry per pair of material and texture, hashed; names unique even
-// against names the renaming made.
+// against names the renaming made. A material of the scene named "default"
+// keeps the name (a file read back names its faces without a material so),
+// and the writer's own default takes another.
 TEST_F(ObjWriterTest, EntriesAreSharedAndNamedUniquely) {
     KVynTexture* lTexture = Texture("T", "");
     KVynMaterial* lShared = Material("Shared", 1, 1, 1);
@@ -425,11 +429,11 @@ TEST_F(ObjWriterTest, EntriesAreSharedAndNamedUniquely) {
     MeshNode("F", kTriangle, kTriangleFace);
     std::string const lText = WriteScene();
     EXPECT_EQ((std::vector<std::string>{"usemtl Shared", "usemtl Shared", "usemtl Shared1", "usemtl Shared11",
-                                        "usemtl default1", "usemtl default"}),
+                                        "usemtl default", "usemtl default1"}),
               LinesStartingWith(lText, "usemtl "));
     std::string const lLibrary = vyntest::ReadText(mDir.File("out.mtl"));
-    EXPECT_EQ((std::vector<std::string>{"newmtl Shared", "newmtl Shared1", "newmtl Shared11", "newmtl default1",
-                                        "newmtl default"}),
+    EXPECT_EQ((std::vector<std::string>{"newmtl Shared", "newmtl Shared1", "newmtl Shared11", "newmtl default",
+                                        "newmtl default1"}),
               LinesStartingWith(lLibrary, "newmtl "));
     // A texture without a file name writes no map_Kd and copies nothing.
     EXPECT_TRUE(LinesStartingWith(lLibrary, "map_Kd").empty());
@@ -475,16 +479,17 @@ TEST_F(ObjWriterTest, TextureCopies) {
               mMessage);
     EXPECT_EQ((std::vector<std::string>{"kept.png", "present.png", "scene.mtl", "scene.obj", "src"}),
               Entries(mDir.File("out")));
-    // The blocks keep their map_Kd line whether or not the copy worked.
-    EXPECT_EQ((std::vector<std::string>{"map_Kd present.png", "map_Kd kept.png", "map_Kd missing.png",
-                                        "map_Kd pipe.png"}),
+    // The blocks keep their map_Kd line whether or not the copy worked; a
+    // map not copied is named where it lies, from the file's folder.
+    EXPECT_EQ((std::vector<std::string>{"map_Kd present.png", "map_Kd kept.png", "map_Kd src/missing.png",
+                                        "map_Kd src/pipe.png"}),
               LinesStartingWith(vyntest::ReadText(mDir.File("out/scene.mtl")), "map_Kd"));
 }
 
 // The OBJ file is written through its open stream while its directory goes
-// away: the library cannot be made there. The OBJ is still written, naming
-// its library, and its blocks are left out.
-TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
+// away: the library cannot be made there. The OBJ would name materials that
+// are nowhere: the write fails, naming the library and the cause.
+TEST_F(ObjWriterTest, LibraryThatCannotBeMadeFails) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("Red", 1, 0, 0)};
     MeshNode("A", kTriangle, kTriangleFace, lExtras);
@@ -493,11 +498,13 @@ TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
     ASSERT_TRUE(lWriter.FileCreate(lObj.c_str()));
     ASSERT_EQ(0, unlink(lObj.c_str()));
     ASSERT_EQ(0, rmdir(mDir.File("gone").c_str()));
-    EXPECT_TRUE(lWriter.Write(*mScene, mOptions.get()));
+    EXPECT_FALSE(lWriter.Write(*mScene, mOptions.get()));
     KString lMessage;
     lWriter.GetMessage(lMessage);
-    EXPECT_EQ("Unable to create material library \"" + mDir.File("gone/scene.mtl") + "\".\n",
-              std::string(lMessage.ToChars()));
+    std::string const lCause = "Unable to create material library \"" + mDir.File("gone/scene.mtl") +
+                               "\": No such file or directory";
+    EXPECT_EQ(lCause + ".\n", std::string(lMessage.ToChars()));
+    EXPECT_EQ(lCause, lWriter.GetLastErrorString());
     EXPECT_TRUE(lWriter.FileClose());
     EXPECT_FALSE(Exists(mDir.File("gone")));
 }
@@ -505,8 +512,9 @@ TEST_F(ObjWriterTest, LibraryThatCannotBeMadeWarns) {
 // Map names come from files read before: only files of the OBJ file's
 // folder tree are copied. A name climbing out, an absolute one elsewhere, a
 // link inside the tree leading out and a file that would fail half way
-// (/proc/self/mem) are never read; they keep their map_Kd line and are
-// counted in one warning. A map inside the tree is still copied.
+// (/proc/self/mem) are never read; they are counted in one warning and
+// their map_Kd line names them where they lie, so the link still leads to
+// them. A map inside the tree is still copied.
 TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
     vyntest::TempDir lOutside;
     std::string const lSecret = lOutside.File("secret.png");
@@ -536,8 +544,8 @@ TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
               mMessage);
     EXPECT_EQ((std::vector<std::string>{"maps", "scene.mtl", "scene.obj", "wood.png"}), Entries(mDir.Path()));
     EXPECT_EQ("wood", vyntest::ReadText(mDir.File("wood.png")));
-    EXPECT_EQ((std::vector<std::string>{"map_Kd passwd", "map_Kd hostname", "map_Kd link.png", "map_Kd mem",
-                                        "map_Kd wood.png"}),
+    EXPECT_EQ((std::vector<std::string>{"map_Kd /etc/passwd", "map_Kd /etc/hostname", "map_Kd maps/link.png",
+                                        "map_Kd /proc/self/mem", "map_Kd wood.png"}),
               LinesStartingWith(vyntest::ReadText(mDir.File("scene.mtl")), "map_Kd"));
 }
 
@@ -567,6 +575,98 @@ TEST_F(ObjWriterTest, MapsOfTheSourceFilesTreeAreCopiedToo) {
     WriteFile("out2/scene.obj");
     EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.File("out2")));
     EXPECT_NE(std::string::npos, mMessage.find("kept as references: 2")) << mMessage;
+}
+
+// A map left where it lies is named so that the link still leads to it:
+// outside both trees by its absolute path, by its relative name when that
+// leads from the written file's folder to the map.
+TEST_F(ObjWriterTest, MapsNotCopiedAreNamedWhereTheyLie) {
+    vyntest::TempDir lOutside;
+    std::string const lFar = lOutside.File("far wood.png");
+    ASSERT_TRUE(vyntest::WriteText(lFar, "far"));
+    ASSERT_EQ(0, mkdir(mDir.File("out").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("maps").c_str(), 0755));
+    std::string const lNear = mDir.File("maps/near.png");
+    ASSERT_TRUE(vyntest::WriteText(lNear, "near"));
+    struct Map {
+        char const* mName;
+        std::string mFile;
+        std::string mRelative;
+    };
+    Map const kMaps[] = {
+        {"Far", lFar, "far wood.png"},
+        // The relative name leads there from out/.
+        {"Near", lNear, "../maps/near.png"},
+        // A relative name that leads elsewhere from out/: the absolute path.
+        {"Astray", lNear, "maps/near.png"},
+    };
+    for (Map const& lMap : kMaps) {
+        MeshExtras lExtras;
+        lExtras.mTextures = {Texture(lMap.mName, lMap.mFile)};
+        lExtras.mTextures[0]->SetRelativeFileName(lMap.mRelative.c_str());
+        MeshNode(lMap.mName, kTriangle, kTriangleFace, lExtras);
+    }
+    WriteFile("out/scene.obj");
+    EXPECT_EQ((std::vector<std::string>{"map_Kd " + lFar, "map_Kd ../maps/near.png", "map_Kd " + lNear}),
+              LinesStartingWith(vyntest::ReadText(mDir.File("out/scene.mtl")), "map_Kd"));
+    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.File("out")));
+    EXPECT_NE(std::string::npos, mMessage.find("not copied, kept as references: 3")) << mMessage;
+}
+
+// A folder standing under the library's name: the export fails naming the
+// library and the cause (not the disk), and no map is left in the output
+// folder. A folder that appears only once the file is written fails the
+// close the same way, and the maps copied go again.
+TEST_F(ObjWriterTest, LibraryThatCannotBePutInPlaceLeavesNoMaps) {
+    ASSERT_EQ(0, mkdir(mDir.File("src").c_str(), 0755));
+    ASSERT_EQ(0, mkdir(mDir.File("out").c_str(), 0755));
+    std::string const lMap = mDir.File("src/wood.png");
+    ASSERT_TRUE(vyntest::WriteText(lMap, "wood"));
+    MeshExtras lExtras;
+    lExtras.mMaterials = {Material("Wood", 1, 1, 1)};
+    lExtras.mTextures = {Texture("Wood", lMap)};
+    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+    mScene->SetSourceFileName(mDir.File("src/scene.vyn").c_str());
+    std::string const lLibrary = mDir.File("out/scene.mtl");
+    ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
+    {
+        KVynExporter lExporter(mManager);
+        ASSERT_TRUE(lExporter.Initialize(mDir.File("out/scene.obj").c_str()));
+        lExporter.SetFileFormat(KVynExporter::kQuarnObj);
+        KStreamOptions* lOptions = lExporter.GetExportOptions();
+        ASSERT_NE(nullptr, lOptions);
+        EXPECT_FALSE(lExporter.Export(*mScene, lOptions));
+        EXPECT_EQ("Unable to create material library \"" + lLibrary + "\": a folder stands under its name",
+                  std::string(lExporter.GetLastErrorString()));
+        lExporter.ReleaseExportOptions(lOptions);
+        EXPECT_EQ((std::vector<std::string>{"scene.mtl"}), Entries(mDir.File("out")));
+    }
+    ASSERT_EQ(0, rmdir(lLibrary.c_str()));
+    {
+        KVynWriterObj lWriter(mManager);
+        ASSERT_TRUE(lWriter.FileCreate(mDir.File("out/scene.obj").c_str()));
+        EXPECT_TRUE(lWriter.Write(*mScene, mOptions.get()));
+        EXPECT_EQ("wood", vyntest::ReadText(mDir.File("out/wood.png")));
+        ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
+        ASSERT_TRUE(vyntest::WriteText(lLibrary + "/keep", "x"));
+        EXPECT_FALSE(lWriter.FileClose());
+        EXPECT_EQ(0u, std::string(lWriter.GetLastErrorString()).find("Unable to put material library \"" + lLibrary + "\": "))
+            << lWriter.GetLastErrorString();
+    }
+    EXPECT_EQ((std::vector<std::string>{"scene.mtl", "scene.obj"}), Entries(mDir.File("out")));
+    // A map that stood there before is not the writer's to take away.
+    ASSERT_TRUE(vyntest::WriteText(mDir.File("out/wood.png"), "mine"));
+    ASSERT_EQ(0, unlink((lLibrary + "/keep").c_str()));
+    ASSERT_EQ(0, rmdir(lLibrary.c_str()));
+    {
+        KVynWriterObj lWriter(mManager);
+        ASSERT_TRUE(lWriter.FileCreate(mDir.File("out/scene.obj").c_str()));
+        EXPECT_TRUE(lWriter.Write(*mScene, mOptions.get()));
+        ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
+        ASSERT_TRUE(vyntest::WriteText(lLibrary + "/keep", "x"));
+        EXPECT_FALSE(lWriter.FileClose());
+    }
+    EXPECT_EQ("mine", vyntest::ReadText(mDir.File("out/wood.png")));
 }
 
 // ---- The library replaced only when complete
