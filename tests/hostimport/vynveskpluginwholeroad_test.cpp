@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvyncamera.h"
+#include "attributes/kvynlight.h"
+#include "attributes/kvynnull.h"
 #include "nativeio/kvynexporter.h"
 #include "nativeio/kvynimporter.h"
 #include "scene/kvynscene.h"
@@ -802,6 +805,122 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
     for (vesk::RecordEntry const& e : vesk::Record())
         if (e.kind == vesk::RecordEntry::kWarning && e.text.find("texture reference") != std::string::npos)
             ADD_FAILURE() << "warning line: " << e.text;
+}
+
+// ---- Nodes from a file the host did not write ------------------------------------------------
+
+// The aimed nodes of the file the toolkit writes: a camera, a spot light and
+// a directional light.
+char const* const kWholeAimed[3] = {"Cam", "Beam", "Sun"};
+
+// A file the toolkit wrote, not the host: each aimed node turned -10
+// degrees about X, without pre- or post-rotation, with a child.
+bool WholeWriteAimedFile(std::string const& pPath) {
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    for (int i = 0; i < 3; ++i) {
+        KVynNode* lNode = lManager.CreateKVynNode(kWholeAimed[i]);
+        if (i == 0) {
+            lNode->SetNodeAttribute(lManager.CreateKVynCamera());
+        } else {
+            KVynLight* lLight = lManager.CreateKVynLight();
+            lLight->SetLightType(i == 1 ? KVynLight::eSpot : KVynLight::eDirectional);
+            lNode->SetNodeAttribute(lLight);
+        }
+        lNode->SetDefaultT(KVynVector4(2.0 * i, 1.0, -3.0, 0.0));
+        lNode->SetDefaultR(KVynVector4(-10.0, 0.0, 0.0, 0.0));
+        KVynNode* lChild = lManager.CreateKVynNode((std::string(kWholeAimed[i]) + "Child").c_str());
+        lChild->SetNodeAttribute(lManager.CreateKVynNull());
+        lChild->SetDefaultT(KVynVector4(0.0, 1.0, 0.5, 0.0));
+        lNode->AddChild(lChild);
+        lScene->GetRootNode()->AddChild(lNode);
+    }
+    if (!lScene->CreateTake("Take 001")) return false;
+    KVynTakeInfo lInfo;
+    lInfo.mName = "Take 001";
+    lScene->SetTakeInfo(lInfo);
+    KVynExporter lExporter(lManager);
+    return lExporter.Initialize(pPath.c_str()) && lExporter.Export(*lScene, nullptr);
+}
+
+// The pre- and post-rotation of every aimed node of a file, and the names
+// of its pivot nulls.
+std::vector<std::string> WholeAimedRotations(std::string const& pPath) {
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynImporter lImporter(lManager);
+    if (!lImporter.Initialize(pPath.c_str()) || !lImporter.Import(*lScene, nullptr)) return {"(not read)"};
+    std::vector<std::string> lOut;
+    std::vector<KVynNode*> lStack{lScene->GetRootNode()};
+    while (!lStack.empty()) {
+        KVynNode* n = lStack.back();
+        lStack.pop_back();
+        for (int i = 0; i < n->GetChildCount(); ++i) lStack.push_back(n->GetChild(i));
+        std::string const lName = n->GetName();
+        if (lName.find("__Pre_") != std::string::npos || lName.find("__Post_") != std::string::npos) lOut.push_back("null " + lName);
+        for (char const* a : kWholeAimed) {
+            if (lName != std::string("Model::") + a) continue;
+            for (bool lPost : {false, true}) {
+                KVynVector4 const v = lPost ? n->GetPostRotation(KVynNode::kSourcePivotSet) : n->GetPreRotation(KVynNode::kSourcePivotSet);
+                char lText[128];
+                std::snprintf(lText, sizeof lText, "%s %s %.6f %.6f %.6f", a, lPost ? "post" : "pre", v[0] + 0.0, v[1] + 0.0, v[2] + 0.0);
+                lOut.push_back(lText);
+            }
+        }
+    }
+    std::sort(lOut.begin(), lOut.end());
+    return lOut;
+}
+
+// Each aimed node's rotate axis and its child's world position in the host.
+std::vector<double> WholeAimedPlaces() {
+    std::vector<double> v;
+    for (char const* a : kWholeAimed) {
+        std::vector<double> const lAxis = WholeTriple(PlugNamed(std::string(a) + ".rotateAxis"));
+        v.insert(v.end(), lAxis.begin(), lAxis.end());
+        MMatrix const m = PathNamed(std::string(a) + "Child").inclusiveMatrix();
+        v.insert(v.end(), {m(3, 0), m(3, 1), m(3, 2)});
+    }
+    return v;
+}
+
+// A camera and the lights that aim, from a file the host did not write,
+// go file -> host -> file -> host three times: the import turns the host's
+// rotate axis to its aiming axis and the export turns it back, so every
+// file holds the first file's pre- and post-rotations (none, and no pivot
+// null) and every import gives the rotate axes and the children's places
+// of the first; with pivots as nulls and without.
+TEST_F(PluginWholeRoad, AimedNodesFromAnotherFileKeepTheirTurn) {
+    std::string const lFirst = File("aimed.vyn");
+    ASSERT_TRUE(WholeWriteAimedFile(lFirst));
+    std::vector<std::string> const lFileBefore = WholeAimedRotations(lFirst);
+    ASSERT_EQ(lFileBefore.size(), 6u);
+    EXPECT_EQ(lFileBefore[0], "Beam post 0.000000 0.000000 0.000000");
+    for (bool lNulls : {false, true}) {
+        SCOPED_TRACE(lNulls ? "pivots as nulls" : "pivots kept");
+        SetPivotsAsNulls(lNulls);
+        if (HasFatalFailure()) return;
+        std::string lPath = lFirst;
+        std::vector<double> lPlaces;
+        for (int lTrip = 1; lTrip <= 3; ++lTrip) {
+            SCOPED_TRACE("trip " + std::to_string(lTrip));
+            ASSERT_EQ(Cmd("file -f -new"), "");
+            Cmd("VYNImportMode -v add");
+            ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+            std::vector<double> const lNow = WholeAimedPlaces();
+            if (lTrip == 1) {
+                lPlaces = lNow;
+                // The camera aims along its rotate axis, the lights along theirs.
+                EXPECT_NEAR(lNow[1], 90.0 * kWholeDegree, 1e-12);
+                EXPECT_NEAR(lNow[6], 90.0 * kWholeDegree, 1e-12);
+            }
+            ASSERT_EQ(lNow.size(), lPlaces.size());
+            for (size_t k = 0; k < lNow.size(); ++k) EXPECT_NEAR(lNow[k], lPlaces[k], 1e-9) << kWholeAimed[k / 6] << " " << k % 6;
+            lPath = File("aimed" + std::to_string(lTrip) + (lNulls ? "n" : "") + ".vyn");
+            ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
+            EXPECT_EQ(WholeAimedRotations(lPath), lFileBefore);
+        }
+    }
 }
 
 }  // namespace
