@@ -241,7 +241,6 @@ struct WholeView {
     std::map<std::string, std::string> mFacts;
     std::map<std::string, std::vector<double>> mNumbers;
     std::set<std::string> mLocators;  // transforms holding a locator
-    std::set<std::string> mBare;      // transforms holding no shape
 };
 
 std::vector<double> WholeMatrix(MMatrix const& m) {
@@ -496,9 +495,6 @@ WholeView WholeDescribe() {
             continue;
         }
         v.mFacts["node " + lName] = lKind;
-        bool lShape = false;
-        for (unsigned c = 0; c < lNode.childCount(); ++c) lShape = lShape || lNode.child(c).hasFn(MFn::kShape);
-        if (!lShape) v.mBare.insert(lName);
         int lOrder = 0;
         lNode.findPlug("rotateOrder").getValue(lOrder);
         v.mFacts["order " + lName] = std::to_string(lOrder);
@@ -534,9 +530,8 @@ WholeView WholeDescribe() {
     return v;
 }
 
-// Differences of two views, one line each; locators the README's table
-// lets the road add (under transforms that held no shape) are no
-// difference.
+// Differences of two views, one line each; a locator under a transform
+// that held no shape is one.
 // With pivots as nulls (pNulls), the README's table lets a node's own
 // transform values move into its nulls, and the rotation of a node whose
 // post-rotation went to its "__Post_" null (a rotate axis, the aim of a
@@ -582,7 +577,7 @@ std::vector<std::string> WholeDifferences(WholeView const& a, WholeView const& b
     for (auto const& n : b.mNumbers)
         if (!a.mNumbers.count(n.first)) d.push_back("added " + n.first);
     for (std::string const& l : b.mLocators)
-        if (!a.mLocators.count(l) && !a.mBare.count(l) && !lTurnedByNull(l)) d.push_back("locator added under " + l);
+        if (!a.mLocators.count(l) && !lTurnedByNull(l)) d.push_back("locator added under " + l);
     for (std::string const& l : a.mLocators)
         if (!b.mLocators.count(l)) d.push_back("locator lost under " + l);
     return d;
@@ -622,7 +617,6 @@ WholeView WholeWithoutPivotNulls(WholeView const& pView) {
         if (!lNull) v.mNumbers[k] = n.second;
     }
     for (std::string const& l : pView.mLocators) v.mLocators.insert(lStrip(l, lNull));
-    for (std::string const& l : pView.mBare) v.mBare.insert(lStrip(l, lNull));
     return v;
 }
 
@@ -921,6 +915,87 @@ TEST_F(PluginWholeRoad, AimedNodesFromAnotherFileKeepTheirTurn) {
             EXPECT_EQ(WholeAimedRotations(lPath), lFileBefore);
         }
     }
+}
+
+// ---- What the road says --------------------------------------------------------------------
+
+std::vector<std::string> WholeWarningsSince(size_t pFrom) {
+    std::vector<std::string> lOut;
+    for (size_t i = pFrom; i < vesk::Record().size(); ++i)
+        if (vesk::Record()[i].kind == vesk::RecordEntry::kWarning) lOut.push_back(vesk::Record()[i].text);
+    return lOut;
+}
+
+// Embedding asked for in a layout without media section: a scene without
+// textures exports without a word; one texture file is said once, counted.
+TEST_F(PluginWholeRoad, EmbeddingWarnsOnlyForTextureFiles) {
+    ASSERT_EQ(Cmd("VYNExportEmbeddedTextures -v true"), "Success");
+    Cmd("createNode transform -n plain");
+    size_t lFrom = vesk::Record().size();
+    std::string const lPlain = File("plain.vyn");
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPlain)), lPlain) << LastError();
+    EXPECT_EQ(WholeWarningsSince(lFrom), std::vector<std::string>{});
+
+    std::string const lImage = File("wood.tif");
+    ASSERT_TRUE(WholeWriteImage(lImage));
+    vesktest::MakeQuadGrid("board", 1, 1, true);
+    WholeShade("woodPhong", "woodSG");
+    Cmd("shadingNode -at file -n woodImage");
+    Cmd("setAttr -type \"string\" woodImage.fileTextureName " + Lit(lImage));
+    Cmd("connectAttr woodImage.outColor woodPhong.color");
+    Cmd("sets -e -forceElement woodSG board");
+    lFrom = vesk::Record().size();
+    std::string const lTextured = File("textured.vyn");
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lTextured)), lTextured) << LastError();
+    std::vector<std::string> const lSaid = WholeWarningsSince(lFrom);
+    ASSERT_EQ(lSaid.size(), 1u) << ::testing::PrintToString(lSaid);
+    EXPECT_NE(lSaid[0].find("1 texture file written as a reference"), std::string::npos) << lSaid[0];
+}
+
+std::vector<std::string> WholeSolverCall(std::vector<std::string> const& pWords, void* pData) {
+    std::string lCall = "ZRACreateCharacter";
+    for (std::string const& w : pWords) lCall += " " + w;
+    static_cast<std::vector<std::string>*>(pData)->push_back(lCall);
+    return {};
+}
+
+// An import that fails gives the host no character, whether the file
+// could not be read or the host scene could not be replaced: what was read
+// is not handed on.
+TEST_F(PluginWholeRoad, FailedImportMakesNoCharacter) {
+    std::vector<std::string> lMade;
+    vesk::DefineProcedure("ZRACreateCharacter", WholeSolverCall, &lMade);
+    std::string const lPath = File("hero.vyn");
+    {
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        KVynNode* lNode = lManager.CreateKVynNode("hips");
+        lNode->SetNodeAttribute(lManager.CreateKVynNull());
+        lScene->GetRootNode()->AddChild(lNode);
+        ASSERT_GE(lScene->CreateCharacter("Hero"), 0);
+        KVynExporter lExporter(lManager);
+        ASSERT_TRUE(lExporter.Initialize(lPath.c_str()) && lExporter.Export(*lScene, nullptr));
+    }
+    // Whole, into a new scene, the file gives the host its character.
+    Cmd("VYNImportMode -v add");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+    ASSERT_EQ(lMade, std::vector<std::string>{"ZRACreateCharacter Hero"});
+    lMade.clear();
+    // A host scene with unsaved changes is not replaced in batch: the
+    // import fails after a sound read.
+    Cmd("createNode transform -n unsaved");
+    MString lResult;
+    EXPECT_FALSE(MGlobal::executeCommand(MString("VYNImport -f " + Lit(lPath)), lResult));
+    EXPECT_EQ(lMade, std::vector<std::string>{});
+    // Cut short, the file cannot be read.
+    std::vector<uint8_t> lBytes = vyntest::ReadBytes(lPath);
+    lBytes.resize(lBytes.size() / 2);
+    ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
+    EXPECT_FALSE(MGlobal::executeCommand(MString("VYNImport -f " + Lit(lPath) + " -discardChanges"), lResult));
+    EXPECT_EQ(lMade, std::vector<std::string>{});
+    EXPECT_NE(Cmd("ls unsaved"), "");
+    vesk::RemoveProcedure("ZRACreateCharacter");
 }
 
 }  // namespace
