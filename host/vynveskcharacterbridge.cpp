@@ -133,14 +133,48 @@ bool VYNCharacterPreSave(KVynScene*) { return true; }
 
 bool VYNCharacterPostLoad(KVynScene* pScene) {
     if (!ProcedureExist("ZRACreateCharacter")) return false;
-    if (!pScene) return true;
+    if (!pScene || pScene->GetCharacterCount() == 0) return true;
+    // The solver numbers its characters from 0 in the order they were made,
+    // those the host held before included. A host character of the scene
+    // character's name is that character (a merge of the file it came
+    // from): it takes the links again, and no second one is made. A solver
+    // that cannot be asked gets one new character per scene character,
+    // addressed by the scene's index.
+    bool const lAsk = ProcedureExist("ZRAGetCharacterCount") && ProcedureExist("ZRAGetCharacterName");
+    auto lHostCount = [] {
+        std::string lAnswer;
+        long long lCount = 0;
+        if (!FirstAnswer(MString("ZRAGetCharacterCount"), lAnswer) || !ReadInteger(lAnswer, lCount) || lCount < 0) return 0LL;
+        return lCount > kMaxHostCharacters ? static_cast<long long>(kMaxHostCharacters) : lCount;
+    };
+    std::unordered_map<std::string, int> lHeld;
+    if (lAsk) {
+        long long const lCount = lHostCount();
+        for (int k = 0; k < static_cast<int>(lCount); ++k) {
+            std::string lName;
+            if (FirstAnswer(MString("ZRAGetCharacterName  -ci ") + static_cast<double>(k), lName)) lHeld.emplace(lName, k);
+        }
+    }
     for (int i = 0; i < pScene->GetCharacterCount(); ++i) {
         KVynCharacter* lCharacter = pScene->GetCharacter(i);
         if (!lCharacter) continue;
         // The solver gets the character's own name, as the file's reader
         // found it before the class prefix was put in front.
-        Run(MString("ZRACreateCharacter ") + QuoteForCommand(KVynPluginRenamingStrategy::NoPrefixName(lCharacter->GetName()).ToChars()).ToChars());
-        ExtractCharacterFromVyn(lCharacter, i);
+        KString const lName = KVynPluginRenamingStrategy::NoPrefixName(lCharacter->GetName());
+        int lIndex = i;
+        auto const lFound = lHeld.find(lName.ToChars());
+        if (lFound != lHeld.end()) {
+            lIndex = lFound->second;
+        } else {
+            Run(MString("ZRACreateCharacter ") + QuoteForCommand(lName.ToChars()).ToChars());
+            if (lAsk) {
+                // The new character is the solver's last.
+                long long const lCount = lHostCount();
+                if (lCount < 1) continue;
+                lIndex = static_cast<int>(lCount - 1);
+            }
+        }
+        ExtractCharacterFromVyn(lCharacter, lIndex);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "attributes/kvynentity.h"
+#include "attributes/kvyntexture.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "kernel/io/kpath.h"
 #include "kernel/vyn/kvynfileheaderinfo.h"
@@ -276,7 +277,17 @@ bool KVynWriterVynCommon::WriteSteps6(KVynScene& pScene, bool pOwnFile) {
     KArrayTemplate<KVynDeformer*> lBuiltDeformers;
     pScene.BuildKVynDeformerFromKVynLink(lBuiltDeformers);
     // This layout has no media section: embedding asked for cannot happen.
-    if (lOptions.GetOption(KStreamOptionsVyn::kEmbedMedia)) WarnMediaNotEmbedded(nullptr);
+    // Said only when some texture names a file that stays a reference.
+    if (lOptions.GetOption(KStreamOptionsVyn::kEmbedMedia)) {
+        KArrayTemplate<KVynTexture*> lTextures;
+        pScene.FillTextureArray(lTextures);
+        int lReferences = 0;
+        for (int i = 0; i < lTextures.GetCount(); ++i) {
+            char const* lName = lTextures[i] ? lTextures[i]->GetFileName() : nullptr;
+            if (lName && *lName) ++lReferences;
+        }
+        if (lReferences > 0) WarnMediaNotEmbedded(nullptr, lReferences);
+    }
 
     bool lFailed = false;
     if (!lFailed) {

@@ -260,8 +260,9 @@ public:
     virtual void WriteDefaultMedia();
     static int FindString(KString pText, KArrayTemplate<KString*>& pList);
     // One line in the writer's message: the file named was written as a
-    // reference although embedding was asked for; null: every file was.
-    void WarnMediaNotEmbedded(char const* pFile);
+    // reference although embedding was asked for; null: all pCount files
+    // of the scene's textures were.
+    void WarnMediaNotEmbedded(char const* pFile, int pCount = 0);
     // Character model.
     virtual bool WriteMarkerSet(KVynScene& pScene);
     virtual bool WriteKVynMarkerSet(KVynScene& pScene, int pIndex);

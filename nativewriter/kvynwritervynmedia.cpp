@@ -328,12 +328,15 @@ bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& 
     return lDone;
 }
 
-void KVynWriterVynCommon::WarnMediaNotEmbedded(char const* pFile) {
+void KVynWriterVynCommon::WarnMediaNotEmbedded(char const* pFile, int pCount) {
     if (pFile) {
         mMessage += "Media not embedded, written as a reference: ";
         mMessage += pFile;
     } else {
-        mMessage += "Media not embedded, written as references: this layout has no media section";
+        mMessage += "Media not embedded, ";
+        mMessage += KString(pCount);
+        mMessage += pCount == 1 ? " texture file written as a reference" : " texture files written as references";
+        mMessage += ": this layout has no media section";
     }
     mMessage += "\n";
 }

@@ -282,22 +282,36 @@ MStatus VynVeskExport::ExportUserProperties(VynVeskNode& pNode, MFnTransform& pT
 void VynVeskExport::AdjustTransform(VynVeskNode& pNode, MFnTransform& pTransform, KFCurveNode&) {
     MDagPath* lPath = pNode.GetDagPath();
     if (!lPath) return;
+    // The turn the import gives the rotate axis of lights that aim and of
+    // cameras (a quarter about X, about Y), as rows for points.
     static double const kLight[4][4] = {{1, 0, 0, 0}, {0, 0, 1, 0}, {0, -1, 0, 0}, {0, 0, 0, 1}};
     static double const kCamera[4][4] = {{0, 0, -1, 0}, {0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 1}};
     double const (*lAxes)[4] = nullptr;
     if (lPath->hasFn(MFn::kSpotLight) || lPath->hasFn(MFn::kDirectionalLight)) lAxes = kLight;
     else if (lPath->hasFn(MFn::kCamera) && !lPath->hasFn(static_cast<MFn::Type>(272))) lAxes = kCamera;
     if (!lAxes) return;
-    MMatrix q = pTransform.rotateOrientation(MSpace::kTransform).asMatrix();
-    MMatrix b = q * MMatrix(lAxes);
-    KgeRMatrix lInverse;
+    // The import's rotate axis is the file's post-rotation followed by the
+    // turn, A = P.F; the post-rotation is A undone by the turn, P = A.F^-1,
+    // in the XYZ angles the node's matrix reads it with. The rotate axis of
+    // a light or camera made in the host is the identity: P = F^-1.
+    MMatrix const q = pTransform.rotateOrientation(MSpace::kTransform).asMatrix();
+    KgeRMatrix lPost;
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) lInverse.m[i][j] = i < 3 && j < 3 ? b(static_cast<unsigned>(j), static_cast<unsigned>(i)) : (i == j ? 1.0 : 0.0);
-    ERotationOrder lOrder = kEulerXYZ;
-    VynVeskUtility::RotationOrderFromHost(static_cast<int>(pTransform.rotationOrder()), lOrder);
-    KgeRVector v{0.0, 0.0, 0.0};
-    KRQRotationOrder(KVynRotationOrderCode(lOrder)).M2V(v, lInverse);
-    pNode.SetPostRotation(KVynNode::kSourcePivotSet, KVynVector4(v.x, v.y, v.z, 0.0));
+        for (int j = 0; j < 4; ++j) {
+            double v = i == j ? 1.0 : 0.0;
+            if (i < 3 && j < 3) {
+                v = 0.0;
+                for (int k = 0; k < 3; ++k) v += q(static_cast<unsigned>(i), static_cast<unsigned>(k)) * lAxes[j][k];
+            }
+            lPost.m[i][j] = v;
+        }
+    double v[3] = {0.0, 0.0, 0.0};
+    KmRtoVXYZ(v, lPost);
+    // What is left of a turn undone is rounding of its sines and cosines: no
+    // post-rotation (and no pivot null for one).
+    for (double& a : v)
+        if (std::fabs(a) < 1e-9) a = 0.0;
+    pNode.SetPostRotation(KVynNode::kSourcePivotSet, KVynVector4(v[0], v[1], v[2], 0.0));
 }
 
 }  // namespace vynsdk_400

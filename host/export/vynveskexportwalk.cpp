@@ -135,7 +135,13 @@ MStatus VynVeskExport::BuildGeometry(MItDag::TraversalType pTraversal, MFn::Type
 VynVeskNode* VynVeskExport::BuildNullGeometry(MDagPath& pPath, MFnDagNode& pDagNode) {
     VynVeskNode* lNode = mManager.CreateVynVeskNode(pDagNode.name().asChar(), &pPath);
     if (!lNode) return nullptr;
-    lNode->SetNodeAttribute(mManager.CreateKVynNull());
+    KVynNull* lNull = mManager.CreateKVynNull();
+    // A transform that holds no shape is a null drawn as nothing: size 0,
+    // which the import makes a transform without locator again.
+    bool lShape = false;
+    for (unsigned i = 0; i < pDagNode.childCount() && !lShape; ++i) lShape = pDagNode.child(i).hasFn(MFn::kShape);
+    if (lNull && !lShape) lNull->SetSize(0.0);
+    lNode->SetNodeAttribute(lNull);
     lNode->SetVisibility(GetNodeVisibility(pDagNode));
     RecordPath(pPath, lNode);
     return lNode;

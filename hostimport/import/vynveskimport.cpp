@@ -467,7 +467,8 @@ MStatus VynVeskImport::Import() {
             Log(mLog, mLastError.ToChars());
             ShowDialog(kErrorTitle, mLastError.ToChars());
         }
-        if (mScene) VYNCharacterPostLoad(mScene);
+        // What a failed read left in the scene is no character to give
+        // the host.
         DestroyScene();
         CloseLog();
         return MStatus::kFailure;

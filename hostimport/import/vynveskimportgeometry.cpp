@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "attributes/kvynnull.h"
 #include "attributes/kvyngeometryconverter.h"
 #include "attributes/kvynlayer.h"
 #include "attributes/kvynlayerelement.h"
@@ -355,6 +356,12 @@ MObject VynVeskImport::CreateNullGeometry(VynVeskNode* pNode) {
     }
     NameAndKeep(lTransform, lObject, pNode);
     AddUserProperties(lTransform, pNode);
+    // A null drawn as nothing (size 0, as the export writes a transform
+    // holding no shape) stays a bare transform.
+    KVynNodeAttribute* lAttribute = pNode->GetNodeAttribute();
+    if (lAttribute && lAttribute->GetAttributeType() == KVynNodeAttribute::eNull &&
+        static_cast<KVynNull const*>(lAttribute)->GetSize() == 0.0)
+        return lObject;
     MFnDagNode lShape;
     MObject lLocator = lShape.create("locator", lObject, &lStatus);
     DebugCheckStatus(lStatus);

@@ -220,20 +220,22 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
             lAims = lLight && (lLight->GetLightType() == KVynLight::eSpot || lLight->GetLightType() == KVynLight::eDirectional);
         }
         if (lAims && !lNode->GetTarget()) {
-            KRQRotationOrder const lCode(KVynRotationOrderCode(lOrder));
+            // Post-rotations are XYZ angles whatever the node's order (the
+            // node's matrix and the host's rotate axis read them so); the
+            // export undoes the same turn.
             KVynVector4 const& lPost = lNode->GetPostRotation(S);
             KgeRMatrix lOld, lFixed, lTurned;
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) lOld.m[i][j] = lFixed.m[i][j] = lTurned.m[i][j] = i == j ? 1.0 : 0.0;
-            lCode.V2M(lOld, KgeRVector{lPost[0], lPost[1], lPost[2]});
+            KmXYZtoR(lOld, lPost[0], lPost[1], lPost[2]);
             if (lType == KVynNodeAttribute::eLight)
                 KmXYZtoR(lFixed, 90.0, 0.0, 0.0);
             else
                 KmXYZtoR(lFixed, 0.0, 90.0, 0.0);
             KmRR(lTurned, lFixed, lOld);
-            KgeRVector lAngles{0.0, 0.0, 0.0};
-            lCode.M2V(lAngles, lTurned);
-            lNode->SetPostRotation(S, KVynVector4(lAngles.x, lAngles.y, lAngles.z, 0.0));
+            double lAngles[3] = {0.0, 0.0, 0.0};
+            KmRtoVXYZ(lAngles, lTurned);
+            lNode->SetPostRotation(S, KVynVector4(lAngles[0], lAngles[1], lAngles[2], 0.0));
         }
 
         if (lNode->GetUseRotationSpaceForLimitOnly(S)) {

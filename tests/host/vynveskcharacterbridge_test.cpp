@@ -61,12 +61,24 @@ std::vector<std::string> LinkAnswer(std::vector<std::string> const& pWords, void
     return {};
 }
 
+// A character made is the solver's last, known by its name.
+std::vector<std::string> CreateAnswer(std::vector<std::string> const& pWords, void* pData) {
+    Solver* lSolver = static_cast<Solver*>(pData);
+    Record("ZRACreateCharacter", pWords, pData);
+    lSolver->mNames.push_back(pWords.empty() ? std::string() : pWords[0]);
+    lSolver->mCount = std::to_string(lSolver->mNames.size());
+    return {};
+}
+
 enum ProcedureSet { kNone, kCreateOnly, kAll };
 
 void DefineSolver(Solver& pSolver, ProcedureSet pSet) {
     if (pSet == kNone) return;
-    vesk::DefineProcedure("ZRACreateCharacter", SOLVER_RECORDER("ZRACreateCharacter"), &pSolver);
-    if (pSet == kCreateOnly) return;
+    if (pSet == kCreateOnly) {
+        vesk::DefineProcedure("ZRACreateCharacter", SOLVER_RECORDER("ZRACreateCharacter"), &pSolver);
+        return;
+    }
+    vesk::DefineProcedure("ZRACreateCharacter", CreateAnswer, &pSolver);
     vesk::DefineProcedure("ZRASetCharacterNodeLink", SOLVER_RECORDER("ZRASetCharacterNodeLink"), &pSolver);
     vesk::DefineProcedure("ZRASetCharacterNodeLinkTRS", SOLVER_RECORDER("ZRASetCharacterNodeLinkTRS"), &pSolver);
     vesk::DefineProcedure("ZRACharacterize", SOLVER_RECORDER("ZRACharacterize"), &pSolver);
@@ -134,7 +146,7 @@ TEST_F(CharacterBridge, ImportSendsLinksByProcedureSet) {
         {kCreateOnly, true, {"ZRACreateCharacter " + lName}},
         {kAll,
          true,
-         {"ZRACreateCharacter " + lName,
+         {"ZRAGetCharacterCount", "ZRACreateCharacter " + lName, "ZRAGetCharacterCount",
           "ZRASetCharacterNodeLink -ci 0 " + AddressOf(1) + " -nn hip",
           "ZRASetCharacterNodeLinkTRS -ci 0 " + AddressOf(1) + " -t 1 2 3 -r " + kPi2 + " 0 0 -s 1 1 2",
           "ZRASetCharacterNodeLink -ci 0 -lti 0 -li 0 -nn spine",
@@ -146,7 +158,7 @@ TEST_F(CharacterBridge, ImportSendsLinksByProcedureSet) {
         vesk::ResetSession();
         Cmd("createNode transform -n hip");
         Cmd("createNode transform -n spine -p hip");
-        mSolver.mCalls.clear();
+        mSolver = Solver();
         DefineSolver(mSolver, c.mSet);
         vesk::ClearRecord();
         EXPECT_EQ(c.mResult, VYNCharacterPostLoad(mScene));
@@ -173,13 +185,43 @@ TEST_F(CharacterBridge, LinkToASharedShortNameIsKept) {
     Cmd("createNode transform -n spine -p hip");
     Cmd("createNode transform -n other");
     Cmd("createNode transform -n spine -p other");
-    mSolver.mCalls.clear();
+    mSolver = Solver();
     DefineSolver(mSolver, kAll);
     EXPECT_TRUE(VYNCharacterPostLoad(mScene));
-    std::vector<std::string> const lWant = {"ZRACreateCharacter Hero", "ZRASetCharacterNodeLink -ci 0 -lti 0 -li 0 -nn spine",
+    std::vector<std::string> const lWant = {"ZRAGetCharacterCount", "ZRACreateCharacter Hero", "ZRAGetCharacterCount",
+                                            "ZRASetCharacterNodeLink -ci 0 -lti 0 -li 0 -nn spine",
                                             "ZRASetCharacterNodeLinkTRS -ci 0 -lti 0 -li 0 -t 0 0 0 -r 0 0 0 -s 1 1 1",
                                             "ZRACharacterize -ci 0 -keepTstance"};
     EXPECT_EQ(lWant, mSolver.mCalls);
+}
+
+// The solver numbers characters over the host: a new one after the two the
+// host holds is addressed as 2, and the host's own "Hero" (a merge of the
+// file it came from) takes the links again without a second one made.
+TEST_F(CharacterBridge, ImportAddressesTheSolversOwnNumbers) {
+    ASSERT_EQ(0, mScene->CreateCharacter("Hero"));
+    ASSERT_EQ(1, mScene->CreateCharacter("Extra"));
+    KVynCharacterLink lSpine;
+    lSpine.mNode = mNodes[1];
+    mScene->GetCharacter(0)->SetCharacterLink(67, lSpine, true);
+    mScene->GetCharacter(1)->SetCharacterLink(67, lSpine, true);
+    vesk::ResetSession();
+    Cmd("createNode transform -n hip");
+    Cmd("createNode transform -n spine -p hip");
+    mSolver = Solver();
+    mSolver.mNames = {"Villain", "Hero"};
+    mSolver.mCount = "2";
+    DefineSolver(mSolver, kAll);
+    EXPECT_TRUE(VYNCharacterPostLoad(mScene));
+    std::vector<std::string> const lWant = {"ZRAGetCharacterCount", "ZRAGetCharacterName -ci 0", "ZRAGetCharacterName -ci 1",
+                                            "ZRASetCharacterNodeLink -ci 1 -lti 0 -li 0 -nn spine",
+                                            "ZRASetCharacterNodeLinkTRS -ci 1 -lti 0 -li 0 -t 0 0 0 -r 0 0 0 -s 1 1 1",
+                                            "ZRACharacterize -ci 1 -keepTstance", "ZRACreateCharacter Extra", "ZRAGetCharacterCount",
+                                            "ZRASetCharacterNodeLink -ci 2 -lti 0 -li 0 -nn spine",
+                                            "ZRASetCharacterNodeLinkTRS -ci 2 -lti 0 -li 0 -t 0 0 0 -r 0 0 0 -s 1 1 1",
+                                            "ZRACharacterize -ci 2 -keepTstance"};
+    EXPECT_EQ(lWant, mSolver.mCalls);
+    EXPECT_EQ(mSolver.mNames, (std::vector<std::string>{"Villain", "Hero", "Extra"}));
 }
 
 TEST_F(CharacterBridge, ExportReadsHostCharactersInOrder) {

@@ -313,9 +313,9 @@ std::vector<std::string> DeformHostState() {
 // ---- The solver ---------------------------------------------------------------------------
 
 // The host's character solver, as test-defined procedures: characters
-// by index, each with its node links by address ("-lti t -li l"). The
-// queries count from its first character; the set commands address the
-// characters made since mFirstMade, as the import numbers them.
+// by index in the order they were made, each with its node links by
+// address ("-lti t -li l"); queries and set commands alike address them by
+// that index.
 struct DeformSolver {
     struct Character {
         std::string mName;
@@ -324,7 +324,6 @@ struct DeformSolver {
         int mCharacterized = 0;
     };
     std::vector<Character> mCharacters;
-    size_t mFirstMade = 0;
 };
 
 std::string SolverWord(std::vector<std::string> const& pWords, char const* pFlag) {
@@ -333,14 +332,13 @@ std::string SolverWord(std::vector<std::string> const& pWords, char const* pFlag
     return std::string();
 }
 
-DeformSolver::Character* SolverCharacter(std::vector<std::string> const& pWords, void* pData, bool pMade) {
+DeformSolver::Character* SolverCharacter(std::vector<std::string> const& pWords, void* pData) {
     DeformSolver* s = static_cast<DeformSolver*>(pData);
     std::string const lIndex = SolverWord(pWords, "-ci");
     char* lEnd = nullptr;
     long const i = std::strtol(lIndex.c_str(), &lEnd, 10);
-    size_t const lFirst = pMade ? s->mFirstMade : 0;
-    if (lIndex.empty() || *lEnd || i < 0 || lFirst + static_cast<size_t>(i) >= s->mCharacters.size()) return nullptr;
-    return &s->mCharacters[lFirst + static_cast<size_t>(i)];
+    if (lIndex.empty() || *lEnd || i < 0 || static_cast<size_t>(i) >= s->mCharacters.size()) return nullptr;
+    return &s->mCharacters[static_cast<size_t>(i)];
 }
 
 std::string SolverAddress(std::vector<std::string> const& pWords) {
@@ -355,11 +353,11 @@ void DefineDeformSolver(DeformSolver& pSolver) {
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRASetCharacterNodeLink", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        if (DeformSolver::Character* c = SolverCharacter(w, d, true)) c->mLinks[SolverAddress(w)] = SolverWord(w, "-nn");
+        if (DeformSolver::Character* c = SolverCharacter(w, d)) c->mLinks[SolverAddress(w)] = SolverWord(w, "-nn");
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRASetCharacterNodeLinkTRS", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        DeformSolver::Character* c = SolverCharacter(w, d, true);
+        DeformSolver::Character* c = SolverCharacter(w, d);
         if (!c) return {};
         std::string lText;
         for (size_t i = 6; i < w.size(); ++i) lText += (i > 6 ? " " : "") + w[i];
@@ -367,18 +365,18 @@ void DefineDeformSolver(DeformSolver& pSolver) {
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRACharacterize", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        if (DeformSolver::Character* c = SolverCharacter(w, d, true)) ++c->mCharacterized;
+        if (DeformSolver::Character* c = SolverCharacter(w, d)) ++c->mCharacterized;
         return {};
     }, &pSolver);
     vesk::DefineProcedure("ZRAGetCharacterCount", [](std::vector<std::string> const&, void* d) -> std::vector<std::string> {
         return {std::to_string(static_cast<DeformSolver*>(d)->mCharacters.size())};
     }, &pSolver);
     vesk::DefineProcedure("ZRAGetCharacterName", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        DeformSolver::Character* c = SolverCharacter(w, d, false);
+        DeformSolver::Character* c = SolverCharacter(w, d);
         return c ? std::vector<std::string>{c->mName} : std::vector<std::string>{};
     }, &pSolver);
     vesk::DefineProcedure("ZRAGetCharacterNodeLink", [](std::vector<std::string> const& w, void* d) -> std::vector<std::string> {
-        DeformSolver::Character* c = SolverCharacter(w, d, false);
+        DeformSolver::Character* c = SolverCharacter(w, d);
         if (!c) return {};
         auto lIt = c->mLinks.find(SolverAddress(w));
         return lIt == c->mLinks.end() ? std::vector<std::string>{} : std::vector<std::string>{lIt->second};
@@ -751,18 +749,13 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
     BuildScene();
     DeformView const lOriginal = DescribeDeformation();
     std::string const lPath = Export("deform.vyn");
+    // A new scene holds no character.
     ASSERT_EQ(Cmd("file -f -new"), "");
     mSolver.mCharacters.clear();
-    mSolver.mFirstMade = 0;
     Import(lPath, "add");
 
-    // Bare transforms went out as nulls and come back with a locator.
-    DeformView lWant = lOriginal;
-    for (std::string& f : lWant.mFacts) {
-        if (f == "|arm transform") f = "|arm transform [locator]";
-        if (f == "|arm|grip transform") f = "|arm|grip transform [locator]";
-    }
-    ExpectSameDeformation(lWant, DescribeDeformation());
+    // Bare transforms come back bare.
+    ExpectSameDeformation(lOriginal, DescribeDeformation());
     // The import sends cluster weights with six decimals: a third comes
     // back as 0.333333, inside the round trip's 1e-6.
     {
@@ -818,7 +811,8 @@ TEST_F(PluginDeform, NewSceneGetsTheDeformersBack) {
 // every node: no deformer is made twice or changed, the skin keeps its
 // weights and matrices, the blend shape its targets, its weights getting
 // the file's curves by name. The exclusive merge into an empty scene makes
-// nothing. The solver is asked for the file's character in every mode.
+// nothing. The file's character is the host's own of that name: it takes
+// the links again and no second one is made; a scene without it gets it.
 TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
     BuildScene();
     DeformView const lOriginal = DescribeDeformation();
@@ -826,8 +820,7 @@ TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
     std::vector<std::string> const lNodes = CmdArray("ls -l");
     for (char const* lMode : {"merge", "exmerge"}) {
         SCOPED_TRACE(lMode);
-        size_t const lCharacters = mSolver.mCharacters.size();
-        mSolver.mFirstMade = lCharacters;
+        ASSERT_EQ(mSolver.mCharacters.size(), 1u);
         // The weights' keys changed in the host: the merge pairs the file's
         // shapes with the host's weights by name (they sit at 1 and 3, not
         // at the file's shape indices 0 and 1) and gives the keys back.
@@ -837,15 +830,17 @@ TEST_F(PluginDeform, MergeModesKeepTheDeformers) {
         ExpectSameDeformation(lOriginal, DescribeDeformation());
         // Nothing made (limit values the merge may rewrite are not compared).
         EXPECT_EQ(CmdArray("ls -l"), lNodes);
-        ASSERT_EQ(mSolver.mCharacters.size(), lCharacters + 1);
-        EXPECT_EQ(mSolver.mCharacters.back().mName, "Hero");
-        EXPECT_EQ(mSolver.mCharacters.back().mLinks, HeroLinksBack());
+        ASSERT_EQ(mSolver.mCharacters.size(), 1u);
+        EXPECT_EQ(mSolver.mCharacters[0].mName, "Hero");
+        EXPECT_EQ(mSolver.mCharacters[0].mLinks, HeroLinksBack());
     }
+    EXPECT_EQ(mSolver.mCharacters[0].mCharacterized, 2);
     ASSERT_EQ(Cmd("file -f -new"), "");
+    mSolver.mCharacters.clear();
     std::vector<std::string> const lEmpty = CmdArray("ls");
-    mSolver.mFirstMade = mSolver.mCharacters.size();
     Import(lPath, "exmerge");
     EXPECT_EQ(CmdArray("ls"), lEmpty);
+    ASSERT_EQ(mSolver.mCharacters.size(), 1u);
     // No host node to link: the character is made and characterized bare.
     EXPECT_TRUE(mSolver.mCharacters.back().mLinks.empty());
     EXPECT_EQ(mSolver.mCharacters.back().mCharacterized, 1);

@@ -475,13 +475,11 @@ TEST_F(PluginRoad, ExportNamesTheFileAndTheCause) {
         EXPECT_EQ(LastError().find("disk space"), std::string::npos) << LastError();
     }
 
+    // Embedding asked for, with no texture to embed: nothing to say.
     Cmd("VYNExportEmbeddedTextures -v true");
     vesk::ClearRecord();
     EXPECT_EQ(Cmd("VYNExport -f " + Lit(lDir.File("embedded.vyn"))), "Success") << LastError();
-    std::vector<std::string> const lWarnings = RoadWarnings();
-    ASSERT_EQ(lWarnings.size(), 1u) << ::testing::PrintToString(lWarnings);
-    EXPECT_NE(lWarnings[0].find("Media not embedded"), std::string::npos) << lWarnings[0];
-    EXPECT_NE(lWarnings[0].find(lDir.File("embedded.vyn")), std::string::npos) << lWarnings[0];
+    EXPECT_EQ(RoadWarnings(), std::vector<std::string>{});
 }
 
 }  // namespace

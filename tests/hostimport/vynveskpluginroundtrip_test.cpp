@@ -529,12 +529,9 @@ TEST_F(PluginRoundTrip, NewSceneGetsTheSceneBack) {
     Import(lPath, "add");
 
     // The joint without identifier went out as a limb node and so comes
-    // back marked as one; a bare transform went out as a null and comes
-    // back as a locator; the rest as they were.
+    // back marked as one; the rest as they were (a bare transform bare).
     std::map<std::string, NodeView> lWant = lOriginal;
-    NodeView& lBody = lWant.at("|rig:body");
-    ASSERT_EQ(lBody.mText, "transform id0");
-    lBody.mText += " [locator]";
+    ASSERT_EQ(lWant.at("|rig:body").mText, "transform id0");
     NodeView& lAnkle = lWant.at("|rig:body|rig:hips|rig:knee|rig:ankle");
     ASSERT_EQ(lAnkle.mText, "joint id0");
     lAnkle.mText = "joint id5";
@@ -699,7 +696,6 @@ void TripForgiveWeightedCurve(TripFacts& pWant, TripFacts& pGot, std::string con
 // every plug value and connection of every node, every key of every
 // curve, the geometry and the vertex colours are as they were, with
 // these differences, each by design:
-// - a bare transform goes out as a null and comes back with a locator;
 // - the patch, which had no shader, gets the import's default Phong in a
 //   group of its own;
 // - the camera's shape takes the name the host gives it;
@@ -727,10 +723,9 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
     TripFacts lAfter = TripHostFacts();
 
     TripFacts lWant = lBefore;
-    for (char const* lLocator : {"|rig:arm|rig:locator1", "|rig:arm|rig:hand|rig:locator1"}) {
-        ASSERT_EQ(TripShow(lAfter.count(lLocator) ? &lAfter.at(lLocator) : nullptr), "'locator'") << lLocator;
-        TripCopyPrefixed(lWant, lAfter, lLocator);
-    }
+    // Bare transforms come back bare.
+    for (char const* lLocator : {"|rig:arm|rig:locator1", "|rig:arm|rig:hand|rig:locator1"})
+        EXPECT_EQ(lAfter.count(lLocator), 0u) << lLocator;
     ASSERT_EQ(TripShow(lAfter.count("patchSG.ss <-") ? &lAfter.at("patchSG.ss <-") : nullptr), "'phong1.oc'");
     EXPECT_EQ(TripShow(&lAfter.at("phong1.cr")), "0.5");
     TripCopyPrefixed(lWant, lAfter, "patchSG");
@@ -768,7 +763,6 @@ TEST_F(PluginRoundTrip, RoadSceneComesBackWhole) {
 
     // The geometry; the second UV set is the one the file holds (see above).
     std::map<std::string, NodeView> lGeometry = lOriginal;
-    for (std::string const lLocated : {"|rig:arm", "|rig:arm|rig:hand"}) lGeometry.at(lLocated).mText += " [locator]";
     NodeView& lFloor = lGeometry.at("|floor");
     ASSERT_EQ(lFloor.mUVSets.size(), 2u);
     lFloor.mUVSets.erase(lFloor.mUVSets.begin());

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvyncamera.h"
+#include "attributes/kvynlight.h"
+#include "attributes/kvynnull.h"
 #include "fronts/kvynexporter.h"
 #include "fronts/kvynimporter.h"
 #include "scene/kvynscene.h"
@@ -238,7 +241,6 @@ struct WholeView {
     std::map<std::string, std::string> mFacts;
     std::map<std::string, std::vector<double>> mNumbers;
     std::set<std::string> mLocators;  // transforms holding a locator
-    std::set<std::string> mBare;      // transforms holding no shape
 };
 
 std::vector<double> WholeMatrix(MMatrix const& m) {
@@ -493,9 +495,6 @@ WholeView WholeDescribe() {
             continue;
         }
         v.mFacts["node " + lName] = lKind;
-        bool lShape = false;
-        for (unsigned c = 0; c < lNode.childCount(); ++c) lShape = lShape || lNode.child(c).hasFn(MFn::kShape);
-        if (!lShape) v.mBare.insert(lName);
         int lOrder = 0;
         lNode.findPlug("rotateOrder").getValue(lOrder);
         v.mFacts["order " + lName] = std::to_string(lOrder);
@@ -531,9 +530,8 @@ WholeView WholeDescribe() {
     return v;
 }
 
-// Differences of two views, one line each; locators the README's table
-// lets the road add (under transforms that held no shape) are no
-// difference.
+// Differences of two views, one line each; a locator under a transform
+// that held no shape is one.
 // With pivots as nulls (pNulls), the README's table lets a node's own
 // transform values move into its nulls, and the rotation of a node whose
 // post-rotation went to its "__Post_" null (a rotate axis, the aim of a
@@ -579,7 +577,7 @@ std::vector<std::string> WholeDifferences(WholeView const& a, WholeView const& b
     for (auto const& n : b.mNumbers)
         if (!a.mNumbers.count(n.first)) d.push_back("added " + n.first);
     for (std::string const& l : b.mLocators)
-        if (!a.mLocators.count(l) && !a.mBare.count(l) && !lTurnedByNull(l)) d.push_back("locator added under " + l);
+        if (!a.mLocators.count(l) && !lTurnedByNull(l)) d.push_back("locator added under " + l);
     for (std::string const& l : a.mLocators)
         if (!b.mLocators.count(l)) d.push_back("locator lost under " + l);
     return d;
@@ -619,7 +617,6 @@ WholeView WholeWithoutPivotNulls(WholeView const& pView) {
         if (!lNull) v.mNumbers[k] = n.second;
     }
     for (std::string const& l : pView.mLocators) v.mLocators.insert(lStrip(l, lNull));
-    for (std::string const& l : pView.mBare) v.mBare.insert(lStrip(l, lNull));
     return v;
 }
 
@@ -802,6 +799,203 @@ TEST_F(PluginWholeRoad, SceneComesBackInEveryModeAndLayout) {
     for (vesk::RecordEntry const& e : vesk::Record())
         if (e.kind == vesk::RecordEntry::kWarning && e.text.find("texture reference") != std::string::npos)
             ADD_FAILURE() << "warning line: " << e.text;
+}
+
+// ---- Nodes from a file the host did not write ------------------------------------------------
+
+// The aimed nodes of the file the toolkit writes: a camera, a spot light and
+// a directional light.
+char const* const kWholeAimed[3] = {"Cam", "Beam", "Sun"};
+
+// A file the toolkit wrote, not the host: each aimed node turned -10
+// degrees about X, without pre- or post-rotation, with a child.
+bool WholeWriteAimedFile(std::string const& pPath) {
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    for (int i = 0; i < 3; ++i) {
+        KVynNode* lNode = lManager.CreateKVynNode(kWholeAimed[i]);
+        if (i == 0) {
+            lNode->SetNodeAttribute(lManager.CreateKVynCamera());
+        } else {
+            KVynLight* lLight = lManager.CreateKVynLight();
+            lLight->SetLightType(i == 1 ? KVynLight::eSpot : KVynLight::eDirectional);
+            lNode->SetNodeAttribute(lLight);
+        }
+        lNode->SetDefaultT(KVynVector4(2.0 * i, 1.0, -3.0, 0.0));
+        lNode->SetDefaultR(KVynVector4(-10.0, 0.0, 0.0, 0.0));
+        KVynNode* lChild = lManager.CreateKVynNode((std::string(kWholeAimed[i]) + "Child").c_str());
+        lChild->SetNodeAttribute(lManager.CreateKVynNull());
+        lChild->SetDefaultT(KVynVector4(0.0, 1.0, 0.5, 0.0));
+        lNode->AddChild(lChild);
+        lScene->GetRootNode()->AddChild(lNode);
+    }
+    if (!lScene->CreateTake("Take 001")) return false;
+    KVynTakeInfo lInfo;
+    lInfo.mName = "Take 001";
+    lScene->SetTakeInfo(lInfo);
+    KVynExporter lExporter(lManager);
+    return lExporter.Initialize(pPath.c_str()) && lExporter.Export(*lScene, nullptr);
+}
+
+// The pre- and post-rotation of every aimed node of a file, and the names
+// of its pivot nulls.
+std::vector<std::string> WholeAimedRotations(std::string const& pPath) {
+    KVynSdkManager lManager;
+    KVynScene* lScene = lManager.CreateKVynScene();
+    KVynImporter lImporter(lManager);
+    if (!lImporter.Initialize(pPath.c_str()) || !lImporter.Import(*lScene, nullptr)) return {"(not read)"};
+    std::vector<std::string> lOut;
+    std::vector<KVynNode*> lStack{lScene->GetRootNode()};
+    while (!lStack.empty()) {
+        KVynNode* n = lStack.back();
+        lStack.pop_back();
+        for (int i = 0; i < n->GetChildCount(); ++i) lStack.push_back(n->GetChild(i));
+        std::string const lName = n->GetName();
+        if (lName.find("__Pre_") != std::string::npos || lName.find("__Post_") != std::string::npos) lOut.push_back("null " + lName);
+        for (char const* a : kWholeAimed) {
+            if (lName != std::string("Model::") + a) continue;
+            for (bool lPost : {false, true}) {
+                KVynVector4 const v = lPost ? n->GetPostRotation(KVynNode::kSourcePivotSet) : n->GetPreRotation(KVynNode::kSourcePivotSet);
+                char lText[128];
+                std::snprintf(lText, sizeof lText, "%s %s %.6f %.6f %.6f", a, lPost ? "post" : "pre", v[0] + 0.0, v[1] + 0.0, v[2] + 0.0);
+                lOut.push_back(lText);
+            }
+        }
+    }
+    std::sort(lOut.begin(), lOut.end());
+    return lOut;
+}
+
+// Each aimed node's rotate axis and its child's world position in the host.
+std::vector<double> WholeAimedPlaces() {
+    std::vector<double> v;
+    for (char const* a : kWholeAimed) {
+        std::vector<double> const lAxis = WholeTriple(PlugNamed(std::string(a) + ".rotateAxis"));
+        v.insert(v.end(), lAxis.begin(), lAxis.end());
+        MMatrix const m = PathNamed(std::string(a) + "Child").inclusiveMatrix();
+        v.insert(v.end(), {m(3, 0), m(3, 1), m(3, 2)});
+    }
+    return v;
+}
+
+// A camera and the lights that aim, from a file the host did not write,
+// go file -> host -> file -> host three times: the import turns the host's
+// rotate axis to its aiming axis and the export turns it back, so every
+// file holds the first file's pre- and post-rotations (none, and no pivot
+// null) and every import gives the rotate axes and the children's places
+// of the first; with pivots as nulls and without.
+TEST_F(PluginWholeRoad, AimedNodesFromAnotherFileKeepTheirTurn) {
+    std::string const lFirst = File("aimed.vyn");
+    ASSERT_TRUE(WholeWriteAimedFile(lFirst));
+    std::vector<std::string> const lFileBefore = WholeAimedRotations(lFirst);
+    ASSERT_EQ(lFileBefore.size(), 6u);
+    EXPECT_EQ(lFileBefore[0], "Beam post 0.000000 0.000000 0.000000");
+    for (bool lNulls : {false, true}) {
+        SCOPED_TRACE(lNulls ? "pivots as nulls" : "pivots kept");
+        SetPivotsAsNulls(lNulls);
+        if (HasFatalFailure()) return;
+        std::string lPath = lFirst;
+        std::vector<double> lPlaces;
+        for (int lTrip = 1; lTrip <= 3; ++lTrip) {
+            SCOPED_TRACE("trip " + std::to_string(lTrip));
+            ASSERT_EQ(Cmd("file -f -new"), "");
+            Cmd("VYNImportMode -v add");
+            ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+            std::vector<double> const lNow = WholeAimedPlaces();
+            if (lTrip == 1) {
+                lPlaces = lNow;
+                // The camera aims along its rotate axis, the lights along theirs.
+                EXPECT_NEAR(lNow[1], 90.0 * kWholeDegree, 1e-12);
+                EXPECT_NEAR(lNow[6], 90.0 * kWholeDegree, 1e-12);
+            }
+            ASSERT_EQ(lNow.size(), lPlaces.size());
+            for (size_t k = 0; k < lNow.size(); ++k) EXPECT_NEAR(lNow[k], lPlaces[k], 1e-9) << kWholeAimed[k / 6] << " " << k % 6;
+            lPath = File("aimed" + std::to_string(lTrip) + (lNulls ? "n" : "") + ".vyn");
+            ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPath)), lPath) << LastError();
+            EXPECT_EQ(WholeAimedRotations(lPath), lFileBefore);
+        }
+    }
+}
+
+// ---- What the road says --------------------------------------------------------------------
+
+std::vector<std::string> WholeWarningsSince(size_t pFrom) {
+    std::vector<std::string> lOut;
+    for (size_t i = pFrom; i < vesk::Record().size(); ++i)
+        if (vesk::Record()[i].kind == vesk::RecordEntry::kWarning) lOut.push_back(vesk::Record()[i].text);
+    return lOut;
+}
+
+// Embedding asked for in a layout without media section: a scene without
+// textures exports without a word; one texture file is said once, counted.
+TEST_F(PluginWholeRoad, EmbeddingWarnsOnlyForTextureFiles) {
+    ASSERT_EQ(Cmd("VYNExportEmbeddedTextures -v true"), "Success");
+    Cmd("createNode transform -n plain");
+    size_t lFrom = vesk::Record().size();
+    std::string const lPlain = File("plain.vyn");
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lPlain)), lPlain) << LastError();
+    EXPECT_EQ(WholeWarningsSince(lFrom), std::vector<std::string>{});
+
+    std::string const lImage = File("wood.tif");
+    ASSERT_TRUE(WholeWriteImage(lImage));
+    vesktest::MakeQuadGrid("board", 1, 1, true);
+    WholeShade("woodPhong", "woodSG");
+    Cmd("shadingNode -at file -n woodImage");
+    Cmd("setAttr -type \"string\" woodImage.fileTextureName " + Lit(lImage));
+    Cmd("connectAttr woodImage.outColor woodPhong.color");
+    Cmd("sets -e -forceElement woodSG board");
+    lFrom = vesk::Record().size();
+    std::string const lTextured = File("textured.vyn");
+    ASSERT_EQ(Cmd("file -exportAll -type \"Vyn\" " + Lit(lTextured)), lTextured) << LastError();
+    std::vector<std::string> const lSaid = WholeWarningsSince(lFrom);
+    ASSERT_EQ(lSaid.size(), 1u) << ::testing::PrintToString(lSaid);
+    EXPECT_NE(lSaid[0].find("1 texture file written as a reference"), std::string::npos) << lSaid[0];
+}
+
+std::vector<std::string> WholeSolverCall(std::vector<std::string> const& pWords, void* pData) {
+    std::string lCall = "ZRACreateCharacter";
+    for (std::string const& w : pWords) lCall += " " + w;
+    static_cast<std::vector<std::string>*>(pData)->push_back(lCall);
+    return {};
+}
+
+// An import that fails gives the host no character, whether the file
+// could not be read or the host scene could not be replaced: what was read
+// is not handed on.
+TEST_F(PluginWholeRoad, FailedImportMakesNoCharacter) {
+    std::vector<std::string> lMade;
+    vesk::DefineProcedure("ZRACreateCharacter", WholeSolverCall, &lMade);
+    std::string const lPath = File("hero.vyn");
+    {
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        KVynNode* lNode = lManager.CreateKVynNode("hips");
+        lNode->SetNodeAttribute(lManager.CreateKVynNull());
+        lScene->GetRootNode()->AddChild(lNode);
+        ASSERT_GE(lScene->CreateCharacter("Hero"), 0);
+        KVynExporter lExporter(lManager);
+        ASSERT_TRUE(lExporter.Initialize(lPath.c_str()) && lExporter.Export(*lScene, nullptr));
+    }
+    // Whole, into a new scene, the file gives the host its character.
+    Cmd("VYNImportMode -v add");
+    ASSERT_EQ(Cmd("file -f -new"), "");
+    ASSERT_EQ(Cmd("VYNImport -f " + Lit(lPath) + " -discardChanges"), "Success") << LastError();
+    ASSERT_EQ(lMade, std::vector<std::string>{"ZRACreateCharacter Hero"});
+    lMade.clear();
+    // A host scene with unsaved changes is not replaced in batch: the
+    // import fails after a sound read.
+    Cmd("createNode transform -n unsaved");
+    MString lResult;
+    EXPECT_FALSE(MGlobal::executeCommand(MString("VYNImport -f " + Lit(lPath)), lResult));
+    EXPECT_EQ(lMade, std::vector<std::string>{});
+    // Cut short, the file cannot be read.
+    std::vector<uint8_t> lBytes = vyntest::ReadBytes(lPath);
+    lBytes.resize(lBytes.size() / 2);
+    ASSERT_TRUE(vyntest::WriteBytes(lPath, lBytes));
+    EXPECT_FALSE(MGlobal::executeCommand(MString("VYNImport -f " + Lit(lPath) + " -discardChanges"), lResult));
+    EXPECT_EQ(lMade, std::vector<std::string>{});
+    EXPECT_NE(Cmd("ls unsaved"), "");
+    vesk::RemoveProcedure("ZRACreateCharacter");
 }
 
 }  // namespace

@@ -618,13 +618,23 @@ TEST_F(MediaWriting, Version6WarnsWhenEmbeddingIsAsked) {
         std::string lPath;
         WriteOutcome const lAsked = Write(6, lMode, true, &lPath);
         ASSERT_TRUE(lAsked.mOk) << lAsked.mErrorText;
-        EXPECT_EQ("Media not embedded, written as references: this layout has no media section\n", lAsked.mMessage);
+        EXPECT_EQ("Media not embedded, 1 texture file written as a reference: this layout has no media section\n", lAsked.mMessage);
         std::vector<ReadClip> lClips;
         EXPECT_FALSE(ReadClips(lPath, lClips));
         if (lMode != 0) {
             EXPECT_EQ(std::vector<std::string>{"Media: 0"}, SummaryMedia(lPath));
         }
         EXPECT_EQ("", Write(6, lMode, false).mMessage);
+    }
+}
+
+// With nothing to embed there is nothing to say.
+TEST_F(MediaWriting, Version6WithoutTexturesSaysNothingOfMedia) {
+    for (int lMode : {0, 1, 2}) {
+        SCOPED_TRACE(lMode);
+        WriteOutcome const lAsked = Write(6, lMode, true);
+        ASSERT_TRUE(lAsked.mOk) << lAsked.mErrorText;
+        EXPECT_EQ("", lAsked.mMessage);
     }
 }
 

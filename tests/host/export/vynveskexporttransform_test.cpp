@@ -129,17 +129,23 @@ TEST_F(ExportTransforms, LightAndCameraPostRotations) {
     }
 }
 
-// A spot light's post-rotation is written in the node's own rotation order:
-// under XYZ and under ZYX the angles differ but name one rotation.
-TEST_F(ExportTransforms, LightPostRotationFollowsRotationOrder) {
+// A spot light's post-rotation is in XYZ angles whatever the node's own
+// rotation order, as the node's matrix and the host's rotate axis read it:
+// under XYZ and under ZYX the same angles, the rotate axis undone by the
+// light's turn.
+TEST_F(ExportTransforms, LightPostRotationIsXYZInEveryOrder) {
     struct Case {
         char const* mOrder;  // host rotateOrder value
         ERotationOrder mExpected;
     } const kCases[] = {{"0", kEulerXYZ}, {"5", kEulerZYX}};
-    KgeRMatrix lMatrices[2];
-    KVynVector4 lAngles[2];
-    for (int i = 0; i < 2; ++i) {
-        Case const& c = kCases[i];
+    KgeRMatrix lWant;
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) lWant.m[r][k] = r == k;
+    KgeRMatrix lAxis = lWant, lTurn = lWant;
+    KmXYZtoR(lAxis, 30.0, 45.0, 0.0);
+    KmXYZtoR(lTurn, -90.0, 0.0, 0.0);
+    KmRR(lWant, lTurn, lAxis);  // the axis first, then the turn undone
+    for (Case const& c : kCases) {
         SCOPED_TRACE(c.mOrder);
         vesk::ResetSession();
         Cmd("createNode transform -n obj");
@@ -152,17 +158,12 @@ TEST_F(ExportTransforms, LightPostRotationFollowsRotationOrder) {
         ERotationOrder lOrder;
         n->GetRotationOrder(KVynNode::kSourcePivotSet, lOrder);
         ASSERT_EQ(lOrder, c.mExpected);
-        lAngles[i] = n->GetPostRotation(KVynNode::kSourcePivotSet);
-        KgeRMatrix& m = lMatrices[i];
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) m.m[r][k] = r == k;
-        ASSERT_TRUE(KRQRotationOrder(KVynRotationOrderCode(lOrder))
-                        .V2M(m, KgeRVector{lAngles[i][0], lAngles[i][1], lAngles[i][2]}));
+        KVynVector4 const a = n->GetPostRotation(KVynNode::kSourcePivotSet);
+        KgeRMatrix m = lWant;
+        KmXYZtoR(m, a[0], a[1], a[2]);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.m[r][k], lWant.m[r][k], 1e-9) << r << "," << k;
     }
-    // Different angles, or the order would not have been exercised.
-    EXPECT_GT(std::fabs(lAngles[0][0] - lAngles[1][0]) + std::fabs(lAngles[0][2] - lAngles[1][2]), 1e-3);
-    for (int r = 0; r < 3; ++r)
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(lMatrices[0].m[r][k], lMatrices[1].m[r][k], 1e-9) << r << "," << k;
 }
 
 }  // namespace
