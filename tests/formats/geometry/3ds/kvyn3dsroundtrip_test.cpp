@@ -153,7 +153,9 @@ TEST_F(RoundTrip3dsTest, NamesMaterialsMapsAndUVs) {
         lReadMaterials.insert(lMesh->GetMaterial(0, 0));
         if (lPart.mTexture) {
             ASSERT_EQ(1, lMesh->GetTextureCount(0));
-            EXPECT_STREQ(lPart.mTexture, lMesh->GetTexture(0, 0)->GetFileName());
+            // The bare name the file holds, found beside the file.
+            EXPECT_STREQ(lPart.mTexture, lMesh->GetTexture(0, 0)->GetRelativeFileName());
+            EXPECT_EQ(mDir.File(lPart.mTexture), lMesh->GetTexture(0, 0)->GetFileName());
         } else {
             EXPECT_EQ(0, lMesh->GetTextureCount(0));
         }

@@ -643,14 +643,14 @@ TEST(KVynReader3DS, Meshes) {
              ASSERT_TRUE(l0 && l1 && l1->GetTextures() && l1->GetUVs() && l1->GetMaterials());
              KVynTexture* lT0 = l0->GetTextures()->directArray[l0->GetTextures()->indexArray[0]];
              KVynTexture* lT1 = l1->GetTextures()->directArray[l1->GetTextures()->indexArray[0]];
-             EXPECT_STREQ("detail.png", lT0->GetFileName());
-             EXPECT_STREQ("base.png", lT1->GetFileName());
+             EXPECT_STREQ("detail.png", lT0->GetRelativeFileName());
+             EXPECT_STREQ("base.png", lT1->GetRelativeFileName());
              EXPECT_EQ(KVynLayerElementTexture::kAdd, l1->GetTextures()->blendMode);
              EXPECT_EQ(l0->GetUVs()->indexArray.GetCount(), l1->GetUVs()->indexArray.GetCount());
              EXPECT_EQ(0.25, l1->GetUVs()->directArray[0][0]);
              EXPECT_EQ(KVynNode::eTextureShading, i.Node("Box")->GetShadingMode());
          }},
-        {"no texture vertices: UVs (0, 0), no texture",
+        {"no texture vertices: no UVs made up, no texture",
          [](File& f) {
              f.Material("Wood", [](material3ds& m) { strcpy(m.texture.name, "wood.jpg"); });
              Triangle(f, "Box", [](mesh3ds& m) { File::Groups(m, {{"Wood", {0}}}); });
@@ -658,7 +658,10 @@ TEST(KVynReader3DS, Meshes) {
          nullptr, "Box",
          [](KVynMesh& m, Import& i) {
              EXPECT_EQ(0, m.GetTextureCount(0));
-             EXPECT_EQ(0.0, m.GetTextureUV()[0][0]);
+             EXPECT_EQ(nullptr, m.GetTextureUV());
+             EXPECT_EQ(0, m.GetTextureUVCount());
+             KVynLayer* const l0 = m.GetLayer(0);
+             EXPECT_TRUE(l0 && !l0->GetUVs());
              EXPECT_NE(KVynNode::eTextureShading, i.Node("Box")->GetShadingMode());
          }},
     };
@@ -777,7 +780,8 @@ TEST(KVynReader3DS, Materials) {
 }
 
 // Texture names: a file already used gets "-<material index>" (".2" for a
-// second map); texture mapping off makes none.
+// second map); texture mapping off makes none. A map's file is the one
+// beside the 3DS file, whatever the working folder.
 TEST(KVynReader3DS, TextureNames) {
     vyntest::TempDir lDir;
     std::string const lPath = lDir.File("textures.3ds");
@@ -797,7 +801,9 @@ TEST(KVynReader3DS, TextureNames) {
         for (char const* lName : {"wood.jpg", "wood.jpg-1", "other.jpg", "wood.jpg-2.2"}) {
             KVynTexture* t = i.Manager().FindKVynTexture(lName);
             ASSERT_TRUE(t) << lName;
-            EXPECT_EQ(std::string(lName).substr(0, 5) == "other" ? "other.jpg" : "wood.jpg", std::string(t->GetFileName()));
+            std::string const lFile = std::string(lName).substr(0, 5) == "other" ? "other.jpg" : "wood.jpg";
+            EXPECT_EQ(lFile, std::string(t->GetRelativeFileName()));
+            EXPECT_EQ(lDir.File(lFile), std::string(t->GetFileName()));
         }
     }
     Import i(lPath, [](KStreamOptions3ds& o) { o.SetOption(KStreamOptionsBase::kOptionTextureMapping, 0); });
