@@ -180,7 +180,7 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
             lSettings->anim = static_cast<ulong3ds>(lFrames < 0 ? 0 : lFrames > 0xFFFFFFFFll ? 0xFFFFFFFFll : lFrames);
             // The segment is the span that a reader takes as the take.
             long long const lFirst = mAnimationStart.GetFrame(true, KTime::kFrames30);
-            if (lFirst >= 0 && lFirst < lFrames && lFrames <= 0x7FFFFFFFll) {
+            if (mSpanKnown && lFirst >= 0 && lFirst < lFrames && lFrames <= 0x7FFFFFFFll) {
                 lSettings->seguse = 1;
                 lSettings->segbegin = static_cast<long3ds>(lFirst);
                 lSettings->segend = static_cast<long3ds>(lFrames);
@@ -267,6 +267,7 @@ bool KVynWriter3DSExport::InitWrite(KStreamOptions* pOptions) {
             }
         }
     }
+    mSpanKnown = !(mAnimationStart == mAnimationStop);
     if (mAnimationStart == mAnimationStop) {
         mAnimationOn = false;
         mAnimationStart = KTime(0);
@@ -277,6 +278,7 @@ bool KVynWriter3DSExport::InitWrite(KStreamOptions* pOptions) {
             lTake->mLocalTimeSpanStart < lTake->mLocalTimeSpanStop) {
             mAnimationStart = lTake->mLocalTimeSpanStart;
             mAnimationStop = lTake->mLocalTimeSpanStop;
+            mSpanKnown = true;
         }
     }
     return true;

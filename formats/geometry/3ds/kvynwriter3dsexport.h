@@ -210,6 +210,9 @@ private:
     KTime mAnimationStart;
     KTime mAnimationStop;
     bool mAnimationOn;
+    // Whether the span is the scene's own (its keys or its take), which the
+    // file's segment then carries.
+    bool mSpanKnown = false;
     KVynMaterial* mDefaultMaterial;
     // The material names, kept for the names textured groups need.
     KRenamingStrategy3DS mMaterialNames;
