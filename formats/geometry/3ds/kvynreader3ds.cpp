@@ -321,8 +321,9 @@ void KVynReader3DS::TakeWholeNames() {
                 KMotion const& w = pWhole[i];
                 m.mName = w.mName;
                 m.mInstance = w.mInstance;
-                if (KVynReader3DSNames::Agrees(w.mParent, m.mParent.c_str(), ParentNameLen3ds)) m.mParent = w.mParent;
-                if (KVynReader3DSNames::Agrees(w.mTargetParent, m.mTargetParent.c_str(), ParentNameLen3ds))
+                if (KVynReader3DSNames::Agrees(w.mCutParent, m.mParent.c_str(), ParentNameLen3ds))
+                    m.mParent = w.mParent;
+                if (KVynReader3DSNames::Agrees(w.mCutTargetParent, m.mTargetParent.c_str(), ParentNameLen3ds))
                     m.mTargetParent = w.mTargetParent;
             }
         } else if (pWhole.empty() && pObjects.size() == pRecords.size()) {
@@ -333,20 +334,21 @@ void KVynReader3DS::TakeWholeNames() {
     };
     lMotions(d.mObjectMotions, lWhole.mObjectMotions, d.mMeshNames, d.mObjectNames, [](kfmesh3ds const& r) {
         return KMotion{KVyn3ds_Name(r.name, NameLen3ds), KVyn3ds_Name(r.instance, NameLen3ds),
-                       KVyn3ds_Name(r.parent, ParentNameLen3ds), std::string()};
+                       KVyn3ds_Name(r.parent, ParentNameLen3ds), std::string(), std::string(), std::string()};
     });
     lMotions(d.mOmniMotions, lWhole.mOmniMotions, d.mOmniNames, d.mOmniMotionNames, [](kfomni3ds const& r) {
         return KMotion{KVyn3ds_Name(r.name, NameLen3ds), std::string(), KVyn3ds_Name(r.parent, ParentNameLen3ds),
-                       std::string()};
+                       std::string(), std::string(), std::string()};
     });
     lMotions(d.mSpotMotions, lWhole.mSpotMotions, d.mSpotNames, d.mSpotMotionNames, [](kfspot3ds const& r) {
         return KMotion{KVyn3ds_Name(r.name, NameLen3ds), std::string(), KVyn3ds_Name(r.parent, ParentNameLen3ds),
-                       KVyn3ds_Name(r.tparent, ParentNameLen3ds)};
+                       KVyn3ds_Name(r.tparent, ParentNameLen3ds), std::string(), std::string()};
     });
     lMotions(d.mCameraMotions, lWhole.mCameraMotions, d.mCameraNames, d.mCameraMotionNames,
              [](kfcamera3ds const& r) {
-                 return KMotion{KVyn3ds_Name(r.name, NameLen3ds), std::string(),
-                                KVyn3ds_Name(r.parent, ParentNameLen3ds), KVyn3ds_Name(r.tparent, ParentNameLen3ds)};
+                 return KMotion{KVyn3ds_Name(r.name, NameLen3ds),          std::string(),
+                                KVyn3ds_Name(r.parent, ParentNameLen3ds),  KVyn3ds_Name(r.tparent, ParentNameLen3ds),
+                                std::string(), std::string()};
              });
 }
 

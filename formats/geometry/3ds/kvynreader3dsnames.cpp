@@ -191,13 +191,15 @@ void KVynReader3DSNames::Resolve(std::vector<KRawNode>& pNodes) {
         }
         for (int c : lChain) lState[static_cast<size_t>(c)] = 2;
     }
-    auto lParentName = [&](KRawNode const& n) {
+    auto lParentName = [&](KRawNode const& n, bool pCut) {
         if (n.mParentAt < 0) return std::string();
         KRawNode const& p = pNodes[static_cast<size_t>(n.mParentAt)];
-        if (p.mKind == 0xB002 && !p.mInstance.empty()) return p.mName + "." + p.mInstance;
-        return p.mName;
+        std::string const lName = pCut ? Cut(p.mName, kNodeNameField) : p.mName;
+        std::string const lInstance = pCut ? Cut(p.mInstance, kNodeNameField) : p.mInstance;
+        if (p.mKind == 0xB002 && !lInstance.empty()) return lName + "." + lInstance;
+        return lName;
     };
-    std::vector<std::string> lTargetParent(pNodes.size());
+    std::vector<std::string> lTargetParent(pNodes.size()), lCutTargetParent(pNodes.size());
     std::unordered_map<std::string, std::vector<int>> lWaiting[2];
     for (size_t i = 0; i < pNodes.size(); ++i) {
         if (pNodes[i].mKind == 0xB007) lWaiting[0][Cut(pNodes[i].mName, kNodeNameField)].push_back(static_cast<int>(i));
@@ -212,11 +214,15 @@ void KVynReader3DSNames::Resolve(std::vector<KRawNode>& pNodes) {
         if (lIt == lMap.end()) continue;
         size_t& lNext = lNextWaiting[static_cast<size_t>(lIt->second.front())];
         if (lNext >= lIt->second.size()) continue;
-        lTargetParent[static_cast<size_t>(lIt->second[lNext++])] = lParentName(t);
+        size_t const lOwner = static_cast<size_t>(lIt->second[lNext++]);
+        lTargetParent[lOwner] = lParentName(t, false);
+        lCutTargetParent[lOwner] = lParentName(t, true);
     }
     for (size_t i = 0; i < pNodes.size(); ++i) {
         KRawNode const& n = pNodes[i];
-        KMotion m{n.mName, n.mKind == 0xB002 ? n.mInstance : std::string(), lParentName(n), lTargetParent[i]};
+        KMotion m{n.mName,           n.mKind == 0xB002 ? n.mInstance : std::string(),
+                  lParentName(n, false), lTargetParent[i],
+                  lParentName(n, true),  lCutTargetParent[i]};
         switch (n.mKind) {
             case 0xB002: mObjectMotions.push_back(m); break;
             case 0xB005: mOmniMotions.push_back(m); break;

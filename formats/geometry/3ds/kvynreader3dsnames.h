@@ -21,12 +21,15 @@ public:
 
     // One key-frame node of a kind the reader makes nodes of: its name, its
     // instance name (object nodes), and the names its parent and its
-    // target's parent are known by, empty for none.
+    // target's parent are known by, empty for none; the last two also as
+    // the toolkit forms them from cut names.
     struct KMotion {
         std::string mName;
         std::string mInstance;
         std::string mParent;
         std::string mTargetParent;
+        std::string mCutParent;
+        std::string mCutTargetParent;
     };
 
     // False when the file cannot be walked (the lists are then empty).
