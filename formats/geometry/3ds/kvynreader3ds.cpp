@@ -1,6 +1,8 @@
 #include "formats/geometry/3ds/kvynreader3ds.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +101,7 @@ KVynReader3DS::~KVynReader3DS() {
 bool KVynReader3DS::FileOpen(char const* pName) {
     FileClose();
     mFile = pName ? OpenFile3ds(pName, "rb") : nullptr;
+    mPath = pName && mFile ? pName : "";
     if (!mFile) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;
@@ -177,6 +180,7 @@ void KVynReader3DS::ReportCounts() {
     AppendCount(mMessage, "Material group entries naming no face dropped: ", d.mBadGroupEntries);
     AppendCount(mMessage, "Parents that would put a node below itself ignored: ", d.mRefusedParents);
     AppendCount(mMessage, "Key-frame tracks without their keys read as empty: ", d.mBadTracks);
+    AppendCount(mMessage, "Object names the file repeats or cuts made unique: ", d.mNamesMadeUnique);
 }
 
 bool KVynReader3DS::FetchRecords() {
@@ -256,6 +260,7 @@ bool KVynReader3DS::FetchRecords() {
             }
         }
     }
+    TakeWholeNames();
     d.mObjectNodes.assign(d.mObjectMotions.size(), nullptr);
     d.mOmniNodes.assign(d.mOmniMotions.size(), nullptr);
     d.mSpotNodes.assign(d.mSpotMotions.size(), nullptr);
@@ -263,6 +268,99 @@ bool KVynReader3DS::FetchRecords() {
     d.mCameraNodes.assign(d.mCameraMotions.size(), nullptr);
     d.mCameraTargets.assign(d.mCameraMotions.size(), nullptr);
     return true;
+}
+
+void KVynReader3DS::TakeWholeNames() {
+    KVynReader3DSImport& d = *mImport;
+    KVynReader3DSNames lWhole;
+    bool const lScanned = lWhole.Scan(mPath.ToChars());
+    // A list of whole names stands in for the records' names only when it
+    // names the same records: as many, each cut to the record's name.
+    auto lNames = [lScanned](auto const& pRecords, std::vector<std::string> const& pWhole,
+                             std::vector<std::string>& pOut) {
+        bool lAgree = lScanned && pWhole.size() == pRecords.size();
+        for (size_t i = 0; lAgree && i < pRecords.size(); ++i)
+            lAgree = KVynReader3DSNames::Agrees(pWhole[i], pRecords[i]->name, NameLen3ds);
+        pOut.resize(pRecords.size());
+        for (size_t i = 0; i < pRecords.size(); ++i)
+            pOut[i] = lAgree ? pWhole[i] : KVyn3ds_Name(pRecords[i]->name, NameLen3ds);
+    };
+    lNames(d.mMeshRecords, lWhole.mMeshes, d.mMeshNames);
+    lNames(d.mOmniRecords, lWhole.mOmnis, d.mOmniNames);
+    lNames(d.mSpotRecords, lWhole.mSpots, d.mSpotNames);
+    lNames(d.mCameraRecords, lWhole.mCameras, d.mCameraNames);
+
+    bool lMapsAgree = lScanned && lWhole.mMaps.size() == d.mMaterialRecords.size();
+    for (size_t i = 0; lMapsAgree && i < d.mMaterialRecords.size(); ++i) {
+        material3ds const& m = *d.mMaterialRecords[i];
+        lMapsAgree = KVynReader3DSNames::Agrees(lWhole.mMaps[i].first, m.texture.name, MapNameLen3ds) &&
+                     KVynReader3DSNames::Agrees(lWhole.mMaps[i].second, m.texture2.name, MapNameLen3ds);
+    }
+    d.mMapNames.resize(d.mMaterialRecords.size());
+    for (size_t i = 0; i < d.mMaterialRecords.size(); ++i) {
+        material3ds const& m = *d.mMaterialRecords[i];
+        d.mMapNames[i] = lMapsAgree ? lWhole.mMaps[i]
+                                    : std::make_pair(KVyn3ds_Name(m.texture.name, MapNameLen3ds),
+                                                     KVyn3ds_Name(m.texture2.name, MapNameLen3ds));
+    }
+
+    // Key-frame records; made up ones (a file without key-frame section)
+    // take the whole names of their objects.
+    typedef KVynReader3DSNames::KMotion KMotion;
+    auto lMotions = [lScanned](auto const& pRecords, std::vector<KMotion> const& pWhole,
+                               std::vector<std::string> const& pObjects, std::vector<KMotion>& pOut, auto pOwn) {
+        pOut.resize(pRecords.size());
+        for (size_t i = 0; i < pRecords.size(); ++i) pOut[i] = pOwn(*pRecords[i]);
+        bool lAgree = lScanned && pWhole.size() == pRecords.size();
+        for (size_t i = 0; lAgree && i < pRecords.size(); ++i)
+            lAgree = KVynReader3DSNames::Agrees(pWhole[i].mName, pRecords[i]->name, NameLen3ds) &&
+                     KVynReader3DSNames::Agrees(pWhole[i].mInstance, pOut[i].mInstance.c_str(), NameLen3ds);
+        if (lAgree) {
+            for (size_t i = 0; i < pRecords.size(); ++i) {
+                KMotion& m = pOut[i];
+                KMotion const& w = pWhole[i];
+                m.mName = w.mName;
+                m.mInstance = w.mInstance;
+                if (KVynReader3DSNames::Agrees(w.mCutParent, m.mParent.c_str(), ParentNameLen3ds))
+                    m.mParent = w.mParent;
+                if (KVynReader3DSNames::Agrees(w.mCutTargetParent, m.mTargetParent.c_str(), ParentNameLen3ds))
+                    m.mTargetParent = w.mTargetParent;
+            }
+        } else if (pWhole.empty() && pObjects.size() == pRecords.size()) {
+            for (size_t i = 0; i < pRecords.size(); ++i)
+                if (KVynReader3DSNames::Agrees(pObjects[i], pRecords[i]->name, NameLen3ds))
+                    pOut[i].mName = pObjects[i];
+        }
+    };
+    lMotions(d.mObjectMotions, lWhole.mObjectMotions, d.mMeshNames, d.mObjectNames, [](kfmesh3ds const& r) {
+        return KMotion{KVyn3ds_Name(r.name, NameLen3ds), KVyn3ds_Name(r.instance, NameLen3ds),
+                       KVyn3ds_Name(r.parent, ParentNameLen3ds), std::string(), std::string(), std::string()};
+    });
+    lMotions(d.mOmniMotions, lWhole.mOmniMotions, d.mOmniNames, d.mOmniMotionNames, [](kfomni3ds const& r) {
+        return KMotion{KVyn3ds_Name(r.name, NameLen3ds), std::string(), KVyn3ds_Name(r.parent, ParentNameLen3ds),
+                       std::string(), std::string(), std::string()};
+    });
+    lMotions(d.mSpotMotions, lWhole.mSpotMotions, d.mSpotNames, d.mSpotMotionNames, [](kfspot3ds const& r) {
+        return KMotion{KVyn3ds_Name(r.name, NameLen3ds), std::string(), KVyn3ds_Name(r.parent, ParentNameLen3ds),
+                       KVyn3ds_Name(r.tparent, ParentNameLen3ds), std::string(), std::string()};
+    });
+    lMotions(d.mCameraMotions, lWhole.mCameraMotions, d.mCameraNames, d.mCameraMotionNames,
+             [](kfcamera3ds const& r) {
+                 return KMotion{KVyn3ds_Name(r.name, NameLen3ds),          std::string(),
+                                KVyn3ds_Name(r.parent, ParentNameLen3ds),  KVyn3ds_Name(r.tparent, ParentNameLen3ds),
+                                std::string(), std::string()};
+             });
+}
+
+std::string KVynReader3DS::UniqueName(std::string const& pName) {
+    KVynReader3DSImport& d = *mImport;
+    if (d.mGivenNames.insert(pName).second) return pName;
+    ++d.mNamesMadeUnique;
+    uint64_t& lNext = d.mNextSuffix[pName];
+    for (;;) {
+        std::string lName = pName + std::to_string(++lNext);
+        if (d.mGivenNames.insert(lName).second) return lName;
+    }
 }
 
 bool KVynReader3DS::ImportScene(KVynScene& pScene) {
@@ -321,8 +419,7 @@ bool KVynReader3DS::ImportAllObjects() {
     for (size_t i = 0; i < d.mMeshRecords.size(); ++i) {
         mesh3ds* lRecord = d.mMeshRecords[i];
         if (!lRecord) continue;
-        d.mMeshNames[i] = KVyn3ds_Name(lRecord->name, NameLen3ds);
-        IndexName(d.mMeshByName, d.mMeshNames[i], static_cast<int>(i));
+        d.mMeshByName[d.mMeshNames[i]].push_back(static_cast<int>(i));
         KVynMesh* lMesh = mManager.CreateKVynMesh();
         d.mMeshes[i] = lMesh;
         if (lMesh && lRecord->nfaces > 0) ConvertMesh3DStoPW(static_cast<int>(i), lMesh);
@@ -332,7 +429,7 @@ bool KVynReader3DS::ImportAllObjects() {
 
     d.mOmnis.assign(d.mOmniRecords.size(), nullptr);
     for (size_t i = 0; i < d.mOmniRecords.size(); ++i) {
-        IndexName(d.mOmniByName, KVyn3ds_Name(d.mOmniRecords[i]->name, NameLen3ds), static_cast<int>(i));
+        IndexName(d.mOmniByName, d.mOmniNames[i], static_cast<int>(i));
         KVynLight* lLight = mManager.CreateKVynLight();
         if (lLight) lLight->SetLightType(KVynLight::ePoint);
         d.mOmnis[i] = lLight;
@@ -341,7 +438,7 @@ bool KVynReader3DS::ImportAllObjects() {
     d.mSpotMarkers.assign(d.mSpotRecords.size(), nullptr);
     for (size_t i = 0; i < d.mSpotRecords.size(); ++i) {
         light3ds* lRecord = d.mSpotRecords[i];
-        IndexName(d.mSpotByName, KVyn3ds_Name(lRecord->name, NameLen3ds), static_cast<int>(i));
+        IndexName(d.mSpotByName, d.mSpotNames[i], static_cast<int>(i));
         KVynLight* lLight = mManager.CreateKVynLight();
         d.mSpots[i] = lLight;
         d.mSpotMarkers[i] = mManager.CreateKVynMarker();
@@ -363,7 +460,7 @@ bool KVynReader3DS::ImportAllObjects() {
         ReleaseBackground3ds(&lBackground);
         for (size_t i = 0; i < d.mCameraRecords.size(); ++i) {
             camera3ds* lRecord = d.mCameraRecords[i];
-            IndexName(d.mCameraByName, KVyn3ds_Name(lRecord->name, NameLen3ds), static_cast<int>(i));
+            IndexName(d.mCameraByName, d.mCameraNames[i], static_cast<int>(i));
             KVynCamera* lCamera = mManager.CreateKVynCamera();
             d.mCameras[i] = lCamera;
             d.mCameraMarkers[i] = mManager.CreateKVynMarker();
@@ -390,16 +487,106 @@ void KVynReader3DS::RegisterNode(KVynNode* pNode, char const* pName) {
     IndexName(d.mNodeByName, pName, lAt);
 }
 
+void KVynReader3DS::FindTargetDummies(std::vector<int>& pDummyOf) {
+    KVynReader3DSImport& d = *mImport;
+    size_t const lSpots = d.mSpotMotions.size();
+    pDummyOf.assign(lSpots + d.mCameraMotions.size(), -1);
+    // The writer gives each target node of the scene a dummy of its own
+    // name as well as the target track: a dummy that parents nothing, never
+    // turns or scales, and moves as a target track does beside the same
+    // parent is that target node.
+    std::unordered_set<std::string> lParents;
+    auto lParentsOf = [&lParents](std::vector<KVynReader3DSNames::KMotion> const& pNames) {
+        for (KVynReader3DSNames::KMotion const& m : pNames) {
+            if (!m.mParent.empty()) lParents.insert(m.mParent);
+            if (!m.mTargetParent.empty()) lParents.insert(m.mTargetParent);
+        }
+    };
+    lParentsOf(d.mObjectNames);
+    lParentsOf(d.mOmniMotionNames);
+    lParentsOf(d.mSpotMotionNames);
+    lParentsOf(d.mCameraMotionNames);
+    auto lKey = [](std::string const& pParent, point3ds const& pFirst) {
+        std::string lKey(pParent);
+        lKey.push_back('\0');
+        lKey.append(reinterpret_cast<char const*>(&pFirst), sizeof pFirst);
+        return lKey;
+    };
+    std::unordered_map<std::string, std::vector<int>> lCandidates;
+    for (size_t i = d.mObjectMotions.size(); i-- > 0;) {
+        kfmesh3ds const& r = *d.mObjectMotions[i];
+        KVynReader3DSNames::KMotion const& n = d.mObjectNames[i];
+        if (n.mName != "$$$DUMMY" || n.mInstance.empty() || lParents.count(n.mName + "." + n.mInstance)) continue;
+        if (!r.pos || r.npkeys == 0 || r.pivot.x != 0.0f || r.pivot.y != 0.0f || r.pivot.z != 0.0f) continue;
+        bool lStill = true;
+        for (ulong3ds k = 0; lStill && r.rot && k < r.nrkeys; ++k) lStill = std::fabs(r.rot[k].angle) < 1e-6f;
+        for (ulong3ds k = 0; lStill && r.scale && k < r.nskeys; ++k)
+            lStill = std::fabs(r.scale[k].x - 1.0f) < 1e-6f && std::fabs(r.scale[k].y - 1.0f) < 1e-6f &&
+                     std::fabs(r.scale[k].z - 1.0f) < 1e-6f;
+        // Pushed last first: the first of a key is taken first.
+        if (lStill) lCandidates[lKey(n.mParent, r.pos[0])].push_back(static_cast<int>(i));
+    }
+    if (lCandidates.empty()) return;
+    auto lSame = [](kfmesh3ds const& pDummy, ulong3ds pCount, keyheader3ds const* pKeys, point3ds const* pValues) {
+        ulong3ds const n = pCount < pDummy.npkeys ? pCount : pDummy.npkeys;
+        for (ulong3ds k = 0; k < n; ++k) {
+            point3ds const& a = pDummy.pos[k];
+            point3ds const& b = pValues[k];
+            auto lNear = [](float x, float y) { return std::fabs(x - y) <= 1e-5f * (1.0f + std::fabs(x)); };
+            if ((pDummy.pkeys && pKeys && pDummy.pkeys[k].time != pKeys[k].time) || !lNear(a.x, b.x) ||
+                !lNear(a.y, b.y) || !lNear(a.z, b.z))
+                return false;
+        }
+        return true;
+    };
+    auto lMatch = [&](size_t pAt, std::string const& pParent, ulong3ds pCount, keyheader3ds const* pKeys,
+                      point3ds const* pValues) {
+        if (pCount == 0 || !pValues) return;
+        auto lIt = lCandidates.find(lKey(pParent, pValues[0]));
+        if (lIt == lCandidates.end()) return;
+        std::vector<int>& lList = lIt->second;
+        for (size_t k = lList.size(); k-- > 0;) {
+            int const i = lList[k];
+            if (!lSame(*d.mObjectMotions[static_cast<size_t>(i)], pCount, pKeys, pValues)) continue;
+            pDummyOf[pAt] = i;
+            lList.erase(lList.begin() + static_cast<std::ptrdiff_t>(k));
+            return;
+        }
+    };
+    for (size_t j = 0; j < lSpots; ++j) {
+        kfspot3ds const& r = *d.mSpotMotions[j];
+        lMatch(j, d.mSpotMotionNames[j].mTargetParent, r.ntkeys, r.tkeys, r.tpos);
+    }
+    for (size_t j = 0; j < d.mCameraMotions.size(); ++j) {
+        kfcamera3ds const& r = *d.mCameraMotions[j];
+        lMatch(lSpots + j, d.mCameraMotionNames[j].mTargetParent, r.ntkeys, r.tkeys, r.tpos);
+    }
+}
+
 bool KVynReader3DS::Create3DSNodeToKModelLookup() {
     KVynReader3DSImport& d = *mImport;
-    // Object nodes. An instanced mesh (one mesh, several nodes) gives each
-    // node its own copy, made before any pivot moves the points.
+    // Dummies that stand for target nodes make no node of their own.
+    std::vector<int> lDummyOf;
+    FindTargetDummies(lDummyOf);
+    std::vector<int> lTargetOf(d.mObjectMotions.size(), -1);
+    for (size_t t = 0; t < lDummyOf.size(); ++t)
+        if (lDummyOf[t] >= 0) lTargetOf[static_cast<size_t>(lDummyOf[t])] = static_cast<int>(t);
+
+    // Object nodes: the k-th node of a name takes the k-th mesh of that
+    // name; nodes past the meshes of their name are instances of the first.
+    // An instanced mesh gives each node its own copy, made before any pivot
+    // moves the points.
     std::vector<int> lMeshOf(d.mObjectMotions.size(), -1);
     std::vector<int> lClaims(d.mMeshes.size(), 0);
     if (mGeometries) {
+        std::unordered_map<std::string, size_t> lNextOfName;
         for (size_t i = 0; i < d.mObjectMotions.size(); ++i) {
-            int const m = KVynReader3DSImport::Find(d.mMeshByName, KVyn3ds_Name(d.mObjectMotions[i]->name, NameLen3ds));
-            if (m >= 0 && d.mMeshes[static_cast<size_t>(m)]) {
+            if (lTargetOf[i] >= 0) continue;
+            auto lIt = d.mMeshByName.find(d.mObjectNames[i].mName);
+            if (lIt == d.mMeshByName.end() || lIt->second.empty()) continue;
+            size_t& lNext = lNextOfName[lIt->first];
+            int const m = lNext < lIt->second.size() ? lIt->second[lNext++] : lIt->second.front();
+            if (d.mMeshes[static_cast<size_t>(m)]) {
                 lMeshOf[i] = m;
                 ++lClaims[static_cast<size_t>(m)];
             }
@@ -409,11 +596,12 @@ bool KVynReader3DS::Create3DSNodeToKModelLookup() {
     std::vector<bool> lTaken(d.mMeshes.size(), false);
     double const s = mReferenceNodeFlag ? 1.0 : mScale;
     for (size_t i = 0; i < d.mObjectMotions.size(); ++i) {
+        if (lTargetOf[i] >= 0) continue;
         kfmesh3ds* lRecord = d.mObjectMotions[i];
-        std::string lName = KVyn3ds_Name(lRecord->name, NameLen3ds);
-        std::string const lInstance = KVyn3ds_Name(lRecord->instance, NameLen3ds);
-        if (!lInstance.empty()) lName += "." + lInstance;
-        KVynNode* lNode = mManager.CreateKVynNode(lName.c_str());
+        KVynReader3DSNames::KMotion const& lNames = d.mObjectNames[i];
+        std::string lName = lNames.mName;
+        if (!lNames.mInstance.empty()) lName += "." + lNames.mInstance;
+        KVynNode* lNode = mManager.CreateKVynNode(UniqueName(lName).c_str());
         d.mObjectNodes[i] = lNode;
         RegisterNode(lNode, lName.c_str());
         int const m = lMeshOf[i];
@@ -453,38 +641,47 @@ bool KVynReader3DS::Create3DSNodeToKModelLookup() {
     }
 
     for (size_t i = 0; i < d.mOmniMotions.size(); ++i) {
-        std::string const lName = KVyn3ds_Name(d.mOmniMotions[i]->name, NameLen3ds);
-        KVynNode* lNode = mManager.CreateKVynNode(lName.c_str());
+        std::string const& lName = d.mOmniMotionNames[i].mName;
+        KVynNode* lNode = mManager.CreateKVynNode(UniqueName(lName).c_str());
         d.mOmniNodes[i] = lNode;
         RegisterNode(lNode, lName.c_str());
         int const l = mLights ? KVynReader3DSImport::Find(d.mOmniByName, lName) : -1;
         if (lNode && l >= 0 && d.mOmnis[static_cast<size_t>(l)]) lNode->SetNodeAttribute(d.mOmnis[static_cast<size_t>(l)]);
     }
-    // Spot lights and cameras: the node and its target "<name>.Target".
-    auto lWithTarget = [this](std::string const& pName, KVynNode*& pNode, KVynNode*& pTarget,
-                              KVynNodeAttribute* pAttribute, KVynNodeAttribute* pMarker) {
-        pNode = mManager.CreateKVynNode(pName.c_str());
+    // Spot lights and cameras: the node and its target, "<name>.Target" or
+    // the name of the dummy that stood for it.
+    auto lWithTarget = [this, &d, &lDummyOf](size_t pTarget, std::string const& pName, KVynNode*& pNode,
+                                             KVynNode*& pTargetNode, KVynNodeAttribute* pAttribute,
+                                             KVynNodeAttribute* pMarker) {
+        pNode = mManager.CreateKVynNode(UniqueName(pName).c_str());
         RegisterNode(pNode, pName.c_str());
-        std::string const lTarget = pName + ".Target";
-        pTarget = mManager.CreateKVynNode(lTarget.c_str());
-        RegisterNode(pTarget, lTarget.c_str());
+        std::string lTarget = pName + ".Target";
+        int const lDummy = lDummyOf[pTarget];
+        if (lDummy >= 0) lTarget = d.mObjectNames[static_cast<size_t>(lDummy)].mInstance;
+        pTargetNode = mManager.CreateKVynNode(UniqueName(lTarget).c_str());
+        RegisterNode(pTargetNode, lTarget.c_str());
+        if (lDummy >= 0) {
+            ++d.mFoldedDummies;
+            RegisterNode(pTargetNode, ("$$$DUMMY." + lTarget).c_str());
+        }
         if (!pAttribute) return;
         if (pNode) pNode->SetNodeAttribute(pAttribute);
-        if (pTarget && pMarker) pTarget->SetNodeAttribute(pMarker);
+        if (pTargetNode && pMarker) pTargetNode->SetNodeAttribute(pMarker);
     };
-    for (size_t i = 0; i < d.mSpotMotions.size(); ++i) {
-        std::string const lName = KVyn3ds_Name(d.mSpotMotions[i]->name, NameLen3ds);
+    size_t const lSpots = d.mSpotMotions.size();
+    for (size_t i = 0; i < lSpots; ++i) {
+        std::string const& lName = d.mSpotMotionNames[i].mName;
         int const l = mLights ? KVynReader3DSImport::Find(d.mSpotByName, lName) : -1;
         KVynLight* lLight = l >= 0 ? d.mSpots[static_cast<size_t>(l)] : nullptr;
         KVynMarker* lMarker = l >= 0 ? d.mSpotMarkers[static_cast<size_t>(l)] : nullptr;
-        lWithTarget(lName, d.mSpotNodes[i], d.mSpotTargets[i], lLight, lMarker);
+        lWithTarget(i, lName, d.mSpotNodes[i], d.mSpotTargets[i], lLight, lMarker);
     }
     for (size_t i = 0; i < d.mCameraMotions.size(); ++i) {
-        std::string const lName = KVyn3ds_Name(d.mCameraMotions[i]->name, NameLen3ds);
+        std::string const& lName = d.mCameraMotionNames[i].mName;
         int const c = mCameras ? KVynReader3DSImport::Find(d.mCameraByName, lName) : -1;
         KVynCamera* lCamera = c >= 0 ? d.mCameras[static_cast<size_t>(c)] : nullptr;
         KVynMarker* lMarker = c >= 0 ? d.mCameraMarkers[static_cast<size_t>(c)] : nullptr;
-        lWithTarget(lName, d.mCameraNodes[i], d.mCameraTargets[i], lCamera, lMarker);
+        lWithTarget(lSpots + i, lName, d.mCameraNodes[i], d.mCameraTargets[i], lCamera, lMarker);
     }
     return true;
 }
@@ -523,12 +720,10 @@ void KVynReader3DS::HangNode(KVynNode* pNode, char const* pParentName, bool* pUn
 void KVynReader3DS::ImportHierarchy() {
     KVynReader3DSImport& d = *mImport;
     for (size_t i = 0; i < d.mObjectMotions.size(); ++i) {
-        std::string const lParent = KVyn3ds_Name(d.mObjectMotions[i]->parent, ParentNameLen3ds);
-        HangNode(d.mObjectNodes[i], lParent.c_str(), nullptr);
+        HangNode(d.mObjectNodes[i], d.mObjectNames[i].mParent.c_str(), nullptr);
     }
     for (size_t i = 0; i < d.mOmniMotions.size(); ++i) {
-        std::string const lParent = KVyn3ds_Name(d.mOmniMotions[i]->parent, ParentNameLen3ds);
-        HangNode(d.mOmniNodes[i], lParent.c_str(), nullptr);
+        HangNode(d.mOmniNodes[i], d.mOmniMotionNames[i].mParent.c_str(), nullptr);
     }
     auto lWithTarget = [this](KVynNode* pNode, KVynNode* pTarget, char const* pParent, char const* pTargetParent,
                               bool pSpot) {
@@ -540,14 +735,12 @@ void KVynReader3DS::ImportHierarchy() {
         if (pSpot) pNode->SetPostTargetRotation(KVynVector4(0.0, 0.0, 90.0, 0.0));
     };
     for (size_t i = 0; i < d.mSpotMotions.size(); ++i) {
-        std::string const lParent = KVyn3ds_Name(d.mSpotMotions[i]->parent, ParentNameLen3ds);
-        std::string const lTargetParent = KVyn3ds_Name(d.mSpotMotions[i]->tparent, ParentNameLen3ds);
-        lWithTarget(d.mSpotNodes[i], d.mSpotTargets[i], lParent.c_str(), lTargetParent.c_str(), true);
+        KVynReader3DSNames::KMotion const& n = d.mSpotMotionNames[i];
+        lWithTarget(d.mSpotNodes[i], d.mSpotTargets[i], n.mParent.c_str(), n.mTargetParent.c_str(), true);
     }
     for (size_t i = 0; i < d.mCameraMotions.size(); ++i) {
-        std::string const lParent = KVyn3ds_Name(d.mCameraMotions[i]->parent, ParentNameLen3ds);
-        std::string const lTargetParent = KVyn3ds_Name(d.mCameraMotions[i]->tparent, ParentNameLen3ds);
-        lWithTarget(d.mCameraNodes[i], d.mCameraTargets[i], lParent.c_str(), lTargetParent.c_str(), false);
+        KVynReader3DSNames::KMotion const& n = d.mCameraMotionNames[i];
+        lWithTarget(d.mCameraNodes[i], d.mCameraTargets[i], n.mParent.c_str(), n.mTargetParent.c_str(), false);
     }
 }
 

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "nativeio/kvynreader.h"
 
@@ -52,6 +54,15 @@ private:
 
     // ---- Scene (kvynreader3ds.cpp)
     bool FetchRecords();
+    // The names of the records whole, as the file holds them, where the
+    // file's chunks agree with the records.
+    void TakeWholeNames();
+    // pName, or (once it is taken by a node of this read) pName and a
+    // counter.
+    std::string UniqueName(std::string const& pName);
+    // Which object nodes are dummies the writer added for a camera's or
+    // spot light's target: they are folded into the target node.
+    void FindTargetDummies(std::vector<int>& pDummyOf);
     bool Create3DSNodeToKModelLookup();
     // Registers a node made by this read under the name the file knows it by.
     void RegisterNode(KVynNode* pNode, char const* pName);
@@ -82,6 +93,8 @@ private:
     void ReportCounts();
 
     file3ds* mFile;
+    // The file's name as opened: map names are resolved against its folder.
+    KString mPath;
     KVynReader3DSImport* mImport;
     double mScale;
 

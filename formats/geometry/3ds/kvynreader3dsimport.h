@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/geometry/3ds/kvynreader3dsnames.h"
 #include "ftk3ds/ftk3ds.h"
 
 namespace vynsdk_400 {
@@ -66,7 +67,15 @@ struct KVynReader3DSImport {
     std::vector<mesh3ds*> mMeshRecords;
     std::vector<std::string> mMeshNames;
     std::vector<KVynMesh*> mMeshes;
-    KNameIndex mMeshByName;
+    // Meshes by whole name, in file order: the k-th object node of a name
+    // takes the k-th mesh of that name.
+    std::unordered_map<std::string, std::vector<int>> mMeshByName;
+    // The whole names of the lights and cameras, in record order.
+    std::vector<std::string> mOmniNames;
+    std::vector<std::string> mSpotNames;
+    std::vector<std::string> mCameraNames;
+    // Per material record: its maps' whole file names.
+    std::vector<std::pair<std::string, std::string>> mMapNames;
 
     std::vector<light3ds*> mOmniRecords;
     std::vector<KVynLight*> mOmnis;
@@ -90,6 +99,12 @@ struct KVynReader3DSImport {
     KNameIndex mMaterialByName;
     KNameIndex mMaterialByFoldedName;
 
+    // The whole names of each key-frame record (name, instance, parents).
+    std::vector<KVynReader3DSNames::KMotion> mObjectNames;
+    std::vector<KVynReader3DSNames::KMotion> mOmniMotionNames;
+    std::vector<KVynReader3DSNames::KMotion> mSpotMotionNames;
+    std::vector<KVynReader3DSNames::KMotion> mCameraMotionNames;
+
     std::vector<kfmesh3ds*> mObjectMotions;
     std::vector<KVynNode*> mObjectNodes;
     std::vector<kfomni3ds*> mOmniMotions;
@@ -108,6 +123,9 @@ struct KVynReader3DSImport {
     std::unordered_map<KVynNode*, int> mNodeIndex;
     KNameIndex mNodeByName;
     std::vector<int> mTop;
+    // The names this read gave its nodes.
+    std::unordered_set<std::string> mGivenNames;
+    std::unordered_map<std::string, uint64_t> mNextSuffix;
 
     // Counted for the warnings.
     uint64_t mNonFinite = 0;
@@ -115,6 +133,8 @@ struct KVynReader3DSImport {
     uint64_t mBadGroupEntries = 0;
     uint64_t mRefusedParents = 0;
     uint64_t mBadTracks = 0;
+    uint64_t mNamesMadeUnique = 0;
+    uint64_t mFoldedDummies = 0;
 };
 
 // A value held within the float range (curves and many properties keep

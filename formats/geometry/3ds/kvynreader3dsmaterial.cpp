@@ -8,6 +8,7 @@
 #include "attributes/kvyntexture.h"
 #include "formats/geometry/3ds/kvynreader3ds.h"
 #include "formats/geometry/3ds/kvynreader3dsimport.h"
+#include "kernel/io/kpath.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynsdkmanager.h"
@@ -53,6 +54,7 @@ void SetFromMap(KVynReader3DSImport& d, KVynTexture& pTexture, bitmap3ds const& 
 
 bool KVynReader3DS::ImportMaterials() {
     KVynReader3DSImport& d = *mImport;
+    KString const lFolder = ExtractDirectoryFromFilePath(mPath.ToChars());
     size_t const lCount = d.mMaterialRecords.size();
     d.mMaterials.assign(lCount, nullptr);
     d.mTexturePairs.assign(lCount, KVynReader3DSImport::KTexturePair(nullptr, nullptr));
@@ -70,7 +72,7 @@ bool KVynReader3DS::ImportMaterials() {
         d.mMaterialByFoldedName.emplace(KVyn3ds_Fold(lName), static_cast<int>(i));
 
         KVynReader3DSImport::KTexturePair& lPair = d.mTexturePairs[i];
-        std::string const lFirst = KVyn3ds_Name(lRecord.texture.name, MapNameLen3ds);
+        std::string const& lFirst = d.mMapNames[i].first;
         if (mTextureMapping && !lFirst.empty()) {
             auto lMake = [&](std::string const& pFile, char const* pSuffix) -> KVynTexture* {
                 std::string lTextureName = pFile;
@@ -78,7 +80,13 @@ bool KVynReader3DS::ImportMaterials() {
                     lTextureName = pFile + "-" + std::to_string(i) + pSuffix;
                 KVynTexture* lTexture = mManager.CreateKVynTexture(lTextureName.c_str());
                 if (lTexture) {
-                    lTexture->SetFileName(pFile.c_str());
+                    // A map names its file as the 3DS file's folder holds
+                    // it, whatever the working folder.
+                    KString const lPath = GetIsRelativePath(pFile.c_str()) && !lFolder.IsEmpty()
+                                              ? MakeFullPath(lFolder.ToChars(), pFile.c_str())
+                                              : KString(pFile.c_str());
+                    lTexture->SetFileName(lPath.IsOK() ? lPath.ToChars() : pFile.c_str());
+                    lTexture->SetRelativeFileName(pFile.c_str());
                 } else {
                     mMessage += "Unable to load texture file: ";
                     mMessage += pFile.c_str();
@@ -87,7 +95,7 @@ bool KVynReader3DS::ImportMaterials() {
                 return lTexture;
             };
             lPair.first = lMake(lFirst, "");
-            std::string const lSecond = KVyn3ds_Name(lRecord.texture2.name, MapNameLen3ds);
+            std::string const& lSecond = d.mMapNames[i].second;
             if (!lSecond.empty()) lPair.second = lMake(lSecond, ".2");
         }
 

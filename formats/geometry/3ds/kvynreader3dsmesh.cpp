@@ -212,7 +212,8 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
     pMesh->InitNormals(0);
     pMesh->InitMaterialIndices(KVynMesh::kMeshByPolygon);
     pMesh->InitTextureIndices(KVynMesh::kMeshByPolygon);
-    pMesh->InitTextureUVIndices(KVynMesh::kMeshByPolygonVertex);
+    // UVs only when the file holds texture vertices: none are made up.
+    if (lTextured) pMesh->InitTextureUVIndices(KVynMesh::kMeshByPolygonVertex);
 
     double M[4][3];
     ObjectSpaceTransform(lRecord->locmatrix, M);
@@ -296,7 +297,7 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
     if (lTextures1) lTextures1->indexArray.Clear();
 
     // UVs per 3DS vertex, indexed by corner.
-    if (lMaxVertex >= 0) pMesh->InitTextureUV(lMaxVertex + 1);
+    if (lMaxVertex >= 0 && lTextured) pMesh->InitTextureUV(lMaxVertex + 1);
     KVynVector2* lUVs = pMesh->GetTextureUV();
     KVynVector4* lPoints = pMesh->GetControlPoints();
     int const lPointCount = pMesh->GetControlPointsCount();
@@ -365,8 +366,8 @@ bool KVynReader3DS::ConvertMesh3DStoPW(int pMeshIndex, KVynMesh* pMesh) {
     int const lPolygons0 = pMesh->GetPolygonCount();
     int const lAdded = static_cast<int>(lPolygonMaterial.size());
     // Without smoothing each corner's point is its 3DS vertex, its UV index.
-    pMesh->AddPolygons(lAdded, 3, lCornerPoints.data(), lSmoothing ? lCornerUVIndex.data() : lCornerPoints.data(),
-                       lPolygonMaterial.data(), lPolygonTexture.data());
+    int const* const lUVIndexes = !lTextured ? nullptr : lSmoothing ? lCornerUVIndex.data() : lCornerPoints.data();
+    pMesh->AddPolygons(lAdded, 3, lCornerPoints.data(), lUVIndexes, lPolygonMaterial.data(), lPolygonTexture.data());
     if (lMaterials1) {
         KArrayTemplate<int>& lOut = lMaterials1->indexArray;
         lOut.Resize(lAdded);

@@ -323,7 +323,7 @@ void KVynReader3DS::ImportOmniTracks(int pIndex) {
     lBuild.Position(lNode, lTake, MakeTrack(d, r.npkeys, r.pkeys, r.pos));
     lBuild.Color(lNode, lTake, MakeTrack(d, r.nckeys, r.ckeys, r.color));
     // The multiplier of the light the node carries.
-    int const l = KVynReader3DSImport::Find(d.mOmniByName, KVyn3ds_Name(r.name, NameLen3ds));
+    int const l = KVynReader3DSImport::Find(d.mOmniByName, d.mOmniMotionNames[static_cast<size_t>(pIndex)].mName);
     if (KVynLight* lLight = lNode->GetLight())
         if (l >= 0) lLight->SetDefaultIntensity(ToFloat(100.0 * d.F(d.mOmniRecords[static_cast<size_t>(l)]->multiplier)));
 }
@@ -340,7 +340,7 @@ void KVynReader3DS::ImportSpotTracks(int pIndex) {
         lBuild.Scalar(lTake->GetLightConeAngle(), MakeTrack(d, r.nhkeys, r.hkeys, r.hot), 45.0, [lLight](double v) {
             if (lLight) lLight->SetDefaultConeAngle(v);
         });
-        int const l = KVynReader3DSImport::Find(d.mSpotByName, KVyn3ds_Name(r.name, NameLen3ds));
+        int const l = KVynReader3DSImport::Find(d.mSpotByName, d.mSpotMotionNames[static_cast<size_t>(pIndex)].mName);
         if (lLight && l >= 0)
             lLight->SetDefaultIntensity(ToFloat(100.0 * d.F(d.mSpotRecords[static_cast<size_t>(l)]->multiplier)));
     }

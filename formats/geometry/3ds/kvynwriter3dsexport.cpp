@@ -111,6 +111,10 @@ KVynSdkManager& KVynWriter3DSExport::GetSdkManager() { return mWriter.GetSdkMana
 
 void KVynWriter3DSExport::Warn(char const* pText) { mWriter.AppendMessage(pText); }
 
+void KVynWriter3DSExport::Fail(KString const& pText) {
+    if (mFailure.IsEmpty()) mFailure = pText;
+}
+
 bool KVynWriter3DSExport::OpenFile(char const* pName) {
     ReleaseToolkit();
     mFile = OpenFile3ds(pName, "wb");
@@ -176,7 +180,7 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
             lSettings->anim = static_cast<ulong3ds>(lFrames < 0 ? 0 : lFrames > 0xFFFFFFFFll ? 0xFFFFFFFFll : lFrames);
             // The segment is the span that a reader takes as the take.
             long long const lFirst = mAnimationStart.GetFrame(true, KTime::kFrames30);
-            if (lFirst > 0 && lFirst < lFrames && lFrames <= 0x7FFFFFFFll) {
+            if (mSpanKnown && lFirst >= 0 && lFirst < lFrames && lFrames <= 0x7FFFFFFFll) {
                 lSettings->seguse = 1;
                 lSettings->segbegin = static_cast<long3ds>(lFirst);
                 lSettings->segend = static_cast<long3ds>(lFrames);
@@ -184,7 +188,10 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
             PutKfSets3ds(mDatabase, lSettings);
             ReleaseKfSets3ds(&lSettings);
         }
-        lWritten = CleanupWrite();
+        WarnRefusedMaps();
+        // A mesh left out fails the write: the file would lack it.
+        lWritten = mFailure.IsEmpty() && CleanupWrite();
+        if (!mFailure.IsEmpty()) mWriter.GetError().SetLastError(KVynWriter::eUnidentifiedError, mFailure.ToChars());
     }
     if (!lWritten && ftkerr3ds) {
         KString lText("3DS toolkit: ");
@@ -199,6 +206,8 @@ bool KVynWriter3DSExport::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mMaterialNames.Clear();
     mTexturedNames.clear();
     mWrittenMaterials.clear();
+    mRefusedMaps.clear();
+    mRefusedSeen.clear();
     return lWritten;
 }
 
@@ -221,6 +230,14 @@ bool KVynWriter3DSExport::InitWrite(KStreamOptions* pOptions) {
         mRescale = lFlag(KStreamOptionsBase::kOptionRescale);
     }
     mScale = mRescale ? kInchesPerCentimetre : 1.0;
+    mFailure.Empty();
+    mRefusedMaps.clear();
+    mRefusedSeen.clear();
+    {
+        char const* lTarget = mWriter.GetTargetFileName();
+        KString const lFinal(lTarget && *lTarget ? lTarget : mWriter.GetFileName());
+        mTextureCopy.Reset(lFinal.ToChars(), mScene ? mScene->GetSourceFileName() : nullptr);
+    }
 
     if (mDatabase) ReleaseDatabase3ds(&mDatabase);
     mDatabase = nullptr;
@@ -250,10 +267,19 @@ bool KVynWriter3DSExport::InitWrite(KStreamOptions* pOptions) {
             }
         }
     }
+    mSpanKnown = !(mAnimationStart == mAnimationStop);
     if (mAnimationStart == mAnimationStop) {
         mAnimationOn = false;
         mAnimationStart = KTime(0);
         mAnimationStop = FrameTime(100);
+        // A still scene keeps the span of its take.
+        KVynTakeInfo* lTake = mScene ? mScene->GetTakeInfo(KString(mScene->GetCurrentTakeName())) : nullptr;
+        if (lTake && !(lTake->mLocalTimeSpanStart < KTime(0)) &&
+            lTake->mLocalTimeSpanStart < lTake->mLocalTimeSpanStop) {
+            mAnimationStart = lTake->mLocalTimeSpanStart;
+            mAnimationStop = lTake->mLocalTimeSpanStop;
+            mSpanKnown = true;
+        }
     }
     return true;
 }

@@ -13,8 +13,10 @@
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <vector>
 
 #include "formats/geometry/3ds/krenamingstrategy3ds.h"
+#include "formats/geometry/common/kvyntexturecopy.h"
 #include "ftk3ds/ftk3ds.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/strings/kstring.h"
@@ -108,11 +110,12 @@ public:
     // ---- Conversions of the node walk; the records are the caller's.
     // The key-frame node of a mesh object or a dummy; null for null.
     kfmesh3ds* ConvMeshNodePWto3DS(KVynNode* pNode);
-    // The mesh object of a mesh; null when there is nothing to write (or,
-    // with a warning, when it does not fit a 3DS mesh).
+    // The mesh object of a mesh; null when there is nothing to write, or
+    // when it does not fit a 3DS mesh: that fails the write (see
+    // GetFailure).
     mesh3ds* ConvMeshPWto3DS(KVynMesh* pMesh, KVynVector4 pT, KVynVector4 pR, KVynVector4 pS, char const* pName);
     // A copy of pMesh, registered with the manager, with one control point
-    // per polygon vertex.
+    // per distinct pair of control point and UV among its polygon vertices.
     KVynMesh* VertexToPoint(KVynMesh* pMesh);
     // The material of one group: material pMaterial and textures pTexture1,
     // pTexture2 of the mesh's layer 0 (an index naming no texture means
@@ -161,6 +164,9 @@ public:
     bool IsAnimationOn() const { return mAnimationOn; }
     KTime GetAnimationStop() const { return mAnimationStop; }
     bool ToolkitFailed() const { return ftkerr3ds && !ignoreftkerr3ds; }
+    // What made the write fail though the toolkit did not; empty when
+    // nothing did.
+    KString const& GetFailure() const { return mFailure; }
 
 private:
     KVynWriter3DSExport(KVynWriter3DSExport const&) = delete;
@@ -173,6 +179,10 @@ private:
     // material is missing; made once per write.
     KVynMaterial* DefaultMaterial();
     void Warn(char const* pText);
+    // The first failure is kept.
+    void Fail(KString const& pText);
+    // One line naming the maps that stayed where they were.
+    void WarnRefusedMaps();
 
     KVynWriter3DS& mWriter;
     file3ds* mFile;
@@ -200,6 +210,9 @@ private:
     KTime mAnimationStart;
     KTime mAnimationStop;
     bool mAnimationOn;
+    // Whether the span is the scene's own (its keys or its take), which the
+    // file's segment then carries.
+    bool mSpanKnown = false;
     KVynMaterial* mDefaultMaterial;
     // The material names, kept for the names textured groups need.
     KRenamingStrategy3DS mMaterialNames;
@@ -209,6 +222,12 @@ private:
     std::map<KMaterialKey, std::string> mWrittenMaterials;
     // Whether the node being written shows its back faces.
     bool mTwoSided = true;
+    KString mFailure;
+    // Maps copied beside the file; those refused (outside the trees), each
+    // once, in the order met.
+    KVynTextureCopy mTextureCopy;
+    std::vector<std::string> mRefusedMaps;
+    std::unordered_set<std::string> mRefusedSeen;
 };
 
 }  // namespace vynsdk_400

@@ -169,13 +169,46 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
 }
 
 bool KVynWriter3DSExport::CopyTextureFile(char const* pPath) {
-    char const* lTargetFile = mWriter.GetTargetFileName();
-    KString const lFinal(lTargetFile && *lTargetFile ? lTargetFile : mWriter.GetFileName());
     KString lWarning;
-    bool const lCopied =
-        KVynCopyTextureBeside(pPath, lFinal, lWarning, mScene ? mScene->GetSourceFileName() : nullptr);
+    int const lRefused = mTextureCopy.GetRefusedCount();
+    bool const lCopied = mTextureCopy.Copy(pPath, lWarning);
     if (!lWarning.IsEmpty()) Warn(lWarning.ToChars());
+    // A 3DS map holds a bare name: a map left where it is leads to no file
+    // beside the 3DS file, so the caller is told which.
+    if (mTextureCopy.GetRefusedCount() != lRefused && mRefusedSeen.insert(pPath).second)
+        mRefusedMaps.push_back(pPath);
     return lCopied;
+}
+
+void KVynWriter3DSExport::WarnRefusedMaps() {
+    if (mRefusedMaps.empty()) return;
+    std::vector<std::string> const& lTrees = mTextureCopy.GetTrees();
+    KString lText("Texture files outside the folder ");
+    lText += lTrees.size() > 1 ? "trees of " : "tree of ";
+    for (size_t i = 0; i < lTrees.size(); ++i) {
+        if (i) lText += " and ";
+        lText += "\"";
+        lText += lTrees[i].c_str();
+        lText += "\"";
+    }
+    if (lTrees.empty()) lText += "the 3DS file";
+    lText += " not copied; the 3DS file names their maps only by file name, which finds no file beside it: ";
+    lText += static_cast<int>(mRefusedMaps.size());
+    lText += " (";
+    size_t const kNamed = 10;
+    for (size_t i = 0; i < mRefusedMaps.size() && i < kNamed; ++i) {
+        if (i) lText += ", ";
+        lText += "\"";
+        lText += mRefusedMaps[i].c_str();
+        lText += "\"";
+    }
+    if (mRefusedMaps.size() > kNamed) {
+        lText += " and ";
+        lText += static_cast<int>(mRefusedMaps.size() - kNamed);
+        lText += " more";
+    }
+    lText += ").\n";
+    Warn(lText.ToChars());
 }
 
 }  // namespace vynsdk_400

@@ -48,6 +48,33 @@ struct Group {
     std::vector<ushort3ds> mFaces;
 };
 
+// A polygon vertex as a point of its own: its control point and its UV.
+struct CornerKey {
+    int32_t mPoint;
+    uint64_t mU;
+    uint64_t mV;
+    static CornerKey Of(int pPoint, KVynVector2 const& pUV) {
+        CornerKey k{pPoint, 0, 0};
+        // -0 and 0 are one UV.
+        double const u = pUV[0] == 0.0 ? 0.0 : pUV[0], v = pUV[1] == 0.0 ? 0.0 : pUV[1];
+        std::memcpy(&k.mU, &u, sizeof u);
+        std::memcpy(&k.mV, &v, sizeof v);
+        return k;
+    }
+    bool operator==(CornerKey const& pOther) const {
+        return mPoint == pOther.mPoint && mU == pOther.mU && mV == pOther.mV;
+    }
+};
+
+struct CornerKeyHash {
+    size_t operator()(CornerKey const& pKey) const {
+        uint64_t h = static_cast<uint32_t>(pKey.mPoint);
+        h = (h ^ pKey.mU) * 0x9E3779B97F4A7C15ull;
+        h = (h ^ pKey.mV) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 31));
+    }
+};
+
 int IndexAt(KArrayTemplate<int> const* pArray, int pIndex) {
     return pArray && pIndex >= 0 && pIndex < pArray->GetCount() ? (*pArray)[pIndex] : -1;
 }
@@ -100,8 +127,8 @@ mesh3ds* KVynWriter3DSExport::ConvMeshPWto3DS(KVynMesh* pMesh, KVynVector4 pT, K
         lText += N;
         lText += " vertices and ";
         lText += static_cast<int>(F > 0x7FFFFFFF ? 0x7FFFFFFF : F);
-        lText += " faces: a 3DS mesh holds at most 65535 of each; it is not written.\n";
-        Warn(lText.ToChars());
+        lText += " faces: a 3DS mesh holds at most 65535 of each.";
+        Fail(lText);
         return nullptr;
     }
     if (F == 0) return nullptr;
@@ -334,10 +361,12 @@ KVynMesh* KVynWriter3DSExport::VertexToPoint(KVynMesh* pMesh) {
 
     std::vector<KVynVector4> lNewPoints;
     std::vector<KVynVector4> lNewNormals;
-    // One point per polygon vertex: sized once.
+    std::vector<KVynVector2> lNewUVs;
+    // Corners of one control point with the same UV share one point: a
+    // point per corner would multiply the vertices a 3DS mesh can hold.
     size_t const lCorners = static_cast<size_t>(pMesh->GetPolygonVertexCount() > 0 ? pMesh->GetPolygonVertexCount() : 0);
-    lNewPoints.reserve(lCorners);
-    if (lNormals) lNewNormals.reserve(lCorners);
+    std::unordered_map<CornerKey, int, CornerKeyHash> lShared;
+    lShared.reserve(lCorners);
     int k = 0;
     for (int p = 0; p < pMesh->GetPolygonCount(); ++p) {
         int const lMaterial = lMaterialMapping == KVynMesh::kMeshByPolygon && lMaterialIndexes &&
@@ -354,17 +383,22 @@ KVynMesh* KVynWriter3DSExport::VertexToPoint(KVynMesh* pMesh) {
         lNew->BeginPolygon(lMaterial, lTexture, -1);
         for (int j = 0; j < pMesh->GetPolygonSize(p); ++j) {
             int const lPoint = pMesh->GetPolygonVertex(p, j);
-            lNewPoints.push_back(lPoint >= 0 && lPoint < lPointCount ? lPoints[lPoint] : KVynVector4(0, 0, 0, 1));
-            if (lNormals)
-                lNewNormals.push_back(lPoint >= 0 && lPoint < lNormalCount ? lNormals[lPoint] : KVynVector4());
-            lNew->AddPolygon(k++, -1);
             int const lIndex = pMesh->GetTextureUVIndex(p, j);
             KVynVector2 lUV = lIndex >= 0 && lIndex < lUVCount ? lUVs[lIndex] : KVynVector2();
             if (lSwap) lUV = KVynVector2(lUV[1], lUV[0]);
-            lNew->AddTextureUV(lUV);
+            auto const lFound = lShared.emplace(CornerKey::Of(lPoint, lUV), k);
+            if (lFound.second) {
+                lNewPoints.push_back(lPoint >= 0 && lPoint < lPointCount ? lPoints[lPoint] : KVynVector4(0, 0, 0, 1));
+                if (lNormals)
+                    lNewNormals.push_back(lPoint >= 0 && lPoint < lNormalCount ? lNormals[lPoint] : KVynVector4());
+                lNewUVs.push_back(lUV);
+                ++k;
+            }
+            lNew->AddPolygon(lFound.first->second, -1);
         }
         lNew->EndPolygon();
     }
+    for (KVynVector2 const& lUV : lNewUVs) lNew->AddTextureUV(lUV);
     lNew->InitControlPoints(k);
     KVynVector4* const lOut = lNew->GetControlPoints();
     for (int i = 0; lOut && i < k; ++i) lOut[i] = lNewPoints[static_cast<size_t>(i)];

@@ -148,7 +148,7 @@ TEST(KVyn3dsFileRoundTrip, ReadWriteReadAgrees) {
     ASSERT_TRUE(lSecond.R().mOk) << lSecond.R().mMessage;
     std::string const lExpected = Summary3dsRoundTrip(lFirst.Scene());
     EXPECT_NE(std::string::npos, lExpected.find("take default take 0 2\n")) << lExpected;
-    EXPECT_NE(std::string::npos, lExpected.find("texture file CWALL02.JPG")) << lExpected;
+    EXPECT_NE(std::string::npos, lExpected.find("texture file " + lDir.File("CWALL02.JPG"))) << lExpected;
     EXPECT_EQ(lExpected, Summary3dsRoundTrip(lSecond.Scene()));
 }
 

@@ -9,10 +9,14 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/geometry/3ds/kvynreader3ds.h"
+#include "formats/motion/common/kvynmotiontake.h"
+#include "kernel/io/kpath.h"
+#include "scene/kvyntakeinfo.h"
 #include "tests/formats/geometry/3ds/kvynwriter3dstest.h"
 
 using namespace vynsdk_400;
@@ -153,7 +157,9 @@ TEST_F(RoundTrip3dsTest, NamesMaterialsMapsAndUVs) {
         lReadMaterials.insert(lMesh->GetMaterial(0, 0));
         if (lPart.mTexture) {
             ASSERT_EQ(1, lMesh->GetTextureCount(0));
-            EXPECT_STREQ(lPart.mTexture, lMesh->GetTexture(0, 0)->GetFileName());
+            // The bare name the file holds, found beside the file.
+            EXPECT_STREQ(lPart.mTexture, lMesh->GetTexture(0, 0)->GetRelativeFileName());
+            EXPECT_EQ(mDir.File(lPart.mTexture), lMesh->GetTexture(0, 0)->GetFileName());
         } else {
             EXPECT_EQ(0, lMesh->GetTextureCount(0));
         }
@@ -242,6 +248,181 @@ TEST_F(RoundTrip3dsTest, LightsAndCameras) {
     ASSERT_NE(nullptr, lReadEye);
     EXPECT_NE(nullptr, lReadEye->GetCamera());
     ExpectNear3ds(KVynVector4(4, 5, 6, 1), lReadEye->GetDefaultT(t));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole scene as text, values rounded so float noise does not show:
+// the take's span (with pTake), and per node (by name) its parent, what it carries, its
+// transform, and for a mesh its points, polygons, corners with their UVs
+// and the bare names of its maps.
+std::string SummaryRoundTrip3ds(KVynScene& pScene, bool pTake) {
+    std::ostringstream lOut;
+    auto lRound = [](double pValue) {
+        double const lRounded = std::round(pValue * 1000.0) / 1000.0;
+        return lRounded == 0.0 ? 0.0 : lRounded;
+    };
+    KVynTakeInfo* lTake = pScene.GetTakeInfo(KString(pScene.GetCurrentTakeName()));
+    if (lTake && pTake)
+        lOut << "take " << lTake->mLocalTimeSpanStart.GetSecondDouble() << " "
+             << lTake->mLocalTimeSpanStop.GetSecondDouble() << "\n";
+    std::map<std::string, KVynNode*> lNodes;
+    std::vector<KVynNode*> lStack(1, pScene.GetRootNode());
+    while (!lStack.empty()) {
+        KVynNode* lNode = lStack.back();
+        lStack.pop_back();
+        if (lNode != pScene.GetRootNode()) lNodes[lNode->GetNameWithoutNameSpacePrefix().ToChars()] = lNode;
+        for (int i = 0; i < lNode->GetChildCount(); ++i) lStack.push_back(lNode->GetChild(i));
+    }
+    for (auto const& lEntry : lNodes) {
+        KVynNode* lNode = lEntry.second;
+        KVynNode* lParent = lNode->GetParent();
+        lOut << "node " << lEntry.first << " under "
+             << (lParent == pScene.GetRootNode() || !lParent ? "<root>"
+                                                             : lParent->GetNameWithoutNameSpacePrefix().ToChars());
+        if (lNode->GetMesh()) lOut << " mesh";
+        if (lNode->GetCamera()) lOut << " camera";
+        if (lNode->GetLight()) lOut << " light";
+        if (lNode->GetTarget()) lOut << " target " << lNode->GetTarget()->GetNameWithoutNameSpacePrefix().ToChars();
+        KVynVector4 t, r, s;
+        lNode->GetDefaultT(t);
+        lNode->GetDefaultR(r);
+        lNode->GetDefaultS(s);
+        lOut << " T " << lRound(t[0]) << " " << lRound(t[1]) << " " << lRound(t[2]) << " R " << lRound(r[0]) << " "
+             << lRound(r[1]) << " " << lRound(r[2]) << " S " << lRound(s[0]) << " " << lRound(s[1]) << " "
+             << lRound(s[2]) << "\n";
+        KVynMesh* lMesh = lNode->GetMesh();
+        if (!lMesh) continue;
+        lOut << "  points " << lMesh->GetControlPointsCount() << " polygons " << lMesh->GetPolygonCount() << " uvs "
+             << (lMesh->GetTextureUV() ? "yes" : "no") << "\n";
+        std::vector<std::string> lCorners;
+        for (int p = 0; p < lMesh->GetPolygonCount(); ++p)
+            for (int v = 0; v < lMesh->GetPolygonSize(p); ++v) {
+                KVynVector4 const& c = lMesh->GetControlPoints()[lMesh->GetPolygonVertex(p, v)];
+                int const lUV = lMesh->GetTextureUVMappingType() == KVynMesh::kMeshByControlPoint
+                                    ? lMesh->GetPolygonVertex(p, v)
+                                    : lMesh->GetTextureUVIndex(p, v);
+                std::ostringstream lCorner;
+                lCorner << lRound(c[0]) << " " << lRound(c[1]) << " " << lRound(c[2]);
+                if (lMesh->GetTextureUV() && lUV >= 0 && lUV < lMesh->GetTextureUVCount())
+                    lCorner << " uv " << lRound(lMesh->GetTextureUV()[lUV][0]) << " "
+                            << lRound(lMesh->GetTextureUV()[lUV][1]);
+                lCorners.push_back(lCorner.str());
+            }
+        std::sort(lCorners.begin(), lCorners.end());
+        for (std::string const& lCorner : lCorners) lOut << "  corner " << lCorner << "\n";
+        for (int k = 0; k < lMesh->GetTextureCount(0); ++k)
+            lOut << "  map " << ExtractFileName(lMesh->GetTexture(k, 0)->GetFileName(), true).ToChars() << "\n";
+    }
+    return lOut.str();
+}
+
+// One row's scene and files, apart from the test's own.
+struct RoundTripCase3ds final : RoundTrip3dsTest {
+    void TestBody() override {}
+};
+
+// Round trips whose scenes must arrive as they left, each from a small
+// scene of its own; pCheck sees the message of the write.
+TEST_F(RoundTrip3dsTest, WhatLeftArrives) {
+    std::vector<KVynVector4> const kQuad = {{0, 0, 0, 1}, {1, 0, 0, 1}, {1, 1, 0, 1}, {0, 1, 0, 1}};
+    vyntest::TempDir lElsewhere;
+    struct Row {
+        char const* mName;
+        std::function<void(RoundTrip3dsTest&)> mBuild;
+        std::function<void(std::string const& pWritten, std::string const& pMessage)> mCheck;
+    };
+    Row const kRows[] = {
+        {"two objects whose names share their first 10 characters",
+         [&](RoundTrip3dsTest& t) {
+             t.Mesh(t.Node("Icosphere.001"), {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}}, {{0, 1, 2}});
+             t.Mesh(t.Node("Icosphere.002"), {{10, 0, 0, 1}, {11, 0, 0, 1}, {10, 1, 0, 1}}, {{0, 1, 2}});
+         },
+         [](std::string const& pWritten, std::string const&) {
+             EXPECT_NE(std::string::npos, pWritten.find("corner 11 0 0")) << pWritten;
+         }},
+        {"a mesh with UVs per corner, shared where point and UV agree, and one without",
+         [&](RoundTrip3dsTest& t) {
+             KVynMesh* lWith = t.Mesh(t.Node("WithUVs"), kQuad, {{0, 1, 2}, {0, 2, 3}});
+             lWith->InitTextureUVIndices(KVynMesh::kMeshByPolygonVertex);
+             for (KVynVector2 const& lUV : {KVynVector2(0, 0), KVynVector2(1, 0), KVynVector2(1, 1), KVynVector2(0, 1)})
+                 lWith->AddTextureUV(lUV);
+             int const kCorners[6] = {0, 1, 2, 0, 2, 3};
+             for (int c = 0; c < 6; ++c) lWith->SetTextureUVIndex(c / 3, c % 3, kCorners[c]);
+             t.Mesh(t.Node("NoUVs"), kQuad, {{0, 1, 2}, {0, 2, 3}});
+         },
+         [](std::string const& pWritten, std::string const&) {
+             EXPECT_NE(std::string::npos, pWritten.find("points 4 polygons 2 uvs yes")) << pWritten;
+             EXPECT_NE(std::string::npos, pWritten.find("points 4 polygons 2 uvs no")) << pWritten;
+         }},
+        {"a still scene keeps its take's span",
+         [&](RoundTrip3dsTest& t) {
+             KVynNode* lStill = t.Node("Still");
+             t.Mesh(lStill, kQuad, {{0, 1, 2}});
+             lStill->CreateTakeNode("Take 001");
+             KTime lStop;
+             lStop.SetTime(0, 0, 1, 0, 0, KTime::kFrames30);
+             MotionTake_Add(*t.mScene, KString("Take 001"), KTime(0), lStop);
+         },
+         [](std::string const& pWritten, std::string const&) {
+             EXPECT_NE(std::string::npos, pWritten.find("take 0 1\n")) << pWritten;
+         }},
+        {"a camera and its target node, no dummy added",
+         [&](RoundTrip3dsTest& t) {
+             KVynNode* lEye = t.Node("Eye");
+             lEye->SetNodeAttribute(t.mManager.CreateKVynCamera());
+             lEye->SetDefaultT(KVynVector4(4, 5, 6, 1));
+             KVynNode* lLook = t.Node("EyeLook");
+             lLook->SetDefaultT(KVynVector4(0, 1, 0, 1));
+             lEye->SetTarget(lLook);
+         },
+         [](std::string const& pWritten, std::string const&) {
+             EXPECT_NE(std::string::npos, pWritten.find("target EyeLook")) << pWritten;
+         }},
+        {"a map outside both trees: not copied, and said by name",
+         [&](RoundTrip3dsTest& t) {
+             std::string const lMap = lElsewhere.File("wood.png");
+             ASSERT_TRUE(vyntest::WriteText(lMap, "not really a picture"));
+             KVynMesh* lMesh = t.Mesh(t.Node("Board"), kQuad, {{0, 1, 2}});
+             lMesh->InitTextureUVIndices(KVynMesh::kMeshByControlPoint);
+             for (int i = 0; i < 4; ++i) lMesh->AddTextureUV(KVynVector2(0.25 * i, 0.5));
+             KVynTexture* lTexture = t.mManager.CreateKVynTexture("Texture::wood");
+             lTexture->SetFileName(lMap.c_str());
+             lMesh->AddTexture(lTexture, 0);
+             lMesh->InitTextureIndices(KVynMesh::kMeshAllSame);
+             lMesh->AddMaterial(t.mManager.CreateKVynMaterial("Material::Board"), 0);
+             lMesh->InitMaterialIndices(KVynMesh::kMeshAllSame);
+         },
+         [&](std::string const& pWritten, std::string const& pMessage) {
+             EXPECT_NE(std::string::npos, pWritten.find("map wood.png")) << pWritten;
+             EXPECT_NE(std::string::npos, pMessage.find("not copied; the 3DS file names their maps only by file name"))
+                 << pMessage;
+             EXPECT_NE(std::string::npos, pMessage.find(": 1 (\"" + lElsewhere.File("wood.png") + "\")")) << pMessage;
+             EXPECT_EQ(std::string::npos, pMessage.find("kept as references")) << pMessage;
+         }},
+    };
+    for (Row const& lRow : kRows) {
+        SCOPED_TRACE(lRow.mName);
+        RoundTripCase3ds t;
+        t.SetUp();
+        lRow.mBuild(t);
+        std::string lMessage;
+        ASSERT_TRUE(t.Write(nullptr, &lMessage)) << lMessage;
+        KVynScene* lRead = t.mReadManager.CreateKVynScene();
+        KVynReader3DS lReader(t.mReadManager);
+        ASSERT_TRUE(lReader.FileOpen(t.mPath.c_str()));
+        KStreamOptions* lOptions = lReader.GetReadOptions(false);
+        bool const lOk = lReader.Read(*lRead, lOptions);
+        lOptions->Destroy(0);
+        ASSERT_TRUE(lOk) << lReader.GetLastErrorString();
+        // A scene without a take gets the reader's own.
+        bool const lTake = t.mScene->GetTakeInfo(KString(t.mScene->GetCurrentTakeName())) != nullptr;
+        std::string const lWritten = SummaryRoundTrip3ds(*t.mScene, lTake);
+        EXPECT_EQ(lWritten, SummaryRoundTrip3ds(*lRead, lTake));
+        lRow.mCheck(lWritten, lMessage);
+    }
 }
 
 }  // namespace

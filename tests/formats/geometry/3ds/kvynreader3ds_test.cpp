@@ -643,14 +643,14 @@ TEST(KVynReader3DS, Meshes) {
              ASSERT_TRUE(l0 && l1 && l1->GetTextures() && l1->GetUVs() && l1->GetMaterials());
              KVynTexture* lT0 = l0->GetTextures()->directArray[l0->GetTextures()->indexArray[0]];
              KVynTexture* lT1 = l1->GetTextures()->directArray[l1->GetTextures()->indexArray[0]];
-             EXPECT_STREQ("detail.png", lT0->GetFileName());
-             EXPECT_STREQ("base.png", lT1->GetFileName());
+             EXPECT_STREQ("detail.png", lT0->GetRelativeFileName());
+             EXPECT_STREQ("base.png", lT1->GetRelativeFileName());
              EXPECT_EQ(KVynLayerElementTexture::kAdd, l1->GetTextures()->blendMode);
              EXPECT_EQ(l0->GetUVs()->indexArray.GetCount(), l1->GetUVs()->indexArray.GetCount());
              EXPECT_EQ(0.25, l1->GetUVs()->directArray[0][0]);
              EXPECT_EQ(KVynNode::eTextureShading, i.Node("Box")->GetShadingMode());
          }},
-        {"no texture vertices: UVs (0, 0), no texture",
+        {"no texture vertices: no UVs made up, no texture",
          [](File& f) {
              f.Material("Wood", [](material3ds& m) { strcpy(m.texture.name, "wood.jpg"); });
              Triangle(f, "Box", [](mesh3ds& m) { File::Groups(m, {{"Wood", {0}}}); });
@@ -658,7 +658,10 @@ TEST(KVynReader3DS, Meshes) {
          nullptr, "Box",
          [](KVynMesh& m, Import& i) {
              EXPECT_EQ(0, m.GetTextureCount(0));
-             EXPECT_EQ(0.0, m.GetTextureUV()[0][0]);
+             EXPECT_EQ(nullptr, m.GetTextureUV());
+             EXPECT_EQ(0, m.GetTextureUVCount());
+             KVynLayer* const l0 = m.GetLayer(0);
+             EXPECT_TRUE(l0 && !l0->GetUVs());
              EXPECT_NE(KVynNode::eTextureShading, i.Node("Box")->GetShadingMode());
          }},
     };
@@ -777,7 +780,8 @@ TEST(KVynReader3DS, Materials) {
 }
 
 // Texture names: a file already used gets "-<material index>" (".2" for a
-// second map); texture mapping off makes none.
+// second map); texture mapping off makes none. A map's file is the one
+// beside the 3DS file, whatever the working folder.
 TEST(KVynReader3DS, TextureNames) {
     vyntest::TempDir lDir;
     std::string const lPath = lDir.File("textures.3ds");
@@ -797,7 +801,9 @@ TEST(KVynReader3DS, TextureNames) {
         for (char const* lName : {"wood.jpg", "wood.jpg-1", "other.jpg", "wood.jpg-2.2"}) {
             KVynTexture* t = i.Manager().FindKVynTexture(lName);
             ASSERT_TRUE(t) << lName;
-            EXPECT_EQ(std::string(lName).substr(0, 5) == "other" ? "other.jpg" : "wood.jpg", std::string(t->GetFileName()));
+            std::string const lFile = std::string(lName).substr(0, 5) == "other" ? "other.jpg" : "wood.jpg";
+            EXPECT_EQ(lFile, std::string(t->GetRelativeFileName()));
+            EXPECT_EQ(lDir.File(lFile), std::string(t->GetFileName()));
         }
     }
     Import i(lPath, [](KStreamOptions3ds& o) { o.SetOption(KStreamOptionsBase::kOptionTextureMapping, 0); });
@@ -1057,3 +1063,104 @@ TEST(KVynReader3DS, ChainsAndSmallObjectsMakeWhatTheFileHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object of one triangle from x pX to pX + 1, its chunks byte by byte so
+// that its name can be longer than the toolkit's fields.
+void LongNamedTriangle(ftk3dstest::Bytes& b, char const* pName, float pX) {
+    b.Begin(0x4000).Text(pName).Begin(0x4100);
+    b.Begin(0x4110).U16(3);
+    for (float const v : {pX, 0.0f, 0.0f, pX + 1.0f, 0.0f, 0.0f, pX, 1.0f, 0.0f}) b.F32(v);
+    b.End();
+    b.Begin(0x4120).U16(1).U16(0).U16(1).U16(2).U16(7).End();
+    b.End().End();
+}
+
+void LongNamedNode(ftk3dstest::Bytes& b, uint16_t pId, char const* pName, uint16_t pParent) {
+    b.Begin(0xB002).Begin(0xB030).U16(pId).End();
+    b.Begin(0xB010).Text(pName).U16(0).U16(0).U16(pParent).End().End();
+}
+
+// The x extent of a node's mesh, in the scene's units.
+std::pair<double, double> ExtentX(KVynNode* pNode) {
+    KVynMesh* lMesh = pNode ? pNode->GetMesh() : nullptr;
+    if (!lMesh || lMesh->GetControlPointsCount() == 0) return {0.0, -1.0};
+    double lMin = lMesh->GetControlPoints()[0][0], lMax = lMin;
+    for (int i = 1; i < lMesh->GetControlPointsCount(); ++i) {
+        lMin = std::min(lMin, lMesh->GetControlPoints()[i][0]);
+        lMax = std::max(lMax, lMesh->GetControlPoints()[i][0]);
+    }
+    return {lMin, lMax};
+}
+
+}  // namespace
+
+// Names longer than the toolkit's fields, as other software writes them:
+// each object keeps its whole name and its own geometry, a parent is found
+// by its whole name, a map keeps its whole file name.
+TEST(KVynReader3DS, WholeNamesFromTheFile) {
+    struct Row {
+        char const* mName;
+        bool mKeyframes;
+    } const kRows[] = {{"objects only", false}, {"with key-frame nodes, the second under the first", true}};
+    for (Row const& lRow : kRows) {
+        SCOPED_TRACE(lRow.mName);
+        vyntest::TempDir lDir;
+        std::string const lPath = lDir.File("blender.3ds");
+        ftk3dstest::Bytes b;
+        b.Begin(0x4D4D).Begin(0x3D3D);
+        b.Begin(0xAFFF).Begin(0xA000).Text("Wood").End();
+        b.Begin(0xA200).Begin(0xA300).Text("wood_diffuse_texture.png").End().End().End();
+        LongNamedTriangle(b, "Icosphere.001", 0.0f);
+        LongNamedTriangle(b, "Icosphere.002", 10.0f);
+        b.End();
+        if (lRow.mKeyframes) {
+            b.Begin(0xB000);
+            LongNamedNode(b, 0, "Icosphere.001", 0xFFFF);
+            LongNamedNode(b, 1, "Icosphere.002", 0);
+            b.End();
+        }
+        b.End();
+        ASSERT_TRUE(vyntest::WriteBytes(lPath, b.Data()));
+
+        Import i(lPath);
+        ASSERT_TRUE(i.R().mOk) << i.R().mMessage;
+        EXPECT_EQ("", i.R().mFaults);
+        EXPECT_EQ("", i.R().mMessage);
+        KVynNode* lFirst = i.Node("Icosphere.001");
+        KVynNode* lSecond = i.Node("Icosphere.002");
+        ASSERT_TRUE(lFirst && lSecond);
+        EXPECT_NEAR(0.0, ExtentX(lFirst).first, 1e-5);
+        EXPECT_NEAR(2.54, ExtentX(lFirst).second, 1e-5);
+        EXPECT_NEAR(25.4, ExtentX(lSecond).first, 1e-5);
+        EXPECT_NEAR(27.94, ExtentX(lSecond).second, 1e-5);
+        EXPECT_EQ(lRow.mKeyframes ? lFirst : i.Scene().GetRootNode(), lSecond->GetParent());
+        KVynTexture* lMap = i.Manager().FindKVynTexture("wood_diffuse_texture.png");
+        ASSERT_TRUE(lMap);
+        EXPECT_STREQ("wood_diffuse_texture.png", lMap->GetRelativeFileName());
+        EXPECT_EQ(lDir.File("wood_diffuse_texture.png"), lMap->GetFileName());
+    }
+}
+
+// Names the file holds cut to the same text (as a writer that cuts them
+// leaves them): each object still gets its own geometry, under a name made unique, and one warning counts them.
+TEST(KVynReader3DS, CutNamesMadeUnique) {
+    vyntest::TempDir lDir;
+    std::string const lPath = lDir.File("cut.3ds");
+    ftk3dstest::Bytes b;
+    b.Begin(0x4D4D).Begin(0x3D3D);
+    for (float const x : {0.0f, 10.0f, 20.0f}) LongNamedTriangle(b, "Icosphere.", x);
+    b.End().End();
+    ASSERT_TRUE(vyntest::WriteBytes(lPath, b.Data()));
+    Import i(lPath);
+    ASSERT_TRUE(i.R().mOk) << i.R().mMessage;
+    EXPECT_EQ("Object names the file repeats or cuts made unique: 2\n", i.R().mMessage);
+    char const* const kNames[] = {"Icosphere.", "Icosphere.1", "Icosphere.2"};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(kNames[k]);
+        KVynNode* lNode = i.Node(kNames[k]);
+        ASSERT_TRUE(lNode);
+        EXPECT_NEAR(25.4 * k, ExtentX(lNode).first, 1e-5);
+    }
+}

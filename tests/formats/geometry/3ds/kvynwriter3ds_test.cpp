@@ -238,21 +238,19 @@ TEST_F(Writer3dsTest, BadPolygonsAreSkipped) {
     EXPECT_NE(std::string::npos, lMessage.find("Mesh \"Bad\": 2 polygons")) << lMessage;
 }
 
-// More vertices than a 3DS mesh holds: refused with a warning, the
-// key-frame node still written.
-TEST_F(Writer3dsTest, MeshTooLargeIsRefused) {
+// More vertices than a 3DS mesh holds: the write fails and says which
+// mesh, rather than leave it out of a file called written.
+TEST_F(Writer3dsTest, MeshTooLargeFailsTheWrite) {
     std::vector<KVynVector4> lPoints(65536, KVynVector4(0, 0, 0, 1));
     lPoints[1] = KVynVector4(1, 0, 0, 1);
     lPoints[2] = KVynVector4(0, 1, 0, 1);
     Mesh(Node("Huge"), lPoints, {{0, 1, 2}});
     Mesh(Node("Small"), kTriangle, {{0, 1, 2}});
-    Loaded lFile;
     std::string lMessage;
-    ASSERT_TRUE(WriteAndLoad(lFile, &lMessage));
-    EXPECT_EQ(nullptr, lFile.Mesh("Huge"));
-    EXPECT_NE(nullptr, lFile.Mesh("Small"));
-    EXPECT_NE(nullptr, lFile.Node("Huge"));
-    EXPECT_NE(std::string::npos, lMessage.find("\"Huge\" has 65536 vertices")) << lMessage;
+    EXPECT_FALSE(Write(nullptr, &lMessage));
+    EXPECT_EQ(KVynWriter::eUnidentifiedError, mWriter->GetLastErrorID());
+    EXPECT_NE(std::string::npos, std::string(mWriter->GetLastErrorString()).find("\"Huge\" has 65536 vertices"))
+        << mWriter->GetLastErrorString();
 }
 
 // ---- Materials ----------------------------------------------------------------------------
