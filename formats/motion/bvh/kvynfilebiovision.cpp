@@ -8,6 +8,7 @@
 #include "curves/kfcurvenode.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/common/kvynmotionkeys.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kgeometry.h"
 #include "scene/kvynnode.h"
@@ -167,12 +168,9 @@ bool KVynFileBiovision::ReadMotionHeader(KStreamOptionsMotion* pOptions) {
     if (lCount > lBacked) lCount = static_cast<int>(lBacked);
     mFrameCount = lCount;
     mFrameTime = lTime;
-    double lRate = 0.0;
-    if (lTime > 0.0 && std::isfinite(lTime)) {
-        double const lExact = 1.0 / lTime;
-        double const lWhole = std::floor(lExact);
-        lRate = lExact - lWhole > 0.5 ? lWhole + 1.0 : lWhole;
-    }
+    // The time is printed with a few digits: 0.00833333 is 120 a second, and
+    // 0.0417083 the film rate, not 24.
+    double const lRate = MotionTake_RateOfFrameTime(lTime);
     if (lRate > 0.0 && lRate < kMaxRate && std::isfinite(lRate)) {
         if (pOptions) pOptions->SetTimeMode(0, lRate);
     } else if (pOptions && pOptions->GetFrameRate() > 0.0) {
