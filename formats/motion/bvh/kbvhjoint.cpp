@@ -3,7 +3,7 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "curves/kvnvector.h"
-#include "formats/motion/common/kvynmotionkeys.h"
+#include "formats/motion/common/kmotionkeyruns.h"
 #include "kernel/math/kgemath.h"
 
 namespace vynsdk_400 {
@@ -19,7 +19,9 @@ KBVHJoint::KBVHJoint()
       mPrevR{0.0, 0.0, 0.0},
       mNode(nullptr),
       mTCurve{nullptr, nullptr, nullptr},
-      mRCurve{nullptr, nullptr, nullptr} {
+      mRCurve{nullptr, nullptr, nullptr},
+      mTSlot{-1, -1, -1},
+      mRSlot{-1, -1, -1} {
     mName[0] = '\0';
 }
 
@@ -70,11 +72,17 @@ int KBVHJoint::FirstRotationKeyed() const {
     return 0;
 }
 
-bool KBVHJoint::AddFrame(int pIndex, KTime& pTime) {
-    unsigned int const lCubic = KFCURVE_INTERPOLATION_CUBIC;
+void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns) {
+    if (KeysTranslation())
+        for (int i = 0; i < 3; ++i) mTSlot[i] = pRuns.Add(mTCurve[i]);
+    int const lFirst = FirstRotationKeyed();
+    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) mRSlot[i] = pRuns.Add(mRCurve[i]);
+}
+
+bool KBVHJoint::AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns) {
     if (KeysTranslation()) {
         for (int i = 0; i < 3; ++i)
-            if (!MotionKey_Append(mTCurve[i], pTime, mFrameT[i], lCubic)) return false;
+            if (!pRuns.Append(mTSlot[i], pTime, mFrameT[i])) return false;
     }
     int const lCount = RotationKeyedCount();
     if (lCount == 0) return true;
@@ -85,7 +93,7 @@ bool KBVHJoint::AddFrame(int pIndex, KTime& pTime) {
     for (int i = 0; i < 3; ++i) mPrevR[i] = mFrameR[i];
     int const lFirst = FirstRotationKeyed();
     for (int i = lFirst; i < lFirst + lCount; ++i)
-        if (!MotionKey_Append(mRCurve[i], pTime, mFrameR[i], lCubic)) return false;
+        if (!pRuns.Append(mRSlot[i], pTime, mFrameR[i])) return false;
     return true;
 }
 

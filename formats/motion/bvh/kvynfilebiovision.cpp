@@ -6,6 +6,7 @@
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "formats/motion/common/kmotionkeyruns.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/common/kvynmotionkeys.h"
 #include "formats/motion/common/kvynmotiontake.h"
@@ -290,6 +291,9 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
             MotionKey_Begin(lJoint->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
         if (lJoint->KeysTranslation()) MotionKey_Begin(lJoint->mTCurve, 3, lReserve);
     }
+    // Keys gather in runs per curve and go into the curves a run at a time.
+    KMotionKeyRuns lRuns(static_cast<int>(lKeyed.size()) * 6, lReserve > 0 ? lReserve : 1);
+    for (auto const& lEntry : lKeyed) lEntry.first->AddRuns(lRuns);
     std::vector<double> lValues(static_cast<size_t>(mTotalChannels > 0 ? mTotalChannels : 1));
     int i = 0;
     bool lOk = true;
@@ -298,9 +302,10 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
         if (!ReadOneFrame(lValues.data(), mTotalChannels)) break;
         for (auto const& lEntry : lKeyed) {
             lEntry.first->SetFrame(lValues.data() + lEntry.second);
-            if (!lEntry.first->AddFrame(i, lTime)) lOk = false;
+            if (!lEntry.first->AddFrame(i, lTime, lRuns)) lOk = false;
         }
     }
+    if (!lRuns.Flush()) lOk = false;
     for (auto const& lEntry : lKeyed) {
         KBVHJoint* lJoint = lEntry.first;
         // Each curve ends at the keys it was given: never a key not read.
