@@ -1,5 +1,7 @@
 #include "formats/motion/bvh/kbvhjoint.h"
 
+#include <cmath>
+
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "curves/kvnvector.h"
@@ -25,6 +27,30 @@ KBVHJoint::KBVHJoint()
     mName[0] = '\0';
 }
 
+namespace {
+
+// KmXYZtoR of a turn about one axis (the other angles 0), with the sine and
+// cosine of 0 written out: the same matrix, one sine and cosine instead of
+// three.
+void AxisRotation(KgeRMatrix& pR, int pAxis, double pDegrees) {
+    double const lAngle = pDegrees * KmDegToRad;
+    double const lC = std::cos(lAngle), lS = std::sin(lAngle);
+    double const cx = pAxis == 0 ? lC : 1.0, sx = pAxis == 0 ? lS : 0.0;
+    double const cy = pAxis == 1 ? lC : 1.0, sy = pAxis == 1 ? lS : 0.0;
+    double const cz = pAxis == 2 ? lC : 1.0, sz = pAxis == 2 ? lS : 0.0;
+    pR.m[0][0] = cy * cz;
+    pR.m[0][1] = cy * sz;
+    pR.m[0][2] = -sy;
+    pR.m[1][0] = sx * sy * cz - cx * sz;
+    pR.m[1][1] = sx * sy * sz + cx * cz;
+    pR.m[1][2] = sx * cy;
+    pR.m[2][0] = cx * sy * cz + sx * sz;
+    pR.m[2][1] = cx * sy * sz - sx * cz;
+    pR.m[2][2] = cx * cy;
+}
+
+}  // namespace
+
 void KBVHJoint::SetFrame(double const* pValues) {
     mFrameT = mOffset;
     KgeRMatrix lM;
@@ -40,9 +66,7 @@ void KBVHJoint::SetFrame(double const* pValues) {
             case eZposition: mFrameT[2] = lValue; break;
             default: {
                 // The later channel acts first: M = R(value) * M.
-                int const lAxisIndex = mChannelCodes[i] - eXrotation;
-                KmXYZtoR(lAxis, lAxisIndex == 0 ? lValue : 0.0, lAxisIndex == 1 ? lValue : 0.0,
-                         lAxisIndex == 2 ? lValue : 0.0);
+                AxisRotation(lAxis, mChannelCodes[i] - eXrotation, lValue);
                 KmRR(lProduct, lM, lAxis);
                 lM = lProduct;
                 break;

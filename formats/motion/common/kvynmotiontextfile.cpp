@@ -5,7 +5,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vynsdk_400 {
 
@@ -14,13 +16,27 @@ char const* const KVynMotionTextFile::sDelimiters = " \t\r\n";
 // No comment characters, case-sensitive numbers, and no reporting: the
 // readers say what went wrong themselves.
 KVynMotionTextFile::KVynMotionTextFile(char const* pKindName)
-    : KTextFile(pKindName, sDelimiters, "", true, false) {}
+    : KTextFile(pKindName, sDelimiters, "", true, false) {
+    MakeDelimiterTable();
+}
 
 KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters)
-    : KTextFile(pKindName, pDelimiters, "", true, false) {}
+    : KTextFile(pKindName, pDelimiters, "", true, false) {
+    MakeDelimiterTable();
+}
 
 KVynMotionTextFile::KVynMotionTextFile(char const* pKindName, char const* pDelimiters, char const* pComments)
-    : KTextFile(pKindName, pDelimiters, pComments, true, false) {}
+    : KTextFile(pKindName, pDelimiters, pComments, true, false) {
+    MakeDelimiterTable();
+}
+
+void KVynMotionTextFile::MakeDelimiterTable() {
+    for (int i = 0; i < 256; ++i) mIsDelimiter[i] = false;
+    // The text file compares a character with each delimiter in lower case.
+    for (char const* lAt = mDelimiters; lAt && *lAt; ++lAt)
+        mIsDelimiter[static_cast<unsigned char>(tolower(static_cast<unsigned char>(*lAt)))] = true;
+    mIsDelimiter[0] = false;
+}
 
 KVynMotionTextFile::~KVynMotionTextFile() {}
 
@@ -45,14 +61,15 @@ namespace {
 bool Keyable(double pValue) { return std::isfinite(pValue) && std::fabs(pValue) <= FLT_MAX; }
 }  // namespace
 
+// As GetDouble reads a number, without its search of the delimiters: the
+// infinities it names are no keyable values either way.
 bool KVynMotionTextFile::GetKeyValue(double& pValue) {
-    char* const lAt = mCursor;
-    double lValue = 0.0;
-    if (!GetDouble(lValue, 1.0)) return false;
-    if (!Keyable(lValue)) {
-        mCursor = lAt;
-        return false;
-    }
+    if (mCursor == nullptr) return false;
+    char* lEnd = nullptr;
+    double const lValue = strtod(mCursor, &lEnd);
+    if (lEnd == mCursor || !Keyable(lValue)) return false;
+    while (mIsDelimiter[static_cast<unsigned char>(*lEnd)]) ++lEnd;
+    mCursor = lEnd;
     pValue = lValue;
     return true;
 }
