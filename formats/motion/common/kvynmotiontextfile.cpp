@@ -61,12 +61,46 @@ namespace {
 bool Keyable(double pValue) { return std::isfinite(pValue) && std::fabs(pValue) <= FLT_MAX; }
 }  // namespace
 
+namespace {
+
+double const kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal ("-12.3456") of at most 15 digits ending at a delimiter:
+// its digits and its power of ten are exact doubles, so one division gives
+// the correctly rounded value, the same as strtod's. False (nothing read)
+// for any other text, which strtod then reads.
+bool PlainDecimal(char const* pText, bool const* pIsDelimiter, double& pValue, char const*& pEnd) {
+    char const* lAt = pText;
+    bool const lNegative = *lAt == '-';
+    if (lNegative) ++lAt;
+    uint64_t lDigits = 0;
+    int lCount = 0, lFraction = 0;
+    for (; *lAt >= '0' && *lAt <= '9'; ++lAt, ++lCount) lDigits = lDigits * 10 + static_cast<uint64_t>(*lAt - '0');
+    if (*lAt == '.') {
+        for (++lAt; *lAt >= '0' && *lAt <= '9'; ++lAt, ++lCount, ++lFraction)
+            lDigits = lDigits * 10 + static_cast<uint64_t>(*lAt - '0');
+    }
+    if (lCount == 0 || lCount > 15 || (*lAt != '\0' && !pIsDelimiter[static_cast<unsigned char>(*lAt)])) return false;
+    double const lValue = static_cast<double>(lDigits) / kPowersOfTen[lFraction];
+    pValue = lNegative ? -lValue : lValue;
+    pEnd = lAt;
+    return true;
+}
+
+}  // namespace
+
 // As GetDouble reads a number, without its search of the delimiters: the
 // infinities it names are no keyable values either way.
 bool KVynMotionTextFile::GetKeyValue(double& pValue) {
     if (mCursor == nullptr) return false;
     char* lEnd = nullptr;
-    double const lValue = strtod(mCursor, &lEnd);
+    double lValue = 0.0;
+    char const* lPlainEnd = nullptr;
+    if (PlainDecimal(mCursor, mIsDelimiter, lValue, lPlainEnd))
+        lEnd = mCursor + (lPlainEnd - mCursor);
+    else
+        lValue = strtod(mCursor, &lEnd);
     if (lEnd == mCursor || !Keyable(lValue)) return false;
     while (mIsDelimiter[static_cast<unsigned char>(*lEnd)]) ++lEnd;
     mCursor = lEnd;
