@@ -83,6 +83,8 @@ bool KVynReaderAcclaimAmc::Read(KVynScene& pScene, KStreamOptions* pStreamOption
     int const lFrameCount = lOptions->GetFrameCount();
     MotionTake_Add(pScene, lTake, lStart,
                    lFrameCount > 0 ? lStart + lOptions->GetFramePeriod() * (lFrameCount - 1) : lStart);
+    // The scene takes the file's rate, so that an export keeps the frames.
+    MotionTake_SetTimeModeOrWarn(pScene, *lOptions);
     if (!mFile->GetNotes().IsEmpty())
         lOptions->Message(1, "Warning", mFile->GetNotes().ToChars(), "Ok", nullptr, nullptr, 0);
     return true;

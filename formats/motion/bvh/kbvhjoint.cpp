@@ -1,9 +1,11 @@
 #include "formats/motion/bvh/kbvhjoint.h"
 
+#include <cmath>
+
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "curves/kvnvector.h"
-#include "formats/motion/common/kvynmotionkeys.h"
+#include "formats/motion/common/kmotionkeyruns.h"
 #include "kernel/math/kgemath.h"
 
 namespace vynsdk_400 {
@@ -19,9 +21,35 @@ KBVHJoint::KBVHJoint()
       mPrevR{0.0, 0.0, 0.0},
       mNode(nullptr),
       mTCurve{nullptr, nullptr, nullptr},
-      mRCurve{nullptr, nullptr, nullptr} {
+      mRCurve{nullptr, nullptr, nullptr},
+      mTSlot{-1, -1, -1},
+      mRSlot{-1, -1, -1} {
     mName[0] = '\0';
 }
+
+namespace {
+
+// KmXYZtoR of a turn about one axis (the other angles 0), with the sine and
+// cosine of 0 written out: the same matrix, one sine and cosine instead of
+// three.
+void AxisRotation(KgeRMatrix& pR, int pAxis, double pDegrees) {
+    double const lAngle = pDegrees * KmDegToRad;
+    double const lC = std::cos(lAngle), lS = std::sin(lAngle);
+    double const cx = pAxis == 0 ? lC : 1.0, sx = pAxis == 0 ? lS : 0.0;
+    double const cy = pAxis == 1 ? lC : 1.0, sy = pAxis == 1 ? lS : 0.0;
+    double const cz = pAxis == 2 ? lC : 1.0, sz = pAxis == 2 ? lS : 0.0;
+    pR.m[0][0] = cy * cz;
+    pR.m[0][1] = cy * sz;
+    pR.m[0][2] = -sy;
+    pR.m[1][0] = sx * sy * cz - cx * sz;
+    pR.m[1][1] = sx * sy * sz + cx * cz;
+    pR.m[1][2] = sx * cy;
+    pR.m[2][0] = cx * sy * cz + sx * sz;
+    pR.m[2][1] = cx * sy * sz - sx * cz;
+    pR.m[2][2] = cx * cy;
+}
+
+}  // namespace
 
 void KBVHJoint::SetFrame(double const* pValues) {
     mFrameT = mOffset;
@@ -38,9 +66,7 @@ void KBVHJoint::SetFrame(double const* pValues) {
             case eZposition: mFrameT[2] = lValue; break;
             default: {
                 // The later channel acts first: M = R(value) * M.
-                int const lAxisIndex = mChannelCodes[i] - eXrotation;
-                KmXYZtoR(lAxis, lAxisIndex == 0 ? lValue : 0.0, lAxisIndex == 1 ? lValue : 0.0,
-                         lAxisIndex == 2 ? lValue : 0.0);
+                AxisRotation(lAxis, mChannelCodes[i] - eXrotation, lValue);
                 KmRR(lProduct, lM, lAxis);
                 lM = lProduct;
                 break;
@@ -70,11 +96,17 @@ int KBVHJoint::FirstRotationKeyed() const {
     return 0;
 }
 
-bool KBVHJoint::AddFrame(int pIndex, KTime& pTime) {
-    unsigned int const lCubic = KFCURVE_INTERPOLATION_CUBIC;
+void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns) {
+    if (KeysTranslation())
+        for (int i = 0; i < 3; ++i) mTSlot[i] = pRuns.Add(mTCurve[i]);
+    int const lFirst = FirstRotationKeyed();
+    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) mRSlot[i] = pRuns.Add(mRCurve[i]);
+}
+
+bool KBVHJoint::AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns) {
     if (KeysTranslation()) {
         for (int i = 0; i < 3; ++i)
-            if (!MotionKey_Append(mTCurve[i], pTime, mFrameT[i], lCubic)) return false;
+            if (!pRuns.Append(mTSlot[i], pTime, mFrameT[i])) return false;
     }
     int const lCount = RotationKeyedCount();
     if (lCount == 0) return true;
@@ -85,7 +117,7 @@ bool KBVHJoint::AddFrame(int pIndex, KTime& pTime) {
     for (int i = 0; i < 3; ++i) mPrevR[i] = mFrameR[i];
     int const lFirst = FirstRotationKeyed();
     for (int i = lFirst; i < lFirst + lCount; ++i)
-        if (!MotionKey_Append(mRCurve[i], pTime, mFrameR[i], lCubic)) return false;
+        if (!pRuns.Append(mRSlot[i], pTime, mFrameR[i])) return false;
     return true;
 }
 

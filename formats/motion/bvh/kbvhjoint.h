@@ -13,6 +13,7 @@ class KFCurve;
 
 namespace vynsdk_400 {
 
+class KMotionKeyRuns;
 class KVynNode;
 
 struct KBVHJoint {
@@ -25,10 +26,13 @@ struct KBVHJoint {
     // Translation and rotation of one frame from the joint's values (the
     // first of them for its first channel).
     void SetFrame(double const* pValues);
-    // Appends the frame's keys: translation when the joint has a position
+    // Appends the frame's keys to the runs of the joint's curves (their
+    // slots set by AddRuns): translation when the joint has a position
     // channel, then the rotation made continuous with the previous frame's
     // on the curves it keys. False when the curves ran out of storage.
-    bool AddFrame(int pIndex, KTime& pTime);
+    bool AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns);
+    // Gives the curves the joint keys their slots in pRuns.
+    void AddRuns(KMotionKeyRuns& pRuns);
 
     // What the joint's channels key: a joint without channels keys nothing
     // (it keeps its offset), one rotation channel keys its own axis only
@@ -51,6 +55,8 @@ struct KBVHJoint {
     KVynNode* mNode;
     KFCurve* mTCurve[3];
     KFCurve* mRCurve[3];
+    int32_t mTSlot[3];
+    int32_t mRSlot[3];
 };
 
 }  // namespace vynsdk_400

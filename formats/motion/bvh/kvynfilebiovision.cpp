@@ -6,8 +6,10 @@
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "formats/motion/common/kmotionkeyruns.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/common/kvynmotionkeys.h"
+#include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kgeometry.h"
 #include "scene/kvynnode.h"
@@ -167,12 +169,9 @@ bool KVynFileBiovision::ReadMotionHeader(KStreamOptionsMotion* pOptions) {
     if (lCount > lBacked) lCount = static_cast<int>(lBacked);
     mFrameCount = lCount;
     mFrameTime = lTime;
-    double lRate = 0.0;
-    if (lTime > 0.0 && std::isfinite(lTime)) {
-        double const lExact = 1.0 / lTime;
-        double const lWhole = std::floor(lExact);
-        lRate = lExact - lWhole > 0.5 ? lWhole + 1.0 : lWhole;
-    }
+    // The time is printed with a few digits: 0.00833333 is 120 a second, and
+    // 0.0417083 the film rate, not 24.
+    double const lRate = MotionTake_RateOfFrameTime(lTime);
     if (lRate > 0.0 && lRate < kMaxRate && std::isfinite(lRate)) {
         if (pOptions) pOptions->SetTimeMode(0, lRate);
     } else if (pOptions && pOptions->GetFrameRate() > 0.0) {
@@ -292,6 +291,9 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
             MotionKey_Begin(lJoint->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
         if (lJoint->KeysTranslation()) MotionKey_Begin(lJoint->mTCurve, 3, lReserve);
     }
+    // Keys gather in runs per curve and go into the curves a run at a time.
+    KMotionKeyRuns lRuns(static_cast<int>(lKeyed.size()) * 6, lReserve > 0 ? lReserve : 1);
+    for (auto const& lEntry : lKeyed) lEntry.first->AddRuns(lRuns);
     std::vector<double> lValues(static_cast<size_t>(mTotalChannels > 0 ? mTotalChannels : 1));
     int i = 0;
     bool lOk = true;
@@ -300,9 +302,10 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
         if (!ReadOneFrame(lValues.data(), mTotalChannels)) break;
         for (auto const& lEntry : lKeyed) {
             lEntry.first->SetFrame(lValues.data() + lEntry.second);
-            if (!lEntry.first->AddFrame(i, lTime)) lOk = false;
+            if (!lEntry.first->AddFrame(i, lTime, lRuns)) lOk = false;
         }
     }
+    if (!lRuns.Flush()) lOk = false;
     for (auto const& lEntry : lKeyed) {
         KBVHJoint* lJoint = lEntry.first;
         // Each curve ends at the keys it was given: never a key not read.

@@ -1,6 +1,7 @@
 #include "formats/motion/common/kvynmotiontake.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "attributes/kvynglobaltimesettings.h"
 #include "attributes/kvynopticalreference.h"
@@ -42,9 +43,46 @@ void MotionTake_Add(KVynScene& pScene, KString const& pName, KTime pStart, KTime
     pScene.SetCurrentTake(pName.ToChars());
 }
 
-void MotionTake_SetTimeMode(KVynScene& pScene, KStreamOptionsMotion& pOptions) {
-    if (pOptions.GetTimeMode() == 0) return;
-    if (KVynGlobalTimeSettings* lSettings = pScene.GetGlobalTimeSettings()) lSettings->SetTimeMode(pOptions.GetTimeMode());
+bool MotionTake_SetTimeMode(KVynScene& pScene, KStreamOptionsMotion& pOptions) {
+    KVynGlobalTimeSettings* const lSettings = pScene.GetGlobalTimeSettings();
+    if (!lSettings || pOptions.GetTimeMode() == 0) return false;
+    lSettings->SetTimeMode(pOptions.GetTimeMode());
+    return true;
+}
+
+bool MotionTake_SetTimeModeOrWarn(KVynScene& pScene, KStreamOptionsMotion& pOptions) {
+    if (MotionTake_SetTimeMode(pScene, pOptions)) return true;
+    KVynGlobalTimeSettings* const lSettings = pScene.GetGlobalTimeSettings();
+    double const lRate = pOptions.GetFrameRate();
+    if (!lSettings || !(lRate > 0.0) || !std::isfinite(lRate)) return false;
+    char lText[320];
+    snprintf(lText, sizeof lText,
+             "The file's rate of %g frames a second is none of the toolkit's time modes: its keys keep their times, "
+             "but the scene stays at %g frames a second, the rate an export with default options writes (set the "
+             "rate in the export options to keep the file's).",
+             lRate, KTime::GetFrameRate(lSettings->GetTimeMode()));
+    pOptions.Message(1, "Warning", lText, "Ok", nullptr, nullptr, 0);
+    return false;
+}
+
+double MotionTake_RateOfFrameTime(double pSeconds) {
+    if (!(pSeconds > 0.0) || !std::isfinite(pSeconds)) return 0.0;
+    double const lExact = 1.0 / pSeconds;
+    if (!std::isfinite(lExact)) return 0.0;
+    // How far a rate's period lies from the file's, relatively.
+    auto lGap = [pSeconds](double pRate) { return std::fabs(pRate * pSeconds - 1.0); };
+    double lBest = lExact;
+    double lBestGap = 0.005;
+    for (KTime::ETimeMode lMode = 1; lMode < KTime::kTimeModeCount; ++lMode) {
+        double const lRate = KTime::GetFrameRate(lMode);
+        if (lRate > 0.0 && lGap(lRate) < lBestGap) {
+            lBest = lRate;
+            lBestGap = lGap(lRate);
+        }
+    }
+    double const lWhole = std::floor(lExact + 0.5);
+    if (lWhole >= 1.0 && lGap(lWhole) < lBestGap) lBest = lWhole;
+    return lBest;
 }
 
 bool MotionTake_ExportSpan(KVynScene& pScene, KStreamOptionsMotion const& pOptions, KMotionExportSpan& pSpan,

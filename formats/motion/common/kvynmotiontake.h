@@ -24,8 +24,19 @@ void MotionTake_InsertNodes(KVynSdkManager& pManager, KStreamOptionsMotion& pOpt
 // The take pName from pStart to pStop, local and reference spans alike,
 // made the scene's current take.
 void MotionTake_Add(KVynScene& pScene, KString const& pName, KTime pStart, KTime pStop);
-// The options' time mode on the scene's global settings, unless it is 0.
-void MotionTake_SetTimeMode(KVynScene& pScene, KStreamOptionsMotion& pOptions);
+// The options' time mode on the scene's global settings, unless it is 0
+// (a rate that is none of the toolkit's modes, which the scene cannot
+// hold): false then.
+bool MotionTake_SetTimeMode(KVynScene& pScene, KStreamOptionsMotion& pOptions);
+// The same, and a rate the scene cannot hold is said in a warning through
+// the options, naming the rate the scene keeps: an export with default
+// options writes at that rate.
+bool MotionTake_SetTimeModeOrWarn(KVynScene& pScene, KStreamOptionsMotion& pOptions);
+// The frames a second of a file's frame time in seconds: the rate of the
+// toolkit's time mode or the whole rate nearest to it, when one lies within
+// half a percent (files print the time with a few digits), else 1 /
+// pSeconds itself; 0 when pSeconds gives no rate.
+double MotionTake_RateOfFrameTime(double pSeconds);
 
 // The frames an export writes: those of the options when they were given a
 // frame count, else the scene's current take span (or, without one, the

@@ -35,6 +35,13 @@ public:
 
     // Blank, tab, carriage return and line feed.
     static char const* const sDelimiters;
+
+private:
+    void MakeDelimiterTable();
+
+    // Whether each byte is one of the delimiters, as the text file matches
+    // them: a frame line's numbers are stepped over without a search.
+    bool mIsDelimiter[256];
 };
 
 }  // namespace vynsdk_400

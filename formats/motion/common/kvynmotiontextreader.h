@@ -119,7 +119,8 @@ protected:
 
     // Puts a read skeleton in the scene, under its reference node when
     // pWithReference (else the reference goes and its first child is added
-    // alone), and adds the take pTake spanning the frames read.
+    // alone), adds the take pTake spanning the frames read and sets the
+    // scene's rate to the file's, so that an export keeps the frames.
     void AddSkeleton(KVynScene& pScene, KVynNode* pReference, bool pWithReference, KString const& pTake,
                      KStreamOptionsMotion* pOptions) {
         if (pWithReference) {
@@ -135,6 +136,7 @@ protected:
         int const lFrameCount = pOptions->GetFrameCount();
         MotionTake_Add(pScene, pTake, lStart,
                        lFrameCount > 0 ? lStart + pOptions->GetFramePeriod() * (lFrameCount - 1) : lStart);
+        MotionTake_SetTimeModeOrWarn(pScene, *pOptions);
     }
 
     TFile* mFile;  // owned

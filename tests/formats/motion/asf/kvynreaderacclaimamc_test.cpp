@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynglobaltimesettings.h"
 #include "curves/kfcurve.h"
 #include "formats/motion/asf/kvynasfscene.h"
 #include "formats/motion/asf/kvynreaderacclaimamc.h"
 #include "formats/motion/asf/kvynreaderacclaimasf.h"
+#include "formats/motion/asf/kvynwriteracclaimamc.h"
+#include "formats/motion/asf/kvynwriteracclaimasf.h"
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "fronts/kvynimporter.h"
 #include "scene/kvynnode.h"
@@ -113,6 +116,52 @@ TEST_F(AmcRead, FramesAnimateTheSkeletonInANewTake) {
     EXPECT_EQ(0, lFemur->GetCurrentTakeNode()->GetTranslationX()->KeyGetCount());
     EXPECT_TRUE(vyntest::MessageLog::Get().mEntries.empty());
     EXPECT_EQ("", vyntest::CheckScene(*mScene));
+}
+
+// The motion's 120 frames a second become the scene's rate, so the writers'
+// defaults write its four frames at that rate, and they read back as the
+// scene they came from.
+TEST_F(AmcRead, TheFilesRateGoesToTheSceneAndBackToTheFile) {
+    vyntest::AcclaimRead const lRead = Read(Motion());
+    ASSERT_TRUE(lRead.mAmcRead) << lRead.mAmcError;
+    EXPECT_EQ(KTime::kFrames120, mScene->GetGlobalTimeSettings()->GetTimeMode());
+    vyntest::FindNode(*mScene, "root")->SetSelected(true);
+    std::string const lAsf = mDir.File("out.asf");
+    std::string const lAmc = mDir.File("out.amc");
+    {
+        KVynWriterAcclaimAsf lAsfWriter(mManager);
+        vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lAsfWriter.GetWriteOptions()));
+        ASSERT_TRUE(lAsfWriter.FileCreate(lAsf.c_str()));
+        ASSERT_TRUE(lAsfWriter.Write(*mScene, lOptions.get())) << lAsfWriter.GetLastErrorString();
+        lAsfWriter.FileClose();
+        KVynWriterAcclaimAmc lAmcWriter(mManager);
+        ASSERT_TRUE(lAmcWriter.FileCreate(lAmc.c_str()));
+        ASSERT_TRUE(lAmcWriter.Write(*mScene, lOptions.get())) << lAmcWriter.GetLastErrorString();
+        lAmcWriter.FileClose();
+    }
+    std::string const lText = vyntest::ReadText(lAmc);
+    EXPECT_NE(std::string::npos, lText.find(":SAMPLES-PER-SECOND 120\n")) << lText;
+    EXPECT_NE(std::string::npos, lText.find("\n4\n")) << lText;
+    EXPECT_EQ(std::string::npos, lText.find("\n5\n")) << lText;
+
+    KVynScene* lAgain = mManager.CreateKVynScene();
+    vyntest::AcclaimRead const lBack =
+        vyntest::ReadAcclaim(mManager, *lAgain, mDir, vyntest::ReadText(lAsf), lText, [](KStreamOptionsMotion&) {});
+    ASSERT_TRUE(lBack.mAmcRead) << lBack.mAsfError << " " << lBack.mAmcError;
+    EXPECT_EQ(KTime::kFrames120, lAgain->GetGlobalTimeSettings()->GetTimeMode());
+    EXPECT_EQ(4, lBack.mOptions->GetFrameCount());
+    for (char const* lName : {"root", "lfemur", "ltibia", "thorax"}) {
+        SCOPED_TRACE(lName);
+        KVynNode* lBefore = vyntest::FindNode(*mScene, lName);
+        KVynNode* lAfter = vyntest::FindNode(*lAgain, lName);
+        ASSERT_TRUE(lBefore && lAfter);
+        for (int f = 0; f < 4; ++f) {
+            ExpectRotation(vyntest::RotationAt(lBefore, Frame(f, 120)), vyntest::RotationAt(lAfter, Frame(f, 120)));
+            KVynVector4 const lA = vyntest::TranslationAt(lBefore, Frame(f, 120));
+            KVynVector4 const lB = vyntest::TranslationAt(lAfter, Frame(f, 120));
+            for (int i = 0; i < 3; ++i) EXPECT_NEAR(lA[i], lB[i], 1e-3) << f;
+        }
+    }
 }
 
 // A second read of the same motion with the same options: the reference

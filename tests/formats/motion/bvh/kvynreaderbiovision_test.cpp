@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynglobaltimesettings.h"
 #include "attributes/kvynskeleton.h"
 #include "curves/kfcurve.h"
 #include "formats/motion/bvh/kvynreaderbiovision.h"
@@ -123,20 +124,51 @@ std::string Motion(char const* pFrames, char const* pTime) {
            "Frames: " + pFrames + "\nFrame Time: " + pTime + "\n1 2 3\n4 5 6\n";
 }
 
-// Frame times and the rate they give; a time without a usable rate leaves
-// the options' own.
+// Frame times, the rate they give and the scene's rate after the read; a
+// time without a usable rate leaves the options' own. Times are printed
+// with a few digits: the nearest time mode or whole rate is meant, and a
+// rate that is none of the modes keeps the file's own period, said in a
+// warning since the scene cannot hold it.
 TEST_F(BvhRead, FrameTimes) {
+    double const kFilm = KTime::GetFrameRate(KTime::kFilmFullFrame);
+    KStreamOptionsMotion lDefaults;
+    double const lDefaultRate = lDefaults.GetFrameRate();
+    KTime::ETimeMode const lDefaultMode = KVynGlobalTimeSettings().GetTimeMode();
     struct Case {
         char const* mTime;
-        double mRate;
-    } const kCases[] = {{"0.0333333", 30.0}, {"0.00833333", 120.0}, {"0.04", 25.0}, {"0", -1.0},
-                        {"-0.5", -1.0},      {"1e-300", -1.0},      {"inf", -1.0}};
+        double mRate;  // -1: the options' own
+        KTime::ETimeMode mSceneMode;  // -1: the scene's default
+        bool mWarned;
+    } const kCases[] = {
+        {"0.0333333", 30.0, KTime::kFrames30, false},   {"0.00833333", 120.0, KTime::kFrames120, false},
+        {"0.008333", 120.0, KTime::kFrames120, false},  {"0.04", 25.0, KTime::kPal, false},
+        {"0.0417083", kFilm, KTime::kFilmFullFrame, false}, {"0.0416667", 24.0, KTime::kFrames24, false},
+        {"0.001", 1000.0, -1, true},                    {"0.0111111", 90.0, -1, true},
+        {"0.00416667", 240.0, -1, true},                {"0.0588235", 17.0, -1, true},
+        {"0", -1.0, -1, false},                         {"-0.5", -1.0, -1, false},
+        {"1e-300", -1.0, -1, false},                    {"inf", -1.0, -1, false}};
     for (Case const& lCase : kCases) {
-        KStreamOptionsMotion lDefaults;
-        double const lDefaultRate = lDefaults.GetFrameRate();
-        ASSERT_TRUE(ReadText(Motion("2", lCase.mTime))) << lCase.mTime;
-        EXPECT_EQ(lCase.mRate < 0 ? lDefaultRate : lCase.mRate, mOptions->GetFrameRate()) << lCase.mTime;
-        EXPECT_EQ(2, mOptions->GetFrameCount()) << lCase.mTime;
+        SCOPED_TRACE(lCase.mTime);
+        mScene = mManager.CreateKVynScene();
+        vyntest::MessageLog::Clear();
+        ASSERT_TRUE(ReadText(Motion("2", lCase.mTime)));
+        EXPECT_EQ(lCase.mRate < 0 ? lDefaultRate : lCase.mRate, mOptions->GetFrameRate());
+        EXPECT_EQ(2, mOptions->GetFrameCount());
+        EXPECT_EQ(lCase.mSceneMode < 0 ? lDefaultMode : lCase.mSceneMode,
+                  mScene->GetGlobalTimeSettings()->GetTimeMode());
+        // The second key lies one of the file's periods after the first.
+        KFCurve* lCurve = Top()->GetChild(0)->GetCurrentTakeNode()->GetEulerRotationX();
+        ASSERT_EQ(2, lCurve->KeyGetCount());
+        double const lPeriod = 1.0 / (lCase.mRate < 0 ? lDefaultRate : lCase.mRate);
+        EXPECT_NEAR(lPeriod,
+                    lCurve->KeyGetPtr(1)->GetTime().GetSecondDouble() - lCurve->KeyGetPtr(0)->GetTime().GetSecondDouble(),
+                    1e-6);
+        auto const& lMessages = vyntest::MessageLog::Get().mEntries;
+        ASSERT_EQ(lCase.mWarned ? 1u : 0u, lMessages.size());
+        if (lCase.mWarned) {
+            EXPECT_EQ("Warning", lMessages[0].mCaption);
+            EXPECT_NE(std::string::npos, lMessages[0].mText.find("none of the toolkit's time modes")) << lMessages[0].mText;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/kvynglobaltimesettings.h"
 #include "attributes/kvynskeleton.h"
 #include "formats/motion/bvh/kvynreaderbiovision.h"
 #include "formats/motion/bvh/kvynwriterbiovision.h"
@@ -16,6 +17,7 @@
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "tests/support/motiontexttest.h"
+#include "tests/support/scenedump.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -151,6 +153,52 @@ TEST(BvhWrite, DefaultOptionsTakeTheScenesTake) {
     EXPECT_STREQ("Can not find root node: no node is selected and the scene has more than one skeleton.",
                  lTwo.GetLastErrorString());
     lTwo.FileClose();
+}
+
+// A long take at 120 frames a second, read and written with the writer's
+// defaults: the file keeps its frame count and frame time, and reads back
+// as the scene it came from (keys, rate, take span).
+TEST(BvhWrite, DefaultOptionsKeepTheFilesRate) {
+    vyntest::CurveFiltersOff lFilters;
+    vyntest::TempDir lDir;
+    int const kFrames = 4511;
+    std::ostringstream lText;
+    lText << "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n"
+             "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+             "  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 Zrotation Xrotation Yrotation\n"
+             "    End Site\n    {\n      OFFSET 0 5 0\n    }\n  }\n}\n"
+          << "MOTION\nFrames: " << kFrames << "\nFrame Time: 0.00833333\n";
+    for (int f = 0; f < kFrames; ++f)
+        lText << 0.01 * f << " " << 90 + (f % 7) << " 0 " << (f % 40) << " " << -0.5 * (f % 13) << " 1 "
+              << 0.25 * (f % 17) << " 2 " << -(f % 5) << "\n";
+    std::string const lSource = lDir.File("capture.bvh");
+    ASSERT_TRUE(vyntest::WriteText(lSource, lText.str()));
+
+    auto lRead = [](KVynSdkManager& pManager, KVynScene& pScene, std::string const& pPath) {
+        KVynReaderBiovision lReader(pManager);
+        if (!lReader.FileOpen(pPath.c_str())) return false;
+        vyntest::MotionOptionsPtr lOptions(static_cast<KStreamOptionsMotion*>(lReader.GetReadOptions(true)));
+        return lOptions && lReader.Read(pScene, lOptions.get());
+    };
+    KVynSdkManager lManager;
+    KVynScene* lFirst = lManager.CreateKVynScene();
+    ASSERT_TRUE(lRead(lManager, *lFirst, lSource));
+    vyntest::TempDir lOut;
+    std::string const lPath = lOut.File("capture.bvh");
+    {
+        KVynWriterBiovision lWriter(lManager);
+        ASSERT_TRUE(lWriter.FileCreate(lPath.c_str()));
+        vyntest::MotionOptionsPtr lDefaults(static_cast<KStreamOptionsMotion*>(lWriter.GetWriteOptions()));
+        ASSERT_TRUE(lWriter.Write(*lFirst, lDefaults.get())) << lWriter.GetLastErrorString();
+        ASSERT_TRUE(lWriter.FileClose());
+    }
+    std::string const lWritten = vyntest::ReadText(lPath);
+    // Stops before the scenes are compared: their texts are long.
+    ASSERT_NE(std::string::npos, lWritten.find("Frames:\t4511\nFrame Time:\t0.00833333\n"));
+    KVynScene* lSecond = lManager.CreateKVynScene();
+    ASSERT_TRUE(lRead(lManager, *lSecond, lPath));
+    EXPECT_EQ(KTime::kFrames120, lSecond->GetGlobalTimeSettings()->GetTimeMode());
+    EXPECT_EQ(vyntest::DumpScene(*lFirst, 4), vyntest::DumpScene(*lSecond, 4));
 }
 
 TEST(BvhWrite, DefaultTakeWritesTheRestPose) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "attributes/kvynglobaltimesettings.h"
 #include "formats/motion/aoa/kvynreaderadaptiveoptics.h"
 #include "formats/motion/aoa/kvynwriteradaptiveoptics.h"
 #include "formats/motion/brd/kvynreaderascension.h"
@@ -68,6 +69,27 @@ char const kEvenVpmMotionRoundTrip[] =
     "0\t5\t0\t0\t0\t90\t100\t100\t100\n0\t5\t0\t0\t0\t91\t100\t100\t100\n"
     "0\t6\t0\t0\t0\t92\t100\t100\t100\n";
 
+// Skeletons at 120 frames a second: the scene takes the file's rate, and
+// the writers' defaults write the take at it.
+char const kFastBvhMotionRoundTrip[] =
+    "HIERARCHY\nROOT Hips\n{\n  OFFSET 0 0 0\n"
+    "  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+    "  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 Zrotation Xrotation Yrotation\n"
+    "    End Site\n    {\n      OFFSET 0 5 0\n    }\n  }\n}\n"
+    "MOTION\nFrames: 5\nFrame Time: 0.00833333\n"
+    "0 90 0 0 0 0 0 0 0\n1 91 2 10 20 30 5 0 0\n2 92 4 20 40 60 10 0 0\n"
+    "3 91 6 25 45 65 12 1 0\n4 90 8 30 50 70 15 2 1\n";
+char const kFastHtrMotionRoundTrip[] =
+    "[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments 2\nNumFrames 4\n"
+    "DataFrameRate 120\nEulerRotationOrder ZYX\nCalibrationUnits mm\nRotationUnits Degrees\n"
+    "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1.0\n[SegmentNames&Hierarchy]\n"
+    "Hips\tGLOBAL\nSpine\tHips\n[BasePosition]\nHips\t100\t900\t0\t0\t0\t0\t100\n"
+    "Spine\t0\t100\t0\t0\t0\t60\t200\n"
+    "[Hips]\n1\t0\t0\t0\t0\t0\t0\t1.0\n2\t10\t0\t0\t10\t0\t0\t1.0\n"
+    "3\t20\t5\t0\t15\t0\t5\t1.0\n4\t30\t5\t2\t20\t3\t5\t1.0\n"
+    "[Spine]\n1\t0\t0\t0\t0\t0\t0\t1.0\n2\t1\t2\t3\t0\t0\t30\t1.0\n"
+    "3\t1\t2\t3\t5\t0\t35\t1.0\n4\t1\t2\t3\t10\t2\t40\t1.0\n[EndOfFile]\n";
+
 template <class T>
 MakeReaderMotionRoundTrip ReaderOfMotionRoundTrip() {
     return [](KVynSdkManager& pManager) -> KVynReader* { return new T(pManager); };
@@ -111,6 +133,10 @@ TEST(MotionRoundTrip, EveryFormatWithTheWritersDefaults) {
          WriterOfMotionRoundTrip<KVynWriterBiovision>(), true, 4, nullptr, nullptr},
         {"htr_chain.htr", ".htr", ReaderOfMotionRoundTrip<KVynReaderMotionAnalysisHtr>(),
          WriterOfMotionRoundTrip<KVynWriterMotionAnalysisHtr>(), true, 4, nullptr, nullptr},
+        {"bvh_120.bvh", ".bvh", ReaderOfMotionRoundTrip<KVynReaderBiovision>(),
+         WriterOfMotionRoundTrip<KVynWriterBiovision>(), true, 4, nullptr, kFastBvhMotionRoundTrip},
+        {"htr_120.htr", ".htr", ReaderOfMotionRoundTrip<KVynReaderMotionAnalysisHtr>(),
+         WriterOfMotionRoundTrip<KVynWriterMotionAnalysisHtr>(), true, 4, nullptr, kFastHtrMotionRoundTrip},
     };
     vyntest::CurveFiltersOff lFilters;
     for (FormatMotionRoundTrip const& lFormat : kFormats) {
@@ -141,6 +167,7 @@ TEST(MotionRoundTrip, EveryFormatWithTheWritersDefaults) {
         KVynScene* lSecond = lManager.CreateKVynScene();
         ASSERT_EQ("", ReadMotionRoundTrip(lManager, lFormat, lPath, *lSecond));
         EXPECT_EQ(vyntest::DumpScene(*lFirst, lFormat.mDigits), vyntest::DumpScene(*lSecond, lFormat.mDigits));
+        EXPECT_EQ(lFirst->GetGlobalTimeSettings()->GetTimeMode(), lSecond->GetGlobalTimeSettings()->GetTimeMode());
     }
 }
 
