@@ -10,6 +10,7 @@
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynglobalcamerasettings.h"
 #include "attributes/kvyngloballightsettings.h"
+#include "attributes/kvyntexture.h"
 #include "attributes/kvyngobo.h"
 #include "attributes/kvynlight.h"
 #include "attributes/kvynmarker.h"
@@ -99,6 +100,7 @@ KVynReader3DS::~KVynReader3DS() {
 bool KVynReader3DS::FileOpen(char const* pName) {
     FileClose();
     mFile = pName ? OpenFile3ds(pName, "rb") : nullptr;
+    mAdmittedTree = mFile ? KVynAdmittedTreeOf(pName) : nullptr;
     if (!mFile) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "nativeio/kvynreader.h"
 
@@ -82,6 +84,8 @@ private:
     void ReportCounts();
 
     file3ds* mFile;
+    // The tree the maps it names may be copied from: its folder.
+    std::shared_ptr<std::string const> mAdmittedTree;
     KVynReader3DSImport* mImport;
     double mScale;
 

@@ -79,6 +79,7 @@ bool KVynReader3DS::ImportMaterials() {
                 KVynTexture* lTexture = mManager.CreateKVynTexture(lTextureName.c_str());
                 if (lTexture) {
                     lTexture->SetFileName(pFile.c_str());
+                    lTexture->SetAdmittedTree(mAdmittedTree);
                 } else {
                     mMessage += "Unable to load texture file: ";
                     mMessage += pFile.c_str();

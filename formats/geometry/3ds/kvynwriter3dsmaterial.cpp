@@ -65,8 +65,8 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
         pName = lWritten->second.c_str();
         return nullptr;
     }
-    if (lFirst) CopyTextureFile(lFirst->GetFileName());
-    if (lSecond) CopyTextureFile(lSecond->GetFileName());
+    if (lFirst) CopyTextureFile(lFirst->GetFileName(), lFirst->GetAdmittedFolder());
+    if (lSecond) CopyTextureFile(lSecond->GetFileName(), lSecond->GetAdmittedFolder());
 
     material3ds* lRecord = nullptr;
     InitMaterial3ds(&lRecord);
@@ -168,12 +168,12 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
     return lRecord;
 }
 
-bool KVynWriter3DSExport::CopyTextureFile(char const* pPath) {
+bool KVynWriter3DSExport::CopyTextureFile(char const* pPath, char const* pTree) {
     char const* lTargetFile = mWriter.GetTargetFileName();
     KString const lFinal(lTargetFile && *lTargetFile ? lTargetFile : mWriter.GetFileName());
     KString lWarning;
     bool const lCopied =
-        KVynCopyTextureBeside(pPath, lFinal, lWarning, mScene ? mScene->GetSourceFileName() : nullptr);
+        KVynCopyTextureBeside(pPath, lFinal, lWarning, mScene ? mScene->GetSourceFileName() : nullptr, pTree);
     if (!lWarning.IsEmpty()) Warn(lWarning.ToChars());
     return lCopied;
 }

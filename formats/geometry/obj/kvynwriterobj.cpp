@@ -362,7 +362,7 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
     if (pTexture && pTexture->GetTextureUse() == KVynTexture::eStandard) {
         char const* lFile = pTexture->GetFileName();
         if (lFile && *lFile) {
-            CopyTextureFile(lFile);
+            CopyTextureFile(lFile, pTexture->GetAdmittedFolder());
             KString const lName = ExtractFileName(lFile, true);
             if (!lName.IsEmpty()) {
                 lText += "map_Kd ";
@@ -383,8 +383,8 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
     return true;
 }
 
-bool KVynWriterObj::CopyTextureFile(char const* pPath) {
-    return mTextureCopy.Copy(pPath, mMessage);
+bool KVynWriterObj::CopyTextureFile(char const* pPath, char const* pTree) {
+    return mTextureCopy.Copy(pPath, pTree, mMessage);
 }
 
 void KVynWriterObj::WriteNode(KVynNode* pNode, bool pRecursive) {

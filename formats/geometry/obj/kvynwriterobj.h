@@ -85,10 +85,11 @@ public:
     // Index of the entry of exactly that pair; -1 when none.
     int FindObjMaterial(KVynMaterial* pMaterial, KVynTexture* pTexture);
     bool WriteMaterial(char const* pName, KVynMaterial* pMaterial, KVynTexture* pTexture);
-    // Copies a regular file of the OBJ file's folder tree beside it unless
-    // one of that name is there already; a warning and false when it cannot,
-    // a count for the one warning when the file lies outside the tree.
-    bool CopyTextureFile(char const* pPath);
+    // Copies a regular file of the OBJ file's folder tree, or of pTree (the
+    // one its name was read from), beside it unless one of that name is
+    // there already; a warning and false when it cannot, a count for the one
+    // warning when the file lies outside the trees.
+    bool CopyTextureFile(char const* pPath, char const* pTree);
     // Forgets the entries and closes the library file.
     void DestroyObjMaterials();
 
