@@ -156,7 +156,8 @@ std::vector<uint8_t> UnbalancedText(size_t pSize) {
     std::string lText = "x: 1\n";
     for (int d = 0; d < kLevels; ++d) {
         std::string lFiller;
-        for (size_t i = 0; lFiller.size() + 24 < lFill; ++i) lFiller += kQuiet[i % 3];
+        // Whole runs of the three, so that every size has the same shape.
+        while (lFiller.size() + 64 < lFill) lFiller += kQuiet[0] + kQuiet[1] + kQuiet[2];
         lText = "a: {{{\n}\n}\nb: {\n" + lFiller + lText + "}\n}\n";
     }
     return std::vector<uint8_t>(lText.begin(), lText.end());
