@@ -169,6 +169,7 @@ void KVynCamera::Reset() {
 
     mBackgroundMediaName = "";
     mBackgroundFileName = "";
+    mBackgroundTree.reset();
     mShowInfoOnMoving = true;
     mDisplaySafeAreaOnRender = false;
     mShowAudio = false;
@@ -579,6 +580,7 @@ KVynCamera& KVynCamera::operator=(KVynCamera& pOther) {
     lSet.FocalLengthSet(lFrom.FocalLengthGet());
     mBackgroundMediaName = pOther.mBackgroundMediaName;
     mBackgroundFileName = pOther.mBackgroundFileName;
+    mBackgroundTree = pOther.mBackgroundTree;
     lSet.ViewFrustumBackPlaneModeSet(lFrom.ViewFrustumBackPlaneModeGet());
     lSet.BackgroundModeSet(lFrom.BackgroundModeGet());
     lSet.ForegroundTransparentSet(lFrom.ForegroundTransparentGet());

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "attributes/kvyncameraproperties.h"
 #include "attributes/kvyncolor.h"
@@ -104,7 +106,13 @@ public:
     // ---- Background
     // Connects the texture's set to the node's; nothing without both.
     void SetBackgroundTexture(KVynTexture* pTexture);
-    void SetBackgroundFileName(char const* pName) { mBackgroundFileName = pName ? pName : ""; }
+    // A new name forgets the admitted tree (see KVynTexture::SetAdmittedTree).
+    void SetBackgroundFileName(char const* pName) {
+        mBackgroundFileName = pName ? pName : "";
+        mBackgroundTree.reset();
+    }
+    void SetBackgroundAdmittedTree(std::shared_ptr<std::string const> pTree) { mBackgroundTree = std::move(pTree); }
+    std::shared_ptr<std::string const> const& GetBackgroundAdmittedTree() const { return mBackgroundTree; }
     // Null when empty.
     char const* GetBackgroundFileName() const;
     void SetBackgroundMediaName(char const* pName) { mBackgroundMediaName = pName ? pName : ""; }
@@ -246,6 +254,7 @@ private:
     KVynVector4 mInterestPosition;
     KString mBackgroundMediaName;
     KString mBackgroundFileName;
+    std::shared_ptr<std::string const> mBackgroundTree;
     bool mShowInfoOnMoving;
     bool mDisplaySafeAreaOnRender;
     bool mShowAudio;

@@ -1,8 +1,12 @@
 #include "attributes/kvyntexture.h"
 
+#include <climits>
+#include <cstdlib>
+
 #include "attributes/kvynattributechannels.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
+#include "kernel/io/kpath.h"
 #include "object/kdatatype.h"
 #include "object/kproperty.h"
 #include "object/kpropertytemplate.h"
@@ -162,6 +166,7 @@ void KVynTexture::PublishProperties() { PublishPropertiesOf(mPropertyHandler); }
 
 bool KVynTexture::SetFileName(char const* pName) {
     mFileName = pName ? pName : "";
+    mAdmittedTree.reset();
     return true;
 }
 
@@ -369,6 +374,7 @@ KVynTexture& KVynTexture::operator=(KVynTexture const& pOther) {
     KVynTakeNodeContainer::operator=(pOther);
     KVynTextureProperties& lOther = *pOther.mPropertyHandler;
     mFileName = pOther.mFileName;
+    mAdmittedTree = pOther.mAdmittedTree;
     mMediaName = pOther.mMediaName;
     SetSwapUV(lOther.UVSwapGet());
     mAlphaSource = pOther.mAlphaSource;
@@ -423,6 +429,28 @@ bool KVynTexture::operator==(KVynTexture const& pOther) const {
     return mFileName == pOther.mFileName && mMediaName == pOther.mMediaName && mTextureType == pOther.mTextureType &&
            mUVScaling[0] == pOther.mUVScaling[0] && mUVScaling[1] == pOther.mUVScaling[1] &&
            mUVTranslation[0] == pOther.mUVTranslation[0] && mUVTranslation[1] == pOther.mUVTranslation[1];
+}
+
+std::shared_ptr<std::string const> KVynAdmittedTreeOf(char const* pReadFile) {
+    if (!pReadFile || !*pReadFile) return nullptr;
+    KString const lFull = KFullPath(pReadFile);
+    KString lFolder = ExtractDirectoryFromFilePath(lFull.IsOK() && !lFull.IsEmpty() ? lFull.ToChars() : pReadFile);
+    if (!lFolder.IsOK() || lFolder.IsEmpty()) lFolder = "/";
+    return KVynAdmittedTreeAt(lFolder.ToChars());
+}
+
+std::shared_ptr<std::string const> KVynAdmittedTreeAt(char const* pFolder) {
+    KString const lFull = KFullPath(pFolder && *pFolder ? pFolder : ".");
+    std::string const lFolder = lFull.IsOK() && !lFull.IsEmpty() ? lFull.ToChars() : "/";
+    // Readers ask once per name they read, mostly for the same folder.
+    thread_local std::string tLastFolder;
+    thread_local std::shared_ptr<std::string const> tLastTree;
+    if (tLastTree && tLastFolder == lFolder) return tLastTree;
+    char* lReal = realpath(lFolder.c_str(), nullptr);
+    tLastTree = std::make_shared<std::string const>(lReal ? lReal : lFolder.c_str());
+    free(lReal);
+    tLastFolder = lFolder;
+    return tLastTree;
 }
 
 }  // namespace vynsdk_400

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "attributes/kvyntextureproperties.h"
 #include "kernel/base/kerror.h"
@@ -58,10 +60,17 @@ public:
     KVynTextureProperties* GetProperties() const { return mPropertyHandler; }
 
     // ---- Names
+    // A new name forgets the admitted tree: the caller's own names have none.
     bool SetFileName(char const* pName);
     char const* GetFileName() const { return mFileName.ToChars(); }
     bool SetRelativeFileName(char const* pName);
     char const* GetRelativeFileName() const { return mRelativeFileName.ToChars(); }
+    // The folder tree the file may be copied or embedded from: that of the
+    // file the name was read from, shared by the textures read from it (see
+    // KVynAdmittedTreeOf). Null for a name the caller set.
+    void SetAdmittedTree(std::shared_ptr<std::string const> pTree) { mAdmittedTree = std::move(pTree); }
+    std::shared_ptr<std::string const> const& GetAdmittedTree() const { return mAdmittedTree; }
+    char const* GetAdmittedFolder() const { return mAdmittedTree ? mAdmittedTree->c_str() : nullptr; }
     void SetMediaName(char const* pName) { mMediaName = pName ? pName : ""; }
     char const* GetMediaName() const { return mMediaName.ToChars(); }
     KString GetTextureType() const { return mTextureType; }
@@ -118,7 +127,7 @@ public:
     double GetScaleV();
 
     // ---- Copy and comparison
-    // Takes, names and settings; the relative file name, "UseMipMap", the
+    // Takes, names (with their admitted tree) and settings; the relative file name, "UseMipMap", the
     // pivots, the video list and the transform properties stay.
     KVynTexture& operator=(KVynTexture const& pOther);
     // Names compared without their trailing digits and blanks; blend and
@@ -149,6 +158,7 @@ private:
     EPlanarMappingNormal mPlanarMappingNormal;
     KString mFileName;
     KString mRelativeFileName;
+    std::shared_ptr<std::string const> mAdmittedTree;
     KString mMediaName;
     KString mTextureType;
     KVynVector2 mUVScaling;
@@ -156,5 +166,15 @@ private:
     KVynTextureProperties* mPropertyHandler;
     bool mDestructed;
 };
+
+// The admitted tree of the names read from pReadFile: its folder, resolved
+// now (links followed), so a later change of the working directory or of a
+// link does not move it. Null when there is no file name. Asked again for
+// the file asked last, it gives the same string, so the textures of one file
+// share one.
+std::shared_ptr<std::string const> KVynAdmittedTreeOf(char const* pReadFile);
+// The same for names read from a file in the folder pFolder (empty: the
+// working directory).
+std::shared_ptr<std::string const> KVynAdmittedTreeAt(char const* pFolder);
 
 }  // namespace vynsdk_400

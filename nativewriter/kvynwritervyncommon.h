@@ -32,6 +32,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "kernel/containers/karraytemplate.h"
 #include "kernel/containers/kset.h"
@@ -372,8 +375,11 @@ private:
     bool mWriteFailed;            // a writer error set during the steps
     KString mCurrentObjectName;
     // The scene's source file while its media are written: its folder tree
-    // may be embedded from too.
+    // may be embedded from too, for names read from no file.
     KString mMediaSourceFile;
+    // The trees the clip being written was named from (its textures' and
+    // backgrounds' admitted trees; null for a name read from no file).
+    std::vector<std::shared_ptr<std::string const>> mMediaTrees;
 };
 
 // Cuts one trailing user-property type suffix (" (Bool)", " (Real)",

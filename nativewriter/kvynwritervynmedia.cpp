@@ -6,9 +6,11 @@
 // base name, the next suffix to try: names are never given back, so the
 // cursor finds the same first free suffix that probing from 1 would.
 //
-// Only a file inside the folder tree of the file written is embedded (the
-// names come from files read before, and could name anything the process
-// can read); others are written as references and counted in one warning.
+// Only a file inside the folder tree of the file written, or of a file the
+// clip's name was read from, is embedded (the names come from files read
+// before, and could name anything the process can read); others are written
+// as references and counted in one warning. The bytes embedded are read
+// from the descriptor the admission opened, never through the name again.
 //
 // No file of the user's is ever written, replaced or removed here. An image
 // a converter turns into pixels goes only into a fresh file this call
@@ -47,18 +49,28 @@ int const kClipVersion = 101;
 // The largest file one raw value holds.
 off_t const kMaxEmbeddedSize = 0x7FFFFFF0;
 
+using Tree = std::shared_ptr<std::string const>;
+
 // The media names of one section: one clip per cleaned path, a clash taking
-// the first free numeric suffix.
+// the first free numeric suffix; with each clip, the trees its name was read
+// from.
 class MediaNames {
 public:
     // The media name for a file; listed as a new clip when the path is new.
-    KString Choose(char const* pFile, bool pKeepExtension) {
+    KString Choose(char const* pFile, bool pKeepExtension, Tree const& pTree) {
         KString const lPath = KCleanPath(pFile ? pFile : "");
         KString const lName = ExtractFileName(lPath.ToChars(), pKeepExtension);
         if (lPath.IsEmpty() || lName.IsEmpty()) return lName;
         std::string const lKey = lPath.ToChars();
         auto const lKnown = mPathIndex.find(lKey);
-        if (lKnown != mPathIndex.end()) return mNames[lKnown->second];
+        if (lKnown != mPathIndex.end()) {
+            // Mostly the one tree of the one file read.
+            std::vector<Tree>& lTrees = mTrees[static_cast<size_t>(lKnown->second)];
+            bool lHave = false;
+            for (Tree const& lTree : lTrees) lHave = lHave || lTree == pTree || (lTree && pTree && *lTree == *pTree);
+            if (!lHave) lTrees.push_back(pTree);
+            return mNames[lKnown->second];
+        }
 
         KString lChosen = lName;
         std::string const lBase = lName.ToChars();
@@ -77,16 +89,19 @@ public:
         mPathIndex.emplace(lKey, static_cast<int>(mPaths.size()));
         mPaths.push_back(lPath);
         mNames.push_back(lChosen);
+        mTrees.push_back(std::vector<Tree>{pTree});
         return lChosen;
     }
 
     int Count() const { return static_cast<int>(mNames.size()); }
     KString& Path(int pIndex) { return mPaths[static_cast<size_t>(pIndex)]; }
     KString const& Name(int pIndex) const { return mNames[static_cast<size_t>(pIndex)]; }
+    std::vector<Tree> const& Trees(int pIndex) const { return mTrees[static_cast<size_t>(pIndex)]; }
 
 private:
     std::vector<KString> mPaths;
     std::vector<KString> mNames;
+    std::vector<std::vector<Tree>> mTrees;
     std::unordered_map<std::string, int> mPathIndex;
     std::unordered_set<std::string> mTaken;
     std::unordered_map<std::string, int> mNextSuffix;
@@ -95,14 +110,57 @@ private:
 // Whether the token layer can copy the file whole into one value: it opens
 // for reading, is a regular file and fits. Opened without blocking, so a
 // pipe or device named as an image is refused rather than waited on.
+bool Fits(int pDescriptor) {
+    struct stat lInfo;
+    return pDescriptor >= 0 && fstat(pDescriptor, &lInfo) == 0 && S_ISREG(lInfo.st_mode) &&
+           lInfo.st_size <= kMaxEmbeddedSize;
+}
+
 bool CanEmbed(KString const& pPath) {
     if (pPath.IsEmpty()) return false;
     int const lFd = open(pPath.ToChars(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (lFd < 0) return false;
-    struct stat lInfo;
-    bool const lOk = fstat(lFd, &lInfo) == 0 && S_ISREG(lInfo.st_mode) && lInfo.st_size <= kMaxEmbeddedSize;
+    bool const lOk = Fits(lFd);
     close(lFd);
     return lOk;
+}
+
+// A descriptor closed with the scope.
+class Descriptor {
+public:
+    Descriptor() = default;
+    ~Descriptor() { Close(); }
+    int& Get() { return mFd; }
+    void Close() {
+        if (mFd >= 0) close(mFd);
+        mFd = -1;
+    }
+
+private:
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    int mFd = -1;
+};
+
+// pPath opened under the written file's tree or one of the clip's trees
+// (none: the source file's); eOutside only when every one refuses it.
+KVynTextureCopy::EAdmission OpenUnder(KVynTextureCopy const& pCopy, std::vector<Tree> const& pTrees,
+                                      char const* pPath, int& pDescriptor) {
+    pDescriptor = -1;
+    if (pTrees.empty()) return pCopy.Open(pPath, nullptr, pDescriptor);
+    KVynTextureCopy::EAdmission lBest = KVynTextureCopy::eOutside;
+    for (Tree const& lTree : pTrees) {
+        KVynTextureCopy::EAdmission const lAdmission = pCopy.Open(pPath, lTree ? lTree->c_str() : nullptr, pDescriptor);
+        if (lAdmission == KVynTextureCopy::eAdmitted) return lAdmission;
+        if (lAdmission == KVynTextureCopy::eMissing) lBest = lAdmission;
+    }
+    return lBest;
+}
+
+KVynTextureCopy::EAdmission CheckUnder(KVynTextureCopy const& pCopy, std::vector<Tree> const& pTrees,
+                                       char const* pPath) {
+    Descriptor lFd;
+    return OpenUnder(pCopy, pTrees, pPath, lFd.Get());
 }
 
 // A converted image's file: an owner-only directory made for it and a fresh
@@ -216,7 +274,8 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
         for (int i = 0; i < lEntity->GetTextureCount(); ++i) {
             KVynTexture* lTexture = lEntity->GetTexture(i);
             if (!lTexture) continue;
-            lTexture->SetMediaName(lNames.Choose(lTexture->GetFileName(), false).ToChars());
+            lTexture->SetMediaName(
+                lNames.Choose(lTexture->GetFileName(), false, lTexture->GetAdmittedTree()).ToChars());
         }
         KArrayTemplate<KVynNode*> lCameras;
         lEntity->FillNodeArray(lCameras, KVynNodeAttribute::eCamera, false);
@@ -225,7 +284,8 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
             KVynNodeAttribute* lAttribute = lNode ? lNode->GetNodeAttribute() : nullptr;
             if (!lAttribute || lAttribute->GetAttributeType() != KVynNodeAttribute::eCamera) continue;
             KVynCamera* lCamera = static_cast<KVynCamera*>(lAttribute);
-            lCamera->SetBackgroundMediaName(lNames.Choose(lCamera->GetBackgroundFileName(), true).ToChars());
+            lCamera->SetBackgroundMediaName(
+                lNames.Choose(lCamera->GetBackgroundFileName(), true, lCamera->GetBackgroundAdmittedTree()).ToChars());
         }
     }
 
@@ -250,10 +310,16 @@ bool KVynWriterVynCommon::WriteMedia(KVynScene& pScene, bool pEmbed, int& pCount
                     WriteTextField(lFile, "Type", "Clip");
                     bool lConverted = false;
                     // A file outside the trees goes in as a reference, counted.
-                    bool const lOutside =
-                        lEmbedding && lTrees.Check(lNames.Path(i).ToChars()) == KVynTextureCopy::eOutside;
-                    if (lOutside) lTrees.CountRefused(lNames.Path(i).ToChars());
+                    std::vector<Tree> const& lClipTrees = lNames.Trees(i);
+                    bool const lOutside = lEmbedding && CheckUnder(lTrees, lClipTrees, lNames.Path(i).ToChars()) ==
+                                                            KVynTextureCopy::eOutside;
+                    if (lOutside) {
+                        lTrees.CountRefused(lNames.Path(i).ToChars(),
+                                            lClipTrees.empty() || !lClipTrees[0] ? nullptr : lClipTrees[0]->c_str());
+                    }
+                    mMediaTrees = lClipTrees;
                     WriteMediaClip(lNames.Path(i), pEmbed && !lOutside, lConverted);
+                    mMediaTrees.clear();
                 }
                 lFile.FieldWriteEnd();
             }
@@ -283,22 +349,34 @@ bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& 
     bool lEmbed = false;
     KVynTextureCopy const lTrees = lWanted ? EmbeddingTrees(*this, lFile, mMediaSourceFile) : KVynTextureCopy();
     // Reached directly, a file outside the trees is refused here as well.
-    bool const lInside = lWanted && lTrees.Check(lSource.ToChars()) != KVynTextureCopy::eOutside;
+    bool const lInside =
+        lWanted && CheckUnder(lTrees, mMediaTrees, lSource.ToChars()) != KVynTextureCopy::eOutside;
+    // What is embedded is read from here: the file as it was admitted.
+    Descriptor lEmbedded;
     if (lWanted && !lInside) WarnMediaNotEmbedded(lSource.ToChars());
     if (lInside) {
         lImage = Convert(GetSdkManager(), lSource, lConvertedFile);
-        if (lImage.mConverted && !CanEmbed(lImage.mFile)) {
-            lConvertedFile.Remove();
-            lImage = EmbeddedImage();
-            lImage.mFile = lSource;
-            lImage.mOriginalFile = lSource;
+        if (lImage.mConverted) {
+            // The fresh TIFF this call made, in its owner-only directory.
+            lEmbedded.Get() = open(lImage.mFile.ToChars(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (!Fits(lEmbedded.Get())) {
+                lEmbedded.Close();
+                lConvertedFile.Remove();
+                lImage = EmbeddedImage();
+                lImage.mFile = lSource;
+                lImage.mOriginalFile = lSource;
+            }
         }
+        // A converter's file of its own (not a fresh TIFF) obeys the trees
+        // too.
+        if (!lImage.mConverted &&
+            OpenUnder(lTrees, mMediaTrees, lImage.mFile.ToChars(), lEmbedded.Get()) != KVynTextureCopy::eAdmitted)
+            lEmbedded.Close();
         // A name already embedded in this file would get an empty value,
-        // which the reader takes for that other clip's image. A converter's
-        // file of its own (not a fresh TIFF) obeys the trees too.
-        lEmbed = CanEmbed(lImage.mFile) && !lFile.IsEmbeddedName(lImage.mFile.ToChars()) &&
-                 (lImage.mConverted || lTrees.Check(lImage.mFile.ToChars()) == KVynTextureCopy::eAdmitted);
+        // which the reader takes for that other clip's image.
+        lEmbed = Fits(lEmbedded.Get()) && !lFile.IsEmbeddedName(lImage.mFile.ToChars());
         if (!lEmbed) {
+            lEmbedded.Close();
             WarnMediaNotEmbedded(lSource.ToChars());
             lConvertedFile.Remove();
             lImage.mFile = lSource;
@@ -320,9 +398,12 @@ bool KVynWriterVynCommon::WriteMediaClip(KString& pFileName, bool pEmbed, bool& 
     if (!lWanted) return true;
     if (!lEmbed) return false;
 
-    // Only the file checked above, never another one by its relative name.
+    // Only the file checked above, through the descriptor that checked it:
+    // neither another one by its relative name nor whatever was put under
+    // its name since.
+    KVynTextureCopy::BeforeRead(pFileName.ToChars());
     lFile.FieldWriteBegin("Content");
-    bool const lDone = lFile.FieldWriteEmbeddedFile(pFileName, KString(""));
+    bool const lDone = lFile.FieldWriteEmbeddedDescriptor(lEmbedded.Get(), pFileName);
     lFile.FieldWriteEnd();
     if (!lDone && lFile.GetLastErrorID() == -1) WarnMediaNotEmbedded(lSource.ToChars());
     return lDone;

@@ -249,6 +249,10 @@ public:
     void BinaryCompleteLastField(int pEndOffset);
     void BinaryCloseFieldList();
     bool FieldWriteEmbeddedFile(KString pPath, KString pAlternativePath);
+    // The regular file open on pDescriptor (read from its start, never
+    // closed here) embedded under pName: what was checked is what goes in,
+    // whatever stands under the name by now.
+    bool FieldWriteEmbeddedDescriptor(int pDescriptor, KString pName);
 
     // ---- Field names ----
     static void CheckValidityOfFieldName(char const* pName);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -687,34 +688,34 @@ void KVyn::AddEmbeddedName(char const* pName) { mEmbeddedNames.insert(LowerName(
 
 bool KVyn::FieldWriteEmbeddedFile(KString pPath, KString pAlternativePath) {
     if (!mBinary || !CanWrite()) return false;
-    FILE* lFile = fopen(pPath, "rb");
-    if (!lFile && !pAlternativePath.IsEmpty()) lFile = fopen(pAlternativePath, "rb");
-    if (!lFile) return false;
-    if (IsEmbeddedName(pPath)) {
-        fclose(lFile);
-        return true;
-    }
+    int lFd = open(pPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (lFd < 0 && !pAlternativePath.IsEmpty()) lFd = open(pAlternativePath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (lFd < 0) return false;
+    bool const lDone = FieldWriteEmbeddedDescriptor(lFd, pPath);
+    close(lFd);
+    return lDone;
+}
+
+bool KVyn::FieldWriteEmbeddedDescriptor(int pDescriptor, KString pName) {
+    if (!mBinary || !CanWrite() || pDescriptor < 0) return false;
+    if (IsEmbeddedName(pName)) return true;
     struct stat lStat;
-    if (fstat(fileno(lFile), &lStat) != 0 || !S_ISREG(lStat.st_mode) || lStat.st_size > 0x7FFFFFF0) {
-        fclose(lFile);
-        return false;
-    }
-    AddEmbeddedName(pPath);
+    if (fstat(pDescriptor, &lStat) != 0 || !S_ISREG(lStat.st_mode) || lStat.st_size > 0x7FFFFFF0) return false;
+    AddEmbeddedName(pName);
     int lSize = static_cast<int>(lStat.st_size);
-    if (!BinaryWriteRawSize(lSize)) {
-        fclose(lFile);
-        return false;
-    }
+    if (!BinaryWriteRawSize(lSize)) return false;
     std::vector<char> lPiece(kEmbeddedCopySize);
     int lLeft = lSize;
+    off_t lAt = 0;
     while (lLeft > 0) {
         size_t lWant = lLeft < kEmbeddedCopySize ? static_cast<size_t>(lLeft) : static_cast<size_t>(kEmbeddedCopySize);
-        size_t lGot = fread(lPiece.data(), 1, lWant, lFile);
-        if (lGot == 0) break;
+        ssize_t lGot = pread(pDescriptor, lPiece.data(), lWant, lAt);
+        if (lGot < 0 && errno == EINTR) continue;
+        if (lGot <= 0) break;
         BinaryWriteRawBlock(lPiece.data(), static_cast<int>(lGot));
         lLeft -= static_cast<int>(lGot);
+        lAt += lGot;
     }
-    fclose(lFile);
     // A file that shrank while being copied leaves its value short.
     FinishRawValue();
     return mError.GetLastErrorID() == -1;

@@ -1160,6 +1160,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     if (!pBinary && mText.capacity() < static_cast<size_t>(kTextLineSize)) mText.reserve(kTextLineSize);
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
+    mMarkerEnds.clear();
 }
 
 namespace {
@@ -1516,6 +1517,12 @@ KVynFieldList* KVynFieldList::CreateChildFieldList(int pPosition) {
         lChild->mExactEnd = lBlockEnd;
     } else {
         lMake(nullptr, 0);
+        // Bounded by the block as this list saw it.
+        if (KVynField* lField = GetCurrentField()) {
+            KVynFieldInstance* lInstance = lField->GetReadCurrent();
+            if (lInstance && lInstance->GetExtensionPosition() == pPosition && lInstance->GetExtensionEnd() > pPosition)
+                lChild->mLimit = lInstance->GetExtensionEnd();
+        }
         lChild->mExpectsClose = true;
         // The parent's copy of the file serves the child.
         lChild->mSource = mSource;
@@ -1824,6 +1831,7 @@ bool KVynFieldList::NextFileLine(char const*& pLine, int& pLength, int64_t& pLin
         // without a line end is joined to the next, so a long line reads as
         // it was written (no blank put in, no token or quote cut in two).
         int64_t lLineStart = mTextPosition;
+        if (mLimit > 0 && lLineStart >= mLimit) return false;
         mLine.clear();
         bool lGotPiece = false;
         for (;;) {
@@ -1842,6 +1850,12 @@ bool KVynFieldList::NextFileLine(char const*& pLine, int& pLength, int64_t& pLin
             if (!lGoesOn) break;
         }
         if (!lGotPiece) return false;
+        if (mLimit > 0 && mTextPosition > mLimit) {
+            // Past the block's end: the rest is the parent's.
+            size_t const lLeft = static_cast<size_t>(mLimit - lLineStart);
+            if (mLine.size() > lLeft) mLine.resize(lLeft);
+            mTextPosition = mLimit;
+        }
         if (mLine.empty()) {
             if (mTextPosition <= lLineStart || mFile->EndOfFile()) return false;
             continue;
@@ -1862,6 +1876,7 @@ bool KVynFieldList::NextLine(char const*& pLine, int& pLength, int64_t& pLineSta
     const size_t kPiece = static_cast<size_t>(kTextLineSize - 1);
     for (;;) {
         int64_t lLineStart = mTextPosition;
+        if (mLimit > 0 && lLineStart >= mLimit) return false;
         size_t lOffset = static_cast<size_t>(lLineStart - mSource->Base());
         while (lOffset >= mSource->Filled() && mSource->More()) {
         }
@@ -1888,6 +1903,11 @@ bool KVynFieldList::NextLine(char const*& pLine, int& pLength, int64_t& pLineSta
             size_t lPieceEnd = (lAt / kPiece + 1) * kPiece;
             lConsumed = lPieceEnd < lLength ? lPieceEnd : lLength;
             lLength = lAt;
+        }
+        if (mLimit > 0 && lLineStart + static_cast<int64_t>(lConsumed) > mLimit) {
+            size_t const lLeft = static_cast<size_t>(mLimit - lLineStart);
+            lConsumed = lLeft;
+            if (lLength > lLeft) lLength = lLeft;
         }
         mTextPosition = lLineStart + static_cast<int64_t>(lConsumed);
         if (lLength == 0) {
@@ -2023,6 +2043,7 @@ bool KVynFieldList::FillBuffer() {
                     lKeep(lPos, lBrace);
                     mMarkerOffsets.push_back(static_cast<int32_t>(mText.size()));
                     mMarkerPositions.push_back(static_cast<int32_t>(lLineStart + lBrace + 1));
+                    mMarkerEnds.push_back(0);
                     mText.push_back(kBlockMarker);
                     mDepth = 1;
                     lPos = lBrace + 1;
@@ -2032,7 +2053,8 @@ bool KVynFieldList::FillBuffer() {
                 break;
             }
             if (mDepth > 0) {
-                --mDepth;
+                if (--mDepth == 0 && !mMarkerEnds.empty())
+                    mMarkerEnds.back() = static_cast<int32_t>(lLineStart + lBrace + 1);
                 lPos = lBrace + 1;
                 continue;
             }
@@ -2100,6 +2122,7 @@ void KVynFieldList::BuildFromText() {
             int lMarker = lTokens.GetMarkerIndex();
             if (lInstance && lMarker >= 0 && lMarker < static_cast<int>(mMarkerPositions.size())) {
                 lInstance->SetExtensionPosition(mMarkerPositions[static_cast<size_t>(lMarker)]);
+                lInstance->SetExtensionEnd(mMarkerEnds[static_cast<size_t>(lMarker)]);
             }
         }
     }
@@ -2117,6 +2140,7 @@ bool KVynFieldList::AsciiParse() {
     mText.clear();
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
+    mMarkerEnds.clear();
     mTextPosition = mStart;
     mDepth = 0;
     mEnd = mClosed = mTextStarted = false;
@@ -2141,6 +2165,7 @@ bool KVynFieldList::AsciiParse() {
     if (mLine.capacity() > static_cast<size_t>(kTextLineSize)) std::vector<char>().swap(mLine);
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
+    mMarkerEnds.clear();
     return lOk;
 }
 
@@ -2149,6 +2174,7 @@ bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
     mText.clear();
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
+    mMarkerEnds.clear();
     mTextPosition = mStart;
     mDepth = 0;
     mEnd = mClosed = mTextStarted = false;
@@ -2181,6 +2207,7 @@ bool KVynFieldList::AsciiSetPositionToFirstBlock(char const* pName) {
     mText.clear();
     mMarkerOffsets.clear();
     mMarkerPositions.clear();
+    mMarkerEnds.clear();
     mTextStarted = mEnd = mClosed = false;
     mDepth = 0;
     if (!lFound) return false;

@@ -49,8 +49,9 @@ public:
     // File position of the nested block, 0 when there is none.
     void SetExtensionPosition(int pPosition) { mBlockPosition = pPosition; }
     int GetExtensionPosition() const { return mBlockPosition; }
-    // Binary: position of the first byte after the record (the block's end);
-    // 0 when unknown (text form).
+    // Position of the block's end: binary, the first byte after the record;
+    // text, the first byte after the brace that closes the block as this
+    // list saw it. 0 when unknown.
     void SetExtensionEnd(int pEnd) { mBlockEnd = pEnd; }
     int GetExtensionEnd() const { return mBlockEnd; }
 
@@ -546,7 +547,10 @@ private:
     int32_t mEndPosition;
     int32_t mSharedBufferLimit;
     // Binary: limit of the list's records (the end of the record owning the
-    // block, or of the file); 0 when unknown.
+    // block, or of the file). Text: where the parent saw the block end; the
+    // list reads nothing past it, so lists that see the braces otherwise
+    // than their parent never read their parent's later lines (and a walk
+    // never parses a byte in more than one list of a level). 0 when unknown.
     int64_t mLimit;
     // Binary: where a nested list's null record must end (its owner's end
     // offset); 0 when unknown.
@@ -606,6 +610,7 @@ private:
     CharStore mText;
     std::vector<int32_t> mMarkerOffsets;    // offsets of the marker bytes in mText
     std::vector<int32_t> mMarkerPositions;  // file position each marker carries
+    std::vector<int32_t> mMarkerEnds;       // where each marker's block closes (0: not yet)
     std::vector<char> mLine;                // the line being read (from the file)
     // Text: every instance's values back to back, zero-ended, and where each
     // starts; each instance is lent its part once the list is built.

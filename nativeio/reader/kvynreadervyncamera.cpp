@@ -13,6 +13,7 @@
 #include "attributes/kvyncamera.h"
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynlight.h"
+#include "attributes/kvyntexture.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
@@ -276,6 +277,8 @@ bool KVynReaderVyn::ReadKVynCamera(KVynCamera& pCamera) {
             KString lName;
             if (ReadText(lFile, "BackgroundTexture", lName)) pCamera.SetBackgroundFileName(lName.ToChars());
             if (ReadText(lFile, "VideoClipTexture", lName)) pCamera.SetBackgroundFileName(lName.ToChars());
+            if (pCamera.GetBackgroundFileName())
+                pCamera.SetBackgroundAdmittedTree(KVynAdmittedTreeOf(lFile.GetFullPathName()));
             // Resolved to the texture of that name once every object is read.
             if (char const* lBackground = pCamera.GetBackgroundFileName())
                 mCameraBackgroundArray.Add(lBackground, reinterpret_cast<uintptr_t>(&pCamera));

@@ -100,6 +100,7 @@ bool KVynReaderVyn::ReadMedia(KVynScene& pScene, char const*) {
         if (!lFile) continue;
         KString const lPath = KCleanPath(lFile->ToChars());
         lTexture->SetFileName(lPath.ToChars());
+        lTexture->SetAdmittedTree(KVynAdmittedTreeOf(lObject.GetFullPathName()));
         char const* lRelative = lTexture->GetRelativeFileName();
         if (!lRelative || !*lRelative) lTexture->SetRelativeFileName(lObject.GetRelativeFilePath(lPath.ToChars()));
     }
@@ -113,7 +114,9 @@ bool KVynReaderVyn::ReadMedia(KVynScene& pScene, char const*) {
             if (!lAttribute || lAttribute->GetAttributeType() != KVynNodeAttribute::eCamera) continue;
             KVynCamera* lCamera = static_cast<KVynCamera*>(lAttribute);
             KString const* lFile = lTable.Find(lCamera->GetBackgroundMediaName());
-            if (lFile) lCamera->SetBackgroundFileName(KCleanPath(lFile->ToChars()).ToChars());
+            if (!lFile) continue;
+            lCamera->SetBackgroundFileName(KCleanPath(lFile->ToChars()).ToChars());
+            lCamera->SetBackgroundAdmittedTree(KVynAdmittedTreeOf(lObject.GetFullPathName()));
         }
     }
     return true;

@@ -102,6 +102,7 @@ bool KVynReaderVyn::ReadKVynTexture(KVynTexture& pTexture) {
         KString const lRelativeName = lText("RelativeFilename");
         // Resolved against the file's folder, as media names are.
         pTexture.SetFileName(FindFile(lFileName, lRelativeName).ToChars());
+        pTexture.SetAdmittedTree(KVynAdmittedTreeOf(lObject.GetFullPathName()));
         pTexture.SetRelativeFileName(lRelativeName.ToChars());
         pTexture.SetMediaName(lObject.FieldReadC("Media", ""));
         ReadObjectProperties(*this, lObject, pTexture);

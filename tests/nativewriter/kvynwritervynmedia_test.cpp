@@ -26,6 +26,7 @@
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynmesh.h"
 #include "attributes/kvyntexture.h"
+#include "formats/geometry/common/kvyntexturecopy.h"
 #include "kernel/vyn/kvyn.h"
 #include "kernel/vyn/kvynreadblock.h"
 #include "nativeio/ivynobject.h"
@@ -1054,6 +1055,40 @@ TEST_F(MediaWriting, FilesOutsideTheTreeAreNeverEmbedded) {
     lReadManager.DestroyKVynScene(lRead, true);
     lOutsideDir.reset();
     ExpectNoTemporaryFile();
+}
+
+// Between the check and the read, the map is swapped for a link to a file
+// outside every tree: what goes in is the map as it was checked.
+std::string gSwapMap;
+std::string gSwapTarget;
+int gSwaps = 0;
+void SwapInALink(char const* pPath) {
+    if (gSwapMap.empty() || !pPath || gSwapMap != pPath) return;
+    ++gSwaps;
+    unlink(gSwapMap.c_str());
+    EXPECT_EQ(0, symlink(gSwapTarget.c_str(), gSwapMap.c_str()));
+}
+
+TEST_F(MediaWriting, ALinkSwappedInAfterTheCheckIsNeverEmbedded) {
+    vyntest::TempDir lOutside;
+    gSwapTarget = lOutside.File("private.key");
+    ASSERT_TRUE(vyntest::WriteText(gSwapTarget, "outside secret"));
+    gSwapMap = UserFile("wood.tif", "wood bytes");
+    gSwaps = 0;
+    AddTexture("Wood", gSwapMap);
+    KVynTextureCopy::SetReadHook(SwapInALink);
+    WriteOutcome const lOutcome = Write(5, 1, true);
+    KVynTextureCopy::SetReadHook(nullptr);
+    gSwapMap.clear();
+    ASSERT_TRUE(lOutcome.mOk) << lOutcome.mErrorText;
+    EXPECT_EQ(1, gSwaps);
+    EXPECT_EQ("", lOutcome.mMessage);
+    std::vector<ReadClip> const lClips = Clips(mLastPath);
+    ASSERT_EQ(1u, lClips.size());
+    EXPECT_TRUE(lClips[0].mHasContent);
+    EXPECT_EQ(Bytes("wood bytes"), lClips[0].mContent);
+    std::string const lWritten = vyntest::ReadText(mLastPath);
+    EXPECT_EQ(std::string::npos, lWritten.find("outside secret"));
 }
 
 // ---- The fixed live-video entry and the shared string search

@@ -144,9 +144,61 @@ void BM_BlocksReadFromFile(benchmark::State& pState) {
     pState.SetBytesProcessed(pState.iterations() * static_cast<int64_t>(lBytes.size()));
 }
 
+// Text whose blocks end, for each list, two lines before they end for the
+// list of the block's first field, 60 levels deep, with lines that move no
+// depth between the levels (comments with runs of braces and high bytes,
+// values cut by a zero byte), walked entering every block as a generic
+// consumer of the lists does: the time grows with the bytes.
+std::vector<uint8_t> UnbalancedText(size_t pSize) {
+    int const kLevels = 60;
+    size_t const lFill = pSize / kLevels;
+    std::string const kQuiet[] = {"; {{{{{{{{ \xE9{\xFF{\n", std::string("p: 1\0{{{{{{{{\n", 15), "q: \"\xE9\xFF\", 2\n"};
+    std::string lText = "x: 1\n";
+    for (int d = 0; d < kLevels; ++d) {
+        std::string lFiller;
+        // Whole runs of the three, so that every size has the same shape.
+        while (lFiller.size() + 64 < lFill) lFiller += kQuiet[0] + kQuiet[1] + kQuiet[2];
+        lText = "a: {{{\n}\n}\nb: {\n" + lFiller + lText + "}\n}\n";
+    }
+    return std::vector<uint8_t>(lText.begin(), lText.end());
+}
+
+long WalkEveryBlock(KVynFieldList* pList, int pDepth) {
+    long lLists = 1;
+    if (!pList->Parse() || pDepth >= 64) return lLists;
+    for (int i = 0; i < pList->GetFieldCount(); ++i) {
+        KVynField* lField = pList->GetField(i);
+        pList->SetCurrentField(i);
+        for (int j = 0; j < lField->GetInstanceCount(); ++j) {
+            KVynFieldInstance* lInstance = lField->GetInstance(j);
+            if (lInstance->GetExtensionPosition() == 0) continue;
+            lField->SetReadCurrent(j);
+            lLists += WalkEveryBlock(pList->CreateChildFieldList(lInstance->GetExtensionPosition()), pDepth + 1);
+            pList->DeleteChildFieldList();
+        }
+    }
+    return lLists;
+}
+
+void BM_WalkUnbalancedText(benchmark::State& pState) {
+    std::vector<uint8_t> lBytes = UnbalancedText(static_cast<size_t>(pState.range(0)));
+    KChainedFile lFile(0, nullptr, KChainedFile::kRead, false);
+    lFile.Open(lBytes.data(), static_cast<unsigned int>(lBytes.size()));
+    long lLists = 0;
+    for (auto _ : pState) {
+        KVynFieldList lList(&lFile, 0, false, false);
+        lLists = WalkEveryBlock(&lList, 0);
+        benchmark::DoNotOptimize(lLists);
+    }
+    pState.counters["lists"] = static_cast<double>(lLists);
+    pState.SetBytesProcessed(static_cast<int64_t>(pState.iterations()) * static_cast<int64_t>(lBytes.size()));
+    lFile.Close();
+}
+
 }  // namespace
 
 BENCHMARK(BM_BlocksReadFromFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseDistinctNames)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ParseOneNameManyInstances)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_ParseText)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_WalkUnbalancedText)->Arg(25600)->Arg(256000)->Unit(benchmark::kMillisecond);

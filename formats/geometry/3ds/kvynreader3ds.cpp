@@ -12,6 +12,7 @@
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynglobalcamerasettings.h"
 #include "attributes/kvyngloballightsettings.h"
+#include "attributes/kvyntexture.h"
 #include "attributes/kvyngobo.h"
 #include "attributes/kvynlight.h"
 #include "attributes/kvynmarker.h"
@@ -102,6 +103,7 @@ bool KVynReader3DS::FileOpen(char const* pName) {
     FileClose();
     mFile = pName ? OpenFile3ds(pName, "rb") : nullptr;
     mPath = pName && mFile ? pName : "";
+    mAdmittedTree = mFile ? KVynAdmittedTreeOf(pName) : nullptr;
     if (!mFile) {
         mError.SetLastErrorID(eFileNotOpened);
         return false;

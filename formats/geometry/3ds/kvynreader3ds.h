@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ private:
     file3ds* mFile;
     // The file's name as opened: map names are resolved against its folder.
     KString mPath;
+    // The tree the maps it names may be copied from: its folder.
+    std::shared_ptr<std::string const> mAdmittedTree;
     KVynReader3DSImport* mImport;
     double mScale;
 

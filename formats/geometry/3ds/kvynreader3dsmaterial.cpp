@@ -87,6 +87,7 @@ bool KVynReader3DS::ImportMaterials() {
                                               : KString(pFile.c_str());
                     lTexture->SetFileName(lPath.IsOK() ? lPath.ToChars() : pFile.c_str());
                     lTexture->SetRelativeFileName(pFile.c_str());
+                    lTexture->SetAdmittedTree(mAdmittedTree);
                 } else {
                     mMessage += "Unable to load texture file: ";
                     mMessage += pFile.c_str();

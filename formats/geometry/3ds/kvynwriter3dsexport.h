@@ -125,7 +125,7 @@ public:
     material3ds* ConvMaterialPWto3DS(KVynMesh* pMesh, int pMaterial, int pTexture1, int pTexture2, KString& pName);
     // Copies a regular file beside the 3DS file unless one of that name is
     // there; false, with a message, when it cannot.
-    bool CopyTextureFile(char const* pPath);
+    bool CopyTextureFile(char const* pPath, char const* pTree);
     light3ds* ConvOmnilightPWto3DS(KVynLight* pLight, KVynVector4 pT, char const* pName);
     light3ds* ConvSpotlightPWto3DS(KVynLight* pLight, KVynVector4 pT, KVynVector4 pR, char const* pName);
     // Also writes the background colour.

@@ -65,8 +65,8 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
         pName = lWritten->second.c_str();
         return nullptr;
     }
-    if (lFirst) CopyTextureFile(lFirst->GetFileName());
-    if (lSecond) CopyTextureFile(lSecond->GetFileName());
+    if (lFirst) CopyTextureFile(lFirst->GetFileName(), lFirst->GetAdmittedFolder());
+    if (lSecond) CopyTextureFile(lSecond->GetFileName(), lSecond->GetAdmittedFolder());
 
     material3ds* lRecord = nullptr;
     InitMaterial3ds(&lRecord);
@@ -168,10 +168,10 @@ material3ds* KVynWriter3DSExport::ConvMaterialPWto3DS(KVynMesh* pMesh, int pMate
     return lRecord;
 }
 
-bool KVynWriter3DSExport::CopyTextureFile(char const* pPath) {
+bool KVynWriter3DSExport::CopyTextureFile(char const* pPath, char const* pTree) {
     KString lWarning;
     int const lRefused = mTextureCopy.GetRefusedCount();
-    bool const lCopied = mTextureCopy.Copy(pPath, lWarning);
+    bool const lCopied = mTextureCopy.Copy(pPath, pTree, lWarning);
     if (!lWarning.IsEmpty()) Warn(lWarning.ToChars());
     // A 3DS map holds a bare name: a map left where it is leads to no file
     // beside the 3DS file, so the caller is told which.

@@ -87,7 +87,15 @@ KVynTextureCopy::EAdmission OpenBelow(std::string const& pTree, std::string cons
     }
 }
 
+void (*gReadHook)(char const*) = nullptr;
+
 }  // namespace
+
+void KVynTextureCopy::SetReadHook(void (*pHook)(char const*)) { gReadHook = pHook; }
+
+void KVynTextureCopy::BeforeRead(char const* pPath) {
+    if (gReadHook) gReadHook(pPath);
+}
 
 KVynTextureCopy::KVynTextureCopy(char const* pWrittenFile, char const* pSourceFile) {
     Reset(pWrittenFile, pSourceFile);
@@ -96,59 +104,72 @@ KVynTextureCopy::KVynTextureCopy(char const* pWrittenFile, char const* pSourceFi
 void KVynTextureCopy::Reset(char const* pWrittenFile, char const* pSourceFile) {
     mWrittenFile = pWrittenFile ? pWrittenFile : "";
     mTrees.clear();
+    mOwnTrees.clear();
     mRefusedCount = 0;
     mFirstRefused.clear();
-    AddTreeOf(pWrittenFile);
-    if (pSourceFile && *pSourceFile) AddTreeOf(pSourceFile);
+    mRefusedTrees.clear();
+    mWrittenTree = pWrittenFile && *pWrittenFile ? Resolved(FolderOf(pWrittenFile).c_str()) : std::string();
+    mSourceTree = pSourceFile && *pSourceFile ? Resolved(FolderOf(pSourceFile).c_str()) : std::string();
+    if (!mWrittenTree.empty()) mTrees.push_back(mWrittenTree);
+    if (!mSourceTree.empty() && mSourceTree != mWrittenTree) mTrees.push_back(mSourceTree);
 }
 
-void KVynTextureCopy::AddTreeOf(char const* pFile) {
-    if (!pFile || !*pFile) return;
-    std::string const lTree = Resolved(FolderOf(pFile).c_str());
-    if (lTree.empty()) return;
-    for (std::string const& lKnown : mTrees)
-        if (lKnown == lTree) return;
-    mTrees.push_back(lTree);
+std::string const& KVynTextureCopy::OwnTree(char const* pTree) const {
+    if (!pTree || !*pTree) return mSourceTree;
+    // Resolved as it stands now, once per tree for the whole write.
+    auto lKnown = mOwnTrees.find(pTree);
+    if (lKnown == mOwnTrees.end()) lKnown = mOwnTrees.emplace(pTree, Resolved(pTree)).first;
+    return lKnown->second;
 }
 
-KVynTextureCopy::EAdmission KVynTextureCopy::Open(char const* pPath, int& pDescriptor) const {
+KVynTextureCopy::EAdmission KVynTextureCopy::Open(char const* pPath, char const* pTree, int& pDescriptor) const {
     pDescriptor = -1;
     std::string const lPath = Resolved(pPath);
     if (lPath.empty()) return eMissing;
     std::string lPart;
-    for (std::string const& lTree : mTrees) {
-        if (PartBelow(lPath, lTree, lPart)) return OpenBelow(lTree, lPart, pDescriptor);
+    for (std::string const* lTree : {&mWrittenTree, &OwnTree(pTree)}) {
+        if (lTree->empty()) continue;
+        if (PartBelow(lPath, *lTree, lPart)) return OpenBelow(*lTree, lPart, pDescriptor);
         // The tree's folder itself is no file.
-        if (lPath == lTree) return eMissing;
+        if (lPath == *lTree) return eMissing;
     }
     return eOutside;
 }
 
-KVynTextureCopy::EAdmission KVynTextureCopy::Check(char const* pPath) const {
+KVynTextureCopy::EAdmission KVynTextureCopy::Check(char const* pPath, char const* pTree) const {
     int lDescriptor = -1;
-    EAdmission const lAdmission = Open(pPath, lDescriptor);
+    EAdmission const lAdmission = Open(pPath, pTree, lDescriptor);
     if (lDescriptor >= 0) close(lDescriptor);
     return lAdmission;
 }
 
-void KVynTextureCopy::CountRefused(char const* pPath) {
+void KVynTextureCopy::CountRefused(char const* pPath, char const* pTree) {
     if (mRefusedCount++ == 0) mFirstRefused = pPath ? pPath : "";
+    std::string const& lTree = OwnTree(pTree);
+    if (lTree.empty() || lTree == mWrittenTree) return;
+    for (std::string const& lKnown : mRefusedTrees)
+        if (lKnown == lTree) return;
+    mRefusedTrees.push_back(lTree);
 }
 
 void KVynTextureCopy::AppendRefusedWarning(KString& pMessage, char const* pWhat, char const* pDone,
                                            char const* pEnd) {
     if (mRefusedCount == 0) return;
     pMessage += pWhat ? pWhat : "";
-    pMessage += mTrees.size() > 1 ? " outside the folder trees of " : " outside the folder tree of ";
-    if (mTrees.empty()) {
+    std::vector<std::string const*> lTrees;
+    if (!mWrittenTree.empty()) lTrees.push_back(&mWrittenTree);
+    for (std::string const& lTree : mRefusedTrees) lTrees.push_back(&lTree);
+    pMessage += lTrees.size() > 1 ? " outside the folder trees of " : " outside the folder tree of ";
+    if (mWrittenTree.empty()) {
         pMessage += "\"";
         pMessage += FolderOf(mWrittenFile.c_str()).c_str();
         pMessage += "\"";
+        if (!lTrees.empty()) pMessage += " and ";
     }
-    for (size_t i = 0; i < mTrees.size(); ++i) {
+    for (size_t i = 0; i < lTrees.size(); ++i) {
         if (i) pMessage += " and ";
         pMessage += "\"";
-        pMessage += mTrees[i].c_str();
+        pMessage += lTrees[i]->c_str();
         pMessage += "\"";
     }
     pMessage += " ";
@@ -161,9 +182,10 @@ void KVynTextureCopy::AppendRefusedWarning(KString& pMessage, char const* pWhat,
     pMessage += pEnd ? pEnd : "";
     mRefusedCount = 0;
     mFirstRefused.clear();
+    mRefusedTrees.clear();
 }
 
-bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
+bool KVynTextureCopy::Copy(char const* pPath, char const* pTree, KString& pMessage) {
     KString const lName = ExtractFileName(pPath ? pPath : "", true);
     std::string const lFolder = FolderOf(mWrittenFile.c_str());
     KString const lTarget = MakeFullPath(lFolder.c_str(), lName);
@@ -185,12 +207,13 @@ bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
     struct stat lStat;
     if (lstat(lTarget, &lStat) == 0) return true;
     int lSource = -1;
-    EAdmission const lAdmission = Open(pPath, lSource);
+    EAdmission const lAdmission = Open(pPath, pTree, lSource);
     if (lAdmission == eOutside) {
-        CountRefused(pPath);
+        CountRefused(pPath, pTree);
         return false;
     }
     if (lAdmission != eAdmitted) return lUnableToLocate();
+    BeforeRead(pPath);
 
     // Copied under a temporary name beside the target, renamed when whole.
     KString lPrefix(".");
@@ -235,9 +258,9 @@ bool KVynTextureCopy::Copy(char const* pPath, KString& pMessage) {
 }
 
 bool KVynCopyTextureBeside(char const* pPath, char const* pWrittenFile, KString& pMessage,
-                           char const* pSourceFile) {
+                           char const* pSourceFile, char const* pTree) {
     KVynTextureCopy lCopy(pWrittenFile, pSourceFile);
-    bool const lCopied = lCopy.Copy(pPath, pMessage);
+    bool const lCopied = lCopy.Copy(pPath, pTree, pMessage);
     lCopy.AppendRefusedWarning(pMessage, "Texture files", "not copied, kept as references", ".\n");
     return lCopied;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "attributes/kvyncolor.h"
 #include "attributes/kvynmaterial.h"
@@ -30,7 +31,15 @@ bool ReadColor(char const* pRest, char const* pRestEnd, KVynColor& pColor) {
 KString KObjMaterialLibrary_ResolveName(char const* pDirectory, char const* pName) {
     if (!pName) return KString();
     if (!pDirectory || !*pDirectory || !GetIsRelativePath(pName)) return KString(pName);
-    return MakeFullPath(pDirectory, pName);
+    KString const lFull = MakeFullPath(pDirectory, pName);
+    if (lFull.IsOK() && !lFull.IsEmpty()) return lFull;
+    // More ".." than an absolute folder is deep: the system stops at the
+    // root, and so does the name, which then stays a name to check, not
+    // an empty one.
+    std::string lJoined = pDirectory;
+    lJoined += '/';
+    lJoined += pName;
+    return KCleanPathStoppingAtRoot(lJoined.c_str());
 }
 
 KObjMaterialLibrary::KObjMaterialLibrary() {}
@@ -145,6 +154,7 @@ bool KObjMaterialLibrary::Apply(char const* pName, KVynSdkManager& pManager, KVy
                 if (pTexture) {
                     KString const lPath = KObjMaterialLibrary_ResolveName(lLibrary.mDirectory.c_str(), lFileName.c_str());
                     pTexture->SetFileName(lPath.ToChars());
+                    pTexture->SetAdmittedTree(KVynAdmittedTreeAt(lLibrary.mDirectory.c_str()));
                     pTexture->SetRelativeFileName(lFileName.c_str());
                 }
             }

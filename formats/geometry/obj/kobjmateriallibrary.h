@@ -22,7 +22,8 @@ class KVynTexture;
 // A name a file gives, as the reader opens it: an absolute name as it is, a
 // relative one joined to the file's folder (as it is when the folder is the
 // working directory, pDirectory empty). Climbing out of the folder stays
-// allowed: shared asset folders are common.
+// allowed: shared asset folders are common; past the root of an absolute
+// folder it stops there, as the system does.
 KString KObjMaterialLibrary_ResolveName(char const* pDirectory, char const* pName);
 
 class KObjMaterialLibrary {

@@ -439,7 +439,7 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
     if (pTexture && pTexture->GetTextureUse() == KVynTexture::eStandard) {
         char const* lFile = pTexture->GetFileName();
         if (lFile && *lFile) {
-            bool const lBeside = CopyTextureFile(lFile);
+            bool const lBeside = CopyTextureFile(lFile, pTexture->GetAdmittedFolder());
             KString const lName = ExtractFileName(lFile, true);
             if (!lName.IsEmpty()) {
                 // Beside the file, by its name; else where it lies.
@@ -463,11 +463,11 @@ bool KVynWriterObj::WriteMaterial(char const* pName, KVynMaterial* pMaterial, KV
     return true;
 }
 
-bool KVynWriterObj::CopyTextureFile(char const* pPath) {
+bool KVynWriterObj::CopyTextureFile(char const* pPath, char const* pTree) {
     KString const lTarget = MakeFullPath(DirectoryOf(FinalFileName()), ExtractFileName(pPath ? pPath : "", true));
     struct stat lStat;
     bool const lThere = !lTarget.IsOK() || lstat(lTarget, &lStat) == 0;
-    bool const lCopied = mTextureCopy.Copy(pPath, mMessage);
+    bool const lCopied = mTextureCopy.Copy(pPath, pTree, mMessage);
     if (lCopied && !lThere && lstat(lTarget, &lStat) == 0) mCopies.push_back(lTarget.ToChars());
     return lCopied;
 }

@@ -85,11 +85,12 @@ public:
     // Index of the entry of exactly that pair; -1 when none.
     int FindObjMaterial(KVynMaterial* pMaterial, KVynTexture* pTexture);
     bool WriteMaterial(char const* pName, KVynMaterial* pMaterial, KVynTexture* pTexture);
-    // Copies a regular file of the OBJ file's folder tree beside it unless
-    // one of that name is there already; a warning and false when it cannot,
-    // a count for the one warning when the file lies outside the tree. A
-    // copy it makes is removed again when the write fails.
-    bool CopyTextureFile(char const* pPath);
+    // Copies a regular file of the OBJ file's folder tree, or of pTree (the
+    // one its name was read from), beside it unless one of that name is
+    // there already; a warning and false when it cannot, a count for the one
+    // warning when the file lies outside the trees. A copy it makes is
+    // removed again when the write fails.
+    bool CopyTextureFile(char const* pPath, char const* pTree);
     // What "map_Kd" names for a map left where it is: the texture's
     // relative name when it leads from the written file's folder to the
     // map, the path below that folder when the map lies in it, else the

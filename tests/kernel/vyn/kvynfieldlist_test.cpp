@@ -1404,3 +1404,72 @@ TEST(KVynFieldListBinary, RunsReadAtOnce) {
         EXPECT_EQ(16.5, lList.FindField("Run")->GetInstance(0)->GetValueD(39, lBig));
     }
 }
+
+namespace {
+
+// Text whose blocks end, for each list, two lines before they end for the
+// list of the block's first field: that list's fields take in the siblings
+// after it, at every level, so a walk that let a list read past its
+// parent's block would parse 3^levels lists. Between the levels, lines that
+// move no depth: comments with runs of braces and high bytes, values cut by
+// a zero byte before a run of braces, texts of high bytes. About pSize
+// bytes.
+std::vector<uint8_t> UnbalancedText(size_t pSize, int pLevels) {
+    size_t const lFill = pSize / static_cast<size_t>(pLevels);
+    std::string const kQuiet[] = {"; {{{{{{{{ \xE9{\xFF{\n", std::string("p: 1\0{{{{{{{{\n", 15), "q: \"\xE9\xFF\", 2\n"};
+    std::string lText = "x: 1\n";
+    for (int d = 0; d < pLevels; ++d) {
+        std::string lFiller;
+        for (size_t i = 0; lFiller.size() + 24 < lFill; ++i) lFiller += kQuiet[i % 3];
+        lText = "a: {{{\n}\n}\nb: {\n" + lFiller + lText + "}\n}\n";
+    }
+    return std::vector<uint8_t>(lText.begin(), lText.end());
+}
+
+struct WalkCount {
+    long mLists = 0;
+    long mInstances = 0;
+    long mBudget = 0;  // lists parsed before the walk gives up
+};
+
+// Every field's every block entered, as a generic consumer walks.
+void WalkEveryBlock(KVynFieldList* pList, int pDepth, WalkCount& pCount) {
+    if (++pCount.mLists > pCount.mBudget || !pList->Parse() || pDepth >= 64) return;
+    for (int i = 0; i < pList->GetFieldCount(); ++i) {
+        KVynField* lField = pList->GetField(i);
+        pList->SetCurrentField(i);
+        for (int j = 0; j < lField->GetInstanceCount(); ++j) {
+            ++pCount.mInstances;
+            KVynFieldInstance* lInstance = lField->GetInstance(j);
+            if (lInstance->GetExtensionPosition() == 0) continue;
+            lField->SetReadCurrent(j);
+            WalkEveryBlock(pList->CreateChildFieldList(lInstance->GetExtensionPosition()), pDepth + 1, pCount);
+            pList->DeleteChildFieldList();
+        }
+    }
+}
+
+}  // namespace
+
+// Lists that disagree with their parent on where a block ends never reach
+// past it: a walk entering every block parses each block once, however the
+// braces are unbalanced.
+TEST(KVynFieldListText, UnbalancedBlocksWalkInLinearTime) {
+    for (int lLevels : {3, 12, 60}) {
+        SCOPED_TRACE(lLevels);
+        std::vector<uint8_t> const lBytes = UnbalancedText(25600, lLevels);
+        MemoryInput lInput(lBytes);
+        KVynFieldList lList(&lInput.mFile, 0, false, false);
+        WalkCount lCount;
+        // Each level holds three blocks, each parsed once.
+        lCount.mBudget = 100000;
+        WalkEveryBlock(&lList, 0, lCount);
+        EXPECT_LE(lCount.mLists, 3L * lLevels + 1);
+        EXPECT_LE(lCount.mInstances, static_cast<long>(lBytes.size()) / 4);
+        // The outer list reads as it always did.
+        ASSERT_TRUE(lList.Parse());
+        ASSERT_EQ(2, lList.GetFieldCount());
+        EXPECT_STREQ("a", lList.GetFieldName(0));
+        EXPECT_STREQ("b", lList.GetFieldName(1));
+    }
+}
