@@ -357,8 +357,9 @@ TEST(TextureCopyRoads, NamesClimbingPastTheRootAreKeptAndCounted) {
     std::string const lMessage = ExportAs(lManager, *lScene, lOut.File("out.obj"), KVynExporter::kQuarnObj);
     EXPECT_NE(std::string::npos, lMessage.find("kept as references: 2 (the first")) << lMessage;
     std::string const lLibrary = vyntest::ReadText(lOut.File("out.mtl"));
-    EXPECT_NE(std::string::npos, lLibrary.find("map_Kd hostname")) << lLibrary;
-    EXPECT_NE(std::string::npos, lLibrary.find("map_Kd passwd")) << lLibrary;
+    // Left where they lie, named where they lie.
+    EXPECT_NE(std::string::npos, lLibrary.find("map_Kd /etc/hostname\n")) << lLibrary;
+    EXPECT_NE(std::string::npos, lLibrary.find("map_Kd /etc/passwd\n")) << lLibrary;
     EXPECT_EQ((std::set<std::string>{"out.mtl", "out.obj"}), Names(lOut.Path()));
     lManager.DestroyKVynScene(lScene, true);
 }
