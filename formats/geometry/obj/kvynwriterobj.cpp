@@ -189,6 +189,7 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
 
     mMaterials = false;
     InitNodes(lRoot);
+    KVynWarnUnwrittenSurfaces(mMessage, lRoot);
     Put(kObjHead, sizeof(kObjHead) - 1);
 
     DestroyObjMaterials();
