@@ -18,20 +18,19 @@ set(VYN_UNITY_SKIP
   formats/geometry/3ds/kvynreader3dstracks.cpp
   formats/geometry/3ds/kvynwriter3dslight.cpp
   formats/motion/asf/kvynfileacclaimasf.cpp
-  formats/motion/c3d/kvynfilevicon.cpp
-  formats/motion/common/kvynmotiontextfile.cpp
   formats/motion/htr/kvynfilemotionanalysishtr.cpp
+  formats/motion/c3d/kvynfilevicon.cpp
   formats/motion/htr/kvynhtrsegment.cpp
+  formats/motion/common/kvynmotiontextfile.cpp
+  formats/motion/common/kvynreadermotionbase.cpp
   formats/motion/htr/kvynwritermotionanalysishtr.cpp
-  formats/motion/mov/kvynreaderdravelonmov.cpp
-  host/export/vynveskexport.cpp
+  host/kvynpivotreplacement.cpp
   host/export/vynveskexportlightcamera.cpp
   host/export/vynveskexportmaterial.cpp
   host/export/vynveskexportmesh.cpp
   host/export/vynveskexportskin.cpp
   host/export/vynveskexporttransform.cpp
   host/export/vynveskexportwalk.cpp
-  host/vynmodifier.cpp
   host/vynveskuserparams.cpp
   host/vynveskutility.cpp
   hostimport/commandexport.cpp
