@@ -321,15 +321,15 @@ bool SampleGrid(KVYNSurfaceEvaluator* pEvaluator, int& pX, int& pY) {
 
 }  // namespace
 
-void KVynGeometryConverter::SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator,
+bool KVynGeometryConverter::SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator,
                                           int pUCount, int pVCount) {
     int X = 0, Y = 0;
-    if (!SampleGrid(pEvaluator, X, Y)) return;
+    if (!SampleGrid(pEvaluator, X, Y)) return false;
     pMesh->InitControlPoints(X * Y);
     pMesh->InitNormals(0);
     if (pMesh->GetControlPointsCount() != X * Y || !pMesh->GetNormals()) {
         pMesh->InitControlPoints(0);
-        return;
+        return false;
     }
     pEvaluator->SetDestinationArray(AsDoubles(pMesh->GetControlPoints()));
     pEvaluator->SetDestinationNormalArray(AsDoubles(pMesh->GetNormals()));
@@ -344,15 +344,22 @@ void KVynGeometryConverter::SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh
         // Nothing sampled: no points rather than a grid of zeros.
         pMesh->InitControlPoints(0);
         pMesh->InitNormals(0);
-        return;
+        return false;
     }
     ConvertShapes(pSource, pMesh, pEvaluator, pUCount, pVCount);
     ConvertLinks(pSource, pMesh, &lMapping);
     TriangulateContinuousSurface(pMesh, pEvaluator, static_cast<unsigned int>(X), static_cast<unsigned int>(Y),
                                  false);
+    return true;
 }
 
 KVynMesh* KVynGeometryConverter::TriangulatePatch(KVynPatch* pPatch) {
+    bool lSampled = false;
+    return TriangulatePatch(pPatch, lSampled);
+}
+
+KVynMesh* KVynGeometryConverter::TriangulatePatch(KVynPatch* pPatch, bool& pSampled) {
+    pSampled = false;
     if (!pPatch) return nullptr;
     KVynMesh* lMesh = CreateMeshFromParametricSurface(pPatch);
     if (!lMesh) return nullptr;
@@ -370,12 +377,18 @@ KVynMesh* KVynGeometryConverter::TriangulatePatch(KVynPatch* pPatch) {
     lEvaluator->SetEvaluationStepV(static_cast<unsigned int>(pPatch->GetVStep()));
     lEvaluator->SetSourceArray(AsDoubles(pPatch->GetControlPoints()), static_cast<unsigned int>(lUCount),
                                static_cast<unsigned int>(lVCount));
-    SampleSurface(pPatch, lMesh, lEvaluator, lUCount, lVCount);
+    pSampled = SampleSurface(pPatch, lMesh, lEvaluator, lUCount, lVCount);
     lEvaluator->Destroy(0);
     return lMesh;
 }
 
 KVynMesh* KVynGeometryConverter::TriangulateNurb(KVynNurb* pNurb) {
+    bool lSampled = false;
+    return TriangulateNurb(pNurb, lSampled);
+}
+
+KVynMesh* KVynGeometryConverter::TriangulateNurb(KVynNurb* pNurb, bool& pSampled) {
+    pSampled = false;
     if (!pNurb) return nullptr;
     KVynMesh* lMesh = CreateMeshFromParametricSurface(pNurb);
     if (!lMesh) return nullptr;
@@ -408,7 +421,7 @@ KVynMesh* KVynGeometryConverter::TriangulateNurb(KVynNurb* pNurb) {
     lEvaluator->SetAuxSourceArray(0, lWeights.data());
     lEvaluator->SetAuxSourceArray(5, lHomogeneous.data());
 
-    SampleSurface(pNurb, lMesh, lEvaluator, lUCount, lVCount);
+    pSampled = SampleSurface(pNurb, lMesh, lEvaluator, lUCount, lVCount);
     lEvaluator->Destroy(0);
     return lMesh;
 }
@@ -633,15 +646,22 @@ bool KVynGeometryConverter::TriangulateInPlace(KVynNode* pNode) {
     if (!pNode) return false;
     KVynGeometry* lOld = nullptr;
     KVynMesh* lNew = nullptr;
+    bool lSampled = true;
     if (KVynMesh* lMesh = pNode->GetMesh()) {
         lOld = lMesh;
         lNew = TriangulateMesh(lMesh);
     } else if (KVynPatch* lPatch = pNode->GetPatch()) {
         lOld = lPatch;
-        lNew = TriangulatePatch(lPatch);
+        lNew = TriangulatePatch(lPatch, lSampled);
     } else if (KVynNurb* lNurb = pNode->GetNurb()) {
         lOld = lNurb;
-        lNew = TriangulateNurb(lNurb);
+        lNew = TriangulateNurb(lNurb, lSampled);
+    }
+    // A surface that could not be sampled stays: its empty stand-in would
+    // lose it without a word.
+    if (lNew && !lSampled) {
+        mManager.DestroyKVynNodeAttribute(lNew);
+        lNew = nullptr;
     }
     if (!lOld || !lNew) return false;
     ReplaceInPlace(pNode, lOld, lNew);

@@ -43,7 +43,8 @@ public:
     KVynMesh* TriangulateNurb(KVynNurb* pNurb);
     // Replaces the node's mesh, patch or NURBS surface by its triangulation,
     // keeping the shape animation of every take; false, and the node
-    // unchanged, when there is nothing to convert.
+    // unchanged, when there is nothing to convert or the surface cannot be
+    // sampled (an empty mesh never takes a surface's place).
     bool TriangulateInPlace(KVynNode* pNode);
 
     // ---- Conversions (kvyngeometryconverterconversions.cpp)
@@ -68,8 +69,9 @@ protected:
     // the first layer holding UVs. Closed directions wrap; a direction of
     // fewer than two points gives no quads.
     // Samples a patch or NURBS surface set up in pEvaluator into pMesh, with
-    // its shapes and links; no points when nothing could be sampled.
-    void SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator, int pUCount,
+    // its shapes and links; false, and no points, when nothing could be
+    // sampled.
+    bool SampleSurface(KVynGeometry* pSource, KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator, int pUCount,
                        int pVCount);
     void TriangulateContinuousSurface(KVynMesh* pMesh, KVYNSurfaceEvaluator* pEvaluator, unsigned int pX,
                                       unsigned int pY, bool pTurn);
@@ -95,6 +97,10 @@ protected:
     void ReplaceInPlace(KVynNode* pNode, KVynGeometry* pOld, KVynGeometry* pNew);
 
 private:
+    // The triangulations, saying whether the surface was sampled.
+    KVynMesh* TriangulatePatch(KVynPatch* pPatch, bool& pSampled);
+    KVynMesh* TriangulateNurb(KVynNurb* pNurb, bool& pSampled);
+
     // Per-destination sums shared by the links of one conversion.
     struct LinkScratch;
     void ConvertLink(int pLinkIndex, KVynWeightedMapping* pLinkToSource, KVynWeightedMapping* pSourceToDestination,

@@ -1,6 +1,8 @@
 #include "attributes/kvynnurbsurfaceevaluator.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <new>
 
 
@@ -9,23 +11,25 @@ namespace vynsdk_400 {
 namespace {
 
 double const kShortest = 1e-8;
-// Basis orders the free functions evaluate; above it they give 0.
-unsigned int const kBasisOrderLimit = 32;
 
 inline bool Inside(double pX, double const* pKnots, unsigned int pI) {
     return pKnots[pI] <= pX && pX < pKnots[pI + 1];
 }
 
-// Raises the order-1 indicators of functions i .. i + k - 1 to order k, level
-// by level; with pDerivative the derivatives go along (product rule). The
-// same terms, guards and operation order as the recursion, without it.
-void RaiseOrder(double pX, unsigned int pI, unsigned int pK, double const* pKnots, double* pN, double* pD) {
-    for (unsigned int j = 0; j < pK; ++j) {
+// Raises the order-1 indicators of functions i .. i + pCount - 1 level by
+// level up to order k, leaving functions i .. i + pCount - k of order k at
+// the front; with pD the derivatives go along (product rule). Each value is
+// formed by the same terms, guards and operation order as the textbook
+// recursion, without recursing: pCount = k gives one function, 2k - 1 the k
+// functions that are non-zero on a span, at O(k^2) for all of them.
+void RaiseOrder(double pX, unsigned int pI, unsigned int pK, unsigned int pCount, double const* pKnots, double* pN,
+                double* pD) {
+    for (unsigned int j = 0; j < pCount; ++j) {
         pN[j] = Inside(pX, pKnots, pI + j) ? 1.0 : 0.0;
         if (pD) pD[j] = 0.0;
     }
     for (unsigned int p = 2; p <= pK; ++p) {
-        for (unsigned int j = 0; j + p <= pK; ++j) {
+        for (unsigned int j = 0; j + p <= pCount; ++j) {
             unsigned int const i = pI + j;
             double lValue = 0.0, lSlope = 0.0;
             double const lLeft = pKnots[i + p - 1] - pKnots[i];
@@ -44,21 +48,35 @@ void RaiseOrder(double pX, unsigned int pI, unsigned int pK, double const* pKnot
     }
 }
 
+// One function of order pK; a small order on the stack, a high one on the
+// heap (a thread's stack need not hold 16 KB of scratch).
+double OneBasis(double pX, unsigned int pI, unsigned int pK, double const* pKnots, bool pDerivative) {
+    unsigned int const kOnStack = 32;
+    double lN[kOnStack], lD[kOnStack];
+    std::unique_ptr<double[]> lHeap;
+    double* lValues = lN;
+    double* lSlopes = lD;
+    if (pK > kOnStack) {
+        lHeap.reset(new (std::nothrow) double[2 * static_cast<size_t>(pK)]);
+        if (!lHeap) return 0.0;
+        lValues = lHeap.get();
+        lSlopes = lValues + pK;
+    }
+    RaiseOrder(pX, pI, pK, pK, pKnots, lValues, pDerivative ? lSlopes : nullptr);
+    return pDerivative ? lSlopes[0] : lValues[0];
+}
+
 }  // namespace
 
 double Compute_Bik(double pX, unsigned int pI, unsigned int pK, double* pKnots) {
-    if (!pKnots || pK > kBasisOrderLimit) return 0.0;
+    if (!pKnots || pK > KVYNNURBSurfaceEvaluator::kMaxNurbOrder) return 0.0;
     if (pK < 2) return Inside(pX, pKnots, pI) ? 1.0 : 0.0;
-    double lN[kBasisOrderLimit];
-    RaiseOrder(pX, pI, pK, pKnots, lN, nullptr);
-    return lN[0];
+    return OneBasis(pX, pI, pK, pKnots, false);
 }
 
 double Compute_dBik(double pX, unsigned int pI, unsigned int pK, double* pKnots) {
-    if (!pKnots || pK < 2 || pK > kBasisOrderLimit) return 0.0;
-    double lN[kBasisOrderLimit], lD[kBasisOrderLimit];
-    RaiseOrder(pX, pI, pK, pKnots, lN, lD);
-    return lD[0];
+    if (!pKnots || pK < 2 || pK > KVYNNURBSurfaceEvaluator::kMaxNurbOrder) return 0.0;
+    return OneBasis(pX, pI, pK, pKnots, true);
 }
 
 KVYNNURBSurfaceEvaluator::KVYNNURBSurfaceEvaluator()
@@ -137,7 +155,7 @@ uint32_t KVYNNURBSurfaceEvaluator::CountNurbPoints(bool pU) {
     unsigned int const lGiven = pU ? mUKnotCount : mVKnotCount;
     int& lSpanCount = pU ? mSpanCountU : mSpanCountV;
     lSpanCount = 0;
-    if (lK < 1 || lK > kMaxOrder) {
+    if (lK < 1 || lK > kMaxNurbOrder) {
         mError.SetLastErrorID(eBadOrder);
         return 0;
     }
@@ -210,21 +228,29 @@ bool KVYNNURBSurfaceEvaluator::CheckSource() {
     return true;
 }
 
+uint32_t KVYNNURBSurfaceEvaluator::WindowWidth(bool pU) const { return pU ? mOrderU : mOrderV; }
+
 bool KVYNNURBSurfaceEvaluator::BuildAxis(bool pU) {
     mBuilt.mValid = false;
     uint32_t const lCount = static_cast<uint32_t>(pU ? GetCurvePointCountX() : GetCurvePointCountY());
     if (lCount == 0) return false;
     Axis& lAxis = pU ? mU : mV;
     lAxis.Reset();
-    if (!Allocate(lAxis.mBasis, 4ull * lCount) || !Allocate(lAxis.mDerivative, 4ull * lCount) ||
-        !Allocate(lAxis.mTangentFactor, 4ull * lCount) || !Allocate(lAxis.mEntry, lCount) ||
-        !Allocate(lAxis.mWindow, 4ull * lCount)) {
+    unsigned int const lK = pU ? mOrderU : mOrderV;
+    uint64_t const lValues = static_cast<uint64_t>(lK) * lCount;
+    // The k functions of a span come out of one triangle of 2k - 1
+    // indicators, with their derivatives.
+    std::unique_ptr<double[]> lTriangle;
+    if (lK < 1 || !Allocate(lAxis.mBasis, lValues) || !Allocate(lAxis.mTangentFactor, lValues) ||
+        !Allocate(lAxis.mEntry, lCount) || !Allocate(lAxis.mWindow, lValues) ||
+        !Allocate(lTriangle, 2 * (2 * static_cast<uint64_t>(lK) - 1))) {
         lAxis.Reset();
         mError.SetLastErrorID(eOutOfMemory);
         return false;
     }
-    uint64_t const lN = pU ? mSourceCountU : mSourceCountV;
-    unsigned int const lK = pU ? mOrderU : mOrderV;
+    double* const lN = lTriangle.get();
+    double* const lDN = lN + (2 * lK - 1);
+    uint64_t const lN0 = pU ? mSourceCountU : mSourceCountV;
     unsigned int const lStep = pU ? mEvaluationStepU : mEvaluationStepV;
     bool const lClosed = (pU ? mEvaluationModeU : mEvaluationModeV) == 1;
     double* const lKnots = pU ? mUKnots : mVKnots;
@@ -246,18 +272,16 @@ bool KVYNNURBSurfaceEvaluator::BuildAxis(bool pU) {
         double const lIncrement = (lEnd - lStart) / (static_cast<double>(lStep) + 1e-8);
         double lX = lStart;
         for (unsigned int q = 0; q < lSamples && lOut < lCount; ++q) {
-            double* lB = lAxis.mBasis.get() + 4 * static_cast<size_t>(lOut);
-            double* lD = lAxis.mDerivative.get() + 4 * static_cast<size_t>(lOut);
-            for (unsigned int i = 0; i < 4; ++i) {
-                // Functions past the order vanish on the span; their knots
-                // may lie beyond the vector.
-                lB[i] = i < lK ? Compute_Bik(lX, lFirst + i, lK, lKnots) : 0.0;
-                lD[i] = i < lK ? Compute_dBik(lX, lFirst + i, lK, lKnots) : 0.0;
-                lAxis.mTangentFactor[4 * static_cast<size_t>(lOut) + i] = lD[i];
-            }
+            size_t const lAt = lK * static_cast<size_t>(lOut);
+            // Functions first .. first + k - 1 are the ones not vanishing on
+            // the span; the triangle reads knots up to first + 2k - 1, inside
+            // the vector for every span found.
+            RaiseOrder(lX, lFirst, lK, 2 * lK - 1, lKnots, lN, lDN);
+            std::memcpy(lAxis.mBasis.get() + lAt, lN, lK * sizeof(double));
+            std::memcpy(lAxis.mTangentFactor.get() + lAt, lDN, lK * sizeof(double));
             lAxis.mEntry[lOut] = lOut;
-            for (unsigned int c = 0; c < 4; ++c)
-                lAxis.mWindow[4 * static_cast<size_t>(lOut) + c] = static_cast<uint32_t>((lFirst + c) % lN);
+            uint32_t* const lWindow = lAxis.mWindow.get() + lAt;
+            for (unsigned int c = 0; c < lK; ++c) lWindow[c] = static_cast<uint32_t>((lFirst + c) % lN0);
             ++lOut;
             lX += lIncrement;
         }
@@ -270,6 +294,7 @@ bool KVYNNURBSurfaceEvaluator::BuildAxis(bool pU) {
     }
     lAxis.mTableCount = lCount;
     lAxis.mSampleCount = lCount;
+    lAxis.mWidth = lK;
     return true;
 }
 

@@ -19,7 +19,7 @@ namespace vynsdk_400 {
 
 // B-spline basis function i of order k at x (Cox-de Boor, denominators of
 // 1e-8 or less dropping their term); reads knots[i] to knots[i + k]. Orders
-// above 32 give 0.
+// above KVYNNURBSurfaceEvaluator::kMaxNurbOrder give 0.
 double Compute_Bik(double pX, unsigned int pI, unsigned int pK, double* pKnots);
 // Its derivative with respect to x, by the same recursion and guards.
 double Compute_dBik(double pX, unsigned int pI, unsigned int pK, double* pKnots);
@@ -27,6 +27,11 @@ double Compute_dBik(double pX, unsigned int pI, unsigned int pK, double* pKnots)
 class KVYNNURBSurfaceEvaluator : public KVYNSurfaceEvaluator {
 public:
     enum EAuxKind { eWeights = 0, eUKnots, eVKnots, eAux3, eAux4, eHomogeneousPoints };
+
+    // Highest order evaluated: the highest a surface may hold. A sample
+    // blends order x order control points, each direction's tables order
+    // values per sample.
+    static constexpr unsigned int kMaxNurbOrder = 1024;
 
     ~KVYNNURBSurfaceEvaluator() override;
 
@@ -56,6 +61,7 @@ protected:
     KVYNNURBSurfaceEvaluator();
 
     bool CheckSource() override;
+    uint32_t WindowWidth(bool pU) const override;
 
 private:
     uint64_t KnotCount(bool pU) const;

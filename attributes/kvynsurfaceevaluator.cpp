@@ -11,7 +11,7 @@ namespace vynsdk_400 {
 namespace {
 
 char const* const kEvaluatorErrorTexts[KVYNSurfaceEvaluator::eErrorCount] = {
-    "Order outside 1 to 4.",
+    "Order outside the evaluator's range (1 to 4; 1 to 1024 for NURBS).",
     "Evaluation step or after-step of 0.",
     "Fewer than two control points, or fewer than the order, in a direction.",
     "The grid is too large.",
@@ -23,6 +23,7 @@ char const* const kEvaluatorErrorTexts[KVYNSurfaceEvaluator::eErrorCount] = {
     "The mapping has fewer elements than the surface.",
     "Out of memory.",
     "The tables are not built for the current setup.",
+    "The surface's order and sample grid need too much work.",
 };
 
 // Unnormalised normal Sv x Su.
@@ -258,6 +259,24 @@ bool KVYNSurfaceEvaluator::CheckSource() {
     return true;
 }
 
+uint32_t KVYNSurfaceEvaluator::WindowWidth(bool) const { return 4; }
+
+bool KVYNSurfaceEvaluator::CheckWork(uint32_t pX, uint32_t pY, bool pMapping) {
+    uint64_t const lWU = WindowWidth(true);
+    uint64_t const lWV = WindowWidth(false);
+    uint64_t const lPoints = static_cast<uint64_t>(pX) * pY;
+    // Every factor is below 2^26, every product of two below 2^52: the sums
+    // stay far from overflowing 64 bits before the comparison.
+    uint64_t lWork = pX * lWU * lWU + pY * lWV * lWV;
+    lWork += pY * lWV * static_cast<uint64_t>(mSourceCountU) + lPoints * lWU;
+    if (pMapping) lWork += lPoints * lWU * lWV;
+    if (lWork > kMaxWork || pX * lWU > kMaxTableValues || pY * lWV > kMaxTableValues) {
+        mError.SetLastErrorID(eTooMuchWork);
+        return false;
+    }
+    return true;
+}
+
 bool KVYNSurfaceEvaluator::TablesMatch() {
     if (!mBuilt.mValid || mTablesDirty) return false;
     return mBuilt.mX == static_cast<uint32_t>(GetCurvePointCountX()) &&
@@ -292,7 +311,7 @@ bool KVYNSurfaceEvaluator::EvaluateSurface(KVynWeightedMapping* pMapping) {
         mError.SetLastErrorID(eNoDestination);
         return false;
     }
-    if (!CheckSource()) return false;
+    if (!CheckSource() || !CheckWork(lX, lY, pMapping != nullptr)) return false;
     if (!TablesMatch()) {
         mBuilt.mValid = false;
         mUDerivativeArray.reset();
@@ -355,6 +374,7 @@ bool KVYNSurfaceEvaluator::SetBiTable() {
     BuildSegmentTable(mUBlending, mUDerivativeMatrix, lPerSegment, lAxis.mBasis.get(), lAxis.mDerivative.get());
     lAxis.mTableCount = lTable;
     lAxis.mSampleCount = lX;
+    lAxis.mWidth = 4;
     uint64_t const lN = mSourceCountU;
     bool const lClosed = mEvaluationModeU == 1;
     uint32_t const lSegments = lClosed ? lX / lPerSegment : (lX - 1) / lPerSegment;
@@ -385,6 +405,7 @@ bool KVYNSurfaceEvaluator::SetBjTable() {
     BuildSegmentTable(mVBlending, mVDerivativeMatrix, lPerSegment, lAxis.mBasis.get(), lAxis.mDerivative.get());
     lAxis.mTableCount = lTable;
     lAxis.mSampleCount = lY;
+    lAxis.mWidth = 4;
     uint64_t const lN = mSourceCountV;
     bool const lClosed = mEvaluationModeV == 1;
     uint32_t const lSegments = lClosed ? lY / lPerSegment : (lY - 1) / lPerSegment;
@@ -447,44 +468,67 @@ bool KVYNSurfaceEvaluator::Evaluate(double const* pQ, unsigned int pStride, doub
                                     bool pRational) {
     uint32_t const lX = mU.mSampleCount;
     uint32_t const lY = mV.mSampleCount;
+    uint32_t const lWU = mU.mWidth;
+    uint32_t const lWV = mV.mWidth;
     size_t const lNU = mSourceCountU;
+    // Per output row, each control column is blended along V once; the row's
+    // samples then blend those columns along U. The fourth sum of each is
+    // the weight.
+    uint64_t const lSums = 8 * static_cast<uint64_t>(lNU);
+    if (mRowSumsCount < lSums) {
+        mRowSumsCount = 0;
+        if (!Allocate(mRowSums, lSums)) {
+            mError.SetLastErrorID(eOutOfMemory);
+            return false;
+        }
+        mRowSumsCount = lSums;
+    }
+    double* const lColumnPoint = mRowSums.get();
+    double* const lColumnSlope = lColumnPoint + 4 * lNU;
     bool lFailed = false;
     double* lDestination = mDestinationArray;
     double* lNormals = mDestinationNormalArray;
     double* lUTangents = mUDerivativeArray.get();
     double* lVTangents = mVDerivativeArray.get();
     for (uint32_t y = 0; y < lY; ++y) {
-        double const* lBV = mV.mBasis.get() + 4 * static_cast<size_t>(mV.mEntry[y]);
-        double const* lTV = mV.mTangentFactor.get() + 4 * static_cast<size_t>(mV.mEntry[y]);
-        uint32_t const* lRows = mV.mWindow.get() + 4 * static_cast<size_t>(y);
+        double const* lBV = mV.mBasis.get() + lWV * static_cast<size_t>(mV.mEntry[y]);
+        double const* lTV = mV.mTangentFactor.get() + lWV * static_cast<size_t>(mV.mEntry[y]);
+        uint32_t const* lRows = mV.mWindow.get() + lWV * static_cast<size_t>(y);
+        std::memset(lColumnPoint, 0, 8 * lNU * sizeof(double));
+        for (uint32_t r = 0; r < lWV; ++r) {
+            double const lB = lBV[r];
+            double const lT = lTV[r];
+            if (lB == 0.0 && lT == 0.0) continue;
+            size_t const lRow = lRows[r] * lNU;
+            for (size_t u = 0; u < lNU; ++u) {
+                double const* lQ = pQ + (lRow + u) * pStride;
+                double const lW = pWeights ? pWeights[lRow + u] : 1.0;
+                double* lP = lColumnPoint + 4 * u;
+                double* lD = lColumnSlope + 4 * u;
+                lP[0] += lB * lQ[0];
+                lP[1] += lB * lQ[1];
+                lP[2] += lB * lQ[2];
+                lP[3] += lB * lW;
+                lD[0] += lT * lQ[0];
+                lD[1] += lT * lQ[1];
+                lD[2] += lT * lQ[2];
+                lD[3] += lT * lW;
+            }
+        }
         for (uint32_t x = 0; x < lX; ++x) {
-            double const* lBU = mU.mBasis.get() + 4 * static_cast<size_t>(mU.mEntry[x]);
-            double const* lTU = mU.mTangentFactor.get() + 4 * static_cast<size_t>(mU.mEntry[x]);
-            uint32_t const* lCols = mU.mWindow.get() + 4 * static_cast<size_t>(x);
+            double const* lBU = mU.mBasis.get() + lWU * static_cast<size_t>(mU.mEntry[x]);
+            double const* lTU = mU.mTangentFactor.get() + lWU * static_cast<size_t>(mU.mEntry[x]);
+            uint32_t const* lCols = mU.mWindow.get() + lWU * static_cast<size_t>(x);
             // Homogeneous sums: point, U tangent, V tangent; the fourth
             // component is the weight.
             double lP[4] = {0, 0, 0, 0}, lPu[4] = {0, 0, 0, 0}, lPv[4] = {0, 0, 0, 0};
-            for (int r = 0; r < 4; ++r) {
-                if (lBV[r] == 0.0 && lTV[r] == 0.0) continue;
-                size_t const lRow = lRows[r] * lNU;
-                double lB[4] = {0, 0, 0, 0}, lD[4] = {0, 0, 0, 0};
-                for (int c = 0; c < 4; ++c) {
-                    size_t const lIndex = lRow + lCols[c];
-                    double const* lQ = pQ + lIndex * pStride;
-                    double const lW = pWeights ? pWeights[lIndex] : 1.0;
-                    lB[0] += lBU[c] * lQ[0];
-                    lB[1] += lBU[c] * lQ[1];
-                    lB[2] += lBU[c] * lQ[2];
-                    lB[3] += lBU[c] * lW;
-                    lD[0] += lTU[c] * lQ[0];
-                    lD[1] += lTU[c] * lQ[1];
-                    lD[2] += lTU[c] * lQ[2];
-                    lD[3] += lTU[c] * lW;
-                }
+            for (uint32_t c = 0; c < lWU; ++c) {
+                double const* lC = lColumnPoint + 4 * static_cast<size_t>(lCols[c]);
+                double const* lD = lColumnSlope + 4 * static_cast<size_t>(lCols[c]);
                 for (int i = 0; i < 4; ++i) {
-                    lP[i] += lBV[r] * lB[i];
-                    lPu[i] += lBV[r] * lD[i];
-                    lPv[i] += lTV[r] * lB[i];
+                    lP[i] += lBU[c] * lC[i];
+                    lPu[i] += lTU[c] * lC[i];
+                    lPv[i] += lBU[c] * lD[i];
                 }
             }
             double lS[3], lSu[3], lSv[3];
@@ -625,26 +669,43 @@ bool KVYNSurfaceEvaluator::AddFactors(KVynWeightedMapping* pMapping, double* pWe
         return false;
     }
     mMappingFailed = false;
+    uint32_t const lWU = mU.mWidth;
+    uint32_t const lWV = mV.mWidth;
+    // The window's entries go to the mapping sixteen at a time, row by row;
+    // a short last batch is padded with contributions of 0, which add
+    // nothing.
     double* lWindow[16];
     double lCoefficients[16], lScales[16], lContributions[16];
     unsigned int lIndices[16];
     for (uint32_t y = 0; y < lY; ++y) {
-        double const* lBV = mV.mBasis.get() + 4 * static_cast<size_t>(mV.mEntry[y]);
-        uint32_t const* lRows = mV.mWindow.get() + 4 * static_cast<size_t>(y);
+        double const* lBV = mV.mBasis.get() + lWV * static_cast<size_t>(mV.mEntry[y]);
+        uint32_t const* lRows = mV.mWindow.get() + lWV * static_cast<size_t>(y);
         for (uint32_t x = 0; x < lX; ++x) {
-            double const* lBU = mU.mBasis.get() + 4 * static_cast<size_t>(mU.mEntry[x]);
-            uint32_t const* lCols = mU.mWindow.get() + 4 * static_cast<size_t>(x);
-            for (int r = 0; r < 4; ++r) {
-                for (int c = 0; c < 4; ++c) {
+            double const* lBU = mU.mBasis.get() + lWU * static_cast<size_t>(mU.mEntry[x]);
+            uint32_t const* lCols = mU.mWindow.get() + lWU * static_cast<size_t>(x);
+            unsigned int const lDestination = y * lX + x;
+            int lFilled = 0;
+            auto lFlush = [&]() {
+                for (int i = lFilled; i < 16; ++i) {
+                    lWindow[i] = mSourceArray;
+                    lCoefficients[i] = 0.0;
+                    lScales[i] = 0.0;
+                }
+                ComputeBlendingCV(mSourceArray, lWindow, 4, lCoefficients, pWeights ? lScales : nullptr,
+                                  lContributions, lIndices);
+                AddBlendingCV(pMapping, lContributions, lIndices, lDestination);
+                lFilled = 0;
+            };
+            for (uint32_t r = 0; r < lWV; ++r) {
+                for (uint32_t c = 0; c < lWU; ++c) {
                     size_t const lIndex = lRows[r] * lNU + lCols[c];
-                    lWindow[4 * r + c] = mSourceArray + 4 * lIndex;
-                    lCoefficients[4 * r + c] = lBV[r] * lBU[c];
-                    if (pWeights) lScales[4 * r + c] = pWeights[lIndex];
+                    lWindow[lFilled] = mSourceArray + 4 * lIndex;
+                    lCoefficients[lFilled] = lBV[r] * lBU[c];
+                    if (pWeights) lScales[lFilled] = pWeights[lIndex];
+                    if (++lFilled == 16) lFlush();
                 }
             }
-            ComputeBlendingCV(mSourceArray, lWindow, 4, lCoefficients, pWeights ? lScales : nullptr, lContributions,
-                              lIndices);
-            AddBlendingCV(pMapping, lContributions, lIndices, y * lX + x);
+            if (lFilled > 0) lFlush();
         }
     }
     if (mMappingFailed) {

@@ -13,9 +13,11 @@
 // 16-double entry per sample.
 //
 // Refused setups (evaluation returns false, point counts are 0, the error
-// holder says why): orders outside 1..4, steps or after-steps of 0, fewer
-// than two control points or fewer than the order in a direction, a grid of
-// more than kMaxPointCount points, missing arrays or blending matrix.
+// holder says why): orders outside 1..4 (1..kMaxNurbOrder for the rational
+// evaluator), steps or after-steps of 0, fewer than two control points or
+// fewer than the order in a direction, a grid of more than kMaxPointCount
+// points, a grid whose order makes it cost more than kMaxWork terms, missing
+// arrays or blending matrix.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,7 @@ public:
         eMappingTooSmall,
         eOutOfMemory,
         eTablesNotBuilt,
+        eTooMuchWork,
         eErrorCount
     };
 
@@ -59,8 +62,14 @@ public:
     static constexpr uint32_t kMaxPointCount = 1u << 25;
     // Largest control-point grid accepted.
     static constexpr uint32_t kMaxSourceCount = 1u << 26;
-    // Blending rows and basis functions carried per segment or span.
+    // Blending rows carried per segment of the uniform kinds.
     static constexpr unsigned int kMaxOrder = 4;
+    // Multiply-adds one evaluation may cost (tables, points and tangents,
+    // and the mapping when one is asked for): orders and counts come from
+    // files, and the work grows with their product.
+    static constexpr uint64_t kMaxWork = uint64_t(1) << 31;
+    // Basis values (and as many window indexes) one direction may hold.
+    static constexpr uint64_t kMaxTableValues = uint64_t(1) << 26;
 
     virtual ~KVYNSurfaceEvaluator();
 
@@ -135,8 +144,9 @@ protected:
     KVYNSurfaceEvaluator();
 
     // Samples of one direction: a table of basis values and tangent factors
-    // (4 each per table sample) and, per output sample, its table sample and
-    // the 4 control-point indices (wrapped) of its window.
+    // (mWidth each per table sample) and, per output sample, its table sample
+    // and the mWidth control-point indices (wrapped) of its window. The
+    // uniform kinds carry 4 per sample, a rational direction its order.
     struct Axis {
         std::unique_ptr<double[]> mBasis;
         std::unique_ptr<double[]> mDerivative;
@@ -145,11 +155,16 @@ protected:
         std::unique_ptr<uint32_t[]> mWindow;
         uint32_t mTableCount = 0;
         uint32_t mSampleCount = 0;
+        uint32_t mWidth = 4;
         void Reset();
     };
 
     // Refuses a setup the direction cannot be sampled from; the error is set.
     virtual bool CheckSource();
+    // Control points one sample of a direction blends.
+    virtual uint32_t WindowWidth(bool pU) const;
+    // Refuses a grid whose evaluation would cost more than kMaxWork.
+    bool CheckWork(uint32_t pX, uint32_t pY, bool pMapping);
 
     // Point count of one direction, 0 with the error set when refused.
     uint32_t CountPoints(bool pU);
@@ -198,6 +213,10 @@ protected:
     double mVDerivativeMatrix[12];
     Axis mU;
     Axis mV;
+    // One output row's control columns blended along V: 4 doubles each for
+    // the point sums and 4 for the V-tangent sums, kept between evaluations.
+    std::unique_ptr<double[]> mRowSums;
+    uint64_t mRowSumsCount = 0;
     // What the tables and derivative arrays were built for.
     struct Built {
         uint32_t mX = 0, mY = 0, mSourceU = 0, mSourceV = 0;

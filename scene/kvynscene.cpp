@@ -96,6 +96,17 @@ bool KVynScene::BindIndexCurrent() const {
     return mBindIndexValid && mBindIndexGeneration == KVynPose::GetListedEntryGeneration();
 }
 
+namespace {
+// Every element the same value: a matrix near a group's is not enough, since
+// it may be near a matrix of the group that the group's own is not.
+bool IdenticalBindMatrix(KVynMatrix const& pA, KVynMatrix const& pB) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            if (!(pA.Get(i, j) == pB.Get(i, j))) return false;
+    return true;
+}
+}  // namespace
+
 void KVynScene::IndexFirstBindEntry(KVynPose const* pPose, int pIndex) const {
     char const* lName = pPose->GetNodeName(pIndex).ToChars();
     // A pose answers for a name by its first entry of it.
@@ -103,7 +114,7 @@ void KVynScene::IndexFirstBindEntry(KVynPose const* pPose, int pIndex) const {
     std::vector<BindGroup>& lGroups = mBindIndex[lName];
     KVynMatrix const& lMatrix = pPose->GetMatrix(pIndex);
     for (BindGroup& lGroup : lGroups) {
-        if (lGroup.mMatrix == lMatrix) {
+        if (IdenticalBindMatrix(lGroup.mMatrix, lMatrix)) {
             lGroup.mPoses.push_back(pPose);
             return;
         }
@@ -162,8 +173,9 @@ bool KVynScene::HasConflictingBindEntry(char const* pNodeName, KVynMatrix const&
     }
     auto lIt = mBindIndex.find(pNodeName);
     if (lIt == mBindIndex.end()) return false;
-    // Every group but the one of an equal matrix conflicts unless only
-    // pExcept holds it; the walk stops at the first other pose.
+    // Each pose's own matrix counts: a group whose (identical) matrices are
+    // not equal to the new one conflicts unless only pExcept holds it; the
+    // walk stops at the first other pose.
     for (BindGroup const& lGroup : lIt->second) {
         if (lGroup.mMatrix == pMatrix) continue;
         for (KVynPose const* lPose : lGroup.mPoses)

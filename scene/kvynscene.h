@@ -209,7 +209,9 @@ private:
     KArrayTemplate<KVynCharacterPose*> mCharacterPoses;
     KArrayTemplate<KVynPose*> mPoses;
     std::unordered_set<KVynPose const*> mPoseSet;  // the same poses, for membership
-    // Node name -> the listed bind poses holding it, grouped by matrix.
+    // Node name -> the listed bind poses holding it, grouped by identical
+    // matrices (equality within a tolerance is not transitive, so only
+    // identical ones may share a group).
     struct BindGroup {
         KVynMatrix mMatrix;
         std::vector<KVynPose const*> mPoses;

@@ -591,6 +591,35 @@ bool KVynSdkManager::DestroyKVynScene(KVynScene* pScene, bool pRecursive) {
     return pRecursive ? DestroyKVynNode(lRoot, true) : true;
 }
 
+namespace {
+
+struct DestroyFrame {
+    KVynNode* mNode;
+    int mNext;  // the next child to visit, from the last to the first
+};
+
+// A recursive node destruction under way. Each child is destroyed through
+// the virtual DestroyKVynNode(child, true); when that reaches the base
+// version of the same manager, the child is entered here instead of being
+// walked in a nested call, so an override sees one call per node and the
+// depth of a tree never becomes the depth of the call stack.
+struct DestroyWalk {
+    KVynSdkManager const* mManager;
+    std::vector<DestroyFrame> mStack;
+    bool mResult;
+    DestroyWalk* mOuter;  // another manager's walk the overrides started
+};
+
+DestroyWalk* gDestroyWalk = nullptr;
+
+DestroyWalk* ActiveDestroyWalk(KVynSdkManager const* pManager) {
+    for (DestroyWalk* lWalk = gDestroyWalk; lWalk; lWalk = lWalk->mOuter)
+        if (lWalk->mManager == pManager) return lWalk;
+    return nullptr;
+}
+
+}  // namespace
+
 bool KVynSdkManager::DestroyKVynNode(KVynNode* pNode, bool pRecursive) {
     if (!mNodes.Contains(pNode)) {
         NotFound();
@@ -598,6 +627,14 @@ bool KVynSdkManager::DestroyKVynNode(KVynNode* pNode, bool pRecursive) {
     }
     mNodes.Remove(pNode);
     mNodeNames.Remove(pNode);
+    if (pRecursive) {
+        if (DestroyWalk* lWalk = ActiveDestroyWalk(this)) {
+            // The walk under way destroys its subtree, its attribute and the
+            // node next; what fails there fails the walk's result.
+            lWalk->mStack.push_back(DestroyFrame{pNode, pNode->GetChildCount() - 1});
+            return true;
+        }
+    }
     return DestroyNodeTree(pNode, pRecursive);
 }
 
@@ -607,37 +644,33 @@ bool KVynSdkManager::DestroyNodeTree(KVynNode* pNode, bool pRecursive) {
         return true;
     }
     // Post-order with an explicit stack: children from last to first, each
-    // registered one entered (and taken off the list) before its own
-    // children; a destroyed child leaves its parent's child list, an
-    // unregistered one stays and is skipped.
-    struct Frame {
-        KVynNode* mNode;
-        int mNext;
-    };
-    bool lResult = true;
-    std::vector<Frame> lStack;
-    lStack.push_back(Frame{pNode, pNode->GetChildCount() - 1});
-    while (!lStack.empty()) {
-        Frame& lTop = lStack.back();
+    // through the virtual destroyer, which (in the base version) takes it
+    // off the lists and enters it here before its own children; a destroyed
+    // child leaves its parent's child list, one the destroyer refuses stays
+    // and is passed over.
+    DestroyWalk lWalk{this, {}, true, gDestroyWalk};
+    gDestroyWalk = &lWalk;
+    lWalk.mStack.push_back(DestroyFrame{pNode, pNode->GetChildCount() - 1});
+    while (!lWalk.mStack.empty()) {
+        DestroyFrame& lTop = lWalk.mStack.back();
         if (lTop.mNext >= 0) {
+            // The frame may move as the call enters the child: nothing of
+            // it is used after.
             KVynNode* lChild = lTop.mNode->GetChild(lTop.mNext--);
-            if (!lChild || !mNodes.Contains(lChild)) {
+            if (!lChild || !DestroyKVynNode(lChild, true)) {
                 mError.SetLastErrorID(eObjectNotFound);
-                lResult = false;
-                continue;
+                lWalk.mResult = false;
             }
-            mNodes.Remove(lChild);
-            mNodeNames.Remove(lChild);
-            lStack.push_back(Frame{lChild, lChild->GetChildCount() - 1});
             continue;
         }
         KVynNode* lNode = lTop.mNode;
-        lStack.pop_back();
+        lWalk.mStack.pop_back();
         if (KVynNodeAttribute* lAttribute = lNode->GetNodeAttribute())
-            if (!DestroyKVynNodeAttribute(lAttribute)) lResult = false;
+            if (!DestroyKVynNodeAttribute(lAttribute)) lWalk.mResult = false;
         DeleteNode(lNode);
     }
-    return lResult;
+    gDestroyWalk = lWalk.mOuter;
+    return lWalk.mResult;
 }
 
 bool KVynSdkManager::DestroyKVynNodeAttribute(KVynNodeAttribute* pAttribute) {

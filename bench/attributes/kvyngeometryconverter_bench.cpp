@@ -120,17 +120,19 @@ void BM_TriangulatePatch(benchmark::State& pState, int pStep) {
     pState.counters["peak_rss_MB"] = PeakRssMegabytes();
 }
 
-// The same grid as a clamped bicubic NURBS surface: 32 spans per direction.
-void BM_TriangulateNurb(benchmark::State& pState, int pStep) {
+// The same grid as a clamped NURBS surface of the given order: 32 spans per
+// direction (bicubic at order 4).
+void BM_TriangulateNurb(benchmark::State& pState, int pStep, int pOrder) {
     KVynSdkManager lManager;
     KVynGeometryConverter* lConverter = lManager.CreateKVynGeometryConverter();
-    int const n = 35;
+    int const k = pOrder;
+    int const n = 31 + k;
     KVynNurb* lNurb = lManager.CreateKVynNurb();
-    lNurb->SetOrder(4, 4);
+    lNurb->SetOrder(static_cast<unsigned int>(k), static_cast<unsigned int>(k));
     lNurb->InitControlPoints(n, KVynNurb::eOpen, n, KVynNurb::eOpen);
     lNurb->SetStep(pStep, pStep);
     for (double* lKnots : {lNurb->GetUKnotVector(), lNurb->GetVKnotVector()})
-        for (int k = 0; k < n + 4; ++k) lKnots[k] = k < 4 ? 0.0 : (k > n ? n - 3.0 : k - 3.0);
+        for (int j = 0; j < n + k; ++j) lKnots[j] = j < k ? 0.0 : (j > n ? n - k + 1.0 : j - k + 1.0);
     KVynShape* lShape = lManager.CreateKVynShape();
     lShape->InitControlPoints(n * n);
     KVynLink* lLink = lManager.CreateKVynLink();
@@ -142,17 +144,20 @@ void BM_TriangulateNurb(benchmark::State& pState, int pStep) {
         }
     lNurb->AddShape(lShape, "Bulge");
     lNurb->AddLink(lLink);
-    int const lSide = (n - 3) * pStep + 1;
+    int const lSide = (n - k + 1) * pStep + 1;
     int64_t const lSamples = static_cast<int64_t>(lSide) * lSide;
     lManager.DestroyKVynNodeAttribute(lConverter->TriangulateNurb(lNurb));  // warm-up
     for (auto _ : pState) {
         KVynMesh* lResult = lConverter->TriangulateNurb(lNurb);
         benchmark::DoNotOptimize(lResult->GetControlPoints());
         pState.PauseTiming();
-        if (lResult->GetControlPointsCount() != lSamples || lResult->GetLinkCount() != 1 ||
-            lResult->GetShapeCount() != 1)
-            pState.SkipWithError("wrong conversion");
+        bool const lWrong = lResult->GetControlPointsCount() != lSamples || lResult->GetLinkCount() != 1 ||
+                            lResult->GetShapeCount() != 1;
         lManager.DestroyKVynNodeAttribute(lResult);
+        if (lWrong) {
+            pState.SkipWithError("wrong conversion");
+            break;
+        }
         pState.ResumeTiming();
     }
     pState.SetItemsProcessed(pState.iterations() * lSamples);
@@ -174,7 +179,16 @@ int RegisterAll() {
     }
     for (int lStep : {15, 22, 31}) {
         std::string const lName = "BM_TriangulateNurb/step" + std::to_string(lStep);
-        benchmark::RegisterBenchmark(lName.c_str(), BM_TriangulateNurb, lStep)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(lName.c_str(), BM_TriangulateNurb, lStep, 4)->Unit(benchmark::kMillisecond);
+    }
+    // Higher orders: each sample blends order x order points, its mapping
+    // as many relations.
+    for (int lOrder : {6, 8}) {
+        for (int lStep : {8, 15}) {
+            std::string const lName = "BM_TriangulateNurb/order" + std::to_string(lOrder) + "/step" + std::to_string(lStep);
+            benchmark::RegisterBenchmark(lName.c_str(), BM_TriangulateNurb, lStep, lOrder)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return 0;
 }

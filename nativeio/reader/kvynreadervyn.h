@@ -169,10 +169,9 @@ public:
     // count given here reaches the importer's caller as a warning.
     KVynReadRepairs& GetReadRepairs();
     void NoteRepair(KVynReadRepairs::EKind pKind, int64_t pCount = 1) { GetReadRepairs().Add(pKind, pCount); }
-    // After the texture passes: a material element whose indices name items
-    // its direct array lacks (a damaged file's lost connection) assigns
-    // nothing, each such element a repair; a texture index naming none
-    // becomes -1 (no texture), each such index a repair.
+    // After the texture passes: a material or texture index naming an item
+    // its layer's direct array lacks (a damaged file's lost connection)
+    // becomes -1 (none), each such index a repair; the others keep theirs.
     void DropDanglingLayerIndices(KVynScene& pScene);
 
     IVynObject* GetObjectLayer() const { return mObject; }

@@ -367,15 +367,20 @@ void KVynReaderVyn::RemoveDuplicateTextures(KVynScene& pScene) {
 
 namespace {
 
-// True when an index of the element names an item its direct array lacks.
+// Every index of the element naming an item its direct array lacks becomes
+// -1 (none); returns how many did.
 template <class Element>
-bool HasDanglingIndex(Element const& pElement) {
-    if (pElement.referenceMode == KVynLayerElement::kDirect) return false;
+int64_t ResetDanglingIndices(Element& pElement) {
+    if (pElement.referenceMode == KVynLayerElement::kDirect) return 0;
     int const lItems = pElement.directArray.GetCount();
-    int const* lIndexes = pElement.indexArray.GetArray();
-    for (int i = 0; i < pElement.indexArray.GetCount(); ++i)
-        if (lIndexes[i] >= lItems || lIndexes[i] < -1) return true;
-    return false;
+    int* lIndexes = pElement.indexArray.GetArray();
+    int64_t lReset = 0;
+    for (int i = 0; i < pElement.indexArray.GetCount(); ++i) {
+        if (lIndexes[i] < lItems && lIndexes[i] >= -1) continue;
+        lIndexes[i] = -1;
+        ++lReset;
+    }
+    return lReset;
 }
 
 }  // namespace
@@ -390,26 +395,12 @@ void KVynReaderVyn::DropDanglingLayerIndices(KVynScene& pScene) {
         for (int l = 0; l < lGeometry->GetLayerCount(); ++l) {
             KVynLayer* lLayer = lGeometry->GetLayer(l);
             if (!lLayer) continue;
-            if (KVynLayerElementMaterial* lMaterials = lLayer->GetMaterials()) {
-                if (HasDanglingIndex(*lMaterials)) {
-                    lMaterials->indexArray.Clear();
-                    NoteRepair(KVynReadRepairs::kDroppedLayerIndices);
-                }
-            }
-            // A texture id naming none leaves its polygon without texture
-            // (-1), each one counted; the others keep theirs.
-            KVynLayerElementTexture* lTextures = lLayer->GetTextures();
-            if (lTextures && HasDanglingIndex(*lTextures)) {
-                int const lItems = lTextures->directArray.GetCount();
-                int64_t lUnknown = 0;
-                for (int i = 0; i < lTextures->indexArray.GetCount(); ++i) {
-                    int& lIndex = lTextures->indexArray[i];
-                    if (lIndex < lItems && lIndex >= -1) continue;
-                    lIndex = -1;
-                    ++lUnknown;
-                }
-                NoteRepair(KVynReadRepairs::kUnknownTextureIds, lUnknown);
-            }
+            // An index naming no item leaves its polygon without material
+            // or texture (-1), each one counted; the others keep theirs.
+            if (KVynLayerElementMaterial* lMaterials = lLayer->GetMaterials())
+                NoteRepair(KVynReadRepairs::kUnknownMaterialIds, ResetDanglingIndices(*lMaterials));
+            if (KVynLayerElementTexture* lTextures = lLayer->GetTextures())
+                NoteRepair(KVynReadRepairs::kUnknownTextureIds, ResetDanglingIndices(*lTextures));
         }
     }
 }

@@ -178,6 +178,8 @@ bool KVynReaderVyn::ReadKVynNurb(KVynNurb& pNurb) {
     // error of the surface is given back as the result (and kept here), and
     // the layer returns to the state it had before.
     if (!lValid) {
+        // Counted too, so the import's caller hears of it.
+        NoteRepair(KVynReadRepairs::kBadNurbData);
         if (lPriorID == -1) {
             lObject.GetError().ClearLastError();
         } else {

@@ -123,8 +123,21 @@ std::vector<KVynTakeNodeContainer*> ShiftedObjects(KVynScene& pScene, char const
         }
         for (int i = 0; i < lEntity->GetMaterialCount(); ++i) lAdd(lEntity->GetMaterial(i));
         for (int i = 0; i < lEntity->GetTextureCount(); ++i) lAdd(lEntity->GetTexture(i));
+        for (int i = 0; i < lEntity->GetGenericNodeCount(); ++i) lAdd(lEntity->GetGenericNode(i));
+    }
+    // Characters keep their take apart from the scene's switch: the take is
+    // made current on each that holds it (ShiftDone puts them back).
+    for (int i = 0; i < pScene.GetCharacterCount(); ++i) {
+        KVynCharacter* lCharacter = pScene.GetCharacter(i);
+        if (lCharacter && lCharacter->SetCurrentTakeNode(pTake)) lObjects.push_back(lCharacter);
     }
     return lObjects;
+}
+
+// Every character back on its default take after a shift.
+void ShiftDone(KVynScene& pScene) {
+    for (int i = 0; i < pScene.GetCharacterCount(); ++i)
+        if (KVynCharacter* lCharacter = pScene.GetCharacter(i)) lCharacter->SetCurrentTakeNode(0);
 }
 
 // A take switch the read makes for itself. An object that the take does not
@@ -358,6 +371,7 @@ bool KVynReaderVyn::TimeShiftNodeAnimation(KVynScene& pScene, KVynTakeInfo* pTak
         pTakeInfo->mLocalTimeSpanStart = KTime(AddTimes(pTakeInfo->mLocalTimeSpanStart.Get(), lShift));
         pTakeInfo->mLocalTimeSpanStop = KTime(AddTimes(pTakeInfo->mLocalTimeSpanStop.Get(), lShift));
     }
+    ShiftDone(pScene);
     SwitchTake(pScene, kDefaultTake);
     return true;
 }

@@ -19,6 +19,8 @@ char const* const kDescriptions[KVynReadRepairs::kKindCount] = {
     "Damaged blocks skipped:",
     "Material or texture assignments dropped, an index names an item the layer lacks:",
     "Polygons read without texture, their texture id names none:",
+    "Material assignments read as none, their index names no material of the layer:",
+    "NURBS surfaces read with bad data (a count that does not fit, a weight of 0.00001 or less, an unknown form):",
 };
 
 }  // namespace

@@ -19,7 +19,9 @@ public:
         kSkippedBlocks = 3,       // a damaged block skipped
         kDroppedLayerIndices = 4,  // a material or texture index naming an item its layer lacks
         kUnknownTextureIds = 5,    // a polygon's texture id naming no texture, read as none
-        kKindCount = 6
+        kUnknownMaterialIds = 6,   // a material index naming no material of its layer, read as none
+        kBadNurbData = 7,          // a NURBS surface whose counts, weights or types do not hold
+        kKindCount = 8
     };
 
     // Resampled keys any read may spend, however little it carries; and how

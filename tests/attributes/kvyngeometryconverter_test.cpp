@@ -536,4 +536,55 @@ TEST_F(InPlaceTest, NothingToConvert) {
     EXPECT_EQ(lEmpty->GetNodeAttribute(), nullptr);
 }
 
+// An open NURBS surface of the given order with order + 1 points a side
+// (two spans), clamped uniform knots, points on a gentle bump.
+KVynNurb* OpenNurb(KVynSdkManager& pManager, unsigned int pOrder) {
+    KVynNurb* lNurb = pManager.CreateKVynNurb();
+    int const n = static_cast<int>(pOrder) + 1;
+    lNurb->SetOrder(pOrder, pOrder);
+    lNurb->InitControlPoints(n, KVynNurb::eOpen, n, KVynNurb::eOpen);
+    lNurb->SetStep(2, 2);
+    for (double* t : {lNurb->GetUKnotVector(), lNurb->GetVKnotVector()})
+        for (int k = 0; k < n + static_cast<int>(pOrder); ++k)
+            t[k] = k < static_cast<int>(pOrder) ? 0.0 : (k < n ? 1.0 : 2.0);
+    for (int v = 0; v < n; ++v)
+        for (int u = 0; u < n; ++u) lNurb->GetControlPoints()[v * n + u] = KVynVector4(u, v, 0.1 * u * v, 1.0);
+    return lNurb;
+}
+
+TEST_F(InPlaceTest, NurbsOfOrderAboveFourBecomeMeshes) {
+    // Two spans of step 2 a side: 5 x 5 samples, 32 triangles, whatever
+    // the order.
+    for (unsigned int lOrder : {2u, 4u, 5u, 9u}) {
+        SCOPED_TRACE(lOrder);
+        KVynNode* lNode = Attach(OpenNurb(mManager, lOrder));
+        ASSERT_TRUE(mConverter.TriangulateInPlace(lNode));
+        KVynMesh* lMesh = lNode->GetMesh();
+        ASSERT_NE(lMesh, nullptr);
+        EXPECT_EQ(lMesh->GetControlPointsCount(), 25);
+        EXPECT_EQ(lMesh->GetPolygonCount(), 32);
+        // Clamped ends: the first sample is the first control point.
+        EXPECT_EQ(lMesh->GetControlPoints()[0][0], 0.0);
+        EXPECT_EQ(lMesh->GetControlPoints()[0][1], 0.0);
+        ExpectKeys(lNode);
+    }
+}
+
+TEST_F(InPlaceTest, SurfaceThatCannotBeSampledStays) {
+    // Decreasing knots, and a patch of step 0: false,
+    // and the node keeps its surface and its keys.
+    KVynNurb* lBadKnots = OpenNurb(mManager, 5);
+    lBadKnots->GetUKnotVector()[6] = -1.0;
+    KVynNode* lNode = Attach(lBadKnots);
+    EXPECT_FALSE(mConverter.TriangulateInPlace(lNode));
+    EXPECT_EQ(lNode->GetNurb(), lBadKnots);
+    EXPECT_EQ(lNode->GetMesh(), nullptr);
+    ExpectKeys(lNode);
+    KVynPatch* lPatch = BezierPatch();
+    lPatch->SetStep(0, 4);
+    KVynNode* lPatchNode = Attach(lPatch);
+    EXPECT_FALSE(mConverter.TriangulateInPlace(lPatchNode));
+    EXPECT_EQ(lPatchNode->GetPatch(), lPatch);
+}
+
 }  // namespace

@@ -370,7 +370,9 @@ TEST(NurbSurfaceEvaluator, RefusedSetups) {
         std::function<void(Surface&, KVYNNURBSurfaceEvaluator&)> mSetup;
         int mError;
     } const kCases[] = {
-        {"order 5", [](Surface&, KVYNNURBSurfaceEvaluator& e) { e.SetOrderU(5); }, KVYNSurfaceEvaluator::eBadOrder},
+        {"order above the highest",
+         [](Surface&, KVYNNURBSurfaceEvaluator& e) { e.SetOrderU(KVYNNURBSurfaceEvaluator::kMaxNurbOrder + 1); },
+         KVYNSurfaceEvaluator::eBadOrder},
         {"order 0", [](Surface&, KVYNNURBSurfaceEvaluator& e) { e.SetOrderV(0); }, KVYNSurfaceEvaluator::eBadOrder},
         {"step 0", [](Surface&, KVYNNURBSurfaceEvaluator& e) { e.SetEvaluationStepV(0); },
          KVYNSurfaceEvaluator::eZeroStep},
@@ -453,6 +455,127 @@ TEST(NurbSurfaceEvaluator, FineStepsOnOnePatch) {
         EXPECT_NEAR(lR.At(0, 0)[i], lS.mPoints[i], 1e-12);
         EXPECT_NEAR(lR.At(200, 200)[i], lS.mPoints[60 + i], 1e-7);
     }
+}
+
+// Sample parameters of one direction as the evaluator walks it: step
+// samples per non-empty span, the last span of an open chain one more.
+std::vector<double> SpanSamples(std::vector<double> const& t, unsigned k, unsigned pStep) {
+    std::vector<double> lOut;
+    std::vector<size_t> lSpans;
+    for (size_t j = k; j + k <= t.size(); ++j)
+        if (t[j] - t[j - 1] > 1e-8) lSpans.push_back(j);
+    for (size_t s = 0; s < lSpans.size(); ++s) {
+        double const a = t[lSpans[s] - 1], b = t[lSpans[s]];
+        unsigned const m = pStep + (s + 1 == lSpans.size() ? 1 : 0);
+        double x = a;
+        for (unsigned q = 0; q < m; ++q, x += (b - a) / (pStep + 1e-8)) lOut.push_back(x);
+    }
+    return lOut;
+}
+
+TEST(NurbSurfaceEvaluator, OrdersAboveFourMatchTheRationalSum) {
+    // Orders 5 to 7 with several spans and uneven weights: every sample is
+    // the full rational sum over all control points of the guarded basis.
+    struct Case {
+        int mU, mV;
+        unsigned mOrderU, mOrderV, mStep;
+    } const kCases[] = {{7, 8, 5, 6, 3}, {5, 5, 5, 5, 4}, {9, 4, 7, 2, 2}};
+    for (Case const& c : kCases) {
+        Surface lS(c.mU, c.mV, Bumps);
+        std::mt19937 lRandom(77);
+        std::uniform_real_distribution<double> lWeight(0.5, 2.0);
+        for (double& w : lS.mWeights) w = lWeight(lRandom);
+        lS.mUKnots = Clamped(c.mU, static_cast<int>(c.mOrderU));
+        lS.mVKnots = Clamped(c.mV, static_cast<int>(c.mOrderV));
+        Nurbs lE(c.mOrderU, c.mOrderV);
+        lE->SetEvaluationStepU(c.mStep);
+        lE->SetEvaluationStepV(c.mStep);
+        KVynWeightedMapping lMapping(c.mU * c.mV, 4096);
+        Result lR = Sample(*lE.mE, lS, &lMapping);
+        ASSERT_TRUE(lR.mOk) << c.mOrderU << " " << lE->GetError().GetLastErrorString();
+        std::vector<double> const lUs = SpanSamples(lS.mUKnots, c.mOrderU, c.mStep);
+        std::vector<double> const lVs = SpanSamples(lS.mVKnots, c.mOrderV, c.mStep);
+        ASSERT_EQ(lR.mX, static_cast<int>(lUs.size()));
+        ASSERT_EQ(lR.mY, static_cast<int>(lVs.size()));
+        for (int y = 0; y < lR.mY; ++y)
+            for (int x = 0; x < lR.mX; ++x) {
+                double lSum[4] = {0, 0, 0, 0};
+                for (int v = 0; v < c.mV; ++v)
+                    for (int u = 0; u < c.mU; ++u) {
+                        size_t const i = static_cast<size_t>(v) * c.mU + u;
+                        double const b = RefB(lUs[static_cast<size_t>(x)], u, c.mOrderU, lS.mUKnots.data()) *
+                                         RefB(lVs[static_cast<size_t>(y)], v, c.mOrderV, lS.mVKnots.data()) *
+                                         lS.mWeights[i];
+                        for (int k = 0; k < 3; ++k) lSum[k] += b * lS.mPoints[4 * i + k];
+                        lSum[3] += b;
+                    }
+                for (int k = 0; k < 3; ++k) EXPECT_NEAR(lR.At(x, y)[k], lSum[k] / lSum[3], 1e-12) << x << " " << y;
+                // The mapping's contributions add up to the weight sum.
+                double lW = 0.0;
+                int const d = y * lR.mX + x;
+                for (int r = 0; r < lMapping.GetRelationCount(KVynWeightedMapping::kDestinationSet, d); ++r)
+                    lW += lMapping.GetRelation(KVynWeightedMapping::kDestinationSet, d, r).weight;
+                EXPECT_NEAR(lW, lSum[3], 1e-12);
+            }
+    }
+}
+
+TEST(NurbSurfaceEvaluator, HighestOrderEvaluates) {
+    // One span of order 1024 along U over evenly spaced points: a curve of
+    // degree 1023 that reproduces its parameter exactly (x = t), sampled
+    // without recursion or stack scratch.
+    unsigned const k = KVYNNURBSurfaceEvaluator::kMaxNurbOrder;
+    Surface lS(static_cast<int>(k), 2, [k](int u, int v, double* p) {
+        p[0] = u / double(k - 1);
+        p[1] = v;
+        p[2] = 5.0;
+    });
+    lS.mUKnots = Clamped(static_cast<int>(k), static_cast<int>(k));
+    lS.mVKnots = {0, 0, 1, 1};
+    Nurbs lE(k, 2);
+    lE->SetEvaluationStepU(2);
+    lE->SetEvaluationStepV(1);
+    Result lR = Sample(*lE.mE, lS);
+    ASSERT_TRUE(lR.mOk) << lE->GetError().GetLastErrorString();
+    ASSERT_EQ(lR.mX, 3);
+    ASSERT_EQ(lR.mY, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_NEAR(lR.At(x, y)[0], x / (2 + 1e-8), 1e-9);
+            EXPECT_NEAR(lR.At(x, y)[1], y == 0 ? 0.0 : 1.0 - 1e-8, 1e-7);
+            EXPECT_NEAR(lR.At(x, y)[2], 5.0, 1e-9);
+        }
+    double t[2 * KVYNNURBSurfaceEvaluator::kMaxNurbOrder];
+    for (unsigned i = 0; i < 2 * k; ++i) t[i] = i < k ? 0.0 : 1.0;
+    // Bernstein end values of the free functions at the highest order.
+    EXPECT_DOUBLE_EQ(Compute_Bik(0.0, 0, k, t), 1.0);
+    EXPECT_DOUBLE_EQ(Compute_Bik(0.0, 1, k, t), 0.0);
+    EXPECT_EQ(Compute_Bik(0.0, 0, k + 1, t), 0.0);
+}
+
+TEST(NurbSurfaceEvaluator, WorkOutOfProportionRefused) {
+    // Order 1024 over 3000 points and step 4: some 8000 samples of 1024
+    // functions each, billions of terms from a file of a few thousand
+    // points. Refused before anything is built or written.
+    int const n = 3000;
+    unsigned const k = KVYNNURBSurfaceEvaluator::kMaxNurbOrder;
+    Surface lS(n, 2, Bumps);
+    lS.mUKnots = Clamped(n, static_cast<int>(k));
+    lS.mVKnots = {0, 0, 1, 1};
+    Nurbs lE(k, 2);
+    lE->SetSourceArray(lS.mPoints.data(), n, 2);
+    lE->SetAuxSourceArray(1, lS.mUKnots.data(), static_cast<unsigned>(lS.mUKnots.size()));
+    lE->SetAuxSourceArray(2, lS.mVKnots.data(), static_cast<unsigned>(lS.mVKnots.size()));
+    lE->SetAuxSourceArray(0, lS.mWeights.data(), static_cast<unsigned>(lS.mWeights.size()));
+    int const X = lE->GetCurvePointCountX();
+    int const Y = lE->GetCurvePointCountY();
+    ASSERT_GT(X, 7000);
+    std::vector<double> lPoints(4 * static_cast<size_t>(X) * Y, -7.0), lNormals(lPoints);
+    lE->SetDestinationArray(lPoints.data());
+    lE->SetDestinationNormalArray(lNormals.data());
+    EXPECT_FALSE(lE->EvaluateSurface(nullptr));
+    EXPECT_EQ(lE->GetError().GetLastErrorID(), KVYNSurfaceEvaluator::eTooMuchWork);
+    EXPECT_EQ(lPoints[0], -7.0);
 }
 
 }  // namespace

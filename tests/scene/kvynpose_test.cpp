@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "object/kproperty.h"
 #include "scene/kvynposeproperties.h"
@@ -122,6 +123,39 @@ TEST(KVynPose, BindPosesAgreeAcrossScenesRestPosesOnlyWithThemselves) {
         // The first pose's matrix is always accepted by the others; it
         // conflicts only with what the second pose itself took.
         EXPECT_EQ(lCase.mExpected == -1 ? 0 : -1, lSecond->Add("Bone", lM1, false));
+    }
+}
+
+// "Equal within 1e-6" is not transitive: each bind pose's own matrix is
+// compared, not the first of those near it. 0.9e-6 is near both 0 and
+// -0.9e-6, which are 1.8e-6 apart.
+TEST(KVynPose, BindCheckComparesEveryPosesOwnMatrix) {
+    KVynMatrix lAt0 = Translated(0.0);
+    KVynMatrix lAtPlus = Translated(0.9e-6);
+    KVynMatrix lAtMinus = Translated(-0.9e-6);
+    struct Case {
+        char const* mName;
+        KVynMatrix* mFirst;
+        KVynMatrix* mSecond;
+        KVynMatrix* mThird;
+        int mExpected;
+    } const lCases[] = {
+        {"0, +0.9e-6, -0.9e-6", &lAt0, &lAtPlus, &lAtMinus, -1},
+        {"+0.9e-6, 0, -0.9e-6", &lAtPlus, &lAt0, &lAtMinus, -1},
+        {"-0.9e-6, 0, 0", &lAtMinus, &lAt0, &lAt0, 0},
+    };
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynSdkManager lManager;
+        KVynScene* lScene = lManager.CreateKVynScene();
+        KVynPose* lPoses[3];
+        for (int i = 0; i < 3; ++i) {
+            lPoses[i] = lManager.CreateKVynPose(("P" + std::to_string(i)).c_str(), true);
+            lScene->AddPose(lPoses[i]);
+        }
+        ASSERT_EQ(0, lPoses[0]->Add("Bone", *lCase.mFirst, false));
+        ASSERT_EQ(0, lPoses[1]->Add("Bone", *lCase.mSecond, false));
+        EXPECT_EQ(lCase.mExpected, lPoses[2]->Add("Bone", *lCase.mThird, false));
     }
 }
 

@@ -237,6 +237,47 @@ TEST(KVynSdkManagerDestroy, DeepChainIsDestroyedWithoutRecursion) {
     EXPECT_EQ(0, lManager.GetKVynNodeCount());
 }
 
+// A manager that sees every node destruction: the recursive destroy goes
+// through the virtual destroyer for each child.
+class WatchingManager : public KVynSdkManager {
+public:
+    bool DestroyKVynNode(KVynNode* pNode, bool pRecursive) override {
+        if (pNode) mCalls.push_back(std::string(pNode->GetNameWithoutNameSpacePrefix().ToChars()) +
+                                    (pRecursive ? "" : " (alone)"));
+        return KVynSdkManager::DestroyKVynNode(pNode, pRecursive);
+    }
+    std::vector<std::string> mCalls;
+};
+
+TEST(KVynSdkManagerDestroy, RecursiveDestroyCallsTheVirtualDestroyerForEachChild) {
+    WatchingManager lManager;
+    KVynNode* lRoot = lManager.CreateKVynNode("Root");
+    KVynNode* lA = lManager.CreateKVynNode("A");
+    ASSERT_TRUE(lRoot->AddChild(lA));
+    ASSERT_TRUE(lA->AddChild(lManager.CreateKVynNode("A1")));
+    ASSERT_TRUE(lRoot->AddChild(lManager.CreateKVynNode("B")));
+    EXPECT_TRUE(lManager.DestroyKVynNode(lRoot, true));
+    // Each node once, recursively, children from the last to the first.
+    EXPECT_EQ((std::vector<std::string>{"Root", "B", "A", "A1"}), lManager.mCalls);
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+
+    // A deep chain: one call per node, on a stack that could not hold one
+    // frame per level.
+    lManager.mCalls.clear();
+    KVynNode* lTop = lManager.CreateKVynNode("N");
+    KVynNode* lLast = lTop;
+    for (int i = 1; i < vyntest::kDeepChainDepth; ++i) {
+        KVynNode* lNode = lManager.CreateKVynNode("N");
+        ASSERT_TRUE(lLast->AddChild(lNode));
+        lLast = lNode;
+    }
+    bool lResult = false;
+    vyntest::OnSmallStack([&] { lResult = lManager.DestroyKVynNode(lTop, true); }, 128 * 1024);
+    EXPECT_TRUE(lResult);
+    EXPECT_EQ(static_cast<size_t>(vyntest::kDeepChainDepth), lManager.mCalls.size());
+    EXPECT_EQ(0, lManager.GetKVynNodeCount());
+}
+
 // A host-side manager: every node is of its own class.
 class HostNode : public KVynNode {
 public:

@@ -373,6 +373,10 @@ KVynMaterial* KVynWriter3DSExport::DefaultMaterial() {
 
 void KVynWriter3DSExport::ExportVynNode(KVynNode* pRoot) {
     KVynWalkNodes(pRoot, true, [&](KVynNode* pNode) { ExportOne(pNode); });
+    if (!mGeometries) return;
+    KString lUnwritten;
+    KVynWarnUnwrittenSurfaces(lUnwritten, pRoot);
+    if (!lUnwritten.IsEmpty()) Warn(lUnwritten.ToChars());
 }
 
 void KVynWriter3DSExport::ValuesAtZero(KVynNode* pNode, KVynVector4& pT, KVynVector4& pR, KVynVector4& pS) {

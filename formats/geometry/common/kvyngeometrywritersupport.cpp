@@ -37,6 +37,24 @@ bool KVynTriangulateForWriting(KVynSdkManager& pManager, KVynNode* pNode, bool p
     return pConverter && pConverter->TriangulateInPlace(pNode);
 }
 
+void KVynWarnUnwrittenSurfaces(KString& pMessage, KVynNode* pRoot) {
+    int lCount = 0;
+    KString lFirst;
+    KVynWalkNodes(pRoot, true, [&](KVynNode* pNode) {
+        KVynNodeAttribute* lAttribute = pNode->GetNodeAttribute();
+        KVynNodeAttribute::EAttributeType const lType =
+            lAttribute ? lAttribute->GetAttributeType() : KVynNodeAttribute::eUnidentified;
+        if (lType != KVynNodeAttribute::eNurb && lType != KVynNodeAttribute::ePatch) return;
+        if (lCount++ == 0) lFirst = KVynOneLineName(pNode->GetNameWithoutNameSpacePrefix(), "node", nullptr);
+    });
+    if (lCount == 0) return;
+    pMessage += lCount;
+    pMessage += lCount == 1 ? " NURBS surface or patch" : " NURBS surfaces or patches";
+    pMessage += " not written, as they could not be triangulated (the first on node \"";
+    pMessage += lFirst;
+    pMessage += "\")\n";
+}
+
 KString KVynOneLineName(KString const& pName, char const* pWhat, KString* pMessage) {
     KString lText(pName);
     bool lMended = false;

@@ -51,6 +51,12 @@ void KVynWalkNodes(KVynNode* pNode, bool pRecursive, Visit pVisit) {
 bool KVynTriangulateForWriting(KVynSdkManager& pManager, KVynNode* pNode, bool pMeshesToo,
                                KVynGeometryConverter*& pConverter);
 
+// After a writer's triangulation pass: one warning line counting the NURBS
+// surfaces and patches left in pRoot's tree (they could not be
+// triangulated, so they are not written), naming the first; nothing when
+// there are none.
+void KVynWarnUnwrittenSurfaces(KString& pMessage, KVynNode* pRoot);
+
 // pName as one line of text: line breaks become '_'. With pMessage, a
 // warning naming pWhat ("node", "material", ...) when any were replaced.
 KString KVynOneLineName(KString const& pName, char const* pWhat, KString* pMessage);

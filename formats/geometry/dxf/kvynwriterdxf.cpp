@@ -108,6 +108,7 @@ bool KVynWriterDxf::Write(KVynScene& pScene, KStreamOptions* pOptions) {
         PairInt(" 70", 3, lCount);
         for (int i = 0; i < lCount; ++i) WriteLayerTable(lRoot->GetChild(i), true);
         Pair("  0", "ENDTAB");
+        KVynWarnUnwrittenSurfaces(mMessage, lRoot);
     }
     for (auto const& lPair : kBlocksToEntities) Pair(lPair[0], lPair[1]);
     for (int i = 0; i < lCount; ++i) WritePolyfaceMesh(lRoot->GetChild(i), true);

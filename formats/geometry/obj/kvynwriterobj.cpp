@@ -226,6 +226,7 @@ bool KVynWriterObj::Write(KVynScene& pScene, KStreamOptions* pOptions) {
     mFirstBlankName.Empty();
     RemoveCopies();
     InitNodes(lRoot);
+    KVynWarnUnwrittenSurfaces(mMessage, lRoot);
     Put(kObjHead, sizeof(kObjHead) - 1);
 
     DestroyObjMaterials();

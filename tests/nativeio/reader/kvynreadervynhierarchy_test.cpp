@@ -210,6 +210,38 @@ struct HierarchyPasses : ::testing::Test {
     int mFiles = 0;
 };
 
+// An index naming no material or texture of its layer becomes -1 and is
+// counted; the layer's other assignments stay.
+TEST_F(HierarchyPasses, DanglingLayerIndicesResetOneByOne) {
+    KVynMesh* lMesh = AddMesh("Painted");
+    Root()->AddChild(mMeshNodes.back());
+    KVynLayer* lLayer = lMesh->GetLayer(lMesh->CreateLayer());
+    ASSERT_NE(nullptr, lLayer);
+    auto* lMaterials = new KVynLayerElementMaterial;
+    lMaterials->mappingMode = KVynLayerElement::kByPolygon;
+    lMaterials->referenceMode = KVynLayerElement::kIndexToDirect;
+    lMaterials->directArray.Add(mManager.CreateKVynMaterial("Red"));
+    lMaterials->directArray.Add(mManager.CreateKVynMaterial("Blue"));
+    for (int i : {0, 5, 1, -3, -1, 1}) lMaterials->indexArray.Add(i);
+    lLayer->SetMaterials(lMaterials);
+    auto* lTextures = new KVynLayerElementTexture;
+    lTextures->mappingMode = KVynLayerElement::kByPolygon;
+    lTextures->referenceMode = KVynLayerElement::kIndexToDirect;
+    lTextures->directArray.Add(mManager.CreateKVynTexture("Wood"));
+    for (int i : {0, 2, 0}) lTextures->indexArray.Add(i);
+    lLayer->SetTextures(lTextures);
+
+    mReader.DropDanglingLayerIndices(*mScene);
+    std::vector<int> lMaterialIndices, lTextureIndices;
+    for (int i = 0; i < lMaterials->indexArray.GetCount(); ++i) lMaterialIndices.push_back(lMaterials->indexArray[i]);
+    for (int i = 0; i < lTextures->indexArray.GetCount(); ++i) lTextureIndices.push_back(lTextures->indexArray[i]);
+    EXPECT_EQ((std::vector<int>{0, -1, 1, -1, -1, 1}), lMaterialIndices);
+    EXPECT_EQ((std::vector<int>{0, -1, 0}), lTextureIndices);
+    EXPECT_EQ(2, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kUnknownMaterialIds));
+    EXPECT_EQ(1, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kUnknownTextureIds));
+    EXPECT_EQ(0, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kDroppedLayerIndices));
+}
+
 TEST_F(HierarchyPasses, LinksFollowTheLinksOption) {
     Open(true);
     KVynNode* lBone = AddNode(Root(), "Bone");

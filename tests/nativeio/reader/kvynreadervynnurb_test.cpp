@@ -137,6 +137,7 @@ TEST_F(SurfaceReading, AValidSurface) {
         EXPECT_EQ(3, mNurb->GetVMultiplicityVector()[0]);
         EXPECT_DOUBLE_EQ(0.5, mNurb->GetUKnotVector()[2]);
         EXPECT_DOUBLE_EQ(1.0, mNurb->GetVKnotVector()[3]);
+        EXPECT_EQ(0, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kBadNurbData));
     }
 }
 
@@ -163,10 +164,13 @@ TEST_F(SurfaceReading, CheckTable) {
     };
     for (Case const& lCase : kCases) {
         SCOPED_TRACE(lCase.mName);
+        int64_t const lCounted = mReader.GetReadRepairs().GetCount(KVynReadRepairs::kBadNurbData);
         EXPECT_FALSE(ReadNurb([&](KVyn& f) {
             WriteSurface(f);
             lCase.mFields(f);
         }));
+        // One import warning per surface, however many of its checks failed.
+        EXPECT_EQ(lCounted + 1, mReader.GetReadRepairs().GetCount(KVynReadRepairs::kBadNurbData));
         EXPECT_EQ(lCase.mErrorID, mReader.GetLastNurbErrorID());
         EXPECT_STREQ(lCase.mText, mReader.GetLastNurbErrorString());
         ASSERT_EQ(6, mNurb->GetControlPointsCount());

@@ -404,6 +404,52 @@ TEST_F(TakeReading, ShiftTable) {
     }
 }
 
+// The shift moves every key of the take: a node's, a generic node's and a
+// character's alike, and the earliest key of mode 0 is searched among all
+// of them.
+TEST_F(TakeReading, ShiftMovesGenericNodeAndCharacterKeys) {
+    int64_t const kSecond = 46186158000LL;
+    struct Row {
+        char const* mCase;
+        int mMode;
+        int64_t mOffset;
+        double mNodeKey, mGenericKey, mCharacterKey;  // seconds
+        int64_t mShift;
+    } const kRows[] = {
+        {"mode 1, one second later", 1, kSecond, 1.0, 1.0, 1.0, kSecond},
+        {"mode 0, the generic node's key is the earliest", 0, 0, 4.0, 2.0, 3.0, -2 * kSecond},
+        {"mode 0, the character's key is the earliest", 0, kSecond, 4.0, 3.0, 2.0, -kSecond},
+    };
+    for (Row const& lRow : kRows) {
+        SCOPED_TRACE(lRow.mCase);
+        mScene->Clear();
+        mA = AddNode(mScene->GetRootNode(), "A");
+        KVynGenericNode* lGeneric = mManager.CreateKVynGenericNode("G");
+        ASSERT_TRUE(mScene->AddGenericNode(lGeneric));
+        std::string const lGenericName = lGeneric->GetName();
+        KVynCharacter* lHero = mScene->GetCharacter(mScene->CreateCharacter("Hero"));
+        ASSERT_NE(nullptr, lHero);
+        ClearTakeInfos();
+        KVynTakeInfo* lTake = AddTakeInfo("T");
+        lTake->mImportOffsetType = lRow.mMode;
+        lTake->mImportOffset = KTime(lRow.mOffset);
+        ASSERT_TRUE(Read([&](KVyn& f) {
+            WriteTakes(f, [&](KVyn& t) {
+                WriteTake(t, "T", [&](KVyn& b) {
+                    WriteAnimated(b, "Model", "A", {lRow.mNodeKey});
+                    WriteAnimated(b, "GenericNode", lGenericName.c_str(), {lRow.mGenericKey});
+                    WriteAnimated(b, "Constraint", "Constraint::Hero", {lRow.mCharacterKey});
+                });
+            });
+        }));
+        EXPECT_EQ(std::vector<int64_t>{Ticks(lRow.mNodeKey) + lRow.mShift}, Keys(mA, "T"));
+        EXPECT_EQ(std::vector<int64_t>{Ticks(lRow.mGenericKey) + lRow.mShift}, Keys(lGeneric, "T"));
+        EXPECT_EQ(std::vector<int64_t>{Ticks(lRow.mCharacterKey) + lRow.mShift}, Keys(lHero, "T"));
+        EXPECT_EQ(0, lHero->GetCurrentTakeNodeIndex());
+        EXPECT_EQ(0, lGeneric->GetCurrentTakeNodeIndex());
+    }
+}
+
 // Offsets and key times at the ends of the time line: the shift and the
 // moved span stop at the ends instead of wrapping.
 TEST_F(TakeReading, ExtremeShiftsStopAtTheEndsOfTheTimeLine) {
