@@ -338,6 +338,10 @@ int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
         mError.SetLastErrorID(eShapeNameIsAlreadyUsed);
         return -1;
     }
+    // A node whose default take waits for a shapeless geometry makes it now,
+    // as it stands without the shape: the shape's channel then comes as on
+    // a take made with the node.
+    if (KVynNode* lNode = GetNode()) lNode->BuildDefaultTake();
     int const lIndex = mShapes.Add(pShape);
     if (lIndex < 0) return -1;
     KString* lStored = new KString(lName);

@@ -94,7 +94,16 @@ struct KVynLayerContainer::PointerIndex {
         for (int i = 0; i < pArray.GetCount(); ++i) pTable.mPositions.emplace(pArray[i], i);
         Note(pTable, pArray);
     }
+    // Below this many entries a scan is cheaper than a table of its own.
+    static int const kScanned = 16;
+
     // The first position of pItem in the element's direct array, or -1.
+    template <class T>
+    static int Scan(KArrayTemplate<T*> const& pArray, T* pItem) {
+        for (int i = 0; i < pArray.GetCount(); ++i)
+            if (pArray[i] == pItem) return i;
+        return -1;
+    }
     template <class T>
     int Find(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem) {
         Table& lTable = mTables[pElement];
@@ -107,17 +116,20 @@ struct KVynLayerContainer::PointerIndex {
         lFound = lTable.mPositions.find(pItem);
         return lFound == lTable.mPositions.end() ? -1 : lFound->second;
     }
-    // After pItem was appended at pIndex.
+    // After pItem was appended at pIndex. A table not made yet is made
+    // whole when first needed.
     template <class T>
     void Appended(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem, int pIndex) {
-        Table& lTable = mTables[pElement];
+        auto lTableFound = mTables.find(pElement);
+        if (lTableFound == mTables.end()) return;
+        Table& lTable = lTableFound->second;
         lTable.mPositions.emplace(pItem, pIndex);
         Note(lTable, pArray);
     }
 };
 
 KVynLayerContainer::KVynLayerContainer(KVynSdkManager& pManager)
-    : KVynNodeAttribute(pManager), mEntity(nullptr), mPointerIndex(new PointerIndex) {}
+    : KVynNodeAttribute(pManager), mEntity(nullptr), mControlPoints(1), mLayers(1) {}
 
 KVynLayerContainer::~KVynLayerContainer() {
     // The entity may be gone by now: it is not touched here (the manager
@@ -127,7 +139,20 @@ KVynLayerContainer::~KVynLayerContainer() {
     ClearLayers();
 }
 
-void KVynLayerContainer::ForgetPointerIndex() { mPointerIndex->mTables.clear(); }
+void KVynLayerContainer::ForgetPointerIndex() { mPointerIndex.reset(); }
+
+template <class T>
+int KVynLayerContainer::FindPointer(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem) {
+    // Short lists, the usual ones, are scanned: no table is made for them.
+    if (pArray.GetCount() < PointerIndex::kScanned && !mPointerIndex) return PointerIndex::Scan(pArray, pItem);
+    if (!mPointerIndex) mPointerIndex.reset(new PointerIndex);
+    return mPointerIndex->Find(pElement, pArray, pItem);
+}
+
+template <class T>
+void KVynLayerContainer::NotePointer(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem, int pIndex) {
+    if (mPointerIndex) mPointerIndex->Appended(pElement, pArray, pItem, pIndex);
+}
 
 int KVynLayerContainer::CreateLayer() {
     KVynLayer* lLayer = new KVynLayer;
@@ -207,11 +232,11 @@ int KVynLayerContainer::AddTexture(KVynTexture* pTexture, unsigned int pLayerInd
         lLayer->SetTextures(lElement);
     }
     KVynLayerElementTexture* lElement = lLayer->GetTextures();
-    int const lExisting = mPointerIndex->Find(lElement, lElement->directArray, pTexture);
+    int const lExisting = FindPointer(lElement, lElement->directArray, pTexture);
     if (lExisting >= 0) return lExisting;
     int const lIndex = lElement->directArray.Add(pTexture);
     if (lIndex < 0) return -1;
-    mPointerIndex->Appended(lElement, lElement->directArray, pTexture, lIndex);
+    NotePointer(lElement, lElement->directArray, pTexture, lIndex);
     // Counted only where UnsetEntity will release it again.
     if (mEntity && Referenced(lElement)) mEntity->AddTexture(pTexture);
     return lIndex;
@@ -222,10 +247,10 @@ int KVynLayerContainer::AddMaterial(KVynMaterial* pMaterial, unsigned int pLayer
     if (!lLayer) return -1;
     if (!lLayer->GetMaterials()) lLayer->SetMaterials(new KVynLayerElementMaterial);
     KVynLayerElementMaterial* lElement = lLayer->GetMaterials();
-    if (mPointerIndex->Find(lElement, lElement->directArray, pMaterial) >= 0) return -1;
+    if (FindPointer(lElement, lElement->directArray, pMaterial) >= 0) return -1;
     int const lIndex = lElement->directArray.Add(pMaterial);
     if (lIndex < 0) return -1;
-    mPointerIndex->Appended(lElement, lElement->directArray, pMaterial, lIndex);
+    NotePointer(lElement, lElement->directArray, pMaterial, lIndex);
     if (mEntity && Referenced(lElement)) mEntity->AddMaterial(pMaterial);
     return lIndex;
 }

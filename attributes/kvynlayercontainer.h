@@ -99,9 +99,15 @@ private:
     void EmptyMaterials(bool pRelease);
     // Forgets the look-up tables of the direct arrays.
     void ForgetPointerIndex();
+    // The first position of pItem in a direct array, or -1; a long array
+    // gets its look-up table.
+    template <class T>
+    int FindPointer(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem);
+    template <class T>
+    void NotePointer(void const* pElement, KArrayTemplate<T*> const& pArray, T* pItem, int pIndex);
 
     // Position of each pointer in the material and texture direct arrays,
-    // so that repeated adds stay linear overall.
+    // so that repeated adds stay linear overall; made for long arrays only.
     std::unique_ptr<PointerIndex> mPointerIndex;
 };
 

@@ -53,6 +53,10 @@ public:
 template <class T>
 class KVynLayerElementTemplate : public KVynLayerElement {
 public:
+    // Sized to what they hold, grown geometrically: most elements of a scene
+    // of small meshes hold a few entries.
+    KVynLayerElementTemplate() : directArray(1), indexArray(1) {}
+
     KArrayTemplate<T> directArray;
     KArrayTemplate<int> indexArray;
 };

@@ -9,14 +9,14 @@ namespace vynsdk_400 {
 
 namespace {
 
-// Polygons and their vertices come in large numbers: bigger blocks, and the
-// arrays grow geometrically behind them.
-int const kPolygonBlock = 1024;
-int const kPolygonVertexBlock = 4096;
+// The arrays start at the size their first items need and grow
+// geometrically behind it (see KBaseArray): a mesh of one polygon holds one
+// record, and a large one still grows in amortised constant time.
+int const kExactBlock = 1;
 
 // Sets the count of an index array; entries beyond the old count read 0.
 // Growing one entry at a time stays amortised constant: the array keeps
-// headroom behind its blocks, so no call copies the whole array.
+// headroom behind its count, so no call copies the whole array.
 bool SizeIndexArray(KArrayTemplate<int>& pArray, int pCount) {
     int const lOld = pArray.GetCount();
     if (lOld == pCount) return true;
@@ -95,8 +95,8 @@ KVynMesh::KVynMesh(KVynSdkManager& pManager)
       mVClosed(false),
       mUCapped(false),
       mVCapped(false),
-      mPolygons(kPolygonBlock),
-      mPolygonVertices(kPolygonVertexBlock) {
+      mPolygons(kExactBlock),
+      mPolygonVertices(kExactBlock) {
     Reset();
 }
 
@@ -537,8 +537,8 @@ void KVynMesh::AverageNormals(bool pClockwise, KArrayTemplate<KVynVector4>& pNor
 }
 
 void KVynMesh::ComputeVertexNormals(bool pClockwise) {
-    KArrayTemplate<KVynVector4> lNormals(kPolygonVertexBlock);
-    KArrayTemplate<int> lUses(kPolygonVertexBlock);
+    KArrayTemplate<KVynVector4> lNormals(kExactBlock);
+    KArrayTemplate<int> lUses(kExactBlock);
     AverageNormals(pClockwise, lNormals, lUses);
     InitNormals(0);
     KVynLayer* lLayer = EnsureLayer0();
@@ -554,8 +554,8 @@ bool KVynMesh::CheckIfVertexNormalsCCW() {
     KVynLayer* lLayer = Layer0();
     KVynLayerElementNormal* lElement = lLayer ? lLayer->GetNormals() : nullptr;
     if (!lElement || lElement->directArray.GetCount() == 0) return false;
-    KArrayTemplate<KVynVector4> lComputed(kPolygonVertexBlock);
-    KArrayTemplate<int> lUses(kPolygonVertexBlock);
+    KArrayTemplate<KVynVector4> lComputed(kExactBlock);
+    KArrayTemplate<int> lUses(kExactBlock);
     AverageNormals(false, lComputed, lUses);
     int const lCount = lComputed.GetCount() < lElement->directArray.GetCount() ? lComputed.GetCount()
                                                                                 : lElement->directArray.GetCount();

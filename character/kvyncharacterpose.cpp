@@ -49,31 +49,46 @@ private:
 }  // namespace
 
 KVynCharacterPose::KVynCharacterPose(KVynSdkManager& pManager, char const* pName)
-    : KVynObject(pManager, pName), mPoseScene(pManager.CreateKVynScene()) {
-    Reset();
-}
+    : KVynObject(pManager, pName), mPoseScene(nullptr) {}
 
 KVynCharacterPose::~KVynCharacterPose() {
     if (mPoseScene) GetSdkManager().DestroyKVynScene(mPoseScene, true);
     mPoseScene = nullptr;
 }
 
+KVynScene* KVynCharacterPose::GetPoseScene() const {
+    if (!mPoseScene) {
+        // A pose scene is a whole scene: made when first used, so that a
+        // file of poses costs what it holds.
+        mPoseScene = const_cast<KVynCharacterPose*>(this)->GetSdkManager().CreateKVynScene();
+        if (mPoseScene) mPoseScene->CreateCharacter("PoseCharacter");
+    }
+    return mPoseScene;
+}
+
 int KVynCharacterPose::Reset() {
-    if (!mPoseScene) return -1;
+    // Not made yet, the pose scene is as Reset leaves it.
+    if (!mPoseScene) return 0;
     mPoseScene->Clear();
     return mPoseScene->CreateCharacter("PoseCharacter");
 }
 
-KVynNode* KVynCharacterPose::GetRootNode() const { return mPoseScene ? mPoseScene->GetRootNode() : nullptr; }
+KVynNode* KVynCharacterPose::GetRootNode() const {
+    KVynScene* lScene = GetPoseScene();
+    return lScene ? lScene->GetRootNode() : nullptr;
+}
 
 KVynCharacter* KVynCharacterPose::GetCharacter() const {
-    return mPoseScene ? mPoseScene->GetCharacter(0) : nullptr;
+    KVynScene* lScene = GetPoseScene();
+    return lScene ? lScene->GetCharacter(0) : nullptr;
 }
 
 KVynCharacterPose& KVynCharacterPose::operator=(KVynCharacterPose& pOther) {
     // A pose copied onto itself would copy its tree into itself.
     if (&pOther == this) return *this;
     KVynObject::operator=(pOther);
+    // Two poses of unmade scenes are alike already.
+    if (!pOther.HasPoseScene() && !HasPoseScene()) return *this;
     CopyNode(pOther.GetRootNode(), GetRootNode());
     CopyCharacter(pOther.GetCharacter(), GetCharacter(), GetRootNode());
     return *this;

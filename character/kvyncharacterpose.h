@@ -14,7 +14,8 @@ class KVynScene;
 
 class KVynCharacterPose : public KVynObject {
 public:
-    // The name comes prefixed. The pose scene is created, then Reset.
+    // The name comes prefixed. The pose scene is made when first asked for,
+    // as Reset leaves it.
     KVynCharacterPose(KVynSdkManager& pManager, char const* pName);
     // The pose scene goes with its node tree.
     ~KVynCharacterPose() override;
@@ -24,8 +25,11 @@ public:
     // The pose scene cleared, holding only the character "PoseCharacter" at
     // index 0; its index, or -1 (also without a pose scene).
     int Reset();
-    // Null when the manager could not make a pose scene.
-    KVynScene* GetPoseScene() const { return mPoseScene; }
+    // Made on first use; null when the manager could not make a pose scene.
+    KVynScene* GetPoseScene() const;
+    // Whether the pose scene was made: one not made holds only the
+    // character "PoseCharacter", mapped onto no node.
+    bool HasPoseScene() const { return mPoseScene != nullptr; }
     KVynNode* GetRootNode() const;
     // The pose scene's character 0; null when there is none.
     KVynCharacter* GetCharacter() const;
@@ -46,7 +50,7 @@ public:
 private:
     KVynCharacterPose(KVynCharacterPose const&) = delete;
 
-    KVynScene* mPoseScene;  // owned, through the manager
+    mutable KVynScene* mPoseScene;  // owned, through the manager; null until used
 };
 
 }  // namespace vynsdk_400

@@ -517,8 +517,35 @@ bool KVynWriterVynCommon::WriteCharacterPose(KVynScene& pScene) {
     return lOk;
 }
 
+namespace {
+
+// The scene a pose writes while its own is not made: one as the pose would
+// make it, for the length of the write, so the pose stays light.
+class KBlankPoseScene {
+public:
+    explicit KBlankPoseScene(KVynCharacterPose& pPose) : mManager(pPose.GetSdkManager()), mBlank(nullptr) {
+        if (pPose.HasPoseScene()) return;
+        mBlank = mManager.CreateKVynScene();
+        if (mBlank) mBlank->CreateCharacter("PoseCharacter");
+    }
+    ~KBlankPoseScene() {
+        if (mBlank) mManager.DestroyKVynScene(mBlank, true);
+    }
+    KVynScene* Get(KVynCharacterPose& pPose) const { return mBlank ? mBlank : pPose.GetPoseScene(); }
+
+private:
+    KBlankPoseScene(KBlankPoseScene const&) = delete;
+    KBlankPoseScene& operator=(KBlankPoseScene const&) = delete;
+
+    KVynSdkManager& mManager;
+    KVynScene* mBlank;
+};
+
+}  // namespace
+
 bool KVynWriterVynCommon::WriteKVynCharacterPose(KVynCharacterPose& pPose) {
-    KVynScene* lPoseScene = pPose.GetPoseScene();
+    KBlankPoseScene const lBlank(pPose);
+    KVynScene* lPoseScene = lBlank.Get(pPose);
     if (!lPoseScene) return true;
     // The reader leaves out what lies deeper, so it is not written.
     if (CharacterPoseDepth() >= KVynReaderVyn::kMaxCharacterPoseDepth) {

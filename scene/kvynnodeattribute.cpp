@@ -2,6 +2,7 @@
 
 #include <typeinfo>
 
+#include "attributes/kvyngeometry.h"
 #include "attributes/kvynnull.h"
 #include "attributes/kvynopticalreference.h"
 #include "attributes/kvynskeleton.h"
@@ -11,10 +12,15 @@ namespace vynsdk_400 {
 
 namespace {
 // The kinds whose channel hooks are this class's own, which make no
-// channel: a node's pending default take need not be made for them.
+// channel, and geometry without shapes (a shape added later makes the
+// pending take first): a node's pending default take need not be made for
+// them.
 bool MakesNoChannels(KVynNodeAttribute const& pAttribute) {
     std::type_info const& lType = typeid(pAttribute);
-    return lType == typeid(KVynNull) || lType == typeid(KVynSkeleton) || lType == typeid(KVynOpticalReference);
+    if (lType == typeid(KVynNull) || lType == typeid(KVynSkeleton) || lType == typeid(KVynOpticalReference))
+        return true;
+    auto const* lGeometry = dynamic_cast<KVynGeometry const*>(&pAttribute);
+    return lGeometry && lGeometry->GetShapeCount() == 0;
 }
 }  // namespace
 

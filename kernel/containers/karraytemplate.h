@@ -73,9 +73,14 @@ public:
         if (this == &pOther) return *this;
         Clear();
         mItemPerBlock = pOther.mItemPerBlock;
-        for (int i = 0; i < pOther.mCount; ++i) {
-            T lItem(pOther.Items()[i]);
-            KBaseArray::InsertAt(mCount, &lItem);
+        // A copy holds what the other holds, not its headroom.
+        if (pOther.mCount > 0) {
+            Resize(pOther.mCount);
+            if (mCount != pOther.mCount) {
+                Clear();
+                return *this;
+            }
+            memcpy(static_cast<void*>(Items()), pOther.Items(), sizeof(T) * static_cast<size_t>(mCount));
         }
         return *this;
     }

@@ -5,6 +5,7 @@
 // character poses deeper than kMaxCharacterPoseDepth loses the deeper ones,
 // so a crafted file cannot exhaust the stack.
 #include <cstdint>
+#include <cstring>
 
 #include "character/kvyncharacterpose.h"
 #include "kernel/math/kvynmatrix.h"
@@ -61,6 +62,16 @@ void ReadBindOrRestPose(KVynReaderVyn& pReader, KVynScene& pScene, char const* p
     KVynPose* lPose = lManager.CreateKVynPose(pName, pIsBindPose);
     if (!lPose) return;
     if (!pReader.ReadKVynPose(lPose, pIsBindPose) || !pScene.AddPose(lPose)) lManager.DestroyKVynPose(lPose);
+}
+
+// The current block holds no field, or only its "Type".
+bool HoldsOnlyType(IVynObject& pLayer) {
+    int const lCount = pLayer.FieldGetCount();
+    for (int i = 0; i < lCount; ++i) {
+        char const* lName = pLayer.FieldGetName(i);
+        if (!lName || strcmp(lName, kType) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,10 +160,13 @@ bool KVynReaderVyn::ReadKVynPose(KVynPose* pPose, bool pIsBindPose) {
 bool KVynReaderVyn::ReadKVynCharacterPose(KVynCharacterPose& pCharacterPose) {
     if (!mObject) return false;
     IVynObject& lLayer = *mObject;
-    KVynScene* lScene = pCharacterPose.GetPoseScene();
-    if (!lScene) return false;
     // Past the bound the pose is not read; the caller drops it.
     if (lLayer.GetNestedReadDepth() >= kMaxCharacterPoseDepth) return false;
+    // A block that holds nothing but its type leaves the pose scene as it
+    // is made: it is not made for nothing.
+    if (!pCharacterPose.HasPoseScene() && HoldsOnlyType(lLayer)) return true;
+    KVynScene* lScene = pCharacterPose.GetPoseScene();
+    if (!lScene) return false;
 
     // The pose needs its skeleton and character only.
     KStreamOptionsVyn::EOption const kOff[] = {

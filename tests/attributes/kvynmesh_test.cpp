@@ -3,6 +3,8 @@
 // winding check.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "attributes/kvynentity.h"
@@ -10,6 +12,8 @@
 #include "attributes/kvynlayerelement.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
+#include "curves/kfcurvenode.h"
+#include "scene/kvyntakenode.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
@@ -451,6 +455,56 @@ TEST(MeshBulk, AddPolygonsRefusesWhatItCannotRead) {
     EXPECT_EQ(lMesh.GetPolygonCount(), 3);
     EXPECT_EQ(lMesh.GetPolygonVertexCount(), 0);
     EXPECT_EQ(lMesh.GetPolygonSize(2), 0);
+}
+
+// Heap bytes in use; 0 where the allocator keeps no count (then the weight
+// checks below hold trivially).
+size_t MeshHeapInUse() {
+    struct mallinfo2 const lInfo = mallinfo2();
+    return lInfo.uordblks + lInfo.hblkhd;
+}
+
+// Small meshes are what files of many objects hold: one of one triangle,
+// and its copy, hold about what they hold, not blocks of polygons.
+TEST(MeshWeight, SmallMeshesAndTheirCopiesHoldWhatTheyHold) {
+    KVynSdkManager lManager;
+    int const kMeshes = 200;
+    std::vector<KVynMesh*> lMeshes;
+    lMeshes.reserve(2 * kMeshes);
+    size_t const lBefore = MeshHeapInUse();
+    for (int i = 0; i < kMeshes; ++i) {
+        KVynMesh* lMesh = lManager.CreateKVynMesh();
+        lMesh->InitControlPoints(3);
+        for (int v = 0; v < 3; ++v) lMesh->GetControlPoints()[v] = KVynVector4(i + v, v, 0, 1);
+        AddPolygon(*lMesh, {0, 1, 2}, -1);
+        KVynMesh* lCopy = lManager.CreateKVynMesh();
+        *lCopy = *lMesh;
+        lMeshes.push_back(lMesh);
+        lMeshes.push_back(lCopy);
+    }
+    size_t const lAfter = MeshHeapInUse();
+    EXPECT_LT((lAfter - lBefore) / (2 * kMeshes), 3000u);
+    for (size_t i = 0; i < lMeshes.size(); i += 2) {
+        KVynMesh* lCopy = lMeshes[i + 1];
+        ASSERT_EQ(lCopy->GetPolygonCount(), 1);
+        ASSERT_EQ(lCopy->GetPolygonSize(0), 3);
+        for (int v = 0; v < 3; ++v) EXPECT_EQ(lCopy->GetPolygonVertex(0, v), v);
+        EXPECT_EQ(lCopy->GetControlPoints()[2][0], lMeshes[i]->GetControlPoints()[2][0]);
+    }
+}
+
+// A mesh without shapes makes no channel: its node's default take waits,
+// and is the node's own channels when reached.
+TEST(MeshWeight, AShapelessMeshLeavesItsNodesChannelsForLater) {
+    KVynSdkManager lManager;
+    KVynNode* lNode = lManager.CreateKVynNode("Plain");
+    KVynMesh* lMesh = lManager.CreateKVynMesh();
+    lNode->SetNodeAttribute(lMesh);
+    EXPECT_TRUE(lNode->IsDefaultTakePending());
+    KVynNode* lBare = lManager.CreateKVynNode("Bare");
+    ASSERT_NE(lNode->GetDefaultTakeNode(), nullptr);
+    EXPECT_EQ(lNode->GetDefaultTakeNode()->GetKFCurveNode()->GetCount(),
+              lBare->GetDefaultTakeNode()->GetKFCurveNode()->GetCount());
 }
 
 TEST(MeshEntity, ResetAndCopyKeepMaterialUses) {

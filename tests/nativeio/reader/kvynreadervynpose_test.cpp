@@ -16,8 +16,11 @@
 #include "kernel/vyn/kvyn.h"
 #include "nativeio/ivynobject.h"
 #include "nativeio/kstreamoptionsvyn.h"
+#include "fronts/kvynexporter.h"
 #include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
+#include "nativewriter/kvynwritervyn.h"
+#include "nativewriter/kvynwritervyn6.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
@@ -359,6 +362,61 @@ TEST_F(PoseWholeRead, CharacterPosesOnlyWithTheCharactersOption) {
         ASSERT_EQ(1, mScene->GetPoseCount());
         EXPECT_TRUE(mScene->GetPose(0)->IsBindPose());
         EXPECT_EQ(1, mScene->GetPose(0)->GetCount());
+    }
+}
+
+// The text of pScene written in the layout of the version asked for.
+std::string WrittenPoseText(KVynSdkManager& pManager, KVynScene& pScene, bool pVersion6, std::string const& pPath) {
+    KVynExporter lExporter(pManager);
+    KStreamOptionsVyn lOptions;
+    bool lOk = false;
+    if (pVersion6) {
+        KVynWriterVyn6 lWriter(pManager, lExporter);
+        lWriter.SetExportMode(KVynWriterVynCommon::EExportMode(0));
+        lOk = lWriter.FileCreate(pPath.c_str()) && lWriter.Write(pScene, &lOptions);
+        lOk = lWriter.FileClose() && lOk;
+    } else {
+        KVynWriterVyn lWriter(pManager, lExporter);
+        lWriter.SetExportMode(KVynWriterVynCommon::EExportMode(0));
+        lOk = lWriter.FileCreate(pPath.c_str()) && lWriter.Write(pScene, &lOptions);
+        lOk = lWriter.FileClose() && lOk;
+    }
+    EXPECT_TRUE(lOk);
+    std::string lText = vyntest::ReadText(pPath);
+    // The header's time stamp is the only line that may differ.
+    size_t const lStamp = lText.find("CreationTimeStamp");
+    if (lStamp != std::string::npos) lText.erase(lStamp, lText.find('}', lStamp) - lStamp);
+    return lText;
+}
+
+// A pose whose block holds nothing but its type is read without its scene
+// being made, and is written as one whose scene was made.
+TEST_F(PoseWholeRead, ABlankPoseMakesNoSceneAndWritesAsOneMade) {
+    for (bool lVersion6 : {false, true}) {
+        SCOPED_TRACE(lVersion6 ? "version 6" : "version 5");
+        mScene->Clear();
+        mOptions->SetOption(KStreamOptionsVyn::kCharacters, true);
+        ASSERT_TRUE(Read(
+            [&](KVyn& f) {
+                if (lVersion6) {
+                    WriteV6Scene(f, "Model::A", [](KVyn& p) { WriteString(p, "Type", "CharacterPose"); });
+                } else {
+                    WriteV5Scene(f, "Model::A", [](KVyn&) {});
+                }
+            },
+            lVersion6));
+        ASSERT_EQ(1, mScene->GetCharacterPoseCount());
+        KVynCharacterPose* lPose = mScene->GetCharacterPose(0);
+        EXPECT_FALSE(lPose->HasPoseScene());
+        std::string const lBlank = WrittenPoseText(mManager, *mScene, lVersion6, mDir.File("blank.vyn"));
+        EXPECT_FALSE(lPose->HasPoseScene());
+        // Made on demand, as it would have been made.
+        ASSERT_NE(nullptr, lPose->GetPoseScene());
+        ASSERT_NE(nullptr, lPose->GetCharacter());
+        EXPECT_EQ(1, lPose->GetPoseScene()->GetCharacterCount());
+        std::string const lMade = WrittenPoseText(mManager, *mScene, lVersion6, mDir.File("made.vyn"));
+        EXPECT_NE(std::string::npos, lMade.find("CharacterPose"));
+        EXPECT_EQ(lMade, lBlank);
     }
 }
 
