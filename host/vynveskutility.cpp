@@ -547,4 +547,10 @@ void VynVeskUtility::SetShapeCurveColor(KFCurve& pCurve, int pIndex) {
 
 void VynVeskUtility::MatrixConvertCameraInterest(KVynNode&, KVynNode&) {}
 
+double VynVeskUtility::StaticValue(KFCurve const* pCurve, double pPrecise) {
+    if (!pCurve) return pPrecise;
+    float const lDefault = pCurve->GetValue();
+    return static_cast<float>(pPrecise) == lDefault ? pPrecise : static_cast<double>(lDefault);
+}
+
 }  // namespace vynsdk_400

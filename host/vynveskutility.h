@@ -124,6 +124,12 @@ public:
     // i counts back from the end).
     static void SetShapeCurveColor(KFCurve& pCurve, int pIndex);
     static void MatrixConvertCameraInterest(KVynNode& pNode, KVynNode& pInterest);
+    // The value of a channel that is not animated: the property's own double
+    // pPrecise when the curve's single-precision default is that value
+    // narrowed (the curve then only echoes the property), else the curve's
+    // default (a take that holds a value of its own). pPrecise without a
+    // curve.
+    static double StaticValue(KFCurve const* pCurve, double pPrecise);
 };
 
 // Appends the text to pOut without its spaces.

@@ -120,15 +120,26 @@ void VynVeskExport::ExportLightAttributesDefaults(MDagPath& pPath, VynVeskNode& 
     MFnLight lLight(pPath, &s);
     if (!s) return;
     MColor c = lLight.color();
-    SetDefault(lTake->GetColorR(), c.r);
-    SetDefault(lTake->GetColorG(), c.g);
-    SetDefault(lTake->GetColorB(), c.b);
-    SetDefault(lTake->GetLightIntensity(), lLight.intensity() * 100.0);
+    // The plugs hold doubles where the function set's getters give floats.
+    double lColour[3] = {c.r, c.g, c.b};
+    double lIntensity = lLight.intensity();
+    char const* const kChannels[4] = {"colorR", "colorG", "colorB", "intensity"};
+    double* const lInto[4] = {&lColour[0], &lColour[1], &lColour[2], &lIntensity};
+    for (int i = 0; i < 4; ++i) {
+        MStatus p;
+        MPlug lPlug = lLight.findPlug(kChannels[i], &p);
+        double v = 0.0;
+        if (p && !lPlug.isNull() && lPlug.getValue(v) && std::isfinite(v)) *lInto[i] = v;
+    }
+    SetDefault(lTake->GetColorR(), lColour[0]);
+    SetDefault(lTake->GetColorG(), lColour[1]);
+    SetDefault(lTake->GetColorB(), lColour[2]);
+    SetDefault(lTake->GetLightIntensity(), lIntensity * 100.0);
     SetDefault(lTake->GetLightFog(), 0.0);
     if (lAttribute) {
-        KVynColor lColour(c.r, c.g, c.b, 1.0);
-        lAttribute->SetDefaultColor(lColour);
-        lAttribute->SetDefaultIntensity(lLight.intensity() * 100.0);
+        KVynColor lColourValue(lColour[0], lColour[1], lColour[2], 1.0);
+        lAttribute->SetDefaultColor(lColourValue);
+        lAttribute->SetDefaultIntensity(lIntensity * 100.0);
         lAttribute->SetDefaultFog(0.0);
     }
 }

@@ -7,15 +7,18 @@
 
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynlight.h"
+#include "attributes/kvynlightproperties.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekey.h"
 #include "host/kvynpluginrenamingstrategy.h"
 #include "host/vynveskhostinterface.h"
 #include "host/vynvesknode.h"
+#include "host/vynveskutility.h"
 #include "hostimport/import/vynfovtofocallengthmodifier.h"
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/io/vynlogfile.h"
 #include "scene/kvyntakenode.h"
+#include "scene/kvynuserproperty.h"
 #include "vesk/mfncamera.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfnlight.h"
@@ -55,6 +58,15 @@ std::string HostShortName(MDagPath const& pPath) {
     if (lBar != std::string::npos) n = n.substr(lBar + 1);
     size_t lColon = n.rfind(':');
     return lColon == std::string::npos ? n : n.substr(lColon + 1);
+}
+
+// The light's own double value of one of its channels; NaN when there is
+// none, which no curve echoes.
+double LightPrecise(VynVeskNode& pNode, KProperty* KVynLightProperties::*pChannel) {
+    double lValue = std::nan("");
+    KVynLight* lLight = pNode.GetLight();
+    if (lLight && lLight->GetProperties()) KVynUserProperty::GetDefaultValueOf(lLight->GetProperties()->*pChannel, lValue);
+    return lValue;
 }
 
 MPlug LightShapePlug(MObject const& pShape, char const* pName) {
@@ -248,7 +260,7 @@ MStatus VynVeskImport::ImportAnimationLight(VynVeskNode& pNode) {
                                  MAngle(1.0, MAngle::uiUnit()).as(MAngle::kRadians));
             }
             KFCurve* c = lDefault ? lDefault->GetLightConeAngle() : nullptr;
-            if (c) lSpot.setConeAngle(c->GetValue() * kLightDegToRad);
+            if (c) lSpot.setConeAngle(VynVeskUtility::StaticValue(c, LightPrecise(pNode, &KVynLightProperties::ConeAngle)) * kLightDegToRad);
         }
     }
     MFnLight lLight(lPath, &s);
@@ -265,7 +277,12 @@ MStatus VynVeskImport::ImportAnimationLight(VynVeskNode& pNode) {
         KFCurve* const r = lDefault->GetColorR();
         KFCurve* const g = lDefault->GetColorG();
         KFCurve* const b = lDefault->GetColorB();
-        if (r && g && b) lLight.setColor(MColor(r->GetValue(), g->GetValue(), b->GetValue()));
+        double lPrecise[3] = {0.0, 0.0, 0.0};
+        KVynLight* lAttribute = pNode.GetLight();
+        if (lAttribute) KVynUserProperty::GetDefaultValueOf(lAttribute->GetProperties()->Color, lPrecise[0], lPrecise[1], lPrecise[2]);
+        if (r && g && b)
+            lLight.setColor(MColor(VynVeskUtility::StaticValue(r, lPrecise[0]), VynVeskUtility::StaticValue(g, lPrecise[1]),
+                                   VynVeskUtility::StaticValue(b, lPrecise[2])));
     }
     // Intensity is in hundredths in the file.
     if (lTake && lTake->GetLightIntensity()) {
@@ -273,7 +290,12 @@ MStatus VynVeskImport::ImportAnimationLight(VynVeskNode& pNode) {
         if (!p.isNull()) SetVeskCurve(p, *lTake->GetLightIntensity(), MFnAnimCurve::kAnimCurveTU, 100.0, 1.0);
     }
     KFCurve* lIntensity = lDefault ? lDefault->GetLightIntensity() : nullptr;
-    if (lIntensity) lLight.setIntensity(static_cast<float>(lIntensity->GetValue() / 100.0));
+    if (lIntensity) {
+        // Through the plug: the function set's setter takes a float.
+        double const lValue = VynVeskUtility::StaticValue(lIntensity, LightPrecise(pNode, &KVynLightProperties::Intensity)) / 100.0;
+        MPlug p = LightShapePlug(lLight.object(), "intensity");
+        if (p.isNull() || !p.setValue(lValue)) lLight.setIntensity(static_cast<float>(lValue));
+    }
     return MStatus::kSuccess;
 }
 
@@ -306,6 +328,7 @@ MStatus VynVeskImport::ImportAnimationCamera(VynVeskNode& pNode) {
     if (lFocal) {
         if (lSource) lFocal->CopyFrom(*lSource, true);
         int const n = lFocal->KeyGetCount();
+        double lPrecise = 0.0;
         if (n > 0) {
             // Values through the modifier; user slopes by the chain rule at
             // the key's own field of view (the export's inverse).
@@ -334,13 +357,18 @@ MStatus VynVeskImport::ImportAnimationCamera(VynVeskNode& pNode) {
             }
             lFocal->KeyModifyEnd();
         } else {
-            lFocal->SetValue(static_cast<float>(lModifier.Modify(lCamera->GetAngleOfView())));
+            lPrecise = lModifier.Modify(lCamera->GetAngleOfView());
+            // The file's own focal length where the angle of view only
+            // echoes it: the trip through the angle costs the last digits.
+            double const lOwn = lCamera->GetFocalLength();
+            if (std::isfinite(lPrecise) && std::fabs(lPrecise - lOwn) <= 1e-9 * std::fabs(lOwn)) lPrecise = lOwn;
+            lFocal->SetValue(static_cast<float>(lPrecise));
         }
         if (lTake) {
             MPlug p = LightShapePlug(lFn.object(), "focalLength");
             if (!p.isNull()) SetVeskCurve(p, *lFocal, MFnAnimCurve::kAnimCurveTU, 1.0, 1.0);
         }
-        double const lValue = lFocal->GetValue();
+        double const lValue = n > 0 ? static_cast<double>(lFocal->GetValue()) : lPrecise;
         if (std::isfinite(lValue) && lValue > 0.0) lFn.setFocalLength(lValue);
         lFocal->Destroy();
     }

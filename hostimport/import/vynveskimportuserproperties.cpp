@@ -7,6 +7,7 @@
 // a command; the node's name map keeps the label as it is.
 #include "hostimport/import/vynveskimport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@
 #include "host/vynveskdebug.h"
 #include "host/vynvesknode.h"
 #include "host/vynveskuserparams.h"
+#include "host/vynveskutility.h"
 #include "kernel/io/vynlogfile.h"
 #include "scene/kvyntakenode.h"
 #include "scene/kvynuserproperty.h"
@@ -165,10 +167,8 @@ MStatus VynVeskImport::ImportUserProperties(VynVeskNode& pNode) {
                     if (lUnit == MFnNumericData::kBoolean) lStatus = lPlug.setValue(lValue);
                 } else if (lType == KVynUserProperty::kReal) {
                     double lValue = 0.0;
-                    if (lAnimated)
-                        lValue = lCurveValue;
-                    else
-                        lProperty->GetDefaultValue(lValue);
+                    lProperty->GetDefaultValue(lValue);
+                    if (lAnimated) lValue = VynVeskUtility::StaticValue(lCurve, lValue);
                     lStatus = lUnit == MFnNumericData::kDouble ? lPlug.setValue(lValue) : lPlug.setValue(static_cast<float>(lValue));
                 } else {
                     int lValue = 0;
@@ -190,6 +190,8 @@ MStatus VynVeskImport::ImportUserProperties(VynVeskNode& pNode) {
             case KVynUserProperty::kVector: {
                 static char const* const kChannels[3] = {"X", "Y", "Z"};
                 double lValues[3] = {0.0, 0.0, 0.0};
+                double lPrecise[3] = {0.0, 0.0, 0.0};
+                lProperty->GetDefaultValue(lPrecise[0], lPrecise[1], lPrecise[2]);
                 bool lAnyAnimated = false;
                 unsigned const lChildren = lPlug.numChildren();
                 for (unsigned c = 0; c < 3 && lNode; ++c) {
@@ -200,10 +202,10 @@ MStatus VynVeskImport::ImportUserProperties(VynVeskNode& pNode) {
                         MString const lChildName = lPlug.child(c).partialName(false, false, false, false, false, false);
                         ConnectUserPropertyCurve(lTransform, KString(lChildName.asChar()), *lCurve);
                     }
-                    lValues[c] = static_cast<double>(lCurve->GetValue());
+                    lValues[c] = VynVeskUtility::StaticValue(lCurve, lPrecise[c]);
                     lAnyAnimated = lAnyAnimated || IsAnimated(lCurve);
                 }
-                if (!lAnyAnimated) lProperty->GetDefaultValue(lValues[0], lValues[1], lValues[2]);
+                if (!lAnyAnimated) std::copy(lPrecise, lPrecise + 3, lValues);
                 for (unsigned c = 0; c < 3 && c < lChildren; ++c) {
                     MPlug lChild = lPlug.child(c);
                     lStatus = lUnit == MFnNumericData::k3Double ? lChild.setValue(lValues[c]) : lChild.setValue(static_cast<float>(lValues[c]));

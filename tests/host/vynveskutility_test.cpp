@@ -170,6 +170,25 @@ TEST(VynVeskUtilityTables, ShapeCurveColors) {
     }
 }
 
+// A channel's static value: the property's double where the curve only
+// echoes it in single precision, the curve's own value where it differs.
+TEST(VynVeskUtilityTables, StaticValueTakesThePropertyWhereTheCurveEchoesIt) {
+    double const kNaN = std::nan("");
+    struct Row {
+        float mCurve;
+        double mPrecise;
+        double mWant;
+    };
+    Row const kRows[] = {{2.2f, 2.2, 2.2},          {0.3f, 0.3, 0.3},  {5.0f, 2.2, 5.0},
+                         {2.2f, 2.2000001, 2.2000001}, {1.0f, kNaN, 1.0}, {0.0f, 0.0, 0.0}};
+    for (Row const& r : kRows) {
+        KFCurve lCurve;
+        lCurve.SetValue(r.mCurve);
+        EXPECT_EQ(VynVeskUtility::StaticValue(&lCurve, r.mPrecise), r.mWant) << r.mCurve << " " << r.mPrecise;
+    }
+    EXPECT_EQ(VynVeskUtility::StaticValue(nullptr, 2.2), 2.2);
+}
+
 TEST_F(UtilityTest, ReadablePathsAt180Characters) {
     // Full paths of 180 and 181 characters: "|" + name.
     for (size_t lLength : {size_t(180), size_t(181), size_t(400)}) {
