@@ -19,9 +19,9 @@ public:
     KVynLayerElementUV* GetUVs() const { return mUVs; }
     KVynLayerElementVertexColor* GetVertexColors() const { return mVertexColors; }
 
-    // The layer takes the element over. An element it replaces is deleted
-    // here, so a slot never leaks what it held; setting the element a slot
-    // already holds changes nothing.
+    // The layer owns what it is given (made with new; the caller deletes it no more) and deletes the element
+    // it replaces, null given included: a caller's pointer to the old element dangles, so a caller that keeps
+    // it keeps a copy. Setting the element a slot already holds changes nothing.
     void SetNormals(KVynLayerElementNormal* pNormals);
     void SetMaterials(KVynLayerElementMaterial* pMaterials);
     void SetTextures(KVynLayerElementTexture* pTextures);

@@ -434,6 +434,13 @@ bool KConfigFile::Save() {
     return true;
 }
 
+bool KConfigFile::WriteThrough() {
+    if (!Save()) return false;
+    delete mHeld;
+    mHeld = nullptr;
+    return true;
+}
+
 // One pass over the file that leaves what the held Sets, made one by one in
 // their order, would have left: each section's new keys go to the end of its
 // first occurrence, new sections to the end of the file in the order of

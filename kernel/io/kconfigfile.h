@@ -63,6 +63,10 @@ public:
     // written; on failure the file is as it was and the changes stay held.
     bool Save();
     bool HasUnsavedChanges() const;
+    // File mode: Save, then Sets write the file one by one again. False when
+    // Save failed (the changes stay held, and so does holding). Virtual
+    // mode: Save.
+    bool WriteThrough();
     // Forgets what Save has not written: nothing is written at destruction.
     void DiscardChanges();
 

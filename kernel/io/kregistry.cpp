@@ -25,12 +25,16 @@ bool KRegistry::Connect(char const* pFileName, char const* pSection) {
     mFileName = pFileName ? pFileName : "";
     mSectionName = pSection ? pSection : "";
     mFile = new (std::nothrow) KConfigFile(mFileName, false);
-    // A program writes its settings key by key: one rewrite for all of them.
-    if (mFile) mFile->HoldChanges();
     return lSaved;
 }
 
-bool KRegistry::Flush() { return mFile == nullptr || mFile->Save(); }
+void KRegistry::HoldWrites() {
+    if (mFile) mFile->HoldChanges();
+}
+
+bool KRegistry::IsHolding() const { return mFile != nullptr && mFile->IsHolding(); }
+
+bool KRegistry::Flush() { return mFile == nullptr || mFile->WriteThrough(); }
 
 bool KRegistry::Close() {
     bool lSaved = Flush();

@@ -1,11 +1,13 @@
 // The process-wide settings store: one settings file and one section,
 // read and written as int, float and text values.
 //
-// Writes are held in memory (reads see them) and reach the file in one
-// rewrite at Flush, Close or the next Connect, whose result tells whether
-// they were saved; the destructor saves what is left only as a last resort.
-// The first argument of each read and write is a caller's label and is not
-// used.
+// Each write replaces the settings file whole at once (a new file renamed
+// over it), so a crash loses no setting written before it. A caller writing
+// many keys in a row may hold the writes instead: they then reach the file
+// in one rewrite at Flush, Close or the next Connect, whose result tells
+// whether they were saved; the destructor saves what is left only as a last
+// resort. The first argument of each read and write is a caller's label and
+// is not used.
 #pragma once
 
 #include "kernel/strings/kstring.h"
@@ -24,9 +26,15 @@ public:
     // (in the configuration directory) and section. False when the previous
     // file's writes could not be saved; the switch is made all the same.
     bool Connect(char const* pFileName, char const* pSection);
-    // Writes the held writes to the file in one rewrite; false when that
-    // failed (the file is then as it was and the writes stay held). True
-    // when there was nothing to write.
+    // From now on writes are kept in memory (reads see them) until Flush,
+    // Close or the next Connect: one rewrite for many writes, at the price of
+    // losing them in a crash. Holding ends with a successful Flush and with
+    // Connect or Close; before Connect it does nothing.
+    void HoldWrites();
+    bool IsHolding() const;
+    // Writes the held writes to the file in one rewrite and goes back to
+    // writing each write through; false when that failed (the file is then
+    // as it was, and the writes stay held). True when nothing was held.
     bool Flush();
     // Flush, then drops the settings file; the result of Flush (the writes
     // are dropped either way).
@@ -39,8 +47,10 @@ public:
     float ReadFloat(char const* pLabel, char const* pKey, float pFallback);
     KString& ReadString(char const* pLabel, char const* pKey, char const* pFallback, KString& pOut);
 
-    // False when not connected or the text would not read back unchanged;
-    // whether the file could be written, Flush or Close tells.
+    // False when not connected, the text would not read back unchanged or
+    // the file could not be written (the file is then as it was). While
+    // writes are held, whether the file could be written Flush or Close
+    // tells.
     bool WriteInt(char const* pLabel, char const* pKey, int pValue);
     bool WriteFloat(char const* pLabel, char const* pKey, float pValue);
     bool WriteString(char const* pLabel, char const* pKey, char const* pValue);

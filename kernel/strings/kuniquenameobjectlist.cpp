@@ -35,7 +35,10 @@ KUniqueNameObjectList::KUniqueNameObjectList(unsigned int pHashBits, unsigned in
     : mHashMask(pHashBits == 0 ? 1u : (pHashBits >= 32 ? 0xFFFFFFFFu : (1u << pHashBits) - 1u)),
       mGrowthStep(pGrowthStep == 0 ? 1u : pGrowthStep),
       mNameCount(0),
-      mNameRemoved(0) {}
+      mNameRemoved(0),
+      mCurrentChunk(0),
+      mPoolSize(0),
+      mPoolUsed(0) {}
 
 KUniqueNameObjectList::~KUniqueNameObjectList() {
     ClearObject();
@@ -52,6 +55,13 @@ void KUniqueNameObjectList::ClearObject() {
     mObjectSlot.clear();
     mObjectSlots.clear();
     mNumbered.clear();
+    mPool.clear();
+    mPool.shrink_to_fit();
+    mFreeChunks.clear();
+    mCurrentChunk = 0;
+    mPoolSize = 0;
+    mPoolUsed = 0;
+    mRows.clear();
 }
 
 std::string KUniqueNameObjectList::Fold(char const* pText, size_t pLength) {
@@ -232,6 +242,120 @@ void KUniqueNameObjectList::MarkNumbered(std::string const& pFolded, bool pTaken
     }
 }
 
+unsigned int KUniqueNameObjectList::GetRow(char const* pName, unsigned int pLength) const {
+    int32_t lSum = 0;
+    for (unsigned int i = 0; pName && i < pLength; ++i) lSum += static_cast<int8_t>(FoldChar(pName[i]));
+    return static_cast<uint32_t>(lSum) & mHashMask;
+}
+
+char* KUniqueNameObjectList::PoolStore(std::string const& pText, uint32_t& pChunk) {
+    uint64_t const lNeeded = pText.size() + 1;
+    bool lFits = mCurrentChunk < mPool.size() && mPool[mCurrentChunk].mSize - mPool[mCurrentChunk].mUsed >= lNeeded;
+    if (!lFits) {
+        // A new chunk sized as the pool would grow: whole growth steps of
+        // 16 bytes, enough for the name.
+        uint64_t lSize = (lNeeded / mGrowthStep + 1) * mGrowthStep * 16;
+        if (lSize > 0xFFFFFFFFu) lSize = lNeeded;
+        if (mFreeChunks.empty()) {
+            mCurrentChunk = static_cast<uint32_t>(mPool.size());
+            mPool.emplace_back();
+        } else {
+            mCurrentChunk = mFreeChunks.back();
+            mFreeChunks.pop_back();
+        }
+        Chunk& lNew = mPool[mCurrentChunk];
+        lNew.mBytes.reset(new char[lSize]);
+        lNew.mSize = static_cast<uint32_t>(lSize);
+        lNew.mUsed = 0;
+        lNew.mLive = 0;
+        mPoolSize += lSize;
+    }
+    Chunk& lChunk = mPool[mCurrentChunk];
+    char* lName = lChunk.mBytes.get() + lChunk.mUsed;
+    std::memcpy(lName, pText.c_str(), lNeeded);
+    lChunk.mUsed += static_cast<uint32_t>(lNeeded);
+    ++lChunk.mLive;
+    mPoolUsed += lNeeded;
+    pChunk = mCurrentChunk;
+    return lName;
+}
+
+void KUniqueNameObjectList::PoolRemove(uint32_t pChunk, char* pName, uint32_t pLength) {
+    Chunk& lChunk = mPool[pChunk];
+    std::memset(pName, 0, pLength + 1);
+    if (--lChunk.mLive == 0) {
+        // No name left in it: the bytes go back at once.
+        mPoolUsed -= lChunk.mUsed;
+        if (pChunk == mCurrentChunk) {
+            lChunk.mUsed = 0;
+            return;
+        }
+        mPoolSize -= lChunk.mSize;
+        lChunk.mBytes.reset();
+        lChunk.mSize = 0;
+        lChunk.mUsed = 0;
+        mFreeChunks.push_back(pChunk);
+        return;
+    }
+    // The last name of the chunk: the used size ends after the terminator of
+    // the last name still there. Names removed before it stay unused.
+    char const* lBytes = lChunk.mBytes.get();
+    if (pName + pLength + 1 != lBytes + lChunk.mUsed) return;
+    uint32_t lUsed = static_cast<uint32_t>(pName - lBytes);
+    while (lUsed > 0 && lBytes[lUsed - 1] == '\0' && (lUsed < 2 || lBytes[lUsed - 2] == '\0')) --lUsed;
+    mPoolUsed -= lChunk.mUsed - lUsed;
+    lChunk.mUsed = lUsed;
+}
+
+void KUniqueNameObjectList::RowAdd(int32_t pSlot) {
+    Slot& lEntry = mSlots[pSlot];
+    Row& lRow = mRows[lEntry.mRow];
+    lEntry.mRowPosition = static_cast<uint32_t>(lRow.mSlots.size());
+    lRow.mSlots.push_back(pSlot);
+    ++lRow.mLive;
+}
+
+void KUniqueNameObjectList::RowRemove(int32_t pSlot) {
+    Slot const& lEntry = mSlots[pSlot];
+    auto lAt = mRows.find(lEntry.mRow);
+    if (lAt == mRows.end()) return;
+    Row& lRow = lAt->second;
+    lRow.mSlots[lEntry.mRowPosition] = -1;
+    if (--lRow.mLive == 0) {
+        mRows.erase(lAt);
+        return;
+    }
+    while (lRow.mSlots.back() < 0) lRow.mSlots.pop_back();
+    // Removed places are squeezed out once they outnumber the names, so a
+    // row costs what it holds and a removal stays constant on average.
+    if (lRow.mSlots.size() > 2 * static_cast<size_t>(lRow.mLive) + 8) {
+        size_t lTo = 0;
+        for (int32_t lSlot : lRow.mSlots) {
+            if (lSlot < 0) continue;
+            mSlots[lSlot].mRowPosition = static_cast<uint32_t>(lTo);
+            lRow.mSlots[lTo++] = lSlot;
+        }
+        lRow.mSlots.resize(lTo);
+    }
+}
+
+int KUniqueNameObjectList::FindStringInPool(unsigned int pRow, char const* pName, unsigned int pLength,
+                                            unsigned int* pPosition) const {
+    if (!pName || pLength == 0 || pRow > mHashMask) return -1;
+    if (std::memchr(pName, '\0', pLength) != nullptr) return -1;
+    int lSlot = FindSlot(pName, pLength);
+    if (lSlot < 0 || mSlots[lSlot].mRow != pRow) return -1;
+    if (pPosition) *pPosition = mSlots[lSlot].mRowPosition;
+    return lSlot;
+}
+
+char const* KUniqueNameObjectList::AddObjectAndStringInPool(void const* pObject, unsigned int pRow, char const* pName,
+                                                            unsigned int pLength) {
+    if (!pName || pLength == 0 || std::memchr(pName, '\0', pLength) != nullptr) return nullptr;
+    if (GetRow(pName, pLength) != pRow || FindSlot(pName, pLength) >= 0) return nullptr;
+    return Store(std::string(pName, pLength), pObject);
+}
+
 char const* KUniqueNameObjectList::Store(std::string const& pText, void const* pObject) {
     int32_t lSlot;
     // The lowest free slot. The heap may still hold slots that were cut
@@ -253,14 +377,14 @@ char const* KUniqueNameObjectList::Store(std::string const& pText, void const* p
     Slot& lEntry = mSlots[lSlot];
     lEntry.mObject = pObject;
     lEntry.mLength = static_cast<uint32_t>(pText.size());
-    lEntry.mName.reset(new char[pText.size() + 1]);
-    std::memcpy(lEntry.mName.get(), pText.c_str(), pText.size() + 1);
-
+    lEntry.mName = PoolStore(pText, lEntry.mChunk);
     lEntry.mHash = HashFolded(pText.data(), pText.size());
+    lEntry.mRow = GetRow(pText.data(), lEntry.mLength);
     IndexName(lSlot);
+    RowAdd(lSlot);
     AddObjectSlot(pObject, lSlot);
     MarkNumbered(Fold(pText.data(), pText.size()), true);
-    return lEntry.mName.get();
+    return lEntry.mName;
 }
 
 char const* KUniqueNameObjectList::AddObject(char const* pName, void const* pObject) {
@@ -269,7 +393,8 @@ char const* KUniqueNameObjectList::AddObject(char const* pName, void const* pObj
     unsigned int lNumberStart = 0;
     unsigned int lLength = UnSpaceBeginEndStringAndFindDigit(pName, lTrimmed, lNumberStart);
     std::string lText(lTrimmed.ToChars(), lLength);
-    if (FindSlot(lText.data(), lText.size()) < 0) return Store(lText, pObject);
+    if (FindStringInPool(GetRow(lText.data(), lLength), lText.data(), lLength, nullptr) < 0)
+        return AddObjectAndStringInPool(pObject, GetRow(lText.data(), lLength), lText.data(), lLength);
 
     // Taken: count on from the trailing number, or append " 1", " 2" ...
     std::string lBase;
@@ -287,19 +412,25 @@ char const* KUniqueNameObjectList::AddObject(char const* pName, void const* pObj
     for (;;) {
         lCounter = FirstFreeCounter(lFoldedBase, lCounter);
         lCandidate = lBase + std::to_string(lCounter);
-        if (FindSlot(lCandidate.data(), lCandidate.size()) < 0) break;
+        unsigned int const lCandidateLength = static_cast<unsigned int>(lCandidate.size());
+        if (FindStringInPool(GetRow(lCandidate.data(), lCandidateLength), lCandidate.data(), lCandidateLength,
+                             nullptr) < 0)
+            break;
         ++lCounter;
     }
-    return Store(lCandidate, pObject);
+    unsigned int const lFinalLength = static_cast<unsigned int>(lCandidate.size());
+    return AddObjectAndStringInPool(pObject, GetRow(lCandidate.data(), lFinalLength), lCandidate.data(), lFinalLength);
 }
 
 void KUniqueNameObjectList::RemoveSlot(int pSlot) {
     Slot& lEntry = mSlots[pSlot];
     UnindexName(pSlot);
-    MarkNumbered(Fold(lEntry.mName.get(), lEntry.mLength), false);
+    RowRemove(pSlot);
+    MarkNumbered(Fold(lEntry.mName, lEntry.mLength), false);
     RemoveObjectSlot(lEntry.mObject, pSlot);
+    PoolRemove(lEntry.mChunk, lEntry.mName, lEntry.mLength);
     lEntry.mObject = nullptr;
-    lEntry.mName.reset();
+    lEntry.mName = nullptr;
     lEntry.mLength = 0;
 
     if (pSlot + 1 == static_cast<int>(mSlots.size())) {
@@ -340,7 +471,7 @@ void KUniqueNameObjectList::RemoveObject(char const* pName, void const* pObject)
     }
     for (auto lIt = lSlots.begin(); lIt != lSlots.end(); ++lIt) {
         Slot const& lEntry = mSlots[*lIt];
-        std::string lStored = Fold(lEntry.mName.get(), lEntry.mLength);
+        std::string lStored = Fold(lEntry.mName, lEntry.mLength);
         bool lMatch = lStored == lText;
         for (std::string const* lBase : {&lNumberedBase, &lSpacedBase}) {
             if (lMatch) break;
@@ -367,8 +498,8 @@ char const* KUniqueNameObjectList::GetNameByObject(void const* pObject) const {
     if (!pObject) return nullptr;
     auto lObject = mObjectSlot.find(pObject);
     if (lObject == mObjectSlot.end()) return nullptr;
-    if (lObject->second >= 0) return mSlots[lObject->second].mName.get();
+    if (lObject->second >= 0) return mSlots[lObject->second].mName;
     auto lMany = mObjectSlots.find(pObject);
     if (lMany == mObjectSlots.end() || lMany->second.empty()) return nullptr;
-    return mSlots[*lMany->second.rbegin()].mName.get();
+    return mSlots[*lMany->second.rbegin()].mName;
 }

@@ -11,6 +11,7 @@
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "tests/support/fieldtree.h"
 #include "tests/support/scenedump.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/writerroundtrip.h"
@@ -376,7 +377,7 @@ int MadeBuiltIns(KVynScene& pScene) {
 }  // namespace
 
 // Written in every form, a node's built-ins that were never made give the
-// bytes their made properties give, make nothing on the way, and come back
+// fields their made properties give, make nothing on the way, and come back
 // from the file with their values without being made either.
 TEST(KVynNodePropertiesRoad, BuiltInsTravelWithoutBeingMade) {
     for (int lLayout : {5, 6}) {
@@ -420,7 +421,12 @@ TEST(KVynNodePropertiesRoad, BuiltInsTravelWithoutBeingMade) {
             for (int p = 0; p < lInner->GetPropertyCount(); ++p) lInner->GetProperty(p);
             std::string const lMadePath = lDir.File("made.vyn");
             ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lMadePath).Ok());
-            EXPECT_EQ("", vyntest::DescribeDifference(vyntest::ReadBytes(lMadePath), vyntest::ReadBytes(lUnmadePath)));
+            // Field by field, not byte by byte: the two writes may fall in
+            // different seconds, and the creation time (and in binary files
+            // the file id made from it) differs then.
+            std::string const lUnmadeFields = vyntest::DumpFieldTree(lUnmadePath);
+            EXPECT_NE("unreadable\n", lUnmadeFields.substr(0, 11));
+            EXPECT_EQ(lUnmadeFields, vyntest::DumpFieldTree(lMadePath));
         }
     }
 }

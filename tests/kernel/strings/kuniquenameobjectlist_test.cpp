@@ -231,3 +231,116 @@ TEST(KUniqueNameObjectList, LookupsStayInStepThroughChurn) {
 }
 
 }  // namespace
+
+// Rows hold the names whose folded bytes, as signed 8-bit values, sum to the
+// row under the mask; the pool search finds a name only in its own row.
+TEST(KUniqueNameObjectList, FindStringInPoolSearchesTheNamesRow) {
+    KUniqueNameObjectList lList(4, 2);  // mask 15
+    EXPECT_EQ(15u, lList.GetHashMask());
+    // 'c' 'u' 'b' 'e' = 99 + 117 + 98 + 101 = 415; 415 & 15 = 15.
+    EXPECT_EQ(15u, lList.GetRow("Cube", 4));
+    EXPECT_EQ(15u, lList.GetRow("cUBE", 4)) << "the row of a name ignores case";
+    char const kHigh[] = {'a', static_cast<char>(0xE9), '\0'};  // 97 - 23 = 74
+    EXPECT_EQ(74u & 15u, lList.GetRow(kHigh, 2)) << "bytes above 127 count as negative";
+
+    ASSERT_STREQ("Cube", lList.AddObject("Cube", Obj(0)));
+    ASSERT_STREQ("Cube 1", lList.AddObject("Cube", Obj(1)));
+    // "ebuC" sums as "Cube": the same row, after it.
+    ASSERT_STREQ("ebuC", lList.AddObject("ebuC", Obj(2)));
+
+    struct Case {
+        char const* mName;
+        unsigned int mLength;
+        int mRowShift;  // added to the name's own row
+        int mSlot;
+        unsigned int mPosition;
+    };
+    Case const kCases[] = {
+        {"Cube", 4, 0, 0, 0},   {"CUBE", 4, 0, 0, 0},   {"ebuc", 4, 0, 2, 1},    {"Cube 1", 6, 0, 1, 0},
+        {"Cube", 4, 1, -1, 0},  {"Cub", 3, 0, -1, 0},   {"Cube 1", 4, 0, 0, 0},  {"Cub", 4, 0, -1, 0},
+        {"Cube", 0, 0, -1, 0},  {"Sphere", 6, 0, -1, 0},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(std::string(lCase.mName) + " length " + std::to_string(lCase.mLength));
+        unsigned int lRow = (lList.GetRow(lCase.mName, lCase.mLength) + static_cast<unsigned int>(lCase.mRowShift)) &
+                            lList.GetHashMask();
+        unsigned int lPosition = 99;
+        EXPECT_EQ(lCase.mSlot, lList.FindStringInPool(lRow, lCase.mName, lCase.mLength, &lPosition));
+        EXPECT_EQ(lCase.mSlot < 0 ? 99u : lCase.mPosition, lPosition);
+    }
+    EXPECT_EQ(-1, lList.FindStringInPool(16, "Cube", 4, nullptr)) << "beyond the mask";
+    EXPECT_EQ(-1, lList.FindStringInPool(15, nullptr, 4, nullptr));
+
+    // A removed name is gone from its row; the others keep their places.
+    lList.RemoveObject("Cube", Obj(0));
+    EXPECT_EQ(-1, lList.FindStringInPool(15, "Cube", 4, nullptr));
+    unsigned int lPosition = 0;
+    EXPECT_EQ(2, lList.FindStringInPool(15, "ebuC", 4, &lPosition));
+    EXPECT_EQ(1u, lPosition);
+}
+
+// The low-level store takes the name as given, once, in the lowest free
+// slot, and refuses what would break the lookups.
+TEST(KUniqueNameObjectList, AddObjectAndStringInPoolStoresAsGiven) {
+    KUniqueNameObjectList lList(10, 64);
+    ASSERT_STREQ("a", lList.AddObject("a", Obj(0)));
+    ASSERT_STREQ("b", lList.AddObject("b", Obj(1)));
+    lList.RemoveObject("a", Obj(0));
+
+    char const kText[] = "  Box 3  tail";
+    unsigned int const lRow = lList.GetRow(kText, 9);
+    char const* lStored = lList.AddObjectAndStringInPool(Obj(2), lRow, kText, 9);
+    ASSERT_STREQ("  Box 3  ", lStored) << "no trimming, and only the given length";
+    EXPECT_EQ(0, lList.FindStringInPool(lRow, "  box 3  ", 9, nullptr)) << "the freed lowest slot";
+    EXPECT_EQ(Obj(2), lList.GetObjectByName("  BOX 3  "));
+    EXPECT_STREQ(lStored, lList.GetNameByObject(Obj(2)));
+
+    EXPECT_EQ(nullptr, lList.AddObjectAndStringInPool(Obj(3), lRow, "  BOX 3  ", 9)) << "taken, in any case";
+    EXPECT_EQ(nullptr, lList.AddObjectAndStringInPool(Obj(3), lRow + 1, "Other", 5)) << "not the name's row";
+    EXPECT_EQ(nullptr, lList.AddObjectAndStringInPool(Obj(3), lList.GetRow("ab", 2), "ab", 3)) << "shorter than said";
+    EXPECT_EQ(nullptr, lList.AddObjectAndStringInPool(Obj(3), 0, "", 0));
+    EXPECT_EQ(2, lList.GetEntryCount());
+
+    // AddObject trims: its "Box 3" is another name, numbered on as usual.
+    EXPECT_STREQ("Box 3", lList.AddObject(" Box 3", Obj(4)));
+    EXPECT_STREQ("Box 4", lList.AddObject("Box 3", Obj(5)));
+}
+
+// Every name sits in one pool; removing the last names gives their bytes
+// back, a name removed in the middle waits for the names behind it, and a
+// stored name never moves while it is stored.
+TEST(KUniqueNameObjectList, NamesShareOnePool) {
+    KUniqueNameObjectList lList(10, 64);  // grows by 64 * 16 bytes: room for all of these
+    EXPECT_EQ(0u, lList.GetPoolUsed());
+    for (int i = 0; i < 50; ++i) lList.AddObject("Node", Obj(i % 16));
+    uint64_t lBytes = 4 + 1;
+    for (int i = 1; i < 50; ++i) lBytes += 5 + std::to_string(i).size() + 1;
+    EXPECT_EQ(lBytes, lList.GetPoolUsed());
+    EXPECT_EQ(1024u, lList.GetPoolSize());
+
+    lList.RemoveObject("Node 48", Obj(48 % 16));
+    EXPECT_EQ(lBytes, lList.GetPoolUsed()) << "a name in the middle leaves its bytes";
+    lList.RemoveObject("Node 49", Obj(49 % 16));
+    lBytes -= 2 * (5 + 2 + 1);
+    EXPECT_EQ(lBytes, lList.GetPoolUsed()) << "the last name takes the gap before it along";
+    EXPECT_STREQ("Node 48", lList.AddObject("Node", Obj(3)));
+    lBytes += 5 + 2 + 1;
+    EXPECT_EQ(lBytes, lList.GetPoolUsed());
+
+    for (int i = 48; i >= 1; --i) lList.RemoveObject(("Node " + std::to_string(i)).c_str(), Obj(i == 48 ? 3 : i % 16));
+    lList.RemoveObject("Node", Obj(0));
+    EXPECT_EQ(0, lList.GetEntryCount());
+    EXPECT_EQ(0u, lList.GetPoolUsed());
+    lList.ClearObject();
+    EXPECT_EQ(0u, lList.GetPoolSize());
+
+    // Small steps: many chunks. Names stay put, and chunks no name uses are freed.
+    KUniqueNameObjectList lSmall(10, 1);
+    std::vector<char const*> lStored;
+    for (int i = 0; i < 200; ++i) lStored.push_back(lSmall.AddObject("Node", Obj(i % 16)));
+    for (int i = 0; i < 200; ++i) EXPECT_STREQ(i ? ("Node " + std::to_string(i)).c_str() : "Node", lStored[i]);
+    uint64_t const lAllSize = lSmall.GetPoolSize();
+    for (int i = 0; i < 199; ++i) lSmall.RemoveObject(lSmall.GetNameByObject(Obj(i % 16)), Obj(i % 16));
+    EXPECT_EQ(1, lSmall.GetEntryCount());
+    EXPECT_LT(lSmall.GetPoolSize(), lAllSize / 4);
+}
