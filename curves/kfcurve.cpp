@@ -111,34 +111,16 @@ int TableRoomFor(int pBlocks, int pSlots) {
     return lRoom < pSlots ? lRoom : pSlots;
 }
 
-// A table's allocation starts with a head: the run of blocks made in one
-// allocation (its start, its blocks, those still in use) and the room; the
-// pointers follow.
-struct TableHead {
-    KFCurveKey* mRun;
-    uintptr_t mRunBlocks;
-    uintptr_t mRunLive;
-    uintptr_t mRoom;
-};
-static_assert(sizeof(TableHead) % sizeof(KFCurveKey*) == 0, "the pointers follow the head aligned");
-constexpr size_t kHeadSlots = sizeof(TableHead) / sizeof(KFCurveKey*);
+size_t TableBytes(int pRoom) { return ((size_t)pRoom + 1) * sizeof(KFCurveKey*); }
 
-size_t TableBytes(int pRoom) { return ((size_t)pRoom + kHeadSlots) * sizeof(KFCurveKey*); }
-
+// A table's allocation starts with its room; the pointers follow.
 KFCurveKey** TableIn(void* pStore, int pRoom) {
     static_assert(sizeof(uintptr_t) == sizeof(KFCurveKey*), "the room takes one pointer's place");
-    static_cast<TableHead*>(pStore)->mRoom = (uintptr_t)pRoom;
-    return reinterpret_cast<KFCurveKey**>(static_cast<uintptr_t*>(pStore) + kHeadSlots);
+    *static_cast<uintptr_t*>(pStore) = (uintptr_t)pRoom;
+    return reinterpret_cast<KFCurveKey**>(static_cast<uintptr_t*>(pStore) + 1);
 }
 
-void* TableStore(KFCurveKey** pTable) { return reinterpret_cast<uintptr_t*>(pTable) - kHeadSlots; }
-TableHead* HeadOf(KFCurveKey** pTable) { return static_cast<TableHead*>(TableStore(pTable)); }
-
-bool InRun(TableHead const* pHead, KFCurveKey const* pBlock) {
-    if (!pHead->mRun) return false;
-    uintptr_t lAt = (uintptr_t)pBlock, lRun = (uintptr_t)pHead->mRun;
-    return lAt >= lRun && lAt < lRun + pHead->mRunBlocks * kBlockBytes;
-}
+void* TableStore(KFCurveKey** pTable) { return reinterpret_cast<uintptr_t*>(pTable) - 1; }
 
 }  // namespace
 
@@ -211,7 +193,7 @@ void KFCurve::LeaveTable() {
     if (!lStore) return;
     KFCurveKey* lKeys = (KFCurveKey*)((char*)lStore + kLoneHead);
     std::memcpy((void*)lKeys, mBlocks[0], kBlockBytes);
-    ReleaseBlock(mBlocks[0]);
+    std::free(mBlocks[0]);
     std::free(TableStore(mBlocks));
     mBlocks = (KFCurveKey**)lStore;
     mBlocks[0] = lKeys;
@@ -224,7 +206,7 @@ void KFCurve::ReleaseStorage() {
         WatchFree(mBlocks, kBlockBytes);
     } else if (mBlocks) {
         int lEnd = std::min(TableSlots(), TableRoom());
-        for (int i = 0; i < lEnd; ++i) FreeBlock(mBlocks[i]);
+        for (int i = 0; i < lEnd; ++i) WatchFree(mBlocks[i], kBlockBytes);
         std::free(TableStore(mBlocks));
     }
     sRecordingMemory -= mTableAllocated * kSlotBytes;
@@ -235,67 +217,9 @@ void KFCurve::ReleaseStorage() {
     mLastBlock = -1;
 }
 
-void KFCurve::ReleaseBlock(KFCurveKey* pBlock) {
-    if (!pBlock) return;
-    TableHead* lHead = HeadOf(mBlocks);
-    if (!InRun(lHead, pBlock)) {
-        std::free(pBlock);
-        return;
-    }
-    if (--lHead->mRunLive > 0) return;
-    std::free(lHead->mRun);
-    lHead->mRun = nullptr;
-    lHead->mRunBlocks = 0;
-}
-
-void KFCurve::FreeBlock(KFCurveKey* pBlock) {
-    if (!pBlock) return;
-    sRecordingMemory -= kBlockBytes;
-    ReleaseBlock(pBlock);
-}
-
-void KFCurve::SettleRun() {
-    if (!HasTable()) return;
-    TableHead* lHead = HeadOf(mBlocks);
-    // A run mostly released moves what it still holds into a run of its
-    // own size, so that a few keys kept do not hold the storage of many.
-    if (!lHead->mRun || lHead->mRunLive * 2 > lHead->mRunBlocks) return;
-    size_t const lLive = lHead->mRunLive;
-    KFCurveKey* lRun = (KFCurveKey*)StorageAlloc(lLive * kBlockBytes);
-    if (!lRun) return;
-    KFCurveKey* lOld = lHead->mRun;
-    size_t lAt = 0;
-    int lEnd = std::min(TableSlots(), TableRoom());
-    for (int i = 0; i < lEnd; ++i) {
-        if (!mBlocks[i] || !InRun(lHead, mBlocks[i])) continue;
-        KFCurveKey* lBlock = lRun + lAt++ * kKeysPerBlock;
-        std::memcpy((void*)lBlock, mBlocks[i], kBlockBytes);
-        mBlocks[i] = lBlock;
-    }
-    std::free(lOld);
-    lHead->mRun = lRun;
-    lHead->mRunBlocks = lLive;
-    lHead->mRunLive = lLive;
-}
-
 void KFCurve::AllocateBlocks(int pUpToBlock) {
     int lEnd = std::min(TableSlots(), TableRoom());
     if (pUpToBlock >= lEnd) pUpToBlock = lEnd - 1;
-    // Many blocks at once come in one allocation: one run per table, each
-    // block still released on its own.
-    TableHead* lHead = HeadOf(mBlocks);
-    int const lWanted = pUpToBlock - mLastBlock;
-    if (lWanted > 1 && !lHead->mRun) {
-        KFCurveKey* lRun = (KFCurveKey*)StorageAlloc((size_t)lWanted * kBlockBytes);
-        if (lRun) {
-            lHead->mRun = lRun;
-            lHead->mRunBlocks = (uintptr_t)lWanted;
-            lHead->mRunLive = (uintptr_t)lWanted;
-            sRecordingMemory += (int64_t)lWanted * kBlockBytes;
-            for (int b = 0; b < lWanted; ++b) mBlocks[++mLastBlock] = lRun + (size_t)b * kKeysPerBlock;
-            return;
-        }
-    }
     while (mLastBlock < pUpToBlock) {
         KFCurveKey* lBlock = (KFCurveKey*)WatchMalloc(kBlockBytes);
         if (!lBlock) return;
@@ -376,10 +300,9 @@ void KFCurve::KeyShrink() {
     if (HasTable()) {
         int lEnd = std::min(TableSlots(), TableRoom());
         for (int i = lKeep + 1; i < lEnd; ++i) {
-            FreeBlock(mBlocks[i]);
+            WatchFree(mBlocks[i], kBlockBytes);
             mBlocks[i] = nullptr;
         }
-        SettleRun();
     }
     if (mLastBlock > lKeep) mLastBlock = lKeep;
     if (mCapacity / kKeysPerGroup > mKeyCount / kKeysPerGroup + 1) {

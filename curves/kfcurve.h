@@ -3,9 +3,7 @@
 //
 // Key i is slot i % 32 of block i / 32; the capacity grows 2048 keys (64
 // block pointers) at a time and growing never moves a key out of a full
-// block. The table itself holds the blocks in use, doubled as they come;
-// blocks asked for many at a time (a reserve, a copy) come in one
-// allocation, a run, that goes once its last block is released.
+// block. The table itself holds the blocks in use, doubled as they come.
 // Most curves hold a handful of keys: while one block serves, it is a lone
 // allocation without a table, sized to the keys and doubled up to 32 as they
 // come (its keys then move). Capacities and the recording memory count whole
@@ -412,12 +410,6 @@ private:
     void CountTable(int pSlots);
     bool HasTable() const { return mBlocks && !mLoneRoom; }
     int TableRoom() const { return HasTable() ? (int)reinterpret_cast<uintptr_t const*>(mBlocks)[-1] : 0; }
-    // A table block back to storage, counted (FreeBlock) or not; a block of
-    // the table's run frees the run with the last of its blocks.
-    void FreeBlock(KFCurveKey* pBlock);
-    void ReleaseBlock(KFCurveKey* pBlock);
-    // A run holding at most half its blocks moves them into a smaller one.
-    void SettleRun();
     // Table room for that many blocks, the capacity allowing; false
     // (nothing changed) when out of memory.
     bool GrowTable(int pBlocks, int pCapacity);

@@ -5,6 +5,12 @@
 #include "curves/kfcurve.h"
 #include "curves/kfcurvekeysearch.h"
 
+namespace {
+
+constexpr unsigned int kBlockBytes = KFCurve::kKeysPerBlock * sizeof(KFCurveKey);
+
+}  // namespace
+
 void KFCurve::SetSelected(bool pSelected) {
     mSelected = pSelected;
     CallbackAddEvent(KFCURVEEVENT_SELECTION, -1);
@@ -70,14 +76,13 @@ void KFCurve::RemoveKeyRun(int pFirst, int pLast) {
     int lReleased = lNextBlock - lFirstBlock - 1;
     if (lReleased > 0) {
         // Three blocks at least: there is a table.
-        for (int b = lFirstBlock + 1; b < lNextBlock; ++b) FreeBlock(mBlocks[b]);
+        for (int b = lFirstBlock + 1; b < lNextBlock; ++b) WatchFree(mBlocks[b], kBlockBytes);
         int lSlots = mLastBlock + 1;
         std::memmove(mBlocks + lFirstBlock + 1, mBlocks + lNextBlock,
                      (size_t)(lSlots - lNextBlock) * sizeof(KFCurveKey*));
         for (int b = lSlots - lReleased; b < lSlots; ++b) mBlocks[b] = nullptr;
         mLastBlock -= lReleased;
         lNext -= lReleased * kKeysPerBlock;
-        SettleRun();
     } else {
         lReleased = 0;
     }
