@@ -309,18 +309,13 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     for (auto const& lEntry : lKeyed) {
         KBVHJoint* lJoint = lEntry.first;
         // Each curve ends at the keys it was given: never a key not read.
-        // A file shorter than its frame count gives back the rest of the reserve.
         if (lJoint->KeysTranslation()) {
             MotionKey_End(lJoint->mTCurve, 3);
-            MotionKey_Fit(lJoint->mTCurve, 3, lReserve);
             MotionKey_ReduceConstant(lJoint->mTCurve, 3);
         }
         int const lRotations = lJoint->RotationKeyedCount();
         KFCurve** lRotation = lJoint->mRCurve + lJoint->FirstRotationKeyed();
-        if (lRotations > 0) {
-            MotionKey_End(lRotation, lRotations);
-            MotionKey_Fit(lRotation, lRotations, lReserve);
-        }
+        if (lRotations > 0) MotionKey_End(lRotation, lRotations);
         if (lRotations == 3) MotionKey_FilterRotation(lJoint->mRCurve);
         if (lRotations > 0) MotionKey_ReduceConstant(lRotation, lRotations);
     }

@@ -19,11 +19,6 @@ void MotionKey_BeginBacked(KFCurve** pCurves, int pCount, int64_t pKeys) {
     for (int i = 0; i < pCount; ++i) pCurves[i]->KeyModifyBegin(lReserve);
 }
 
-void MotionKey_Fit(KFCurve** pCurves, int pCount, int64_t pReserved) {
-    for (int i = 0; i < pCount; ++i)
-        if (pCurves[i]->KeyGetCount() < pReserved) pCurves[i]->KeyShrink();
-}
-
 void MotionKey_End(KFCurve** pCurves, int pCount) {
     for (int i = 0; i < pCount; ++i) pCurves[i]->KeyModifyEnd(pCurves[i]->KeyGetCount());
 }

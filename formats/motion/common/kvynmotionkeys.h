@@ -25,8 +25,6 @@ void MotionKey_End(KFCurve** pCurves, int pCount);
 // Appends one whole key: the value in single precision, automatic tangent,
 // derivatives 0, weights 1/3, velocities 0. False when storage ran out.
 bool MotionKey_Append(KFCurve* pCurve, KTime pTime, double pValue, unsigned int pInterpolation);
-// Frees what a curve holds past its keys, when it got fewer than reserved.
-void MotionKey_Fit(KFCurve** pCurves, int pCount, int64_t pReserved);
 // The rotation filter the animation layer asks for (unroll, gimbal killer or
 // none) on three rotation curves.
 void MotionKey_FilterRotation(KFCurve** pRotation);
