@@ -118,18 +118,28 @@ bool KFCurveFilterConstantKeyReducer::ReduceRuns(KFCurve& pCurve) {
     int k;
     do {
         KFCurveKey const* lEnd = pCurve.KeyGetPtr(i);
-        double lLeft = pCurve.KeyGetLeftDerivative(i);
-        double const dLow = lLeft - d, dHigh = lLeft + d;
+        // The value test is cheap and fails first on moving data: the
+        // derivatives are worked out only for keys that pass it.
+        double dLow = 0.0, dHigh = 0.0;
+        bool lHaveSlope = false;
+        auto lSlopeWithin = [&](double pSlope) {
+            if (!lHaveSlope) {
+                double const lLeft = pCurve.KeyGetLeftDerivative(i);
+                dLow = lLeft - d;
+                dHigh = lLeft + d;
+                lHaveSlope = true;
+            }
+            return Within(pSlope, dLow, dHigh);
+        };
         double const vLow = (double)lEnd->GetValue() - v, vHigh = (double)lEnd->GetValue() + v;
         k = i - 1;
         int n = 1;
         while (k >= lFirst) {
             KFCurveKey const* lKey = pCurve.KeyGetPtr(k);
-            if (!IsLinear(lKey) && !Within(pCurve.KeyGetRightDerivative(k), dLow, dHigh)) break;
             if (!Within(lKey->GetValue(), vLow, vHigh)) break;
+            if (!IsLinear(lKey) && !lSlopeWithin(pCurve.KeyGetRightDerivative(k))) break;
             ++n;
-            if (k > 0 && !IsLinear(pCurve.KeyGetPtr(k - 1)) &&
-                !Within(pCurve.KeyGetLeftDerivative(k), dLow, dHigh))
+            if (k > 0 && !IsLinear(pCurve.KeyGetPtr(k - 1)) && !lSlopeWithin(pCurve.KeyGetLeftDerivative(k)))
                 break;
             --k;
         }

@@ -26,6 +26,18 @@ bool ChannelsHaveCurves(KFCurveNode& pNode) {
     return true;
 }
 
+// Putting keys back over a curve may mirror the outgoing slope of a user or
+// break key at its end: such curves take the copy path.
+bool EndsWithUserTangent(KFCurve* const* pCurves) {
+    for (int c = 0; c < 3; ++c) {
+        int n = pCurves[c]->KeyGetCount();
+        if (n == 0) continue;
+        unsigned int lMode = pCurves[c]->KeyGetPtr(n - 1)->GetTangeantMode();
+        if (lMode == KFCURVE_TANGEANT_USER || lMode == KFCURVE_TANGEANT_BREAK) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 KFCurveFilterUnroll::KFCurveFilterUnroll()
@@ -97,14 +109,20 @@ bool KFCurveFilterUnroll::DoUnroll(KFCurveNode* pNode) {
     KTime t0 = std::max(lStart, lFirst);
     KTime t1 = std::min(lStop, lLast);
 
-    KFCurveNode* lCopy = pNode->Clone(false);
-    KFCurve* lWork[3];
-    for (int i = 0; i < 3; ++i) lWork[i] = lCopy->Get(i)->FCurveGet();
-
     KFCurveFilterKeySync lSync;
     lSync.SetStartTime(lStart);
     lSync.SetStopTime(lStop);
-    if (lSync.NeedApply(lWork, 3)) lSync.Apply(lWork, 3);
+    bool const lSynced = !lSync.NeedApply(lCurves, 3);
+    // Curves already sharing their key times, all inside the range: putting
+    // a worked copy back over the whole range would give the same keys with
+    // the new values, so the values change in place.
+    if (lSynced && lStart <= lFirst && lStop >= lLast && !EndsWithUserTangent(lCurves))
+        return UnrollInPlace(lCurves, pNode->GetRotationOrder());
+
+    KFCurveNode* lCopy = pNode->Clone(false);
+    KFCurve* lWork[3];
+    for (int i = 0; i < 3; ++i) lWork[i] = lCopy->Get(i)->FCurveGet();
+    if (!lSynced) lSync.Apply(lWork, 3);
 
     int a = (int)lWork[0]->KeyFind(t0);
     int b = (int)lWork[0]->KeyFind(t1);
@@ -119,16 +137,27 @@ bool KFCurveFilterUnroll::DoUnroll(KFCurveNode* pNode) {
     if (a < 0) a = 0;
     if (b > lCount - 1) b = lCount - 1;
 
-    int const* lAxes = kfcurverotation::EulerAxes(pNode->GetRotationOrder());
+    UnrollKeys(lWork, a, b, pNode->GetRotationOrder());
+    for (KFCurve* lCurve : lWork) {
+        lCurve->KeyModifyBegin();
+        lCurve->KeyModifyEnd();
+    }
+    if (a != b) pNode->Replace(lCopy, lStart, lStop, false, true);
+    lCopy->Destroy();
+    return true;
+}
+
+void KFCurveFilterUnroll::UnrollKeys(KFCurve** pCurves, int pFirst, int pLast, int pRotationOrder) {
+    int const* lAxes = kfcurverotation::EulerAxes(pRotationOrder);
     double lPrevious[3] = {0.0, 0.0, 0.0};
-    if (a > 0 && a <= b)
-        for (int c = 0; c < 3; ++c) lPrevious[c] = lWork[c]->KeyGetPtr(a)->GetValue();
-    for (int i = a; i <= b; ++i) {
+    if (pFirst > 0 && pFirst <= pLast)
+        for (int c = 0; c < 3; ++c) lPrevious[c] = pCurves[c]->KeyGetPtr(pFirst)->GetValue();
+    for (int i = pFirst; i <= pLast; ++i) {
         double lValue[3], lResult[3];
-        for (int c = 0; c < 3; ++c) lValue[c] = lWork[c]->KeyGetPtr(i)->GetValue();
+        for (int c = 0; c < 3; ++c) lValue[c] = pCurves[c]->KeyGetPtr(i)->GetValue();
         if (lAxes) KVNGetContinuousRotation(lResult, lValue, lPrevious, lAxes);
         else std::copy(lValue, lValue + 3, lResult);
-        for (int c = 0; c < 3; ++c) lWork[c]->KeyGetPtr(i)->SetValue((float)lResult[c]);
+        for (int c = 0; c < 3; ++c) pCurves[c]->KeyGetPtr(i)->SetValue((float)lResult[c]);
         bool lKeepReference = false;
         if (mTestForPath) {
             KgeRVector lFrom{lPrevious[0], lPrevious[1], lPrevious[2]};
@@ -137,12 +166,27 @@ bool KFCurveFilterUnroll::DoUnroll(KFCurveNode* pNode) {
         }
         if (!lKeepReference) std::copy(lResult, lResult + 3, lPrevious);
     }
-    for (KFCurve* lCurve : lWork) {
-        lCurve->KeyModifyBegin();
-        lCurve->KeyModifyEnd();
+}
+
+bool KFCurveFilterUnroll::UnrollInPlace(KFCurve** pCurves, int pRotationOrder) {
+    int const lCount = pCurves[0]->KeyGetCount();
+    if (lCount == 0) {
+        GetError().SetLastError(0, kNoKey);
+        return false;
     }
-    if (a != b) pNode->Replace(lCopy, lStart, lStop, false, true);
-    lCopy->Destroy();
+    // One key has nothing to be continuous with: the copy path put nothing back either.
+    if (lCount == 1) return true;
+    for (int c = 0; c < 3; ++c) {
+        pCurves[c]->KeyModifyBegin();
+        // Putting keys back over all of a curve leaves its default at the
+        // first key's value from before.
+        pCurves[c]->SetValue(pCurves[c]->KeyGetPtr(0)->GetValue());
+    }
+    UnrollKeys(pCurves, 0, lCount - 1, pRotationOrder);
+    for (int c = 0; c < 3; ++c) {
+        pCurves[c]->CallbackAddEvent(KFCURVEEVENT_KEY, -1);
+        pCurves[c]->KeyModifyEnd();
+    }
     return true;
 }
 

@@ -34,6 +34,10 @@ public:
 
 protected:
     bool DoUnroll(KFCurveNode* pCurveNode);
+    // Keys first to last of three curves sharing key indexes made continuous.
+    void UnrollKeys(KFCurve** pCurves, int pFirst, int pLast, int pRotationOrder);
+    // The whole of three synchronised curves, without a copy.
+    bool UnrollInPlace(KFCurve** pCurves, int pRotationOrder);
 
 private:
     double mQualityTolerance;

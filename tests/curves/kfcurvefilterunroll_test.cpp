@@ -127,3 +127,71 @@ TEST(KFCurveFilterUnroll, PathTestKeepsTheOlderReference) {
         r->Destroy();
     }
 }
+
+// Curves sharing their key times are unrolled where they stand; the result is
+// the one the worked copy put back: the same keys and values, and a default
+// at the first key's value from before. A user tangent on the last keys sends
+// the same curves down the copy path, so the two are compared key by key.
+TEST(KFCurveFilterUnroll, SynchronisedCurvesGiveWhatTheCopyGave) {
+    struct Case {
+        int mOrder;
+        bool mTestForPath;
+    };
+    Case const kCases[] = {{0, false}, {0, true}, {5, false}, {12, false}};
+    auto lFill = [](KFCurveNode* pNode, bool pUserEnd) {
+        int const n = 70;  // past two blocks of keys
+        for (int a = 0; a < 3; ++a) {
+            KFCurve& c = Axis(pNode, a);
+            c.KeyModifyBegin(n);
+            for (int i = 0; i < n; ++i) {
+                KFCurveKey* k = c.KeyGetPtr(i);
+                k->Init();
+                // Turns that wrap past +-180 and flip through 90 on Y.
+                float lValue = (float)std::fmod(37.0 * i * (a + 1) + 170.0, 360.0) - 180.0f;
+                k->Set(curvetest::Seconds(0.1 * i), lValue);
+                if (pUserEnd && i == n - 1) k->SetTangeantMode(KFCURVE_TANGEANT_USER);
+            }
+            c.KeyModifyEnd(n);
+            c.SetValue(-5.0f);
+        }
+    };
+    for (Case const& lCase : kCases) {
+        KFCurveNode* lInPlace = Rotation();
+        KFCurveNode* lCopied = Rotation();
+        lInPlace->SetRotationOrder(lCase.mOrder);
+        lCopied->SetRotationOrder(lCase.mOrder);
+        lFill(lInPlace, false);
+        lFill(lCopied, true);
+        float lFirst[3];
+        for (int a = 0; a < 3; ++a) lFirst[a] = Axis(lInPlace, a).KeyGetPtr(0)->GetValue();
+        for (KFCurveNode* lNode : {lInPlace, lCopied}) {
+            KFCurveFilterUnroll f;
+            f.SetTestForPath(lCase.mTestForPath);
+            ASSERT_TRUE(f.Apply(*lNode, true)) << lCase.mOrder;
+        }
+        for (int a = 0; a < 3; ++a) {
+            KFCurve& lOwn = Axis(lInPlace, a);
+            KFCurve& lOther = Axis(lCopied, a);
+            ASSERT_EQ(lOther.KeyGetCount(), lOwn.KeyGetCount()) << lCase.mOrder << " axis " << a;
+            EXPECT_EQ(lFirst[a], lOwn.GetValue()) << lCase.mOrder << " axis " << a;
+            EXPECT_EQ(lOther.GetValue(), lOwn.GetValue()) << lCase.mOrder << " axis " << a;
+            bool lMoved = false;
+            for (int i = 0; i < lOwn.KeyGetCount(); ++i) {
+                KFCurveKey const* k = lOwn.KeyGetPtr(i);
+                KFCurveKey const* o = lOther.KeyGetPtr(i);
+                ASSERT_EQ(o->GetTime(), k->GetTime()) << i;
+                ASSERT_EQ(o->GetValue(), k->GetValue()) << lCase.mOrder << " axis " << a << " key " << i;
+                if (i + 1 == lOwn.KeyGetCount()) continue;  // its tangent mode differs by construction
+                ASSERT_EQ(o->GetFlags(), k->GetFlags()) << i;
+                for (int w = 0; w < 4; ++w) ASSERT_EQ(o->GetDataPtr()[w], k->GetDataPtr()[w]) << i;
+                lMoved = lMoved || std::fabs(k->GetValue() - (float)std::fmod(37.0 * i * (a + 1) + 170.0, 360.0) +
+                                             180.0f) > 1.0f;
+            }
+            if (lCase.mOrder != 12) {
+                EXPECT_TRUE(lMoved) << "the fixture unrolls something, axis " << a;
+            }
+        }
+        lInPlace->Destroy();
+        lCopied->Destroy();
+    }
+}

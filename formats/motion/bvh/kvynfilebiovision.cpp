@@ -276,7 +276,7 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     // The joints that take keys, with where their values start on a line: a
     // joint without channels has no values and takes no keys.
     std::vector<std::pair<KBVHJoint*, int>> lKeyed;
-    // Keys are reserved only for the frames the rest of the file could
+    // Keys are reserved at once for the frames the rest of the file could
     // hold, at two bytes a value; more grow as they are read. A joint keys
     // at most three curves per value it has on a line.
     int64_t const lPerFrame = static_cast<int64_t>(kShortestValue) * (mTotalChannels > 0 ? mTotalChannels : 1);
@@ -288,8 +288,8 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
         lKeyed.emplace_back(lJoint, lAt);
         lAt += lJoint->mChannelCount;
         if (int const lRotations = lJoint->RotationKeyedCount())
-            MotionKey_Begin(lJoint->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
-        if (lJoint->KeysTranslation()) MotionKey_Begin(lJoint->mTCurve, 3, lReserve);
+            MotionKey_BeginBacked(lJoint->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
+        if (lJoint->KeysTranslation()) MotionKey_BeginBacked(lJoint->mTCurve, 3, lReserve);
     }
     // Keys gather in runs per curve and go into the curves a run at a time.
     KMotionKeyRuns lRuns(static_cast<int>(lKeyed.size()) * 6, lReserve > 0 ? lReserve : 1);

@@ -14,6 +14,11 @@ void MotionKey_Begin(KFCurve** pCurves, int pCount, int64_t pFrames) {
     for (int i = 0; i < pCount; ++i) pCurves[i]->KeyModifyBegin(lReserve);
 }
 
+void MotionKey_BeginBacked(KFCurve** pCurves, int pCount, int64_t pKeys) {
+    int const lReserve = pKeys < 0 ? 0 : pKeys > INT32_MAX ? INT32_MAX : static_cast<int>(pKeys);
+    for (int i = 0; i < pCount; ++i) pCurves[i]->KeyModifyBegin(lReserve);
+}
+
 void MotionKey_End(KFCurve** pCurves, int pCount) {
     for (int i = 0; i < pCount; ++i) pCurves[i]->KeyModifyEnd(pCurves[i]->KeyGetCount());
 }

@@ -17,6 +17,9 @@ constexpr int kMotionKeyInitialReserve = 4096;
 // Starts a bulk edit on each curve, reserving the smaller of pFrames and
 // kMotionKeyInitialReserve keys.
 void MotionKey_Begin(KFCurve** pCurves, int pCount, int64_t pFrames);
+// Starts a bulk edit on each curve reserving all of pKeys keys at once: for
+// a reader whose file backs that many keys.
+void MotionKey_BeginBacked(KFCurve** pCurves, int pCount, int64_t pKeys);
 // Ends the bulk edit at the keys appended.
 void MotionKey_End(KFCurve** pCurves, int pCount);
 // Appends one whole key: the value in single precision, automatic tangent,
