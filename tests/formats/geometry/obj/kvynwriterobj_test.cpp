@@ -57,7 +57,7 @@ struct MeshExtras {
     std::vector<KVynTexture*> mTextures;        // mapped as one
 };
 
-std::vector<KVynVector4> const kTriangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+std::vector<KVynVector4> const kWrittenTriangle = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
 std::vector<std::vector<int>> const kTriangleFace = {{0, 1, 2}};
 
 class ObjWriterTest : public ::testing::Test {
@@ -198,23 +198,23 @@ TEST_F(ObjWriterTest, GoldenFiles) {
         std::function<void(ObjWriterTest&)> mBuild;
     };
     Case const lCases[] = {
-        {"writer_triangle.obj", false, [](ObjWriterTest& t) { t.MeshNode("Tri", kTriangle, kTriangleFace); }},
+        {"writer_triangle.obj", false, [](ObjWriterTest& t) { t.MeshNode("Tri", kWrittenTriangle, kTriangleFace); }},
         {"writer_two_meshes.obj", false,
          [](ObjWriterTest& t) {
-             t.MeshNode("First", kTriangle, kTriangleFace);
-             t.MeshNode("Second", kTriangle, kTriangleFace);
+             t.MeshNode("First", kWrittenTriangle, kTriangleFace);
+             t.MeshNode("Second", kWrittenTriangle, kTriangleFace);
          }},
         {"writer_normals.obj", false,
          [](ObjWriterTest& t) {
              MeshExtras lExtras;
              lExtras.mNormals.assign(3, KVynVector4(0, 0, 1, 1));
-             t.MeshNode("Tri", kTriangle, kTriangleFace, lExtras);
+             t.MeshNode("Tri", kWrittenTriangle, kTriangleFace, lExtras);
          }},
         {"writer_uvs.obj", false,
          [](ObjWriterTest& t) {
              MeshExtras lExtras;
              lExtras.mUVs = {KVynVector2(0, 0), KVynVector2(1, 0), KVynVector2(0, 1)};
-             t.MeshNode("Tri", kTriangle, kTriangleFace, lExtras);
+             t.MeshNode("Tri", kWrittenTriangle, kTriangleFace, lExtras);
          }},
         {"writer_quad.obj", false,
          [](ObjWriterTest& t) {
@@ -249,8 +249,8 @@ TEST_F(ObjWriterTest, MaterialLibraryGolden) {
     lPainted.mUVs = {KVynVector2(0, 0), KVynVector2(1, 0), KVynVector2(0, 1)};
     lPainted.mMaterials = {Material("Red paint", 1.0, 0.0, 0.0)};
     lPainted.mTextures = {Texture("Brick", lSource)};
-    MeshNode("Painted", kTriangle, kTriangleFace, lPainted);
-    MeshNode("Plain", kTriangle, kTriangleFace);
+    MeshNode("Painted", kWrittenTriangle, kTriangleFace, lPainted);
+    MeshNode("Plain", kWrittenTriangle, kTriangleFace);
     WriteFile("Out/Scene.obj");
     ExpectGolden("writer_scene.obj", vyntest::ReadText(mDir.File("Out/Scene.obj")));
     ExpectGolden("writer_scene.mtl", vyntest::ReadText(mDir.File("Out/scene.mtl")));
@@ -285,7 +285,7 @@ TEST(ObjWriterNames, LibraryPathChangesTheFileNameOnly) {
 TEST_F(ObjWriterTest, ScaledNodeScalesPositionsNotNormalLengths) {
     MeshExtras lExtras;
     lExtras.mNormals = {KVynVector4(0, 0, 1, 1), KVynVector4(1, 1, 0, 1), KVynVector4(0, 3, 0, 1)};
-    KVynNode* lNode = MeshNode("Tri", kTriangle, kTriangleFace, lExtras);
+    KVynNode* lNode = MeshNode("Tri", kWrittenTriangle, kTriangleFace, lExtras);
     lNode->SetDefaultS(KVynVector4(2, 2, 2, 1));
     lNode->SetDefaultT(KVynVector4(0, 0, 5, 1));
     std::string const lText = WriteScene();
@@ -302,13 +302,13 @@ TEST_F(ObjWriterTest, ScaledNodeScalesPositionsNotNormalLengths) {
 TEST_F(ObjWriterTest, EachKindIsNumberedByItsOwnCount) {
     MeshExtras lUVs;
     lUVs.mUVs = {KVynVector2(0, 0), KVynVector2(1, 0), KVynVector2(0, 1)};
-    MeshNode("A", kTriangle, kTriangleFace, lUVs);
+    MeshNode("A", kWrittenTriangle, kTriangleFace, lUVs);
     MeshExtras lNormals;
     lNormals.mNormals.assign(3, KVynVector4(0, 0, 1, 1));
-    MeshNode("B", kTriangle, kTriangleFace, lNormals);
+    MeshNode("B", kWrittenTriangle, kTriangleFace, lNormals);
     MeshExtras lBoth = lUVs;
     lBoth.mNormals = lNormals.mNormals;
-    MeshNode("C", kTriangle, kTriangleFace, lBoth);
+    MeshNode("C", kWrittenTriangle, kTriangleFace, lBoth);
     EXPECT_EQ((std::vector<std::string>{"f 1/1 2/2 3/3", "f 4//1 5//2 6//3", "f 7/4/4 8/5/5 9/6/6"}),
               LinesStartingWith(WriteScene(), "f "));
 }
@@ -320,7 +320,7 @@ TEST_F(ObjWriterTest, BadIndexesAreNeverWritten) {
     MeshExtras lExtras;
     lExtras.mUVs = {KVynVector2(0, 0), KVynVector2(1, 0)};
     KVynNode* lNode =
-        MeshNode("Bad", kTriangle, {{0, 1, 2}, {0, 1, 7}, {0, 1}, {2, 1, -1}}, lExtras);
+        MeshNode("Bad", kWrittenTriangle, {{0, 1, 2}, {0, 1, 7}, {0, 1}, {2, 1, -1}}, lExtras);
     std::string const lText = WriteScene();
     EXPECT_EQ((std::vector<std::string>{"f 1/1 2/2 3"}), LinesStartingWith(lText, "f "));
     EXPECT_EQ("Mesh \"Bad\": 3 polygons with fewer than 3 corners or a missing point left out\n", mMessage);
@@ -331,7 +331,7 @@ TEST_F(ObjWriterTest, BadIndexesAreNeverWritten) {
 TEST_F(ObjWriterTest, UnmappedUVsLeaveTheTextureNumberOut) {
     MeshExtras lExtras;
     lExtras.mUVs = {KVynVector2(0.5, 0.5)};
-    KVynNode* lNode = MeshNode("Tri", kTriangle, kTriangleFace, lExtras);
+    KVynNode* lNode = MeshNode("Tri", kWrittenTriangle, kTriangleFace, lExtras);
     lNode->GetMesh()->GetLayer(0)->GetUVs()->mappingMode = KVynLayerElement::kAllSame;
     std::string const lText = WriteScene();
     EXPECT_EQ((std::vector<std::string>{"vt 0.500000 0.500000"}), LinesStartingWith(lText, "vt "));
@@ -415,18 +415,18 @@ TEST_F(ObjWriterTest, EntriesAreSharedAndNamedUniquely) {
     MeshExtras lTextured;
     lTextured.mMaterials = {lShared};
     lTextured.mTextures = {lTexture};
-    MeshNode("A", kTriangle, kTriangleFace, lTextured);
-    MeshNode("B", kTriangle, kTriangleFace, lTextured);
+    MeshNode("A", kWrittenTriangle, kTriangleFace, lTextured);
+    MeshNode("B", kWrittenTriangle, kTriangleFace, lTextured);
     MeshExtras lUntextured;
     lUntextured.mMaterials = {lShared};
-    MeshNode("C", kTriangle, kTriangleFace, lUntextured);
+    MeshNode("C", kWrittenTriangle, kTriangleFace, lUntextured);
     MeshExtras lNamedLikeARename;
     lNamedLikeARename.mMaterials = {Material("Shared1", 0, 0, 0)};
-    MeshNode("D", kTriangle, kTriangleFace, lNamedLikeARename);
+    MeshNode("D", kWrittenTriangle, kTriangleFace, lNamedLikeARename);
     MeshExtras lNamedDefault;
     lNamedDefault.mMaterials = {Material("default", 0, 0, 0)};
-    MeshNode("E", kTriangle, kTriangleFace, lNamedDefault);
-    MeshNode("F", kTriangle, kTriangleFace);
+    MeshNode("E", kWrittenTriangle, kTriangleFace, lNamedDefault);
+    MeshNode("F", kWrittenTriangle, kTriangleFace);
     std::string const lText = WriteScene();
     EXPECT_EQ((std::vector<std::string>{"usemtl Shared", "usemtl Shared", "usemtl Shared1", "usemtl Shared11",
                                         "usemtl default", "usemtl default1"}),
@@ -443,7 +443,7 @@ TEST_F(ObjWriterTest, EntriesAreSharedAndNamedUniquely) {
 TEST_F(ObjWriterTest, LineBreaksInNamesAreMended) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("two\nlines", 1, 0, 0)};
-    MeshNode("g\r\nf 1 1 1", kTriangle, kTriangleFace, lExtras);
+    MeshNode("g\r\nf 1 1 1", kWrittenTriangle, kTriangleFace, lExtras);
     std::string const lText = WriteScene();
     EXPECT_EQ((std::vector<std::string>{"g g__f 1 1 1"}), LinesStartingWith(lText, "g "));
     EXPECT_EQ((std::vector<std::string>{"usemtl two_lines"}), LinesStartingWith(lText, "usemtl "));
@@ -468,7 +468,7 @@ TEST_F(ObjWriterTest, TextureCopies) {
     for (char const* lFile : lFiles) {
         MeshExtras lExtras;
         lExtras.mTextures = {Texture(lFile, mDir.File(std::string("out/src/") + lFile))};
-        MeshNode(*lFile ? lFile : "directory", kTriangle, kTriangleFace, lExtras);
+        MeshNode(*lFile ? lFile : "directory", kWrittenTriangle, kTriangleFace, lExtras);
     }
     WriteFile("out/scene.obj");
     EXPECT_EQ("new", vyntest::ReadText(mDir.File("out/present.png")));
@@ -492,7 +492,7 @@ TEST_F(ObjWriterTest, TextureCopies) {
 TEST_F(ObjWriterTest, LibraryThatCannotBeMadeFails) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("Red", 1, 0, 0)};
-    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+    MeshNode("A", kWrittenTriangle, kTriangleFace, lExtras);
     KVynWriterObj lWriter(mManager);
     std::string const lObj = mDir.File("gone/scene.obj");
     ASSERT_TRUE(lWriter.FileCreate(lObj.c_str()));
@@ -529,11 +529,11 @@ TEST_F(ObjWriterTest, TexturesOutsideTheTreeAreNeverCopied) {
     for (char const* lFile : lRefused) {
         MeshExtras lExtras;
         lExtras.mTextures = {Texture(lFile, lFile)};
-        MeshNode("Refused", kTriangle, kTriangleFace, lExtras);
+        MeshNode("Refused", kWrittenTriangle, kTriangleFace, lExtras);
     }
     MeshExtras lWood;
     lWood.mTextures = {Texture("Wood", lInside)};
-    MeshNode("Wood", kTriangle, kTriangleFace, lWood);
+    MeshNode("Wood", kWrittenTriangle, kTriangleFace, lWood);
     WriteFile("scene.obj");
     char* lTree = realpath(mDir.Path().c_str(), nullptr);
     ASSERT_NE(nullptr, lTree);
@@ -559,10 +559,10 @@ TEST_F(ObjWriterTest, MapsOfTheSourceFilesTreeAreCopiedToo) {
     ASSERT_TRUE(vyntest::WriteText(lWood, "wood"));
     MeshExtras lExtras;
     lExtras.mTextures = {Texture("Wood", lWood)};
-    MeshNode("Wood", kTriangle, kTriangleFace, lExtras);
+    MeshNode("Wood", kWrittenTriangle, kTriangleFace, lExtras);
     MeshExtras lHost;
     lHost.mTextures = {Texture("Host", "/etc/hostname")};
-    MeshNode("Host", kTriangle, kTriangleFace, lHost);
+    MeshNode("Host", kWrittenTriangle, kTriangleFace, lHost);
     mScene->SetSourceFileName(mDir.File("src/scene.vyn").c_str());
     WriteFile("out/scene.obj");
     EXPECT_EQ("wood", vyntest::ReadText(mDir.File("out/wood.png")));
@@ -604,7 +604,7 @@ TEST_F(ObjWriterTest, MapsNotCopiedAreNamedWhereTheyLie) {
         MeshExtras lExtras;
         lExtras.mTextures = {Texture(lMap.mName, lMap.mFile)};
         lExtras.mTextures[0]->SetRelativeFileName(lMap.mRelative.c_str());
-        MeshNode(lMap.mName, kTriangle, kTriangleFace, lExtras);
+        MeshNode(lMap.mName, kWrittenTriangle, kTriangleFace, lExtras);
     }
     WriteFile("out/scene.obj");
     EXPECT_EQ((std::vector<std::string>{"map_Kd " + lFar, "map_Kd ../maps/near.png", "map_Kd " + lNear}),
@@ -625,7 +625,7 @@ TEST_F(ObjWriterTest, LibraryThatCannotBePutInPlaceLeavesNoMaps) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("Wood", 1, 1, 1)};
     lExtras.mTextures = {Texture("Wood", lMap)};
-    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+    MeshNode("A", kWrittenTriangle, kTriangleFace, lExtras);
     mScene->SetSourceFileName(mDir.File("src/scene.vyn").c_str());
     std::string const lLibrary = mDir.File("out/scene.mtl");
     ASSERT_EQ(0, mkdir(lLibrary.c_str(), 0755));
@@ -674,7 +674,7 @@ TEST_F(ObjWriterTest, LibraryThatCannotBePutInPlaceLeavesNoMaps) {
 TEST_F(ObjWriterTest, LibraryReplacesTheOldOneOnlyAtASuccessfulClose) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("Red", 1, 0, 0)};
-    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+    MeshNode("A", kWrittenTriangle, kTriangleFace, lExtras);
     std::string const lLibrary = mDir.File("scene.mtl");
     ASSERT_TRUE(vyntest::WriteText(lLibrary, "old library\n"));
     ASSERT_EQ(0, chmod(lLibrary.c_str(), 0640));
@@ -718,7 +718,7 @@ TEST_F(ObjWriterTest, LibraryReplacesTheOldOneOnlyAtASuccessfulClose) {
 TEST_F(ObjWriterTest, ExporterNamesTheLibraryAfterTheTarget) {
     MeshExtras lExtras;
     lExtras.mMaterials = {Material("Red", 1, 0, 0)};
-    MeshNode("A", kTriangle, kTriangleFace, lExtras);
+    MeshNode("A", kWrittenTriangle, kTriangleFace, lExtras);
     KVynExporter lExporter(mManager);
     ASSERT_TRUE(lExporter.Initialize(mDir.File("Scene.obj").c_str()));
     lExporter.SetFileFormat(KVynExporter::kQuarnObj);
@@ -737,7 +737,7 @@ TEST_F(ObjWriterTest, ExporterNamesTheLibraryAfterTheTarget) {
 // ---- Refusals and failures
 
 TEST_F(ObjWriterTest, RefusalsAndFailures) {
-    MeshNode("A", kTriangle, kTriangleFace);
+    MeshNode("A", kWrittenTriangle, kTriangleFace);
     {
         KVynWriterObj lWriter(mManager);
         EXPECT_FALSE(lWriter.FileCreate(mDir.Path().c_str()));
@@ -807,7 +807,7 @@ TEST_F(ObjWriterTest, SurfacesAreTriangulatedInPlace) {
 TEST_F(ObjWriterTest, ShapesDeformPointsAndNormalsUnderOption3) {
     MeshExtras lExtras;
     lExtras.mNormals.assign(3, KVynVector4(0, 0, 1, 1));
-    KVynNode* lNode = MeshNode("Tri", kTriangle, kTriangleFace, lExtras);
+    KVynNode* lNode = MeshNode("Tri", kWrittenTriangle, kTriangleFace, lExtras);
     KVynMesh* lMesh = lNode->GetMesh();
     KVynShape* lShape = mManager.CreateKVynShape();
     lShape->InitControlPoints(3);
@@ -873,7 +873,7 @@ TEST_F(ObjWriterTest, DeepChainIsWalkedWithoutRecursion) {
         lParent->AddChild(lNode);
         lParent = lNode;
     }
-    MeshNode("Leaf", kTriangle, kTriangleFace, MeshExtras(), lParent);
+    MeshNode("Leaf", kWrittenTriangle, kTriangleFace, MeshExtras(), lParent);
     vyntest::OnSmallStack([&]() { WriteFile(); }, 64 * 1024);
     EXPECT_EQ((std::vector<std::string>{"f 1 2 3"}), LinesStartingWith(vyntest::ReadText(mDir.File("out.obj")), "f "));
 }
