@@ -29,6 +29,21 @@ using namespace vynsdk_400;
 
 namespace {
 
+// Reads an OBJ file as the round trips do (no reference node): the read
+// succeeds and says nothing.
+void ReadQuietly(KVynSdkManager& pManager, std::string const& pPath, KVynScene& pScene) {
+    KVynReaderObj lReader(pManager);
+    ASSERT_TRUE(lReader.FileOpen(pPath.c_str()));
+    KStreamOptionsObj* lOptions = static_cast<KStreamOptionsObj*>(lReader.GetReadOptions(false));
+    lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
+    EXPECT_TRUE(lReader.Read(pScene, lOptions)) << lReader.GetLastErrorString();
+    KString lMessage;
+    lReader.GetMessage(lMessage);
+    EXPECT_STREQ("", lMessage.ToChars());
+    lOptions->Destroy(0);
+    lReader.FileClose();
+}
+
 struct Face {
     std::vector<int> mCorners;
     int mMaterial;  // -1: none
@@ -124,18 +139,7 @@ public:
         }
         KVynSdkManager lManager;
         KVynScene* lScene = lManager.CreateKVynScene();
-        {
-            KVynReaderObj lReader(lManager);
-            ASSERT_TRUE(lReader.FileOpen(lPath.c_str()));
-            KStreamOptionsObj* lOptions = static_cast<KStreamOptionsObj*>(lReader.GetReadOptions(false));
-            lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
-            EXPECT_TRUE(lReader.Read(*lScene, lOptions)) << lReader.GetLastErrorString();
-            KString lMessage;
-            lReader.GetMessage(lMessage);
-            EXPECT_STREQ("", lMessage.ToChars());
-            lOptions->Destroy(0);
-            lReader.FileClose();
-        }
+        ReadQuietly(lManager, lPath, *lScene);
         EXPECT_EQ("", vyntest::CheckScene(*lScene));
         EXPECT_EQ(lBefore, Dump(*lScene)) << vyntest::ReadText(lPath);
     }
@@ -347,16 +351,7 @@ TEST(ObjFileRoundTripTable, WhatWasReadComesBackFromTheWrittenFile) {
 
         auto lRead = [](KVynSdkManager& pManager, std::string const& pPath, std::string& pDump, KVynScene*& pScene) {
             KVynScene* lScene = pScene = pManager.CreateKVynScene();
-            KVynReaderObj lReader(pManager);
-            ASSERT_TRUE(lReader.FileOpen(pPath.c_str()));
-            KStreamOptionsObj* lOptions = static_cast<KStreamOptionsObj*>(lReader.GetReadOptions(false));
-            lOptions->SetOption(KStreamOptionsBase::kOptionCreateReferenceNode, 0);
-            EXPECT_TRUE(lReader.Read(*lScene, lOptions)) << lReader.GetLastErrorString();
-            KString lMessage;
-            lReader.GetMessage(lMessage);
-            EXPECT_STREQ("", lMessage.ToChars());
-            lOptions->Destroy(0);
-            lReader.FileClose();
+            ReadQuietly(pManager, pPath, *lScene);
             EXPECT_EQ("", vyntest::CheckScene(*lScene));
             lScene->SetSourceFileName(pPath.c_str());
             pDump = vyntest::DumpScene(*lScene);
