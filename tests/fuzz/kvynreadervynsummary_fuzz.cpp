@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fronts/kvynimporter.h"
 #include "nativeio/reader/kvynreadervyn.h"
 #include "object/kstreamoptions.h"
 #include "scene/kvynsdkmanager.h"
