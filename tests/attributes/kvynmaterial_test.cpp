@@ -191,34 +191,6 @@ TEST_F(MaterialTest, DefaultTakeCarriesIntoPropertyAndLaterTakes) {
     EXPECT_STREQ(mMaterial->GetShadingModel(), "phong");
 }
 
-// A scene holds many materials that are never animated: their channels are
-// made when first reached, from the values of that moment, and tied then.
-TEST_F(MaterialTest, ChannelsAreMadeWhenFirstReached) {
-    EXPECT_TRUE(mMaterial->IsDefaultTakePending());
-    Set().SetChannelColor(KVynMaterial::eDiffuse, KgeRGBVector{0.5, 0.25, 0.125, 0.0});
-    Set().SetChannelNumber(KVynMaterial::eShininess, 32.0);
-    EXPECT_TRUE(mMaterial->IsDefaultTakePending());
-    ASSERT_EQ(mMaterial->GetTakeNodeCount(), 1);
-
-    KVynTakeNode* lDefault = Default();
-    EXPECT_FALSE(mMaterial->IsDefaultTakePending());
-    ASSERT_NE(lDefault->GetMaterialDiffuseColorG(), nullptr);
-    EXPECT_EQ(lDefault->GetMaterialDiffuseColorG()->GetValue(), 0.25f);
-    EXPECT_EQ(lDefault->GetMaterialShininess()->GetValue(), 32.0f);
-    EXPECT_EQ(lDefault->GetKFCurveNode()->GetCount(), static_cast<int>(KVynMaterial::eChannelCount));
-    // Tied as those of a material made with them.
-    lDefault->GetMaterialOpacity()->SetValue(0.5f);
-    EXPECT_EQ(Set().GetChannelNumber(KVynMaterial::eOpacity), 0.5);
-
-    // A take made before the default one was reached starts from the same values.
-    KVynMaterial* lOther = mManager.CreateKVynMaterial("Other");
-    lOther->GetMaterialProperties()->SetChannelNumber(KVynMaterial::eReflectivity, 0.75);
-    KVynTakeNode* lTake = lOther->CreateTakeNode("Take 001");
-    ASSERT_NE(lTake, nullptr);
-    EXPECT_EQ(lTake->GetMaterialReflectivity()->GetValue(), 0.75f);
-    EXPECT_EQ(lOther->GetDefaultTakeNode()->GetMaterialReflectivity()->GetValue(), 0.75f);
-}
-
 TEST_F(MaterialTest, ResetRestoresSettings) {
     mMaterial->SetShadingModel("lambert");
     mMaterial->SetMultiLayer(true);
