@@ -6,7 +6,8 @@
 // also report their size and the peak over the file's bytes
 // ("peak_per_file_byte").
 //
-// Kinds: one-triangle mesh nodes and materials made through the manager;
+// Kinds: one-triangle mesh nodes, materials, lights and cameras made through
+// the manager;
 // OBJ files of one-face groups; DXF drawings of one 3DFACE per layer; BVH
 // joints with three channels and HTR segments of one frame; unconnected
 // native text "Model" blocks; native character poses with an empty scene.
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <string>
 
+#include "attributes/kvyncamera.h"
+#include "attributes/kvynlight.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
 #include "bench/support/sceneweightbench.h"
@@ -127,6 +130,24 @@ void BM_Materials(benchmark::State& pState) {
     Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene&) {
         for (int i = 0; i < lCount; ++i)
             if (!pManager.CreateKVynMaterial(("Material" + std::to_string(i)).c_str())) return false;
+        return true;
+    });
+}
+
+void BM_Lights(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene&) {
+        for (int i = 0; i < lCount; ++i)
+            if (!pManager.CreateKVynLight()) return false;
+        return true;
+    });
+}
+
+void BM_Cameras(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene&) {
+        for (int i = 0; i < lCount; ++i)
+            if (!pManager.CreateKVynCamera()) return false;
         return true;
     });
 }
@@ -277,6 +298,8 @@ void BM_NativeCharacterPoses(benchmark::State& pState) {
 
 OBJECTWEIGHT_SIZES(BM_MeshNodes);
 OBJECTWEIGHT_SIZES(BM_Materials);
+OBJECTWEIGHT_SIZES(BM_Lights);
+OBJECTWEIGHT_SIZES(BM_Cameras);
 OBJECTWEIGHT_SIZES(BM_ObjOneFaceGroups);
 OBJECTWEIGHT_SIZES(BM_DxfOneFaceLayers);
 OBJECTWEIGHT_SIZES(BM_BvhJoints);

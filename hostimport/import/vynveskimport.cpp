@@ -109,9 +109,12 @@ void ToAffine(KVynMatrix const& pIn, KgeAMatrix& pOut) {
         for (int j = 0; j < 4; ++j) pOut.m[i][j] = pIn.Get(i, j);
 }
 
+// The affine products leave the fourth column unwritten: it is 0, 0, 0, 1.
 void FromAffine(KgeAMatrix const& pIn, KVynMatrix& pOut) {
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) pOut.Set(i, j, pIn.m[i][j]);
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 3; ++j) pOut.Set(i, j, pIn.m[i][j]);
+        pOut.Set(i, 3, i == 3 ? 1.0 : 0.0);
+    }
 }
 
 // Whether any object of the scene has a take of that name: objects

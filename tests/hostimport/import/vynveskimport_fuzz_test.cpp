@@ -210,5 +210,49 @@ TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
     }
 }
 
+// Fills the stack the next calls' locals take with one byte, so a value read
+// before it is written shows as a difference between two patterns.
+__attribute__((noinline)) void FillStack(unsigned char pByte) {
+    volatile unsigned char lBytes[64 * 1024];
+    for (size_t i = 0; i < sizeof(lBytes); ++i) lBytes[i] = pByte;
+}
+
+// Damaged copies whose skins are bound through bind poses the host places:
+// each import's scene comes from its file alone, sound and the same whatever
+// ran before it.
+TEST_F(ImportFuzz, DamagedSkinsSameWhateverRanBefore) {
+    struct Seed {
+        char const* mName;
+        int mMode;
+    } const kSeeds[] = {{"hostimport-bindpose-damaged.vyn", 2}, {"hostimport-skin-damaged-text.vyn", 0}};
+    auto Import = [this](Seed const& pSeed, unsigned char pStale) {
+        std::string const lPath = vyntest::DataPath(std::string("../fuzz/seeds/") + pSeed.mName);
+        std::vector<uint8_t> const lBefore = vyntest::ReadBytes(lPath);
+        EXPECT_FALSE(lBefore.empty()) << lPath;
+        vesk::ResetSession();
+        SetMode(static_cast<KVynUserParams::ELoadMode>(pSeed.mMode));
+        VynVeskImport d;
+        d.SetDiscardChanges(true);
+        d.SetTakeName("Take 001");
+        std::string lScene;
+        d.SetSceneInspector([&lScene](KVynScene& s) {
+            EXPECT_EQ("", vyntest::CheckScene(s));
+            lScene = vyntest::DumpScene(s);
+        });
+        FillStack(pStale);
+        ImportFile(lPath, &d);
+        EXPECT_TRUE(vyntest::ReadBytes(lPath) == lBefore);
+        return lScene;
+    };
+    std::vector<std::string> lAlone;
+    for (Seed const& lSeed : kSeeds) lAlone.push_back(Import(lSeed, 0));
+    for (unsigned char lStale : {0x7F, 0xFF, 0x41}) {
+        for (size_t i = 0; i < sizeof(kSeeds) / sizeof(kSeeds[0]); ++i) {
+            SCOPED_TRACE(kSeeds[i].mName);
+            EXPECT_EQ(lAlone[i], Import(kSeeds[i], lStale));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vynsdk_400
