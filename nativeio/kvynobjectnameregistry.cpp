@@ -52,10 +52,9 @@ bool KVynObjectNameRegistry::Remove(char const* pName) {
     if (lFound == mByName.end()) return false;
     IKObject* lObject = lFound->second.Front();
     lFound->second.PopFront();
-    auto lNames = mByObject.find(lObject);
-    if (lNames != mByObject.end()) {
-        lNames->second.RemoveOne(&lFound->first);
-        if (lNames->second.Empty()) mByObject.erase(lNames);
+    if (List<std::string const*>* lNames = mByObject.Find(lObject)) {
+        lNames->RemoveOne(&lFound->first);
+        if (lNames->Empty()) mByObject.Erase(lObject);
     }
     if (lFound->second.Empty()) mByName.erase(lFound);
     --mCount;
@@ -94,17 +93,17 @@ int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
         lReplace(lObjects.mFirst);
         for (IKObject*& lEntry : lObjects.mRest) lReplace(lEntry);
     }
-    if (lNewNames.Empty()) mByObject.erase(pNew);
+    if (lNewNames.Empty()) mByObject.Erase(pNew);
     return static_cast<int>(lReplaced);
 }
 
 std::vector<std::string const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pObject) {
     std::vector<std::string const*> lKeys;
-    auto lNames = mByObject.find(pObject);
-    if (lNames == mByObject.end()) return lKeys;
-    lKeys.push_back(lNames->second.mFirst);
-    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
-    mByObject.erase(lNames);
+    List<std::string const*> const* lNames = mByObject.Find(pObject);
+    if (!lNames) return lKeys;
+    lKeys.push_back(lNames->mFirst);
+    lKeys.insert(lKeys.end(), lNames->mRest.begin(), lNames->mRest.end());
+    mByObject.Erase(pObject);
     // An object registered twice under one name has that key twice.
     std::sort(lKeys.begin(), lKeys.end());
     lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
@@ -112,7 +111,7 @@ std::vector<std::string const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pO
 }
 
 void KVynObjectNameRegistry::Clear() {
-    mByObject.clear();
+    mByObject.Clear();
     mByName.clear();
     mCount = 0;
 }

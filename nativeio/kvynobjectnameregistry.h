@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/containers/kflatpointermap.h"
 #include "object/kplug.h"  // IKObject
 
 namespace vynsdk_400 {
@@ -65,7 +66,7 @@ private:
     // Per name, its objects in registration order; per object, the names it
     // is registered under (the name keys, which stay put), once per entry.
     Names mByName;
-    std::unordered_map<IKObject*, List<std::string const*>> mByObject;
+    KFlatPointerMap<IKObject, List<std::string const*>> mByObject;
     size_t mCount;
     mutable std::string mKey;  // the key of the last look-up
 
