@@ -114,7 +114,7 @@ struct KVynEntity::ReferenceList::Entry {
     size_t mPosition;
     int32_t mKind;
     bool mForeign;
-    // The full name it is filed under.
+    // The full name it is filed under, once the names are indexed.
     std::string mName;
 };
 
@@ -129,17 +129,17 @@ bool KVynEntity::ReferenceList::ByPosition::operator()(Entry const* pA, Entry co
 }
 
 KVynEntity::ReferenceList::ReferenceList(KVynEntity& pOwner, bool pByKind)
-    : mOwner(pOwner), mManager(pOwner.mManager), mByKind(pByKind) {}
+    : mOwner(pOwner), mManager(pOwner.mManager), mByKind(pByKind), mEntryPool(sizeof(Entry), alignof(Entry), false) {}
 
 KVynEntity::ReferenceList::~ReferenceList() { Clear(); }
 
 int KVynEntity::ReferenceList::Add(KVynObject* pObject, int pKind) {
     if (!pObject) return 0;
-    auto lIt = mEntries.find(pObject);
-    if (lIt != mEntries.end()) return ++lIt->second->mReference.mUseCount;
-    Entry* lEntry = new Entry{KVynObjectReference{pObject, 1}, mItems.size(), mByKind ? pKind : 0,
-                              &pObject->GetSdkManager() != &mManager, std::string(pObject->GetName())};
-    mEntries.emplace(pObject, lEntry);
+    if (Entry** lFound = mEntries.Find(pObject)) return ++(*lFound)->mReference.mUseCount;
+    Entry* lEntry = new (KSlotAllocate(mEntryPool, sizeof(Entry)))
+        Entry{KVynObjectReference{pObject, 1}, mItems.size(), mByKind ? pKind : 0,
+              &pObject->GetSdkManager() != &mManager, std::string()};
+    mEntries[pObject] = lEntry;
     mItems.push_back(lEntry);
     mLive.Append(1);
     if (mByKind) {
@@ -147,15 +147,31 @@ int KVynEntity::ReferenceList::Add(KVynObject* pObject, int pKind) {
         mKinds[1].Append(lEntry->mKind == 2 ? 1 : 0);
     }
     if (lEntry->mForeign) ++mForeign;
-    IndexName(lEntry);
+    if (mNamesBuilt) IndexName(lEntry);
     // The object's own manager tells its renames and destruction.
     pObject->GetSdkManager().HoldObject(pObject, &mOwner);
     return 1;
 }
 
-void KVynEntity::ReferenceList::IndexName(Entry* pEntry) { mNames[pEntry->mName].insert(pEntry); }
+void KVynEntity::ReferenceList::IndexName(Entry* pEntry) const {
+    pEntry->mName = pEntry->mReference.mObject->GetName();
+    mNames[pEntry->mName].insert(pEntry);
+}
+
+void KVynEntity::ReferenceList::BuildNames() const {
+    if (mNamesBuilt) return;
+    for (Entry* lEntry : mItems)
+        if (lEntry) IndexName(lEntry);
+    mNamesBuilt = true;
+}
+
+void KVynEntity::ReferenceList::DeleteEntry(Entry* pEntry) {
+    pEntry->~Entry();
+    KSlotFree(mEntryPool, pEntry, sizeof(Entry));
+}
 
 void KVynEntity::ReferenceList::UnindexName(Entry* pEntry) {
+    if (!mNamesBuilt) return;
     auto lIt = mNames.find(pEntry->mName);
     if (lIt == mNames.end()) return;
     lIt->second.erase(pEntry);
@@ -166,7 +182,7 @@ void KVynEntity::ReferenceList::Unlink(Entry* pEntry) {
     // Only the object's base is read: it may be half destroyed already.
     KVynObject const* lObject = pEntry->mReference.mObject;
     lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
-    mEntries.erase(lObject);
+    mEntries.Erase(lObject);
     UnindexName(pEntry);
     if (pEntry->mForeign) --mForeign;
     size_t const lPosition = pEntry->mPosition;
@@ -174,7 +190,7 @@ void KVynEntity::ReferenceList::Unlink(Entry* pEntry) {
     mLive.Add(lPosition, -1);
     if (mByKind && pEntry->mKind == 1) mKinds[0].Add(lPosition, -1);
     if (mByKind && pEntry->mKind == 2) mKinds[1].Add(lPosition, -1);
-    delete pEntry;
+    DeleteEntry(pEntry);
     // Trailing holes go at once, so removals in reverse order leave none.
     while (!mItems.empty() && !mItems.back()) {
         mItems.pop_back();
@@ -184,8 +200,8 @@ void KVynEntity::ReferenceList::Unlink(Entry* pEntry) {
             mKinds[1].PopBack();
         }
     }
-    size_t const lHoles = mItems.size() - mEntries.size();
-    if (lHoles >= kMinHolesToCompact && lHoles > mEntries.size()) Compact();
+    size_t const lHoles = mItems.size() - mEntries.Size();
+    if (lHoles >= kMinHolesToCompact && lHoles > mEntries.Size()) Compact();
 }
 
 void KVynEntity::ReferenceList::Compact() {
@@ -210,32 +226,32 @@ void KVynEntity::ReferenceList::Compact() {
 }
 
 int KVynEntity::ReferenceList::Remove(KVynObject* pObject) {
-    auto lIt = mEntries.find(pObject);
-    if (lIt == mEntries.end()) return -1;
-    Entry* lEntry = lIt->second;
+    Entry** lFound = mEntries.Find(pObject);
+    if (!lFound) return -1;
+    Entry* lEntry = *lFound;
     if (--lEntry->mReference.mUseCount > 0) return lEntry->mReference.mUseCount;
     Unlink(lEntry);
     return 0;
 }
 
 bool KVynEntity::ReferenceList::Drop(KVynObject const* pObject) {
-    auto lIt = mEntries.find(pObject);
-    if (lIt == mEntries.end()) return false;
-    Unlink(lIt->second);
+    Entry** lFound = mEntries.Find(pObject);
+    if (!lFound) return false;
+    Unlink(*lFound);
     return true;
 }
 
 int KVynEntity::ReferenceList::UseCount(KVynObject const* pObject) const {
-    auto lIt = mEntries.find(pObject);
-    return lIt == mEntries.end() ? 0 : lIt->second->mReference.mUseCount;
+    Entry* const* lFound = mEntries.Find(pObject);
+    return lFound ? (*lFound)->mReference.mUseCount : 0;
 }
 
 bool KVynEntity::ReferenceList::Contains(KVynObject const* pObject) const {
-    return pObject && mEntries.count(pObject) != 0;
+    return pObject && mEntries.Contains(pObject);
 }
 
 int KVynEntity::ReferenceList::Count(int pKind) const {
-    if (pKind == 0) return static_cast<int>(mEntries.size());
+    if (pKind == 0) return static_cast<int>(mEntries.Size());
     if (!mByKind || pKind < 1 || pKind > 2) return 0;
     return mKinds[pKind - 1].Total();
 }
@@ -244,7 +260,7 @@ KVynObject* KVynEntity::ReferenceList::Get(int pIndex, int pKind) const {
     if (pIndex < 0 || pIndex >= Count(pKind)) return nullptr;
     if (pKind == 0) {
         // Without holes the index is the position.
-        if (mItems.size() == mEntries.size()) return mItems[static_cast<size_t>(pIndex)]->mReference.mObject;
+        if (mItems.size() == mEntries.Size()) return mItems[static_cast<size_t>(pIndex)]->mReference.mObject;
         return mItems[mLive.Select(pIndex)]->mReference.mObject;
     }
     return mItems[mKinds[pKind - 1].Select(pIndex)]->mReference.mObject;
@@ -266,6 +282,7 @@ KVynObject* KVynEntity::ReferenceList::FindByName(char const* pName, KVynObject 
         }
         return nullptr;
     }
+    BuildNames();
     auto lIt = mNames.find(std::string(pName));
     if (lIt == mNames.end()) return nullptr;
     for (Entry* lEntry : lIt->second) {
@@ -277,13 +294,12 @@ KVynObject* KVynEntity::ReferenceList::FindByName(char const* pName, KVynObject 
 }
 
 void KVynEntity::ReferenceList::Renamed(KVynObject const* pObject) {
-    auto lIt = mEntries.find(pObject);
-    if (lIt == mEntries.end()) return;
-    Entry* lEntry = lIt->second;
-    char const* lName = pObject->GetName();
-    if (lEntry->mName == lName) return;
+    if (!mNamesBuilt) return;
+    Entry** lFound = mEntries.Find(pObject);
+    if (!lFound) return;
+    Entry* lEntry = *lFound;
+    if (lEntry->mName == pObject->GetName()) return;
     UnindexName(lEntry);
-    lEntry->mName = lName;
     IndexName(lEntry);
 }
 
@@ -292,11 +308,12 @@ void KVynEntity::ReferenceList::Clear() {
         if (!*lIt) continue;
         KVynObject const* lObject = (*lIt)->mReference.mObject;
         lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
-        delete *lIt;
+        DeleteEntry(*lIt);
     }
     mItems.clear();
-    mEntries.clear();
+    mEntries.Clear();
     mNames.clear();
+    mNamesBuilt = false;
     mLive.Clear();
     mKinds[0].Clear();
     mKinds[1].Clear();

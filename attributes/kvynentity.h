@@ -13,6 +13,8 @@
 
 #include "kernel/base/kerror.h"
 #include "kernel/containers/karraytemplate.h"
+#include "kernel/containers/kflatpointermap.h"
+#include "kernel/containers/kslotpool.h"
 #include "kernel/strings/kstring.h"
 #include "scene/kvynnodeattribute.h"
 
@@ -219,8 +221,11 @@ private:
 
         void Unlink(Entry* pEntry);
         void Compact();
-        void IndexName(Entry* pEntry);
+        void IndexName(Entry* pEntry) const;
         void UnindexName(Entry* pEntry);
+        // The name index, built when first asked for and kept from then on.
+        void BuildNames() const;
+        void DeleteEntry(Entry* pEntry);
         int IndexOf(Entry const* pEntry) const;
 
         // The entity whose list it is: it holds the listed objects.
@@ -231,8 +236,10 @@ private:
         std::vector<Entry*> mItems;
         Ranks mLive;
         Ranks mKinds[2];
-        std::unordered_map<KVynObject const*, Entry*> mEntries;
-        std::unordered_map<std::string, NameBucket> mNames;
+        KFlatPointerMap<KVynObject, Entry*> mEntries;
+        mutable std::unordered_map<std::string, NameBucket> mNames;
+        mutable bool mNamesBuilt = false;
+        KSlotPool mEntryPool;
         // Objects of another manager: their renames are not heard, so name
         // look-ups compare current names while any is listed.
         int32_t mForeign = 0;

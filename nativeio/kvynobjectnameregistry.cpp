@@ -1,6 +1,8 @@
 #include "nativeio/kvynobjectnameregistry.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace vynsdk_400 {
 
@@ -27,49 +29,116 @@ void KVynObjectNameRegistry::List<T>::RemoveOne(T pItem) {
     if (lFound != mRest.end()) mRest.erase(lFound);
 }
 
+uint64_t KVynObjectNameRegistry::HashOf(char const* pName, size_t pLength) {
+    return static_cast<uint64_t>(std::hash<std::string_view>{}(std::string_view(pName, pLength)));
+}
+
+size_t KVynObjectNameRegistry::FindName(char const* pName, size_t pLength, uint64_t pHash) const {
+    if (mByName.empty()) return std::string::npos;
+    size_t const lMask = mByName.size() - 1;
+    for (size_t i = static_cast<size_t>(pHash) & lMask; mByName[i].mName; i = (i + 1) & lMask) {
+        NameSlot const& lSlot = mByName[i];
+        if (lSlot.mHash == pHash && lSlot.mLength == pLength && std::memcmp(lSlot.mName, pName, pLength) == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+size_t KVynObjectNameRegistry::FindName(char const* pName) const {
+    size_t const lLength = std::strlen(pName);
+    return FindName(pName, lLength, HashOf(pName, lLength));
+}
+
+void KVynObjectNameRegistry::EraseNameAt(size_t pAt) {
+    size_t const lMask = mByName.size() - 1;
+    size_t lHole = pAt;
+    for (size_t j = (lHole + 1) & lMask; mByName[j].mName; j = (j + 1) & lMask) {
+        size_t const lHome = static_cast<size_t>(mByName[j].mHash) & lMask;
+        bool const lStays = lHole <= j ? (lHole < lHome && lHome <= j) : (lHole < lHome || lHome <= j);
+        if (lStays) continue;
+        mByName[lHole] = std::move(mByName[j]);
+        lHole = j;
+    }
+    mByName[lHole] = NameSlot{};
+    --mNameCount;
+}
+
+char const* KVynObjectNameRegistry::Keep(char const* pName, size_t pLength) {
+    size_t const lNeed = pLength + 1;
+    if (mPool.empty() || mPool.back().capacity() - mPool.back().size() < lNeed) {
+        mPool.emplace_back();
+        mPool.back().reserve(std::max<size_t>(lNeed, 16384));
+    }
+    std::vector<char>& lChunk = mPool.back();
+    size_t const lAt = lChunk.size();
+    lChunk.insert(lChunk.end(), pName, pName + pLength);
+    lChunk.push_back('\0');
+    return lChunk.data() + lAt;
+}
+
 void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
     if (!pName) return;
     // Null objects are not kept: a look-up could not tell them from absence.
     if (!pObject) return;
-    auto lNode = mByName.try_emplace(pName).first;
-    lNode->second.Add(pObject);
-    mByObject[pObject].Add(&lNode->first);
+    size_t const lLength = std::strlen(pName);
+    uint64_t const lHash = HashOf(pName, lLength);
+    size_t lAt = FindName(pName, lLength, lHash);
+    if (lAt == std::string::npos) {
+        if ((mNameCount + 1) * 2 > mByName.size()) {
+            std::vector<NameSlot> lOld;
+            lOld.swap(mByName);
+            mByName.resize(lOld.empty() ? 16 : lOld.size() * 2);
+            size_t const lMask = mByName.size() - 1;
+            for (NameSlot& lSlot : lOld) {
+                if (!lSlot.mName) continue;
+                size_t i = static_cast<size_t>(lSlot.mHash) & lMask;
+                while (mByName[i].mName) i = (i + 1) & lMask;
+                mByName[i] = std::move(lSlot);
+            }
+        }
+        size_t const lMask = mByName.size() - 1;
+        lAt = static_cast<size_t>(lHash) & lMask;
+        while (mByName[lAt].mName) lAt = (lAt + 1) & lMask;
+        mByName[lAt].mName = Keep(pName, lLength);
+        mByName[lAt].mLength = static_cast<uint32_t>(lLength);
+        mByName[lAt].mHash = lHash;
+        ++mNameCount;
+    }
+    mByName[lAt].mObjects.Add(pObject);
+    mByObject[pObject].Add(mByName[lAt].mName);
     ++mCount;
 }
 
 IKObject* KVynObjectNameRegistry::Get(char const* pName) const {
     if (!pName) return nullptr;
-    // Looked up through a kept key: a name longer than a short string's
-    // room would cost an allocation at every look-up.
-    mKey.assign(pName);
-    auto lFound = mByName.find(mKey);
-    return lFound == mByName.end() ? nullptr : lFound->second.Front();
+    size_t const lAt = FindName(pName);
+    return lAt == std::string::npos ? nullptr : mByName[lAt].mObjects.Front();
 }
 
 bool KVynObjectNameRegistry::Remove(char const* pName) {
     if (!pName) return false;
-    auto lFound = mByName.find(pName);
-    if (lFound == mByName.end()) return false;
-    IKObject* lObject = lFound->second.Front();
-    lFound->second.PopFront();
-    auto lNames = mByObject.find(lObject);
-    if (lNames != mByObject.end()) {
-        lNames->second.RemoveOne(&lFound->first);
-        if (lNames->second.Empty()) mByObject.erase(lNames);
+    size_t const lAt = FindName(pName);
+    if (lAt == std::string::npos) return false;
+    NameSlot& lSlot = mByName[lAt];
+    IKObject* lObject = lSlot.mObjects.Front();
+    lSlot.mObjects.PopFront();
+    if (List<char const*>* lNames = mByObject.Find(lObject)) {
+        lNames->RemoveOne(lSlot.mName);
+        if (lNames->Empty()) mByObject.Erase(lObject);
     }
-    if (lFound->second.Empty()) mByName.erase(lFound);
+    if (lSlot.mObjects.Empty()) EraseNameAt(lAt);
     --mCount;
     return true;
 }
 
 int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
-    std::vector<std::string const*> const lKeys = TakeNamesOf(pObject);
+    std::vector<char const*> const lKeys = TakeNamesOf(pObject);
     size_t lRemoved = 0;
-    for (std::string const* lKey : lKeys) {
-        auto lFound = mByName.find(*lKey);
-        if (lFound == mByName.end()) continue;
-        lRemoved += lFound->second.RemoveAll(pObject);
-        if (lFound->second.Empty()) mByName.erase(lFound);
+    for (char const* lKey : lKeys) {
+        size_t const lAt = FindName(lKey);
+        if (lAt == std::string::npos) continue;
+        lRemoved += mByName[lAt].mObjects.RemoveAll(pObject);
+        if (mByName[lAt].mObjects.Empty()) EraseNameAt(lAt);
     }
     mCount -= lRemoved;
     return static_cast<int>(lRemoved);
@@ -77,34 +146,35 @@ int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
 
 int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
     if (!pOld || !pNew || pOld == pNew) return 0;
-    std::vector<std::string const*> const lKeys = TakeNamesOf(pOld);
+    std::vector<char const*> const lKeys = TakeNamesOf(pOld);
     if (lKeys.empty()) return 0;
-    List<std::string const*>& lNewNames = mByObject[pNew];
+    List<char const*>& lNewNames = mByObject[pNew];
     size_t lReplaced = 0;
-    for (std::string const* lKey : lKeys) {
-        auto lFound = mByName.find(*lKey);
-        if (lFound == mByName.end()) continue;
-        List<IKObject*>& lObjects = lFound->second;
+    for (char const* lKey : lKeys) {
+        size_t const lAt = FindName(lKey);
+        if (lAt == std::string::npos) continue;
+        List<IKObject*>& lObjects = mByName[lAt].mObjects;
+        char const* const lName = mByName[lAt].mName;
         auto lReplace = [&](IKObject*& pEntry) {
             if (pEntry != pOld) return;
             pEntry = pNew;
-            lNewNames.Add(&lFound->first);
+            lNewNames.Add(lName);
             ++lReplaced;
         };
         lReplace(lObjects.mFirst);
         for (IKObject*& lEntry : lObjects.mRest) lReplace(lEntry);
     }
-    if (lNewNames.Empty()) mByObject.erase(pNew);
+    if (lNewNames.Empty()) mByObject.Erase(pNew);
     return static_cast<int>(lReplaced);
 }
 
-std::vector<std::string const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pObject) {
-    std::vector<std::string const*> lKeys;
-    auto lNames = mByObject.find(pObject);
-    if (lNames == mByObject.end()) return lKeys;
-    lKeys.push_back(lNames->second.mFirst);
-    lKeys.insert(lKeys.end(), lNames->second.mRest.begin(), lNames->second.mRest.end());
-    mByObject.erase(lNames);
+std::vector<char const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pObject) {
+    std::vector<char const*> lKeys;
+    List<char const*> const* lNames = mByObject.Find(pObject);
+    if (!lNames) return lKeys;
+    lKeys.push_back(lNames->mFirst);
+    lKeys.insert(lKeys.end(), lNames->mRest.begin(), lNames->mRest.end());
+    mByObject.Erase(pObject);
     // An object registered twice under one name has that key twice.
     std::sort(lKeys.begin(), lKeys.end());
     lKeys.erase(std::unique(lKeys.begin(), lKeys.end()), lKeys.end());
@@ -112,8 +182,10 @@ std::vector<std::string const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pO
 }
 
 void KVynObjectNameRegistry::Clear() {
-    mByObject.clear();
-    mByName.clear();
+    mByObject.Clear();
+    std::vector<NameSlot>().swap(mByName);
+    std::vector<std::vector<char>>().swap(mPool);
+    mNameCount = 0;
     mCount = 0;
 }
 

@@ -6,10 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "kernel/containers/kflatpointermap.h"
 #include "object/kplug.h"  // IKObject
 
 namespace vynsdk_400 {
@@ -61,17 +62,31 @@ private:
         // Removes the first occurrence.
         void RemoveOne(T pItem);
     };
-    using Names = std::unordered_map<std::string, List<IKObject*>>;
-    // Per name, its objects in registration order; per object, the names it
-    // is registered under (the name keys, which stay put), once per entry.
-    Names mByName;
-    std::unordered_map<IKObject*, List<std::string const*>> mByObject;
+    // Per name, its objects in registration order, in a flat table whose
+    // names live in a pool of the registry (kept until it is emptied: a
+    // registry serves one read); per object, the names it is registered
+    // under (pool pointers, which stay put), once per entry.
+    struct NameSlot {
+        char const* mName = nullptr;
+        uint32_t mLength = 0;
+        uint64_t mHash = 0;
+        List<IKObject*> mObjects;
+    };
+    std::vector<NameSlot> mByName;
+    size_t mNameCount = 0;
+    std::vector<std::vector<char>> mPool;
+    KFlatPointerMap<IKObject, List<char const*>> mByObject;
     size_t mCount;
-    mutable std::string mKey;  // the key of the last look-up
 
+    static uint64_t HashOf(char const* pName, size_t pLength);
+    // The slot of the name, or of the pool copy pName itself; npos when absent.
+    size_t FindName(char const* pName, size_t pLength, uint64_t pHash) const;
+    size_t FindName(char const* pName) const;
+    void EraseNameAt(size_t pAt);
+    char const* Keep(char const* pName, size_t pLength);
     // The names the object is registered under, each once, taken out of
     // mByObject (mByName is left to the caller).
-    std::vector<std::string const*> TakeNamesOf(IKObject* pObject);
+    std::vector<char const*> TakeNamesOf(IKObject* pObject);
 };
 
 }  // namespace vynsdk_400

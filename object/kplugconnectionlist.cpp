@@ -3,24 +3,84 @@
 namespace {
 // From this length on a list keeps its counts.
 size_t const kLongConnectionList = 32;
+size_t const kNoSlot = ~size_t(0);
 }  // namespace
 
-void KPlugConnectionList::Counted(HdlKPlug const& pHdl, int pStep) {
-    if (!mLong) return;
-    auto lIt = mLong->mCounts.find(pHdl);
-    if (lIt == mLong->mCounts.end()) {
-        if (pStep > 0) mLong->mCounts.emplace(pHdl, pStep);
+size_t KPlugConnectionList::Counts::Home(HdlKPlug const& pHdl) {
+    uint64_t lBits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pHdl.GetSlot())) ^
+                     (static_cast<uint64_t>(static_cast<uint32_t>(pHdl.GetId())) << 32);
+    lBits ^= lBits >> 33;
+    lBits *= 0xff51afd7ed558ccdULL;
+    lBits ^= lBits >> 33;
+    return static_cast<size_t>(lBits);
+}
+
+size_t KPlugConnectionList::Counts::Locate(HdlKPlug const& pHdl) const {
+    if (mSlots.empty()) return kNoSlot;
+    size_t const lMask = mSlots.size() - 1;
+    for (size_t i = Home(pHdl) & lMask; mSlots[i].mHdl.GetSlot(); i = (i + 1) & lMask)
+        if (mSlots[i].mHdl == pHdl) return i;
+    return kNoSlot;
+}
+
+void KPlugConnectionList::Counts::Grow() {
+    std::vector<Slot> lOld;
+    lOld.swap(mSlots);
+    mSlots.resize(lOld.empty() ? 64 : lOld.size() * 2);
+    size_t const lMask = mSlots.size() - 1;
+    for (Slot const& lSlot : lOld) {
+        if (!lSlot.mHdl.GetSlot()) continue;
+        size_t i = Home(lSlot.mHdl) & lMask;
+        while (mSlots[i].mHdl.GetSlot()) i = (i + 1) & lMask;
+        mSlots[i] = lSlot;
+    }
+}
+
+int32_t KPlugConnectionList::Counts::Get(HdlKPlug const& pHdl) const {
+    if (!pHdl.GetSlot()) return mSlotless;
+    size_t const lAt = Locate(pHdl);
+    return lAt == kNoSlot ? 0 : mSlots[lAt].mCount;
+}
+
+void KPlugConnectionList::Counts::Add(HdlKPlug const& pHdl, int pStep) {
+    if (!pHdl.GetSlot()) {
+        mSlotless = mSlotless + pStep > 0 ? mSlotless + pStep : 0;
         return;
     }
-    lIt->second += pStep;
-    if (lIt->second <= 0) mLong->mCounts.erase(lIt);
+    size_t lHole = Locate(pHdl);
+    if (lHole == kNoSlot) {
+        if (pStep <= 0) return;
+        if ((mUsed + 1) * 2 > mSlots.size()) Grow();
+        size_t const lMask = mSlots.size() - 1;
+        size_t i = Home(pHdl) & lMask;
+        while (mSlots[i].mHdl.GetSlot()) i = (i + 1) & lMask;
+        mSlots[i] = Slot{pHdl, pStep};
+        ++mUsed;
+        return;
+    }
+    mSlots[lHole].mCount += pStep;
+    if (mSlots[lHole].mCount > 0) return;
+    // Gone: the rest of the probe run is pulled back (no tombstones).
+    size_t const lMask = mSlots.size() - 1;
+    for (size_t j = (lHole + 1) & lMask; mSlots[j].mHdl.GetSlot(); j = (j + 1) & lMask) {
+        size_t const lHome = Home(mSlots[j].mHdl) & lMask;
+        bool const lStays = lHole <= j ? (lHole < lHome && lHome <= j) : (lHole < lHome || lHome <= j);
+        if (lStays) continue;
+        mSlots[lHole] = mSlots[j];
+        lHole = j;
+    }
+    mSlots[lHole] = Slot{};
+    --mUsed;
+}
+
+void KPlugConnectionList::Counted(HdlKPlug const& pHdl, int pStep) {
+    if (mLong) mLong->mCounts.Add(pHdl, pStep);
 }
 
 void KPlugConnectionList::Grown() {
     if (mLong || size() < kLongConnectionList) return;
     mLong.reset(new Long);
-    mLong->mCounts.reserve(mItems.size() * 2);
-    for (KPlugConnection const& lEntry : mItems) ++mLong->mCounts[lEntry.mHdl];
+    for (KPlugConnection const& lEntry : mItems) mLong->mCounts.Add(lEntry.mHdl, 1);
 }
 
 void KPlugConnectionList::push_back(KPlugConnection const& pEntry) {
@@ -68,9 +128,9 @@ int KPlugConnectionList::FindLast(HdlKPlug const& pHdl) const {
             if (lBegin[i].mHdl == pHdl) return static_cast<int>(i);
         return -1;
     }
-    auto lIt = mLong->mCounts.find(pHdl);
-    if (lIt == mLong->mCounts.end()) return -1;
-    bool const lOnce = lIt->second == 1;
+    int32_t const lHeld = mLong->mCounts.Get(pHdl);
+    if (lHeld <= 0) return -1;
+    bool const lOnce = lHeld == 1;
     // From both ends: a match from the back is the last; one from the front
     // is when the handle is held once, else the last lies between.
     size_t lFront = 0, lBack = lCount;

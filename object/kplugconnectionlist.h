@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "object/hdlkplug.h"
@@ -46,15 +45,29 @@ public:
     int FindLast(HdlKPlug const& pHdl) const;
 
 private:
-    struct HdlHash {
-        size_t operator()(HdlKPlug const& pHdl) const {
-            return reinterpret_cast<uintptr_t>(pHdl.GetSlot()) ^ static_cast<size_t>(pHdl.GetId());
-        }
+    // The entries of each handle, in one flat table (open addressing, no
+    // allocation per handle); a handle without a slot is counted aside.
+    class Counts {
+    public:
+        int32_t Get(HdlKPlug const& pHdl) const;
+        void Add(HdlKPlug const& pHdl, int pStep);
+
+    private:
+        struct Slot {
+            HdlKPlug mHdl;
+            int32_t mCount = 0;
+        };
+        static size_t Home(HdlKPlug const& pHdl);
+        size_t Locate(HdlKPlug const& pHdl) const;
+        void Grow();
+        std::vector<Slot> mSlots;
+        size_t mUsed = 0;
+        int32_t mSlotless = 0;
     };
     struct Long {
         // Entries before it are gone.
         size_t mHead = 0;
-        std::unordered_map<HdlKPlug, int32_t, HdlHash> mCounts;
+        Counts mCounts;
     };
     size_t Head() const { return mLong ? mLong->mHead : 0; }
     void Counted(HdlKPlug const& pHdl, int pStep);

@@ -1,6 +1,8 @@
 #include "scene/kvynsdkmanager.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <cstdlib>
 #include <new>
 
@@ -287,61 +289,206 @@ std::vector<void*> KVynSdkManager::PointerList::TakeAll() {
 
 // ---- Name index ------------------------------------------------------------------------
 
-void KVynSdkManager::NameIndex::Insert(std::string const& pName, Entry pEntry) {
-    std::vector<Entry>& lBucket = mBuckets[pName];
-    // New objects come last; only a rename lands in the middle.
-    if (lBucket.empty() || lBucket.back().mSerial < pEntry.mSerial) {
-        lBucket.push_back(pEntry);
-        return;
-    }
-    auto lAt = std::lower_bound(lBucket.begin(), lBucket.end(), pEntry.mSerial,
-                                [](Entry const& pE, uint64_t pSerial) { return pE.mSerial < pSerial; });
-    lBucket.insert(lAt, pEntry);
+namespace {
+
+size_t PointerHome(void const* pObject) {
+    uint64_t lBits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pObject));
+    lBits ^= lBits >> 33;
+    lBits *= 0xff51afd7ed558ccdULL;
+    lBits ^= lBits >> 33;
+    return static_cast<size_t>(lBits);
 }
 
-void KVynSdkManager::NameIndex::Erase(std::string const& pName, KVynObject* pObject, uint64_t pSerial) {
-    auto lIt = mBuckets.find(pName);
-    if (lIt == mBuckets.end()) return;
-    std::vector<Entry>& lBucket = lIt->second;
-    auto lAt = std::lower_bound(lBucket.begin(), lBucket.end(), pSerial,
+}  // namespace
+
+size_t KVynSdkManager::NameIndex::SlotHome(Bucket const& pSlot) { return static_cast<size_t>(pSlot.mKey.mHash); }
+size_t KVynSdkManager::NameIndex::SlotHome(Named const& pSlot) { return PointerHome(pSlot.mObject); }
+
+// Linear probing: a removed slot pulls later members of its run back, so
+// no tombstones pile up.
+template <class Slot>
+void KVynSdkManager::NameIndex::EraseSlot(std::vector<Slot>& pTable, size_t pAt) {
+    size_t const lMask = pTable.size() - 1;
+    size_t lHole = pAt;
+    for (size_t j = (lHole + 1) & lMask; !SlotEmpty(pTable[j]); j = (j + 1) & lMask) {
+        size_t const lHome = SlotHome(pTable[j]) & lMask;
+        bool const lStays = lHole <= j ? (lHole < lHome && lHome <= j) : (lHole < lHome || lHome <= j);
+        if (lStays) continue;
+        pTable[lHole] = std::move(pTable[j]);
+        lHole = j;
+    }
+    pTable[lHole] = Slot{};
+}
+
+template <class Slot>
+void KVynSdkManager::NameIndex::Grow(std::vector<Slot>& pTable, size_t pCount) {
+    if ((pCount + 1) * 2 <= pTable.size()) return;
+    std::vector<Slot> lOld;
+    lOld.swap(pTable);
+    pTable.resize(lOld.empty() ? 16 : lOld.size() * 2);
+    size_t const lMask = pTable.size() - 1;
+    for (Slot& lSlot : lOld) {
+        if (SlotEmpty(lSlot)) continue;
+        size_t i = SlotHome(lSlot) & lMask;
+        while (!SlotEmpty(pTable[i])) i = (i + 1) & lMask;
+        pTable[i] = std::move(lSlot);
+    }
+}
+
+KVynSdkManager::NameIndex::Key KVynSdkManager::NameIndex::MakeKey(char const* pName) {
+    std::string_view const lName(pName ? pName : "");
+    return Key{lName.data(), static_cast<uint32_t>(lName.size()),
+               static_cast<uint64_t>(std::hash<std::string_view>{}(lName))};
+}
+
+size_t KVynSdkManager::NameIndex::FindBucket(Key const& pKey) const {
+    if (mBuckets.empty()) return kNone;
+    size_t const lMask = mBuckets.size() - 1;
+    for (size_t i = static_cast<size_t>(pKey.mHash) & lMask; mBuckets[i].mKey.mName; i = (i + 1) & lMask) {
+        Key const& lKey = mBuckets[i].mKey;
+        if (lKey.mHash == pKey.mHash && lKey.mLength == pKey.mLength &&
+            std::memcmp(lKey.mName, pKey.mName, pKey.mLength) == 0)
+            return i;
+    }
+    return kNone;
+}
+
+size_t KVynSdkManager::NameIndex::FindObject(KVynObject const* pObject) const {
+    if (mNames.empty() || !pObject) return kNone;
+    size_t const lMask = mNames.size() - 1;
+    for (size_t i = PointerHome(pObject) & lMask; mNames[i].mObject; i = (i + 1) & lMask)
+        if (mNames[i].mObject == pObject) return i;
+    return kNone;
+}
+
+char const* KVynSdkManager::NameIndex::Keep(Key const& pKey) {
+    size_t const lNeed = size_t(pKey.mLength) + 1;
+    if (mPool.empty() || mPool.back().capacity() - mPool.back().size() < lNeed) {
+        mPool.emplace_back();
+        mPool.back().reserve(std::max<size_t>(lNeed, 16384));
+    }
+    std::vector<char>& lChunk = mPool.back();
+    size_t const lAt = lChunk.size();
+    lChunk.insert(lChunk.end(), pKey.mName, pKey.mName + pKey.mLength);
+    lChunk.push_back('\0');
+    mPoolBytes += lNeed;
+    mLiveBytes += lNeed;
+    return lChunk.data() + lAt;
+}
+
+// The names of the buckets still there, copied into a fresh pool.
+void KVynSdkManager::NameIndex::Compact() {
+    std::vector<std::vector<char>> lOld;
+    lOld.swap(mPool);
+    mPoolBytes = mLiveBytes = 0;
+    for (Bucket& lBucket : mBuckets) {
+        if (!lBucket.mKey.mName) continue;
+        lBucket.mKey.mName = Keep(lBucket.mKey);
+        for (size_t e = 0; e < lBucket.Size(); ++e) {
+            size_t const lAt = FindObject(lBucket.At(e).mObject);
+            if (lAt != kNone) mNames[lAt].mKey.mName = lBucket.mKey.mName;
+        }
+    }
+}
+
+void KVynSdkManager::NameIndex::Insert(Key const& pKey, Entry pEntry) {
+    size_t lAt = FindBucket(pKey);
+    if (lAt == kNone) {
+        Grow(mBuckets, mBucketCount);
+        size_t const lMask = mBuckets.size() - 1;
+        lAt = static_cast<size_t>(pKey.mHash) & lMask;
+        while (mBuckets[lAt].mKey.mName) lAt = (lAt + 1) & lMask;
+        Bucket& lBucket = mBuckets[lAt];
+        lBucket.mKey = pKey;
+        lBucket.mKey.mName = Keep(pKey);
+        lBucket.mFirst = pEntry;
+        ++mBucketCount;
+        return;
+    }
+    Bucket& lBucket = mBuckets[lAt];
+    // New objects come last; only a rename lands in the middle.
+    if (lBucket.At(lBucket.Size() - 1).mSerial < pEntry.mSerial) {
+        lBucket.mRest.push_back(pEntry);
+        return;
+    }
+    if (pEntry.mSerial < lBucket.mFirst.mSerial) {
+        lBucket.mRest.insert(lBucket.mRest.begin(), lBucket.mFirst);
+        lBucket.mFirst = pEntry;
+        return;
+    }
+    auto lIn = std::lower_bound(lBucket.mRest.begin(), lBucket.mRest.end(), pEntry.mSerial,
+                                [](Entry const& pE, uint64_t pSerial) { return pE.mSerial < pSerial; });
+    lBucket.mRest.insert(lIn, pEntry);
+}
+
+void KVynSdkManager::NameIndex::Erase(Key const& pKey, KVynObject* pObject, uint64_t pSerial) {
+    size_t const lAt = FindBucket(pKey);
+    if (lAt == kNone) return;
+    Bucket& lBucket = mBuckets[lAt];
+    if (lBucket.mFirst.mObject == pObject && lBucket.mFirst.mSerial == pSerial) {
+        if (lBucket.mRest.empty()) {
+            mLiveBytes -= size_t(lBucket.mKey.mLength) + 1;
+            EraseSlot(mBuckets, lAt);
+            --mBucketCount;
+            if (mPoolBytes > 65536 && mPoolBytes > 2 * mLiveBytes) Compact();
+            return;
+        }
+        lBucket.mFirst = lBucket.mRest.front();
+        lBucket.mRest.erase(lBucket.mRest.begin());
+        return;
+    }
+    auto lIn = std::lower_bound(lBucket.mRest.begin(), lBucket.mRest.end(), pSerial,
                                 [](Entry const& pE, uint64_t pS) { return pE.mSerial < pS; });
-    if (lAt != lBucket.end() && lAt->mObject == pObject) lBucket.erase(lAt);
-    if (lBucket.empty()) mBuckets.erase(lIt);
+    if (lIn != lBucket.mRest.end() && lIn->mObject == pObject) lBucket.mRest.erase(lIn);
 }
 
 void KVynSdkManager::NameIndex::Add(KVynObject* pObject, uint64_t pSerial) {
-    std::string lName(pObject->GetName());
-    Insert(lName, Entry{pSerial, pObject});
-    mNames[pObject] = Named{std::move(lName), pSerial};
+    if (!pObject || FindObject(pObject) != kNone) return;
+    Key const lKey = MakeKey(pObject->GetName());
+    Insert(lKey, Entry{pSerial, pObject});
+    Grow(mNames, mNameCount);
+    size_t const lMask = mNames.size() - 1;
+    size_t i = PointerHome(pObject) & lMask;
+    while (mNames[i].mObject) i = (i + 1) & lMask;
+    mNames[i].mObject = pObject;
+    mNames[i].mKey = mBuckets[FindBucket(lKey)].mKey;
+    mNames[i].mSerial = pSerial;
+    ++mNameCount;
 }
 
 void KVynSdkManager::NameIndex::Remove(KVynObject* pObject) {
-    auto lIt = mNames.find(pObject);
-    if (lIt == mNames.end()) return;
-    Erase(lIt->second.mName, pObject, lIt->second.mSerial);
-    mNames.erase(lIt);
+    size_t const lAt = FindObject(pObject);
+    if (lAt == kNone) return;
+    Named const lNamed = mNames[lAt];
+    EraseSlot(mNames, lAt);
+    --mNameCount;
+    Erase(lNamed.mKey, pObject, lNamed.mSerial);
 }
 
 void KVynSdkManager::NameIndex::Renamed(KVynObject* pObject) {
-    auto lIt = mNames.find(pObject);
-    if (lIt == mNames.end()) return;
-    std::string lName(pObject->GetName());
-    if (lName == lIt->second.mName) return;
-    Erase(lIt->second.mName, pObject, lIt->second.mSerial);
-    Insert(lName, Entry{lIt->second.mSerial, pObject});
-    lIt->second.mName = std::move(lName);
+    size_t lAt = FindObject(pObject);
+    if (lAt == kNone) return;
+    Key const lKey = MakeKey(pObject->GetName());
+    Named const lNamed = mNames[lAt];
+    if (lKey.mLength == lNamed.mKey.mLength && std::memcmp(lKey.mName, lNamed.mKey.mName, lKey.mLength) == 0) return;
+    Erase(lNamed.mKey, pObject, lNamed.mSerial);
+    Insert(lKey, Entry{lNamed.mSerial, pObject});
+    lAt = FindObject(pObject);
+    mNames[lAt].mKey = mBuckets[FindBucket(lKey)].mKey;
 }
 
 KVynObject* KVynSdkManager::NameIndex::Find(char const* pFullName, int pIndex) const {
     if (pIndex < 0) return nullptr;
-    auto lIt = mBuckets.find(std::string(pFullName ? pFullName : ""));
-    if (lIt == mBuckets.end() || static_cast<size_t>(pIndex) >= lIt->second.size()) return nullptr;
-    return lIt->second[static_cast<size_t>(pIndex)].mObject;
+    size_t const lAt = FindBucket(MakeKey(pFullName));
+    if (lAt == kNone || static_cast<size_t>(pIndex) >= mBuckets[lAt].Size()) return nullptr;
+    return mBuckets[lAt].At(static_cast<size_t>(pIndex)).mObject;
 }
 
 void KVynSdkManager::NameIndex::Clear() {
-    mBuckets.clear();
-    mNames.clear();
+    std::vector<Bucket>().swap(mBuckets);
+    std::vector<Named>().swap(mNames);
+    std::vector<std::vector<char>>().swap(mPool);
+    mBucketCount = mNameCount = mPoolBytes = mLiveBytes = 0;
 }
 
 // ---- User property names ---------------------------------------------------------------

@@ -312,30 +312,64 @@ private:
     };
 
     // Objects of one list by current full name, each bucket in creation
-    // order.
+    // order. Flat tables, no allocation of its own per object: the names
+    // live in a pool of the index (compacted when mostly dead), a bucket
+    // holds its first object in place.
     class NameIndex {
     public:
         void Add(KVynObject* pObject, uint64_t pSerial);
         void Remove(KVynObject* pObject);
         void Renamed(KVynObject* pObject);
-        bool Contains(KVynObject const* pObject) const { return mNames.count(pObject) != 0; }
+        bool Contains(KVynObject const* pObject) const { return FindObject(pObject) != kNone; }
         // The index-th object named exactly so, null when none.
         KVynObject* Find(char const* pFullName, int pIndex) const;
         void Clear();
 
     private:
+        static constexpr size_t kNone = ~size_t(0);
         struct Entry {
             uint64_t mSerial;
             KVynObject* mObject;
         };
-        void Insert(std::string const& pName, Entry pEntry);
-        void Erase(std::string const& pName, KVynObject* pObject, uint64_t pSerial);
-        std::unordered_map<std::string, std::vector<Entry>> mBuckets;
-        struct Named {
-            std::string mName;
-            uint64_t mSerial;
+        struct Key {
+            char const* mName;
+            uint32_t mLength;
+            uint64_t mHash;
         };
-        std::unordered_map<KVynObject const*, Named> mNames;
+        struct Bucket {
+            Key mKey{nullptr, 0, 0};
+            Entry mFirst{0, nullptr};
+            std::vector<Entry> mRest;
+            size_t Size() const { return mFirst.mObject ? 1 + mRest.size() : 0; }
+            Entry const& At(size_t pIndex) const { return pIndex ? mRest[pIndex - 1] : mFirst; }
+        };
+        struct Named {
+            KVynObject const* mObject = nullptr;
+            Key mKey{nullptr, 0, 0};
+            uint64_t mSerial = 0;
+        };
+        static Key MakeKey(char const* pName);
+        size_t FindBucket(Key const& pKey) const;
+        size_t FindObject(KVynObject const* pObject) const;
+        void Insert(Key const& pKey, Entry pEntry);
+        void Erase(Key const& pKey, KVynObject* pObject, uint64_t pSerial);
+        char const* Keep(Key const& pKey);
+        void Compact();
+        static bool SlotEmpty(Bucket const& pSlot) { return !pSlot.mKey.mName; }
+        static bool SlotEmpty(Named const& pSlot) { return !pSlot.mObject; }
+        static size_t SlotHome(Bucket const& pSlot);
+        static size_t SlotHome(Named const& pSlot);
+        template <class Slot>
+        static void Grow(std::vector<Slot>& pTable, size_t pCount);
+        template <class Slot>
+        static void EraseSlot(std::vector<Slot>& pTable, size_t pAt);
+        std::vector<Bucket> mBuckets;  // open addressing by name hash
+        size_t mBucketCount = 0;
+        std::vector<Named> mNames;  // open addressing by object
+        size_t mNameCount = 0;
+        std::vector<std::vector<char>> mPool;
+        size_t mPoolBytes = 0;
+        size_t mLiveBytes = 0;
     };
 
     // The user properties by current name; made when first asked, kept

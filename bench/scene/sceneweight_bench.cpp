@@ -8,12 +8,21 @@
 // allocations it made ("allocs_per_node"). The take benchmarks also report
 // how much the take adds to the import without it ("take_overhead_pct").
 // Each also reports the scene's teardown beside its import
-// ("destroy_pct": the destruction's time over the import's).
+// ("destroy_pct": the destruction's time over the import's). Where the
+// peer importer is found, it reads the equivalent glTF file (the same
+// nulls, names and transforms, without post-processing) beside ours, with
+// the same figures.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+
+#if defined(VYN_HAVE_ASSIMP)
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
+#endif
 
 #include "bench/support/nativereadbench.h"
 #include "bench/support/nativewritebench.h"
@@ -107,6 +116,138 @@ void ImportGenerated(benchmark::State& pState, vynbench::ModelKind pKind) {
 void BM_ImportGeneratedNulls(benchmark::State& pState) { ImportGenerated(pState, vynbench::ModelKind::Null); }
 void BM_ImportGeneratedMeshes(benchmark::State& pState) { ImportGenerated(pState, vynbench::ModelKind::Mesh); }
 
+
+#if defined(VYN_HAVE_ASSIMP)
+// The nulls of WriteNullsScene as a glTF 2.0 file: rotations in XYZ order
+// as quaternions; with a take, one animation of two translation keys a node.
+std::string PeerNullsPath(int pCount, bool pTake) {
+    // The files written, removed at exit.
+    struct Paths {
+        std::map<int, std::string> mPaths;
+        ~Paths() {
+            for (auto const& lEntry : mPaths) {
+                remove(lEntry.second.c_str());
+                remove((lEntry.second + ".bin").c_str());
+            }
+        }
+    };
+    static Paths sFiles;
+    std::map<int, std::string>& sPaths = sFiles.mPaths;
+    int const lKey = pCount * 2 + (pTake ? 1 : 0);
+    auto lFound = sPaths.find(lKey);
+    if (lFound != sPaths.end()) return lFound->second;
+    std::string const lPath = vynbench::BenchPath(("sceneweight_peer_" + std::to_string(lKey)).c_str(), ".gltf");
+    FILE* lFile = fopen(lPath.c_str(), "w");
+    if (!lFile) return std::string();
+    std::string lBuffer;  // the take's times and values, little-endian floats
+    auto lFloat = [&](float pValue) { lBuffer.append(reinterpret_cast<char const*>(&pValue), sizeof pValue); };
+    fprintf(lFile, "{\"asset\":{\"version\":\"2.0\"},\"scene\":0,\"scenes\":[{\"nodes\":[");
+    for (int i = 0; i < pCount; ++i) fprintf(lFile, "%s%d", i ? "," : "", i);
+    fprintf(lFile, "]}],\"nodes\":[");
+    double const kHalfDegree = 3.14159265358979323846 / 360.0;
+    for (int i = 0; i < pCount; ++i) {
+        double const lX = (i % 360) * kHalfDegree, lZ = 45 * kHalfDegree;
+        // Rz * Rx: X applied first.
+        double const lQx = std::sin(lX) * std::cos(lZ), lQy = std::sin(lX) * std::sin(lZ),
+                     lQz = std::cos(lX) * std::sin(lZ), lQw = std::cos(lX) * std::cos(lZ);
+        fprintf(lFile, "%s{\"name\":\"Null%d\",\"translation\":[%d,%d,%d],\"rotation\":[%.9g,%.9g,%.9g,%.9g],\"scale\":[1,2,1]}",
+                i ? "," : "", i, i, i + 1, i + 2, lQx, lQy, lQz, lQw);
+    }
+    fprintf(lFile, "]");
+    if (pTake) {
+        for (int i = 0; i < pCount; ++i) {
+            lFloat(0.0f);
+            lFloat(1.0f);
+        }
+        for (int i = 0; i < pCount; ++i) {
+            float const lFirst = static_cast<float>(i % 7), lSecond = static_cast<float>(i % 5) + 1.0f;
+            for (float v : {lFirst, lFirst, lFirst, lSecond, lSecond, lSecond}) lFloat(v);
+        }
+        size_t const lTimes = size_t(pCount) * 8;
+        fprintf(lFile, ",\"buffers\":[{\"byteLength\":%zu,\"uri\":\"%s.bin\"}]", lBuffer.size(),
+                lPath.substr(lPath.find_last_of('/') + 1).c_str());
+        fprintf(lFile, ",\"bufferViews\":[{\"buffer\":0,\"byteOffset\":0,\"byteLength\":%zu},"
+                       "{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu}]",
+                lTimes, lTimes, lBuffer.size() - lTimes);
+        fprintf(lFile, ",\"accessors\":[");
+        for (int i = 0; i < pCount; ++i)
+            fprintf(lFile, "%s{\"bufferView\":0,\"byteOffset\":%d,\"componentType\":5126,\"count\":2,\"type\":\"SCALAR\","
+                           "\"min\":[0],\"max\":[1]},{\"bufferView\":1,\"byteOffset\":%d,\"componentType\":5126,\"count\":2,"
+                           "\"type\":\"VEC3\"}",
+                    i ? "," : "", i * 8, i * 24);
+        fprintf(lFile, "],\"animations\":[{\"name\":\"%s\",\"samplers\":[", vynbench::kNullsTake);
+        for (int i = 0; i < pCount; ++i)
+            fprintf(lFile, "%s{\"input\":%d,\"output\":%d}", i ? "," : "", 2 * i, 2 * i + 1);
+        fprintf(lFile, "],\"channels\":[");
+        for (int i = 0; i < pCount; ++i)
+            fprintf(lFile, "%s{\"sampler\":%d,\"target\":{\"node\":%d,\"path\":\"translation\"}}", i ? "," : "", i, i);
+        fprintf(lFile, "]}]");
+        FILE* lBin = fopen((lPath + ".bin").c_str(), "wb");
+        bool const lBinOk = lBin && fwrite(lBuffer.data(), 1, lBuffer.size(), lBin) == lBuffer.size();
+        if (lBin) fclose(lBin);
+        if (!lBinOk) {
+            fclose(lFile);
+            return std::string();
+        }
+    }
+    fprintf(lFile, "}\n");
+    if (fclose(lFile) != 0) return std::string();
+    sPaths[lKey] = lPath;
+    return lPath;
+}
+
+// The peer's import of the equivalent glTF file, figures as ours.
+void PeerImport(benchmark::State& pState, bool pTake) {
+    int const lCount = static_cast<int>(pState.range(0));
+    std::string const lPath = PeerNullsPath(lCount, pTake);
+    if (lPath.empty()) {
+        pState.SkipWithError("the file could not be written");
+        return;
+    }
+    double lSeconds = 0, lPeakKb = 0, lAllocations = 0, lDestroySeconds = 0;
+    int lRuns = 0;
+    for (auto _ : pState) {
+        ChildResult const lResult = vynbench::InChild([&] {
+            ChildResult lOwn;
+            long long const lBefore = vynbench::PeakBaseKb();
+            long long const lAllocBefore = vynbench::gAllocations.load();
+            auto const lStart = std::chrono::steady_clock::now();
+            aiScene const* lScene = aiImportFile(lPath.c_str(), 0);
+            lOwn.mSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lStart).count();
+            lOwn.mAllocations = vynbench::gAllocations.load() - lAllocBefore;
+            lOwn.mPeakGrowthKb = vynbench::StatusKb("VmHWM") - lBefore;
+            lOwn.mOk = lScene && lScene->mRootNode && static_cast<int>(lScene->mRootNode->mNumChildren) == lCount &&
+                               (!pTake || lScene->mNumAnimations == 1)
+                           ? 1
+                           : 0;
+            auto const lDestroyStart = std::chrono::steady_clock::now();
+            aiReleaseImport(lScene);
+            lOwn.mDestroySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - lDestroyStart).count();
+            return lOwn;
+        });
+        if (!lResult.mOk) {
+            pState.SkipWithError("the peer's import failed");
+            return;
+        }
+        pState.SetIterationTime(lResult.mSeconds);
+        lSeconds += lResult.mSeconds;
+        lDestroySeconds += lResult.mDestroySeconds;
+        lPeakKb += static_cast<double>(lResult.mPeakGrowthKb);
+        lAllocations += static_cast<double>(lResult.mAllocations);
+        ++lRuns;
+    }
+    if (!lRuns) return;
+    pState.SetItemsProcessed(static_cast<int64_t>(lRuns) * lCount);
+    pState.counters["peak_kb_per_node"] = lPeakKb / lRuns / lCount;
+    pState.counters["peak_mb"] = lPeakKb / lRuns / 1024.0;
+    pState.counters["allocs_per_node"] = lAllocations / lRuns / lCount;
+    if (lSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lDestroySeconds / lSeconds;
+}
+
+void BM_PeerImportNullsGltf(benchmark::State& pState) { PeerImport(pState, false); }
+void BM_PeerImportNullsGltfTake(benchmark::State& pState) { PeerImport(pState, true); }
+#endif
+
 }  // namespace
 
 // One iteration at 100k (each import runs for seconds), three at 10k.
@@ -119,3 +260,7 @@ SCENEWEIGHT_SIZES(BM_ImportNullsText);
 SCENEWEIGHT_SIZES(BM_ImportNullsBinaryTake);
 SCENEWEIGHT_SIZES(BM_ImportGeneratedNulls);
 SCENEWEIGHT_SIZES(BM_ImportGeneratedMeshes);
+#if defined(VYN_HAVE_ASSIMP)
+SCENEWEIGHT_SIZES(BM_PeerImportNullsGltf);
+SCENEWEIGHT_SIZES(BM_PeerImportNullsGltfTake);
+#endif

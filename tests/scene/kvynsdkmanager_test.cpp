@@ -153,6 +153,50 @@ TEST(KVynSdkManagerFind, IndexCountsSameNamedNodesInCreationOrder) {
     EXPECT_EQ(nullptr, lManager.FindKVynPose(nullptr));
 }
 
+// Many renames and destroys, shared and long names: every look-up agrees
+// with a scan of the live nodes in creation order, also after the index
+// dropped the names nobody holds any more.
+TEST(KVynSdkManagerFind, ManyRenamesAndDestroysStayInStepWithTheNodes) {
+    KVynSdkManager lManager;
+    std::mt19937 lRandom(71);
+    std::vector<KVynNode*> lNodes;  // creation order; null once destroyed
+    auto lNameFor = [&](int pRound, int i) {
+        if (lRandom() % 3 == 0) return std::string("Shared") + std::to_string(lRandom() % 5);
+        return "A rather long node name, round " + std::to_string(pRound) + ", " + std::to_string(i);
+    };
+    for (int i = 0; i < 3000; ++i) lNodes.push_back(lManager.CreateKVynNode(lNameFor(0, i).c_str()));
+    for (int lRound = 1; lRound <= 12; ++lRound) {
+        for (size_t i = 0; i < lNodes.size(); ++i) {
+            if (!lNodes[i]) continue;
+            if (lRandom() % 40 == 0) {
+                ASSERT_TRUE(lManager.DestroyKVynNode(lNodes[i], false));
+                lNodes[i] = nullptr;
+            } else if (lRandom() % 2) {
+                lNodes[i]->SetName(lNameFor(lRound, static_cast<int>(i)).c_str());
+            }
+        }
+        for (size_t i = lRound; i < lNodes.size(); i += 97) {
+            if (!lNodes[i]) continue;
+            std::string const lName = lNodes[i]->GetName();
+            std::vector<KVynNode*> lExpected;
+            for (KVynNode* lNode : lNodes)
+                if (lNode && lName == lNode->GetName()) lExpected.push_back(lNode);
+            for (size_t k = 0; k < lExpected.size(); ++k)
+                ASSERT_EQ(lExpected[k], lManager.FindKVynNode(lName.c_str(), static_cast<int>(k))) << lName << " " << k;
+            EXPECT_EQ(nullptr, lManager.FindKVynNode(lName.c_str(), static_cast<int>(lExpected.size())));
+        }
+    }
+    // Names given up are gone with their last holder.
+    for (size_t i = 0; i < lNodes.size(); i += 31) {
+        std::string const lOld = "A rather long node name, round 0, " + std::to_string(i);
+        bool lHeld = false;
+        for (KVynNode* lNode : lNodes) lHeld = lHeld || (lNode && lOld == lNode->GetName());
+        if (!lHeld) {
+            EXPECT_EQ(nullptr, lManager.FindKVynNode(lOld.c_str())) << lOld;
+        }
+    }
+}
+
 TEST(KVynSdkManagerDestroy, UnregisteredAndDoubleDestroysAreRefused) {
     KVynSdkManager lManager;
     KVynNode* lNode = lManager.CreateKVynNode("Once");
