@@ -383,9 +383,12 @@ std::string WrittenPoseText(KVynSdkManager& pManager, KVynScene& pScene, bool pV
     }
     EXPECT_TRUE(lOk);
     std::string lText = vyntest::ReadText(pPath);
-    // The header's time stamp is the only line that may differ.
+    // The header's time stamp (a block in version 6, a line in version 5)
+    // is all that may differ: two writes can fall in different seconds.
     size_t const lStamp = lText.find("CreationTimeStamp");
     if (lStamp != std::string::npos) lText.erase(lStamp, lText.find('}', lStamp) - lStamp);
+    size_t const lTime = lText.find("\nCreationTime:");
+    if (lTime != std::string::npos) lText.erase(lTime, lText.find('\n', lTime + 1) - lTime);
     return lText;
 }
 
