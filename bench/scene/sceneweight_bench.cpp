@@ -32,6 +32,23 @@ namespace {
 
 using vynbench::ChildResult;
 
+// The sums over a benchmark's rounds, each import a child process of its own.
+struct Rounds {
+    double mSeconds = 0, mPeakKb = 0, mAllocations = 0, mDestroySeconds = 0;
+    int mCount = 0;
+    // Adds a round and times the iteration by it; false when the round failed.
+    bool Add(benchmark::State& pState, ChildResult const& pResult) {
+        if (!pResult.mOk) return false;
+        pState.SetIterationTime(pResult.mSeconds);
+        mSeconds += pResult.mSeconds;
+        mDestroySeconds += pResult.mDestroySeconds;
+        mPeakKb += static_cast<double>(pResult.mPeakGrowthKb);
+        mAllocations += static_cast<double>(pResult.mAllocations);
+        ++mCount;
+        return true;
+    }
+};
+
 // Plain import seconds of the binary file per size, for the take overhead.
 std::map<int, double>& PlainSeconds() {
     static std::map<int, double> sSeconds;
@@ -45,34 +62,28 @@ void Import(benchmark::State& pState, bool pBinary, bool pTake) {
         pState.SkipWithError("the file could not be written");
         return;
     }
-    double lSeconds = 0, lPeakKb = 0, lAllocations = 0, lDestroySeconds = 0;
-    int lRuns = 0;
+    Rounds lRounds;
     for (auto _ : pState) {
         ChildResult const lResult = vynbench::ToolkitImportInChild(lPath, pTake);
         if (!lResult.mOk) {
             pState.SkipWithError("the import failed");
             return;
         }
-        pState.SetIterationTime(lResult.mSeconds);
-        lSeconds += lResult.mSeconds;
-        lDestroySeconds += lResult.mDestroySeconds;
-        lPeakKb += static_cast<double>(lResult.mPeakGrowthKb);
-        lAllocations += static_cast<double>(lResult.mAllocations);
-        ++lRuns;
+        lRounds.Add(pState, lResult);
     }
-    if (!lRuns) return;
+    if (!lRounds.mCount) return;
     double const lNodes = static_cast<double>(lShape.mCount);
-    pState.SetItemsProcessed(static_cast<int64_t>(lRuns) * lShape.mCount);
+    pState.SetItemsProcessed(static_cast<int64_t>(lRounds.mCount) * lShape.mCount);
     pState.counters["file_mb"] = static_cast<double>(vynbench::FileSize(lPath)) / (1024.0 * 1024.0);
-    pState.counters["peak_kb_per_node"] = lPeakKb / lRuns / lNodes;
-    pState.counters["peak_mb"] = lPeakKb / lRuns / 1024.0;
+    pState.counters["peak_kb_per_node"] = lRounds.mPeakKb / lRounds.mCount / lNodes;
+    pState.counters["peak_mb"] = lRounds.mPeakKb / lRounds.mCount / 1024.0;
 #if defined(SCENEWEIGHT_COUNTS_MALLOC)
-    pState.counters["allocs_per_node"] = lAllocations / lRuns / lNodes;
+    pState.counters["allocs_per_node"] = lRounds.mAllocations / lRounds.mCount / lNodes;
 #else
-    pState.counters["new_per_node"] = lAllocations / lRuns / lNodes;
+    pState.counters["new_per_node"] = lRounds.mAllocations / lRounds.mCount / lNodes;
 #endif
-    double const lMean = lSeconds / lRuns;
-    if (lSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lDestroySeconds / lSeconds;
+    double const lMean = lRounds.mSeconds / lRounds.mCount;
+    if (lRounds.mSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lRounds.mDestroySeconds / lRounds.mSeconds;
     if (pBinary && !pTake) PlainSeconds()[lShape.mCount] = lMean;
     if (pTake) {
         auto const lPlain = PlainSeconds().find(lShape.mCount);
@@ -90,27 +101,21 @@ void BM_ImportNullsBinaryTake(benchmark::State& pState) { Import(pState, true, t
 void ImportGenerated(benchmark::State& pState, vynbench::ModelKind pKind) {
     int const lCount = static_cast<int>(pState.range(0));
     std::string const lPath = vynbench::WriteConnectedNulls(lCount, false, "sceneweight", true, true, pKind);
-    double lSeconds = 0, lPeakKb = 0, lAllocations = 0, lDestroySeconds = 0;
-    int lRuns = 0;
+    Rounds lRounds;
     for (auto _ : pState) {
         ChildResult const lResult = vynbench::ToolkitImportInChild(lPath);
         if (!lResult.mOk) {
             pState.SkipWithError("the import failed");
             break;
         }
-        pState.SetIterationTime(lResult.mSeconds);
-        lSeconds += lResult.mSeconds;
-        lDestroySeconds += lResult.mDestroySeconds;
-        lPeakKb += static_cast<double>(lResult.mPeakGrowthKb);
-        lAllocations += static_cast<double>(lResult.mAllocations);
-        ++lRuns;
+        lRounds.Add(pState, lResult);
     }
     remove(lPath.c_str());
-    if (!lRuns) return;
-    pState.SetItemsProcessed(static_cast<int64_t>(lRuns) * lCount);
-    pState.counters["peak_kb_per_node"] = lPeakKb / lRuns / lCount;
-    pState.counters["allocs_per_node"] = lAllocations / lRuns / lCount;
-    if (lSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lDestroySeconds / lSeconds;
+    if (!lRounds.mCount) return;
+    pState.SetItemsProcessed(static_cast<int64_t>(lRounds.mCount) * lCount);
+    pState.counters["peak_kb_per_node"] = lRounds.mPeakKb / lRounds.mCount / lCount;
+    pState.counters["allocs_per_node"] = lRounds.mAllocations / lRounds.mCount / lCount;
+    if (lRounds.mSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lRounds.mDestroySeconds / lRounds.mSeconds;
 }
 
 void BM_ImportGeneratedNulls(benchmark::State& pState) { ImportGenerated(pState, vynbench::ModelKind::Null); }
@@ -204,8 +209,7 @@ void PeerImport(benchmark::State& pState, bool pTake) {
         pState.SkipWithError("the file could not be written");
         return;
     }
-    double lSeconds = 0, lPeakKb = 0, lAllocations = 0, lDestroySeconds = 0;
-    int lRuns = 0;
+    Rounds lRounds;
     for (auto _ : pState) {
         ChildResult const lResult = vynbench::InChild([&] {
             ChildResult lOwn;
@@ -229,19 +233,14 @@ void PeerImport(benchmark::State& pState, bool pTake) {
             pState.SkipWithError("the peer's import failed");
             return;
         }
-        pState.SetIterationTime(lResult.mSeconds);
-        lSeconds += lResult.mSeconds;
-        lDestroySeconds += lResult.mDestroySeconds;
-        lPeakKb += static_cast<double>(lResult.mPeakGrowthKb);
-        lAllocations += static_cast<double>(lResult.mAllocations);
-        ++lRuns;
+        lRounds.Add(pState, lResult);
     }
-    if (!lRuns) return;
-    pState.SetItemsProcessed(static_cast<int64_t>(lRuns) * lCount);
-    pState.counters["peak_kb_per_node"] = lPeakKb / lRuns / lCount;
-    pState.counters["peak_mb"] = lPeakKb / lRuns / 1024.0;
-    pState.counters["allocs_per_node"] = lAllocations / lRuns / lCount;
-    if (lSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lDestroySeconds / lSeconds;
+    if (!lRounds.mCount) return;
+    pState.SetItemsProcessed(static_cast<int64_t>(lRounds.mCount) * lCount);
+    pState.counters["peak_kb_per_node"] = lRounds.mPeakKb / lRounds.mCount / lCount;
+    pState.counters["peak_mb"] = lRounds.mPeakKb / lRounds.mCount / 1024.0;
+    pState.counters["allocs_per_node"] = lRounds.mAllocations / lRounds.mCount / lCount;
+    if (lRounds.mSeconds > 0) pState.counters["destroy_pct"] = 100.0 * lRounds.mDestroySeconds / lRounds.mSeconds;
 }
 
 void BM_PeerImportNullsGltf(benchmark::State& pState) { PeerImport(pState, false); }
