@@ -59,21 +59,7 @@ std::string Summary3dsRoundTrip(KVynScene& pScene) {
         }
         KVynMesh* lMesh = lNode->GetMesh();
         if (!lMesh) continue;
-        std::vector<std::string> lCorners;
-        for (int p = 0; p < lMesh->GetPolygonCount(); ++p)
-            for (int v = 0; v < lMesh->GetPolygonSize(p); ++v) {
-                KVynVector4 const& c = lMesh->GetControlPoints()[lMesh->GetPolygonVertex(p, v)];
-                int const lUV = lMesh->GetTextureUVMappingType() == KVynMesh::kMeshByControlPoint
-                                    ? lMesh->GetPolygonVertex(p, v)
-                                    : lMesh->GetTextureUVIndex(p, v);
-                std::ostringstream lCorner;
-                lCorner << lRound(c[0]) << " " << lRound(c[1]) << " " << lRound(c[2]);
-                if (lUV >= 0 && lUV < lMesh->GetTextureUVCount())
-                    lCorner << " uv " << lRound(lMesh->GetTextureUV()[lUV][0]) << " "
-                            << lRound(lMesh->GetTextureUV()[lUV][1]);
-                lCorners.push_back(lCorner.str());
-            }
-        std::sort(lCorners.begin(), lCorners.end());
+        std::vector<std::string> const lCorners = vyn3dstest::SortedCorners3ds(*lMesh);
         lOut << "  polygons " << lMesh->GetPolygonCount() << "\n";
         for (std::string const& lCorner : lCorners) lOut << "  corner " << lCorner << "\n";
         for (int m = 0; m < lMesh->GetMaterialCount(0); ++m) {

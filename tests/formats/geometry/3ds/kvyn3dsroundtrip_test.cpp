@@ -17,6 +17,7 @@
 #include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/io/kpath.h"
 #include "scene/kvyntakeinfo.h"
+#include "tests/formats/geometry/3ds/kvynreader3dstest.h"
 #include "tests/formats/geometry/3ds/kvynwriter3dstest.h"
 
 using namespace vynsdk_400;
@@ -297,21 +298,7 @@ std::string SummaryRoundTrip3ds(KVynScene& pScene, bool pTake) {
         if (!lMesh) continue;
         lOut << "  points " << lMesh->GetControlPointsCount() << " polygons " << lMesh->GetPolygonCount() << " uvs "
              << (lMesh->GetTextureUV() ? "yes" : "no") << "\n";
-        std::vector<std::string> lCorners;
-        for (int p = 0; p < lMesh->GetPolygonCount(); ++p)
-            for (int v = 0; v < lMesh->GetPolygonSize(p); ++v) {
-                KVynVector4 const& c = lMesh->GetControlPoints()[lMesh->GetPolygonVertex(p, v)];
-                int const lUV = lMesh->GetTextureUVMappingType() == KVynMesh::kMeshByControlPoint
-                                    ? lMesh->GetPolygonVertex(p, v)
-                                    : lMesh->GetTextureUVIndex(p, v);
-                std::ostringstream lCorner;
-                lCorner << lRound(c[0]) << " " << lRound(c[1]) << " " << lRound(c[2]);
-                if (lMesh->GetTextureUV() && lUV >= 0 && lUV < lMesh->GetTextureUVCount())
-                    lCorner << " uv " << lRound(lMesh->GetTextureUV()[lUV][0]) << " "
-                            << lRound(lMesh->GetTextureUV()[lUV][1]);
-                lCorners.push_back(lCorner.str());
-            }
-        std::sort(lCorners.begin(), lCorners.end());
+        std::vector<std::string> const lCorners = vyn3dstest::SortedCorners3ds(*lMesh);
         for (std::string const& lCorner : lCorners) lOut << "  corner " << lCorner << "\n";
         for (int k = 0; k < lMesh->GetTextureCount(0); ++k)
             lOut << "  map " << ExtractFileName(lMesh->GetTexture(k, 0)->GetFileName(), true).ToChars() << "\n";

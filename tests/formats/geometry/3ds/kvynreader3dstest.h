@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sstream>
 #include <vector>
 
+#include "attributes/kvynmesh.h"
 #include "formats/geometry/3ds/kstreamoptions3ds.h"
 #include "formats/geometry/3ds/kvynreader3ds.h"
 #include "ftk3ds/ftk3ds.h"
@@ -243,5 +247,33 @@ private:
     KVynScene* mScene = nullptr;
     Result mResult;
 };
+
+// A value rounded to 1e-3, without a negative zero: float noise of a round
+// trip does not show.
+inline double Round3ds(double pValue) {
+    double const lRounded = std::round(pValue * 1000.0) / 1000.0;
+    return lRounded == 0.0 ? 0.0 : lRounded;
+}
+
+// A mesh's corners as sorted text: each corner's point and, when the mesh
+// holds UVs, its UV, rounded.
+inline std::vector<std::string> SortedCorners3ds(KVynMesh& pMesh) {
+    std::vector<std::string> lCorners;
+    for (int p = 0; p < pMesh.GetPolygonCount(); ++p)
+        for (int v = 0; v < pMesh.GetPolygonSize(p); ++v) {
+            KVynVector4 const& c = pMesh.GetControlPoints()[pMesh.GetPolygonVertex(p, v)];
+            int const lUV = pMesh.GetTextureUVMappingType() == KVynMesh::kMeshByControlPoint
+                                ? pMesh.GetPolygonVertex(p, v)
+                                : pMesh.GetTextureUVIndex(p, v);
+            std::ostringstream lCorner;
+            lCorner << Round3ds(c[0]) << " " << Round3ds(c[1]) << " " << Round3ds(c[2]);
+            if (pMesh.GetTextureUV() && lUV >= 0 && lUV < pMesh.GetTextureUVCount())
+                lCorner << " uv " << Round3ds(pMesh.GetTextureUV()[lUV][0]) << " "
+                        << Round3ds(pMesh.GetTextureUV()[lUV][1]);
+            lCorners.push_back(lCorner.str());
+        }
+    std::sort(lCorners.begin(), lCorners.end());
+    return lCorners;
+}
 
 }  // namespace vyn3dstest
