@@ -212,6 +212,14 @@ KString KCleanPathStoppingAtRoot(char const* pPath) {
     return ToK(CleanPath(pPath, true));
 }
 
+KString KFullPathStoppingAtRoot(char const* pPath) {
+    if (!pPath) return ErrorString();
+    if (!GetIsRelativePath(pPath)) return ToK(CleanPath(pPath, true));
+    std::string const lCurrent = CurrentDirectory();
+    if (lCurrent.empty()) return ErrorString();
+    return ToK(CleanPath(lCurrent + "/" + pPath, true));
+}
+
 KString KFullPath(char const* pPath) {
     if (!pPath) return ErrorString();
     if (!GetIsRelativePath(pPath)) return ToK(CleanPath(pPath));

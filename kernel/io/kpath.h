@@ -19,6 +19,8 @@ KString KCleanPath(char const* pPath);
 // as the system resolves it ("/../etc" is "/etc"), where KCleanPath gives up.
 KString KCleanPathStoppingAtRoot(char const* pPath);
 KString KFullPath(char const* pPath);
+// As KFullPath, a ".." above the root dropped as in KCleanPathStoppingAtRoot.
+KString KFullPathStoppingAtRoot(char const* pPath);
 bool GetIsRelativePath(char const* pPath);
 KString ExtractFileName(char const* pPath, bool pWithExtension = true);
 KString ExtractFileExtension(char const* pPath);

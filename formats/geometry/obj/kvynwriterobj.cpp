@@ -91,10 +91,8 @@ KString DirectoryOf(char const* pPath) {
 // taken out of its text (a ".." above the root stays at the root).
 KString AbsolutePath(char const* pPath) {
     if (!pPath || !*pPath) return KString();
-    if (!GetIsRelativePath(pPath)) return KCleanPathStoppingAtRoot(pPath);
-    char lCurrent[PATH_MAX];
-    if (!getcwd(lCurrent, sizeof(lCurrent))) return KString();
-    return KCleanPathStoppingAtRoot(MakeFullPath(lCurrent, pPath));
+    KString const lPath = KFullPathStoppingAtRoot(pPath);
+    return lPath.IsOK() ? lPath : KString();
 }
 
 // An empty temporary file beside pFinal, named after it.
