@@ -4,6 +4,8 @@
 
 namespace vynsdk_400 {
 
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNull)
+
 KVynNull::KVynNull(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mSizeIsSet(false), mProperties(new KVynNullProperties) {
     Reset();
 }

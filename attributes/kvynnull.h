@@ -3,12 +3,16 @@
 #pragma once
 
 #include "attributes/kvynnullproperties.h"
+#include "kernel/containers/kslotpool.h"
 #include "scene/kvynnodeattribute.h"
 
 namespace vynsdk_400 {
 
 class KVynNull : public KVynNodeAttribute {
 public:
+    // One a null node: from a slot pool, as the nodes.
+    KSLOTPOOL_CLASS_OPERATORS
+
     explicit KVynNull(KVynSdkManager& pManager);
     ~KVynNull() override;
 

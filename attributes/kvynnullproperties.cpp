@@ -4,6 +4,8 @@ namespace vynsdk_400 {
 
 KCLASSID_IMPLEMENT(KVynNullProperties, KObject, "KVynNullProperties", -1)
 
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNullProperties)
+
 KVynNullProperties::KVynNullProperties() : mSize(0.0) {
     PropertyAddToList(&Size);
     Size.SetPropertyType(KPropertyTypeCodeOf<double>());

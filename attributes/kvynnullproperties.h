@@ -1,6 +1,7 @@
 // KVynNullProperties: the one setting of a null, its display size "Size".
 #pragma once
 
+#include "kernel/containers/kslotpool.h"
 #include "object/kobject.h"
 #include "object/kpropertytemplate.h"
 
@@ -10,6 +11,8 @@ class KVynNullProperties : public KObject {
     KCLASSID_DECLARE(KVynNullProperties)
 
 public:
+    KSLOTPOOL_CLASS_OPERATORS
+
     KVynNullProperties();
     ~KVynNullProperties() override;
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "kernel/containers/kslotpool.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
@@ -105,6 +106,10 @@ public:
     typedef typename Traits::Buffer Buffer;
     typedef T (KPlug::*GetterFunction)();
     typedef void (KPlug::*SetterFunction)(T);
+
+    // Every node and attribute owns a few: they come from a slot pool of
+    // their type rather than one heap block apiece.
+    KSLOTPOOL_CLASS_OPERATORS
 
     KPropertyTemplate() : mValue(Traits::Default()) {}
 
@@ -232,6 +237,30 @@ private:
 
     T mValue;
 };
+
+// The pool of a type's properties, made on first use and never destroyed
+// (properties may outlive every static object).
+template <class T>
+KSlotPool& KPropertyTemplateSlots() {
+    static KSlotPool* sPool = new KSlotPool(sizeof(KPropertyTemplate<T>), alignof(KPropertyTemplate<T>));
+    return *sPool;
+}
+template <class T>
+void* KPropertyTemplate<T>::operator new(size_t pSize) {
+    return KSlotAllocate(KPropertyTemplateSlots<T>(), pSize);
+}
+template <class T>
+void* KPropertyTemplate<T>::operator new(size_t pSize, std::nothrow_t const&) noexcept {
+    return KSlotAllocateNoThrow(KPropertyTemplateSlots<T>(), pSize);
+}
+template <class T>
+void KPropertyTemplate<T>::operator delete(void* pBlock, size_t pSize) {
+    KSlotFree(KPropertyTemplateSlots<T>(), pBlock, pSize);
+}
+template <class T>
+void KPropertyTemplate<T>::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
+    KSlotFree(KPropertyTemplateSlots<T>(), pBlock, sizeof(KPropertyTemplate<T>));
+}
 
 extern template class KPropertyTemplate<double>;
 extern template class KPropertyTemplate<float>;

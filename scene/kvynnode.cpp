@@ -35,6 +35,8 @@ KVynNode* FirstNode(int pCount, Get pGet) {
 
 }  // namespace
 
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNode)
+
 // ---- Caches and states -------------------------------------------------------
 
 KVynNode::KVynTRSCache::KVynTRSCache()

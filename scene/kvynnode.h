@@ -12,6 +12,7 @@
 
 #include "kernel/base/kerror.h"
 #include "kernel/containers/karraytemplate.h"
+#include "kernel/containers/kslotpool.h"
 #include "kernel/math/kvynvector4.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "kernel/strings/kstring.h"
@@ -43,6 +44,10 @@ class KVynUserProperty;
 
 class KVynNode : public KVynTakeNodeContainer {
 public:
+    // Scenes hold nodes by the hundred thousand: they come from a slot pool
+    // rather than one heap block apiece.
+    KSLOTPOOL_CLASS_OPERATORS
+
     enum EPivotSet : int32_t { kSourcePivotSet = 0, kDestinationPivotSet = 1 };
     enum EPivotState : int32_t { kPivotActive = 0, kPivotReference = 1 };
     // 0 to 5; the native file writes 1 to 5 as letters and omits 0.

@@ -71,6 +71,8 @@ int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
 
 }  // namespace
 
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeProperties)
+
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
     // The built-in slots, held by no entry, and the four made below.

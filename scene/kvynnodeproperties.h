@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "kernel/containers/kslotpool.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynvector4.h"
@@ -94,6 +95,9 @@ class KVynNodeProperties : public KVynPropertyHandler {
     KCLASSID_DECLARE(KVynNodeProperties)
 
 public:
+    // One a node: from a slot pool, as the nodes.
+    KSLOTPOOL_CLASS_OPERATORS
+
     // One pivot set of a node; which set is which is the node's business.
     class KVynPivot {
     public:

@@ -6,7 +6,7 @@
 // also report their size and the peak over the file's bytes
 // ("peak_per_file_byte").
 //
-// Kinds: one-triangle mesh nodes, materials, lights and cameras made through
+// Kinds: null nodes, one-triangle mesh nodes, materials, lights and cameras made through
 // the manager;
 // OBJ files of one-face groups; DXF drawings of one 3DFACE per layer; BVH
 // joints with three channels and HTR segments of one frame; unconnected
@@ -20,6 +20,7 @@
 #include "attributes/kvynlight.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmesh.h"
+#include "attributes/kvynnull.h"
 #include "bench/support/sceneweightbench.h"
 #include "formats/geometry/dxf/kvynreaderdxf.h"
 #include "formats/geometry/obj/kvynreaderobj.h"
@@ -102,6 +103,20 @@ bool ReadFile(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pP
 }
 
 // ---- Made through the manager
+
+void BM_NullNodes(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene& pScene) {
+        for (int i = 0; i < lCount; ++i) {
+            KVynNode* lNode = pManager.CreateKVynNode(("Null" + std::to_string(i)).c_str());
+            KVynNull* lNull = pManager.CreateKVynNull();
+            if (!lNode || !lNull) return false;
+            lNode->SetNodeAttribute(lNull);
+            pScene.GetRootNode()->AddChild(lNode);
+        }
+        return true;
+    });
+}
 
 void BM_MeshNodes(benchmark::State& pState) {
     int const lCount = static_cast<int>(pState.range(0));
@@ -296,6 +311,7 @@ void BM_NativeCharacterPoses(benchmark::State& pState) {
 #define OBJECTWEIGHT_SIZES(pName) \
     BENCHMARK(pName)->Arg(5000)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 
+OBJECTWEIGHT_SIZES(BM_NullNodes);
 OBJECTWEIGHT_SIZES(BM_MeshNodes);
 OBJECTWEIGHT_SIZES(BM_Materials);
 OBJECTWEIGHT_SIZES(BM_Lights);

@@ -1,11 +1,32 @@
 #include "kernel/base/kerror.h"
 
 KError::KError(char const* const* pTable, int pErrorCount)
-    : mLastErrorId(-1), mErrorCount(pErrorCount < 0 ? 0 : pErrorCount), mLastErrorString(), mTable(pTable) {
-    ClearLastError();
+    : mLastErrorId(-1), mErrorCount(pErrorCount < 0 ? 0 : pErrorCount), mTable(pTable) {}
+
+KError::KError(KError const& pOther)
+    : mLastErrorId(pOther.mLastErrorId),
+      mErrorCount(pOther.mErrorCount),
+      mLastErrorString(pOther.mLastErrorString ? new KString(*pOther.mLastErrorString) : nullptr),
+      mTable(pOther.mTable) {}
+
+KError& KError::operator=(KError const& pOther) {
+    if (this == &pOther) return *this;
+    mLastErrorId = pOther.mLastErrorId;
+    mErrorCount = pOther.mErrorCount;
+    mTable = pOther.mTable;
+    if (pOther.mLastErrorString)
+        Text() = *pOther.mLastErrorString;
+    else if (mLastErrorString)
+        mLastErrorString->Empty();
+    return *this;
 }
 
 KError::~KError() {}
+
+KString& KError::Text() {
+    if (!mLastErrorString) mLastErrorString.reset(new KString);
+    return *mLastErrorString;
+}
 
 char const* KError::GetErrorString(int pId) const {
     // An id outside the table reads nothing: it has no text.
@@ -16,11 +37,11 @@ char const* KError::GetErrorString(int pId) const {
 void KError::SetLastErrorID(int pId) {
     mLastErrorId = pId;
     if (!mTable || pId < 0 || pId >= mErrorCount) {
-        mLastErrorString.Empty();
+        if (mLastErrorString) mLastErrorString->Empty();
         return;
     }
     // A null entry leaves the string's error state, which reads as "".
-    mLastErrorString = mTable[pId];
+    Text() = mTable[pId];
 }
 
 void KError::SetLastError(int pId, char const* pText) {
@@ -29,10 +50,10 @@ void KError::SetLastError(int pId, char const* pText) {
 }
 
 void KError::SetLastErrorString(char const* pText) {
-    mLastErrorString = pText;
+    Text() = pText;
 }
 
 void KError::ClearLastError() {
     mLastErrorId = -1;
-    mLastErrorString.Empty();
+    if (mLastErrorString) mLastErrorString->Empty();
 }

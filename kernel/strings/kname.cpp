@@ -7,30 +7,39 @@ KName::KName(char const* pName) {
     SetInitialName(pName);
 }
 
-KName::KName(KName const& pOther) : mInitialName(pOther.mInitialName), mCurrentName(pOther.mCurrentName) {}
+KName::KName(KName const& pOther)
+    : mInitialName(pOther.mInitialName),
+      mCurrentName(pOther.mCurrentName ? new KString(*pOther.mCurrentName) : nullptr) {}
 
 KName::~KName() {}
 
 void KName::SetInitialName(char const* pName) {
     if (!pName) pName = "";
     mInitialName = pName;
-    mCurrentName = pName;
+    mCurrentName.reset();
 }
 
 void KName::SetCurrentName(char const* pName) {
-    mCurrentName = pName ? pName : "";
+    if (!pName) pName = "";
+    if (mCurrentName)
+        *mCurrentName = pName;  // may be its own text
+    else if (mInitialName != pName)
+        mCurrentName.reset(new KString(pName));
 }
 
 KName& KName::operator=(KName const& pOther) {
     if (this != &pOther) {
         mInitialName = pOther.mInitialName;
-        mCurrentName = pOther.mCurrentName;
+        if (pOther.mCurrentName)
+            SetCurrentName(pOther.mCurrentName->ToChars());
+        else
+            mCurrentName.reset();
     }
     return *this;
 }
 
 bool KName::IsRenamed() const {
-    return mInitialName != mCurrentName;
+    return mCurrentName && mInitialName != *mCurrentName;
 }
 
 char const* const mGExceptionString[3] = {".sd", ".mp", ".mpg"};

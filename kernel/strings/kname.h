@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kernel/strings/kstring.h"
 
@@ -15,7 +16,7 @@ public:
     char const* GetInitialName() const { return mInitialName.ToChars(); }
     // Sets both the initial and the current name.
     void SetInitialName(char const* pName);
-    char const* GetCurrentName() const { return mCurrentName.ToChars(); }
+    char const* GetCurrentName() const { return mCurrentName ? mCurrentName->ToChars() : mInitialName.ToChars(); }
     void SetCurrentName(char const* pName);
     KName& operator=(KName const& pOther);
     // True when the current name differs from the initial one.
@@ -23,7 +24,9 @@ public:
 
 private:
     KString mInitialName;
-    KString mCurrentName;
+    // Null while the current name is the initial one: most objects are
+    // never renamed, and every object holds a name.
+    std::unique_ptr<KString> mCurrentName;
 };
 
 // Extensions whose last letter is followed by a digit that belongs to the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class KErrorTest : public ::testing::Test {
@@ -29,6 +31,29 @@ TEST_F(KErrorTest, SetByIdCopiesTheText) {
     mThird[0] = 'T';
     EXPECT_STREQ("third", mError.GetLastErrorString());
     EXPECT_STREQ("Third", mError.GetErrorString(2));
+}
+
+// A copy holds its own text; a text read stays readable after a clear.
+TEST_F(KErrorTest, CopiesAndClearedTexts) {
+    KError lFresh(mError);
+    EXPECT_STREQ("", lFresh.GetLastErrorString());
+    mError.SetLastError(1, "own text");
+    KError lCopy(mError);
+    mError.SetLastErrorString("changed");
+    EXPECT_EQ(1, lCopy.GetLastErrorID());
+    EXPECT_STREQ("own text", lCopy.GetLastErrorString());
+    lFresh = mError;
+    EXPECT_STREQ("changed", lFresh.GetLastErrorString());
+    lCopy = KError(mTable, 4);
+    EXPECT_EQ(-1, lCopy.GetLastErrorID());
+    EXPECT_STREQ("", lCopy.GetLastErrorString());
+
+    // Read under the sanitizers: the old text, not freed storage.
+    char const* lRead = mError.GetLastErrorString();
+    mError.ClearLastError();
+    std::string const lStale(lRead);
+    EXPECT_TRUE(lStale == "changed" || lStale.empty()) << lStale;
+    EXPECT_STREQ("", mError.GetLastErrorString());
 }
 
 TEST_F(KErrorTest, SetWithOwnTextAndTextOnly) {

@@ -26,6 +26,39 @@ TEST(KName, InitialAndCurrentNames) {
     EXPECT_FALSE(lCopy.IsRenamed());
 }
 
+// The current name is held apart only once it differs: the edges of that.
+TEST(KName, RenamedAndBack) {
+    KName lName("Arm");
+    lName.SetCurrentName("Arm");
+    EXPECT_FALSE(lName.IsRenamed());
+    lName.SetCurrentName(nullptr);
+    EXPECT_STREQ("", lName.GetCurrentName());
+    EXPECT_STREQ("Arm", lName.GetInitialName());
+    EXPECT_TRUE(lName.IsRenamed());
+    lName.SetCurrentName("Arm");
+    EXPECT_FALSE(lName.IsRenamed());
+
+    // Its own texts given back to it.
+    lName.SetCurrentName("Leg");
+    lName.SetCurrentName(lName.GetCurrentName());
+    EXPECT_STREQ("Leg", lName.GetCurrentName());
+    lName.SetInitialName(lName.GetCurrentName());
+    EXPECT_STREQ("Leg", lName.GetInitialName());
+    EXPECT_FALSE(lName.IsRenamed());
+
+    // A renamed name assigned over a renamed one, and a plain one over it.
+    KName lOther("Hip");
+    lOther.SetCurrentName("Hip2");
+    KName lTarget("Foot");
+    lTarget.SetCurrentName("Foot1");
+    lTarget = lOther;
+    EXPECT_STREQ("Hip", lTarget.GetInitialName());
+    EXPECT_STREQ("Hip2", lTarget.GetCurrentName());
+    lTarget = KName("Toe");
+    EXPECT_STREQ("Toe", lTarget.GetCurrentName());
+    EXPECT_FALSE(lTarget.IsRenamed());
+}
+
 TEST(KNameDigits, TrimAndFindNumberStart) {
     struct Case {
         char const* name;
