@@ -443,7 +443,7 @@ void KVynSdkManager::NameIndex::Erase(Key const& pKey, KVynObject* pObject, uint
 }
 
 void KVynSdkManager::NameIndex::Add(KVynObject* pObject, uint64_t pSerial) {
-    if (!pObject || FindObject(pObject) != kNone) return;
+    if (!mBuilt || !pObject || FindObject(pObject) != kNone) return;
     Key const lKey = MakeKey(pObject->GetName());
     Insert(lKey, Entry{pSerial, pObject});
     Grow(mNames, mNameCount);
@@ -457,6 +457,7 @@ void KVynSdkManager::NameIndex::Add(KVynObject* pObject, uint64_t pSerial) {
 }
 
 void KVynSdkManager::NameIndex::Remove(KVynObject* pObject) {
+    if (!mBuilt) return;
     size_t const lAt = FindObject(pObject);
     if (lAt == kNone) return;
     Named const lNamed = mNames[lAt];
@@ -466,6 +467,7 @@ void KVynSdkManager::NameIndex::Remove(KVynObject* pObject) {
 }
 
 void KVynSdkManager::NameIndex::Renamed(KVynObject* pObject) {
+    if (!mBuilt) return;
     size_t lAt = FindObject(pObject);
     if (lAt == kNone) return;
     Key const lKey = MakeKey(pObject->GetName());
@@ -477,7 +479,16 @@ void KVynSdkManager::NameIndex::Renamed(KVynObject* pObject) {
     mNames[lAt].mKey = mBuckets[FindBucket(lKey)].mKey;
 }
 
-KVynObject* KVynSdkManager::NameIndex::Find(char const* pFullName, int pIndex) const {
+KVynObject* KVynSdkManager::NameIndex::Find(PointerList const& pList, KVynObject* (*pObjectOf)(void*),
+                                            char const* pFullName, int pIndex) {
+    if (!mBuilt) {
+        // The list's order is the creation order: its places rank as the
+        // serials did, and below every serial handed out later.
+        mBuilt = true;
+        int const lCount = pList.Count();
+        for (int i = 0; i < lCount; ++i)
+            if (void* lEntry = pList.Get(i)) Add(pObjectOf(lEntry), static_cast<uint64_t>(i));
+    }
     if (pIndex < 0) return nullptr;
     size_t const lAt = FindBucket(MakeKey(pFullName));
     if (lAt == kNone || static_cast<size_t>(pIndex) >= mBuckets[lAt].Size()) return nullptr;
@@ -489,6 +500,7 @@ void KVynSdkManager::NameIndex::Clear() {
     std::vector<Named>().swap(mNames);
     std::vector<std::vector<char>>().swap(mPool);
     mBucketCount = mNameCount = mPoolBytes = mLiveBytes = 0;
+    mBuilt = false;
 }
 
 // ---- User property names ---------------------------------------------------------------
@@ -870,7 +882,8 @@ bool KVynSdkManager::DestroyKVynSceneInfo(KVynSceneInfo* pSceneInfo) {
 
 KVynNode* KVynSdkManager::FindKVynNode(char const* pName, int pIndex) {
     KString const lName = PrefixName("Model::", pName);
-    KVynObject* lObject = mNodeNames.Find(lName.ToChars(), pIndex);
+    KVynObject* lObject = mNodeNames.Find(
+        mNodes, [](void* pEntry) -> KVynObject* { return static_cast<KVynNode*>(pEntry); }, lName.ToChars(), pIndex);
     if (!lObject) NotFound();
     return static_cast<KVynNode*>(lObject);
 }

@@ -315,14 +315,18 @@ private:
     // order. Flat tables, no allocation of its own per object: the names
     // live in a pool of the index (compacted when mostly dead), a bucket
     // holds its first object in place.
+    // Made at the first look-up, from the kind's list (in creation order,
+    // as the serials rank same-named objects), and kept up from then on:
+    // a read of many objects that nobody looks up by name pays nothing.
     class NameIndex {
     public:
         void Add(KVynObject* pObject, uint64_t pSerial);
         void Remove(KVynObject* pObject);
         void Renamed(KVynObject* pObject);
-        bool Contains(KVynObject const* pObject) const { return FindObject(pObject) != kNone; }
-        // The index-th object named exactly so, null when none.
-        KVynObject* Find(char const* pFullName, int pIndex) const;
+        // The index-th object named exactly so, null when none; pList holds
+        // the kind's objects, pObjectOf gives the object of an entry.
+        KVynObject* Find(PointerList const& pList, KVynObject* (*pObjectOf)(void*), char const* pFullName,
+                         int pIndex);
         void Clear();
 
     private:
@@ -370,6 +374,7 @@ private:
         std::vector<std::vector<char>> mPool;
         size_t mPoolBytes = 0;
         size_t mLiveBytes = 0;
+        bool mBuilt = false;
     };
 
     // The user properties by current name; made when first asked, kept

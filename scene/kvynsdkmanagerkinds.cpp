@@ -170,14 +170,18 @@ KVYN_DESTROY_KIND(KVynImageConverter, ImageConverter, mImageConverters, (void)0)
 
 KVynMaterial* KVynSdkManager::FindKVynMaterial(char const* pName, int pIndex) {
     KString const lName = PrefixName("Material::", pName);
-    KVynObject* lObject = mMaterialNames.Find(lName.ToChars(), pIndex);
+    KVynObject* lObject = mMaterialNames.Find(
+        mMaterials, [](void* pEntry) -> KVynObject* { return static_cast<KVynMaterial*>(pEntry); }, lName.ToChars(),
+        pIndex);
     if (!lObject) NotFound();
     return static_cast<KVynMaterial*>(lObject);
 }
 
 KVynTexture* KVynSdkManager::FindKVynTexture(char const* pName, int pIndex) {
     KString const lName = PrefixName("Texture::", pName);
-    KVynObject* lObject = mTextureNames.Find(lName.ToChars(), pIndex);
+    KVynObject* lObject = mTextureNames.Find(
+        mTextures, [](void* pEntry) -> KVynObject* { return static_cast<KVynTexture*>(pEntry); }, lName.ToChars(),
+        pIndex);
     if (!lObject) NotFound();
     return static_cast<KVynTexture*>(lObject);
 }

@@ -9,6 +9,8 @@
 
 #include "attributes/kvynentity.h"
 #include "attributes/kvynlink.h"
+#include "attributes/kvynmaterial.h"
+#include "attributes/kvyntexture.h"
 #include "kernel/base/kbaselib.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynpose.h"
@@ -151,6 +153,40 @@ TEST(KVynSdkManagerFind, IndexCountsSameNamedNodesInCreationOrder) {
     EXPECT_EQ(lPose, lManager.FindKVynPose("Pose::Bind"));
     EXPECT_EQ(nullptr, lManager.FindKVynPose("Bind"));  // no prefix is added
     EXPECT_EQ(nullptr, lManager.FindKVynPose(nullptr));
+}
+
+// The name indexes are made at the first look-up: one made only after
+// renames, destroys and a clear ranks as one kept up from the start.
+TEST(KVynSdkManagerFind, FirstLookUpAfterRenamesDestroysAndClear) {
+    KVynSdkManager lManager;
+    KVynNode* lFirst = lManager.CreateKVynNode("Joint");
+    KVynNode* lGone = lManager.CreateKVynNode("Joint");
+    KVynNode* lLater = lManager.CreateKVynNode("Hand");
+    KVynMaterial* lRed = lManager.CreateKVynMaterial("Paint");
+    KVynMaterial* lBlue = lManager.CreateKVynMaterial("Blue");
+    KVynTexture* lWood = lManager.CreateKVynTexture("Wood");
+    lLater->SetName("Joint");
+    lFirst->SetName("Wrist");
+    lBlue->SetName("Paint");
+    ASSERT_TRUE(lManager.DestroyKVynNode(lGone, false));
+    KVynNode* lLast = lManager.CreateKVynNode("Joint");
+
+    EXPECT_EQ(lLater, lManager.FindKVynNode("Joint", 0));
+    EXPECT_EQ(lLast, lManager.FindKVynNode("Joint", 1));
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("Joint", 2));
+    EXPECT_EQ(lFirst, lManager.FindKVynNode("Wrist"));
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("Hand"));
+    EXPECT_EQ(lRed, lManager.FindKVynMaterial("Paint", 0));
+    EXPECT_EQ(lBlue, lManager.FindKVynMaterial("Paint", 1));
+    EXPECT_EQ(lWood, lManager.FindKVynTexture("Wood"));
+    // Kept up once made.
+    KVynNode* lNew = lManager.CreateKVynNode("Wrist");
+    EXPECT_EQ(lNew, lManager.FindKVynNode("Wrist", 1));
+
+    lManager.Clear();
+    EXPECT_EQ(nullptr, lManager.FindKVynNode("Joint"));
+    KVynNode* lAgain = lManager.CreateKVynNode("Joint");
+    EXPECT_EQ(lAgain, lManager.FindKVynNode("Joint"));
 }
 
 // Many renames and destroys, shared and long names: every look-up agrees
