@@ -54,6 +54,18 @@ bool KVynNodeProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAct
 
 bool KVynNode::SetEntity(KVynEntity* pEntity, bool pAsRoot) {
     if (pEntity == mEntity) return true;
+    if (!pAsRoot && GetChildCount() == 0 && !GetGeometry() && !GetLight()) {
+        // A lone node whose attribute names no material, texture or gobo:
+        // nothing can clash and nothing is collected, so it moves alone
+        // (the search below would only find this node).
+        if (mEntity) mEntity->RemoveNode(this);
+        mEntity = nullptr;
+        if (pEntity) {
+            pEntity->AddNode(this);
+            mEntity = pEntity;
+        }
+        return true;
+    }
     KVynNodeFinderDuplicateName lFinder(pAsRoot ? pEntity : nullptr);
     if (!pEntity) {
         // Leaving never fails, whatever the names.

@@ -477,6 +477,11 @@ protected:
     double mRenderResolutionW;
     double mRenderResolutionH;
     KArrayTemplate<KVynTexture*> mTexturePendingArray;  // not owned
+    // The property list of the node being read, kept from node to node so
+    // that a file of many nodes does not make one per node; busy while in
+    // use (a nested read makes its own).
+    KArrayTemplate<KProperty*> mNodePropertyList{64};
+    bool mNodePropertyListBusy = false;
 
     // ---- Geometry, mesh and NURBS state
     // Per file polygon (and polygon vertex) of the mesh being read: whether

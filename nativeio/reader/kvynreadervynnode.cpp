@@ -324,10 +324,18 @@ bool KVynReaderVyn::ReadKVynNodePivots(KVynNode& pNode) {
 
 bool KVynReaderVyn::ReadKVynNodeProperties(KVynNode& pNode) {
     // A node lists some fifty properties: one block holds them.
-    KArrayTemplate<KProperty*> lList(64);
+    KArrayTemplate<KProperty*> lOwn(64);
+    bool const lShared = !mNodePropertyListBusy;
+    KArrayTemplate<KProperty*>& lList = lShared ? mNodePropertyList : lOwn;
+    lList.Empty();
+    mNodePropertyListBusy = true;
     // Built-ins whose records only set a value are never made.
     pNode.FillPropertyEntries(&lList);
     mObject->FieldReadPropertiesList(lList, pNode.GetPropertyHandler());
+    if (lShared) {
+        lList.Empty();
+        mNodePropertyListBusy = false;
+    }
     pNode.UpdateDefaultTakeFromProperties();
     pNode.UpdatePivotsAndLimitsFromProperties();
     // The camera's channels follow its properties with their full
