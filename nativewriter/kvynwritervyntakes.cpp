@@ -384,9 +384,12 @@ bool KVynWriterVynCommon::WriteTakeNode(KVynTakeNodeContainer& pContainer, char 
     {
         KVynWriteBlock lBlock(lFile);
         WriteDoubleField(lFile, "Version", kTakeNodeVersion);
-        KVynTakeNode* lTakeNode = pContainer.GetCurrentTakeNode();
+        // The default take writes no channels: asking for it, or for its
+        // tree, would make the channels of a pending one just to skip them.
+        bool const lOnDefault = pContainer.GetCurrentTakeNodeIndex() == 0;
+        KVynTakeNode* lTakeNode = lOnDefault ? nullptr : pContainer.GetCurrentTakeNode();
         KFCurveNode* lTree = lTakeNode ? lTakeNode->GetKFCurveNode() : nullptr;
-        if (lTree && lTakeNode != pContainer.GetDefaultTakeNode()) {
+        if (lTree) {
             bool const lVersion5 = Is5() && lFile.IsBeforeVersion6();
             // Found without the look-up's "Curve not found" on the take node.
             KShininessCopyScope lShininess(pIsMaterial ? takenode::FindDescendant(lTree, "Shininess") : nullptr);

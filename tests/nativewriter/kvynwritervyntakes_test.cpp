@@ -524,6 +524,32 @@ TEST_F(TakeWriting, TakeNodeBlocksByWhatTheObjectHolds) {
     }
 }
 
+// Writing a take leaves the objects' pending default takes as they were:
+// the default take writes no channels, so none are made to find that out.
+// The section reads the same once they are made.
+TEST_F(TakeWriting, TakesMakeNoDefaultChannels) {
+    KVynNode* lA = AddNode("A");
+    KVynNode* lB = AddNode("B");
+    ASSERT_TRUE(mScene->CreateTake("Take 001"));
+    KVynTakeNode* lTake = TakeOf(*lA, "Take 001");
+    ASSERT_NE(nullptr, lTake);
+    Key(lTake->GetTranslationX(), 0.0, 1.0f);
+    Key(lTake->GetTranslationX(), 1.0, 2.0f);
+    ASSERT_TRUE(lA->IsDefaultTakePending() && lB->IsDefaultTakePending());
+    std::string lPending[2];
+    for (int lMode : {0, 1}) {
+        SCOPED_TRACE(lMode);
+        lPending[lMode] = MainTakes(Write(6, lMode));
+        EXPECT_TRUE(lA->IsDefaultTakePending());
+        EXPECT_TRUE(lB->IsDefaultTakePending());
+        EXPECT_NE(std::string::npos, lPending[lMode].find("Model: Model::B")) << lPending[lMode];
+        EXPECT_EQ(0, lA->GetCurrentTakeNodeIndex());
+    }
+    ASSERT_NE(nullptr, lA->GetDefaultTakeNode());
+    ASSERT_NE(nullptr, lB->GetDefaultTakeNode());
+    for (int lMode : {0, 1}) EXPECT_EQ(lPending[lMode], MainTakes(Write(6, lMode))) << lMode;
+}
+
 struct TakeNodeBlocks : vyntest::WriterBlockTest {};
 
 // Called alone: an object without a take node of the take writes nothing
