@@ -278,9 +278,14 @@ int KVynTakeNodeContainer::GetDefaultTakeCallbackCount() const {
     return static_cast<int>(mCallbacks.size());
 }
 
+KVynTakeNodeContainer::Ties& KVynTakeNodeContainer::MadeTies() {
+    if (!mTies) mTies.reset(new Ties);
+    return *mTies;
+}
+
 void KVynTakeNodeContainer::Reset() {
     std::unordered_set<std::string> lClaimed;
-    lClaimed.swap(mUserChannels);
+    if (mTies) lClaimed.swap(mTies->mUserChannels);
     DeleteAllTakeNodes();
     Init();
     // The new default take rebuilds the user properties' channels: they stay
@@ -291,7 +296,7 @@ void KVynTakeNodeContainer::Reset() {
         KFCurveNode* lChannel = lRoot->Get(i);
         if (!lChannel || !lChannel->GetName()) continue;
         std::string lName = LowerName(lChannel->GetName());
-        if (lClaimed.count(lName)) mUserChannels.insert(std::move(lName));
+        if (lClaimed.count(lName)) MadeTies().mUserChannels.insert(std::move(lName));
     }
 }
 
@@ -303,7 +308,10 @@ KVynTakeNodeContainer& KVynTakeNodeContainer::operator=(KVynTakeNodeContainer co
     mTakeNodes.reserve(pOther.mTakeNodes.size());
     for (KVynTakeNode* lTake : pOther.mTakeNodes) mTakeNodes.push_back(new KVynTakeNode(*lTake));
     mCurrentTakeNode = pOther.mCurrentTakeNode;
-    mUserChannels = pOther.mUserChannels;
+    if (pOther.mTies && !pOther.mTies->mUserChannels.empty())
+        MadeTies().mUserChannels = pOther.mTies->mUserChannels;
+    else if (mTies)
+        mTies->mUserChannels.clear();
     return *this;
 }
 
@@ -488,10 +496,10 @@ KFCurveNode* KVynTakeNodeContainer::CreateChannelsForProperty(KProperty* pProper
 }
 
 bool KVynTakeNodeContainer::IsTiedTo(KFCurveNode* pChannel, KProperty* pProperty) const {
-    if (!pChannel || !pProperty) return false;
+    if (!pChannel || !pProperty || !mTies) return false;
     auto lTied = [this, pProperty](KFCurve* pCurve) {
         if (!pCurve) return false;
-        auto lRange = mCurveCallbacks.equal_range(pCurve);
+        auto lRange = mTies->mCurveCallbacks.equal_range(pCurve);
         for (auto it = lRange.first; it != lRange.second; ++it)
             if (it->second->GetProperty() == pProperty) return true;
         return false;
@@ -506,7 +514,7 @@ bool KVynTakeNodeContainer::IsTiedTo(KFCurveNode* pChannel, KProperty* pProperty
 
 bool KVynTakeNodeContainer::OwnsChannel(KVynUserProperty* pProperty, KString const& pName) {
     if (IsLocalTransformName(pName)) return true;
-    if (mUserChannels.count(LowerName(pName.ToChars()))) return true;
+    if (mTies && mTies->mUserChannels.count(LowerName(pName.ToChars()))) return true;
     KVynTakeNode* lDefault = GetDefaultTakeNode();
     KFCurveNode* lChannel = lDefault ? takenode::FindChild(lDefault->GetKFCurveNode(), pName.ToChars()) : nullptr;
     return IsTiedTo(lChannel, pProperty->GetKProperty());
@@ -569,7 +577,7 @@ void KVynTakeNodeContainer::PropertyAdded(KVynUserProperty* pProperty) {
     }
     // A channel made here is the property's own; one reached through its
     // tie stays the object's.
-    if (!lExists && !mTakeNodes.empty()) mUserChannels.insert(LowerName(lName.ToChars()));
+    if (!lExists && !mTakeNodes.empty()) MadeTies().mUserChannels.insert(LowerName(lName.ToChars()));
 }
 
 void KVynTakeNodeContainer::PropertyRemoved(KVynUserProperty* pProperty) {
@@ -577,9 +585,10 @@ void KVynTakeNodeContainer::PropertyRemoved(KVynUserProperty* pProperty) {
     KString const lName = pProperty->GetName();
     // Only a channel made for a user property goes; built-in channels of the
     // same name stay.
-    auto lClaim = mUserChannels.find(LowerName(lName.ToChars()));
-    if (lClaim == mUserChannels.end()) return;
-    mUserChannels.erase(lClaim);
+    if (!mTies) return;
+    auto lClaim = mTies->mUserChannels.find(LowerName(lName.ToChars()));
+    if (lClaim == mTies->mUserChannels.end()) return;
+    mTies->mUserChannels.erase(lClaim);
     BuildDefaultTake();
     for (KVynTakeNode* lTake : mTakeNodes) {
         KFCurveNode* lRoot = lTake->GetKFCurveNode();
@@ -638,29 +647,32 @@ void KVynTakeNodeContainer::UpdateDefaultTakeFromProperties() {
 void KVynTakeNodeContainer::RegisterDefaultTakeCallback(KProperty* pProperty, int pComponent, KFCurve* pCurve) {
     if (!pProperty || !pCurve) return;
     KVynDefaultTakeCallback* lRecord = new KVynDefaultTakeCallback(pProperty, pComponent, pCurve, this);
-    mCallbackSlots.emplace(lRecord, mCallbacks.size());
+    Ties& lTies = MadeTies();
+    lTies.mCallbackSlots.emplace(lRecord, mCallbacks.size());
     mCallbacks.push_back(lRecord);
-    mCurveCallbacks.emplace(pCurve, lRecord);
+    lTies.mCurveCallbacks.emplace(pCurve, lRecord);
     pCurve->CallbackRegister(DefaultTakeValueChangedCallback, lRecord);
 }
 
 void KVynTakeNodeContainer::UnregisterDefaultTakeCallback(KVynDefaultTakeCallback*& pRecord) {
-    auto lSlot = mCallbackSlots.find(pRecord);
-    if (!pRecord || lSlot == mCallbackSlots.end()) return;
+    if (!pRecord || !mTies) return;
+    Ties& lTies = *mTies;
+    auto lSlot = lTies.mCallbackSlots.find(pRecord);
+    if (lSlot == lTies.mCallbackSlots.end()) return;
     KVynDefaultTakeCallback* lRecord = pRecord;
     size_t const lIndex = lSlot->second;
-    mCallbackSlots.erase(lSlot);
+    lTies.mCallbackSlots.erase(lSlot);
     // The last record fills the hole.
     if (lIndex + 1 != mCallbacks.size()) {
         mCallbacks[lIndex] = mCallbacks.back();
-        mCallbackSlots[mCallbacks[lIndex]] = lIndex;
+        lTies.mCallbackSlots[mCallbacks[lIndex]] = lIndex;
     }
     mCallbacks.pop_back();
     if (lRecord->mCurve) {
-        auto lRange = mCurveCallbacks.equal_range(lRecord->mCurve);
+        auto lRange = lTies.mCurveCallbacks.equal_range(lRecord->mCurve);
         for (auto it = lRange.first; it != lRange.second; ++it) {
             if (it->second == lRecord) {
-                mCurveCallbacks.erase(it);
+                lTies.mCurveCallbacks.erase(it);
                 break;
             }
         }
@@ -675,7 +687,7 @@ void KVynTakeNodeContainer::UnregisterAllDefaultTakeCallback() {
         KVynDefaultTakeCallback* lRecord = mCallbacks.back();
         UnregisterDefaultTakeCallback(lRecord);
     }
-    mCurveCallbacks.clear();
+    if (mTies) mTies->mCurveCallbacks.clear();
 }
 
 KVynDefaultTakeCallback* KVynTakeNodeContainer::GetDefaultTakeCallback(int pIndex) const {

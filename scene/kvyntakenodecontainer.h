@@ -181,10 +181,16 @@ private:
     // Records in registration order up to swaps on removal; slot of each
     // record and the records of each curve, so untying costs no search.
     std::vector<KVynDefaultTakeCallback*> mCallbacks;
-    std::unordered_map<KVynDefaultTakeCallback*, size_t> mCallbackSlots;
-    std::unordered_multimap<KFCurve*, KVynDefaultTakeCallback*> mCurveCallbacks;
-    // Channels (root children, names lower-cased) made for user properties.
-    std::unordered_set<std::string> mUserChannels;
+    // Made with the first tie or user channel: most objects of a big scene
+    // never have their default take made.
+    struct Ties {
+        std::unordered_map<KVynDefaultTakeCallback*, size_t> mCallbackSlots;
+        std::unordered_multimap<KFCurve*, KVynDefaultTakeCallback*> mCurveCallbacks;
+        // Channels (root children, names lower-cased) made for user properties.
+        std::unordered_set<std::string> mUserChannels;
+    };
+    Ties& MadeTies();
+    std::unique_ptr<Ties> mTies;
     int32_t mCurrentTakeNode;
     KError* mError;
     // Take 0 is a bare root whose channels AddChannels has not made yet.
