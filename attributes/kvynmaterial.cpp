@@ -86,6 +86,7 @@ KVynMaterial::KVynMaterial(KVynSdkManager& pManager, char const* pName)
       mDestructed(false) {
     mPropertyHandler = new KVynMaterialProperties(this);
     KVynTakeNodeContainer::Init();
+    MarkChannelProperties();
     InitSettings();
 }
 
@@ -126,10 +127,22 @@ void KVynMaterial::PublishProperties() { PublishPropertiesOf(mPropertyHandler); 
 
 void KVynMaterial::Reset() {
     KVynTakeNodeContainer::Reset();
+    MarkChannelProperties();
     InitSettings();
 }
 
 // ------------------------------------------------------------ channels
+
+// The channel properties are animatable from the start, whether or not the
+// default take's channels are made yet: readers and writers see them so.
+void KVynMaterial::MarkChannelProperties() {
+    for (int c = 0; c < eChannelCount; ++c) {
+        if (KProperty* lProperty = mPropertyHandler->GetChannelProperty(static_cast<EChannel>(c))) {
+            lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
+            lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+        }
+    }
+}
 
 void KVynMaterial::AddChannels(KVynTakeNode* pTakeNode) {
     KFCurveNode* lRoot = pTakeNode ? pTakeNode->GetKFCurveNode() : nullptr;
@@ -144,11 +157,8 @@ void KVynMaterial::AddChannels(KVynTakeNode* pTakeNode) {
         if (lRoot->Find(lInfo.mName) >= 0) continue;
         KProperty* lProperty = mPropertyHandler->GetChannelProperty(lChannel);
         double lValues[3] = {lInfo.mDefault[0], lInfo.mDefault[1], lInfo.mDefault[2]};
-        if (lProperty) {
+        if (lProperty)
             for (int i = 0; i < (lInfo.mColor ? 3 : 1); ++i) lValues[i] = GetPropertyValue(lChannel, i);
-            lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
-            lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
-        }
         KFCurveNode* lNode = nullptr;
         if (lInfo.mColor) {
             lNode = KFCurveNodeCreate(lInfo.mName, lColorType, KFCL_ADD, 0);

@@ -131,6 +131,7 @@ private:
     // Ties the default take's curves to the properties, which take the
     // curve values.
     void TieDefaultTake();
+    void MarkChannelProperties();
 
     KVynMaterialProperties* mPropertyHandler;
     KString mShadingModel;

@@ -247,9 +247,9 @@ void KVynTakeNodeContainer::DeleteAllTakeNodes() {
 void KVynTakeNodeContainer::Init() {
     // Room for the default take and one more in the block the first needs.
     mTakeNodes.reserve(2);
-    if (mTakeNodes.empty() && GetNameSpace() == kNameSpaceModel) {
-        // Nodes are the many objects of a scene: their default take waits
-        // for its first use.
+    if (mTakeNodes.empty()) {
+        // Most objects of a scene are never animated: the default take's
+        // channels wait for their first use.
         mTakeNodes.push_back(new KVynTakeNode("Default"));
         mDefaultPending = true;
     } else {

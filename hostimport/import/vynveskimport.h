@@ -217,6 +217,8 @@ public:
     // Drops pairs whose index is not a control point or whose weight is not
     // finite; false (and the count in pDropped) when any was dropped.
     static bool KeepUsableControlPoints(KVynLink* pLink, int pControlPointCount, int& pDropped);
+    // Whether the node is in the tree under the import's root (walked once a pass).
+    bool InSceneTree(KVynNode* pNode);
     void ImportShapeAnimation(VynVeskNode& pNode);
 
     // ---- Transforms (hostimport/import/vynveskimporttransform.cpp)
@@ -341,6 +343,9 @@ private:
     int32_t mLostClusterWeights = 0;
     int32_t mLostSkins = 0;
     int32_t mLostSkinWeights = 0;
+    int64_t mDroppedLinkPoints = 0;  // link pairs outside their geometry or with no number weight
+    int64_t mUnlinkedDrivers = 0;     // link drivers outside the scene's tree, let go
+    std::unordered_set<KVynNode*> mTreeNodes;  // the scene's tree, for the deformation pass
 };
 
 // ---- Over scene nodes (every walk iterative)

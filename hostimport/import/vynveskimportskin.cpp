@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -220,6 +221,20 @@ void VynVeskImport::PreNormalize(KVynGeometry* pGeometry) {
 
 // ---- The pass ------------------------------------------------------------------------------
 
+bool VynVeskImport::InSceneTree(KVynNode* pNode) {
+    if (mTreeNodes.empty() && mRootNode) {
+        std::vector<KVynNode*> lStack(1, mRootNode);
+        while (!lStack.empty()) {
+            KVynNode* lNode = lStack.back();
+            lStack.pop_back();
+            mTreeNodes.insert(lNode);
+            for (int i = 0; i < lNode->GetChildCount(); ++i)
+                if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+        }
+    }
+    return mTreeNodes.count(pNode) != 0;
+}
+
 void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
     if (!pNode) return;
     // Children first (last to first), then the node: an explicit post-order.
@@ -236,24 +251,39 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
         }
         VynVeskNode* lNode = dynamic_cast<VynVeskNode*>(lTop.first);
         KVynGeometry* lGeometry = lTop.first->GetGeometry();
+        // Every link of the scene keeps only pairs its geometry has, whether
+        // or not the geometry or the link reaches the host.
+        if (lGeometry) {
+            int const lPoints = ControlPointCount(lGeometry);
+            for (int l = 0; l < lGeometry->GetLinkCount(); ++l) {
+                KVynLink* lLink = lGeometry->GetLink(l);
+                if (lLink && lLink->GetLink() && !InSceneTree(lLink->GetLink())) {
+                    // A driver the scene does not hold: the name stays, the node goes.
+                    lLink->SetLinkName(lLink->GetLinkName().ToChars());
+                    ++mUnlinkedDrivers;
+                    Log(mLog, (KString("Link of ") + lLink->GetLinkName() + " on " + lTop.first->GetName() +
+                               ": its node is not in the scene; the link is left out.").ToChars());
+                }
+                int lDropped = 0;
+                if (KeepUsableControlPoints(lLink, lPoints, lDropped)) continue;
+                mDroppedLinkPoints += lDropped;
+                KString const lDriver = lLink->GetLink() ? KString(lLink->GetLink()->GetName()) : lLink->GetLinkName();
+                Log(mLog, (KString("Link of ") + lDriver + " on " + lTop.first->GetName() + ": " + KString(lDropped) +
+                           " control point(s) outside the geometry or with a weight that is not a number dropped.").ToChars());
+            }
+        }
         if (!lNode || !lGeometry || lNode->mMatched || lGeometry->GetLinkCount() == 0) continue;
         MDagPath* lPath = lNode->GetDagPath();
         if (!lPath || !lPath->isValid()) continue;
         KString const lShortName = lNode->GetNameWithoutNameSpacePrefix();
         VynVeskProgressMeter::Activate(lShortName.ToChars());
 
-        int const lPoints = ControlPointCount(lGeometry);
         KArrayTemplate<KVynLink*> lJoints, lClusters, lIgnored;
         for (int l = 0; l < lGeometry->GetLinkCount(); ++l) {
             KVynLink* lLink = lGeometry->GetLink(l);
             if (!lLink || !lLink->GetLink()) continue;
             KVynLink::ELinkMode const lMode = lLink->GetLinkMode();
             if (lMode == KVynLink::kLinkTotal1) continue;
-            int lDropped = 0;
-            if (!KeepUsableControlPoints(lLink, lPoints, lDropped)) {
-                Log(mLog, (KString("Link of ") + lLink->GetLink()->GetName() + " on " + lNode->GetName() + ": " + KString(lDropped) +
-                           " control point(s) outside the geometry or with a weight that is not a number dropped.").ToChars());
-            }
             // A compensation link stands for the parent's share of a cluster
             // the file holds already; the export writes it again from that
             // cluster. Made into a cluster, it would deform twice.
@@ -442,6 +472,22 @@ void VynVeskImport::WarnDeformationLosses() {
     lAdd(mLostSkins, "skin(s)");
     lAdd(mLostSkinWeights, "skin influence weight list(s)");
     mLostClusters = mLostClusterWeights = mLostSkins = mLostSkinWeights = 0;
+    // The tree is walked again by the next import.
+    mTreeNodes.clear();
+    if (mDroppedLinkPoints > 0 || mUnlinkedDrivers > 0) {
+        KString lDropped;
+        if (mDroppedLinkPoints > 0)
+            lDropped = KString(std::to_string(mDroppedLinkPoints).c_str()) +
+                       " link control point(s) outside their geometry or with a weight that is not a number";
+        if (mUnlinkedDrivers > 0) {
+            if (lDropped.GetLen() > 0) lDropped += ", ";
+            lDropped += KString(std::to_string(mUnlinkedDrivers).c_str()) + " link(s) whose node is not in the scene";
+        }
+        KString const lText = KString("VYN import: dropped ") + lDropped + " (see vynvesklog.txt).";
+        Log(mLog, lText.ToChars());
+        MGlobal::displayWarning(MString(lText.ToChars()));
+        mDroppedLinkPoints = mUnlinkedDrivers = 0;
+    }
     if (lKinds.GetLen() == 0) return;
     KString const lText = KString("VYN import: deformation lost: ") + lKinds + " (the host refused them; see vynvesklog.txt).";
     Log(mLog, lText.ToChars());

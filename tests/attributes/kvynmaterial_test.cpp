@@ -7,6 +7,8 @@
 #include "attributes/kvynentity.h"
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvynmaterialproperties.h"
+#include "attributes/kvynmesh.h"
+#include "attributes/kvyntexture.h"
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
 #include "kernel/containers/karraytemplate.h"
@@ -17,6 +19,9 @@
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakenode.h"
+#include "tests/support/fieldtree.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/writerroundtrip.h"
 
 using namespace vynsdk_400;
 
@@ -189,6 +194,78 @@ TEST_F(MaterialTest, DefaultTakeCarriesIntoPropertyAndLaterTakes) {
     mMaterial->SetDefaultOpacity(0.5);
     EXPECT_EQ(Set().Opacity.Get(), 0.5);
     EXPECT_STREQ(mMaterial->GetShadingModel(), "phong");
+}
+
+// A scene holds many materials that are never animated: their channels are
+// made when first reached, from the values of that moment, and tied then.
+TEST_F(MaterialTest, ChannelsAreMadeWhenFirstReached) {
+    EXPECT_TRUE(mMaterial->IsDefaultTakePending());
+    Set().SetChannelColor(KVynMaterial::eDiffuse, KgeRGBVector{0.5, 0.25, 0.125, 0.0});
+    Set().SetChannelNumber(KVynMaterial::eShininess, 32.0);
+    EXPECT_TRUE(mMaterial->IsDefaultTakePending());
+    ASSERT_EQ(mMaterial->GetTakeNodeCount(), 1);
+
+    KVynTakeNode* lDefault = Default();
+    EXPECT_FALSE(mMaterial->IsDefaultTakePending());
+    ASSERT_NE(lDefault->GetMaterialDiffuseColorG(), nullptr);
+    EXPECT_EQ(lDefault->GetMaterialDiffuseColorG()->GetValue(), 0.25f);
+    EXPECT_EQ(lDefault->GetMaterialShininess()->GetValue(), 32.0f);
+    EXPECT_EQ(lDefault->GetKFCurveNode()->GetCount(), static_cast<int>(KVynMaterial::eChannelCount));
+    // Tied as those of a material made with them.
+    lDefault->GetMaterialOpacity()->SetValue(0.5f);
+    EXPECT_EQ(Set().GetChannelNumber(KVynMaterial::eOpacity), 0.5);
+
+    // A take made before the default one was reached starts from the same values.
+    KVynMaterial* lOther = mManager.CreateKVynMaterial("Other");
+    lOther->GetMaterialProperties()->SetChannelNumber(KVynMaterial::eReflectivity, 0.75);
+    KVynTakeNode* lTake = lOther->CreateTakeNode("Take 001");
+    ASSERT_NE(lTake, nullptr);
+    EXPECT_EQ(lTake->GetMaterialReflectivity()->GetValue(), 0.75f);
+    EXPECT_EQ(lOther->GetDefaultTakeNode()->GetMaterialReflectivity()->GetValue(), 0.75f);
+}
+
+// Whether a material's channels were reached or not, a file holds the same:
+// its channel properties are written animatable either way.
+TEST(MaterialFile, WrittenAlikeWhetherChannelsReachedOrNot) {
+    vyntest::TempDir lDir;
+    for (int lLayout : {5, 6}) {
+        for (int lMode : {0, 1}) {
+            SCOPED_TRACE("layout " + std::to_string(lLayout) + " mode " + std::to_string(lMode));
+            KVynSdkManager lManager;
+            KVynScene* lScene = lManager.CreateKVynScene();
+            KVynMesh* lMesh = lManager.CreateKVynMesh();
+            lMesh->InitControlPoints(3);
+            lMesh->BeginPolygon();
+            for (int p : {0, 1, 2}) lMesh->AddPolygon(p);
+            lMesh->EndPolygon();
+            KVynMaterial* lRed = lManager.CreateKVynMaterial("Red");
+            lRed->GetMaterialProperties()->SetChannelColor(KVynMaterial::eDiffuse, KgeRGBVector{1.0, 0.0, 0.0, 1.0});
+            KVynMaterial* lPlain = lManager.CreateKVynMaterial("Plain");
+            lMesh->AddMaterial(lRed, 0);
+            lMesh->AddMaterial(lPlain, 0);
+            lMesh->InitMaterialIndices(KVynMesh::kMeshByPolygon);
+            lMesh->GetLayer(0)->GetMaterials()->indexArray.Add(1);
+            KVynTexture* lTexture = lManager.CreateKVynTexture("Bark");
+            lTexture->SetFileName("bark.png");
+            lMesh->AddTexture(lTexture, 0);
+            KVynNode* lNode = lManager.CreateKVynNode("Ball");
+            lNode->SetNodeAttribute(lMesh);
+            lScene->GetRootNode()->AddChild(lNode);
+
+            std::string const lUntouched = lDir.File("untouched.vyn");
+            ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lUntouched).Ok());
+            for (KVynTakeNodeContainer* lObject : std::initializer_list<KVynTakeNodeContainer*>{lRed, lPlain, lTexture})
+                ASSERT_NE(lObject->GetDefaultTakeNode(), nullptr);
+            std::string const lReached = lDir.File("reached.vyn");
+            ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lReached).Ok());
+            std::string const lDump = vyntest::DumpFieldTree(lUntouched);
+            EXPECT_EQ(lDump, vyntest::DumpFieldTree(lReached));
+            if (lLayout == 6) {
+                EXPECT_NE(std::string::npos, lDump.find("Property: Diffuse Color A+ 1 0 0")) << lDump;
+            }
+            lManager.DestroyKVynScene(lScene, true);
+        }
+    }
 }
 
 TEST_F(MaterialTest, ResetRestoresSettings) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <cmath>
+#include <cstring>
 
 #include "attributes/kvyncamera.h"
 #include "attributes/kvynlayer.h"
@@ -34,6 +35,32 @@
 
 namespace vynsdk_400 {
 namespace {
+
+// The text header's creation time at one fixed moment: the damaged copies
+// then fall on the same bytes whenever the base is written.
+void FixClock(std::vector<uint8_t>& pBytes) {
+    std::string lText(pBytes.begin(), pBytes.end());
+    std::string lOut;
+    lOut.reserve(lText.size());
+    size_t lAt = 0;
+    while (lAt < lText.size()) {
+        size_t lEnd = lText.find('\n', lAt);
+        lEnd = lEnd == std::string::npos ? lText.size() : lEnd + 1;
+        std::string lLine = lText.substr(lAt, lEnd - lAt);
+        size_t const lIndent = lLine.find_first_not_of(' ');
+        for (char const* lField : {"Month: ", "Day: ", "Hour: ", "Minute: ", "Second: ", "Millisecond: "}) {
+            if (lIndent != std::string::npos && lLine.compare(lIndent, std::strlen(lField), lField) == 0) {
+                lLine = lLine.substr(0, lIndent) + lField + "10" + (lLine.back() == '\n' ? "\n" : "");
+                break;
+            }
+        }
+        if (lLine.compare(0, 14, "CreationTime: ") == 0)
+            lLine = std::string("CreationTime: \"2000-10-10 10:10:10:010\"") + (lLine.back() == '\n' ? "\n" : "");
+        lOut += lLine;
+        lAt = lEnd;
+    }
+    pBytes.assign(lOut.begin(), lOut.end());
+}
 
 class ImportFuzz : public ImportTest {
 protected:
@@ -185,9 +212,10 @@ TEST_F(ImportFuzz, DamagedFilesThroughTheImportRoad) {
                         {"fuzzanim.vyn", true, 9003u, true},
                         {"fuzzanimtext.vyn", false, 9004u, true}};
     for (Case const& c : kCases) {
-        std::vector<uint8_t> const lBase =
+        std::vector<uint8_t> lBase =
             vyntest::ReadBytes(c.mAnimated ? AnimatedFixture(c.mName, c.mBinary) : Fixture(c.mName, c.mBinary));
         ASSERT_FALSE(lBase.empty());
+        if (!c.mBinary) FixClock(lBase);
         int lRound = 0, lImported = 0;
         uint64_t lTargets = 0;
         vyntest::ForEachDamagedCopy(mDir, lBase, 0, lBase.size(), c.mSeed, 40, [&](std::string const& pPath) {
@@ -224,7 +252,12 @@ TEST_F(ImportFuzz, DamagedSkinsSameWhateverRanBefore) {
     struct Seed {
         char const* mName;
         int mMode;
-    } const kSeeds[] = {{"hostimport-bindpose-damaged.vyn", 2}, {"hostimport-skin-damaged-text.vyn", 0}};
+    } const kSeeds[] = {{"hostimport-bindpose-damaged.vyn", 2},
+                        {"hostimport-skin-damaged-text.vyn", 0},
+                        // Its mesh lost a point and its face: the links still name the point.
+                        {"hostimport-skin-points-damaged-text.vyn", 0},
+                        // Its joint lost the connection to its parent: the link still names it.
+                        {"hostimport-skin-driver-damaged-text.vyn", 0}};
     auto Import = [this](Seed const& pSeed, unsigned char pStale) {
         std::string const lPath = vyntest::DataPath(std::string("../fuzz/seeds/") + pSeed.mName);
         std::vector<uint8_t> const lBefore = vyntest::ReadBytes(lPath);

@@ -20,6 +20,7 @@
 #include "kernel/math/kvynmatrix.h"
 #include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynpose.h"
+#include "tests/support/scenedump.h"
 #include "vesk/mfndagnode.h"
 #include "vesk/mfngeometryfilter.h"
 #include "vesk/mfnmatrixdata.h"
@@ -40,6 +41,7 @@ protected:
         bool mNotJoint = false;  // a third link on a null
         bool mTwice = false;     // a third link on j0 again
         bool mMovedAfterBinding = false;  // the body bound at z = 0, now at z = 2
+        bool mNoFace = false;             // the body's points without their face
     };
     // A 1 x 1 quad mesh "body" at z = 2, two joints "j0" (origin) and
     // "j1" (x = 1) linked with weights 0.25 / 0.75 on every point.
@@ -51,6 +53,10 @@ protected:
             KVynNode* lBody = Child(m, r, "body");
             lBody->SetDefaultT(KVynVector4(0, 0, 2, 1));
             KVynMesh* lMesh = UnitSquare(m);
+            if (o.mNoFace) {
+                lMesh = m.CreateKVynMesh();
+                lMesh->InitControlPoints(4);
+            }
             lBody->SetNodeAttribute(lMesh);
             KVynXMatrix lT, lTL0, lTL1;
             lT.SetTRS(KVynVector4(0, 0, o.mMovedAfterBinding ? 0 : 2, 1), KVynVector4(0, 0, 0, 1), KVynVector4(1, 1, 1, 1));
@@ -211,6 +217,40 @@ TEST_F(ImportSkin, HostileLinks) {
     vesk::ResetSession();
     ImportFile(SkinFile("negative.vyn", lNegative));
     EXPECT_FALSE(SkinOfBody().isNull());
+}
+
+// Links whose geometry or driver never reaches the host still keep only the
+// pairs the geometry has: the scene the passes leave is sound, and what went
+// is said in one warning line with its count.
+TEST_F(ImportSkin, LinksLeftOutOfTheHostKeepOnlyTheirGeometrysPoints) {
+    struct Row {
+        char const* mWhat;
+        bool mNoFace;
+        bool mNoPose;
+    } const kRows[] = {{"a body without a face", true, false}, {"a skinned body", false, false},
+                       {"no bind pose", false, true}};
+    for (Row const& r : kRows) {
+        SCOPED_TRACE(r.mWhat);
+        Options o;
+        o.mBadIndex = 4;
+        o.mBadWeight = 1.0;
+        o.mNoFace = r.mNoFace;
+        o.mPose = !r.mNoPose;
+        std::string const lFile = SkinFile("outside.vyn", o);
+        vesk::ResetSession();
+        VynVeskImport d;
+        std::string lFaults = "not inspected";
+        d.SetSceneInspector([&lFaults](KVynScene& s) { lFaults = vyntest::CheckScene(s); });
+        ImportFile(lFile, &d);
+        EXPECT_EQ("", lFaults);
+        std::vector<std::string> lWarnings;
+        for (vesk::RecordEntry const& e : vesk::Record())
+            if (e.kind == vesk::RecordEntry::kWarning && e.text.find("link control point") != std::string::npos)
+                lWarnings.push_back(e.text);
+        ASSERT_EQ(1u, lWarnings.size()) << LogText();
+        EXPECT_NE(std::string::npos, lWarnings[0].find("VYN import: dropped 1 link control point(s) outside their geometry"))
+            << lWarnings[0];
+    }
 }
 
 // An additive link becomes a cluster on its node: " -rel " for the
