@@ -525,7 +525,7 @@ TEST(NurbSurfaceEvaluator, HighestOrderEvaluates) {
     // degree 1023 that reproduces its parameter exactly (x = t), sampled
     // without recursion or stack scratch.
     unsigned const k = KVYNNURBSurfaceEvaluator::kMaxNurbOrder;
-    Surface lS(static_cast<int>(k), 2, [k](int u, int v, double* p) {
+    Surface lS(static_cast<int>(k), 2, [](int u, int v, double* p) {
         p[0] = u / double(k - 1);
         p[1] = v;
         p[2] = 5.0;
