@@ -1,6 +1,7 @@
 #include "scene/kvynnode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -66,8 +67,6 @@ KVynNode::KVynNode(KVynSdkManager& pManager, char const* pName)
       mCullingType(0),
       mPropertySet(nullptr),
       mEntity(nullptr),
-      mPostTargetRotation(0.0, 0.0, 0.0, 0.0),
-      mTargetUpVector(0.0, 0.0, 0.0, 0.0),
       mNodeAttribute(nullptr),
       mShadingMode(eLightShading),
       mMultiLayer(false),
@@ -103,8 +102,30 @@ KVynNode::~KVynNode() {
         delete mPropertySet;
     }
     mPropertySet = nullptr;
+    mRare.reset();
+}
+
+KVynNode::KVynNodeRare::~KVynNodeRare() {
     for (int i = mChildNames.GetCount() - 1; i >= 0; --i) delete mChildNames[i];
     mChildNames.Clear();
+}
+
+namespace {
+// Exactly the default, every component and its sign: only that needs no
+// storage of its own.
+bool IsDefaultVector(KVynVector4 const& pVector) {
+    for (int i = 0; i < 4; ++i)
+        if (pVector[i] != 0.0 || std::signbit(pVector[i])) return false;
+    return true;
+}
+}  // namespace
+
+void KVynNode::SetPostTargetRotation(KVynVector4 pRotation) {
+    if (mRare || !IsDefaultVector(pRotation)) Made(mRare).mPostTargetRotation = pRotation;
+}
+
+void KVynNode::SetTargetUpVector(KVynVector4 pUp) {
+    if (mRare || !IsDefaultVector(pUp)) Made(mRare).mTargetUpVector = pUp;
 }
 
 void KVynNode::Destruct() {
@@ -450,23 +471,28 @@ KVynNodeAttribute* KVynNode::SetNodeAttribute(KVynNodeAttribute* pAttribute) {
 // ---- Character links ------------------------------------------------------------------
 
 int KVynNode::AddCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId) {
-    mCharacterLinks.push_back({pCharacter, pLinkType, pNodeId, pSubId});
-    return static_cast<int>(mCharacterLinks.size()) - 1;
+    std::vector<KVynLinkToCharacter>& lLinks = Made(mRare).mCharacterLinks;
+    lLinks.push_back({pCharacter, pLinkType, pNodeId, pSubId});
+    return static_cast<int>(lLinks.size()) - 1;
 }
 
 int KVynNode::FindCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId) const {
     if (!pCharacter) return -1;
+    if (!mRare) return -1;
+    std::vector<KVynLinkToCharacter> const& lLinks = mRare->mCharacterLinks;
     KVynLinkToCharacter const lLink{pCharacter, pLinkType, pNodeId, pSubId};
-    for (size_t i = 0; i < mCharacterLinks.size(); ++i)
-        if (mCharacterLinks[i] == lLink) return static_cast<int>(i);
+    for (size_t i = 0; i < lLinks.size(); ++i)
+        if (lLinks[i] == lLink) return static_cast<int>(i);
     return -1;
 }
 
 int KVynNode::RemoveCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId) {
+    if (!mRare) return -1;
+    std::vector<KVynLinkToCharacter>& lLinks = mRare->mCharacterLinks;
     KVynLinkToCharacter const lLink{pCharacter, pLinkType, pNodeId, pSubId};
-    for (size_t i = 0; i < mCharacterLinks.size(); ++i) {
-        if (mCharacterLinks[i] == lLink) {
-            mCharacterLinks.erase(mCharacterLinks.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i < lLinks.size(); ++i) {
+        if (lLinks[i] == lLink) {
+            lLinks.erase(lLinks.begin() + static_cast<std::ptrdiff_t>(i));
             return static_cast<int>(i);
         }
     }
@@ -474,20 +500,20 @@ int KVynNode::RemoveCharacterLink(KVynCharacter* pCharacter, int pLinkType, int 
 }
 
 int KVynNode::RemoveCharacterLinks(KVynCharacter* pCharacter) {
-    size_t const lBefore = mCharacterLinks.size();
-    mCharacterLinks.erase(std::remove_if(mCharacterLinks.begin(), mCharacterLinks.end(),
-                                         [pCharacter](KVynLinkToCharacter const& pLink) {
-                                             return pLink.mCharacter == pCharacter;
-                                         }),
-                          mCharacterLinks.end());
-    return static_cast<int>(lBefore - mCharacterLinks.size());
+    if (!mRare) return 0;
+    std::vector<KVynLinkToCharacter>& lLinks = mRare->mCharacterLinks;
+    size_t const lBefore = lLinks.size();
+    lLinks.erase(std::remove_if(lLinks.begin(), lLinks.end(),
+                                [pCharacter](KVynLinkToCharacter const& pLink) { return pLink.mCharacter == pCharacter; }),
+                 lLinks.end());
+    return static_cast<int>(lBefore - lLinks.size());
 }
 
 bool KVynNode::GetCharacterLink(int pIndex, KVynCharacter** pCharacter, int* pLinkType, int* pNodeId,
                                 int* pSubId) const {
-    if (pIndex < 0 || pIndex >= static_cast<int>(mCharacterLinks.size())) return false;
+    if (pIndex < 0 || pIndex >= GetCharacterLinkCount()) return false;
     if (!pCharacter || !pLinkType || !pNodeId || !pSubId) return false;
-    KVynLinkToCharacter const& lLink = mCharacterLinks[static_cast<size_t>(pIndex)];
+    KVynLinkToCharacter const& lLink = mRare->mCharacterLinks[static_cast<size_t>(pIndex)];
     *pCharacter = lLink.mCharacter;
     *pLinkType = lLink.mLinkType;
     *pNodeId = lLink.mNodeId;
@@ -497,11 +523,11 @@ bool KVynNode::GetCharacterLink(int pIndex, KVynCharacter** pCharacter, int* pLi
 
 // ---- Child names ------------------------------------------------------------------------
 
-void KVynNode::AddChildName(char const* pName) { mChildNames.Add(new KString(pName ? pName : "")); }
+void KVynNode::AddChildName(char const* pName) { Made(mRare).mChildNames.Add(new KString(pName ? pName : "")); }
 
 char const* KVynNode::GetChildName(unsigned int pIndex) const {
-    if (pIndex >= static_cast<unsigned int>(mChildNames.GetCount())) return nullptr;
-    return mChildNames[static_cast<int>(pIndex)]->ToChars();
+    if (pIndex >= GetChildNameCount()) return nullptr;
+    return mRare->mChildNames[static_cast<int>(pIndex)]->ToChars();
 }
 
 }  // namespace vynsdk_400

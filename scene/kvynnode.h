@@ -173,10 +173,10 @@ public:
     KVynNode* GetTarget() const;
     void SetTargetUp(KVynNode* pNode);
     KVynNode* GetTargetUp() const;
-    void SetPostTargetRotation(KVynVector4 pRotation) { mPostTargetRotation = pRotation; }
-    KVynVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
-    void SetTargetUpVector(KVynVector4 pUp) { mTargetUpVector = pUp; }
-    KVynVector4 GetTargetUpVector() const { return mTargetUpVector; }
+    void SetPostTargetRotation(KVynVector4 pRotation);
+    KVynVector4 GetPostTargetRotation() const { return mRare ? mRare->mPostTargetRotation : KVynVector4(); }
+    void SetTargetUpVector(KVynVector4 pUp);
+    KVynVector4 GetTargetUpVector() const { return mRare ? mRare->mTargetUpVector : KVynVector4(); }
 
     // ---- Display and take settings
     void SetShadingMode(EShadingMode pMode) { mShadingMode = pMode; }
@@ -217,7 +217,7 @@ public:
     int RemoveCharacterLink(KVynCharacter* pCharacter, int pLinkType, int pNodeId, int pSubId);
     // Drops every record of the character (a character going away calls it).
     int RemoveCharacterLinks(KVynCharacter* pCharacter);
-    int GetCharacterLinkCount() const { return static_cast<int>(mCharacterLinks.size()); }
+    int GetCharacterLinkCount() const { return mRare ? static_cast<int>(mRare->mCharacterLinks.size()) : 0; }
     // False, nothing written, for an index out of range or a null argument.
     bool GetCharacterLink(int pIndex, KVynCharacter** pCharacter, int* pLinkType, int* pNodeId, int* pSubId) const;
 
@@ -225,7 +225,9 @@ public:
     void AddChildName(char const* pName);
     // Null for an index not below the count.
     char const* GetChildName(unsigned int pIndex) const;
-    unsigned int GetChildNameCount() const { return static_cast<unsigned int>(mChildNames.GetCount()); }
+    unsigned int GetChildNameCount() const {
+        return mRare ? static_cast<unsigned int>(mRare->mChildNames.GetCount()) : 0u;
+    }
 
     // ---- Errors
     KError& GetError() { return mError; }
@@ -413,10 +415,7 @@ private:
     }
 
     KVynNodeProperties* mPropertySet;
-    KArrayTemplate<KString*> mChildNames;
     KVynEntity* mEntity;
-    KVynVector4 mPostTargetRotation;
-    KVynVector4 mTargetUpVector;
     KVynNodeAttribute* mNodeAttribute;
     EShadingMode mShadingMode;
     bool mMultiLayer;
@@ -430,7 +429,17 @@ private:
     std::unique_ptr<KVynState> mGlobalState;
     mutable KVynNodeLimits* mLimits;  // owned
     bool mSelected;
-    std::vector<KVynLinkToCharacter> mCharacterLinks;
+    // What few nodes hold (targets' rotations, child names of a file,
+    // character slots), made on first write; a node without it reads the
+    // defaults.
+    struct KVynNodeRare {
+        KVynVector4 mPostTargetRotation;
+        KVynVector4 mTargetUpVector;
+        KArrayTemplate<KString*> mChildNames;
+        std::vector<KVynLinkToCharacter> mCharacterLinks;
+        ~KVynNodeRare();
+    };
+    std::unique_ptr<KVynNodeRare> mRare;
     KError mError;
 
     // Children in connection order from mChildrenHead on (children that

@@ -78,7 +78,7 @@ void KVynNode::ClearCharacterSlots() {
     // character checks kind and ids; a slot that meanwhile names another node
     // is left alone.
     std::vector<KVynLinkToCharacter> lLinks;
-    lLinks.swap(mCharacterLinks);
+    if (mRare) lLinks.swap(mRare->mCharacterLinks);
     for (KVynLinkToCharacter const& lLink : lLinks)
         if (lLink.mCharacter) lLink.mCharacter->ClearSlotNode(lLink.mLinkType, lLink.mNodeId, lLink.mSubId, this);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,38 @@ TEST_F(NodeFixture, NewNodeState) {
     EXPECT_EQ(0xFFFFFFFFu, lNode->GetLocalStateRecord().mId);
     EXPECT_TRUE(lNode->GetLimits().GetAuto(KVynNodeLimits::kRotation));
     EXPECT_EQ(lNode, lNode->GetLimits().GetNode());
+}
+
+// Target vectors, child names and character slots are held apart until
+// written: values next to the default must still come back exactly.
+TEST_F(NodeFixture, RarePartsReadAsDefaultsAndKeepWhatIsWritten) {
+    KVynNode* lNode = Node("Aim");
+    EXPECT_EQ(0.0, lNode->GetPostTargetRotation()[0]);
+    EXPECT_EQ(0u, lNode->GetChildNameCount());
+    EXPECT_EQ(nullptr, lNode->GetChildName(0));
+    EXPECT_EQ(0, lNode->GetCharacterLinkCount());
+    EXPECT_EQ(-1, lNode->FindCharacterLink(nullptr, 0, 0, 0));
+    EXPECT_EQ(0, lNode->RemoveCharacterLinks(nullptr));
+
+    struct Case {
+        KVynVector4 mValue;
+    } const lCases[] = {{KVynVector4(1e-300, 0, 0, 0)}, {KVynVector4(0, 0, 0, 1e-9)}, {KVynVector4(-0.0, 0, 0, 0)},
+                        {KVynVector4(0, 90, 0, 0)}};
+    for (Case const& lCase : lCases) {
+        KVynNode* lOther = Node("Target");
+        lOther->SetPostTargetRotation(lCase.mValue);
+        lOther->SetTargetUpVector(lCase.mValue);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(lCase.mValue[i], lOther->GetPostTargetRotation()[i]);
+            EXPECT_EQ(std::signbit(lCase.mValue[i]), std::signbit(lOther->GetTargetUpVector()[i]));
+        }
+        lOther->SetPostTargetRotation(KVynVector4());
+        EXPECT_EQ(0.0, lOther->GetPostTargetRotation()[0]);
+        EXPECT_FALSE(std::signbit(lOther->GetPostTargetRotation()[0]));
+    }
+    lNode->AddChildName("Child");
+    ASSERT_EQ(1u, lNode->GetChildNameCount());
+    EXPECT_STREQ("Child", lNode->GetChildName(0));
 }
 
 TEST_F(NodeFixture, DefaultTakeChannelTree) {
