@@ -105,8 +105,20 @@ void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
         ++mNameCount;
     }
     mByName[lAt].mObjects.Add(pObject);
-    mByObject[pObject].Add(mByName[lAt].mName);
+    if (mByObjectBuilt) mByObject[pObject].Add(mByName[lAt].mName);
     ++mCount;
+}
+
+void KVynObjectNameRegistry::IndexObjects() {
+    if (mByObjectBuilt) return;
+    mByObjectBuilt = true;
+    // The order of an object's names does not matter: they are taken as a
+    // set, and equal names are interchangeable.
+    for (NameSlot const& lSlot : mByName) {
+        if (!lSlot.mName || lSlot.mObjects.Empty()) continue;
+        mByObject[lSlot.mObjects.mFirst].Add(lSlot.mName);
+        for (IKObject* lObject : lSlot.mObjects.mRest) mByObject[lObject].Add(lSlot.mName);
+    }
 }
 
 IKObject* KVynObjectNameRegistry::Get(char const* pName) const {
@@ -122,7 +134,7 @@ bool KVynObjectNameRegistry::Remove(char const* pName) {
     NameSlot& lSlot = mByName[lAt];
     IKObject* lObject = lSlot.mObjects.Front();
     lSlot.mObjects.PopFront();
-    if (List<char const*>* lNames = mByObject.Find(lObject)) {
+    if (List<char const*>* lNames = mByObjectBuilt ? mByObject.Find(lObject) : nullptr) {
         lNames->RemoveOne(lSlot.mName);
         if (lNames->Empty()) mByObject.Erase(lObject);
     }
@@ -132,6 +144,7 @@ bool KVynObjectNameRegistry::Remove(char const* pName) {
 }
 
 int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
+    IndexObjects();
     std::vector<char const*> const lKeys = TakeNamesOf(pObject);
     size_t lRemoved = 0;
     for (char const* lKey : lKeys) {
@@ -146,6 +159,7 @@ int KVynObjectNameRegistry::RemoveObject(IKObject* pObject) {
 
 int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
     if (!pOld || !pNew || pOld == pNew) return 0;
+    IndexObjects();
     std::vector<char const*> const lKeys = TakeNamesOf(pOld);
     if (lKeys.empty()) return 0;
     List<char const*>& lNewNames = mByObject[pNew];
@@ -183,6 +197,7 @@ std::vector<char const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pObject) 
 
 void KVynObjectNameRegistry::Clear() {
     mByObject.Clear();
+    mByObjectBuilt = false;
     std::vector<NameSlot>().swap(mByName);
     std::vector<std::vector<char>>().swap(mPool);
     mNameCount = 0;

@@ -75,8 +75,13 @@ private:
     std::vector<NameSlot> mByName;
     size_t mNameCount = 0;
     std::vector<std::vector<char>> mPool;
+    // Made at the first removal or replacement by object, from mByName, and
+    // kept up from then on: most reads never ask, and this side would
+    // otherwise cost a table entry per object read.
     KFlatPointerMap<IKObject, List<char const*>> mByObject;
+    bool mByObjectBuilt = false;
     size_t mCount;
+    void IndexObjects();
 
     static uint64_t HashOf(char const* pName, size_t pLength);
     // The slot of the name, or of the pool copy pName itself; npos when absent.

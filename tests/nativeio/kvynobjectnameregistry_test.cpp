@@ -2,6 +2,12 @@
 // place, so that a merged object's names find the object it was merged into.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "nativeio/kvynobjectnameregistry.h"
 
 using namespace vynsdk_400;
@@ -42,6 +48,66 @@ TEST(KVynObjectNameRegistry, ReplaceObjectKeepsEachEntrysPlace) {
     EXPECT_EQ(0, lRegistry.ReplaceObject(nullptr, &lNew));
     EXPECT_EQ(0, lRegistry.ReplaceObject(&lOld, &lOld));
     EXPECT_EQ(&lOld, lRegistry.Get("d"));
+}
+
+// Random additions and removals by name, by object and by replacement,
+// with clears between rounds, against a plain list of entries in
+// registration order: the look-ups and counts agree at every step, before
+// and after the first removal by object (which makes the object side).
+TEST(KVynObjectNameRegistry, AgreesWithAPlainListUnderChurn) {
+    std::mt19937 lRandom(7);
+    std::vector<Dummy> lObjects(12);
+    KVynObjectNameRegistry lRegistry;
+    for (int lRound = 0; lRound < 4; ++lRound) {
+        std::vector<std::pair<std::string, IKObject*>> lEntries;
+        auto lCheck = [&](int pStep) {
+            ASSERT_EQ(static_cast<int>(lEntries.size()), lRegistry.GetCount()) << pStep;
+            for (int n = 0; n < 20; ++n) {
+                std::string const lName = "n" + std::to_string(n);
+                IKObject* lFirst = nullptr;
+                for (auto const& lEntry : lEntries)
+                    if (lEntry.first == lName) {
+                        lFirst = lEntry.second;
+                        break;
+                    }
+                ASSERT_EQ(lFirst, lRegistry.Get(lName.c_str())) << pStep << " " << lName;
+            }
+        };
+        for (int lStep = 0; lStep < 400; ++lStep) {
+            int const lWhat = static_cast<int>(lRandom() % 10);
+            std::string const lName = "n" + std::to_string(lRandom() % 20);
+            IKObject* lObject = &lObjects[lRandom() % lObjects.size()];
+            // Object-side operations wait until the second half of a round.
+            if (lWhat < 6 || (lWhat >= 8 && lStep < 200)) {
+                lRegistry.Add(lName.c_str(), lObject);
+                lEntries.emplace_back(lName, lObject);
+            } else if (lWhat < 8) {
+                auto lFound = std::find_if(lEntries.begin(), lEntries.end(),
+                                           [&](auto const& pEntry) { return pEntry.first == lName; });
+                EXPECT_EQ(lFound != lEntries.end(), lRegistry.Remove(lName.c_str()));
+                if (lFound != lEntries.end()) lEntries.erase(lFound);
+            } else if (lWhat == 8) {
+                size_t const lBefore = lEntries.size();
+                lEntries.erase(std::remove_if(lEntries.begin(), lEntries.end(),
+                                              [&](auto const& pEntry) { return pEntry.second == lObject; }),
+                               lEntries.end());
+                EXPECT_EQ(static_cast<int>(lBefore - lEntries.size()), lRegistry.RemoveObject(lObject));
+            } else {
+                IKObject* lNew = &lObjects[lRandom() % lObjects.size()];
+                int lReplaced = 0;
+                if (lNew != lObject)
+                    for (auto& lEntry : lEntries)
+                        if (lEntry.second == lObject) {
+                            lEntry.second = lNew;
+                            ++lReplaced;
+                        }
+                EXPECT_EQ(lReplaced, lRegistry.ReplaceObject(lObject, lNew));
+            }
+            lCheck(lStep);
+        }
+        lRegistry.Clear();
+        EXPECT_EQ(0, lRegistry.GetCount());
+    }
 }
 
 }  // namespace
