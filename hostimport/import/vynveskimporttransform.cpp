@@ -398,7 +398,8 @@ MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
     MStatus const lFound = VynVeskUtility::FindPlug(pNode, lPlug, "visibility");
     if (!lFound) return lFound;
     KVynTakeNode* lTake = TransformAnimatedTake(pNode);
-    if (lTake && lTake->GetVisibility()) {
+    bool const lAnimated = lTake && lTake->GetVisibility();
+    if (lAnimated) {
         // On or off at each key, held until the next.
         KFCurve* lCurve = KFCurveCreate();
         if (lCurve) {
@@ -416,6 +417,8 @@ MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
         }
     }
     bool const lOn = pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
+    // A host node this import made is visible already.
+    if (lOn && !lAnimated && !pNode.mMatched) return lFound;
     lPlug.setValue(lOn);
     return lFound;
 }
