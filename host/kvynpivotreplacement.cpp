@@ -203,7 +203,8 @@ KVynNode* CreatePivotNull(KVynNode& pNode, KString const& pName, KVynSdkManager&
 // carried so that pivot + offset keep their place, through the inverse of
 // the pre-rotation (pInverse) or back through it.
 void CarryOffset(KVynNode& pNode, KVynVector4 const& pPre, bool pInverse) {
-    KVynVector4 const lPivot = pNode.GetRotationPivot(kSet0), lOffset = pNode.GetRotationOffset(kSet0);
+    KVynNodeProperties::KVynPivot const& lSet = pNode.ReadPivotSet(kSet0);
+    KVynVector4 const lPivot = lSet.mRotationPivot, lOffset = lSet.mRotationOffset;
     if (IsZeroRotation(lPivot) && IsZeroRotation(lOffset)) return;
     KgeRow4 r[4];
     KmXYZtoR(r, pPre[0], pPre[1], pPre[2]);
@@ -218,7 +219,7 @@ void CarryOffset(KVynNode& pNode, KVynVector4 const& pPre, bool pInverse) {
 // the default values and in every take (the node's translation curves move
 // to it; the node keeps zero).
 void FillPreNull(KVynNode& pNull, KVynNode& pNode) {
-    KVynVector4 const lPre = pNode.GetPreRotation(kSet0);
+    KVynVector4 const lPre = pNode.ReadPivotSet(kSet0).mPreRotation;
     CarryOffset(pNode, lPre, true);
     KVynVector4 lTranslation;
     pNode.GetDefaultT(lTranslation);
@@ -246,7 +247,7 @@ void FillPreNull(KVynNode& pNull, KVynNode& pNode) {
 }
 
 void FillPostNull(KVynNode& pNull, KVynNode& pNode) {
-    KVynVector4 const lPost = pNode.GetPostRotation(kSet0);
+    KVynVector4 const lPost = pNode.ReadPivotSet(kSet0).mPostRotation;
     pNode.SetPostRotation(kSet0, KVynVector4());
     // Every take of the node, so the null has each take the scene is read
     // or written with.
@@ -360,11 +361,11 @@ bool ReplacePivotExport(KVynNode* pNode, KVynNode::EPivotSet, KVynSdkManager& pM
     for (int e = 0; e < lCount; ++e) {
         KVynNode& lNode = *lTree.Node(e);
         bool const lHasParent = e != 0 || lNode.GetParent() != nullptr;
-        if (lHasParent && !IsZeroRotation(lNode.GetPreRotation(kSet0)) &&
+        if (lHasParent && !IsZeroRotation(lNode.ReadPivotSet(kSet0).mPreRotation) &&
             lNames.Reserve(PivotNullName(lNode.GetName(), kPreRotationNull))) {
             lPre[static_cast<size_t>(e)] = 1;
         }
-        if (!IsZeroRotation(lNode.GetPostRotation(kSet0)) &&
+        if (!IsZeroRotation(lNode.ReadPivotSet(kSet0).mPostRotation) &&
             lNames.Reserve(PivotNullName(lNode.GetName(), kPostRotationNull))) {
             lPost[static_cast<size_t>(e)] = 1;
         }

@@ -70,6 +70,8 @@ public:
     KCharPtrSet mUserPropertyNames;
     // The input and output meshes of the construction history differ.
     bool mMeshMismatch;
+    // The host-node creation walk that last tried this node (0: none).
+    uint32_t mTriedByWalk = 0;
 
 private:
     VynVeskNode(VynVeskNode const&) = delete;

@@ -277,8 +277,8 @@ void VynVeskUtility::RemovePreAndPostFromRotation(KVynNode* pNode, KVynMatrix& p
     KVynVector4 const lZero(0.0, 0.0, 0.0, 1.0);
     KVynVector4 const lUnit(1.0, 1.0, 1.0, 1.0);
     double lPre[4][4], lPost[4][4], lM[4][4];
-    ToArray(KVynMatrix(lZero, pNode->GetPreRotation(KVynNode::kSourcePivotSet), lUnit), lPre);
-    ToArray(KVynMatrix(lZero, pNode->GetPostRotation(KVynNode::kSourcePivotSet), lUnit), lPost);
+    ToArray(KVynMatrix(lZero, pNode->ReadPivotSet(KVynNode::kSourcePivotSet).mPreRotation, lUnit), lPre);
+    ToArray(KVynMatrix(lZero, pNode->ReadPivotSet(KVynNode::kSourcePivotSet).mPostRotation, lUnit), lPost);
     ToArray(pMatrix, lM);
     // Pure rotations: always invertible.
     VynVeskMatrixInverse(lPre, lPre);

@@ -205,7 +205,7 @@ void KVynNode::Reset() {
     lSet.GeometricTranslationSet(lZero);
     lSet.GeometricRotationSet(lZero);
     lSet.GeometricScalingSet(lOne);
-    lSet.mPivots.Reset();
+    ResetPivotSets();
 }
 
 KVynNodeLimits& KVynNode::GetLimits() const {

@@ -265,8 +265,13 @@ public:
     KVynVector4 GetGeometricRotation(EPivotSet pSet) const;
     void SetGeometricScaling(EPivotSet pSet, KVynVector4 pVector);
     KVynVector4 GetGeometricScaling(EPivotSet pSet) const;
-    // The set's record; null for a set other than 0 or 1.
+    // The set's record; null for a set other than 0 or 1. Makes the pair.
     KVynNodeProperties::KVynPivot* GetPivotSet(EPivotSet pSet) const;
+    // The set as it reads now, without making the pair: while the pair is
+    // not made, a shared fresh set in the node's pivot state, which does
+    // not follow later writes and whose world-matrix fields are not the
+    // node's.
+    KVynNodeProperties::KVynPivot const& ReadPivotSet(EPivotSet pSet) const { return PivotOrFresh(pSet); }
 
     // ---- Per-node transform settings
     void SetUseQuaternionForInterpolation(bool pUse);
@@ -302,10 +307,17 @@ public:
     KVynNodeProperties* GetPropertySet() const { return mPropertySet; }
     // Made on first call.
     KVynNodeLimits& GetLimits() const;
+    // Null while not made (they then read as fresh limits).
+    KVynNodeLimits const* FindLimits() const { return mLimits; }
 
     // ---- Global matrix of a pivot set (cached per set; a miss or pForce
     // recomputes the whole tree from the root)
     KVynMatrix& GetGlobalMatrix(EPivotSet pSet, bool pForce = false);
+    // Where the set's world matrix is cached (the set's record once the pair
+    // is made, else a light cache of the node's, made now), and whether it
+    // is valid; pSet must be 0 or 1.
+    KVynMatrix& GlobalMatrixCache(EPivotSet pSet, bool*& pValid);
+    bool IsGlobalMatrixCached(EPivotSet pSet) const;
     // This node and its subtree, top-down.
     void ComputeGlobalMatrix(EPivotSet pSet);
     KVynVector4 GetGlobalT(EPivotSet pSet, bool pForce = false);
@@ -407,6 +419,11 @@ private:
     // The set as it reads, without making the pair: a fresh set when the
     // pair is not made or the set is not 0 or 1.
     KVynNodeProperties::KVynPivot const& PivotOrFresh(EPivotSet pSet) const;
+    // The pair, made now if it is not: it takes over the pivot states and
+    // the world matrices kept for it so far.
+    KVynNodeProperties::KVynPivot* MadePivotSets() const;
+    // Both sets fresh again, made or not.
+    void ResetPivotSets();
 
     template <class T>
     static T& Made(std::unique_ptr<T>& pPart) {
@@ -428,6 +445,16 @@ private:
     std::unique_ptr<KVynState> mLocalState;
     std::unique_ptr<KVynState> mGlobalState;
     mutable KVynNodeLimits* mLimits;  // owned
+    // While the pivot pair is not made, most nodes' whole pivot story: the
+    // sets' states (bit n set: set n active) and their world matrices, each
+    // made on its first computation. The caches outlive the pair's making
+    // (a reference handed out stays valid) but are no longer read then.
+    struct KVynWorldCache {
+        KVynMatrix mMatrix;
+        bool mValid = false;
+    };
+    mutable std::unique_ptr<KVynWorldCache> mWorldCaches[2];
+    mutable uint8_t mActivePivotStates = 0;
     bool mSelected;
     // What few nodes hold (targets' rotations, child names of a file,
     // character slots), made on first write; a node without it reads the

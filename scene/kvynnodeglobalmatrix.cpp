@@ -56,7 +56,9 @@ KVynNode* FindRoot(KVynNode* pNode) {
 // The node's global matrix from its own values and the parent's world
 // matrix pParent (3x4 part used).
 void ComputeOne(KVynNode& pNode, KVynNode::EPivotSet pSet, KgeAMatrix const& pParent) {
-    Pivot& lPivot = *pNode.GetPivotSet(pSet);
+    // Read as they are: a node whose sets were never written keeps them
+    // unmade, its world matrix in the light cache.
+    Pivot const& lPivot = pNode.ReadPivotSet(pSet);
     bool const lActive = IsActive(lPivot);
 
     KVynVector4 t, r, s;
@@ -65,7 +67,7 @@ void ComputeOne(KVynNode& pNode, KVynNode::EPivotSet pSet, KgeAMatrix const& pPa
     pNode.GetDefaultS(s);
     if (lActive) t += lPivot.mRotationPivot;
     if (KVynNode* lParent = pNode.GetParent()) {
-        Pivot const& lParentPivot = *lParent->GetPivotSet(pSet);
+        Pivot const& lParentPivot = lParent->ReadPivotSet(pSet);
         // The child's translation is measured from the parent's frame
         // without the parent's pivot.
         if (IsActive(lParentPivot))
@@ -98,8 +100,9 @@ void ComputeOne(KVynNode& pNode, KVynNode::EPivotSet pSet, KgeAMatrix const& pPa
     KgeAMatrix lGlobal;
     std::memcpy(lGlobal.m, KmIdentity, sizeof(lGlobal.m));
     KmAA(lGlobal, pParent, lLocal);
-    CopyAffine(lPivot.mGlobalMatrix, lGlobal);
-    lPivot.mGlobalMatrixValid = true;
+    bool* lValid = nullptr;
+    CopyAffine(pNode.GlobalMatrixCache(pSet, lValid), lGlobal);
+    *lValid = true;
 }
 
 // pStart with pParent as its parent's world matrix, then its subtree
@@ -121,7 +124,8 @@ void ComputeSubtree(KVynNode& pStart, KVynNode::EPivotSet pSet, KgeAMatrix const
         KVynNode* lParent = ParentOf(lNode);
         int const lCount = lNode->GetChildCount();
         KgeAMatrix lParentMatrix;
-        CopyAffine(lParentMatrix, lParent->GetPivotSet(pSet)->mGlobalMatrix);
+        bool* lValid = nullptr;
+        CopyAffine(lParentMatrix, lParent->GlobalMatrixCache(pSet, lValid));
         ComputeOne(*lNode, pSet, lParentMatrix);
         for (int i = lCount - 1; i >= 0; --i) {
             KVynNode* lChild = lNode->GetChild(i);
@@ -153,8 +157,7 @@ KVynMatrix& KVynNode::GetGlobalMatrix(EPivotSet pSet, bool pForce) {
         sIdentity.SetIdentity();
         return sIdentity;
     }
-    Pivot& lPivot = *GetPivotSet(pSet);
-    if (pForce || !lPivot.mGlobalMatrixValid) {
+    if (pForce || !IsGlobalMatrixCached(pSet)) {
         if (KVynNode* lRoot = FindRoot(this)) {
             lRoot->ComputeGlobalMatrix(pSet);
         } else {
@@ -165,7 +168,8 @@ KVynMatrix& KVynNode::GetGlobalMatrix(EPivotSet pSet, bool pForce) {
             ComputeSubtree(*this, pSet, lIdentity);
         }
     }
-    return lPivot.mGlobalMatrix;
+    bool* lValid = nullptr;
+    return GlobalMatrixCache(pSet, lValid);
 }
 
 void KVynNode::ComputeGlobalMatrix(EPivotSet pSet) {
@@ -173,11 +177,12 @@ void KVynNode::ComputeGlobalMatrix(EPivotSet pSet) {
     KgeAMatrix lParent;
     std::memcpy(lParent.m, KmIdentity, sizeof(lParent.m));
     if (KVynNode* lParentNode = GetParent()) {
-        Pivot& lParentPivot = *lParentNode->GetPivotSet(pSet);
         // A stale parent recomputes the whole tree, this subtree included;
         // with no root to start from, the parent's stale matrix is used.
-        if (!lParentPivot.mGlobalMatrixValid && FindRoot(lParentNode)) lParentNode->GetGlobalMatrix(pSet, false);
-        CopyAffine(lParent, lParentPivot.mGlobalMatrix);
+        if (!lParentNode->IsGlobalMatrixCached(pSet) && FindRoot(lParentNode))
+            lParentNode->GetGlobalMatrix(pSet, false);
+        bool* lValid = nullptr;
+        CopyAffine(lParent, lParentNode->GlobalMatrixCache(pSet, lValid));
     }
     ComputeSubtree(*this, pSet, lParent);
 }

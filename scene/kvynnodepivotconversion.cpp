@@ -192,8 +192,8 @@ void ForSubtree(KVynNode& pStart, F pVisit) {
 }
 
 void ConvertOne(KVynNode& pNode, KVynNode::EPivotSet pTarget, KTime pPeriod, bool pKeyReduce) {
-    Pivot const& q = *pNode.GetPivotSet(OtherSet(pTarget));
-    Pivot const& r = *pNode.GetPivotSet(pTarget);
+    Pivot const& q = pNode.ReadPivotSet(OtherSet(pTarget));
+    Pivot const& r = pNode.ReadPivotSet(pTarget);
     NodeConversion lConversion;
 
     KVynVector4 d = Term(q, &Pivot::mRotationPivot) - Term(r, &Pivot::mRotationPivot);
@@ -211,8 +211,8 @@ void ConvertOne(KVynNode& pNode, KVynNode::EPivotSet pTarget, KTime pPeriod, boo
     }
     d += Term(q, &Pivot::mRotationOffset) - Term(r, &Pivot::mRotationOffset);
     if (KVynNode* lParent = pNode.GetParent()) {
-        Pivot const& pq = *lParent->GetPivotSet(OtherSet(pTarget));
-        Pivot const& pr = *lParent->GetPivotSet(pTarget);
+        Pivot const& pq = lParent->ReadPivotSet(OtherSet(pTarget));
+        Pivot const& pr = lParent->ReadPivotSet(pTarget);
         if (IsActive(pq)) d -= ThroughInverseRotation(pq.mRotationPivot, pq.mPostRotation);
         if (IsActive(pr)) d += ThroughInverseRotation(pr.mRotationPivot, pr.mPostRotation);
     }
@@ -243,8 +243,8 @@ void ConvertOne(KVynNode& pNode, KVynNode::EPivotSet pTarget, KTime pPeriod, boo
 }
 
 void ConvertOneRecursiveForm(KVynNode& pNode, KVynNode::EPivotSet pTarget, KTime pPeriod, bool pKeyReduce) {
-    Pivot const& q = *pNode.GetPivotSet(OtherSet(pTarget));
-    Pivot const& r = *pNode.GetPivotSet(pTarget);
+    Pivot const& q = pNode.ReadPivotSet(OtherSet(pTarget));
+    Pivot const& r = pNode.ReadPivotSet(pTarget);
     NodeConversion lConversion;
     KgeAMatrix m;
 

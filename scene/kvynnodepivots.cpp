@@ -10,27 +10,31 @@ namespace vynsdk_400 {
 
 namespace {
 
-// What an unknown set, or one not made yet, reads as: a fresh set.
-KVynNodeProperties::KVynPivot const& NeutralPivot() {
-    static KVynNodeProperties::KVynPivot const sNeutral;
-    return sNeutral;
+typedef KVynNodeProperties::KVynPivot Pivot;
+
+// What an unknown set, or one not made yet, reads as: a fresh set, in the
+// given state.
+Pivot MakeFresh(int32_t pState) {
+    Pivot lPivot;
+    lPivot.mPivotState = pState;
+    return lPivot;
 }
 
-typedef KVynNodeProperties::KVynPivot Pivot;
+Pivot const& NeutralPivot(int32_t pState = KVynNode::kPivotReference) {
+    static Pivot const sActive = MakeFresh(KVynNode::kPivotActive);
+    static Pivot const sReference = MakeFresh(KVynNode::kPivotReference);
+    return pState == KVynNode::kPivotActive ? sActive : sReference;
+}
 
 bool IsPivotSet(KVynNode::EPivotSet pSet) {
     return pSet == KVynNode::kSourcePivotSet || pSet == KVynNode::kDestinationPivotSet;
 }
 
-// The set a member is written to; null for a set other than 0 or 1, and
-// while the pair is not made for a value bit for bit that of a fresh set
-// (so writing it would change nothing).
+// True when writing pValue to a set not made yet would change nothing: the
+// value is bit for bit that of a fresh set.
 template <class V>
-Pivot* SetToWrite(KVynNodeProperties& pProperties, KVynNode::EPivotSet pSet, V Pivot::*pMember, V const& pValue) {
-    if (!IsPivotSet(pSet)) return nullptr;
-    if (Pivot* lMade = pProperties.mPivots.Find(pSet)) return lMade;
-    if (std::memcmp(&(NeutralPivot().*pMember), &pValue, sizeof(V)) == 0) return nullptr;
-    return &pProperties.mPivots[pSet];
+bool FreshValue(V Pivot::*pMember, V const& pValue) {
+    return std::memcmp(&(NeutralPivot().*pMember), &pValue, sizeof(V)) == 0;
 }
 
 // What limits read as before they are made.
@@ -56,22 +60,79 @@ KgeTVector ToProperty(KVynVector4 const& pValue) { return KgeTVector{pValue[0], 
 
 }  // namespace
 
+KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
+    if (Pivot* lMade = mPropertySet->mPivots.Find(kSourcePivotSet)) return lMade;
+    Pivot* const lPair = &mPropertySet->mPivots[kSourcePivotSet];
+    for (int i = 0; i < 2; ++i) {
+        lPair[i].mPivotState = (mActivePivotStates >> i) & 1 ? kPivotActive : kPivotReference;
+        if (KVynWorldCache const* lCache = mWorldCaches[i].get()) {
+            lPair[i].mGlobalMatrix = lCache->mMatrix;
+            lPair[i].mGlobalMatrixValid = lCache->mValid;
+        }
+    }
+    mActivePivotStates = 0;
+    return lPair;
+}
+
+void KVynNode::ResetPivotSets() {
+    mPropertySet->mPivots.Reset();
+    mActivePivotStates = 0;
+    for (std::unique_ptr<KVynWorldCache>& lCache : mWorldCaches)
+        if (lCache) *lCache = KVynWorldCache();
+}
+
 KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
     if (!IsPivotSet(pSet)) return nullptr;
-    return &mPropertySet->mPivots[pSet];
+    return MadePivotSets() + pSet;
 }
 
 KVynNodeProperties::KVynPivot const& KVynNode::PivotOrFresh(EPivotSet pSet) const {
-    Pivot const* lPivot = IsPivotSet(pSet) ? mPropertySet->mPivots.Find(pSet) : nullptr;
-    return lPivot ? *lPivot : NeutralPivot();
+    if (!IsPivotSet(pSet)) return NeutralPivot();
+    if (Pivot const* lPivot = mPropertySet->mPivots.Find(pSet)) return *lPivot;
+    return NeutralPivot((mActivePivotStates >> pSet) & 1 ? kPivotActive : kPivotReference);
+}
+
+KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
+    if (Pivot* lPivot = mPropertySet->mPivots.Find(pSet)) {
+        pValid = &lPivot->mGlobalMatrixValid;
+        return lPivot->mGlobalMatrix;
+    }
+    std::unique_ptr<KVynWorldCache>& lCache = mWorldCaches[pSet];
+    if (!lCache) lCache.reset(new KVynWorldCache);
+    pValid = &lCache->mValid;
+    return lCache->mMatrix;
+}
+
+bool KVynNode::IsGlobalMatrixCached(EPivotSet pSet) const {
+    if (!IsPivotSet(pSet)) return false;
+    if (Pivot const* lPivot = mPropertySet->mPivots.Find(pSet)) return lPivot->mGlobalMatrixValid;
+    return mWorldCaches[pSet] && mWorldCaches[pSet]->mValid;
+}
+
+// The set a member is written to; null for a set other than 0 or 1, and
+// while the pair is not made for a value that of a fresh set.
+template <class V>
+static Pivot* SetToWrite(KVynNode const& pNode, KVynNode::EPivotSet pSet, V Pivot::*pMember, V const& pValue) {
+    if (!IsPivotSet(pSet)) return nullptr;
+    if (Pivot* lMade = pNode.GetPropertySet()->mPivots.Find(pSet)) return lMade;
+    if (FreshValue(pMember, pValue)) return nullptr;
+    return pNode.GetPivotSet(pSet);
 }
 
 // Getters by value or through an argument read without making the sets;
 // a getter handing out a reference makes them, so that the reference stays
-// the set's for good.
+// the set's for good. The pivot state alone does not make them.
 void KVynNode::SetPivotState(EPivotSet pSet, EPivotState pState) {
+    if (!IsPivotSet(pSet)) return;
     int32_t const lState = pState;
-    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mPivotState, lState)) lPivot->mPivotState = lState;
+    if (Pivot* lPivot = mPropertySet->mPivots.Find(pSet)) {
+        lPivot->mPivotState = lState;
+    } else if (lState == kPivotActive || lState == kPivotReference) {
+        uint8_t const lBit = static_cast<uint8_t>(1u << pSet);
+        mActivePivotStates = lState == kPivotActive ? (mActivePivotStates | lBit) : (mActivePivotStates & ~lBit);
+    } else {
+        MadePivotSets()[pSet].mPivotState = lState;
+    }
 }
 
 void KVynNode::GetPivotState(EPivotSet pSet, EPivotState& pState) const {
@@ -79,7 +140,7 @@ void KVynNode::GetPivotState(EPivotSet pSet, EPivotState& pState) const {
 }
 
 void KVynNode::SetRotationOrder(EPivotSet pSet, ERotationOrder pOrder) {
-    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mRotationOrder, pOrder))
+    if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::mRotationOrder, pOrder))
         lPivot->mRotationOrder = pOrder;
 }
 
@@ -88,7 +149,7 @@ void KVynNode::GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const {
 }
 
 void KVynNode::SetUseRotationSpaceForLimitOnly(EPivotSet pSet, bool pUse) {
-    if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::mRotationSpaceForLimitOnly, pUse))
+    if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::mRotationSpaceForLimitOnly, pUse))
         lPivot->mRotationSpaceForLimitOnly = pUse;
 }
 
@@ -98,7 +159,7 @@ bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {
 
 #define KVYN_PIVOT_VECTOR_SETTER(Name)                                               \
     void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                  \
-        if (Pivot* lPivot = SetToWrite(*mPropertySet, pSet, &Pivot::m##Name, pVector)) \
+        if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::m##Name, pVector)) \
             lPivot->m##Name = pVector;                                               \
     }
 #define KVYN_PIVOT_VECTOR_BY_REFERENCE(Name)                      \
@@ -220,7 +281,7 @@ void KVynNode::UpdatePivotsAndLimitsFromProperties() {
     for (int i = 0; i < 10 && !lPivot; ++i) lPivot = DiffersXYZ(lVectors[i], 0.0);
     if (!lPivot) lPivot = DiffersXYZ(lVectors[10], 1.0);
     if (lPivot) {
-        KVynNodeProperties::KVynPivot& lSource = lSet.mPivots[kSourcePivotSet];
+        KVynNodeProperties::KVynPivot& lSource = MadePivotSets()[kSourcePivotSet];
         lSource.mRotationOffset = ToVector(lVectors[0]);
         lSource.mRotationPivot = ToVector(lVectors[1]);
         lSource.mRotationPivotUpdateOffset = ToVector(lVectors[2]);

@@ -57,10 +57,18 @@ struct NamespaceState {
 
 struct CreationWalk {
     NamespaceState mNamespace;
-    // Nodes whose creation was tried: a node that got no host node (a
-    // "RootNode", a camera group, a failed call) is not tried again for
-    // each of its descendants.
-    std::unordered_set<VynVeskNode*> mTried;
+    // Nodes whose creation was tried are marked with the walk's id: a node
+    // that got no host node (a "RootNode", a camera group, a failed call)
+    // is not tried again for each of its descendants.
+    uint32_t mId = NextWalkId();
+    bool Tried(VynVeskNode const* pNode) const { return pNode->mTriedByWalk == mId; }
+
+    static uint32_t NextWalkId() {
+        static uint32_t sLast = 0;
+        // 0 marks a node no walk tried.
+        if (++sLast == 0) ++sLast;
+        return sLast;
+    }
 };
 
 MStatus Run(KString const& pCommand) { return MGlobal::executeCommand(MString(static_cast<char const*>(pCommand))); }
@@ -193,7 +201,7 @@ struct SentPolygon {
 };
 
 void CreateOne(VynVeskImport& pImport, VynVeskNode* pNode, CreationWalk& pWalk) {
-    pWalk.mTried.insert(pNode);
+    pNode->mTriedByWalk = pWalk.mId;
     EnterNamespace(pNode->mNamespace, pWalk.mNamespace);
     if (pImport.IsExcludedVynRoot(pNode)) return;
     KVynNodeAttribute* lAttribute = pNode->GetNodeAttribute();
@@ -242,7 +250,7 @@ void CreateOne(VynVeskImport& pImport, VynVeskNode* pNode, CreationWalk& pWalk) 
 // without recursion: a chain of any depth.
 void CreateWithParents(VynVeskImport& pImport, VynVeskNode* pNode, CreationWalk& pWalk) {
     std::vector<VynVeskNode*> lChain;
-    for (VynVeskNode* n = pNode; n && !n->GetDagPath() && !pWalk.mTried.count(n); n = ParentOf(n)) lChain.push_back(n);
+    for (VynVeskNode* n = pNode; n && !n->GetDagPath() && !pWalk.Tried(n); n = ParentOf(n)) lChain.push_back(n);
     for (size_t i = lChain.size(); i-- > 0;) CreateOne(pImport, lChain[i], pWalk);
 }
 

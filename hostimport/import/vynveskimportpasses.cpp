@@ -69,9 +69,10 @@ KVynNodeAttribute::EAttributeType TypeOf(KVynNode* pNode) {
     return lAttribute ? lAttribute->GetAttributeType() : KVynNodeAttribute::eUnidentified;
 }
 
+// Limits not made yet are fresh ones, never in force: read without making them.
 bool LimitsInForce(KVynNode* pNode) {
-    KVynNodeLimits& lLimits = pNode->GetLimits();
-    return lLimits.GetRotationLimitActive() && lLimits.GetEnable(KVynNodeLimits::kRotation);
+    KVynNodeLimits const* lLimits = pNode->FindLimits();
+    return lLimits && lLimits->GetRotationLimitActive() && lLimits->GetEnable(KVynNodeLimits::kRotation);
 }
 
 // Every node of the tree under pRoot, pRoot first, in pre-order.
@@ -223,7 +224,7 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
             // Post-rotations are XYZ angles whatever the node's order (the
             // node's matrix and the host's rotate axis read them so); the
             // export undoes the same turn.
-            KVynVector4 const& lPost = lNode->GetPostRotation(S);
+            KVynVector4 const lPost = lNode->ReadPivotSet(S).mPostRotation;
             KgeRMatrix lOld, lFixed, lTurned;
             for (int i = 0; i < 4; ++i)
                 for (int j = 0; j < 4; ++j) lOld.m[i][j] = lFixed.m[i][j] = lTurned.m[i][j] = i == j ? 1.0 : 0.0;
@@ -240,7 +241,8 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
 
         if (lNode->GetUseRotationSpaceForLimitOnly(S)) {
             bool const lModified =
-                !IsZero(lNode->GetPreRotation(S)) || !IsZero(lNode->GetPostRotation(S)) || lOrder != kEulerXYZ;
+                !IsZero(lNode->ReadPivotSet(S).mPreRotation) || !IsZero(lNode->ReadPivotSet(S).mPostRotation) ||
+                lOrder != kEulerXYZ;
             if (lModified && lLimits) {
                 lNode->GetLimits().SetRotationLimitActive(false);
                 KString const lText = KString(" Node ") + lName +
@@ -257,20 +259,24 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
                 lNode->SetRotationOrder(lSet, kEulerXYZ);
             }
         } else {
-            lNode->SetPostRotation(D, lNode->GetPostRotation(S));
+            lNode->SetPostRotation(D, lNode->ReadPivotSet(S).mPostRotation);
             if (lType == KVynNodeAttribute::eSkeleton) {
                 // A joint turns about its pivots in the host as any
                 // transform does (ImportPivots gives it the source set's):
                 // zero pivots here would bake them into its translation
                 // as well, and the joint would move on every round trip.
-                lNode->SetPreRotation(D, lNode->GetPreRotation(S));
-                lNode->SetRotationPivot(D, lNode->GetRotationPivot(S));
-                lNode->SetScalingPivot(D, lNode->GetScalingPivot(S));
+                lNode->SetPreRotation(D, lNode->ReadPivotSet(S).mPreRotation);
+                lNode->SetRotationPivot(D, lNode->ReadPivotSet(S).mRotationPivot);
+                lNode->SetScalingPivot(D, lNode->ReadPivotSet(S).mScalingPivot);
             } else {
-                lNode->SetPreRotation(D, lZero);
-                lNode->SetRotationPivot(D, lNode->GetRotationPivot(S));
-                lNode->SetScalingPivot(D, lNode->GetScalingPivot(S));
-                if (lLimits && !IsZero(lNode->GetPreRotation(S))) {
+                // The zero keeps the fourth component the set holds: a set
+                // never written stays unmade.
+                KVynVector4 lNoPre(lZero);
+                lNoPre[3] = lNode->ReadPivotSet(D).mPreRotation[3];
+                lNode->SetPreRotation(D, lNoPre);
+                lNode->SetRotationPivot(D, lNode->ReadPivotSet(S).mRotationPivot);
+                lNode->SetScalingPivot(D, lNode->ReadPivotSet(S).mScalingPivot);
+                if (lLimits && !IsZero(lNode->ReadPivotSet(S).mPreRotation)) {
                     lNode->GetLimits().SetRotationLimitActive(false);
                     lLimits = false;
                     KString const lHead =
@@ -299,8 +305,8 @@ void VynVeskImport::SetVeskPivotsRecursive(KVynNode* pNode) {
                 lNode->SetRotationOrder(D, lOrder);
             }
         }
-        lNode->SetRotationOffset(D, lNode->GetRotationOffset(S));
-        lNode->SetScalingOffset(D, lNode->GetScalingOffset(S));
+        lNode->SetRotationOffset(D, lNode->ReadPivotSet(S).mRotationOffset);
+        lNode->SetScalingOffset(D, lNode->ReadPivotSet(S).mScalingOffset);
     });
 }
 

@@ -120,10 +120,10 @@ void VynVeskImport::ImportTransformAnimation(MFnTransform& pTransform, VynVeskNo
     if (mOldVersion) {
         MPoint lHost;
         VynVeskUtility::GetJointOrient(pTransform, lHost);
-        KVynVector4 const lPre = pNode.GetPreRotation(KVynNode::kSourcePivotSet);
+        KVynVector4 const lPre = pNode.ReadPivotSet(KVynNode::kSourcePivotSet).mPreRotation;
         if (!SameTransformRotation(lPre, lHost)) VynVeskUtility::SetJointOrient(pTransform, MPoint(lPre[0], lPre[1], lPre[2]));
         VynVeskUtility::GetRotateAxis(pTransform, lHost);
-        KVynVector4 const lPost = pNode.GetPostRotation(KVynNode::kSourcePivotSet);
+        KVynVector4 const lPost = pNode.ReadPivotSet(KVynNode::kSourcePivotSet).mPostRotation;
         if (!SameTransformRotation(lPost, lHost)) VynVeskUtility::SetRotateAxis(pTransform, MPoint(lPost[0], lPost[1], lPost[2]));
         pTransform.setRotatePivotTranslation(MVector(0.0, 0.0, 0.0), MSpace::kTransform);
         pTransform.setScalePivotTranslation(MVector(0.0, 0.0, 0.0), MSpace::kTransform);
@@ -270,29 +270,31 @@ void VynVeskImport::ImportPivots(MFnTransform& pTransform, VynVeskNode& pNode) {
     // which the file's replace. A joint orient on a plain transform can
     // only be a user attribute of that name, which a zero would overwrite.
     bool const lMade = !pNode.mMatched;
-    KVynVector4 const lPre = pNode.GetPreRotation(k);
+    KVynVector4 const lPre = pNode.ReadPivotSet(k).mPreRotation;
     if (!lMade || !HostZero(lPre[0], lPre[1], lPre[2]) || pNode.GetPropertyCount(KVynUserProperty::kUser) > 0)
         VynVeskUtility::SetJointOrient(pTransform, MPoint(lPre[0], lPre[1], lPre[2]));
     // The post-rotation is the rotate axis; the file's pivot is the host's
     // carried through it (p·A) and its offset holds t + p - p·A.
-    KVynVector4 const lPost = pNode.GetPostRotation(k);
+    KVynVector4 const lPost = pNode.ReadPivotSet(k).mPostRotation;
     if (!lMade || !HostZero(lPost[0], lPost[1], lPost[2]))
         VynVeskUtility::SetRotateAxis(pTransform, MPoint(lPost[0], lPost[1], lPost[2]));
     KgeRMatrix r;
     TransformRotationOf(r, lPost[0], lPost[1], lPost[2]);
-    KVynVector4 const lRp = pNode.GetRotationPivot(k), lRo = pNode.GetRotationOffset(k);
+    KVynVector4 const lRp = pNode.ReadPivotSet(k).mRotationPivot, lRo = pNode.ReadPivotSet(k).mRotationOffset;
     // p = (p·A)·transpose(A): a rotation's inverse.
     double lP[3];
     for (int i = 0; i < 3; ++i) lP[i] = lRp[0] * r.m[i][0] + lRp[1] * r.m[i][1] + lRp[2] * r.m[i][2];
     double const lPt[3] = {lRo[0] - lP[0] + lRp[0], lRo[1] - lP[1] + lRp[1], lRo[2] - lP[2] + lRp[2]};
     if (!lMade || !HostZero(lP[0], lP[1], lP[2])) pTransform.setRotatePivot(MPoint(lP[0], lP[1], lP[2]), MSpace::kTransform, false);
     if (!lMade || !HostZero(lPt[0], lPt[1], lPt[2])) pTransform.setRotatePivotTranslation(MVector(lPt[0], lPt[1], lPt[2]), MSpace::kTransform);
-    KVynVector4 const lSp = pNode.GetScalingPivot(k), lSo = pNode.GetScalingOffset(k);
+    KVynVector4 const lSp = pNode.ReadPivotSet(k).mScalingPivot, lSo = pNode.ReadPivotSet(k).mScalingOffset;
     if (!lMade || !HostZero(lSp[0], lSp[1], lSp[2])) pTransform.setScalePivot(MPoint(lSp[0], lSp[1], lSp[2]), MSpace::kTransform, false);
     if (!lMade || !HostZero(lSo[0], lSo[1], lSo[2])) pTransform.setScalePivotTranslation(MVector(lSo[0], lSo[1], lSo[2]), MSpace::kTransform);
 }
 
 void VynVeskImport::ImportLimits(MFnTransform& pTransform, VynVeskNode& pNode) {
+    // Limits never made are fresh ones: none active.
+    if (!pNode.FindLimits()) return;
     KVynNodeLimits& lLimits = pNode.GetLimits();
     bool const lActive[3] = {lLimits.GetTranslationLimitActive(), lLimits.GetRotationLimitActive(), lLimits.GetScalingLimitActive()};
     if (!lActive[0] && !lActive[1] && !lActive[2]) return;
@@ -396,7 +398,8 @@ MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
     MStatus const lFound = VynVeskUtility::FindPlug(pNode, lPlug, "visibility");
     if (!lFound) return lFound;
     KVynTakeNode* lTake = TransformAnimatedTake(pNode);
-    if (lTake && lTake->GetVisibility()) {
+    bool const lAnimated = lTake && lTake->GetVisibility();
+    if (lAnimated) {
         // On or off at each key, held until the next.
         KFCurve* lCurve = KFCurveCreate();
         if (lCurve) {
@@ -414,6 +417,8 @@ MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
         }
     }
     bool const lOn = pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
+    // A host node this import made is visible already.
+    if (lOn && !lAnimated && !pNode.mMatched) return lFound;
     lPlug.setValue(lOn);
     return lFound;
 }

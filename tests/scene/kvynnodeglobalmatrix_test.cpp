@@ -233,6 +233,46 @@ TEST_F(GlobalFixture, SetsAreCachedIndependently) {
     lNode->ComputeGlobalMatrix(lBad);
 }
 
+// Nodes whose sets were never written compute, cache and read their world
+// matrices without making the pivot pair; a pivot state written alone does
+// not make it either. The pair made later takes over the states and the
+// caches as they are (stale ones stay stale), and a reset clears them.
+TEST_F(GlobalFixture, WorldMatricesOfUnwrittenSetsMakeNoPair) {
+    KVynNode* lRoot = Node("R");
+    KVynNode* lChild = Node("C");
+    lRoot->AddChild(lChild);
+    lRoot->SetDefaultT(V(0, 0, 2));
+    lRoot->SetDefaultR(V(0, 0, 90));
+    lChild->SetDefaultT(V(1, 0, 0));
+    lChild->SetPivotState(kSet1, KVynNode::kPivotActive);
+    ExpectNear(V(0, 1, 2), lChild->GetGlobalT(kSet0), "child");
+    EXPECT_TRUE(lRoot->IsGlobalMatrixCached(kSet0));
+    EXPECT_FALSE(lRoot->IsGlobalMatrixCached(kSet1));
+    KVynNode::EPivotState lState = KVynNode::kPivotReference;
+    lChild->GetPivotState(kSet1, lState);
+    EXPECT_EQ(KVynNode::kPivotActive, lState);
+    for (KVynNode* lNode : {lRoot, lChild}) EXPECT_EQ(nullptr, lNode->GetPropertySet()->mPivots.Find(kSet0));
+
+    // Stale until forced, as with a made pair; the pair takes the cache.
+    lRoot->SetDefaultT(V(0, 0, 5));
+    KVynMatrix const& lHeld = lChild->GetGlobalMatrix(kSet0);
+    lChild->SetScalingPivot(kSet0, V(0, 3, 0));
+    ASSERT_NE(nullptr, lChild->GetPropertySet()->mPivots.Find(kSet0));
+    EXPECT_TRUE(lChild->GetPivotSet(kSet0)->mGlobalMatrixValid);
+    EXPECT_EQ(KVynNode::kPivotActive, lChild->GetPivotSet(kSet1)->mPivotState);
+    EXPECT_EQ(KVynNode::kPivotReference, lChild->GetPivotSet(kSet0)->mPivotState);
+    ExpectNear(V(0, 1, 2), lChild->GetGlobalT(kSet0), "stale in the pair");
+    EXPECT_EQ(2.0, lHeld.Get(3, 2));
+    ExpectNear(V(0, 1, 5), lChild->GetGlobalT(kSet0, true), "forced");
+
+    lRoot->SetPivotState(kSet0, KVynNode::kPivotActive);
+    lRoot->Reset();
+    EXPECT_FALSE(lRoot->IsGlobalMatrixCached(kSet0));
+    lRoot->GetPivotState(kSet0, lState);
+    EXPECT_EQ(KVynNode::kPivotReference, lState);
+    EXPECT_EQ(nullptr, lRoot->GetPropertySet()->mPivots.Find(kSet0));
+}
+
 TEST_F(GlobalFixture, ComputeOnASubtreeReadsItsParent) {
     KVynNode* lRoot = Node("R");
     KVynNode* lChild = Node("C");

@@ -259,6 +259,65 @@ TEST_F(ImportTransformRoad, StaticValuesWithoutATakeBuildNoDefaultTake) {
     EXPECT_FALSE(lVisible);
 }
 
+// Plain nulls come through the passes (world matrix, pivots for the host,
+// limits) with their pivot sets and limits never made: both sets read as
+// active fresh sets, the world matrix is cached all the same, and the host
+// gets the same values as from a node whose sets are made.
+TEST_F(ImportTransformRoad, PlainNullsLeaveTheirPivotSetsUnmade) {
+    std::string const lPath = WriteScene("plainnulls.vyn", [](KVynSdkManager& m, KVynScene&, KVynNode& r) {
+        KVynNode* lPlain = Child(m, r, "plain");
+        lPlain->SetNodeAttribute(m.CreateKVynNull());
+        lPlain->SetDefaultT(KVynVector4(1.0, 2.0, 3.0, 0.0));
+        lPlain->SetDefaultR(KVynVector4(0.0, 0.0, 90.0, 0.0));
+        KVynNode* lInner = Child(m, *lPlain, "inner");
+        lInner->SetNodeAttribute(m.CreateKVynNull());
+        lInner->SetDefaultT(KVynVector4(1.0, 0.0, 0.0, 0.0));
+        KVynNode* lPivoted = Child(m, r, "pivoted");
+        lPivoted->SetNodeAttribute(m.CreateKVynNull());
+        lPivoted->SetRotationPivot(KVynNode::kSourcePivotSet, KVynVector4(0.0, 1.0, 0.0, 1.0));
+        lPivoted->SetPivotState(KVynNode::kSourcePivotSet, KVynNode::kPivotActive);
+    });
+    struct Seen {
+        bool mMade = true, mLimits = true, mCached = false;
+        KVynNode::EPivotState mStates[2] = {KVynNode::kPivotReference, KVynNode::kPivotReference};
+        KVynVector4 mWorldT;
+    };
+    std::vector<Seen> lSeen(3);
+    VynVeskImport d;
+    d.SetSceneInspector([&](KVynScene& s) {
+        KVynNode* lRoot = s.GetRootNode();
+        ASSERT_EQ(lRoot->GetChildCount(), 2);
+        KVynNode* const lNodes[3] = {lRoot->GetChild(0), lRoot->GetChild(0)->GetChild(0), lRoot->GetChild(1)};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(lNodes[i], nullptr);
+            lSeen[i].mMade = lNodes[i]->GetPropertySet()->mPivots.Find(KVynNode::kSourcePivotSet) != nullptr;
+            lSeen[i].mLimits = lNodes[i]->FindLimits() != nullptr;
+            lSeen[i].mCached = lNodes[i]->IsGlobalMatrixCached(KVynNode::kSourcePivotSet);
+            lNodes[i]->GetPivotState(KVynNode::kSourcePivotSet, lSeen[i].mStates[0]);
+            lNodes[i]->GetPivotState(KVynNode::kDestinationPivotSet, lSeen[i].mStates[1]);
+            lSeen[i].mWorldT = lNodes[i]->GetGlobalT(KVynNode::kSourcePivotSet);
+        }
+    });
+    ASSERT_TRUE(ImportTake(lPath, nullptr, &d)) << LogText();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(lSeen[i].mMade);
+        EXPECT_FALSE(lSeen[i].mLimits);
+        EXPECT_TRUE(lSeen[i].mCached);
+        EXPECT_EQ(lSeen[i].mStates[0], KVynNode::kPivotActive);
+        EXPECT_EQ(lSeen[i].mStates[1], KVynNode::kPivotActive);
+    }
+    EXPECT_TRUE(lSeen[2].mMade);
+    EXPECT_EQ(lSeen[2].mStates[1], KVynNode::kPivotActive);
+    // The inner null's world position: its parent turns it a quarter about Z.
+    EXPECT_NEAR(lSeen[1].mWorldT[0], 1.0, 1e-12);
+    EXPECT_NEAR(lSeen[1].mWorldT[1], 3.0, 1e-12);
+    EXPECT_NEAR(lSeen[1].mWorldT[2], 3.0, 1e-12);
+    EXPECT_DOUBLE_EQ(PlugValue("plain.translateY"), 2.0);
+    EXPECT_DOUBLE_EQ(PlugValue("inner.translateX"), 1.0);
+    EXPECT_NEAR(PlugValue("plain.rotateZ"), 0.5 * kTransformTestPi, 1e-12);
+}
+
 // Scene rotation orders to host codes (a spheric order reaches the pass
 // as XYZ). A mirroring parent gives negative cached scales.
 TEST_F(ImportTransformRoad, RotationOrdersAndCachedGlobals) {
