@@ -9,9 +9,11 @@ namespace vynsdk_400 {
 template <class T>
 size_t KVynObjectNameRegistry::List<T>::RemoveAll(T pItem) {
     size_t lRemoved = 0;
-    size_t const lBefore = mRest.size();
-    mRest.erase(std::remove(mRest.begin(), mRest.end(), pItem), mRest.end());
-    lRemoved += lBefore - mRest.size();
+    if (mRest) {
+        size_t const lBefore = mRest->size();
+        mRest->erase(std::remove(mRest->begin(), mRest->end(), pItem), mRest->end());
+        lRemoved += lBefore - mRest->size();
+    }
     while (mFirst && mFirst == pItem) {
         PopFront();
         ++lRemoved;
@@ -25,8 +27,9 @@ void KVynObjectNameRegistry::List<T>::RemoveOne(T pItem) {
         PopFront();
         return;
     }
-    auto lFound = std::find(mRest.begin(), mRest.end(), pItem);
-    if (lFound != mRest.end()) mRest.erase(lFound);
+    if (!mRest) return;
+    auto lFound = std::find(mRest->begin(), mRest->end(), pItem);
+    if (lFound != mRest->end()) mRest->erase(lFound);
 }
 
 uint64_t KVynObjectNameRegistry::HashOf(char const* pName, size_t pLength) {
@@ -117,7 +120,8 @@ void KVynObjectNameRegistry::IndexObjects() {
     for (NameSlot const& lSlot : mByName) {
         if (!lSlot.mName || lSlot.mObjects.Empty()) continue;
         mByObject[lSlot.mObjects.mFirst].Add(lSlot.mName);
-        for (IKObject* lObject : lSlot.mObjects.mRest) mByObject[lObject].Add(lSlot.mName);
+        for (IKObject* const* lAt = lSlot.mObjects.RestBegin(); lAt != lSlot.mObjects.RestEnd(); ++lAt)
+            mByObject[*lAt].Add(lSlot.mName);
     }
 }
 
@@ -176,7 +180,7 @@ int KVynObjectNameRegistry::ReplaceObject(IKObject* pOld, IKObject* pNew) {
             ++lReplaced;
         };
         lReplace(lObjects.mFirst);
-        for (IKObject*& lEntry : lObjects.mRest) lReplace(lEntry);
+        for (IKObject** lAt = lObjects.RestBegin(); lAt != lObjects.RestEnd(); ++lAt) lReplace(*lAt);
     }
     if (lNewNames.Empty()) mByObject.Erase(pNew);
     return static_cast<int>(lReplaced);
@@ -187,7 +191,7 @@ std::vector<char const*> KVynObjectNameRegistry::TakeNamesOf(IKObject* pObject) 
     List<char const*> const* lNames = mByObject.Find(pObject);
     if (!lNames) return lKeys;
     lKeys.push_back(lNames->mFirst);
-    lKeys.insert(lKeys.end(), lNames->mRest.begin(), lNames->mRest.end());
+    lKeys.insert(lKeys.end(), lNames->RestBegin(), lNames->RestEnd());
     mByObject.Erase(pObject);
     // An object registered twice under one name has that key twice.
     std::sort(lKeys.begin(), lKeys.end());

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,23 +41,31 @@ private:
     template <class T>
     struct List {
         T mFirst{};
-        std::vector<T> mRest;
+        // Made with the second item: a table entry stays two words.
+        std::unique_ptr<std::vector<T>> mRest;
         bool Empty() const { return !mFirst; }
         void Add(T pItem) {
             if (!mFirst)
                 mFirst = pItem;
             else
-                mRest.push_back(pItem);
+                Rest().push_back(pItem);
         }
         T Front() const { return mFirst; }
         void PopFront() {
-            if (mRest.empty()) {
+            if (!mRest || mRest->empty()) {
                 mFirst = T{};
                 return;
             }
-            mFirst = mRest.front();
-            mRest.erase(mRest.begin());
+            mFirst = mRest->front();
+            mRest->erase(mRest->begin());
         }
+        std::vector<T>& Rest() {
+            if (!mRest) mRest.reset(new std::vector<T>);
+            return *mRest;
+        }
+        // The items after the first, none when the rest was never made.
+        T* RestBegin() const { return mRest ? mRest->data() : nullptr; }
+        T* RestEnd() const { return mRest ? mRest->data() + mRest->size() : nullptr; }
         // Removes every occurrence; the number removed.
         size_t RemoveAll(T pItem);
         // Removes the first occurrence.
