@@ -7,6 +7,12 @@
 struct KFileStream {
     FILE* mHandle = nullptr;
     bool mOpened = false;
+    // Where reads and positioning left the stream, -1 when not known (after
+    // a write, a line read or a relative seek): a positioning to where the
+    // stream already is costs no system call then. The library's own seek
+    // always asks the system, and the binary reader positions before every
+    // record it reads.
+    long mPosition = -1;
 };
 
 bool WideCharFileOpen(FILE** pStream, char const* pPath, char const* pModeText) {
@@ -64,6 +70,7 @@ bool KFile::Open(KString const& pPath, KString const& pModeText) {
     // Never leak a stream when a caller reopens without closing.
     KFile::Close();
     mStream->mOpened = WideCharFileOpen(&mStream->mHandle, pPath.ToChars(), pModeText.ToChars());
+    mStream->mPosition = -1;
     mFullFileName = pPath;
     return mStream->mOpened;
 }
@@ -71,17 +78,21 @@ bool KFile::Open(KString const& pPath, KString const& pModeText) {
 void KFile::Close() {
     if (!mStream->mOpened) return;
     mStream->mOpened = false;
+    mStream->mPosition = -1;
     std::fclose(mStream->mHandle);
     mStream->mHandle = nullptr;
 }
 
 unsigned int KFile::Read(void* pBuffer, unsigned int pCount) {
     if (!mStream->mOpened || !pBuffer) return 0;
-    return static_cast<unsigned int>(std::fread(pBuffer, 1, pCount, mStream->mHandle));
+    size_t const lRead = std::fread(pBuffer, 1, pCount, mStream->mHandle);
+    if (mStream->mPosition >= 0) mStream->mPosition += static_cast<long>(lRead);
+    return static_cast<unsigned int>(lRead);
 }
 
 char* KFile::ReadString(char* pBuffer, int pSize) {
     if (!mStream->mOpened || !pBuffer || pSize < 1) return nullptr;
+    mStream->mPosition = -1;
     return std::fgets(pBuffer, pSize, mStream->mHandle);
 }
 
@@ -120,23 +131,29 @@ unsigned int KFile::ReadUChar(unsigned char* pValue) {
 
 unsigned int KFile::Write(void const* pData, unsigned int pCount) {
     if (!mStream->mOpened || !pData) return 0;
+    mStream->mPosition = -1;
     return static_cast<unsigned int>(std::fwrite(pData, 1, pCount, mStream->mHandle));
 }
 
 void KFile::Seek(kSeekPos pOrigin, long pOffset) {
     if (!mStream->mOpened) return;
     int lWhence = pOrigin == kSeekCurrent ? SEEK_CUR : pOrigin == kSeekEnd ? SEEK_END : SEEK_SET;
+    mStream->mPosition = -1;
     std::fseek(mStream->mHandle, pOffset, lWhence);
 }
 
 long KFile::GetPosition() {
     if (!mStream->mOpened) return 0;
-    return std::ftell(mStream->mHandle);
+    long const lPosition = std::ftell(mStream->mHandle);
+    mStream->mPosition = lPosition;
+    return lPosition;
 }
 
 void KFile::SetPosition(long pPosition) {
     if (!mStream->mOpened) return;
-    std::fseek(mStream->mHandle, pPosition, SEEK_SET);
+    // A positioning also clears the end-of-file mark: kept when that is set.
+    if (pPosition >= 0 && pPosition == mStream->mPosition && !std::feof(mStream->mHandle)) return;
+    mStream->mPosition = std::fseek(mStream->mHandle, pPosition, SEEK_SET) == 0 ? pPosition : -1;
 }
 
 bool KFile::IsOpened() { return mStream->mOpened; }
@@ -169,6 +186,7 @@ void KFile::Format(char const* pFormat, ...) {
 
 int KFile::Truncate(unsigned int pLength) {
     if (!mStream->mOpened) return -1;
+    mStream->mPosition = -1;
     if (std::fflush(mStream->mHandle) != 0) return -1;
     return ::ftruncate(fileno(mStream->mHandle), static_cast<off_t>(pLength)) == 0 ? 0 : -1;
 }

@@ -182,6 +182,52 @@ TEST_F(KFileBytes, LinesAndPositions) {
     EXPECT_EQ(5, mFile.GetPosition());
 }
 
+// Positionings to where the stream already is are skipped: every mix of
+// reads, line reads, seeks and writes still lands where asked, and the end
+// mark clears as a positioning clears it.
+TEST_F(KFileBytes, PositioningsAfterReadsSeeksAndWritesLandWhereAsked) {
+    OpenWith({'a', 'b', 'c', 'd', '\n', 'e', 'f'});
+    char lBytes[8] = {};
+    mFile.SetPosition(2);
+    ASSERT_EQ(2u, mFile.Read(lBytes, 2));
+    EXPECT_EQ('c', lBytes[0]);
+    mFile.SetPosition(4);  // where the read left it
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('\n', lBytes[0]);
+    mFile.SetPosition(0);
+    char lLine[8];
+    ASSERT_NE(nullptr, mFile.ReadString(lLine, sizeof(lLine)));
+    mFile.SetPosition(5);
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('e', lBytes[0]);
+    mFile.Seek(kSeekCurrent, -3);
+    mFile.SetPosition(6);
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('f', lBytes[0]);
+    // At the end: a short read marks it; a positioning to the same place
+    // clears it as before.
+    EXPECT_EQ(0u, mFile.Read(lBytes, 1));
+    EXPECT_TRUE(mFile.EndOfFile());
+    mFile.SetPosition(7);
+    EXPECT_FALSE(mFile.EndOfFile());
+    mFile.SetPosition(1);
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('b', lBytes[0]);
+    mFile.Close();
+
+    // A write between reads: the positioning after it is never skipped.
+    ASSERT_TRUE(mFile.Open(mPath.c_str(), "r+b"));
+    ASSERT_EQ(2u, mFile.Read(lBytes, 2));
+    mFile.SetPosition(2);
+    ASSERT_EQ(1u, mFile.Write("X", 1));
+    mFile.SetPosition(3);
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('d', lBytes[0]);
+    mFile.SetPosition(2);
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('X', lBytes[0]);
+}
+
 TEST(KFile, FormatWritesTheWholeText) {
     TempDir lDir;
     std::string lPath = lDir.File("format.txt");
