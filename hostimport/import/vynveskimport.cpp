@@ -34,6 +34,7 @@
 #include "nativeio/kvynimportwarnings.h"
 #include "object/kstreamoptions.h"
 #include "scene/kvynnodeattribute.h"
+#include "scene/kvynnodewalk.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
 #include "vesk/mdagpath.h"
@@ -353,14 +354,10 @@ void VynVeskImport::FillPelloryNodeArray(KVynNode* pRoot) {
     }
     std::unordered_set<KVynNode*> lGone;
     for (KVynNode* lCamera : lReserved) {
-        std::vector<KVynNode*> lStack(1, lCamera);
-        while (!lStack.empty()) {
-            KVynNode* lNode = lStack.back();
-            lStack.pop_back();
-            lGone.insert(lNode);
-            for (int i = 0; i < lNode->GetChildCount(); ++i)
-                if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
-        }
+        KVynNodeWalk(lCamera, [&lGone](KVynNode* pNode) {
+            lGone.insert(pNode);
+            return true;
+        });
     }
     // Camera targets are made with their camera (their nodes stay in the
     // scene); one gone with a reserved camera is looked at no more.

@@ -31,6 +31,7 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kvynxmatrix.h"
+#include "scene/kvynnodewalk.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
 #include "vesk/mfncomponent.h"
@@ -223,14 +224,10 @@ void VynVeskImport::PreNormalize(KVynGeometry* pGeometry) {
 
 bool VynVeskImport::InSceneTree(KVynNode* pNode) {
     if (mTreeNodes.empty() && mRootNode) {
-        std::vector<KVynNode*> lStack(1, mRootNode);
-        while (!lStack.empty()) {
-            KVynNode* lNode = lStack.back();
-            lStack.pop_back();
-            mTreeNodes.insert(lNode);
-            for (int i = 0; i < lNode->GetChildCount(); ++i)
-                if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
-        }
+        KVynNodeWalk(mRootNode, [this](KVynNode* pNode) {
+            mTreeNodes.insert(pNode);
+            return true;
+        });
     }
     return mTreeNodes.count(pNode) != 0;
 }
