@@ -8,12 +8,26 @@ struct KFileStream {
     FILE* mHandle = nullptr;
     bool mOpened = false;
     // Where reads and positioning left the stream, -1 when not known (after
-    // a write, a line read or a relative seek): a positioning to where the
-    // stream already is costs no system call then. The library's own seek
-    // always asks the system, and the binary reader positions before every
-    // record it reads.
+    // a write, a line read or a relative seek). On a stream open for
+    // reading, a positioning to there, or a little ahead, costs no system
+    // call: the library's own seek always asks the system, and the binary
+    // reader positions before every record it reads, stepping over the
+    // nested blocks it reads later.
     long mPosition = -1;
+    bool mReadable = false;
+    // A read came last: a write must position first (input is never
+    // directly followed by output on a C stream).
+    bool mLastRead = false;
 };
+
+namespace {
+
+// A read-only stream's buffer, and how far ahead a positioning reads
+// through it rather than seeks.
+size_t const kReadBuffer = 65536;
+long const kSkipByReading = 65536;
+
+}  // namespace
 
 bool WideCharFileOpen(FILE** pStream, char const* pPath, char const* pModeText) {
     if (!pStream) return false;
@@ -70,7 +84,12 @@ bool KFile::Open(KString const& pPath, KString const& pModeText) {
     // Never leak a stream when a caller reopens without closing.
     KFile::Close();
     mStream->mOpened = WideCharFileOpen(&mStream->mHandle, pPath.ToChars(), pModeText.ToChars());
-    mStream->mPosition = -1;
+    char const* const lMode = pModeText.ToChars();
+    mStream->mReadable = mStream->mOpened && lMode && (lMode[0] == 'r' || std::strchr(lMode, '+'));
+    // Only "r" and "r+" start at the beginning for sure.
+    mStream->mPosition = mStream->mReadable && lMode[0] == 'r' ? 0 : -1;
+    mStream->mLastRead = false;
+    if (mStream->mReadable) std::setvbuf(mStream->mHandle, nullptr, _IOFBF, kReadBuffer);
     mFullFileName = pPath;
     return mStream->mOpened;
 }
@@ -86,6 +105,7 @@ void KFile::Close() {
 unsigned int KFile::Read(void* pBuffer, unsigned int pCount) {
     if (!mStream->mOpened || !pBuffer) return 0;
     size_t const lRead = std::fread(pBuffer, 1, pCount, mStream->mHandle);
+    mStream->mLastRead = true;
     if (mStream->mPosition >= 0) mStream->mPosition += static_cast<long>(lRead);
     return static_cast<unsigned int>(lRead);
 }
@@ -93,6 +113,7 @@ unsigned int KFile::Read(void* pBuffer, unsigned int pCount) {
 char* KFile::ReadString(char* pBuffer, int pSize) {
     if (!mStream->mOpened || !pBuffer || pSize < 1) return nullptr;
     mStream->mPosition = -1;
+    mStream->mLastRead = true;
     return std::fgets(pBuffer, pSize, mStream->mHandle);
 }
 
@@ -131,6 +152,8 @@ unsigned int KFile::ReadUChar(unsigned char* pValue) {
 
 unsigned int KFile::Write(void const* pData, unsigned int pCount) {
     if (!mStream->mOpened || !pData) return 0;
+    if (mStream->mLastRead) std::fseek(mStream->mHandle, 0, SEEK_CUR);
+    mStream->mLastRead = false;
     mStream->mPosition = -1;
     return static_cast<unsigned int>(std::fwrite(pData, 1, pCount, mStream->mHandle));
 }
@@ -139,11 +162,13 @@ void KFile::Seek(kSeekPos pOrigin, long pOffset) {
     if (!mStream->mOpened) return;
     int lWhence = pOrigin == kSeekCurrent ? SEEK_CUR : pOrigin == kSeekEnd ? SEEK_END : SEEK_SET;
     mStream->mPosition = -1;
+    mStream->mLastRead = false;
     std::fseek(mStream->mHandle, pOffset, lWhence);
 }
 
 long KFile::GetPosition() {
     if (!mStream->mOpened) return 0;
+    if (mStream->mReadable && mStream->mPosition >= 0) return mStream->mPosition;
     long const lPosition = std::ftell(mStream->mHandle);
     mStream->mPosition = lPosition;
     return lPosition;
@@ -151,8 +176,27 @@ long KFile::GetPosition() {
 
 void KFile::SetPosition(long pPosition) {
     if (!mStream->mOpened) return;
-    // A positioning also clears the end-of-file mark: kept when that is set.
-    if (pPosition >= 0 && pPosition == mStream->mPosition && !std::feof(mStream->mHandle)) return;
+    long const lAt = mStream->mPosition;
+    // A positioning also clears the end-of-file mark: done the full way when
+    // that is set.
+    if (mStream->mReadable && pPosition >= 0 && lAt >= 0 && !std::feof(mStream->mHandle)) {
+        if (pPosition == lAt) return;
+        if (pPosition > lAt && pPosition - lAt <= kSkipByReading) {
+            char lScratch[4096];
+            long lLeft = pPosition - lAt;
+            while (lLeft > 0) {
+                size_t const lWant = lLeft < static_cast<long>(sizeof lScratch) ? static_cast<size_t>(lLeft) : sizeof lScratch;
+                size_t const lGot = std::fread(lScratch, 1, lWant, mStream->mHandle);
+                mStream->mLastRead = true;
+                lLeft -= static_cast<long>(lGot);
+                if (lGot < lWant) break;
+            }
+            mStream->mPosition = pPosition - lLeft;
+            if (lLeft == 0) return;
+            // The file ends first: placed as a seek places it.
+        }
+    }
+    mStream->mLastRead = false;
     mStream->mPosition = std::fseek(mStream->mHandle, pPosition, SEEK_SET) == 0 ? pPosition : -1;
 }
 
@@ -187,6 +231,8 @@ void KFile::Format(char const* pFormat, ...) {
 int KFile::Truncate(unsigned int pLength) {
     if (!mStream->mOpened) return -1;
     mStream->mPosition = -1;
+    if (mStream->mLastRead) std::fseek(mStream->mHandle, 0, SEEK_CUR);
+    mStream->mLastRead = false;
     if (std::fflush(mStream->mHandle) != 0) return -1;
     return ::ftruncate(fileno(mStream->mHandle), static_cast<off_t>(pLength)) == 0 ? 0 : -1;
 }

@@ -213,6 +213,19 @@ TEST_F(KFileBytes, PositioningsAfterReadsSeeksAndWritesLandWhereAsked) {
     mFile.SetPosition(1);
     ASSERT_EQ(1u, mFile.Read(lBytes, 1));
     EXPECT_EQ('b', lBytes[0]);
+    // A little ahead: stepped over, as far as a seek goes, past the end too.
+    mFile.SetPosition(5);
+    EXPECT_EQ(5, mFile.GetPosition());
+    ASSERT_EQ(1u, mFile.Read(lBytes, 1));
+    EXPECT_EQ('e', lBytes[0]);
+    mFile.SetPosition(40);
+    EXPECT_EQ(40, mFile.GetPosition());
+    EXPECT_FALSE(mFile.EndOfFile());
+    EXPECT_EQ(0u, mFile.Read(lBytes, 1));
+    mFile.SetPosition(0);
+    ASSERT_EQ(2u, mFile.Read(lBytes, 2));
+    EXPECT_EQ('a', lBytes[0]);
+    EXPECT_EQ(2, mFile.GetPosition());
     mFile.Close();
 
     // A write between reads: the positioning after it is never skipped.
