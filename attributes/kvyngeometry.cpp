@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "attributes/kvynattributechannels.h"
@@ -130,68 +131,89 @@ KVynGeometry::KVynGeometry(KVynSdkManager& pManager)
 KVynGeometry::~KVynGeometry() {
     DestroyLinks();
     DestroyShapes();
-    DeleteNames(mSavedV6ShapeNames);
-    DeleteNames(mV5ShapeNames);
-    DeleteNames(mV5ChannelNames);
+    ClearTemporaryShapeNames();
+}
+
+KVynGeometry::Deformers& KVynGeometry::Deform() {
+    if (!mDeform) mDeform.reset(new Deformers);
+    return *mDeform;
+}
+
+KArrayTemplate<KVynLink*> const& KVynGeometry::Links() const {
+    static KArrayTemplate<KVynLink*> const kNone;
+    return mDeform ? mDeform->mLinks : kNone;
+}
+
+KArrayTemplate<KVynShape*> const& KVynGeometry::Shapes() const {
+    static KArrayTemplate<KVynShape*> const kNone;
+    return mDeform ? mDeform->mShapes : kNone;
 }
 
 void KVynGeometry::ForgetShapeLookups() {
-    mShapeSet.clear();
-    mShapeNameIndex.clear();
-    mShapeNameIndexValid = true;
+    if (!mDeform) return;
+    mDeform->mShapeSet.clear();
+    mDeform->mShapeNameIndex.clear();
+    mDeform->mShapeNameIndexValid = true;
 }
 
 int KVynGeometry::FindShapeName(KString const& pName) {
-    if (!mShapeNameIndexValid) {
-        mShapeNameIndex.clear();
-        for (int i = 0; i < mShapeNames.GetCount(); ++i) mShapeNameIndex.emplace(mShapeNames[i]->ToChars(), i);
-        mShapeNameIndexValid = true;
+    if (!mDeform) return -1;
+    Deformers& d = *mDeform;
+    if (!d.mShapeNameIndexValid) {
+        d.mShapeNameIndex.clear();
+        for (int i = 0; i < d.mShapeNames.GetCount(); ++i) d.mShapeNameIndex.emplace(d.mShapeNames[i]->ToChars(), i);
+        d.mShapeNameIndexValid = true;
     }
-    auto lFound = mShapeNameIndex.find(pName.ToChars());
-    return lFound == mShapeNameIndex.end() ? -1 : lFound->second;
+    auto lFound = d.mShapeNameIndex.find(pName.ToChars());
+    return lFound == d.mShapeNameIndex.end() ? -1 : lFound->second;
 }
 
 void KVynGeometry::DestroyLinks() {
-    for (int i = 0; i < mLinks.GetCount(); ++i) GetSdkManager().DestroyKVynLink(mLinks[i]);
-    mLinks.Clear();
+    if (!mDeform) return;
+    KArrayTemplate<KVynLink*>& lLinks = mDeform->mLinks;
+    for (int i = 0; i < lLinks.GetCount(); ++i) GetSdkManager().DestroyKVynLink(lLinks[i]);
+    lLinks.Clear();
 }
 
 void KVynGeometry::DestroyShapes() {
-    for (int i = 0; i < mShapes.GetCount(); ++i) {
-        mShapes[i]->UnsetEntity();
-        GetSdkManager().DestroyKVynShape(mShapes[i]);
+    if (!mDeform) return;
+    KArrayTemplate<KVynShape*>& lShapes = mDeform->mShapes;
+    for (int i = 0; i < lShapes.GetCount(); ++i) {
+        lShapes[i]->UnsetEntity();
+        GetSdkManager().DestroyKVynShape(lShapes[i]);
     }
-    mShapes.Clear();
-    DeleteNames(mShapeNames);
+    lShapes.Clear();
+    DeleteNames(mDeform->mShapeNames);
     ForgetShapeLookups();
 }
 
 void KVynGeometry::SetNode(KVynNode& pNode) {
     KVynNodeAttribute::SetNode(pNode);
-    for (int i = 0; i < mShapes.GetCount(); ++i) {
-        mShapes[i]->SetEntity(pNode.GetEntity());
-        CreateShapeChannelProperties(*mShapeNames[i]);
+    for (int i = 0; i < GetShapeCount(); ++i) {
+        mDeform->mShapes[i]->SetEntity(pNode.GetEntity());
+        CreateShapeChannelProperties(*mDeform->mShapeNames[i]);
     }
     SetEntity(pNode.GetEntity());
 }
 
 void KVynGeometry::UnsetNode() {
     UnsetEntity();
-    for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->UnsetEntity();
+    for (int i = 0; i < GetShapeCount(); ++i) mDeform->mShapes[i]->UnsetEntity();
     KVynNodeAttribute::UnsetNode();
 }
 
 bool KVynGeometry::AddChannels(KVynTakeNode* pTakeNode) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
-    if (!lRoot) return true;
+    if (!lRoot || ShapeNameCount() == 0) return true;
+    KArrayTemplate<KString*> const& lNames = mDeform->mShapeNames;
     // AddShapeChannel for every shape, with the root's children looked up
     // in a table (names compared in upper case, the first child of a name
     // answering) instead of one scan per shape.
     std::unordered_map<std::string, KFCurveNode*> lChildren;
     for (int i = 0; i < lRoot->GetCount(); ++i)
         if (KFCurveNode* lChild = lRoot->Get(i)) lChildren.emplace(KString(lChild->GetName()).Upper().ToChars(), lChild);
-    for (int i = 0; i < mShapeNames.GetCount(); ++i) {
-        KString const& lName = *mShapeNames[i];
+    for (int i = 0; i < lNames.GetCount(); ++i) {
+        KString const& lName = *lNames[i];
         if (lName.IsEmpty()) continue;
         KFCurveNode*& lNode = lChildren[lName.Upper().ToChars()];
         if (!lNode) {
@@ -211,11 +233,12 @@ bool KVynGeometry::RemoveChannels(KVynTakeNode* pTakeNode) {
 
 void KVynGeometry::RemoveAllShapeChannels(KVynTakeNode* pTakeNode) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
-    if (!lRoot || mShapeNames.GetCount() == 0) return;
+    if (!lRoot || ShapeNameCount() == 0) return;
+    KArrayTemplate<KString*> const& lNames = mDeform->mShapeNames;
     // As RemoveShapeChannel for every shape, in one pass over the root's
     // children: each name takes its first child, names compared in upper case.
     std::unordered_map<std::string, int> lPending;
-    for (int i = 0; i < mShapeNames.GetCount(); ++i) ++lPending[mShapeNames[i]->Upper().ToChars()];
+    for (int i = 0; i < lNames.GetCount(); ++i) ++lPending[lNames[i]->Upper().ToChars()];
     std::vector<int> lDoomed;
     for (int i = 0; i < lRoot->GetCount() && !lPending.empty(); ++i) {
         KFCurveNode* lChild = lRoot->Get(i);
@@ -274,50 +297,53 @@ int KVynGeometry::GetMaterialIndex(char const* pName, unsigned int pLayerIndex) 
 }
 
 KVynLink* KVynGeometry::GetLink(int pIndex) {
-    if (pIndex < 0 || pIndex >= mLinks.GetCount()) {
+    if (pIndex < 0 || pIndex >= GetLinkCount()) {
         mError.SetLastErrorID(eParameterOutOfRange);
         return nullptr;
     }
-    return mLinks[pIndex];
+    return mDeform->mLinks[pIndex];
 }
 
-int KVynGeometry::AddLink(KVynLink* pLink) { return mLinks.Add(pLink); }
+int KVynGeometry::AddLink(KVynLink* pLink) { return Deform().mLinks.Add(pLink); }
 
 KVynLink* KVynGeometry::RemoveLink(int pIndex) {
-    if (pIndex < 0 || pIndex >= mLinks.GetCount()) {
+    if (pIndex < 0 || pIndex >= GetLinkCount()) {
         mError.SetLastErrorID(eParameterOutOfRange);
         return nullptr;
     }
-    return mLinks.RemoveAt(pIndex);
+    return mDeform->mLinks.RemoveAt(pIndex);
 }
 
-void KVynGeometry::ClearLink() { mLinks.Clear(); }
+void KVynGeometry::ClearLink() {
+    if (mDeform) mDeform->mLinks.Clear();
+}
 
 void KVynGeometry::CopyLinks(KVynGeometry* pSource) {
     if (!pSource || pSource == this) return;
     DestroyLinks();
-    for (int i = 0; i < pSource->mLinks.GetCount(); ++i) {
+    KArrayTemplate<KVynLink*> const& lSource = pSource->Links();
+    for (int i = 0; i < lSource.GetCount(); ++i) {
         KVynLink* lLink = GetSdkManager().CreateKVynLink();
         if (!lLink) continue;
-        *lLink = *pSource->mLinks[i];
-        mLinks.Add(lLink);
+        *lLink = *lSource[i];
+        Deform().mLinks.Add(lLink);
     }
 }
 
 KVynShape* KVynGeometry::GetShape(int pIndex) {
-    if (pIndex < 0 || pIndex >= mShapes.GetCount()) {
+    if (pIndex < 0 || pIndex >= GetShapeCount()) {
         mError.SetLastErrorID(eParameterOutOfRange);
         return nullptr;
     }
-    return mShapes[pIndex];
+    return mDeform->mShapes[pIndex];
 }
 
 char const* KVynGeometry::GetShapeName(int pIndex) {
-    if (pIndex < 0 || pIndex >= mShapeNames.GetCount()) {
+    if (pIndex < 0 || pIndex >= ShapeNameCount()) {
         mError.SetLastErrorID(eParameterOutOfRange);
         return nullptr;
     }
-    return mShapeNames[pIndex]->ToChars();
+    return mDeform->mShapeNames[pIndex]->ToChars();
 }
 
 int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
@@ -325,7 +351,7 @@ int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
         mError.SetLastErrorID(eParameterIsNull);
         return -1;
     }
-    if (mShapeSet.count(pShape)) {
+    if (mDeform && mDeform->mShapeSet.count(pShape)) {
         mError.SetLastErrorID(eShapeAlreadyAdded);
         return -1;
     }
@@ -342,16 +368,17 @@ int KVynGeometry::AddShape(KVynShape* pShape, char const* pName) {
     // as it stands without the shape: the shape's channel then comes as on
     // a take made with the node.
     if (KVynNode* lNode = GetNode()) lNode->BuildDefaultTake();
-    int const lIndex = mShapes.Add(pShape);
+    Deformers& d = Deform();
+    int const lIndex = d.mShapes.Add(pShape);
     if (lIndex < 0) return -1;
     KString* lStored = new KString(lName);
-    if (mShapeNames.Add(lStored) < 0) {
+    if (d.mShapeNames.Add(lStored) < 0) {
         delete lStored;
-        mShapes.RemoveLast();
+        d.mShapes.RemoveLast();
         return -1;
     }
-    mShapeSet.insert(pShape);
-    if (mShapeNameIndexValid) mShapeNameIndex.emplace(lName.ToChars(), lIndex);
+    d.mShapeSet.insert(pShape);
+    if (d.mShapeNameIndexValid) d.mShapeNameIndex.emplace(lName.ToChars(), lIndex);
     if (KVynNode* lNode = GetNode()) {
         CreateShapeChannelProperties(lName);
         for (int i = 0; i < lNode->GetTakeNodeCount(); ++i) AddShapeChannel(lNode->GetTakeNode(i), lIndex);
@@ -364,9 +391,11 @@ void KVynGeometry::ClearShape() {
     if (KVynNode* lNode = GetNode()) {
         for (int t = 0; t < lNode->GetTakeNodeCount(); ++t) RemoveAllShapeChannels(lNode->GetTakeNode(t));
     }
-    for (int i = 0; i < mShapes.GetCount(); ++i) mShapes[i]->UnsetEntity();
-    mShapes.Clear();
-    DeleteNames(mShapeNames);
+    if (mDeform) {
+        for (int i = 0; i < mDeform->mShapes.GetCount(); ++i) mDeform->mShapes[i]->UnsetEntity();
+        mDeform->mShapes.Clear();
+        DeleteNames(mDeform->mShapeNames);
+    }
     ForgetShapeLookups();
     // Records by index would otherwise be taken for the next shapes' names.
     ClearTemporaryShapeNames();
@@ -374,39 +403,43 @@ void KVynGeometry::ClearShape() {
 
 void KVynGeometry::CopyShapes(KVynGeometry* pSource) {
     if (!pSource || pSource == this) return;
-    KArrayTemplate<KVynShape*> lFormer = mShapes;
+    KArrayTemplate<KVynShape*> lFormer = Shapes();
     ClearShape();
     for (int i = 0; i < lFormer.GetCount(); ++i) GetSdkManager().DestroyKVynShape(lFormer[i]);
-    for (int i = 0; i < pSource->mShapes.GetCount(); ++i) {
+    for (int i = 0; i < pSource->GetShapeCount(); ++i) {
         KVynShape* lShape = GetSdkManager().CreateKVynShape();
         if (!lShape) continue;
-        *lShape = *pSource->mShapes[i];
-        if (AddShape(lShape, pSource->mShapeNames[i]->ToChars()) < 0) GetSdkManager().DestroyKVynShape(lShape);
+        *lShape = *pSource->mDeform->mShapes[i];
+        if (AddShape(lShape, pSource->mDeform->mShapeNames[i]->ToChars()) < 0)
+            GetSdkManager().DestroyKVynShape(lShape);
     }
 }
 
 bool KVynGeometry::AddShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
-    if (!lRoot || pIndex < 0 || pIndex >= mShapeNames.GetCount() || mShapeNames[pIndex]->IsEmpty()) return false;
+    if (!lRoot || pIndex < 0 || pIndex >= ShapeNameCount()) return false;
+    KString const& lName = *mDeform->mShapeNames[pIndex];
+    if (lName.IsEmpty()) return false;
     // In the default take the channel is the shape property's own, tied to
     // it, so that the value set on the channel is the one the file keeps.
     KVynNode* lOwner = GetNode();
     KVynPropertyHandler* lHandler = lOwner ? lOwner->GetPropertyHandler() : nullptr;
     if (lHandler && KString(pTakeNode->GetName()).CompareNoCase("Default") == 0) {
-        if (KProperty* lProperty = lHandler->FindPropertyByName(mShapeNames[pIndex]->ToChars()))
+        if (KProperty* lProperty = lHandler->FindPropertyByName(lName.ToChars()))
             lOwner->CreateChannelsForProperty(lProperty, pTakeNode);
     }
-    KFCurveNode* lNode = lRoot->FindOrCreate(mShapeNames[pIndex]->ToChars(), true);
+    KFCurveNode* lNode = lRoot->FindOrCreate(lName.ToChars(), true);
     if (lNode && lNode->FCurveGet()) lNode->FCurveGet()->SetColor(kShapeColors[pIndex % 20]);
     return lNode != nullptr;
 }
 
 bool KVynGeometry::RemoveShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
-    if (!lRoot || pIndex < 0 || pIndex >= mShapeNames.GetCount()) return false;
+    if (!lRoot || pIndex < 0 || pIndex >= ShapeNameCount()) return false;
+    char const* lName = mDeform->mShapeNames[pIndex]->ToChars();
     for (int i = 0; i < lRoot->GetCount(); ++i) {
         KFCurveNode* lChild = lRoot->Get(i);
-        if (lChild && KString(lChild->GetName()).CompareNoCase(mShapeNames[pIndex]->ToChars()) == 0) {
+        if (lChild && KString(lChild->GetName()).CompareNoCase(lName) == 0) {
             lRoot->Delete(i);
             return true;
         }
@@ -415,7 +448,7 @@ bool KVynGeometry::RemoveShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
 }
 
 KFCurveNode* KVynGeometry::GetShapeCurveNode(KVynTakeNode* pTakeNode, int pIndex) {
-    if (pIndex < 0 || pIndex >= mShapes.GetCount()) {
+    if (pIndex < 0 || pIndex >= GetShapeCount()) {
         mError.SetLastErrorID(eParameterOutOfRange);
         return nullptr;
     }
@@ -424,14 +457,14 @@ KFCurveNode* KVynGeometry::GetShapeCurveNode(KVynTakeNode* pTakeNode, int pIndex
         return nullptr;
     }
     KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
-    return lRoot ? lRoot->FindRecursive(mShapeNames[pIndex]->ToChars()) : nullptr;
+    return lRoot ? lRoot->FindRecursive(mDeform->mShapeNames[pIndex]->ToChars()) : nullptr;
 }
 
 KFCurve* KVynGeometry::GetShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
     KFCurveNode* lNode = GetShapeCurveNode(pTakeNode, pIndex);
     if (!lNode) {
         // The range and null errors stand as they were set.
-        if (pIndex >= 0 && pIndex < mShapes.GetCount() && pTakeNode) mError.SetLastErrorID(eNoShapeCurveFound);
+        if (pIndex >= 0 && pIndex < GetShapeCount() && pTakeNode) mError.SetLastErrorID(eNoShapeCurveFound);
         return nullptr;
     }
     if (!lNode->FCurveGet()) mError.SetLastErrorID(eNoShapeCurveFound);
@@ -483,14 +516,16 @@ KString KVynGeometry::CreateShapeChannelName(KString pName) {
 }
 
 bool KVynGeometry::HasV5Record(int pIndex) const {
-    return NameAt(mSavedV6ShapeNames, pIndex) && NameAt(mV5ShapeNames, pIndex) && NameAt(mV5ChannelNames, pIndex);
+    return mDeform && NameAt(mDeform->mSavedV6ShapeNames, pIndex) && NameAt(mDeform->mV5ShapeNames, pIndex) &&
+           NameAt(mDeform->mV5ChannelNames, pIndex);
 }
 
 void KVynGeometry::RecordV5Names(int pIndex) {
-    KString const& lCurrent = *mShapeNames[pIndex];
+    Deformers& d = Deform();
+    KString const& lCurrent = *d.mShapeNames[pIndex];
     // A later take of the same conversion finds the shape already carrying
     // its version-5 name: the record stands, so the version-6 name survives.
-    if (HasV5Record(pIndex) && *mV5ShapeNames[pIndex] == lCurrent) return;
+    if (HasV5Record(pIndex) && *d.mV5ShapeNames[pIndex] == lCurrent) return;
     KString lShapeName, lChannelName;
     if (GetAttributeType() == eMesh) {
         lShapeName = lCurrent;
@@ -501,22 +536,23 @@ void KVynGeometry::RecordV5Names(int pIndex) {
         lShapeName = lText;
         lChannelName = CreateShapeChannelName(pIndex);
     }
-    SetNameAt(mSavedV6ShapeNames, pIndex, lCurrent);
-    SetNameAt(mV5ShapeNames, pIndex, lShapeName);
-    SetNameAt(mV5ChannelNames, pIndex, lChannelName);
+    SetNameAt(d.mSavedV6ShapeNames, pIndex, lCurrent);
+    SetNameAt(d.mV5ShapeNames, pIndex, lShapeName);
+    SetNameAt(d.mV5ChannelNames, pIndex, lChannelName);
 }
 
 void KVynGeometry::ConvertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
-    if (!lRoot || pFirst < 0 || pLast > mShapeNames.GetCount() || pFirst >= pLast) return;
+    if (!lRoot || pFirst < 0 || pLast > ShapeNameCount() || pFirst >= pLast) return;
+    Deformers& d = *mDeform;
     ChildTable lChildren(lRoot);
     for (int i = pFirst; i < pLast; ++i) {
         RecordV5Names(i);
-        KString const lOld = *mSavedV6ShapeNames[i];
-        *mShapeNames[i] = *mV5ShapeNames[i];
+        KString const lOld = *d.mSavedV6ShapeNames[i];
+        *d.mShapeNames[i] = *d.mV5ShapeNames[i];
         int const lAt = lChildren.Find(lOld);
         if (lAt < 0) continue;
-        lChildren.Append(RenamedCopy(lChildren.Get(lAt), *mV5ChannelNames[i]));
+        lChildren.Append(RenamedCopy(lChildren.Get(lAt), *d.mV5ChannelNames[i]));
         lChildren.Kill(lAt);
     }
     ShapeNamesChanged();
@@ -526,16 +562,18 @@ void KVynGeometry::ConvertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pL
 void KVynGeometry::RevertShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLast) {
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
     if (!lRoot || pFirst < 0 || pFirst >= pLast) return;
-    if (pLast > mShapeNames.GetCount()) pLast = mShapeNames.GetCount();
+    if (pLast > ShapeNameCount()) pLast = ShapeNameCount();
+    if (pFirst >= pLast) return;
+    Deformers& d = *mDeform;
     ChildTable lChildren(lRoot);
     bool lRenamed = false;
     for (int i = pFirst; i < pLast; ++i) {
         if (!HasV5Record(i)) continue;
-        *mShapeNames[i] = *mSavedV6ShapeNames[i];
+        *d.mShapeNames[i] = *d.mSavedV6ShapeNames[i];
         lRenamed = true;
-        int const lAt = lChildren.Find(*mV5ChannelNames[i]);
+        int const lAt = lChildren.Find(*d.mV5ChannelNames[i]);
         if (lAt < 0) continue;
-        lChildren.Append(RenamedCopy(lChildren.Get(lAt), *mSavedV6ShapeNames[i]));
+        lChildren.Append(RenamedCopy(lChildren.Get(lAt), *d.mSavedV6ShapeNames[i]));
         lChildren.Kill(lAt);
     }
     if (lRenamed) ShapeNamesChanged();
@@ -546,10 +584,10 @@ void KVynGeometry::CleanShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLas
     EAttributeType const lType = GetAttributeType();
     if (lType != eNurb && lType != ePatch) return;
     KFCurveNode* lRoot = attributechannels::Root(pTakeNode);
-    if (!lRoot || pFirst < 0 || pLast > mShapeNames.GetCount() || pFirst >= pLast) return;
+    if (!lRoot || pFirst < 0 || pLast > ShapeNameCount() || pFirst >= pLast) return;
     ChildTable lChildren(lRoot);
     for (int i = pFirst; i < pLast; ++i) {
-        KString const& lName = *mShapeNames[i];
+        KString const& lName = *mDeform->mShapeNames[i];
         int lLegacy = lChildren.Find(CreateShapeChannelName(lName));
         if (lLegacy < 0) lLegacy = lChildren.Find(CreateShapeChannelName(i));
         if (lLegacy < 0) continue;
@@ -562,7 +600,7 @@ void KVynGeometry::CleanShapeRange(KVynTakeNode* pTakeNode, int pFirst, int pLas
 }
 
 void KVynGeometry::ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode) {
-    if (GetNode()) ConvertShapeRange(pTakeNode, 0, mShapeNames.GetCount());
+    if (GetNode()) ConvertShapeRange(pTakeNode, 0, ShapeNameCount());
 }
 
 void KVynGeometry::ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode, int pIndex) {
@@ -570,7 +608,7 @@ void KVynGeometry::ConvertShapeNamesToV5Format(KVynTakeNode* pTakeNode, int pInd
 }
 
 void KVynGeometry::RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode) {
-    if (GetNode()) RevertShapeRange(pTakeNode, 0, mShapeNames.GetCount());
+    if (GetNode()) RevertShapeRange(pTakeNode, 0, ShapeNameCount());
 }
 
 void KVynGeometry::RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode, int pIndex) {
@@ -578,13 +616,14 @@ void KVynGeometry::RevertShapeNamesToV6Format(KVynTakeNode* pTakeNode, int pInde
 }
 
 void KVynGeometry::ClearTemporaryShapeNames() {
-    DeleteNames(mSavedV6ShapeNames);
-    DeleteNames(mV5ShapeNames);
-    DeleteNames(mV5ChannelNames);
+    if (!mDeform) return;
+    DeleteNames(mDeform->mSavedV6ShapeNames);
+    DeleteNames(mDeform->mV5ShapeNames);
+    DeleteNames(mDeform->mV5ChannelNames);
 }
 
 void KVynGeometry::CleanShapeChannels(KVynTakeNode* pTakeNode) {
-    if (GetNode()) CleanShapeRange(pTakeNode, 0, mShapeNames.GetCount());
+    if (GetNode()) CleanShapeRange(pTakeNode, 0, ShapeNameCount());
 }
 
 void KVynGeometry::CleanShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
@@ -592,18 +631,42 @@ void KVynGeometry::CleanShapeChannel(KVynTakeNode* pTakeNode, int pIndex) {
 }
 
 KVynXMatrix& KVynGeometry::GetPivot(KVynXMatrix& pMatrix) const {
-    pMatrix = mPivot;
+    pMatrix = mPivot ? *mPivot : KVynXMatrix();
     return pMatrix;
 }
 
+void KVynGeometry::SetPivot(KVynXMatrix& pMatrix) {
+    // Assignment copies the 3x3 part and row 3 over the identity's column 3;
+    // when that gives the identity bit for bit nothing need be held.
+    KVynXMatrix const kIdentity;
+    bool lIdentity = true;
+    for (int i = 0; i < 4 && lIdentity; ++i)
+        for (int j = 0; j < (i < 3 ? 3 : 4) && lIdentity; ++j) {
+            double const lValue = pMatrix.Get(i, j), lWanted = kIdentity.Get(i, j);
+            lIdentity = std::memcmp(&lValue, &lWanted, sizeof lValue) == 0;
+        }
+    if (lIdentity) {
+        mPivot.reset();
+        return;
+    }
+    if (!mPivot) mPivot.reset(new KVynXMatrix());
+    *mPivot = pMatrix;
+}
+
 void KVynGeometry::CopyPivot(KVynGeometry* pSource) {
-    if (pSource) mPivot = pSource->mPivot;
+    if (!pSource || pSource == this) return;
+    if (pSource->mPivot)
+        SetPivot(*pSource->mPivot);
+    else
+        mPivot.reset();
 }
 
 void KVynGeometry::ApplyPivot() {
+    KVynXMatrix const kIdentity;
+    KVynXMatrix const& lPivot = mPivot ? *mPivot : kIdentity;
     double m[4][4];
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) m[i][j] = mPivot.Get(i, j);
+        for (int j = 0; j < 4; ++j) m[i][j] = lPivot.Get(i, j);
 
     for (int i = 0; i < mControlPoints.GetCount(); ++i) {
         KVynVector4& p = mControlPoints[i];

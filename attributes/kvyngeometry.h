@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,7 +64,7 @@ public:
     int GetMaterialIndex(char const* pName, unsigned int pLayerIndex) override;
 
     // ---- Links (owned; destroyed through the manager)
-    int GetLinkCount() const { return mLinks.GetCount(); }
+    int GetLinkCount() const { return mDeform ? mDeform->mLinks.GetCount() : 0; }
     KVynLink* GetLink(int pIndex);
     // Appends without a duplicate check; the geometry owns it from then on.
     int AddLink(KVynLink* pLink);
@@ -73,7 +74,7 @@ public:
     void CopyLinks(KVynGeometry* pSource);
 
     // ---- Shapes
-    int GetShapeCount() const { return mShapes.GetCount(); }
+    int GetShapeCount() const { return mDeform ? mDeform->mShapes.GetCount() : 0; }
     KVynShape* GetShape(int pIndex);
     // Null when out of range.
     char const* GetShapeName(int pIndex);
@@ -120,9 +121,9 @@ public:
     void CleanShapeChannel(KVynTakeNode* pTakeNode, int pIndex);
 
     // ---- Pivot
-    void PivotInit() { mPivot.SetIdentity(); }
+    void PivotInit() { mPivot.reset(); }
     KVynXMatrix& GetPivot(KVynXMatrix& pMatrix) const;
-    void SetPivot(KVynXMatrix& pMatrix) { mPivot = pMatrix; }
+    void SetPivot(KVynXMatrix& pMatrix);
     void CopyPivot(KVynGeometry* pSource);
     // Bakes the pivot into the control points and layer 0's normals; the
     // pivot itself stays.
@@ -138,18 +139,15 @@ public:
 protected:
     void DestroyLinks();
     void DestroyShapes();
-    // Code that renames entries of mShapeNames in place calls this, so that
-    // the name look-up of AddShape is rebuilt.
-    void ShapeNamesChanged() { mShapeNameIndexValid = false; }
+    // Code that renames shape names in place calls this, so that the name
+    // look-up of AddShape is rebuilt.
+    void ShapeNamesChanged() {
+        if (mDeform) mDeform->mShapeNameIndexValid = false;
+    }
+    // Empty lists when the geometry has neither links nor shapes.
+    KArrayTemplate<KVynLink*> const& Links() const;
+    KArrayTemplate<KVynShape*> const& Shapes() const;
 
-    KArrayTemplate<KVynLink*> mLinks;
-    KArrayTemplate<KVynShape*> mShapes;
-    KArrayTemplate<KString*> mShapeNames;
-    // Names recorded while the shape channels carry their version-5 names.
-    KArrayTemplate<KString*> mSavedV6ShapeNames;
-    KArrayTemplate<KString*> mV5ShapeNames;
-    KArrayTemplate<KString*> mV5ChannelNames;
-    KVynXMatrix mPivot;
     KError mError;
 
 private:
@@ -170,10 +168,27 @@ private:
     int FindShapeName(KString const& pName);
     void ForgetShapeLookups();
 
-    // Hashed duplicate checks of AddShape, so N adds stay linear.
-    std::unordered_set<KVynShape const*> mShapeSet;
-    std::unordered_map<std::string, int> mShapeNameIndex;
-    bool mShapeNameIndexValid = true;
+    // Skin links and blend shapes: most surfaces have neither, so they are
+    // held apart, made with the first link or shape.
+    struct Deformers {
+        KArrayTemplate<KVynLink*> mLinks;
+        KArrayTemplate<KVynShape*> mShapes;
+        KArrayTemplate<KString*> mShapeNames;
+        // Names recorded while the shape channels carry their version-5 names.
+        KArrayTemplate<KString*> mSavedV6ShapeNames;
+        KArrayTemplate<KString*> mV5ShapeNames;
+        KArrayTemplate<KString*> mV5ChannelNames;
+        // Hashed duplicate checks of AddShape, so N adds stay linear.
+        std::unordered_set<KVynShape const*> mShapeSet;
+        std::unordered_map<std::string, int> mShapeNameIndex;
+        bool mShapeNameIndexValid = true;
+    };
+    Deformers& Deform();
+    int ShapeNameCount() const { return mDeform ? mDeform->mShapeNames.GetCount() : 0; }
+
+    std::unique_ptr<Deformers> mDeform;
+    // Null for the identity, which almost every surface keeps.
+    std::unique_ptr<KVynXMatrix> mPivot;
 };
 
 }  // namespace vynsdk_400

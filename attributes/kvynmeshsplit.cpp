@@ -276,8 +276,8 @@ bool KVynMesh::SplitPointsForHardEdge(KSplitList& pList) {
         }
     }
     // Shapes are read at every old point.
-    for (int s = 0; s < mShapes.GetCount(); ++s)
-        if (!ShapeHolds(mShapes[s], lPointCount)) return false;
+    for (int s = 0; s < Shapes().GetCount(); ++s)
+        if (!ShapeHolds(Shapes()[s], lPointCount)) return false;
 
     // Room first, so that a failure leaves the mesh as it was.
     mControlPoints.SetCount(lNewCount);
@@ -289,8 +289,8 @@ bool KVynMesh::SplitPointsForHardEdge(KSplitList& pList) {
     }
 
     // Links: every copy of a bound point is bound with the point's weight.
-    for (int l = 0; l < mLinks.GetCount(); ++l) {
-        KVynLink* lLink = mLinks[l];
+    for (int l = 0; l < Links().GetCount(); ++l) {
+        KVynLink* lLink = Links()[l];
         if (!lLink) continue;
         int const lPairs = lLink->GetControlPointIndicesCount();
         for (int t = 0; t < lPairs; ++t) {
@@ -320,8 +320,8 @@ bool KVynMesh::SplitPointsForHardEdge(KSplitList& pList) {
     }
 
     // Shapes: each copy takes the shape's own point and normal.
-    for (int s = 0; s < mShapes.GetCount(); ++s) {
-        KVynShape* lShape = mShapes[s];
+    for (int s = 0; s < Shapes().GetCount(); ++s) {
+        KVynShape* lShape = Shapes()[s];
         if (!lShape) continue;
         KArrayTemplate<KVynVector4> lOldPoints(4096), lOldNormals(4096);
         KVynLayerElementNormal* lShapeNormals = Layer0Normals(*lShape);
@@ -416,8 +416,8 @@ bool KVynMesh::MergePointsForPolygonVerteNormals(KArrayTemplate<int>& pList) {
             lUsed[size_t(lPoint)] = true;
         }
     }
-    for (int s = 0; s < mShapes.GetCount(); ++s)
-        if (!ShapeHolds(mShapes[s], lPointCount)) return false;
+    for (int s = 0; s < Shapes().GetCount(); ++s)
+        if (!ShapeHolds(Shapes()[s], lPointCount)) return false;
 
     // Normals to polygon-vertex order, each vertex onto its merged point.
     KArrayTemplate<KVynVector4> lByVertex(4096);
@@ -434,13 +434,13 @@ bool KVynMesh::MergePointsForPolygonVerteNormals(KArrayTemplate<int>& pList) {
                sizeof(KVynVector4) * size_t(lVertexCount));
 
     // Links lose the pairs of the dropped points and keep everything else.
-    for (int l = 0; l < mLinks.GetCount(); ++l)
-        if (mLinks[l]) mLinks[l]->KeepControlPointIndicesBelow(lKept);
+    for (int l = 0; l < Links().GetCount(); ++l)
+        if (Links()[l]) Links()[l]->KeepControlPointIndicesBelow(lKept);
 
     mControlPoints.SetCount(lKept);
 
-    for (int s = 0; s < mShapes.GetCount(); ++s) {
-        KVynShape* lShape = mShapes[s];
+    for (int s = 0; s < Shapes().GetCount(); ++s) {
+        KVynShape* lShape = Shapes()[s];
         if (!lShape) continue;
         KArrayTemplate<KVynVector4> lFirst(4096);
         if (CopyFirst(lFirst, lShape->GetControlPoints(), lShape->GetControlPointsCount(), lKept)) {

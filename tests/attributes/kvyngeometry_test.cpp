@@ -311,6 +311,48 @@ TEST_F(GeometryFixture, CopyTakesLayersLinksShapesAndPivot) {
     EXPECT_EQ(mGeometry->GetLinkCount(), 1);
 }
 
+// A surface without links, shapes or pivot answers as an empty one; the
+// pivot is kept bit for bit (a negative zero included), the identity forgets
+// it, and copying a bare source empties a deformed target.
+TEST_F(GeometryFixture, BareSurfaceAnswersEmptyAndKeepsWhatIsSet) {
+    TestGeometry lBare(mManager);
+    EXPECT_EQ(lBare.GetLinkCount(), 0);
+    EXPECT_EQ(lBare.GetShapeCount(), 0);
+    EXPECT_EQ(lBare.GetLink(0), nullptr);
+    EXPECT_EQ(lBare.GetLastErrorID(), KVynGeometry::eParameterOutOfRange);
+    EXPECT_EQ(lBare.RemoveLink(0), nullptr);
+    EXPECT_EQ(lBare.GetShapeName(0), nullptr);
+    EXPECT_EQ(lBare.GetShapeChannel(nullptr, 0), nullptr);
+    EXPECT_EQ(lBare.GetLastErrorID(), KVynGeometry::eParameterOutOfRange);
+    KVynXMatrix lPivot(KVynVector4(1, 2, 3, 0), KVynVector4(0, 0, 0, 0), KVynVector4(1, 1, 1, 0));
+    lBare.GetPivot(lPivot);
+    EXPECT_TRUE(lPivot == KVynXMatrix());
+
+    KVynXMatrix lSigned;
+    static_cast<KgeAMatrix&>(lSigned).m[3][1] = -0.0;
+    lBare.SetPivot(lSigned);
+    KVynXMatrix lBack(KVynVector4(7, 7, 7, 0), KVynVector4(0, 0, 0, 0), KVynVector4(1, 1, 1, 0));
+    lBare.GetPivot(lBack);
+    EXPECT_TRUE(std::signbit(lBack.Get(3, 1)));
+    KVynXMatrix lIdentity;
+    lBare.SetPivot(lIdentity);
+    lBare.GetPivot(lBack);
+    EXPECT_FALSE(std::signbit(lBack.Get(3, 1)));
+    EXPECT_TRUE(lBack == KVynXMatrix());
+
+    mGeometry->AddLink(mManager.CreateKVynLink());
+    mGeometry->AddShape(NewShape(), "Frown");
+    KVynXMatrix lMove(KVynVector4(5, 0, 0, 0), KVynVector4(0, 0, 0, 0), KVynVector4(1, 1, 1, 0));
+    mGeometry->SetPivot(lMove);
+    *mGeometry = lBare;
+    EXPECT_EQ(mGeometry->GetLinkCount(), 0);
+    EXPECT_EQ(mGeometry->GetShapeCount(), 0);
+    mGeometry->GetPivot(lBack);
+    EXPECT_TRUE(lBack == KVynXMatrix());
+    // The former shape's name is free again.
+    EXPECT_EQ(mGeometry->AddShape(NewShape(), "Frown"), 0);
+}
+
 // Points move by the whole pivot; normals turn by its rotation alone.
 TEST_F(GeometryFixture, ApplyPivotPointsAndNormals) {
     struct Case {
