@@ -353,9 +353,10 @@ int KVynNode::CheckNewChild(KVynNode* pChild, bool pMoving) const {
     // the root); only AddChild, which first takes it off, may move it.
     if (!pMoving && mEntity && pChild->mEntity == mEntity) return eCyclicGraph;
     if (mEntity && pChild->mEntity != mEntity) {
-        // Names clash only within the subtree: a lone node without geometry
-        // or light has nothing to clash with.
-        if (pChild->GetChildCount() == 0 && !pChild->GetGeometry() && !pChild->GetLight()) return 0;
+        // Names clash only within the subtree: a lone node has nothing to
+        // clash with (the check compares node names and gobos, and a light
+        // has one gobo).
+        if (pChild->GetChildCount() == 0) return 0;
         KVynNodeFinderDuplicateName lFinder(nullptr);
         lFinder.Apply(*pChild);
         return lFinder.GetDuplicateErrorId();
