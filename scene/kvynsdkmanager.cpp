@@ -190,6 +190,22 @@ bool KVynSdkManager::PointerList::Remove(void* pObject) {
         Trim();
         return true;
     }
+    if (mTable.empty() && mIndexed == 0 && mScans < kMaxScans) {
+        // Never hashed (a big list a scene's own few objects leave as it
+        // goes): a walk costs less than the table. Every place of the
+        // pointer goes, as the table would keep only one.
+        ++mScans;
+        bool lFound = false;
+        for (void*& lItem : mItems) {
+            if (lItem != pObject) continue;
+            lItem = nullptr;
+            --mCount;
+            mHoles = true;
+            lFound = true;
+        }
+        if (lFound) Trim();
+        return lFound;
+    }
     Index();
     size_t const lIndex = FindIndex(pObject);
     if (lIndex == kNoIndex) return false;

@@ -309,6 +309,10 @@ private:
         // Listed objects; a pointer appended twice counts once from the
         // moment it is indexed.
         mutable size_t mCount = 0;
+        // Removals found by a walk while nothing is hashed; past a few,
+        // the table is built, so removals never add up to a square.
+        static constexpr uint8_t kMaxScans = 8;
+        uint8_t mScans = 0;
     };
 
     // Objects of one list by current full name, each bucket in creation

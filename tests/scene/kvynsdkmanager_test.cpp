@@ -22,11 +22,13 @@
 
 using vynsdk_400::GetDeformerPrefixFromTypeName;
 using vynsdk_400::KVynLink;
+using vynsdk_400::KVynMaterial;
 using vynsdk_400::KVynNode;
 using vynsdk_400::KVynPose;
 using vynsdk_400::KVynScene;
 using vynsdk_400::KVynSceneInfo;
 using vynsdk_400::KVynSdkManager;
+using vynsdk_400::KVynTexture;
 using vynsdk_400::KVynThumbnail;
 using vynsdk_400::KVynUserProperty;
 
@@ -592,6 +594,49 @@ TEST(KVynSdkManagerLists, AnObjectHandedOutAgainIsListedOnceAtItsLastPlace) {
         EXPECT_FALSE(lManager.DestroyKVynLink(lA));
         EXPECT_EQ(1, lManager.GetKVynLinkCount());
         EXPECT_EQ(lB, lManager.GetKVynLink(0));
+    }
+}
+
+// Removals from the front and the middle of a list nobody asked of yet,
+// more of them than a walk is allowed before the list is hashed, with a
+// pointer handed out twice among them: no removal is lost or doubled, the
+// order stays that of the objects left.
+TEST(KVynSdkManagerLists, MiddleRemovalsFromAListNeverAskedOf) {
+    struct Case {
+        char const* mName;
+        int mRemovals;
+        bool mRepeat;  // the first object is handed out again at the end
+    } const lCases[] = {{"one", 1, false}, {"past the walks", 20, false}, {"repeated object", 3, true}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        RepeatingManager lManager;
+        std::vector<KVynLink*> lExpected;
+        for (int i = 0; i < 40; ++i) lExpected.push_back(lManager.CreateKVynLink());
+        if (lCase.mRepeat) {
+            // Listed first and again before the last: both places go at once.
+            KVynLink* const lTwice = lExpected.front();
+            lManager.mRepeat = lTwice;
+            lManager.CreateKVynLink();
+            lManager.mRepeat = nullptr;
+            lExpected.erase(lExpected.begin());
+            lExpected.push_back(lManager.CreateKVynLink());
+            ASSERT_TRUE(lManager.DestroyKVynLink(lTwice));
+            EXPECT_FALSE(lManager.DestroyKVynLink(lTwice));
+        }
+        for (int i = 0; i < lCase.mRemovals; ++i) {
+            size_t const lAt = (i % 2) ? 0 : lExpected.size() / 2;
+            ASSERT_TRUE(lManager.DestroyKVynLink(lExpected[lAt]));
+            lExpected.erase(lExpected.begin() + static_cast<long>(lAt));
+        }
+        ASSERT_EQ(static_cast<int>(lExpected.size()), lManager.GetKVynLinkCount());
+        for (size_t i = 0; i < lExpected.size(); ++i)
+            ASSERT_EQ(lExpected[i], lManager.GetKVynLink(static_cast<int>(i))) << i;
+        // The end still goes the short way, and nothing is left behind.
+        while (!lExpected.empty()) {
+            ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.back()));
+            lExpected.pop_back();
+        }
+        EXPECT_EQ(0, lManager.GetKVynLinkCount());
     }
 }
 
