@@ -627,6 +627,48 @@ bool KPlug::InternalConnectBefore(KPlug* pSrc, HdlKPlug pSrcAnchor, KPlug* pDst,
 
 // ---- Disconnect ------------------------------------------------------------
 
+std::vector<KPlug*> KPlug::DropUnheardLinks(std::vector<KPlug*> const& pPlugs, bool (*pUnheard)(KPlug*)) {
+    std::vector<KPlug*> lMarked;
+    lMarked.reserve(pPlugs.size());
+    for (KPlug* lPlug : pPlugs) {
+        if (!lPlug || (lPlug->mFlags & (kFlagTearingDown | kFlagDestroyPending | kFlagOwned))) continue;
+        if (lPlug->mPostponedDestroyCount != 0 || lPlug->Handlers() || !lPlug->SubPlugsRead().empty() ||
+            lPlug->LiveOwner() || !pUnheard(lPlug))
+            continue;
+        lPlug->mFlags |= kFlagTearingDown;
+        lMarked.push_back(lPlug);
+    }
+    auto const lMarkedPlug = [](HdlKPlug const& pHdl) -> KPlug* {
+        KPlug* const lPlug = pHdl.Get();
+        return lPlug && (lPlug->mFlags & kFlagTearingDown) ? lPlug : nullptr;
+    };
+    std::vector<KPlug*> lLost;
+    for (KPlug* lPlug : lMarked) {
+        if (!lPlug->mLinks || lPlug->mLinks->mSrc.empty()) continue;
+        // A source's going is told on to this plug's destinations: only
+        // when they all go too is nobody left to hear it.
+        bool lHeard = false;
+        for (KPlugConnection const& lEntry : lPlug->DstRead())
+            if (!lMarkedPlug(lEntry.mHdl)) lHeard = true;
+        if (lHeard) continue;
+        HdlKPlug const lSelf(lPlug);
+        size_t const lGone = lPlug->mLinks->mSrc.EraseIf([&](KPlugConnection const& pEntry) {
+            KPlug* const lSrc = lMarkedPlug(pEntry.mHdl);
+            if (!lSrc) return false;
+            // Each source entry pairs with one destination entry of the
+            // source; one without (one-way) keeps the full way.
+            KPlugConnectionList& lDst = lSrc->Links().mDst;
+            int const lAt = lDst.FindLast(lSelf);
+            if (lAt < 0) return false;
+            lDst.erase(lDst.begin() + lAt);
+            return true;
+        });
+        if (lGone) lLost.push_back(lPlug);
+    }
+    for (KPlug* lPlug : lMarked) lPlug->mFlags &= ~static_cast<uint32_t>(kFlagTearingDown);
+    return lLost;
+}
+
 bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
     for (int lDepth = 0; lDepth < kMaxOwnerDepth && pSrc && pSrc->IsOwnedSubPlug(); ++lDepth) pSrc = pSrc->LiveOwner();
     for (int lDepth = 0; lDepth < kMaxOwnerDepth && pDst && pDst->IsOwnedSubPlug(); ++lDepth) pDst = pDst->LiveOwner();

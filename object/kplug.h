@@ -110,7 +110,8 @@ public:
         kFlagOneWaySrc = 0x4,
         kFlagOwned = 0x8,
         kFlagCreatedByOwner = 0x10,
-        kFlagDestroyPending = 0x10000
+        kFlagDestroyPending = 0x10000,
+        kFlagTearingDown = 0x20000  // in a DropUnheardLinks set
     };
 
     static KClassDefinition ClassDefinition;
@@ -234,6 +235,14 @@ public:
     uint32_t GetPlugFlags() const { return mFlags; }
     void SetPlugFlags(uint32_t pFlags) { mFlags = pFlags; }
 
+    // The end of many plugs at once (a whole scene's): the connections
+    // between two of pPlugs that nobody else can hear go now, in one pass
+    // and unannounced, instead of one by one with every notification as
+    // each plug goes. pUnheard vouches for what a plug's own class would do
+    // with such a disconnection; a plug with handlers, sub-plugs, an owner
+    // or a walk under way, or whose destinations are not all in the set,
+    // keeps the full way. Hands back the plugs that lost sources.
+    static std::vector<KPlug*> DropUnheardLinks(std::vector<KPlug*> const& pPlugs, bool (*pUnheard)(KPlug*));
     // Handlers, called oldest registration first.
     bool HasNotifyHandlers() const { return Handlers() != nullptr; }
     KPlugNotifyHandler* RegisterNotify(KPlug* pTarget);

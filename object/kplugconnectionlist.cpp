@@ -128,6 +128,9 @@ int KPlugConnectionList::FindLast(HdlKPlug const& pHdl) const {
             if (lBegin[i].mHdl == pHdl) return static_cast<int>(i);
         return -1;
     }
+    // The last entry is the usual one (a child leaving its parent, last
+    // first): found there, no count need be looked up.
+    if (lCount > 0 && lBegin[lCount - 1].mHdl == pHdl) return static_cast<int>(lCount - 1);
     int32_t const lHeld = mLong->mCounts.Get(pHdl);
     if (lHeld <= 0) return -1;
     bool const lOnce = lHeld == 1;

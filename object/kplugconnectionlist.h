@@ -43,6 +43,21 @@ public:
     void erase(const_iterator pAt);
     // Position of the last entry holding the handle, -1 when none.
     int FindLast(HdlKPlug const& pHdl) const;
+    // Drops every entry pDrop picks, in one pass; the others keep their
+    // order. pDrop must leave this list alone. The count of entries gone.
+    template <class F>
+    size_t EraseIf(F pDrop) {
+        std::vector<KPlugConnection> lKept;
+        lKept.reserve(size());
+        for (KPlugConnection const& lEntry : *this)
+            if (!pDrop(lEntry)) lKept.push_back(lEntry);
+        size_t const lGone = size() - lKept.size();
+        if (lGone == 0) return 0;
+        mItems.swap(lKept);
+        mLong.reset();
+        Grown();
+        return lGone;
+    }
 
 private:
     // The entries of each handle, in one flat table (open addressing, no

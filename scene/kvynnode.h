@@ -375,6 +375,7 @@ private:
     friend class KVynNodeProperties;
     friend class KVynNodeAttribute;
     friend class KVynEntity;
+    friend class KVynSdkManager;  // a whole manager's teardown
 
     KVynNode(KVynNode const&) = delete;
 
@@ -388,6 +389,13 @@ private:
     bool IsSelfOrAncestor(KVynNode const* pNode) const;
     // Children from the connections, in connection order.
     void RebuildChildren() const;
+    // The children's connections went unannounced: the list is made anew
+    // from the connections when next asked for.
+    void ChildrenDropped() {
+        mChildren.clear();
+        mChildrenHead = 0;
+        mChildrenValid = false;
+    }
     void ChildConnected(KVynNode* pChild, int pSrcIndex);
     void ChildDisconnected(KVynNode* pChild, int pSrcIndex);
     void ChildrenChanged() { mChildrenValid = false; }

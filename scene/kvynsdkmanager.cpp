@@ -14,6 +14,7 @@
 #include "object/kproperty.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodeattribute.h"
+#include "scene/kvynnodeproperties.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsceneinfo.h"
@@ -189,6 +190,22 @@ bool KVynSdkManager::PointerList::Remove(void* pObject) {
         --mCount;
         Trim();
         return true;
+    }
+    if (mTable.empty() && mIndexed == 0 && mScans < kMaxScans) {
+        // Never hashed (a big list a scene's own few objects leave as it
+        // goes): a walk costs less than the table. Every place of the
+        // pointer goes, as the table would keep only one.
+        ++mScans;
+        bool lFound = false;
+        for (void*& lItem : mItems) {
+            if (lItem != pObject) continue;
+            lItem = nullptr;
+            --mCount;
+            mHoles = true;
+            lFound = true;
+        }
+        if (lFound) Trim();
+        return lFound;
     }
     Index();
     size_t const lIndex = FindIndex(pObject);
@@ -939,11 +956,35 @@ void KVynSdkManager::ClearUserProperties() {
         if (lTaken[i]) DeleteUserProperty(lTaken[i]);
 }
 
+namespace {
+
+// A node's set that alone hears a disconnection from another node's: in no
+// scene's entity, no object entity for the hooks to tell, no tree callbacks
+// of its own.
+bool UnheardNodeSet(KPlug* pPlug) {
+    KVynNode* const lNode = KVynNode::FromPlug(pPlug);
+    if (!lNode || lNode->GetEntity()) return false;
+    KObject* const lObject = static_cast<KObject*>(pPlug);
+    return !lObject->GetCallbackList() && !lObject->GetEntityObject();
+}
+
+}  // namespace
+
+void KVynSdkManager::DropLinksAmongNodes() {
+    // Every node goes: the parent links among them go in one pass, not
+    // child by child with notifications only the dying would hear.
+    std::vector<KPlug*> lSets;
+    mNodes.ForEach([&lSets](void* pNode) { lSets.push_back(static_cast<KVynNode*>(pNode)->GetPropertySet()); });
+    for (KPlug* lParent : KPlug::DropUnheardLinks(lSets, &UnheardNodeSet))
+        KVynNode::FromPlug(lParent)->ChildrenDropped();
+}
+
 void KVynSdkManager::Clear() {
     ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
     ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
     // The names go in one pass, not node by node.
     mNodeNames.Clear();
+    DropLinksAmongNodes();
     ClearList(mNodes, nullptr, &KVynSdkManager::DeleteNodeEntry);
     ClearList(mLinks, nullptr, &KVynSdkManager::DeleteLink);
     mMaterialNames.Clear();

@@ -271,6 +271,12 @@ private:
         void DropTable();
         // Takes the last listed object off, null when empty.
         void* PopLast();
+        // Each listed object, in no set order; one listed twice may come twice.
+        template <class F>
+        void ForEach(F pVisit) const {
+            for (void* lItem : mItems)
+                if (lItem) pVisit(lItem);
+        }
         // Empties the list at once and hands back its entries in list
         // order, holes as nulls: PopLast would have taken the others off
         // from the end.
@@ -309,6 +315,10 @@ private:
         // Listed objects; a pointer appended twice counts once from the
         // moment it is indexed.
         mutable size_t mCount = 0;
+        // Removals found by a walk while nothing is hashed; past a few,
+        // the table is built, so removals never add up to a square.
+        static constexpr uint8_t kMaxScans = 8;
+        uint8_t mScans = 0;
     };
 
     // Objects of one list by current full name, each bucket in creation
@@ -423,6 +433,8 @@ private:
     void ClearList(PointerList& pList, NameIndex* pNames, void (KVynSdkManager::*pDelete)(void*));
     // ClearList of the user properties, whose ends call nobody back.
     void ClearUserProperties();
+    // Before the nodes go: the links among them that only they would hear of.
+    void DropLinksAmongNodes();
     // Deletes a scene or a pose, the core kinds.
     void DeleteScene(void* pScene);
     void DeletePose(void* pPose);

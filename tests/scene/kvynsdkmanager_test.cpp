@@ -12,7 +12,9 @@
 #include "attributes/kvynmaterial.h"
 #include "attributes/kvyntexture.h"
 #include "kernel/base/kbaselib.h"
+#include "object/kobject.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynnodeproperties.h"
 #include "scene/kvynpose.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsceneinfo.h"
@@ -22,11 +24,13 @@
 
 using vynsdk_400::GetDeformerPrefixFromTypeName;
 using vynsdk_400::KVynLink;
+using vynsdk_400::KVynMaterial;
 using vynsdk_400::KVynNode;
 using vynsdk_400::KVynPose;
 using vynsdk_400::KVynScene;
 using vynsdk_400::KVynSceneInfo;
 using vynsdk_400::KVynSdkManager;
+using vynsdk_400::KVynTexture;
 using vynsdk_400::KVynThumbnail;
 using vynsdk_400::KVynUserProperty;
 
@@ -593,6 +597,137 @@ TEST(KVynSdkManagerLists, AnObjectHandedOutAgainIsListedOnceAtItsLastPlace) {
         EXPECT_EQ(1, lManager.GetKVynLinkCount());
         EXPECT_EQ(lB, lManager.GetKVynLink(0));
     }
+}
+
+// Removals from the front and the middle of a list nobody asked of yet,
+// more of them than a walk is allowed before the list is hashed, with a
+// pointer handed out twice among them: no removal is lost or doubled, the
+// order stays that of the objects left.
+TEST(KVynSdkManagerLists, MiddleRemovalsFromAListNeverAskedOf) {
+    struct Case {
+        char const* mName;
+        int mRemovals;
+        bool mRepeat;  // the first object is handed out again at the end
+    } const lCases[] = {{"one", 1, false}, {"past the walks", 20, false}, {"repeated object", 3, true}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        RepeatingManager lManager;
+        std::vector<KVynLink*> lExpected;
+        for (int i = 0; i < 40; ++i) lExpected.push_back(lManager.CreateKVynLink());
+        if (lCase.mRepeat) {
+            // Listed first and again before the last: both places go at once.
+            KVynLink* const lTwice = lExpected.front();
+            lManager.mRepeat = lTwice;
+            lManager.CreateKVynLink();
+            lManager.mRepeat = nullptr;
+            lExpected.erase(lExpected.begin());
+            lExpected.push_back(lManager.CreateKVynLink());
+            ASSERT_TRUE(lManager.DestroyKVynLink(lTwice));
+            EXPECT_FALSE(lManager.DestroyKVynLink(lTwice));
+        }
+        for (int i = 0; i < lCase.mRemovals; ++i) {
+            size_t const lAt = (i % 2) ? 0 : lExpected.size() / 2;
+            ASSERT_TRUE(lManager.DestroyKVynLink(lExpected[lAt]));
+            lExpected.erase(lExpected.begin() + static_cast<long>(lAt));
+        }
+        ASSERT_EQ(static_cast<int>(lExpected.size()), lManager.GetKVynLinkCount());
+        for (size_t i = 0; i < lExpected.size(); ++i)
+            ASSERT_EQ(lExpected[i], lManager.GetKVynLink(static_cast<int>(i))) << i;
+        // The end still goes the short way, and nothing is left behind.
+        while (!lExpected.empty()) {
+            ASSERT_TRUE(lManager.DestroyKVynLink(lExpected.back()));
+            lExpected.pop_back();
+        }
+        EXPECT_EQ(0, lManager.GetKVynLinkCount());
+    }
+}
+
+// A plug outside every manager that counts the disconnections it is told of.
+class DisconnectWatch : public KPlug {
+public:
+    bool PlugNotify(KPlugCallstack*, kPlugAction pAction, KPlug*, int, KPlug*, kConnectionType, KPlug*) override {
+        if (pAction == kPlugSrcDisconnected) ++mSrcGone;
+        if (pAction == kPlugDstDisconnected) ++mDstGone;
+        return true;
+    }
+    int mSrcGone = 0;
+    int mDstGone = 0;
+};
+
+// A whole manager goes, by Clear and by its end: what outlives it (a
+// watcher on one of its nodes, a caller's objects connected to its nodes,
+// a node it never listed, handles) sees every node go as one by one.
+TEST(KVynSdkManagerTeardown, WhatOutlivesTheManagerSeesItsNodesGo) {
+    for (bool const lByClear : {true, false}) {
+        SCOPED_TRACE(lByClear ? "clear" : "end");
+        KVynSdkManager* lManager = new KVynSdkManager;
+        KVynNode* lRoot = lManager->CreateKVynNode("Root");
+        KVynNode* lWatched = lManager->CreateKVynNode("Watched");
+        KVynNode* lFed = lManager->CreateKVynNode("Fed");
+        KVynNode* lFeeding = lManager->CreateKVynNode("Feeding");
+        KVynNode* lLeaf = lManager->CreateKVynNode("Leaf");
+        for (KVynNode* lChild : {lWatched, lFed, lFeeding}) ASSERT_TRUE(lRoot->AddChild(lChild));
+        ASSERT_TRUE(lWatched->AddChild(lLeaf));
+        // A node the manager never listed outlives a Clear (not the
+        // manager: it calls on it as it goes).
+        KVynNode* lOutside = lByClear ? new KVynNode(*lManager, "Model::Outside") : nullptr;
+        if (lOutside) {
+            ASSERT_TRUE(lRoot->AddChild(lOutside));
+            ASSERT_TRUE(lOutside->AddChild(lManager->CreateKVynNode("Inside")));
+        }
+        DisconnectWatch* lWatch = new DisconnectWatch;
+        lWatched->GetPropertySet()->RegisterNotify(lWatch);
+        KObject* lSource = new KObject;
+        KObject* lSink = new KObject;
+        ASSERT_TRUE(lSource->ConnectDst(lFed->GetPropertySet()));
+        ASSERT_TRUE(lFeeding->GetPropertySet()->ConnectDst(lSink));
+        HdlKPlug const lHeld(lFed->GetPropertySet());
+
+        if (lByClear) {
+            lManager->Clear();
+            EXPECT_EQ(0, lManager->GetKVynNodeCount());
+        } else {
+            delete lManager;
+            lManager = nullptr;
+        }
+        // The watched node heard its child leave and itself leave its parent.
+        EXPECT_EQ(1, lWatch->mSrcGone);
+        EXPECT_EQ(1, lWatch->mDstGone);
+        EXPECT_EQ(0, lSource->GetDstCount());
+        EXPECT_EQ(0, lSink->GetSrcCount());
+        EXPECT_EQ(nullptr, lHeld.Get());
+        if (lOutside) {
+            EXPECT_EQ(nullptr, lOutside->GetParent());
+            EXPECT_EQ(0, lOutside->GetChildCount());
+            lOutside->Destruct();
+            delete lOutside;
+        }
+        lSource->Destroy(0);
+        lSink->Destroy(0);
+        lWatch->Destroy(0);
+        if (lManager) {
+            // Still usable: a new tree is made and goes the same way.
+            KVynNode* lTop = lManager->CreateKVynNode("Top");
+            ASSERT_TRUE(lTop->AddChild(lManager->CreateKVynNode("Under")));
+            EXPECT_EQ(1, lTop->GetChildCount());
+            EXPECT_EQ(2, lManager->GetKVynNodeCount());
+            delete lManager;
+        }
+    }
+}
+
+// A chain of 100k nodes goes with its manager on a small stack.
+TEST(KVynSdkManagerTeardown, DeepChainGoesWithTheManager) {
+    int const kDepth = 100000;
+    KVynSdkManager* lManager = new KVynSdkManager;
+    KVynNode* lLast = lManager->CreateKVynNode("N");
+    for (int i = 1; i < kDepth; ++i) {
+        KVynNode* lNode = lManager->CreateKVynNode("N");
+        ASSERT_TRUE(lLast->AddChild(lNode));
+        lLast = lNode;
+    }
+    ASSERT_EQ(kDepth, lManager->GetKVynNodeCount());
+    vyntest::OnSmallStack([&] { delete lManager; }, 128 * 1024);
 }
 
 }  // namespace
