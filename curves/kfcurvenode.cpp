@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -149,12 +150,54 @@ KFCurveNode::NameInfo* AcquireNameInfo(char const* pName, char const* pTimeWarpN
 
 }  // namespace
 
+// ------------------------------------------------------------ child list
+
+int KFCurveNode::Children::InsertAt(int pIndex, KFCurveNode* pNode) {
+    uint32_t const lCount = mBlock ? mBlock->mCount : 0;
+    uint32_t const lRoom = mBlock ? mBlock->mRoom : 0;
+    if (lCount == lRoom) {
+        if (lRoom >= (UINT32_MAX >> 4)) return -1;
+        uint32_t const lMore = lRoom ? lRoom * 2 : 1;
+        void* lGrown = std::realloc(mBlock, sizeof(Block) + lMore * sizeof(KFCurveNode*));
+        if (!lGrown) return -1;
+        mBlock = static_cast<Block*>(lGrown);
+        mBlock->mCount = lCount;
+        mBlock->mRoom = lMore;
+    }
+    uint32_t const lAt = pIndex < 0 ? 0u : (static_cast<uint32_t>(pIndex) > lCount ? lCount : static_cast<uint32_t>(pIndex));
+    KFCurveNode** lEntries = mBlock->Entries();
+    std::memmove(lEntries + lAt + 1, lEntries + lAt, (lCount - lAt) * sizeof(KFCurveNode*));
+    lEntries[lAt] = pNode;
+    mBlock->mCount = lCount + 1;
+    return static_cast<int>(lAt);
+}
+
+void KFCurveNode::Children::RemoveAt(int pIndex) {
+    if (!ValidateIndex(pIndex)) return;
+    KFCurveNode** lEntries = mBlock->Entries();
+    uint32_t const lCount = mBlock->mCount;
+    std::memmove(lEntries + pIndex, lEntries + pIndex + 1, (lCount - 1 - static_cast<uint32_t>(pIndex)) * sizeof(KFCurveNode*));
+    // The last child gone, the block goes too.
+    if (lCount == 1) {
+        Clear();
+        return;
+    }
+    mBlock->mCount = lCount - 1;
+}
+
+int KFCurveNode::Children::Find(KFCurveNode* pNode) const {
+    int const lCount = GetCount();
+    for (int i = 0; i < lCount; ++i)
+        if (mBlock->Entries()[i] == pNode) return i;
+    return -1;
+}
+
 // ------------------------------------------------------------ construction
 
 KFCurveNode::KFCurveNode(char const* pName, char const* pTimeWarpName, KDataType* pDataType, int pLayerType,
                          int pLayerID)
     : mNameInfo(AcquireNameInfo(pName, pTimeWarpName, pDataType)), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
-      mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
+      mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
       mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
       mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
       mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
@@ -162,7 +205,7 @@ KFCurveNode::KFCurveNode(char const* pName, char const* pTimeWarpName, KDataType
 }
 
 KFCurveNode::KFCurveNode(KFCurveNode* pTemplate)
-    : mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0), mNodes(kChildrenPerBlock),
+    : mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
       mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this), mTemplate(pTemplate),
       mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
       mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -406,10 +407,38 @@ public:
     NameInfo* mNameInfo;
     uint32_t mFlags;
     int32_t mReferenceCount;
-    // Most nodes have at most three children (a vector's X, Y and Z): the
-    // child list grows four at a time.
-    static constexpr int kChildrenPerBlock = 4;
-    KArrayTemplate<KFCurveNode*> mNodes;
+    // The child list: one pointer while empty, then a block sized to the
+    // children it holds (a vector's X, Y and Z take three places), growing
+    // geometrically.
+    class Children {
+    public:
+        Children() : mBlock(nullptr) {}
+        ~Children() { std::free(mBlock); }
+        Children(Children const&) = delete;
+        Children& operator=(Children const&) = delete;
+        int GetCount() const { return mBlock ? static_cast<int>(mBlock->mCount) : 0; }
+        bool ValidateIndex(int pIndex) const { return pIndex >= 0 && pIndex < GetCount(); }
+        KFCurveNode*& operator[](int pIndex) const { return mBlock->Entries()[pIndex]; }
+        // The index used (clamped to the count), or -1 when out of memory.
+        int InsertAt(int pIndex, KFCurveNode* pNode);
+        int Add(KFCurveNode* pNode) { return InsertAt(GetCount(), pNode); }
+        void RemoveAt(int pIndex);
+        int Find(KFCurveNode* pNode) const;
+        void Clear() {
+            std::free(mBlock);
+            mBlock = nullptr;
+        }
+
+    private:
+        struct Block {
+            uint32_t mCount;
+            uint32_t mRoom;
+            KFCurveNode** Entries() { return reinterpret_cast<KFCurveNode**>(this + 1); }
+        };
+        static_assert(sizeof(Block) % alignof(KFCurveNode*) == 0, "entries follow the header aligned");
+        Block* mBlock;
+    };
+    Children mNodes;
     KFCurve* mFCurve;
     KFCurveNode* mTimeWarp;
     KFCurveNode* mLayer;
