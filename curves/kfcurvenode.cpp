@@ -157,7 +157,8 @@ int KFCurveNode::Children::InsertAt(int pIndex, KFCurveNode* pNode) {
     uint32_t const lRoom = mBlock ? mBlock->mRoom : 0;
     if (lCount == lRoom) {
         if (lRoom >= (UINT32_MAX >> 4)) return -1;
-        uint32_t const lMore = lRoom ? lRoom * 2 : 1;
+        // Room for a vector's three components first, then twice as much.
+        uint32_t const lMore = lRoom ? lRoom * 2 : 3;
         void* lGrown = std::realloc(mBlock, sizeof(Block) + lMore * sizeof(KFCurveNode*));
         if (!lGrown) return -1;
         mBlock = static_cast<Block*>(lGrown);

@@ -407,9 +407,8 @@ public:
     NameInfo* mNameInfo;
     uint32_t mFlags;
     int32_t mReferenceCount;
-    // The child list: one pointer while empty, then a block sized to the
-    // children it holds (a vector's X, Y and Z take three places), growing
-    // geometrically.
+    // The child list: one pointer while empty, then a block of three places
+    // (a vector's X, Y and Z), growing geometrically.
     class Children {
     public:
         Children() : mBlock(nullptr) {}
