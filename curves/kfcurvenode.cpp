@@ -129,19 +129,49 @@ CommonRecords& GetCommonRecords() {
     return *sRecords;
 }
 
+// The common records this thread was handed last, by the addresses of the
+// texts asked with: trees are made from the same few literals over and over.
+// A hit is confirmed on the texts themselves, so a reused buffer never
+// finds the record of its former text.
+struct RecentRecord {
+    char const* mName;
+    char const* mWarp;
+    KDataType* mType;
+    KFCurveNode::NameInfo* mRecord;
+};
+constexpr size_t kRecentRecords = 32;
+thread_local RecentRecord tRecent[kRecentRecords];
+
+RecentRecord& RecentSlot(char const* pName, char const* pWarp, KDataType* pType) {
+    uint64_t const lKey = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pName)) * 0x9E3779B97F4A7C15ull) ^
+                          (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pWarp)) * 0xC2B2AE3D27D4EB4Full) ^
+                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pType));
+    return tRecent[(lKey >> 40) % kRecentRecords];
+}
+
 KFCurveNode::NameInfo* AcquireNameInfo(char const* pName, char const* pTimeWarpName, KDataType* pType) {
     char const* lName = pName ? pName : "";
     char const* lWarp = pTimeWarpName ? pTimeWarpName : "";
+    RecentRecord& lRecent = RecentSlot(lName, lWarp, pType);
+    if (lRecent.mRecord && lRecent.mName == lName && lRecent.mWarp == lWarp && lRecent.mType == pType &&
+        std::strcmp(lRecent.mRecord->mName.ToChars(), lName) == 0 &&
+        std::strcmp(lRecent.mRecord->mTimeWarpName.ToChars(), lWarp) == 0)
+        return lRecent.mRecord;
     if (std::strlen(lName) <= kCommonTextLimit && std::strlen(lWarp) <= kCommonTextLimit) {
         CommonRecords& lCommon = GetCommonRecords();
         std::lock_guard<std::mutex> lGuard(lCommon.mLock);
+        KFCurveNode::NameInfo* lRecord = nullptr;
         auto lFound = lCommon.mRecords.find(CommonKey{lName, lWarp, pType});
-        if (lFound != lCommon.mRecords.end()) return lFound->second;
-        if (lCommon.mRecords.size() < kCommonRecordLimit) {
-            KFCurveNode::NameInfo* lRecord = new KFCurveNode::NameInfo(lName, lWarp, pType);
+        if (lFound != lCommon.mRecords.end()) {
+            lRecord = lFound->second;
+        } else if (lCommon.mRecords.size() < kCommonRecordLimit) {
+            lRecord = new KFCurveNode::NameInfo(lName, lWarp, pType);
             lRecord->mCommon = true;
             lCommon.mRecords.emplace(
                 CommonKey{lRecord->mName.ToChars(), lRecord->mTimeWarpName.ToChars(), pType}, lRecord);
+        }
+        if (lRecord) {
+            lRecent = RecentRecord{lName, lWarp, pType, lRecord};
             return lRecord;
         }
     }
