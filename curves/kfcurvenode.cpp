@@ -228,23 +228,24 @@ int KFCurveNode::Children::Find(KFCurveNode* pNode) const {
 KFCurveNode::KFCurveNode(char const* pName, char const* pTimeWarpName, KDataType* pDataType, int pLayerType,
                          int pLayerID)
     : mNameInfo(AcquireNameInfo(pName, pTimeWarpName, pDataType)), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
-      mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
-      mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
+      mFCurve(nullptr), mLayer(nullptr), mObjectLayer(this), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
       mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
-      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
+      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mLinks(nullptr), mUserLock(0),
+      mUseQuaternion(false) {
     SetLayerType(pLayerType, nullptr);
 }
 
 KFCurveNode::KFCurveNode(KFCurveNode* pTemplate)
     : mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
-      mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this), mTemplate(pTemplate),
-      mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
+      mFCurve(nullptr), mLayer(nullptr), mObjectLayer(this), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
       mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
-      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
+      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mLinks(nullptr), mUserLock(0),
+      mUseQuaternion(false) {
     if (!pTemplate) {
         mNameInfo = AcquireNameInfo("", "", nullptr);
         return;
     }
+    MadeLinks().mTemplate = pTemplate;
     mNameInfo = pTemplate->OwnNameInfo();
     mNameInfo->Hold();
     SetLayerType(pTemplate->mLayerType, nullptr);
@@ -274,6 +275,8 @@ KFCurveNode::~KFCurveNode() {
     }
     if (mNameInfo) mNameInfo->Release();
     mNameInfo = nullptr;
+    delete mLinks;
+    mLinks = nullptr;
     if (lOutermost) {
         for (size_t i = 0; i < lQueue.size(); ++i) delete lQueue[i];
         gDoomed = nullptr;
@@ -463,8 +466,8 @@ void KFCurveNode::Clear() {
     mLayer = nullptr;
     ReleaseLayer(lLayer);
     mObjectLayer = this;
-    KFCurveNode* lWarp = mTimeWarp;
-    mTimeWarp = nullptr;
+    KFCurveNode* lWarp = TimeWarpGet();
+    if (mLinks) mLinks->mTimeWarp = nullptr;
     ReleaseTimeWarp(lWarp);
 }
 
@@ -593,9 +596,9 @@ KFCurveNode* KFCurveNode::FindOrCreate(char const* pName, bool pCreateCurve) {
 
 void KFCurveNode::TimeWarpSet(KFCurveNode* pTimeWarp) {
     // A node is never its own warp: it would hold itself alive and loop.
-    if (pTimeWarp == mTimeWarp || pTimeWarp == this) return;
-    KFCurveNode* lOld = mTimeWarp;
-    mTimeWarp = pTimeWarp;
+    KFCurveNode* lOld = TimeWarpGet();
+    if (pTimeWarp == lOld || pTimeWarp == this) return;
+    MadeLinks().mTimeWarp = pTimeWarp;
     if (pTimeWarp) pTimeWarp->IncReferenceCount();
     ReleaseTimeWarp(lOld);
     NodeEvent(KFCURVENODEEVENT_TIMEWARP);
@@ -610,9 +613,9 @@ void KFCurveNode::TemplateSet(KFCurveNode* pTemplate) {
         lStack.pop_back();
         KFCurveNode* n = p.first;
         KFCurveNode* t = p.second;
-        if (t != n->mTemplate) {
+        if (t != n->TemplateGet()) {
             n->SetNameInfo(t->OwnNameInfo());
-            n->mTemplate = t;
+            n->MadeLinks().mTemplate = t;
         }
         int lCount = n->GetCount() < t->GetCount() ? n->GetCount() : t->GetCount();
         for (int i = lCount - 1; i >= 0; --i) {
@@ -631,7 +634,8 @@ void KFCurveNode::DataNodeSet(KFCurveNode* pDataNode, bool pRecursive) {
         lStack.pop_back();
         KFCurveNode* n = p.first;
         KFCurveNode* d = p.second;
-        n->mDataNode = d == n ? nullptr : d;
+        KFCurveNode* lData = d == n ? nullptr : d;
+        if (lData || n->mLinks) n->MadeLinks().mDataNode = lData;
         if (!pRecursive || !d) continue;
         int lCount = n->GetCount() < d->GetCount() ? n->GetCount() : d->GetCount();
         for (int i = lCount - 1; i >= 0; --i) {
@@ -644,11 +648,11 @@ void KFCurveNode::DataNodeSet(KFCurveNode* pDataNode, bool pRecursive) {
 
 KFCurveNode* KFCurveNode::DataNodeGet() {
     KFCurveNode* n = this;
-    if (!n->mDataNode) return n;
-    if (!n->mDataNode->mDataNode) return n->mDataNode;
+    if (!n->DataNodeOf()) return n;
+    if (!n->DataNodeOf()->DataNodeOf()) return n->DataNodeOf();
     std::unordered_set<KFCurveNode*> lSeen;
     lSeen.insert(n);
-    while (n->mDataNode && lSeen.insert(n->mDataNode).second) n = n->mDataNode;
+    while (n->DataNodeOf() && lSeen.insert(n->DataNodeOf()).second) n = n->DataNodeOf();
     return n;
 }
 

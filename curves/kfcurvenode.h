@@ -200,9 +200,9 @@ public:
 
     // ---------------------------------------------------------- time warp, template, data node
     void TimeWarpSet(KFCurveNode* pTimeWarp);
-    KFCurveNode* TimeWarpGet() const { return mTimeWarp; }
+    KFCurveNode* TimeWarpGet() const { return mLinks ? mLinks->mTimeWarp : nullptr; }
     void TemplateSet(KFCurveNode* pTemplate);
-    KFCurveNode* TemplateGet() const { return mTemplate; }
+    KFCurveNode* TemplateGet() const { return mLinks ? mLinks->mTemplate : nullptr; }
     void DataNodeSet(KFCurveNode* pDataNode, bool pRecursive = true);
     // The end of the data-node chain; a chain that loops ends at the last
     // node before the loop closes.
@@ -439,11 +439,8 @@ public:
     };
     Children mNodes;
     KFCurve* mFCurve;
-    KFCurveNode* mTimeWarp;
     KFCurveNode* mLayer;
     KFCurveNode* mObjectLayer;
-    KFCurveNode* mTemplate;
-    KFCurveNode* mDataNode;
     KFCurveNode* mParent;
     int32_t mLayerType;
     int32_t mLayerID;
@@ -456,6 +453,14 @@ public:
     KFCurveNodeValues mCandidateTotalValue;
     KTime mCandidateTotalTime;
     KFCurveNodeCallback* mCallback;
+    // The warp, template and data node, made with the first of them: most
+    // nodes have none.
+    struct Links {
+        KFCurveNode* mTimeWarp = nullptr;
+        KFCurveNode* mTemplate = nullptr;
+        KFCurveNode* mDataNode = nullptr;
+    };
+    Links* mLinks;
     int32_t mUserLock;
     bool mUseQuaternion;
 
@@ -463,6 +468,11 @@ protected:
     void SetFlagBit(uint32_t pBit, bool pOn) { mFlags = pOn ? (mFlags | pBit) : (mFlags & ~pBit); }
     // The record, made the node's own first when it is a common one.
     NameInfo* OwnNameInfo();
+    Links& MadeLinks() {
+        if (!mLinks) mLinks = new Links;
+        return *mLinks;
+    }
+    KFCurveNode* DataNodeOf() const { return mLinks ? mLinks->mDataNode : nullptr; }
     // Emits a node event when a callback record exists.
     void NodeEvent(int pWhat) {
         if (mCallback) CallbackAddEvent(pWhat);
