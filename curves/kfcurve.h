@@ -9,7 +9,8 @@
 // come (its keys then move). Capacities and the recording memory count whole
 // blocks and 64-pointer groups all the same. Every change is
 // recorded as an event; with callbacks off, events merge into one pending
-// record that is delivered when callbacks come back on.
+// record that is delivered when callbacks come back on. A curve that never
+// had a callback nor a candidate records none: nobody would receive it.
 #pragma once
 
 #include <cassert>
