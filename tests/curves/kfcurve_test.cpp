@@ -228,6 +228,33 @@ TEST(KFCurveTest, BulkEditDeliversOneMergedEvent) {
     EXPECT_EQ(50, lCurve.KeyGetCount());
 }
 
+// Changes made before any callback was registered count in the update ids
+// but reach no callback registered later; from then on, changes merge while
+// callbacks are off and arrive once they are back on.
+TEST(KFCurveTest, CallbackSeesOnlyChangesAfterItsRegistration) {
+    Recorder lRecorder;
+    KFCurve lCurve;
+    lCurve.CallbackEnable(false);
+    lCurve.SetValue(1.0f);
+    FillTicks(lCurve, 3);
+    lCurve.KeyRemove(0);
+    int const lId = lCurve.GetUpdateId();
+    EXPECT_GT(lId, 0);
+    lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
+    lCurve.CallbackEnable(true);
+    EXPECT_EQ(0, lRecorder.mCalls);
+
+    lCurve.CallbackEnable(false);
+    lCurve.SetValue(2.0f);
+    lCurve.KeyRemove(0);
+    EXPECT_EQ(0, lRecorder.mCalls);
+    lCurve.CallbackEnable(true);
+    EXPECT_EQ(1, lRecorder.mCalls);
+    EXPECT_EQ(KFCURVEEVENT_VALUE | KFCURVEEVENT_KEY, lRecorder.mLast.mType);
+    EXPECT_EQ(2, lRecorder.mLast.mEventCount);
+    EXPECT_GT(lCurve.GetUpdateId(), lId);
+}
+
 TEST(KFCurveTest, KeyModifyEndBeyondReservedMakesStorage) {
     KFCurve lCurve;
     lCurve.KeyModifyBegin(2);
