@@ -597,7 +597,7 @@ void KFCurve::CallbackUnregister(kFCurveCallback pCallback, void* pObject) {
 int KFCurve::CallbackEnable(bool pEnable) {
     if (pEnable == mCallbackEnable) return 0;
     mCallbackEnable = pEnable;
-    if (pEnable && mRare && mRare->mEvent.mEventCount > 0) Deliver();
+    if (pEnable && mEvent.mEventCount > 0) Deliver();
     return 0;
 }
 
@@ -605,8 +605,7 @@ void KFCurve::CallbackAddEvent(int pWhat, int pIndex) { ReportEvent(pWhat, pInde
 
 bool KFCurve::ReportEvent(int pWhat, int pIndex) {
     if (!mEventRecording) return true;
-    // Without callbacks nobody would receive the record.
-    if (mRare) mRare->mEvent.Add(pWhat, pIndex);
+    mEvent.Add(pWhat, pIndex);
     mUpdateId += pWhat == KFCURVEEVENT_SELECTION ? 0x10000u : 1u;
     return mCallbackEnable ? Deliver() : true;
 }
@@ -621,9 +620,8 @@ bool KFCurve::IsRegistered(uint32_t pSerial) const {
 bool KFCurve::Deliver() {
     // The pending record is taken first: events raised by a callback start a
     // record of their own instead of being cleared unseen.
-    if (!mRare) return true;
-    KFCurveEvent lEvent = mRare->mEvent;
-    mRare->mEvent.Clear();
+    KFCurveEvent lEvent = mEvent;
+    mEvent.Clear();
     size_t const lCount = CallbackCount();
     if (lCount == 0) return true;
 

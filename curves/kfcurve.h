@@ -9,8 +9,7 @@
 // come (its keys then move). Capacities and the recording memory count whole
 // blocks and 64-pointer groups all the same. Every change is
 // recorded as an event; with callbacks off, events merge into one pending
-// record that is delivered when callbacks come back on. A curve that never
-// had a callback nor a candidate records none: nobody would receive it.
+// record that is delivered when callbacks come back on.
 #pragma once
 
 #include <cassert>
@@ -127,9 +126,7 @@ public:
     void CallbackUnregister(kFCurveCallback pCallback, void* pObject);
     int CallbackEnable(bool pEnable);
     bool CallbackIsEnable() const { return mCallbackEnable; }
-    void CallbackClear() {
-        if (mRare) mRare->mEvent.Clear();
-    }
+    void CallbackClear() { mEvent.Clear(); }
     void CallbackAddEvent(int pWhat, int pIndex);
 
     // ------------------------------------------------------------ tangents
@@ -381,6 +378,7 @@ protected:
     uint32_t mPostExtrapolationCount;
     int32_t mWasData;
     int32_t mLastFound;
+    KFCurveEvent mEvent;
 
 private:
     struct Registration {
@@ -431,7 +429,6 @@ private:
     // What a curve only has once it has callbacks, a delivery under way or
     // a candidate: most curves of a scene never do, and carry one pointer.
     struct Rare {
-        KFCurveEvent mEvent;
         KTime mCandidateTime = KTime(KTime::kInfinite);
         float mCandidateValue = 0.0f;
         Delivery* mDelivery = nullptr;
