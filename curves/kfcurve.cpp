@@ -39,7 +39,7 @@ KFCurve::KFCurve()
       mSelected(false), mLoneRoom(0), mBlocks(nullptr), mKeyCount(0), mCapacity(0), mLastBlock(-1), mTableAllocated(0),
       mPreExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPreExtrapolationCount(0),
       mPostExtrapolation(KFCURVE_EXTRAPOLATION_CONST), mPostExtrapolationCount(0), mWasData(0), mLastFound(0),
-      mCandidateTime(KTime::kInfinite), mCandidateValue(0.0f), mCallbackList(nullptr), mDelivery(nullptr) {
+      mRare(nullptr) {
     sTimeEpsilon.SetSecondDouble(0.00001);
 }
 
@@ -50,8 +50,22 @@ KFCurve::~KFCurve() {
     CallbackAddEvent(KFCURVEEVENT_DESTROY, -1);
     // A callback may have destroyed the curve inside a delivery: the open
     // deliveries stop once this returns.
-    for (Delivery* lDelivery = mDelivery; lDelivery; lDelivery = lDelivery->mOuter) lDelivery->mAlive = false;
-    std::free(mCallbackList);
+    if (!mRare) return;
+    for (Delivery* lDelivery = mRare->mDelivery; lDelivery; lDelivery = lDelivery->mOuter) lDelivery->mAlive = false;
+    std::free(mRare->mCallbackList);
+    delete mRare;
+}
+
+KFCurve::Rare& KFCurve::MadeRare() {
+    if (!mRare) mRare = new Rare;
+    return *mRare;
+}
+
+void KFCurve::PutCandidate(KTime pTime, float pValue) {
+    if (!mRare && pTime == KTime(KTime::kInfinite)) return;
+    Rare& lRare = MadeRare();
+    lRare.mCandidateTime = pTime;
+    lRare.mCandidateValue = pValue;
 }
 
 void KFCurve::Destroy(int) { delete this; }
@@ -543,31 +557,32 @@ void KFCurve::KeyUnselectAll() { SelectEvery(*this, false); }
 // ---------------------------------------------------------------- callbacks
 
 void KFCurve::CallbackRegister(kFCurveCallback pCallback, void* pObject) {
-    uint32_t const lCount = mCallbackList ? mCallbackList->mCount : 0;
-    uint32_t const lRoom = mCallbackList ? mCallbackList->mRoom : 0;
+    CallbackList*& lHead = MadeRare().mCallbackList;
+    uint32_t const lCount = lHead ? lHead->mCount : 0;
+    uint32_t const lRoom = lHead ? lHead->mRoom : 0;
     if (lCount == lRoom) {
         // Room for two at first, then twice as much each time.
         if (lRoom > (UINT32_MAX - sizeof(CallbackList)) / (2 * sizeof(Registration))) return;
         uint32_t const lMore = lRoom ? 2 * lRoom : 2;
-        void* lBlock = std::realloc(mCallbackList, sizeof(CallbackList) + lMore * sizeof(Registration));
+        void* lBlock = std::realloc(lHead, sizeof(CallbackList) + lMore * sizeof(Registration));
         if (!lBlock) return;
-        bool const lFirst = !mCallbackList;
-        mCallbackList = static_cast<CallbackList*>(lBlock);
+        bool const lFirst = !lHead;
+        lHead = static_cast<CallbackList*>(lBlock);
         if (lFirst) {
-            mCallbackList->mCount = 0;
-            mCallbackList->mNextSerial = 0;
-            mCallbackList->mChanges = 0;
+            lHead->mCount = 0;
+            lHead->mNextSerial = 0;
+            lHead->mChanges = 0;
         }
-        mCallbackList->mRoom = lMore;
+        lHead->mRoom = lMore;
     }
-    CallbackList& lList = *mCallbackList;
+    CallbackList& lList = *lHead;
     lList.Entries()[lList.mCount++] = Registration{pCallback, pObject, lList.mNextSerial++};
     ++lList.mChanges;
 }
 
 void KFCurve::CallbackUnregister(kFCurveCallback pCallback, void* pObject) {
-    if (!mCallbackList) return;
-    CallbackList& lList = *mCallbackList;
+    if (!Callbacks()) return;
+    CallbackList& lList = *Callbacks();
     Registration* lEntries = lList.Entries();
     for (size_t i = lList.mCount; i-- > 0;) {
         if (lEntries[i].mFunction == pCallback && lEntries[i].mObject == pObject) {
@@ -598,7 +613,7 @@ bool KFCurve::ReportEvent(int pWhat, int pIndex) {
 bool KFCurve::IsRegistered(uint32_t pSerial) const {
     size_t const lCount = CallbackCount();
     for (size_t i = 0; i < lCount; ++i)
-        if (mCallbackList->Entries()[i].mSerial == pSerial) return true;
+        if (Callbacks()->Entries()[i].mSerial == pSerial) return true;
     return false;
 }
 
@@ -616,7 +631,7 @@ bool KFCurve::Deliver() {
     Registration lLocal[kLocal];
     std::vector<Registration> lHeap;
     Registration const* lList = lLocal;
-    Registration const* lEntries = mCallbackList->Entries();
+    Registration const* lEntries = Callbacks()->Entries();
     if (lCount <= kLocal) {
         std::copy(lEntries, lEntries + lCount, lLocal);
     } else {
@@ -624,14 +639,14 @@ bool KFCurve::Deliver() {
         lList = lHeap.data();
     }
 
-    Delivery lDelivery{true, mDelivery};
-    mDelivery = &lDelivery;
+    Delivery lDelivery{true, mRare->mDelivery};
+    mRare->mDelivery = &lDelivery;
     uint32_t const lChanges = RegistrationChanges();
     for (size_t i = 0; i < lCount; ++i) {
         if (lChanges != RegistrationChanges() && !IsRegistered(lList[i].mSerial)) continue;
         lList[i].mFunction(this, &lEvent, lList[i].mObject);
         if (!lDelivery.mAlive) return false;  // the curve is gone
     }
-    mDelivery = lDelivery.mOuter;
+    mRare->mDelivery = lDelivery.mOuter;
     return true;
 }

@@ -231,9 +231,9 @@ public:
     // CandidateEvaluate.
     int CandidateSet(KTime pTime, double pValue);
     int CandidateClear();
-    bool IsCandidate() const { return mCandidateTime != KTime(KTime::kInfinite); }
-    float CandidateGet() const { return mCandidateValue; }
-    KTime CandidateGetTime() const { return mCandidateTime; }
+    bool IsCandidate() const { return mRare && mRare->mCandidateTime != KTime(KTime::kInfinite); }
+    float CandidateGet() const { return mRare ? mRare->mCandidateValue : 0.0f; }
+    KTime CandidateGetTime() const { return mRare ? mRare->mCandidateTime : KTime(KTime::kInfinite); }
     float CandidateEvaluate(KTime pTime, int* pLast = nullptr);
     // 1 without a candidate. The tolerance is in key-index units, clamped to
     // [0, 0.49] so that only the two keys around the candidate are read.
@@ -327,7 +327,11 @@ protected:
 
 protected:
     // Key storage helpers for the editing code.
-    void InvalidateCandidate() { mCandidateTime = KTime(KTime::kInfinite); }
+    void InvalidateCandidate() {
+        if (mRare) mRare->mCandidateTime = KTime(KTime::kInfinite);
+    }
+    // Sets the candidate, making the rare part for a real one.
+    void PutCandidate(KTime pTime, float pValue);
     void AllocateBlocks(int pUpToBlock);
     // Moves keys [pIndex, count) up or down one place across blocks.
     void ShiftKeysUp(int pIndex);
@@ -374,8 +378,6 @@ protected:
     uint32_t mPostExtrapolationCount;
     int32_t mWasData;
     int32_t mLastFound;
-    KTime mCandidateTime;
-    float mCandidateValue;
     KFCurveEvent mEvent;
 
 private:
@@ -424,11 +426,20 @@ private:
     static void* StorageAlloc(size_t pBytes);
     static void* StorageRealloc(void* pBlock, size_t pBytes);
 
-    size_t CallbackCount() const { return mCallbackList ? mCallbackList->mCount : 0; }
-    uint32_t RegistrationChanges() const { return mCallbackList ? mCallbackList->mChanges : 0; }
+    // What a curve only has once it has callbacks, a delivery under way or
+    // a candidate: most curves of a scene never do, and carry one pointer.
+    struct Rare {
+        KTime mCandidateTime = KTime(KTime::kInfinite);
+        float mCandidateValue = 0.0f;
+        Delivery* mDelivery = nullptr;
+        CallbackList* mCallbackList = nullptr;
+    };
+    Rare& MadeRare();
+    CallbackList* Callbacks() const { return mRare ? mRare->mCallbackList : nullptr; }
+    size_t CallbackCount() const { return Callbacks() ? Callbacks()->mCount : 0; }
+    uint32_t RegistrationChanges() const { return Callbacks() ? Callbacks()->mChanges : 0; }
 
-    CallbackList* mCallbackList;
-    Delivery* mDelivery;
+    Rare* mRare;
 
     static KTime sTimeEpsilon;
     static int64_t sRecordingMemory;

@@ -6,22 +6,19 @@
 #include "curves/kfcurve.h"
 
 int KFCurve::CandidateSet(KTime pTime, double pValue) {
-    mCandidateTime = pTime;
-    mCandidateValue = (float)pValue;
+    PutCandidate(pTime, (float)pValue);
     return 0;
 }
 
 int KFCurve::CandidateClear() {
-    mCandidateTime = KTime(KTime::kInfinite);
-    mCandidateValue = 0.0f;
+    PutCandidate(KTime(KTime::kInfinite), 0.0f);
     return 0;
 }
 
 float KFCurve::CandidateEvaluate(KTime pTime, int* pLast) {
-    if (pTime == mCandidateTime) return mCandidateValue;
+    if (pTime == CandidateGetTime()) return CandidateGet();
     float lValue = Evaluate(pTime, pLast);
-    mCandidateTime = pTime;
-    mCandidateValue = lValue;
+    PutCandidate(pTime, lValue);
     return lValue;
 }
 
@@ -49,10 +46,10 @@ void MakeKey(KFCurveKey& pKey, KTime pTime, float pValue, unsigned int pInterpol
 
 int KFCurve::CandidateKey(int* pLast, int pInterpolation, int pTangeantMode, bool pBreak, bool pOverrideKeyType,
                           KTime pTime, double pTolerance) {
-    if (pTime != KTime(KTime::kInfinite)) mCandidateTime = pTime;
+    if (pTime != KTime(KTime::kInfinite)) PutCandidate(pTime, CandidateGet());
     if (!IsCandidate()) return 1;
-    KTime T = mCandidateTime;
-    float V = mCandidateValue;
+    KTime T = CandidateGetTime();
+    float V = CandidateGet();
     unsigned int lInterpolation = (unsigned int)pInterpolation;
     unsigned int lMode = (unsigned int)pTangeantMode;
     KFCurveKey K;

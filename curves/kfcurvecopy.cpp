@@ -40,8 +40,7 @@ void KFCurve::CopyFrom(KFCurve& pSource, bool pWithKeys) {
     std::memcpy(mColor, pSource.mColor, sizeof(mColor));
     mSelected = pSource.mSelected;
     mWasData = pSource.mWasData;
-    mCandidateTime = pSource.mCandidateTime;
-    mCandidateValue = pSource.mCandidateValue;
+    PutCandidate(pSource.CandidateGetTime(), pSource.CandidateGet());
     mPreExtrapolation = pSource.mPreExtrapolation;
     mPreExtrapolationCount = pSource.mPreExtrapolationCount;
     mPostExtrapolation = pSource.mPostExtrapolation;
@@ -59,8 +58,7 @@ KFCurve* KFCurve::Copy(KTime pStart, KTime pStop) {
     // Narrower ranges give a curve without keys; callers rely on it.
     lCurve->mValue = mValue;
     lCurve->mWasData = mWasData;
-    lCurve->mCandidateTime = mCandidateTime;
-    lCurve->mCandidateValue = mCandidateValue;
+    lCurve->PutCandidate(CandidateGetTime(), CandidateGet());
     lCurve->mUpdateId = mUpdateId;
     return lCurve;
 }

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -128,19 +129,49 @@ CommonRecords& GetCommonRecords() {
     return *sRecords;
 }
 
+// The common records this thread was handed last, by the addresses of the
+// texts asked with: trees are made from the same few literals over and over.
+// A hit is confirmed on the texts themselves, so a reused buffer never
+// finds the record of its former text.
+struct RecentRecord {
+    char const* mName;
+    char const* mWarp;
+    KDataType* mType;
+    KFCurveNode::NameInfo* mRecord;
+};
+constexpr size_t kRecentRecords = 32;
+thread_local RecentRecord tRecent[kRecentRecords];
+
+RecentRecord& RecentSlot(char const* pName, char const* pWarp, KDataType* pType) {
+    uint64_t const lKey = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pName)) * 0x9E3779B97F4A7C15ull) ^
+                          (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pWarp)) * 0xC2B2AE3D27D4EB4Full) ^
+                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pType));
+    return tRecent[(lKey >> 40) % kRecentRecords];
+}
+
 KFCurveNode::NameInfo* AcquireNameInfo(char const* pName, char const* pTimeWarpName, KDataType* pType) {
     char const* lName = pName ? pName : "";
     char const* lWarp = pTimeWarpName ? pTimeWarpName : "";
+    RecentRecord& lRecent = RecentSlot(lName, lWarp, pType);
+    if (lRecent.mRecord && lRecent.mName == lName && lRecent.mWarp == lWarp && lRecent.mType == pType &&
+        std::strcmp(lRecent.mRecord->mName.ToChars(), lName) == 0 &&
+        std::strcmp(lRecent.mRecord->mTimeWarpName.ToChars(), lWarp) == 0)
+        return lRecent.mRecord;
     if (std::strlen(lName) <= kCommonTextLimit && std::strlen(lWarp) <= kCommonTextLimit) {
         CommonRecords& lCommon = GetCommonRecords();
         std::lock_guard<std::mutex> lGuard(lCommon.mLock);
+        KFCurveNode::NameInfo* lRecord = nullptr;
         auto lFound = lCommon.mRecords.find(CommonKey{lName, lWarp, pType});
-        if (lFound != lCommon.mRecords.end()) return lFound->second;
-        if (lCommon.mRecords.size() < kCommonRecordLimit) {
-            KFCurveNode::NameInfo* lRecord = new KFCurveNode::NameInfo(lName, lWarp, pType);
+        if (lFound != lCommon.mRecords.end()) {
+            lRecord = lFound->second;
+        } else if (lCommon.mRecords.size() < kCommonRecordLimit) {
+            lRecord = new KFCurveNode::NameInfo(lName, lWarp, pType);
             lRecord->mCommon = true;
             lCommon.mRecords.emplace(
                 CommonKey{lRecord->mName.ToChars(), lRecord->mTimeWarpName.ToChars(), pType}, lRecord);
+        }
+        if (lRecord) {
+            lRecent = RecentRecord{lName, lWarp, pType, lRecord};
             return lRecord;
         }
     }
@@ -149,28 +180,72 @@ KFCurveNode::NameInfo* AcquireNameInfo(char const* pName, char const* pTimeWarpN
 
 }  // namespace
 
+// ------------------------------------------------------------ child list
+
+int KFCurveNode::Children::InsertAt(int pIndex, KFCurveNode* pNode) {
+    uint32_t const lCount = mBlock ? mBlock->mCount : 0;
+    uint32_t const lRoom = mBlock ? mBlock->mRoom : 0;
+    if (lCount == lRoom) {
+        if (lRoom >= (UINT32_MAX >> 4)) return -1;
+        // Room for a vector's three components first, then twice as much.
+        uint32_t const lMore = lRoom ? lRoom * 2 : 3;
+        void* lGrown = std::realloc(mBlock, sizeof(Block) + lMore * sizeof(KFCurveNode*));
+        if (!lGrown) return -1;
+        mBlock = static_cast<Block*>(lGrown);
+        mBlock->mCount = lCount;
+        mBlock->mRoom = lMore;
+    }
+    uint32_t const lAt = pIndex < 0 ? 0u : (static_cast<uint32_t>(pIndex) > lCount ? lCount : static_cast<uint32_t>(pIndex));
+    KFCurveNode** lEntries = mBlock->Entries();
+    std::memmove(lEntries + lAt + 1, lEntries + lAt, (lCount - lAt) * sizeof(KFCurveNode*));
+    lEntries[lAt] = pNode;
+    mBlock->mCount = lCount + 1;
+    return static_cast<int>(lAt);
+}
+
+void KFCurveNode::Children::RemoveAt(int pIndex) {
+    if (!ValidateIndex(pIndex)) return;
+    KFCurveNode** lEntries = mBlock->Entries();
+    uint32_t const lCount = mBlock->mCount;
+    std::memmove(lEntries + pIndex, lEntries + pIndex + 1, (lCount - 1 - static_cast<uint32_t>(pIndex)) * sizeof(KFCurveNode*));
+    // The last child gone, the block goes too.
+    if (lCount == 1) {
+        Clear();
+        return;
+    }
+    mBlock->mCount = lCount - 1;
+}
+
+int KFCurveNode::Children::Find(KFCurveNode* pNode) const {
+    int const lCount = GetCount();
+    for (int i = 0; i < lCount; ++i)
+        if (mBlock->Entries()[i] == pNode) return i;
+    return -1;
+}
+
 // ------------------------------------------------------------ construction
 
 KFCurveNode::KFCurveNode(char const* pName, char const* pTimeWarpName, KDataType* pDataType, int pLayerType,
                          int pLayerID)
     : mNameInfo(AcquireNameInfo(pName, pTimeWarpName, pDataType)), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
-      mNodes(kChildrenPerBlock), mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this),
-      mTemplate(nullptr), mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
+      mFCurve(nullptr), mLayer(nullptr), mObjectLayer(this), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(pLayerID),
       mUpdateId(0), mRotationOrder(0), mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
-      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
+      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mLinks(nullptr), mUserLock(0),
+      mUseQuaternion(false) {
     SetLayerType(pLayerType, nullptr);
 }
 
 KFCurveNode::KFCurveNode(KFCurveNode* pTemplate)
-    : mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0), mNodes(kChildrenPerBlock),
-      mFCurve(nullptr), mTimeWarp(nullptr), mLayer(nullptr), mObjectLayer(this), mTemplate(pTemplate),
-      mDataNode(nullptr), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
+    : mNameInfo(nullptr), mFlags(KFCURVENODE_NEW_FLAGS), mReferenceCount(0),
+      mFCurve(nullptr), mLayer(nullptr), mObjectLayer(this), mParent(nullptr), mLayerType(KFCL_NOLAYER), mLayerID(0), mUpdateId(0), mRotationOrder(0),
       mSpecificCandidateMethod(1), mTotalCandidateMethod(1), mCandidateTotalValue(),
-      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mUserLock(0), mUseQuaternion(false) {
+      mCandidateTotalTime(KTime::kInfinite), mCallback(nullptr), mLinks(nullptr), mUserLock(0),
+      mUseQuaternion(false) {
     if (!pTemplate) {
         mNameInfo = AcquireNameInfo("", "", nullptr);
         return;
     }
+    MadeLinks().mTemplate = pTemplate;
     mNameInfo = pTemplate->OwnNameInfo();
     mNameInfo->Hold();
     SetLayerType(pTemplate->mLayerType, nullptr);
@@ -200,6 +275,8 @@ KFCurveNode::~KFCurveNode() {
     }
     if (mNameInfo) mNameInfo->Release();
     mNameInfo = nullptr;
+    delete mLinks;
+    mLinks = nullptr;
     if (lOutermost) {
         for (size_t i = 0; i < lQueue.size(); ++i) delete lQueue[i];
         gDoomed = nullptr;
@@ -389,8 +466,8 @@ void KFCurveNode::Clear() {
     mLayer = nullptr;
     ReleaseLayer(lLayer);
     mObjectLayer = this;
-    KFCurveNode* lWarp = mTimeWarp;
-    mTimeWarp = nullptr;
+    KFCurveNode* lWarp = TimeWarpGet();
+    if (mLinks) mLinks->mTimeWarp = nullptr;
     ReleaseTimeWarp(lWarp);
 }
 
@@ -519,9 +596,9 @@ KFCurveNode* KFCurveNode::FindOrCreate(char const* pName, bool pCreateCurve) {
 
 void KFCurveNode::TimeWarpSet(KFCurveNode* pTimeWarp) {
     // A node is never its own warp: it would hold itself alive and loop.
-    if (pTimeWarp == mTimeWarp || pTimeWarp == this) return;
-    KFCurveNode* lOld = mTimeWarp;
-    mTimeWarp = pTimeWarp;
+    KFCurveNode* lOld = TimeWarpGet();
+    if (pTimeWarp == lOld || pTimeWarp == this) return;
+    MadeLinks().mTimeWarp = pTimeWarp;
     if (pTimeWarp) pTimeWarp->IncReferenceCount();
     ReleaseTimeWarp(lOld);
     NodeEvent(KFCURVENODEEVENT_TIMEWARP);
@@ -536,9 +613,9 @@ void KFCurveNode::TemplateSet(KFCurveNode* pTemplate) {
         lStack.pop_back();
         KFCurveNode* n = p.first;
         KFCurveNode* t = p.second;
-        if (t != n->mTemplate) {
+        if (t != n->TemplateGet()) {
             n->SetNameInfo(t->OwnNameInfo());
-            n->mTemplate = t;
+            n->MadeLinks().mTemplate = t;
         }
         int lCount = n->GetCount() < t->GetCount() ? n->GetCount() : t->GetCount();
         for (int i = lCount - 1; i >= 0; --i) {
@@ -557,7 +634,8 @@ void KFCurveNode::DataNodeSet(KFCurveNode* pDataNode, bool pRecursive) {
         lStack.pop_back();
         KFCurveNode* n = p.first;
         KFCurveNode* d = p.second;
-        n->mDataNode = d == n ? nullptr : d;
+        KFCurveNode* lData = d == n ? nullptr : d;
+        if (lData || n->mLinks) n->MadeLinks().mDataNode = lData;
         if (!pRecursive || !d) continue;
         int lCount = n->GetCount() < d->GetCount() ? n->GetCount() : d->GetCount();
         for (int i = lCount - 1; i >= 0; --i) {
@@ -570,11 +648,11 @@ void KFCurveNode::DataNodeSet(KFCurveNode* pDataNode, bool pRecursive) {
 
 KFCurveNode* KFCurveNode::DataNodeGet() {
     KFCurveNode* n = this;
-    if (!n->mDataNode) return n;
-    if (!n->mDataNode->mDataNode) return n->mDataNode;
+    if (!n->DataNodeOf()) return n;
+    if (!n->DataNodeOf()->DataNodeOf()) return n->DataNodeOf();
     std::unordered_set<KFCurveNode*> lSeen;
     lSeen.insert(n);
-    while (n->mDataNode && lSeen.insert(n->mDataNode).second) n = n->mDataNode;
+    while (n->DataNodeOf() && lSeen.insert(n->DataNodeOf()).second) n = n->DataNodeOf();
     return n;
 }
 

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -199,9 +200,9 @@ public:
 
     // ---------------------------------------------------------- time warp, template, data node
     void TimeWarpSet(KFCurveNode* pTimeWarp);
-    KFCurveNode* TimeWarpGet() const { return mTimeWarp; }
+    KFCurveNode* TimeWarpGet() const { return mLinks ? mLinks->mTimeWarp : nullptr; }
     void TemplateSet(KFCurveNode* pTemplate);
-    KFCurveNode* TemplateGet() const { return mTemplate; }
+    KFCurveNode* TemplateGet() const { return mLinks ? mLinks->mTemplate : nullptr; }
     void DataNodeSet(KFCurveNode* pDataNode, bool pRecursive = true);
     // The end of the data-node chain; a chain that loops ends at the last
     // node before the loop closes.
@@ -406,16 +407,40 @@ public:
     NameInfo* mNameInfo;
     uint32_t mFlags;
     int32_t mReferenceCount;
-    // Most nodes have at most three children (a vector's X, Y and Z): the
-    // child list grows four at a time.
-    static constexpr int kChildrenPerBlock = 4;
-    KArrayTemplate<KFCurveNode*> mNodes;
+    // The child list: one pointer while empty, then a block of three places
+    // (a vector's X, Y and Z), growing geometrically.
+    class Children {
+    public:
+        Children() : mBlock(nullptr) {}
+        ~Children() { std::free(mBlock); }
+        Children(Children const&) = delete;
+        Children& operator=(Children const&) = delete;
+        int GetCount() const { return mBlock ? static_cast<int>(mBlock->mCount) : 0; }
+        bool ValidateIndex(int pIndex) const { return pIndex >= 0 && pIndex < GetCount(); }
+        KFCurveNode*& operator[](int pIndex) const { return mBlock->Entries()[pIndex]; }
+        // The index used (clamped to the count), or -1 when out of memory.
+        int InsertAt(int pIndex, KFCurveNode* pNode);
+        int Add(KFCurveNode* pNode) { return InsertAt(GetCount(), pNode); }
+        void RemoveAt(int pIndex);
+        int Find(KFCurveNode* pNode) const;
+        void Clear() {
+            std::free(mBlock);
+            mBlock = nullptr;
+        }
+
+    private:
+        struct Block {
+            uint32_t mCount;
+            uint32_t mRoom;
+            KFCurveNode** Entries() { return reinterpret_cast<KFCurveNode**>(this + 1); }
+        };
+        static_assert(sizeof(Block) % alignof(KFCurveNode*) == 0, "entries follow the header aligned");
+        Block* mBlock;
+    };
+    Children mNodes;
     KFCurve* mFCurve;
-    KFCurveNode* mTimeWarp;
     KFCurveNode* mLayer;
     KFCurveNode* mObjectLayer;
-    KFCurveNode* mTemplate;
-    KFCurveNode* mDataNode;
     KFCurveNode* mParent;
     int32_t mLayerType;
     int32_t mLayerID;
@@ -428,6 +453,14 @@ public:
     KFCurveNodeValues mCandidateTotalValue;
     KTime mCandidateTotalTime;
     KFCurveNodeCallback* mCallback;
+    // The warp, template and data node, made with the first of them: most
+    // nodes have none.
+    struct Links {
+        KFCurveNode* mTimeWarp = nullptr;
+        KFCurveNode* mTemplate = nullptr;
+        KFCurveNode* mDataNode = nullptr;
+    };
+    Links* mLinks;
     int32_t mUserLock;
     bool mUseQuaternion;
 
@@ -435,6 +468,11 @@ protected:
     void SetFlagBit(uint32_t pBit, bool pOn) { mFlags = pOn ? (mFlags | pBit) : (mFlags & ~pBit); }
     // The record, made the node's own first when it is a common one.
     NameInfo* OwnNameInfo();
+    Links& MadeLinks() {
+        if (!mLinks) mLinks = new Links;
+        return *mLinks;
+    }
+    KFCurveNode* DataNodeOf() const { return mLinks ? mLinks->mDataNode : nullptr; }
     // Emits a node event when a callback record exists.
     void NodeEvent(int pWhat) {
         if (mCallback) CallbackAddEvent(pWhat);

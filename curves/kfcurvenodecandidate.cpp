@@ -251,7 +251,7 @@ double* KFCurveNode::CandidateSetOnCurves(KTime pTime, double* pValue) {
 
 double* KFCurveNode::CandidateSetSpecificLayer(KTime pTime, double* pValue, int pLayerID) {
     if (!pValue) return pValue;
-    return CandidateSetSpecificLayerLocal(WarpTime(mTimeWarp, pTime), pValue, pLayerID);
+    return CandidateSetSpecificLayerLocal(WarpTime(TimeWarpGet(), pTime), pValue, pLayerID);
 }
 
 double* KFCurveNode::CandidateSetSpecificLayerLocal(KTime pTime, double* pValue, int pLayerID) {

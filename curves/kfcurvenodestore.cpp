@@ -116,7 +116,7 @@ bool KFCurveNode::VynStore(KVyn* pVyn, bool pOnlyDefaults, bool pReplaceLclTRSNa
             pVyn->FieldWriteEnd();
         }
         int lNick = 0;
-        if (n->mTimeWarp && KFCurve_FindNickNumberFromTW(lNick, n->mTimeWarp)) WriteInt(pVyn, "TimeWarpID", lNick);
+        if (n->TimeWarpGet() && KFCurve_FindNickNumberFromTW(lNick, n->TimeWarpGet())) WriteInt(pVyn, "TimeWarpID", lNick);
         if (n->mFCurve) n->mFCurve->VynStore(pVyn, pDefaults, pWithColour, pIsVersion5);
         lStack.push_back(Frame{n, pDefaults, pWithColour, 0, false});
     };

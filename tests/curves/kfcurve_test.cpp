@@ -228,6 +228,37 @@ TEST(KFCurveTest, BulkEditDeliversOneMergedEvent) {
     EXPECT_EQ(50, lCurve.KeyGetCount());
 }
 
+// Changes made while callbacks are off wait as one merged record, also for
+// a callback registered only afterwards; once delivered they are gone.
+TEST(KFCurveTest, CallbackRegisteredLateGetsWhatWasPending) {
+    Recorder lRecorder;
+    KFCurve lCurve;
+    FillTicks(lCurve, 4);
+    lCurve.CallbackEnable(false);
+    lCurve.SetValue(1.0f);
+    lCurve.KeyRemove(0);
+    int const lId = lCurve.GetUpdateId();
+    EXPECT_GT(lId, 0);
+    lCurve.CallbackRegister(Recorder::Callback, &lRecorder);
+    lCurve.CallbackEnable(true);
+    ASSERT_EQ(1, lRecorder.mCalls);
+    EXPECT_NE(0, lRecorder.mLast.mType & KFCURVEEVENT_VALUE);
+    EXPECT_NE(0, lRecorder.mLast.mType & KFCURVEEVENT_KEY);
+
+    lCurve.CallbackEnable(false);
+    lCurve.CallbackEnable(true);
+    EXPECT_EQ(1, lRecorder.mCalls);
+    lCurve.CallbackEnable(false);
+    lCurve.SetValue(2.0f);
+    lCurve.KeyRemove(0);
+    EXPECT_EQ(1, lRecorder.mCalls);
+    lCurve.CallbackEnable(true);
+    EXPECT_EQ(2, lRecorder.mCalls);
+    EXPECT_EQ(KFCURVEEVENT_VALUE | KFCURVEEVENT_KEY, lRecorder.mLast.mType);
+    EXPECT_EQ(2, lRecorder.mLast.mEventCount);
+    EXPECT_GT(lCurve.GetUpdateId(), lId);
+}
+
 TEST(KFCurveTest, KeyModifyEndBeyondReservedMakesStorage) {
     KFCurve lCurve;
     lCurve.KeyModifyBegin(2);

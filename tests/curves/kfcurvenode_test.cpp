@@ -161,6 +161,44 @@ TEST(KFCurveNode, ChildListAndSortedAdd) {
     p->Destroy();
 }
 
+// The list grows past its first places and shrinks back to none while
+// keeping its order; inserts land at the front, in the middle and at the end.
+TEST(KFCurveNode, ChildListGrowsShrinksAndKeepsOrder) {
+    KFCurveNode* p = KFCurveNodeCreate("p");
+    char const* const lNames[] = {"m", "c", "x", "a", "q", "e", "z", "b", "n", "k", "y", "d", "p2", "f"};
+    for (char const* lName : lNames) p->SortedAdd(Leaf(lName));
+    auto lOrder = [&] {
+        std::string lSeen;
+        for (int i = 0; i < p->GetCount(); ++i) {
+            lSeen += p->Get(i)->GetName();
+            lSeen += ' ';
+        }
+        return lSeen;
+    };
+    EXPECT_EQ("a b c d e f k m n p2 q x y z ", lOrder());
+    // Removing from the front, the middle and the end.
+    struct Removal {
+        int mIndex;
+        char const* mAfter;
+    } const kRemovals[] = {{0, "b c d e f k m n p2 q x y z "},
+                           {5, "b c d e f m n p2 q x y z "},
+                           {11, "b c d e f m n p2 q x y "},
+                           {42, "b c d e f m n p2 q x y "}};
+    for (Removal const& lRemoval : kRemovals) {
+        p->Delete(lRemoval.mIndex);
+        EXPECT_EQ(lRemoval.mAfter, lOrder()) << lRemoval.mIndex;
+    }
+    while (p->GetCount() > 0) p->Delete(p->GetCount() - 1);
+    EXPECT_EQ(nullptr, p->Get(0));
+    EXPECT_EQ(-1, p->Find("b"));
+    // Emptied, the list takes children again.
+    KFCurveNode* lAgain = Leaf("again");
+    EXPECT_EQ(0, p->Add(lAgain));
+    EXPECT_EQ(0, p->Find(lAgain));
+    EXPECT_EQ(p, lAgain->GetParent());
+    p->Destroy();
+}
+
 TEST(KFCurveNode, FindRecursiveByTypeAndByName) {
     KFCurveNode* root = KFCurveNodeCreate("Transform");
     root->Add(Xyz("Lcl Rotation", KDataTypeLclRotation::DataType, KFCL_EULER_XYZ));
