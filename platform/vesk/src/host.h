@@ -337,6 +337,9 @@ struct Scene {
     std::vector<Connection> conns;
     std::vector<uint32_t> freeConns;
     std::unordered_map<uint64_t, std::vector<uint32_t>> connsByDst;  // hash of (node, key) -> connection ids
+    // Whether a plug of this scene was ever locked: until one is, no plug
+    // is, and setting a value asks nothing about locks.
+    bool anyLocked = false;
     bool modified = false;
     uint32_t multiParent = 0;  // nodes with more than one parent (instances)
     // First paths already built, each retained, valid while dagGeneration

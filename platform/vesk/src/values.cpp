@@ -261,6 +261,7 @@ std::vector<int32_t> Host::ExistingElements(const Plug& pArrayPlug) const {
 // ---- Values ----------------------------------------------------------------------
 
 bool Host::IsLocked(const Plug& pPlug) const {
+    if (!scene.anyLocked) return false;
     PlugValue* lValue = FindValue(pPlug);
     if (lValue && lValue->locked) return true;
     // A compound or array element locks what lies below it.
@@ -287,12 +288,14 @@ bool Host::IsLocked(const Plug& pPlug) const {
 
 MStatus Host::SetLocked(const Plug& pPlug, bool pLocked) {
     if (!pLocked && !FindValue(pPlug)) return MStatus::kSuccess;
+    if (pLocked) scene.anyLocked = true;
     EditValue(pPlug).locked = pLocked;
     Touch();
     return MStatus::kSuccess;
 }
 
 const Connection* Host::SourceOf(const Plug& pDestination) const {
+    if (scene.connsByDst.empty()) return nullptr;
     auto lIt = scene.connsByDst.find(DstHash(pDestination.node, pDestination.Key()));
     if (lIt == scene.connsByDst.end()) return nullptr;
     for (uint32_t lId : lIt->second) {
@@ -343,6 +346,8 @@ namespace {
 // A child of a compound driven by a compound of the same shape is driven by
 // the source's child at its position.
 bool SourceThroughParent(const Host& pHost, const Plug& pPlug, Plug& pSource) {
+    // No connection at all: no source, through a parent or not.
+    if (pHost.scene.connsByDst.empty()) return false;
     std::shared_ptr<AttrDef> lParent = pPlug.attr->parent.lock();
     Node* lNode = lParent ? pHost.GetNode(pPlug.node) : nullptr;
     uint32_t lId;
