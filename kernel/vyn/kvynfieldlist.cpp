@@ -1121,6 +1121,7 @@ KVynFieldList::~KVynFieldList() {
     ClearFields();
     for (KVynField* lField : mFreeFields) delete lField;
     if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
+    FreeRecordBytes();
     if (mOwnsSource) delete mSource;
 }
 
@@ -1129,6 +1130,7 @@ void KVynFieldList::Reinit(KChainedFile* pFile, int pStart, bool pBinary, bool p
     DeleteChildFieldList();
     ClearFields();
     if (mOwnsBuffer) FreeLargeBuffer(mBuffer, mBufferSize);
+    FreeRecordBytes();
     if (mOwnsSource) delete mSource;
     mSource = nullptr;
     mOwnsSource = false;
@@ -1681,6 +1683,34 @@ bool KVynFieldList::ParseMemory(unsigned char const* pBytes, int64_t pBase, int6
     }
 }
 
+char* KVynFieldList::RecordBytes(uint32_t pLength) {
+    if (pLength > mRecordRoom) {
+        // Small values share blocks; a large one has a block of its own.
+        size_t const kBlock = 65536;
+        size_t const lSize = pLength > kBlock / 4 ? pLength : kBlock;
+        char* lBlock = AllocListBuffer(lSize);
+        if (!lBlock) return nullptr;
+        mRecordBlocks.push_back(lBlock);
+        if (lSize != pLength) {
+            mRecordCursor = lBlock;
+            mRecordRoom = lSize;
+        } else {
+            return lBlock;
+        }
+    }
+    char* const lBytes = mRecordCursor;
+    mRecordCursor += pLength;
+    mRecordRoom -= pLength;
+    return lBytes;
+}
+
+void KVynFieldList::FreeRecordBytes() {
+    for (char* lBlock : mRecordBlocks) FreeListBuffer(lBlock);
+    mRecordBlocks.clear();
+    mRecordCursor = nullptr;
+    mRecordRoom = 0;
+}
+
 bool KVynFieldList::ParseFileRecords() {
     int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
     int64_t lPos = mStart;
@@ -1706,14 +1736,12 @@ bool KVynFieldList::ParseFileRecords() {
         if (NameHasZero(lName, lNameLength)) return false;
         char* lValues = nullptr;
         if (lCount && lLength) {
-            lValues = new (std::nothrow) char[lLength];
+            lValues = RecordBytes(lLength);
             if (!lValues) return false;
-            if (mFile->Read(lValues, lLength) != lLength) {
-                delete[] lValues;
-                return false;
-            }
+            if (mFile->Read(lValues, lLength) != lLength) return false;
         }
-        if (!AddRecord(lName, lNameLength, lCount, lLength, lValues, lValues != nullptr, lValuesEnd, lEnd)) return false;
+        // The bytes stay the list's, as in its shared buffer.
+        if (!AddRecord(lName, lNameLength, lCount, lLength, lValues, false, lValuesEnd, lEnd)) return false;
         lPos = lEnd;
     }
 }
@@ -1721,6 +1749,7 @@ bool KVynFieldList::ParseFileRecords() {
 bool KVynFieldList::BinaryParse() {
     DeleteChildFieldList();
     ClearFields();
+    FreeRecordBytes();
     mEndPosition = 0;
     bool lOk;
     if (mBuffer && !mOwnsBuffer) {

@@ -350,8 +350,10 @@ inline KVynFieldInstance* KVynField::GetInstance(int pIndex) const {
 class KVynFieldList {
 public:
     // Largest list whose bytes are read with one allocation; larger lists read
-    // each record's bytes on their own.
-    static constexpr int32_t kMaxSharedBufferSize = 262144000;
+    // each record's bytes on their own, and their nested lists from the file
+    // when entered, so a read never holds more than this of a file's nested
+    // bytes at once beside what it made of them.
+    static constexpr int32_t kMaxSharedBufferSize = 4194304;
     static constexpr int32_t kNullRecordSize = 13;
     static constexpr int32_t kTextLineSize = 4096;
 
@@ -492,6 +494,10 @@ private:
     bool ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit);
     // Parses record by record from the file (lists too large for one buffer).
     bool ParseFileRecords();
+    // Room for one record's value bytes read on their own, carved from
+    // blocks the list frees with its fields' bytes.
+    char* RecordBytes(uint32_t pLength);
+    void FreeRecordBytes();
     bool AddRecord(char const* pName, size_t pNameLength, uint32_t pCount, uint32_t pLength, char* pValues,
                    bool pOwnsValues, int64_t pValuesEnd, int64_t pEnd);
     void BuildFromText();
@@ -546,6 +552,9 @@ private:
     size_t mBufferSize;  // bytes allocated for an owned buffer (at least mCapacity)
     int32_t mEndPosition;
     int32_t mSharedBufferLimit;
+    std::vector<char*> mRecordBlocks;
+    char* mRecordCursor = nullptr;
+    size_t mRecordRoom = 0;
     // Binary: limit of the list's records (the end of the record owning the
     // block, or of the file). Text: where the parent saw the block end; the
     // list reads nothing past it, so lists that see the braces otherwise

@@ -934,6 +934,40 @@ TEST(KVynFieldListBinary, NestedRecordRunningPastItsParent) {
     }
 }
 
+// Records read one by one keep every value whole: many small ones share
+// blocks, values larger than a block get their own, and a second parse
+// starts from fresh blocks; the same as when the list is read at once.
+TEST(KVynFieldListBinary, RecordByRecordKeepsSmallAndLargeValues) {
+    RecordBuilder lBuilder;
+    std::vector<std::string> lRaw;
+    for (int i = 0; i < 400; ++i) {
+        size_t const lSize = i % 100 == 7 ? 70000 + i : (i % 50 == 3 ? 20000 : 1 + i % 90);
+        std::string lBytes(lSize, '\0');
+        for (size_t b = 0; b < lSize; ++b) lBytes[b] = static_cast<char>((b * 31 + i) & 0xFF);
+        lRaw.push_back(lBytes);
+        lBuilder.Begin("V").I(i).R(lBytes);
+    }
+    MemoryInput lInput(lBuilder.Finish());
+    for (int32_t lLimit : {KVynFieldList::kMaxSharedBufferSize, 4096, 0}) {
+        KVynFieldList lList(&lInput.mFile, 0, true, false);
+        lList.SetSharedBufferLimit(lLimit);
+        for (int lPass = 0; lPass < 2; ++lPass) {
+            ASSERT_TRUE(lList.Parse()) << "limit " << lLimit;
+            KVynField* lField = lList.FindField("V");
+            ASSERT_NE(nullptr, lField);
+            ASSERT_EQ(400, lField->GetInstanceCount());
+            for (int i = 0; i < 400; ++i) {
+                KVynFieldInstance* lInstance = lField->GetInstance(i);
+                ASSERT_EQ(i, lInstance->GetValueI(0, false));
+                int lSize = 0;
+                void const* lBytes = lInstance->GetValueR(1, false, &lSize);
+                ASSERT_EQ(lRaw[i].size(), static_cast<size_t>(lSize)) << "limit " << lLimit << " record " << i;
+                ASSERT_EQ(0, std::memcmp(lBytes, lRaw[i].data(), lRaw[i].size())) << "limit " << lLimit << " record " << i;
+            }
+        }
+    }
+}
+
 TEST(KVynFieldListBinary, ParsingAgainStartsAfresh) {
     RecordBuilder lBuilder;
     lBuilder.Begin("A").I(1).BlockBegin().Begin("X").I(2).BlockEnd();
