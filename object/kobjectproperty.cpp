@@ -349,6 +349,13 @@ bool KObject::HasOwnPropertyTeardown() const {
            KeepsOwn(lTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(lTable, &KObject::PropertyNotify);
 }
 
+bool KObject::PassesStateOnToNobody() const {
+    void const* const* lTable = KVirtualTableOf(this);
+    bool const lOwnNotify = lTable == gKObjectTable.load(std::memory_order_relaxed) ||
+                            KeepsOwn(lTable, &KObject::PlugStateNotify);
+    return lOwnNotify && !HasNotifyHandlers() && !GetEntityObject() && !GetOwnerPlug();
+}
+
 void KObject::DestructProperties() {
     KListedOnce const lOuter = gListedOnce;
     if (EachOnce(this, mProperties)) gListedOnce = KListedOnce{this, gPropertyListings, nullptr};
@@ -359,10 +366,22 @@ void KObject::DestructProperties() {
     // them at once; every other one goes the full way, so what can be seen
     // comes in the same order, on the list as it would then stand.
     bool const lQuiet = HasOwnPropertyTeardown();
+    // An object going with the whole of what holds it may also delete its
+    // dynamic properties at once where their end would reach only it: the
+    // announcements of the full way are all this object's own (nothing) and
+    // the property's destruct notification comes to this object, which
+    // passes it on to nobody.
+    bool const lUnheardEnds = lQuiet && GetObjectStatusFlag(kObjectStatusDiesUnheard) && PassesStateOnToNobody();
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
         KProperty* lProperty = GetPropertyEntry(i);
-        if (!lQuiet || !IsSilent(lProperty)) {
+        if (lUnheardEnds && !IsUnmadeEntry(lProperty) && lProperty->IsDynamic() &&
+            lProperty->GetOwnerPlug() == static_cast<KPlug*>(this) && lProperty->EndsUnheard()) {
+            size_t const lAt = static_cast<size_t>(ListedOnceHolds(this) ? i : GetPropertyIndex(lProperty));
+            EraseEntries(lAt, lAt + 1);
+            if (ListedOnceHolds(this)) gListedOnce.mJustRemoved = lProperty;
+            delete lProperty;
+        } else if (!lQuiet || !IsSilent(lProperty)) {
             PropertyIndexDestroy(i);
         } else if (!ListedOnceHolds(this)) {
             // The first entry goes, as the full way takes it (a stand-in is
