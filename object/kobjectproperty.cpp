@@ -390,6 +390,9 @@ void KObject::DestructProperties() {
             EraseEntries(lAt, lAt + 1);
         } else {
             int lFirst = i;
+            // Within the implicit part, with no built-in made, every entry
+            // is a stand-in.
+            if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && (!mRare || mRare->mBuiltIns.empty())) lFirst = 0;
             while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) --lFirst;
             EraseEntries(static_cast<size_t>(lFirst), static_cast<size_t>(i) + 1);
             i = lFirst;
