@@ -751,6 +751,8 @@ bool KObject::EntityNotify(kEntityEventType pEvent, HdlKObject const& pObject, c
         if (KObject* lEntity = GetEntityObject())
             gEntityHooks->mEntityNotify(lEntity, SelfHdl(), pEvent, pObject, pText, pValue);
     }
+    // No handle is made for nobody: most objects end with no destinations.
+    if (GetDstCount() == 0) return true;
     HdlKObject const lSelf = SelfHdl();
     for (int i = 0; i < GetDstCount(); ++i) {
         if (KObject* lSet = AsObject(GetDst(i))) lSet->ObjectSetNotify(pEvent, lSelf, pObject, pText);
