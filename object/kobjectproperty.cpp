@@ -112,6 +112,14 @@ bool EachOnceByCell(void const* pBase, std::vector<KProperty*> const& pList, boo
 // addressing in a table at least twice the list's size, on the stack for the
 // usual few dozen.
 bool EachOnce(void const* pBase, std::vector<KProperty*> const& pList) {
+    // A short list (most objects': the built-ins are not in it) is told by
+    // comparing its entries among themselves.
+    if (pList.size() <= 8) {
+        for (size_t i = 1; i < pList.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (pList[i] == pList[j] && !KObject::IsUnmadeEntry(pList[i])) return false;
+        return true;
+    }
     bool lOnce = false;
     if (EachOnceByCell(pBase, pList, lOnce)) return lOnce;
     size_t lSize = 16;
