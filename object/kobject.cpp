@@ -593,9 +593,11 @@ void KObject::DisconnectAll() {
     PostponedDestroyBegin();
     // The walk below is over the list's own entries: a connected built-in
     // is put there first.
-    for (int i = 0; i < static_cast<int>(mBuiltInPrefix); ++i) {
-        KProperty* const lProperty = GetPropertyEntry(i);
-        if (!IsUnmadeEntry(lProperty) && (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0)) {
+    // Only a made one can be connected: the stand-ins are passed over unread.
+    size_t const lMade = mRare ? std::min<size_t>(mBuiltInPrefix, mRare->mBuiltIns.size()) : 0;
+    for (size_t i = 0; i < lMade; ++i) {
+        KProperty* const lProperty = mRare->mBuiltIns[i];
+        if (lProperty && (lProperty->GetSrcCount() > 0 || lProperty->GetDstCount() > 0)) {
             ExpandBuiltIns();
             break;
         }
@@ -749,6 +751,8 @@ bool KObject::EntityNotify(kEntityEventType pEvent, HdlKObject const& pObject, c
         if (KObject* lEntity = GetEntityObject())
             gEntityHooks->mEntityNotify(lEntity, SelfHdl(), pEvent, pObject, pText, pValue);
     }
+    // No handle is made for nobody: most objects end with no destinations.
+    if (GetDstCount() == 0) return true;
     HdlKObject const lSelf = SelfHdl();
     for (int i = 0; i < GetDstCount(); ++i) {
         if (KObject* lSet = AsObject(GetDst(i))) lSet->ObjectSetNotify(pEvent, lSelf, pObject, pText);

@@ -50,7 +50,10 @@ enum { kObjectFlagsDefault = 0x391F };
 
 // Object status flags.
 typedef uint32_t kObjectStatusFlags;
-enum { kObjectStatusNone = 0, kObjectStatusDestructing = 0x8 };
+// kObjectStatusDiesUnheard: the object goes with the whole of what holds it
+// (a manager's teardown); properties whose end nobody could hear may then go
+// without the removal protocol.
+enum { kObjectStatusNone = 0, kObjectStatusDestructing = 0x8, kObjectStatusDiesUnheard = 0x10 };
 
 // Entity events sent by objects (see KEntity for the full list).
 typedef int kEntityEventType;
@@ -465,6 +468,9 @@ private:
     // Remembers KObject's own table of virtual operations (from a
     // constructor, where the object is a KObject still).
     void NoteOwnTable();
+    // A state notification sent to this object reaches nobody else: its
+    // class keeps KObject's, no handlers, no entity, no owner.
+    bool PassesStateOnToNobody() const;
     // Does the object's class keep KObject's own steps of a property's
     // removal and its announcement.
     bool HasOwnPropertyTeardown() const;

@@ -112,6 +112,14 @@ bool EachOnceByCell(void const* pBase, std::vector<KProperty*> const& pList, boo
 // addressing in a table at least twice the list's size, on the stack for the
 // usual few dozen.
 bool EachOnce(void const* pBase, std::vector<KProperty*> const& pList) {
+    // A short list (most objects': the built-ins are not in it) is told by
+    // comparing its entries among themselves.
+    if (pList.size() <= 8) {
+        for (size_t i = 1; i < pList.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (pList[i] == pList[j] && !KObject::IsUnmadeEntry(pList[i])) return false;
+        return true;
+    }
     bool lOnce = false;
     if (EachOnceByCell(pBase, pList, lOnce)) return lOnce;
     size_t lSize = 16;
@@ -349,6 +357,13 @@ bool KObject::HasOwnPropertyTeardown() const {
            KeepsOwn(lTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(lTable, &KObject::PropertyNotify);
 }
 
+bool KObject::PassesStateOnToNobody() const {
+    void const* const* lTable = KVirtualTableOf(this);
+    bool const lOwnNotify = lTable == gKObjectTable.load(std::memory_order_relaxed) ||
+                            KeepsOwn(lTable, &KObject::PlugStateNotify);
+    return lOwnNotify && !HasNotifyHandlers() && !GetEntityObject() && !GetOwnerPlug();
+}
+
 void KObject::DestructProperties() {
     KListedOnce const lOuter = gListedOnce;
     if (EachOnce(this, mProperties)) gListedOnce = KListedOnce{this, gPropertyListings, nullptr};
@@ -359,10 +374,22 @@ void KObject::DestructProperties() {
     // them at once; every other one goes the full way, so what can be seen
     // comes in the same order, on the list as it would then stand.
     bool const lQuiet = HasOwnPropertyTeardown();
+    // An object going with the whole of what holds it may also delete its
+    // dynamic properties at once where their end would reach only it: the
+    // announcements of the full way are all this object's own (nothing) and
+    // the property's destruct notification comes to this object, which
+    // passes it on to nobody.
+    bool const lUnheardEnds = lQuiet && GetObjectStatusFlag(kObjectStatusDiesUnheard) && PassesStateOnToNobody();
     for (int i = GetPropertyCount(); i-- > 0;) {
         if (i >= GetPropertyCount()) continue;
         KProperty* lProperty = GetPropertyEntry(i);
-        if (!lQuiet || !IsSilent(lProperty)) {
+        if (lUnheardEnds && !IsUnmadeEntry(lProperty) && lProperty->IsDynamic() &&
+            lProperty->GetOwnerPlug() == static_cast<KPlug*>(this) && lProperty->EndsUnheard()) {
+            size_t const lAt = static_cast<size_t>(ListedOnceHolds(this) ? i : GetPropertyIndex(lProperty));
+            EraseEntries(lAt, lAt + 1);
+            if (ListedOnceHolds(this)) gListedOnce.mJustRemoved = lProperty;
+            delete lProperty;
+        } else if (!lQuiet || !IsSilent(lProperty)) {
             PropertyIndexDestroy(i);
         } else if (!ListedOnceHolds(this)) {
             // The first entry goes, as the full way takes it (a stand-in is
@@ -371,6 +398,9 @@ void KObject::DestructProperties() {
             EraseEntries(lAt, lAt + 1);
         } else {
             int lFirst = i;
+            // Within the implicit part, with no built-in made, every entry
+            // is a stand-in.
+            if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && (!mRare || mRare->mBuiltIns.empty())) lFirst = 0;
             while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) --lFirst;
             EraseEntries(static_cast<size_t>(lFirst), static_cast<size_t>(i) + 1);
             i = lFirst;

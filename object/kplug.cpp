@@ -669,6 +669,11 @@ std::vector<KPlug*> KPlug::DropUnheardLinks(std::vector<KPlug*> const& pPlugs, b
     return lLost;
 }
 
+bool KPlug::HasNothingToHearItsEnd() const {
+    if (mPostponedDestroyCount != 0 || (mFlags & kFlagDestroyPending)) return false;
+    return !mLinks || (!mLinks->mHandlers && mLinks->mSrc.empty() && mLinks->mDst.empty() && mLinks->mSubPlugs.empty());
+}
+
 bool KPlug::DisconnectPlug(KPlug* pSrc, KPlug* pDst) {
     for (int lDepth = 0; lDepth < kMaxOwnerDepth && pSrc && pSrc->IsOwnedSubPlug(); ++lDepth) pSrc = pSrc->LiveOwner();
     for (int lDepth = 0; lDepth < kMaxOwnerDepth && pDst && pDst->IsOwnedSubPlug(); ++lDepth) pDst = pDst->LiveOwner();

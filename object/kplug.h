@@ -243,6 +243,9 @@ public:
     // or a walk under way, or whose destinations are not all in the set,
     // keeps the full way. Hands back the plugs that lost sources.
     static std::vector<KPlug*> DropUnheardLinks(std::vector<KPlug*> const& pPlugs, bool (*pUnheard)(KPlug*));
+    // Nothing hears this plug's links or its end go: no handlers, no
+    // connections, no sub-plugs, no walk holding it, no destroy pending.
+    bool HasNothingToHearItsEnd() const;
     // Handlers, called oldest registration first.
     bool HasNotifyHandlers() const { return Handlers() != nullptr; }
     KPlugNotifyHandler* RegisterNotify(KPlug* pTarget);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kernel/base/kvirtualtable.h"
 #include "kernel/math/kgemath.h"
 #include "kernel/time/ktime.h"
 #include "object/kdatatype.h"
@@ -471,7 +472,25 @@ void KPropertyInfo::SetType(kPropertyType pType) {
 
 KCLASSID_IMPLEMENT(KProperty, KPlug, "KProperty", -1)
 
-KProperty::KProperty() : mPropertyFlags(kPropertyFlagNone) {}
+namespace {
+
+// KProperty's own table of virtual operations, as its constructor sees it.
+std::atomic<void const* const*> gKPropertyTable{nullptr};
+
+}  // namespace
+
+KProperty::KProperty() : mPropertyFlags(kPropertyFlagNone) {
+    if (!gKPropertyTable.load(std::memory_order_relaxed))
+        gKPropertyTable.store(KVirtualTableOf(this), std::memory_order_relaxed);
+}
+
+bool KProperty::EndsUnheard() const {
+    if (!HasNothingToHearItsEnd()) return false;
+    void const* const* const lOwn = gKPropertyTable.load(std::memory_order_relaxed);
+    void const* const* const lTable = KVirtualTableOf(this);
+    return lTable == lOwn || (KKeepsVirtual(lOwn, lTable, &KPlug::Destroy) && KKeepsVirtual(lOwn, lTable, &KPlug::Destruct) &&
+                              KKeepsVirtual(lOwn, lTable, &KPlug::PlugStateNotify));
+}
 
 KProperty::~KProperty() {
     // An owner whose list is empty (the usual case in a teardown: it took

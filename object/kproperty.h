@@ -190,6 +190,12 @@ public:
     KProperty();
     ~KProperty() override;
 
+    // Whether deleting this property at once is all its Destroy would show:
+    // nothing hears it go and its class keeps the plug's own way to its end
+    // (the announcement then goes to its owner only, which the caller
+    // vouches for).
+    bool EndsUnheard() const;
+
     // ---- Virtual operations added by KProperty, in slot order
     virtual int AsInteger();
     virtual bool SetInteger(int pValue);

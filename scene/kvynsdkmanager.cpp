@@ -974,7 +974,12 @@ void KVynSdkManager::DropLinksAmongNodes() {
     // Every node goes: the parent links among them go in one pass, not
     // child by child with notifications only the dying would hear.
     std::vector<KPlug*> lSets;
-    mNodes.ForEach([&lSets](void* pNode) { lSets.push_back(static_cast<KVynNode*>(pNode)->GetPropertySet()); });
+    mNodes.ForEach([&lSets](void* pNode) {
+        KVynNodeProperties* const lSet = static_cast<KVynNode*>(pNode)->GetPropertySet();
+        lSets.push_back(lSet);
+        // Its properties may then go unannounced where only it would hear.
+        if (lSet && UnheardNodeSet(lSet)) lSet->SetObjectStatusFlag(kObjectStatusDiesUnheard, true);
+    });
     for (KPlug* lParent : KPlug::DropUnheardLinks(lSets, &UnheardNodeSet))
         KVynNode::FromPlug(lParent)->ChildrenDropped();
 }

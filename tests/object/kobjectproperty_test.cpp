@@ -404,6 +404,74 @@ TEST(KObjectProperties, MemberTeardownCallsEveryOverriddenStep) {
     EXPECT_EQ(MemberTeardownCalls<3>(), 3);
 }
 
+// Hears the state notifications of its own properties itself.
+class StateHearingObject : public MemberObject {
+public:
+    bool PlugStateNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, void* pData, void* pOldData,
+                         int pParam) override {
+        if (mWatcher) mWatcher->Note("own", pAction, pPlug);
+        return MemberObject::PlugStateNotify(pCallstack, pAction, pPlug, pData, pOldData, pParam);
+    }
+    ListWatcher* mWatcher = nullptr;
+};
+
+// An object marked as going with the whole of what holds it deletes the
+// dynamic properties nobody hears at once; whoever listens (on the object,
+// on a property, connected to one, the object's own class) sees what the
+// full way shows.
+TEST(KObjectProperties, DyingUnheardShowsWhatTheFullWayShows) {
+    enum Listener { kNobody, kOnObject, kOnProperty, kConnected, kOwnClass };
+    struct Case {
+        char const* mName;
+        Listener mListener;
+        std::vector<std::string> mLines;
+    };
+    Case const kCases[] = {
+        {"nobody", kNobody, {}},
+        {"handler on the object", kOnObject, {"state 21 E [A D B]", "state 21 D [A]"}},
+        {"handler on a property", kOnProperty, {}},
+        {"outside plug connected", kConnected, {"plug 6 D [A]", "plug 8 D [A]"}},
+        {"own class hears", kOwnClass, {"own 21 E [A D B]", "own 21 D [A]"}},
+    };
+    for (Case const& lCase : kCases) {
+        std::vector<std::string> lSeen[2];
+        for (int lMarked = 0; lMarked < 2; ++lMarked) {
+            SCOPED_TRACE(std::string(lCase.mName) + (lMarked ? ", marked" : ""));
+            StateHearingObject* const lHearing = lCase.mListener == kOwnClass ? new StateHearingObject : nullptr;
+            MemberObject* const lObject = lHearing ? lHearing : new MemberObject;
+            ListWatcher* const lWatcher = new ListWatcher;
+            lWatcher->mObject = lObject;
+            lObject->PropertyAddToList(&lObject->A);
+            KProperty* const lD = lObject->CreatePropertyFromType("D", kPropertyTypeInt, nullptr, false, true, nullptr);
+            lObject->PropertyAddToList(&lObject->B);
+            KProperty* const lE = lObject->CreatePropertyFromType("E", kPropertyTypeInt, nullptr, false, true, nullptr);
+            ASSERT_TRUE(lD && lE);
+            if (lCase.mListener == kOnObject) lObject->RegisterNotify(lWatcher);
+            if (lCase.mListener == kOnProperty) lD->RegisterNotify(lWatcher);
+            if (lCase.mListener == kConnected) {
+                ASSERT_TRUE(lWatcher->ConnectSrc(lD));
+            }
+            if (lHearing) lHearing->mWatcher = lWatcher;
+            lWatcher->mLines.clear();
+            HdlKPlug const lDHdl(lD), lEHdl(lE);
+            if (lMarked) lObject->SetObjectStatusFlag(kObjectStatusDiesUnheard, true);
+            lObject->DestructProperties();
+            EXPECT_EQ(lObject->GetPropertyCount(), 0);
+            EXPECT_EQ(lDHdl.Get(), nullptr);
+            EXPECT_EQ(lEHdl.Get(), nullptr);
+            EXPECT_EQ(lWatcher->GetSrcCount(), 0);
+            lSeen[lMarked] = lWatcher->mLines;
+            if (lCase.mListener == kOnObject) lObject->RemoveNotify(lWatcher);
+            if (lHearing) lHearing->mWatcher = nullptr;
+            lWatcher->mObject = nullptr;
+            lObject->Destroy(0);
+            lWatcher->Destroy(0);
+        }
+        EXPECT_EQ(lSeen[0], lCase.mLines) << lCase.mName;
+        EXPECT_EQ(lSeen[1], lCase.mLines) << lCase.mName;
+    }
+}
+
 TEST(KObjectProperties, UserAndReferenceProperties) {
     KObject* lCube = new KObject;
     lCube->SetObjectName("Cube");

@@ -731,3 +731,85 @@ TEST(KVynSdkManagerTeardown, DeepChainGoesWithTheManager) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plug outside every manager that counts the end announcements and the
+// connection changes it is told of.
+class EndWatch : public KPlug {
+public:
+    bool PlugStateNotify(KPlugCallstack*, kPlugAction pAction, KPlug*, void*, void*, int) override {
+        if (pAction == kPlugDestruct) ++mEnds;
+        return true;
+    }
+    bool PlugNotify(KPlugCallstack*, kPlugAction, KPlug*, int, KPlug*, kConnectionType, KPlug*) override {
+        ++mPlugCalls;
+        return true;
+    }
+    int mEnds = 0;
+    int mPlugCalls = 0;
+};
+
+// A node with one user property, whose kernel property it hands back.
+KProperty* NodeWithUserProperty(KVynSdkManager& pManager, char const* pName, KVynNode** pNode = nullptr) {
+    KVynNode* const lNode = pManager.CreateKVynNode(pName);
+    KVynUserProperty* const lProperty = pManager.CreateKVynUserProperty("Extra (Real)", "Real", "");
+    if (!lNode || !lProperty) return nullptr;
+    lNode->AddProperty(lProperty);
+    if (pNode) *pNode = lNode;
+    return lProperty->GetKProperty();
+}
+
+}  // namespace
+
+// The dynamic properties of a whole manager's nodes go with it: those a
+// caller listens to, on the property or on its node's set, tell the caller
+// what a node destroyed alone tells; one connected to a survivor is
+// disconnected in its sight; the rest go too.
+TEST(KVynSdkManagerTeardown, NodePropertiesTellWhoListensWhatOneNodeAloneTells) {
+    for (bool const lByClear : {true, false}) {
+        SCOPED_TRACE(lByClear ? "clear" : "end");
+        KVynSdkManager* lManager = new KVynSdkManager;
+        // What a node destroyed alone shows to the same listeners.
+        EndWatch* lAloneOnProperty = new EndWatch;
+        EndWatch* lAloneOnSet = new EndWatch;
+        KVynNode* lAlone = nullptr;
+        KProperty* const lAloneProperty = NodeWithUserProperty(*lManager, "Alone", &lAlone);
+        ASSERT_NE(nullptr, lAloneProperty);
+        lAloneProperty->RegisterNotify(lAloneOnProperty);
+        lAlone->GetPropertySet()->RegisterNotify(lAloneOnSet);
+        ASSERT_TRUE(lManager->DestroyKVynNode(lAlone));
+
+        EndWatch* lOnProperty = new EndWatch;
+        EndWatch* lOnSet = new EndWatch;
+        DisconnectWatch* lSurvivor = new DisconnectWatch;
+        KVynNode* lListened = nullptr;
+        KProperty* const lHeard = NodeWithUserProperty(*lManager, "Heard");
+        KProperty* const lOnListened = NodeWithUserProperty(*lManager, "Listened", &lListened);
+        KProperty* const lFed = NodeWithUserProperty(*lManager, "Fed");
+        KProperty* const lPlain = NodeWithUserProperty(*lManager, "Plain");
+        ASSERT_TRUE(lHeard && lOnListened && lFed && lPlain);
+        lHeard->RegisterNotify(lOnProperty);
+        lListened->GetPropertySet()->RegisterNotify(lOnSet);
+        ASSERT_TRUE(lSurvivor->ConnectSrc(lFed));
+        HdlKPlug const lHandles[] = {HdlKPlug(lHeard), HdlKPlug(lOnListened), HdlKPlug(lFed), HdlKPlug(lPlain)};
+
+        if (lByClear) {
+            lManager->Clear();
+        } else {
+            delete lManager;
+            lManager = nullptr;
+        }
+        EXPECT_EQ(lAloneOnProperty->mEnds, lOnProperty->mEnds);
+        EXPECT_EQ(lAloneOnProperty->mPlugCalls, lOnProperty->mPlugCalls);
+        EXPECT_EQ(lAloneOnSet->mEnds, lOnSet->mEnds);
+        EXPECT_EQ(lAloneOnSet->mPlugCalls, lOnSet->mPlugCalls);
+        EXPECT_LT(0, lOnSet->mEnds);  // its property's end, at least
+        EXPECT_EQ(1, lSurvivor->mSrcGone);
+        EXPECT_EQ(0, lSurvivor->GetSrcCount());
+        for (HdlKPlug const& lHandle : lHandles) EXPECT_EQ(nullptr, lHandle.Get());
+        for (KPlug* lWatch : std::initializer_list<KPlug*>{lAloneOnProperty, lAloneOnSet, lOnProperty, lOnSet, lSurvivor})
+            lWatch->Destroy(0);
+        delete lManager;
+    }
+}
