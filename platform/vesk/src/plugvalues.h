@@ -32,7 +32,9 @@ public:
     Value& Edit(const Key& pKey) {
         if (Value* lFound = Find(pKey)) return *lFound;
         if (!mTable && mFlat.size() < kFlatLimit) {
-            if (mFlat.empty()) mFlat.reserve(kFirstBlock);
+            // Values mostly come in threes (a vector's x, y and z): the
+            // array grows by threes, so a transform's nine fit in two.
+            if (mFlat.size() == mFlat.capacity()) mFlat.reserve(mFlat.empty() ? kFirstBlock : std::min(mFlat.size() * 3, kFlatLimit));
             mFlat.emplace_back(pKey, Value());
             return mFlat.back().second;
         }
@@ -76,8 +78,8 @@ public:
 
 private:
     typedef std::unordered_map<Key, Value, Hash> Table;
-    static const size_t kFirstBlock = 4;
-    static const size_t kFlatLimit = 24;
+    static constexpr size_t kFirstBlock = 3;
+    static constexpr size_t kFlatLimit = 27;
     std::vector<std::pair<Key, Value>> mFlat;
     std::unique_ptr<Table> mTable;
 };
