@@ -48,6 +48,14 @@ public:
     void SetShapeIndex(int pIndex) { mShapeIndex = pIndex; }
     int GetShapeIndex() const { return mShapeIndex; }
 
+    // How far to walk the property list for user properties: asked by the
+    // creation, animation and merge steps alike, worked out on the first
+    // ask (the import adds no properties to the scene it reads).
+    int UserPropertyScanCount() const {
+        if (mUserScanCount < 0) mUserScanCount = GetPropertyCountToScanFor(KVynUserProperty::kUser);
+        return mUserScanCount;
+    }
+
     // Adds one user-property label with the name of the host attribute that
     // carries it; the node owns the copy. Labels compare with letter case.
     void AddUserPropertyName(char const* pLabel, char const* pAttributeName);
@@ -86,6 +94,7 @@ private:
     KgeRVector mGlobalRotation;
     KgeSVector mGlobalScaling;
     int32_t mShapeIndex;
+    mutable int32_t mUserScanCount = -1;
 };
 
 }  // namespace vynsdk_400

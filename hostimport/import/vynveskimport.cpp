@@ -301,7 +301,12 @@ void VynVeskImport::Report(char const* pTitle, char const* pDialogText, KStringL
 
 void VynVeskImport::AddPelloryNodeArray(KVynNode* pNode) {
     if (!pNode) return;
-    std::vector<KVynNode*> lStack(1, pNode);
+    AddPelloryNodeArray(std::vector<KVynNode*>(1, pNode));
+}
+
+// Each subtree on the stack, the last one first, each in depth-first order.
+void VynVeskImport::AddPelloryNodeArray(std::vector<KVynNode*>&& pStack) {
+    std::vector<KVynNode*> lStack = std::move(pStack);
     while (!lStack.empty()) {
         KVynNode* lNode = lStack.back();
         lStack.pop_back();
@@ -338,7 +343,12 @@ void VynVeskImport::RemoveFromNodeTable(KVynNode* pNode) {
 void VynVeskImport::FillPelloryNodeArray(KVynNode* pRoot) {
     mNodeTable.Clear();
     if (!pRoot) return;
-    for (int i = 0; i < pRoot->GetChildCount(); ++i) AddPelloryNodeArray(pRoot->GetChild(i));
+    // One walk over all of the root's subtrees, the first on top.
+    std::vector<KVynNode*> lSubtrees;
+    lSubtrees.reserve(static_cast<size_t>(pRoot->GetChildCount()));
+    for (int i = pRoot->GetChildCount() - 1; i >= 0; --i)
+        if (KVynNode* lChild = pRoot->GetChild(i)) lSubtrees.push_back(lChild);
+    AddPelloryNodeArray(std::move(lSubtrees));
 
     // Reserved cameras directly under the root leave the scene; their whole
     // subtree leaves the table with them (by pointer: a deeper node may

@@ -128,6 +128,8 @@ public:
     void FillPelloryNodeArray(KVynNode* pRoot);
     // The node and its whole subtree.
     void AddPelloryNodeArray(KVynNode* pNode);
+    // The subtrees on the stack, its last entry's first.
+    void AddPelloryNodeArray(std::vector<KVynNode*>&& pStack);
     // Every table entry holding the node, by pointer; the names may repeat.
     void RemoveFromNodeTable(KVynNode* pNode);
 

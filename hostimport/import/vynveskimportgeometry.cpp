@@ -62,6 +62,9 @@ struct CreationWalk {
     // is not tried again for each of its descendants.
     uint32_t mId = NextWalkId();
     bool Tried(VynVeskNode const* pNode) const { return pNode->mTriedByWalk == mId; }
+    // The chain of the node being created, kept between nodes so that a
+    // walk over many nodes reuses one array.
+    std::vector<VynVeskNode*> mChain;
 
     static uint32_t NextWalkId() {
         static uint32_t sLast = 0;
@@ -250,8 +253,11 @@ void CreateOne(VynVeskImport& pImport, VynVeskNode* pNode, CreationWalk& pWalk) 
 // without recursion: a chain of any depth.
 void CreateWithParents(VynVeskImport& pImport, VynVeskNode* pNode, CreationWalk& pWalk) {
     std::vector<VynVeskNode*> lChain;
+    lChain.swap(pWalk.mChain);
+    lChain.clear();
     for (VynVeskNode* n = pNode; n && !n->GetDagPath() && !pWalk.Tried(n); n = ParentOf(n)) lChain.push_back(n);
     for (size_t i = lChain.size(); i-- > 0;) CreateOne(pImport, lChain[i], pWalk);
+    pWalk.mChain.swap(lChain);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ KString VynVeskImport::UserPropertyAttributeName(KString const& pLabel) {
 
 void VynVeskImport::AddUserProperties(MFnTransform& pTransform, VynVeskNode* pNode) {
     if (!pNode || !pNode->GetNodeAttribute()) return;
-    int const lCount = pNode->GetPropertyCountToScanFor(KVynUserProperty::kUser);
+    int const lCount = pNode->UserPropertyScanCount();
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode->GetProperty(i);
         if (lProperty && lProperty->GetFlag(KVynUserProperty::kUser)) AddUserProperty(lProperty, pTransform, pNode);
@@ -123,7 +123,7 @@ MStatus VynVeskImport::ImportUserProperties(VynVeskNode& pNode) {
     if (!lStatus) return lStatus;
     bool const lExclusive = GetImportMode() == kExclusiveMerge;
 
-    int const lCount = pNode.GetPropertyCountToScanFor(KVynUserProperty::kUser);
+    int const lCount = pNode.UserPropertyScanCount();
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = pNode.GetProperty(i);
         if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;

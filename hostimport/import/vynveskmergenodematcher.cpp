@@ -255,7 +255,7 @@ void VynVeskMergeNodeMatcher::ResolveUserPropertyNames(KVynNode* pNode) {
     };
 
     std::vector<KVynUserProperty*> lRetry;
-    int const lCount = lNode->GetPropertyCountToScanFor(KVynUserProperty::kUser);
+    int const lCount = lNode->UserPropertyScanCount();
     for (int i = 0; i < lCount; ++i) {
         KVynUserProperty* lProperty = lNode->GetProperty(i);
         if (!lProperty || !lProperty->GetFlag(KVynUserProperty::kUser)) continue;

@@ -96,6 +96,46 @@ TEST_F(VeskPlugs, DynamicAttributes) {
     EXPECT_EQ(lFn.removeAttribute(lId).statusCode(), MStatus::kInvalidParameter);
 }
 
+// A node holding few values and one holding many keep each value apart,
+// through growth, attribute removal and values set again.
+TEST_F(VeskPlugs, ManyValuesOnOneNode) {
+    for (int lCount : {3, 60}) {
+        SCOPED_TRACE(lCount);
+        Cmd("file -f -new; createNode transform -n a");
+        MFnDependencyNode lFn(NodeNamed("a"));
+        MFnNumericAttribute lNumeric;
+        MObject lList = lNumeric.create("weights", "wts", MFnNumericData::kDouble, 0.0);
+        lNumeric.setArray(true);
+        MObject lOther = lNumeric.create("extra", "ex", MFnNumericData::kDouble, -1.0);
+        ASSERT_TRUE(lFn.addAttribute(lList));
+        ASSERT_TRUE(lFn.addAttribute(lOther));
+        MPlug lWeights = lFn.findPlug("weights");
+        MPlug lExtra = lFn.findPlug("extra");
+        // Values of the list, of the node's own channels and of another
+        // attribute, set in turns.
+        for (int i = 0; i < lCount; ++i) {
+            ASSERT_TRUE(lWeights.elementByLogicalIndex(static_cast<unsigned>(3 * i)).setValue(0.5 * i));
+            if (i % 7 == 0) {
+                EXPECT_TRUE(lExtra.setValue(static_cast<double>(i)));
+            }
+        }
+        Cmd("setAttr a.t 1 2 3");
+        for (int i = 0; i < lCount; ++i) EXPECT_EQ(lWeights.elementByLogicalIndex(static_cast<unsigned>(3 * i)).asDouble(), 0.5 * i) << i;
+        EXPECT_EQ(lWeights.elementByLogicalIndex(1).asDouble(), 0.0);
+        EXPECT_EQ(lExtra.asDouble(), static_cast<double>((lCount - 1) / 7 * 7));
+        EXPECT_EQ(vesktest::CmdArray("getAttr a.t"), (std::vector<std::string>{"1", "2", "3"}));
+        // The list's values go with it; the others stay.
+        EXPECT_TRUE(lFn.removeAttribute(lList));
+        EXPECT_EQ(vesktest::CmdArray("getAttr a.t"), (std::vector<std::string>{"1", "2", "3"}));
+        EXPECT_EQ(lExtra.asDouble(), static_cast<double>((lCount - 1) / 7 * 7));
+        ASSERT_TRUE(lFn.addAttribute(lNumeric.create("weights", "wts", MFnNumericData::kDouble, 0.0)));
+        MPlug lAgain = lFn.findPlug("weights");
+        EXPECT_TRUE(lAgain.setValue(4.0));
+        EXPECT_EQ(lAgain.asDouble(), 4.0);
+        EXPECT_EQ(Cmd("getAttr a.ty"), "2");
+    }
+}
+
 TEST_F(VeskPlugs, LocksAndConnections) {
     Cmd("createNode transform -n a; createNode transform -n b; setAttr -l true a.tx");
     MFnDependencyNode a(NodeNamed("a")), b(NodeNamed("b"));

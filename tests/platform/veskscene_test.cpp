@@ -102,6 +102,35 @@ TEST_F(VeskScene, NameRule) {
     EXPECT_EQ(Cmd("createNode transform -n hip"), "hip");
 }
 
+// A renamed node is found by its new name only, wherever it is indexed:
+// by name, among the children of each parent (an instance has two), and
+// outside the DAG; the names it left are free again.
+TEST_F(VeskScene, RenamesMoveEveryIndex) {
+    Cmd("createNode transform -n a; createNode transform -n b; createNode transform -n leaf -p a; parent -add a|leaf b");
+    Cmd("createNode transform -n leaf -p b");  // a sibling takes the next number
+    struct Step {
+        const char* command;
+        const char* answer;
+    };
+    const Step lSteps[] = {
+        {"rename a|leaf twig", "twig"},
+        {"ls a|leaf", ""},
+        {"ls a|twig", "a|twig"},
+        {"ls b|twig", "b|twig"},
+        {"rename b|leaf1 twig", "twig1"},  // the instance's new name is taken under b
+        {"rename b|twig1 leaf", "leaf"},   // the name it left is free
+        {"createNode transform -n twig -p a", "twig2"},  // the name rule counts on
+        {"createNode lambert -n paint", "paint"},
+        {"rename paint coat", "coat"},
+        {"createNode lambert -n paint", "paint"},
+        {"createNode lambert -n coat", "coat1"},
+        {"rename coat1 coat2", "coat2"},
+        {"createNode transform -n coat", "coat3"},  // outside the DAG the name stays taken
+    };
+    for (const Step& c : lSteps) EXPECT_EQ(Cmd(c.command), c.answer) << c.command;
+    EXPECT_EQ(vesktest::CmdArray("ls -type lambert"), (std::vector<std::string>{"coat", "paint", "coat2"}));
+}
+
 TEST_F(VeskScene, InstancesAndPaths) {
     Cmd("createNode transform -n a; createNode transform -n b; createNode transform -n leaf -p a; parent -add a|leaf b");
     std::vector<std::string> lPaths;

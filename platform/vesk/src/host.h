@@ -18,6 +18,7 @@
 #include "vesk/mplug.h"
 #include "vesk/mstatus.h"
 #include "vesk/veskhost.h"
+#include "plugvalues.h"
 
 class MPxFileTranslator;
 
@@ -121,7 +122,7 @@ struct Node {
     std::vector<uint32_t> children;
     std::vector<NodeAttr> dyn;  // dynamic attributes, flat
     uint32_t nextDynId = 0;
-    std::unique_ptr<std::unordered_map<PlugKey, PlugValue, PlugKeyHash>> values;
+    PlugValues<PlugKey, PlugValue, PlugKeyHash> values;
     // Logical indices that exist, per array attribute id (first level).
     std::unique_ptr<std::unordered_map<uint32_t, std::vector<int32_t>>> elements;
     std::vector<uint32_t> conns;  // connections touching this node
@@ -445,6 +446,7 @@ struct Host {
     std::string Rename(Node* pNode, const std::string& pName);
     void IndexName(Node* pNode);
     void UnindexName(Node* pNode);
+    void ReindexName(Node* pNode, const std::string& pName);
     MStatus Reparent(uint32_t pChild, uint32_t pParent, bool pKeepExisting, std::string* pError);
     MStatus RemoveParent(uint32_t pChild, uint32_t pParent);
     void DeleteNodes(const std::vector<uint32_t>& pRoots);

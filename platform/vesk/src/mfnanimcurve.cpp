@@ -177,7 +177,7 @@ MStatus MFnAnimCurve::remove(unsigned pIndex) {
     for (const Plug& p : {k.times, k.values}) {
         Plug e = p;
         e.i0 = lLast;
-        if (lNode->values) lNode->values->erase(e.Key());
+        lNode->values.Erase(e.Key());
         if (lNode->elements) {
             std::vector<int32_t>& lIndices = (*lNode->elements)[p.attrId];
             lIndices.erase(std::remove(lIndices.begin(), lIndices.end(), lLast), lIndices.end());

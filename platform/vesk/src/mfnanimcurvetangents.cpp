@@ -223,7 +223,7 @@ void DropKeyExtras(uint32_t pCurve, int32_t pLogical) {
     for (int e = 0; e < kExtraCount; ++e) {
         Plug p;
         if (!ExtraPlug(lHost, pCurve, e, pLogical, p)) return;
-        if (n->values) n->values->erase(p.Key());
+        n->values.Erase(p.Key());
         if (n->elements) {
             std::vector<int32_t>& lIndices = (*n->elements)[p.attrId];
             lIndices.erase(std::remove(lIndices.begin(), lIndices.end(), pLogical), lIndices.end());

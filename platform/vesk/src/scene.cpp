@@ -204,11 +204,46 @@ std::string Host::Rename(Node* pNode, const std::string& pName) {
     std::string lWanted = pName.empty() ? DefaultName(pNode->kind) : pName;
     std::string lName = UniqueName(SanitiseName(lWanted), pNode->id, pNode->parents, pNode->kind->dag);
     if (lName == pNode->name) return lName;
-    UnindexName(pNode);
-    pNode->name = lName;
-    IndexName(pNode);
+    ReindexName(pNode, lName);
     Touch();
     return lName;
+}
+
+// As UnindexName, a new name, then IndexName; an index entry that held
+// only this node is moved to the new name rather than freed and made
+// again (a node is most often created under a default name, then named).
+void Host::ReindexName(Node* pNode, const std::string& pName) {
+    auto lOld = scene.byName.find(pNode->name);
+    if (lOld != scene.byName.end() && lOld->second.size() == 1 && lOld->second.front() == pNode->id && !scene.byName.count(pName)) {
+        auto lEntry = scene.byName.extract(lOld);
+        lEntry.key() = pName;
+        scene.byName.insert(std::move(lEntry));
+    } else {
+        if (lOld != scene.byName.end()) {
+            std::vector<uint32_t>& lIds = lOld->second;
+            auto lAt = std::find(lIds.rbegin(), lIds.rend(), pNode->id);
+            if (lAt != lIds.rend()) lIds.erase(std::next(lAt).base());
+            if (lIds.empty()) scene.byName.erase(lOld);
+        }
+        scene.byName[pName].push_back(pNode->id);
+    }
+    if (!pNode->kind->dag) {
+        auto lCount = scene.nonDagByName.find(pNode->name);
+        if (lCount != scene.nonDagByName.end() && --lCount->second == 0) scene.nonDagByName.erase(lCount);
+        ++scene.nonDagByName[pName];
+    }
+    for (uint32_t lParent : pNode->parents) {
+        auto lChild = scene.childByName.find(ChildKey{lParent, pNode->name});
+        if (lChild != scene.childByName.end() && lChild->second == pNode->id) {
+            auto lEntry = scene.childByName.extract(lChild);
+            lEntry.key().name = pName;
+            auto lPut = scene.childByName.insert(std::move(lEntry));
+            if (!lPut.inserted) lPut.position->second = pNode->id;
+        } else {
+            scene.childByName[ChildKey{lParent, pName}] = pNode->id;
+        }
+    }
+    pNode->name = pName;
 }
 
 bool Host::IsDescendant(uint32_t pNode, uint32_t pAncestor) const {

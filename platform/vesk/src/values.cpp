@@ -136,9 +136,7 @@ MStatus Host::RemoveAttribute(Node* pNode, const AttrPtr& pAttr) {
             Disconnect(lSrc, lDst, nullptr);
         }
     }
-    if (pNode->values)
-        for (auto lIt = pNode->values->begin(); lIt != pNode->values->end();)
-            lIt = lIds.count(lIt->first.attr) ? pNode->values->erase(lIt) : std::next(lIt);
+    pNode->values.EraseIf([&](const PlugKey& pKey) { return lIds.count(pKey.attr) != 0; });
     if (pNode->elements)
         for (uint32_t lChildId : lIds) pNode->elements->erase(lChildId);
     pNode->dyn.erase(std::remove_if(pNode->dyn.begin(), pNode->dyn.end(), [&](const NodeAttr& p) { return lIds.count(p.id) != 0; }),
@@ -176,16 +174,13 @@ bool Host::PlugComplete(const Plug& pPlug) const {
 
 PlugValue* Host::FindValue(const Plug& pPlug) const {
     Node* lNode = GetNode(pPlug.node);
-    if (!lNode || !lNode->values) return nullptr;
-    auto lIt = lNode->values->find(pPlug.Key());
-    return lIt == lNode->values->end() ? nullptr : &lIt->second;
+    return lNode ? lNode->values.Find(pPlug.Key()) : nullptr;
 }
 
 PlugValue& Host::EditValue(const Plug& pPlug) {
     Node* lNode = GetNode(pPlug.node);
-    if (!lNode->values) lNode->values.reset(new std::unordered_map<PlugKey, PlugValue, PlugKeyHash>);
     NoteElement(pPlug);
-    return (*lNode->values)[pPlug.Key()];
+    return lNode->values.Edit(pPlug.Key());
 }
 
 void Host::NoteElement(const Plug& pPlug) {
@@ -245,9 +240,9 @@ std::vector<int32_t> Host::ExistingElements(const Plug& pArrayPlug) const {
         }
     }
     std::set<int32_t> lFound;
-    if (lNode->values)
-        for (const auto& lEntry : *lNode->values)
-            if (lIds.count(lEntry.first.attr) && lEntry.first.i0 == pArrayPlug.i0 && lEntry.first.i1 >= 0) lFound.insert(lEntry.first.i1);
+    lNode->values.ForEach([&](const PlugKey& pKey, const PlugValue&) {
+        if (lIds.count(pKey.attr) && pKey.i0 == pArrayPlug.i0 && pKey.i1 >= 0) lFound.insert(pKey.i1);
+    });
     for (uint32_t lConn : lNode->conns) {
         const Connection& c = scene.conns[lConn];
         if (!c.alive) continue;
