@@ -286,13 +286,28 @@ KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
     if (int const lOwed = GetOwedCount()) {
         int const lCount = std::min(static_cast<int>(lOwed), mPropertySet->GetPropertyCount());
         char const* const lName = kTransformNames[pWhich];
+        // The owed ones are the class's own, the same list for every node:
+        // where the name was found last is tried before the walk.
+        thread_local int tLastAt[4] = {-1, -1, -1, -1};
+        int const lAt = tLastAt[pWhich];
+        if (lAt >= 0 && lAt < lCount) {
+            char const* const lListed = mPropertySet->GetPropertyName(lAt);
+            KProperty* lProperty = lListed && std::strcmp(lListed, lName) == 0 ? mPropertySet->GetProperty(lAt) : nullptr;
+            if (lProperty) {
+                pFound = true;
+                return lProperty;
+            }
+        }
         // Read by name: the built-ins before it are not made for that.
         for (int i = 0; i < lCount; ++i) {
             char const* const lListed = mPropertySet->GetPropertyName(i);
             if (lListed && std::strcmp(lListed, lName) == 0) {
                 KProperty* lProperty = mPropertySet->GetProperty(i);
                 pFound = lProperty != nullptr;
-                if (lProperty) return lProperty;
+                if (lProperty) {
+                    tLastAt[pWhich] = i;
+                    return lProperty;
+                }
             }
         }
         pFound = false;
