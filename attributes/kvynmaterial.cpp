@@ -14,6 +14,8 @@ namespace vynsdk_400 {
 
 namespace {
 
+char const* const kDefaultShadingModel = "phong";
+
 char const* const kMaterialErrorTexts[KVynMaterial::eErrorCount] = {"Take node error"};
 
 typedef KFCurve* (KVynTakeNode::*CurveGetter)();
@@ -80,7 +82,7 @@ KFCurve* NewCurve(double pValue, float const* pColor) {
 KVynMaterial::KVynMaterial(KVynSdkManager& pManager, char const* pName)
     : KVynTakeNodeContainer(pManager, pName, &mError),
       mPropertyHandler(nullptr),
-      mShadingModel("phong"),
+      mShadingModel(),
       mError(kMaterialErrorTexts, eErrorCount),
       mMultiLayer(false),
       mDestructed(false) {
@@ -105,8 +107,26 @@ void KVynMaterial::Destruct() {
 }
 
 void KVynMaterial::InitSettings() {
-    mShadingModel = "phong";
+    mShadingModel.reset();
     mMultiLayer = false;
+}
+
+void KVynMaterial::SetShadingModel(char const* pModel) {
+    if (!pModel) pModel = "";
+    if (mShadingModel && pModel == mShadingModel.get()) return;
+    // The usual model costs no text of its own.
+    if (std::strcmp(pModel, kDefaultShadingModel) == 0) {
+        mShadingModel.reset();
+        return;
+    }
+    size_t const lSize = std::strlen(pModel) + 1;
+    std::unique_ptr<char[]> lText(new char[lSize]);
+    std::memcpy(lText.get(), pModel, lSize);
+    mShadingModel = std::move(lText);
+}
+
+char const* KVynMaterial::GetShadingModel() const {
+    return mShadingModel ? mShadingModel.get() : kDefaultShadingModel;
 }
 
 char const* KVynMaterial::GetChannelName(EChannel pChannel) {
@@ -133,11 +153,11 @@ void KVynMaterial::Reset() {
 
 // ------------------------------------------------------------ channels
 
-// The channel properties are animatable from the start, whether or not the
-// default take's channels are made yet: readers and writers see them so.
+// The channel properties are animatable from the start (their set lists
+// them so before they are made); a made one gets the flags back.
 void KVynMaterial::MarkChannelProperties() {
     for (int c = 0; c < eChannelCount; ++c) {
-        if (KProperty* lProperty = mPropertyHandler->GetChannelProperty(static_cast<EChannel>(c))) {
+        if (KProperty* lProperty = mPropertyHandler->FindChannelProperty(static_cast<EChannel>(c))) {
             lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
             lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
         }
@@ -155,10 +175,10 @@ void KVynMaterial::AddChannels(KVynTakeNode* pTakeNode) {
         ChannelInfo const& lInfo = kChannels[c];
         // A root that already has the channel keeps it as it is.
         if (lRoot->Find(lInfo.mName) >= 0) continue;
-        KProperty* lProperty = mPropertyHandler->GetChannelProperty(lChannel);
+        // Only the default take's curves are tied, so only they need the property made.
+        KProperty* lProperty = lDefault ? mPropertyHandler->GetChannelProperty(lChannel) : nullptr;
         double lValues[3] = {lInfo.mDefault[0], lInfo.mDefault[1], lInfo.mDefault[2]};
-        if (lProperty)
-            for (int i = 0; i < (lInfo.mColor ? 3 : 1); ++i) lValues[i] = GetPropertyValue(lChannel, i);
+        for (int i = 0; i < (lInfo.mColor ? 3 : 1); ++i) lValues[i] = GetPropertyValue(lChannel, i);
         KFCurveNode* lNode = nullptr;
         if (lInfo.mColor) {
             lNode = KFCurveNodeCreate(lInfo.mName, lColorType, KFCL_ADD, 0);
@@ -271,7 +291,7 @@ double KVynMaterial::GetDefaultShininess() const {
 KVynMaterial& KVynMaterial::operator=(KVynMaterial const& pOther) {
     if (&pOther == this) return *this;
     KVynTakeNodeContainer::operator=(pOther);
-    mShadingModel = pOther.mShadingModel;
+    SetShadingModel(pOther.GetShadingModel());
     // The copied curves would otherwise leave the properties behind.
     TieDefaultTake();
     return *this;
@@ -287,7 +307,7 @@ bool KVynMaterial::operator==(KVynMaterial const& pOther) const {
     if (!(GetDefaultOpacity() == pOther.GetDefaultOpacity())) return false;
     if (!(GetDefaultShininess() == pOther.GetDefaultShininess())) return false;
     if (!(GetDefaultReflectivity() == pOther.GetDefaultReflectivity())) return false;
-    return mShadingModel.CompareNoCase(pOther.mShadingModel.ToChars()) == 0;
+    return KString(GetShadingModel()).CompareNoCase(pOther.GetShadingModel()) == 0;
 }
 
 }  // namespace vynsdk_400

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "attributes/kvyncolor.h"
 #include "kernel/base/kerror.h"
@@ -100,8 +101,8 @@ public:
     double GetReflectivity() const { return GetDefaultReflectivity(); }
 
     // ---- Other settings
-    void SetShadingModel(char const* pModel) { mShadingModel = pModel ? pModel : ""; }
-    char const* GetShadingModel() const { return mShadingModel.ToChars(); }
+    void SetShadingModel(char const* pModel);
+    char const* GetShadingModel() const;
     void SetMultiLayer(bool pMultiLayer) { mMultiLayer = pMultiLayer; }
     bool GetMultiLayer() const { return mMultiLayer; }
 
@@ -134,7 +135,8 @@ private:
     void MarkChannelProperties();
 
     KVynMaterialProperties* mPropertyHandler;
-    KString mShadingModel;
+    // Null while it is "phong".
+    std::unique_ptr<char[]> mShadingModel;
     KError mError;
     bool mMultiLayer;
     bool mDestructed;

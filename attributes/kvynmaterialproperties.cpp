@@ -9,41 +9,113 @@ namespace vynsdk_400 {
 
 KCLASSID_IMPLEMENT(KVynMaterialProperties, KVynPropertyHandler, "KVynMaterialProperties", -1)
 
-KVynMaterialProperties::KVynMaterialProperties(KVynTakeNodeContainer* pOwner)
-    : mOwner(pOwner),
-      mEmissive{0.0, 0.0, 0.0, 1.0},
-      mAmbient{0.0, 0.0, 0.0, 1.0},
-      mDiffuse{0.0, 0.0, 0.0, 1.0},
-      mSpecular{0.0, 0.0, 0.0, 1.0},
-      mOpacity(0.0),
-      mReflectivity(0.0),
-      mShininess(0.0) {
-    Register(Emissive, "Emissive", &KVynMaterialProperties::EmissiveGet, &KVynMaterialProperties::EmissiveSet,
-             KgeRGBVector{0.0, 0.0, 0.0, 1.0});
-    Register(Ambient, "Ambient", &KVynMaterialProperties::AmbientGet, &KVynMaterialProperties::AmbientSet,
-             KgeRGBVector{0.2, 0.2, 0.2, 1.0});
-    Register(Diffuse, "Diffuse", &KVynMaterialProperties::DiffuseGet, &KVynMaterialProperties::DiffuseSet,
-             KgeRGBVector{0.8, 0.8, 0.8, 1.0});
-    Register(Specular, "Specular", &KVynMaterialProperties::SpecularGet, &KVynMaterialProperties::SpecularSet,
-             KgeRGBVector{0.2, 0.2, 0.2, 1.0});
-    Register(Opacity, "Opacity", &KVynMaterialProperties::OpacityGet, &KVynMaterialProperties::OpacitySet, 1.0);
-    Register(Reflectivity, "Reflectivity", &KVynMaterialProperties::ReflectivityGet,
-             &KVynMaterialProperties::ReflectivitySet, 0.3);
-    Register(Shininess, "Shininess", &KVynMaterialProperties::ShininessGet, &KVynMaterialProperties::ShininessSet,
-             6.4);
+namespace {
+
+// A slot's value through its property's GetData/SetData buffer, by the
+// set's silent accessors (as the property itself reaches it).
+template <class T, T (KVynMaterialProperties::*Getter)()>
+void GetSlot(KObject& pOwner, void* pBuffer) {
+    KPropertyValueTraits<T>::ToBuffer((static_cast<KVynMaterialProperties&>(pOwner).*Getter)(),
+                                      *static_cast<typename KPropertyValueTraits<T>::Buffer*>(pBuffer));
+}
+template <class T, void (KVynMaterialProperties::*Setter)(T)>
+void SetSlot(KObject& pOwner, void const* pBuffer) {
+    (static_cast<KVynMaterialProperties&>(pOwner).*Setter)(KPropertyValueTraits<T>::FromBufferNew(
+        *static_cast<typename KPropertyValueTraits<T>::Buffer const*>(pBuffer)));
 }
 
-KVynMaterialProperties::~KVynMaterialProperties() {}
+}  // namespace
+
+KVynMaterialProperties::KVynMaterialProperties(KVynTakeNodeContainer* pOwner)
+    : Emissive(*this),
+      Ambient(*this),
+      Diffuse(*this),
+      Specular(*this),
+      Opacity(*this),
+      Reflectivity(*this),
+      Shininess(*this),
+      mOwner(pOwner),
+      mEmissive{0.0, 0.0, 0.0, 1.0},
+      mAmbient{0.2, 0.2, 0.2, 1.0},
+      mDiffuse{0.8, 0.8, 0.8, 1.0},
+      mSpecular{0.2, 0.2, 0.2, 1.0},
+      mOpacity(1.0),
+      mReflectivity(0.3),
+      mShininess(6.4) {
+    BuiltInPropertiesDeclare(Table());
+}
+
+KVynMaterialProperties::~KVynMaterialProperties() { BuiltInPropertiesRelease(); }
+
+KBuiltInProperties const& KVynMaterialProperties::Table() {
+    // The channel properties are animatable and animated from the start,
+    // whether or not any take's channels are made yet: readers and writers
+    // see them so.
+#define KVYN_MATERIAL_ENTRY(Name, Type)                                                  \
+    {#Name,                                                                              \
+     KPropertyTypeCodeOf<Type>(),                                                        \
+     static_cast<int32_t>(sizeof(KPropertyValueTraits<Type>::Buffer)),                   \
+     &GetSlot<Type, &KVynMaterialProperties::Name##Get>,                                 \
+     &SetSlot<Type, &KVynMaterialProperties::Name##Set>,                                 \
+     KPropertyInfo::kFlagAnimatable,                                                     \
+     kPropertyFlagAnimated}
+    // In channel order (KVynMaterial::EChannel).
+    static KBuiltInProperty const sEntries[KVynMaterial::eChannelCount] = {
+        KVYN_MATERIAL_ENTRY(Emissive, KgeRGBVector),  KVYN_MATERIAL_ENTRY(Ambient, KgeRGBVector),
+        KVYN_MATERIAL_ENTRY(Diffuse, KgeRGBVector),   KVYN_MATERIAL_ENTRY(Specular, KgeRGBVector),
+        KVYN_MATERIAL_ENTRY(Opacity, double),         KVYN_MATERIAL_ENTRY(Reflectivity, double),
+        KVYN_MATERIAL_ENTRY(Shininess, double),
+    };
+#undef KVYN_MATERIAL_ENTRY
+    static KBuiltInProperties const sTable(sEntries, KVynMaterial::eChannelCount, &KVynMaterialProperties::MakeSlot);
+    return sTable;
+}
 
 template <class T>
-void KVynMaterialProperties::Register(KPropertyTemplate<T>& pProperty, char const* pName,
-                                      T (KVynMaterialProperties::*pGetter)(), void (KVynMaterialProperties::*pSetter)(T),
-                                      T pDefault) {
-    PropertyAddToList(&pProperty);
-    pProperty.SetPropertyType(KPropertyTypeCodeOf<T>());
-    pProperty.SetPropertyInfo(pName, this, pGetter, pSetter);
-    // Through the property, so the data notifications go out.
-    pProperty.Set(pDefault);
+KProperty* KVynMaterialProperties::MakeChannel(KVynMaterialProperties& pSet, int pSlot,
+                                               T (KVynMaterialProperties::*pGetter)(),
+                                               void (KVynMaterialProperties::*pSetter)(T)) {
+    // Each slot keeps a memo of where its property's set-up ended: the
+    // property made for another material takes that record at once.
+    static KPropertyFactsMemo sMemos[KVynMaterial::eChannelCount];
+    KBuiltInProperty const& lEntry = Table().Get(pSlot);
+    KPropertyTemplate<T>* lProperty = new KPropertyTemplate<T>;
+    lProperty->SetPropertyFlag(lEntry.mFlags);
+    if (!lProperty->SetUpFrom(HdlKPlug(&pSet), sMemos[pSlot])) {
+        lProperty->SetPropertyType(KPropertyTypeCodeOf<T>());
+        lProperty->SetPropertyInfo(lEntry.mName, &pSet, pGetter, pSetter);
+        lProperty->GetPropertyInfo()->ModifyFlag(lEntry.mInfoFlags, true);
+        sMemos[pSlot].Remember(*lProperty->GetPropertyInfo());
+    }
+    return lProperty;
+}
+
+KProperty* KVynMaterialProperties::MakeSlot(KObject& pOwner, int pSlot) {
+    KVynMaterialProperties& lSet = static_cast<KVynMaterialProperties&>(pOwner);
+    switch (pSlot) {
+        case KVynMaterial::eEmissive:
+            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::EmissiveGet,
+                                             &KVynMaterialProperties::EmissiveSet);
+        case KVynMaterial::eAmbient:
+            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::AmbientGet,
+                                             &KVynMaterialProperties::AmbientSet);
+        case KVynMaterial::eDiffuse:
+            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::DiffuseGet,
+                                             &KVynMaterialProperties::DiffuseSet);
+        case KVynMaterial::eSpecular:
+            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::SpecularGet,
+                                             &KVynMaterialProperties::SpecularSet);
+        case KVynMaterial::eOpacity:
+            return MakeChannel<double>(lSet, pSlot, &KVynMaterialProperties::OpacityGet,
+                                       &KVynMaterialProperties::OpacitySet);
+        case KVynMaterial::eReflectivity:
+            return MakeChannel<double>(lSet, pSlot, &KVynMaterialProperties::ReflectivityGet,
+                                       &KVynMaterialProperties::ReflectivitySet);
+        case KVynMaterial::eShininess:
+            return MakeChannel<double>(lSet, pSlot, &KVynMaterialProperties::ShininessGet,
+                                       &KVynMaterialProperties::ShininessSet);
+        default: return nullptr;
+    }
 }
 
 void KVynMaterialProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
@@ -54,46 +126,40 @@ KVynObject* KVynMaterialProperties::GetKVynObject() { return mOwner; }
 
 KVynMaterial* KVynMaterialProperties::GetKVynMaterial() { return static_cast<KVynMaterial*>(mOwner); }
 
-KPropertyTemplate<KgeRGBVector>* KVynMaterialProperties::ColorProperty(KVynMaterial::EChannel pChannel) {
-    switch (pChannel) {
-        case KVynMaterial::eEmissive: return &Emissive;
-        case KVynMaterial::eAmbient: return &Ambient;
-        case KVynMaterial::eDiffuse: return &Diffuse;
-        case KVynMaterial::eSpecular: return &Specular;
-        default: return nullptr;
-    }
+bool KVynMaterialProperties::IsColorChannel(KVynMaterial::EChannel pChannel) {
+    return pChannel >= KVynMaterial::eEmissive && pChannel <= KVynMaterial::eSpecular;
 }
 
-KPropertyTemplate<double>* KVynMaterialProperties::NumberProperty(KVynMaterial::EChannel pChannel) {
-    switch (pChannel) {
-        case KVynMaterial::eOpacity: return &Opacity;
-        case KVynMaterial::eReflectivity: return &Reflectivity;
-        case KVynMaterial::eShininess: return &Shininess;
-        default: return nullptr;
-    }
+bool KVynMaterialProperties::IsNumberChannel(KVynMaterial::EChannel pChannel) {
+    return pChannel >= KVynMaterial::eOpacity && pChannel <= KVynMaterial::eShininess;
 }
 
 KProperty* KVynMaterialProperties::GetChannelProperty(KVynMaterial::EChannel pChannel) {
-    if (KProperty* lColor = ColorProperty(pChannel)) return lColor;
-    return NumberProperty(pChannel);
+    if (!IsColorChannel(pChannel) && !IsNumberChannel(pChannel)) return nullptr;
+    return GetBuiltInProperty(pChannel);
+}
+
+KProperty* KVynMaterialProperties::FindChannelProperty(KVynMaterial::EChannel pChannel) const {
+    if (!IsColorChannel(pChannel) && !IsNumberChannel(pChannel)) return nullptr;
+    return FindBuiltInProperty(pChannel);
 }
 
 KgeRGBVector KVynMaterialProperties::GetChannelColor(KVynMaterial::EChannel pChannel) {
-    KPropertyTemplate<KgeRGBVector>* lProperty = ColorProperty(pChannel);
-    return lProperty ? lProperty->Get() : KgeRGBVector{0.0, 0.0, 0.0, 1.0};
+    if (!IsColorChannel(pChannel)) return KgeRGBVector{0.0, 0.0, 0.0, 1.0};
+    return KBuiltInPropertyRef<KgeRGBVector>(*this, pChannel).Get();
 }
 
 void KVynMaterialProperties::SetChannelColor(KVynMaterial::EChannel pChannel, KgeRGBVector const& pValue) {
-    if (KPropertyTemplate<KgeRGBVector>* lProperty = ColorProperty(pChannel)) lProperty->Set(pValue);
+    if (IsColorChannel(pChannel)) KBuiltInPropertyRef<KgeRGBVector>(*this, pChannel).Set(pValue);
 }
 
 double KVynMaterialProperties::GetChannelNumber(KVynMaterial::EChannel pChannel) {
-    KPropertyTemplate<double>* lProperty = NumberProperty(pChannel);
-    return lProperty ? lProperty->Get() : 0.0;
+    if (!IsNumberChannel(pChannel)) return 0.0;
+    return KBuiltInPropertyRef<double>(*this, pChannel).Get();
 }
 
 void KVynMaterialProperties::SetChannelNumber(KVynMaterial::EChannel pChannel, double pValue) {
-    if (KPropertyTemplate<double>* lProperty = NumberProperty(pChannel)) lProperty->Set(pValue);
+    if (IsNumberChannel(pChannel)) KBuiltInPropertyRef<double>(*this, pChannel).Set(pValue);
 }
 
 bool KVynMaterialProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex,

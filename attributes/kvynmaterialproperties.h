@@ -1,8 +1,11 @@
 // KVynMaterialProperties: the seven shading values of a material as kernel
-// properties, under the names the native file stores.
+// properties, under the names the native file stores. They are built-in
+// properties (kbuiltinproperties.h): listed from the start, each made when
+// first asked for; the values live in the set either way.
 #pragma once
 
 #include "attributes/kvynmaterial.h"
+#include "object/kbuiltinproperties.h"
 #include "object/kgecolor.h"
 #include "object/kpropertytemplate.h"
 #include "scene/kvynpropertyhandler.h"
@@ -10,6 +13,24 @@
 namespace vynsdk_400 {
 
 class KVynTakeNodeContainer;
+
+// One shading value of a set, by its channel's slot: read and written as
+// its property would be, without making the property while nobody could
+// tell the difference.
+template <class T, int Slot>
+class KVynMaterialValue {
+public:
+    explicit KVynMaterialValue(KObject& pSet) : mSet(&pSet) {}
+    T Get() const { return KBuiltInPropertyRef<T>(*mSet, Slot).Get(); }
+    void Set(T const& pValue) const { KBuiltInPropertyRef<T>(*mSet, Slot).Set(pValue); }
+    // The property, made now when it is not yet.
+    KPropertyTemplate<T>& Plug() const { return KBuiltInPropertyRef<T>(*mSet, Slot).Plug(); }
+    // Null while it is not made.
+    KPropertyTemplate<T>* Find() const { return KBuiltInPropertyRef<T>(*mSet, Slot).Find(); }
+
+private:
+    KObject* mSet;
+};
 
 class KVynMaterialProperties : public KVynPropertyHandler {
     KCLASSID_DECLARE(KVynMaterialProperties)
@@ -55,24 +76,30 @@ public:
     virtual void ShininessSet(double pValue) { mShininess = pValue; }
     virtual double ShininessGet() { return mShininess; }
 
-    KPropertyTemplate<KgeRGBVector> Emissive;
-    KPropertyTemplate<KgeRGBVector> Ambient;
-    KPropertyTemplate<KgeRGBVector> Diffuse;
-    KPropertyTemplate<KgeRGBVector> Specular;
-    KPropertyTemplate<double> Opacity;
-    KPropertyTemplate<double> Reflectivity;
-    KPropertyTemplate<double> Shininess;
+    // The built-in slots are the channels, in list order.
+    KVynMaterialValue<KgeRGBVector, KVynMaterial::eEmissive> Emissive;
+    KVynMaterialValue<KgeRGBVector, KVynMaterial::eAmbient> Ambient;
+    KVynMaterialValue<KgeRGBVector, KVynMaterial::eDiffuse> Diffuse;
+    KVynMaterialValue<KgeRGBVector, KVynMaterial::eSpecular> Specular;
+    KVynMaterialValue<double, KVynMaterial::eOpacity> Opacity;
+    KVynMaterialValue<double, KVynMaterial::eReflectivity> Reflectivity;
+    KVynMaterialValue<double, KVynMaterial::eShininess> Shininess;
+
+    // The channel's property when it is made; null otherwise (and out of
+    // range).
+    KProperty* FindChannelProperty(KVynMaterial::EChannel pChannel) const;
 
 private:
     KVynMaterialProperties(KVynMaterialProperties const&) = delete;
     KVynMaterialProperties& operator=(KVynMaterialProperties const&) = delete;
 
-    KPropertyTemplate<KgeRGBVector>* ColorProperty(KVynMaterial::EChannel pChannel);
-    KPropertyTemplate<double>* NumberProperty(KVynMaterial::EChannel pChannel);
-
+    static bool IsColorChannel(KVynMaterial::EChannel pChannel);
+    static bool IsNumberChannel(KVynMaterial::EChannel pChannel);
+    static KBuiltInProperties const& Table();
+    static KProperty* MakeSlot(KObject& pOwner, int pSlot);
     template <class T>
-    void Register(KPropertyTemplate<T>& pProperty, char const* pName, T (KVynMaterialProperties::*pGetter)(),
-                  void (KVynMaterialProperties::*pSetter)(T), T pDefault);
+    static KProperty* MakeChannel(KVynMaterialProperties& pSet, int pSlot, T (KVynMaterialProperties::*pGetter)(),
+                                  void (KVynMaterialProperties::*pSetter)(T));
 
     KVynTakeNodeContainer* mOwner;
     KgeRGBVector mEmissive;

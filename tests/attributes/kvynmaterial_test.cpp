@@ -224,6 +224,87 @@ TEST_F(MaterialTest, ChannelsAreMadeWhenFirstReached) {
     EXPECT_EQ(lOther->GetDefaultTakeNode()->GetMaterialReflectivity()->GetValue(), 0.75f);
 }
 
+// The channel properties are listed from the start but made only when first
+// asked for; whichever way that is, the property made answers as one made
+// with the material would, value set beforehand included.
+TEST_F(MaterialTest, ChannelPropertiesAreMadeWhenFirstAskedFor) {
+    struct Way {
+        char const* mName;
+        std::function<KProperty*(KVynMaterialProperties&, int)> mAsk;
+    } const lWays[] = {
+        {"by index", [](KVynMaterialProperties& s, int i) { return s.GetProperty(i); }},
+        {"by name",
+         [](KVynMaterialProperties& s, int i) {
+             return s.FindPropertyByName(KVynMaterial::GetChannelName(static_cast<KVynMaterial::EChannel>(i)));
+         }},
+        {"by channel",
+         [](KVynMaterialProperties& s, int i) { return s.GetChannelProperty(static_cast<KVynMaterial::EChannel>(i)); }},
+    };
+    for (Way const& lWay : lWays) {
+        SCOPED_TRACE(lWay.mName);
+        KVynMaterial* lMaterial = mManager.CreateKVynMaterial(lWay.mName);
+        KVynMaterialProperties& lSet = *lMaterial->GetMaterialProperties();
+        lSet.SetChannelColor(KVynMaterial::eSpecular, KgeRGBVector{0.5, 0.25, 0.125, 1.0});
+        lSet.SetChannelNumber(KVynMaterial::eReflectivity, 0.75);
+        ASSERT_EQ(lSet.GetPropertyCount(), KVynMaterial::eChannelCount);
+        for (int i = 0; i < KVynMaterial::eChannelCount; ++i) {
+            EXPECT_FALSE(lSet.IsPropertyMade(i)) << i;
+            EXPECT_STREQ(lSet.GetPropertyName(i), KVynMaterial::GetChannelName(static_cast<KVynMaterial::EChannel>(i)));
+            EXPECT_TRUE(lSet.GetPropertyInfoFlags(i) & KPropertyInfo::kFlagAnimatable) << i;
+        }
+        for (int i = 0; i < KVynMaterial::eChannelCount; ++i) {
+            KVynMaterial::EChannel const lChannel = static_cast<KVynMaterial::EChannel>(i);
+            SCOPED_TRACE(KVynMaterial::GetChannelName(lChannel));
+            KProperty* lProperty = lWay.mAsk(lSet, i);
+            ASSERT_NE(lProperty, nullptr);
+            EXPECT_TRUE(lSet.IsPropertyMade(i));
+            EXPECT_EQ(lSet.GetProperty(i), lProperty);
+            EXPECT_EQ(lSet.GetPropertyIndex(lProperty), i);
+            EXPECT_STREQ(lProperty->GetPropertyName(), KVynMaterial::GetChannelName(lChannel));
+            EXPECT_EQ(lProperty->GetOwnerObject(), &lSet);
+            EXPECT_TRUE(lProperty->IsAnimated());
+            EXPECT_TRUE(lProperty->IsAnimatable());
+            EXPECT_FALSE(lProperty->IsDynamic());
+            bool const lColor = i <= KVynMaterial::eSpecular;
+            EXPECT_EQ(lProperty->GetPropertyType(), lColor ? kPropertyTypeColorRGB : kPropertyTypeDouble);
+            // The value set before, then a write through the made property.
+            if (lColor) {
+                KgeRGBVector const lWas = lSet.GetChannelColor(lChannel);
+                auto* lTyped = static_cast<KPropertyTemplate<KgeRGBVector>*>(lProperty);
+                EXPECT_EQ(lTyped->Get().mGreen, lWas.mGreen);
+                EXPECT_EQ(lTyped->Get().mRed, lChannel == KVynMaterial::eSpecular ? 0.5 : lWas.mRed);
+                lTyped->Set(KgeRGBVector{0.0, 1.0, 0.0, 1.0});
+                EXPECT_EQ(lSet.GetChannelColor(lChannel).mGreen, 1.0);
+            } else {
+                EXPECT_EQ(lProperty->AsDouble(), lSet.GetChannelNumber(lChannel));
+                if (lChannel == KVynMaterial::eReflectivity) {
+                    EXPECT_EQ(lProperty->AsDouble(), 0.75);
+                }
+                lProperty->SetDouble(0.125);
+                EXPECT_EQ(lSet.GetChannelNumber(lChannel), 0.125);
+            }
+        }
+        // The default take made later starts from the values of now.
+        EXPECT_EQ(lMaterial->GetDefaultTakeNode()->GetMaterialSpecularColorG()->GetValue(), 1.0f);
+        EXPECT_EQ(lMaterial->GetDefaultTakeNode()->GetMaterialReflectivity()->GetValue(), 0.125f);
+    }
+}
+
+TEST_F(MaterialTest, ShadingModelTexts) {
+    struct Case {
+        char const* mIn;
+        char const* mOut;
+    } const lCases[] = {{"lambert", "lambert"}, {"phong", "phong"}, {"Phong", "Phong"}, {"", ""}, {nullptr, ""}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mIn ? lCase.mIn : "null");
+        mMaterial->SetShadingModel(lCase.mIn);
+        EXPECT_STREQ(mMaterial->GetShadingModel(), lCase.mOut);
+        // Its own text set again stays.
+        mMaterial->SetShadingModel(mMaterial->GetShadingModel());
+        EXPECT_STREQ(mMaterial->GetShadingModel(), lCase.mOut);
+    }
+}
+
 // Whether a material's channels were reached or not, a file holds the same:
 // its channel properties are written animatable either way.
 TEST(MaterialFile, WrittenAlikeWhetherChannelsReachedOrNot) {
