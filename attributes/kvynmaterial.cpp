@@ -70,6 +70,9 @@ double ClampRead(double pValue) {
     return pValue > 1.0 ? 1.0 : pValue;
 }
 
+// A value as a curve keeps it.
+double AsCurveValue(double pValue) { return static_cast<double>(static_cast<float>(pValue)); }
+
 KFCurve* NewCurve(double pValue, float const* pColor) {
     KFCurve* lCurve = KFCurveCreate();
     lCurve->SetValue(static_cast<float>(pValue));
@@ -244,17 +247,25 @@ void KVynMaterial::SetPropertyValue(EChannel pChannel, int pComponent, double pV
     }
 }
 
+KFCurve* KVynMaterial::MadeDefaultCurve(EChannel pChannel, int pComponent) const {
+    return IsDefaultTakePending() ? nullptr : DefaultCurve(pChannel, pComponent);
+}
+
 double KVynMaterial::GetDefaultValue(EChannel pChannel, int pComponent) const {
-    if (KFCurve* lCurve = DefaultCurve(pChannel, pComponent)) return lCurve->GetValue();
-    return GetPropertyValue(pChannel, pComponent);
+    if (KFCurve* lCurve = MadeDefaultCurve(pChannel, pComponent)) return lCurve->GetValue();
+    double const lValue = GetPropertyValue(pChannel, pComponent);
+    // While the default take waits, what its curve will hold.
+    return IsDefaultTakePending() ? AsCurveValue(lValue) : lValue;
 }
 
 void KVynMaterial::SetDefaultValue(EChannel pChannel, int pComponent, double pValue) {
-    // The tie carries the curve's value into the property.
-    if (KFCurve* lCurve = DefaultCurve(pChannel, pComponent))
+    // The tie carries the curve's value into the property; while the
+    // default take waits, the property takes that value itself and the
+    // curve is made from it later.
+    if (KFCurve* lCurve = MadeDefaultCurve(pChannel, pComponent))
         lCurve->SetValue(static_cast<float>(pValue));
     else
-        SetPropertyValue(pChannel, pComponent, pValue);
+        SetPropertyValue(pChannel, pComponent, IsDefaultTakePending() ? AsCurveValue(pValue) : pValue);
 }
 
 void KVynMaterial::SetDefaultColor(EChannel pChannel, KVynColor const& pColor) {

@@ -120,6 +120,9 @@ private:
     // The default take's curve of a channel component (0 for a one-value
     // channel), or null.
     KFCurve* DefaultCurve(EChannel pChannel, int pComponent) const;
+    // The same, but null while the default take is not made: reading or
+    // writing a default does not make it.
+    KFCurve* MadeDefaultCurve(EChannel pChannel, int pComponent) const;
     // Curve value, or the property's when the curve is missing.
     double GetDefaultValue(EChannel pChannel, int pComponent) const;
     void SetDefaultValue(EChannel pChannel, int pComponent, double pValue);

@@ -224,6 +224,73 @@ TEST_F(MaterialTest, ChannelsAreMadeWhenFirstReached) {
     EXPECT_EQ(lOther->GetDefaultTakeNode()->GetMaterialReflectivity()->GetValue(), 0.75f);
 }
 
+// Setting and reading defaults, as readers do for every material, leaves the
+// default take waiting; every answer is the one a material whose take was
+// made first gives, and so are the curves once made.
+TEST_F(MaterialTest, DefaultsNeedNoChannelsUntilReached) {
+    struct Case {
+        char const* mName;
+        std::function<void(KVynMaterial&)> mSet;
+    } const lCases[] = {
+        {"ambient", [](KVynMaterial& m) { m.SetAmbient(KVynColor(0.1, 0.7, 0.3, 0.5)); }},
+        {"diffuse", [](KVynMaterial& m) { m.SetDefaultDiffuseColor(KVynColor(0.9, 0.2, 1.0 / 3.0, 1.0)); }},
+        {"specular", [](KVynMaterial& m) { m.SetSpecular(KVynColor(0.05, 0.15, 0.25, 1.0)); }},
+        {"emissive", [](KVynMaterial& m) { m.SetEmissive(KVynColor(0.6, 0.0, 0.1, 1.0)); }},
+        {"opacity", [](KVynMaterial& m) { m.SetOpacity(0.1); }},
+        {"opacity clamped", [](KVynMaterial& m) { m.SetOpacity(7.0); }},
+        {"reflectivity", [](KVynMaterial& m) { m.SetReflectivity(0.7); }},
+        {"shininess", [](KVynMaterial& m) { m.SetShininess(0.3); }},
+        {"untouched", [](KVynMaterial&) {}},
+    };
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynMaterial* lMade = mManager.CreateKVynMaterial("Made");
+        KVynMaterial* lWaiting = mManager.CreateKVynMaterial("Waiting");
+        ASSERT_NE(lMade->GetDefaultTakeNode(), nullptr);
+        lCase.mSet(*lMade);
+        lCase.mSet(*lWaiting);
+        EXPECT_TRUE(lWaiting->IsDefaultTakePending());
+        KVynColor const lColors[2][4] = {
+            {lMade->GetAmbient(), lMade->GetDiffuse(), lMade->GetSpecular(), lMade->GetEmissive()},
+            {lWaiting->GetAmbient(), lWaiting->GetDiffuse(), lWaiting->GetSpecular(), lWaiting->GetEmissive()}};
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(lColors[0][c], lColors[1][c]) << c;
+        EXPECT_EQ(lMade->GetOpacity(), lWaiting->GetOpacity());
+        EXPECT_EQ(lMade->GetReflectivity(), lWaiting->GetReflectivity());
+        EXPECT_EQ(lMade->GetShininess(), lWaiting->GetShininess());
+        for (int i = 0; i < KVynMaterial::eChannelCount; ++i) {
+            KVynMaterial::EChannel const lChannel = static_cast<KVynMaterial::EChannel>(i);
+            KVynMaterialProperties& lA = *lMade->GetMaterialProperties();
+            KVynMaterialProperties& lB = *lWaiting->GetMaterialProperties();
+            if (i <= KVynMaterial::eSpecular) {
+                EXPECT_EQ(lA.GetChannelColor(lChannel).mRed, lB.GetChannelColor(lChannel).mRed) << i;
+                EXPECT_EQ(lA.GetChannelColor(lChannel).mBlue, lB.GetChannelColor(lChannel).mBlue) << i;
+            } else {
+                EXPECT_EQ(lA.GetChannelNumber(lChannel), lB.GetChannelNumber(lChannel)) << i;
+            }
+        }
+        EXPECT_TRUE(lWaiting->IsDefaultTakePending());
+        // Once made, the curves hold what the made material's hold.
+        KFCurveNode* lRoots[2] = {lMade->GetDefaultTakeNode()->GetKFCurveNode(),
+                                  lWaiting->GetDefaultTakeNode()->GetKFCurveNode()};
+        ASSERT_EQ(lRoots[0]->GetCount(), lRoots[1]->GetCount());
+        for (int n = 0; n < lRoots[0]->GetCount(); ++n) {
+            KFCurveNode* lNodes[2] = {lRoots[0]->Get(n), lRoots[1]->Get(n)};
+            ASSERT_EQ(lNodes[0]->GetCount(), lNodes[1]->GetCount());
+            if (lNodes[0]->GetCount() == 0) {
+                EXPECT_EQ(lNodes[0]->FCurveGet()->GetValue(), lNodes[1]->FCurveGet()->GetValue()) << n;
+            }
+            for (int k = 0; k < lNodes[0]->GetCount(); ++k)
+                EXPECT_EQ(lNodes[0]->Get(k)->FCurveGet()->GetValue(), lNodes[1]->Get(k)->FCurveGet()->GetValue())
+                    << n << " " << k;
+        }
+        // And stay tied.
+        lWaiting->GetDefaultTakeNode()->GetMaterialOpacity()->SetValue(0.5f);
+        EXPECT_EQ(lWaiting->GetMaterialProperties()->GetChannelNumber(KVynMaterial::eOpacity), 0.5);
+        mManager.DestroyKVynMaterial(lMade);
+        mManager.DestroyKVynMaterial(lWaiting);
+    }
+}
+
 // The channel properties are listed from the start but made only when first
 // asked for; whichever way that is, the property made answers as one made
 // with the material would, value set beforehand included.
