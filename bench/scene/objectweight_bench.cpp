@@ -6,8 +6,8 @@
 // also report their size and the peak over the file's bytes
 // ("peak_per_file_byte").
 //
-// Kinds: null nodes, one-triangle mesh nodes, materials, lights and cameras made through
-// the manager;
+// Kinds: null nodes, one-triangle mesh nodes, materials (bare and given
+// their shading values), lights and cameras made through the manager;
 // OBJ files of one-face groups; DXF drawings of one 3DFACE per layer; BVH
 // joints with three channels and HTR segments of one frame; unconnected
 // native text "Model" blocks; native character poses with an empty scene.
@@ -145,6 +145,24 @@ void BM_Materials(benchmark::State& pState) {
     Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene&) {
         for (int i = 0; i < lCount; ++i)
             if (!pManager.CreateKVynMaterial(("Material" + std::to_string(i)).c_str())) return false;
+        return true;
+    });
+}
+
+// Materials given their shading values the way the file readers set them.
+void BM_MaterialsWithValues(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene&) {
+        for (int i = 0; i < lCount; ++i) {
+            KVynMaterial* lMaterial = pManager.CreateKVynMaterial(("Material" + std::to_string(i)).c_str());
+            if (!lMaterial) return false;
+            double const lShade = static_cast<double>(i % 100) / 100.0;
+            lMaterial->SetAmbient(KVynColor(lShade, 0.1, 0.1, 1.0));
+            lMaterial->SetDiffuse(KVynColor(0.8, lShade, 0.2, 1.0));
+            lMaterial->SetSpecular(KVynColor(0.3, 0.3, lShade, 1.0));
+            lMaterial->SetShininess(lShade);
+            lMaterial->SetOpacity(1.0 - lShade);
+        }
         return true;
     });
 }
@@ -314,6 +332,7 @@ void BM_NativeCharacterPoses(benchmark::State& pState) {
 OBJECTWEIGHT_SIZES(BM_NullNodes);
 OBJECTWEIGHT_SIZES(BM_MeshNodes);
 OBJECTWEIGHT_SIZES(BM_Materials);
+OBJECTWEIGHT_SIZES(BM_MaterialsWithValues);
 OBJECTWEIGHT_SIZES(BM_Lights);
 OBJECTWEIGHT_SIZES(BM_Cameras);
 OBJECTWEIGHT_SIZES(BM_ObjOneFaceGroups);
