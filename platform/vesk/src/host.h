@@ -18,6 +18,7 @@
 #include "vesk/mplug.h"
 #include "vesk/mstatus.h"
 #include "vesk/veskhost.h"
+#include "childindex.h"
 #include "plugvalues.h"
 
 class MPxFileTranslator;
@@ -313,15 +314,6 @@ struct SelectionItem {
     MObject component;  // null: the whole object
 };
 
-struct ChildKey {
-    uint32_t parent;
-    std::string name;
-    bool operator==(const ChildKey& p) const { return parent == p.parent && name == p.name; }
-};
-struct ChildKeyHash {
-    size_t operator()(const ChildKey& p) const { return std::hash<std::string>()(p.name) ^ (static_cast<size_t>(p.parent) * 0x9E3779B9u); }
-};
-
 struct Scene {
     uint32_t base = 1;  // ids below belong to earlier scenes
     std::vector<std::unique_ptr<Node>> nodes;  // index id - base
@@ -330,7 +322,7 @@ struct Scene {
     // How many nodes outside the DAG hold each name: the name rule asks this
     // per new node, and thousands of shapes may share one name.
     std::unordered_map<std::string, uint32_t> nonDagByName;
-    std::unordered_map<ChildKey, uint32_t, ChildKeyHash> childByName;
+    ChildIndex childByName;
     std::unordered_map<std::string, uint32_t> nextSuffix;  // name rule counters per stem
     std::unordered_set<std::string> namespaces;  // "a", "a:b"; the root is ""
     std::string currentNamespace;
@@ -433,6 +425,8 @@ struct Host {
         return lIndex < scene.nodes.size() ? scene.nodes[lIndex].get() : nullptr;
     }
     Node* World() const { return GetNode(scene.world); }
+    // The child of pParent named pName, 0 when there is none.
+    uint32_t ChildNamed(uint32_t pParent, const std::string& pName) const;
     void BuildNewScene();
     // Creates a node with a name under the rule; pParent 0 for no parent
     // (DAG nodes: the world).

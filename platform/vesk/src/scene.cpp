@@ -132,8 +132,8 @@ bool Host::NameTaken(const std::string& pName, uint32_t pFor, const std::vector<
         auto lNonDag = scene.nonDagByName.find(pName);
         if (lNonDag != scene.nonDagByName.end() && lNonDag->second > 0) return true;
         for (uint32_t lParent : pParents) {
-            auto lChild = scene.childByName.find(ChildKey{lParent, pName});
-            if (lChild != scene.childByName.end() && lChild->second != pFor) return true;
+            uint32_t const lChild = ChildNamed(lParent, pName);
+            if (lChild && lChild != pFor) return true;
         }
         return false;
     }
@@ -158,10 +158,27 @@ std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const std:
     }
 }
 
+namespace {
+
+// The name of a node for the children index.
+struct NameOfNode {
+    const Host* host;
+    const std::string* operator()(uint32_t pId) const {
+        const Node* lNode = host->GetNode(pId);
+        return lNode ? &lNode->name : nullptr;
+    }
+};
+
+}  // namespace
+
+uint32_t Host::ChildNamed(uint32_t pParent, const std::string& pName) const {
+    return scene.childByName.Find(pParent, pName, NameOfNode{this});
+}
+
 void Host::IndexName(Node* pNode) {
     scene.byName[pNode->name].push_back(pNode->id);
     if (!pNode->kind->dag) ++scene.nonDagByName[pNode->name];
-    for (uint32_t lParent : pNode->parents) scene.childByName[ChildKey{lParent, pNode->name}] = pNode->id;
+    for (uint32_t lParent : pNode->parents) scene.childByName.Put(lParent, pNode->name, pNode->id, NameOfNode{this});
 }
 
 void Host::UnindexName(Node* pNode) {
@@ -178,10 +195,7 @@ void Host::UnindexName(Node* pNode) {
         auto lCount = scene.nonDagByName.find(pNode->name);
         if (lCount != scene.nonDagByName.end() && --lCount->second == 0) scene.nonDagByName.erase(lCount);
     }
-    for (uint32_t lParent : pNode->parents) {
-        auto lChild = scene.childByName.find(ChildKey{lParent, pNode->name});
-        if (lChild != scene.childByName.end() && lChild->second == pNode->id) scene.childByName.erase(lChild);
-    }
+    for (uint32_t lParent : pNode->parents) scene.childByName.Remove(lParent, pNode->name, pNode->id, NameOfNode{this});
 }
 
 Node* Host::CreateNode(const KindInfo* pKind, const std::string& pName, uint32_t pParent) {
@@ -213,6 +227,8 @@ std::string Host::Rename(Node* pNode, const std::string& pName) {
 // only this node is moved to the new name rather than freed and made
 // again (a node is most often created under a default name, then named).
 void Host::ReindexName(Node* pNode, const std::string& pName) {
+    // The children entries go while the node holds its old name.
+    for (uint32_t lParent : pNode->parents) scene.childByName.Remove(lParent, pNode->name, pNode->id, NameOfNode{this});
     auto lOld = scene.byName.find(pNode->name);
     if (lOld != scene.byName.end() && lOld->second.size() == 1 && lOld->second.front() == pNode->id && !scene.byName.count(pName)) {
         auto lEntry = scene.byName.extract(lOld);
@@ -232,18 +248,8 @@ void Host::ReindexName(Node* pNode, const std::string& pName) {
         if (lCount != scene.nonDagByName.end() && --lCount->second == 0) scene.nonDagByName.erase(lCount);
         ++scene.nonDagByName[pName];
     }
-    for (uint32_t lParent : pNode->parents) {
-        auto lChild = scene.childByName.find(ChildKey{lParent, pNode->name});
-        if (lChild != scene.childByName.end() && lChild->second == pNode->id) {
-            auto lEntry = scene.childByName.extract(lChild);
-            lEntry.key().name = pName;
-            auto lPut = scene.childByName.insert(std::move(lEntry));
-            if (!lPut.inserted) lPut.position->second = pNode->id;
-        } else {
-            scene.childByName[ChildKey{lParent, pName}] = pNode->id;
-        }
-    }
     pNode->name = pName;
+    for (uint32_t lParent : pNode->parents) scene.childByName.Put(lParent, pNode->name, pNode->id, NameOfNode{this});
 }
 
 bool Host::IsDescendant(uint32_t pNode, uint32_t pAncestor) const {
@@ -577,13 +583,13 @@ MStatus Host::FindPaths(const std::string& pName, std::vector<PathLink*>& pPaths
         PathLink* lLink = WorldLinkOf(*this);
         Retain(lLink);
         for (const std::string& lPart : lParts) {
-            auto lIt = scene.childByName.find(ChildKey{lAt, lPart});
-            if (lPart.empty() || lIt == scene.childByName.end()) {
+            uint32_t const lFound = lPart.empty() ? 0 : ChildNamed(lAt, lPart);
+            if (!lFound) {
                 Release(lLink);
                 if (pError) *pError = "No object matches name: " + pName;
                 return MStatus::kNotFound;
             }
-            lAt = lIt->second;
+            lAt = lFound;
             PathLink* lNext = NewLink(lAt, lLink);
             Release(lLink);
             lLink = lNext;
