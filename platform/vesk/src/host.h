@@ -19,6 +19,7 @@
 #include "vesk/mstatus.h"
 #include "vesk/veskhost.h"
 #include "childindex.h"
+#include "idvector.h"
 #include "plugvalues.h"
 
 class MPxFileTranslator;
@@ -119,7 +120,7 @@ struct Node {
     uint32_t id = 0;
     const KindInfo* kind = nullptr;
     std::string name;  // namespace included
-    std::vector<uint32_t> parents;
+    IdVector parents;
     std::vector<uint32_t> children;
     std::vector<NodeAttr> dyn;  // dynamic attributes, flat
     uint32_t nextDynId = 0;
@@ -318,7 +319,7 @@ struct Scene {
     uint32_t base = 1;  // ids below belong to earlier scenes
     std::vector<std::unique_ptr<Node>> nodes;  // index id - base
     uint32_t world = 0;
-    std::unordered_map<std::string, std::vector<uint32_t>> byName;
+    std::unordered_map<std::string, IdVector> byName;
     // How many nodes outside the DAG hold each name: the name rule asks this
     // per new node, and thousands of shapes may share one name.
     std::unordered_map<std::string, uint32_t> nonDagByName;
@@ -435,8 +436,8 @@ struct Host {
     // The name rule: sanitised, with the current namespace, unique in its
     // scope. pFor is the node being named (0 while it does not exist yet).
     std::string SanitiseName(const std::string& pName) const;
-    std::string UniqueName(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag);
-    bool NameTaken(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) const;
+    std::string UniqueName(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag);
+    bool NameTaken(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag) const;
     std::string Rename(Node* pNode, const std::string& pName);
     void IndexName(Node* pNode);
     void UnindexName(Node* pNode);

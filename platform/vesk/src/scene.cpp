@@ -123,7 +123,7 @@ std::string Host::SanitiseName(const std::string& pName) const {
     return lJoined;
 }
 
-bool Host::NameTaken(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) const {
+bool Host::NameTaken(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag) const {
     if (pName == "world") return true;
     // Nodes outside the DAG are unique by name; DAG nodes only among their
     // siblings. Only the counts are looked at: a name many shapes share
@@ -139,11 +139,11 @@ bool Host::NameTaken(const std::string& pName, uint32_t pFor, const std::vector<
     }
     auto lIt = scene.byName.find(pName);
     if (lIt == scene.byName.end() || lIt->second.empty()) return false;
-    const std::vector<uint32_t>& lIds = lIt->second;
+    const IdVector& lIds = lIt->second;
     return lIds.size() > 1 || lIds.front() != pFor;
 }
 
-std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) {
+std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag) {
     if (!NameTaken(pName, pFor, pParents, pDag)) return pName;
     size_t lEnd = pName.size();
     while (lEnd > 0 && std::isdigit(static_cast<unsigned char>(pName[lEnd - 1]))) --lEnd;
@@ -184,7 +184,7 @@ void Host::IndexName(Node* pNode) {
 void Host::UnindexName(Node* pNode) {
     auto lIt = scene.byName.find(pNode->name);
     if (lIt != scene.byName.end()) {
-        std::vector<uint32_t>& lIds = lIt->second;
+        IdVector& lIds = lIt->second;
         // Searched from the back: the node renamed is most often the newest
         // of its name, and the order of the others is kept.
         auto lAt = std::find(lIds.rbegin(), lIds.rend(), pNode->id);
@@ -236,7 +236,7 @@ void Host::ReindexName(Node* pNode, const std::string& pName) {
         scene.byName.insert(std::move(lEntry));
     } else {
         if (lOld != scene.byName.end()) {
-            std::vector<uint32_t>& lIds = lOld->second;
+            IdVector& lIds = lOld->second;
             auto lAt = std::find(lIds.rbegin(), lIds.rend(), pNode->id);
             if (lAt != lIds.rend()) lIds.erase(std::next(lAt).base());
             if (lIds.empty()) scene.byName.erase(lOld);
