@@ -116,6 +116,8 @@ struct NodeAttr {
     uint32_t id;
 };
 
+struct PathLink;
+
 struct Node {
     uint32_t id = 0;
     const KindInfo* kind = nullptr;
@@ -128,6 +130,10 @@ struct Node {
     // Logical indices that exist, per array attribute id (first level).
     std::unique_ptr<std::unordered_map<uint32_t, std::vector<int32_t>>> elements;
     std::vector<uint32_t> conns;  // connections touching this node
+    // The first path built for the node, retained, valid while the scene's
+    // dagGeneration is the one noted.
+    PathLink* firstPath = nullptr;
+    uint64_t firstPathGeneration = 0;
 };
 
 struct Connection {
@@ -336,13 +342,8 @@ struct Scene {
     bool anyLocked = false;
     bool modified = false;
     uint32_t multiParent = 0;  // nodes with more than one parent (instances)
-    // First paths already built, each retained, valid while dagGeneration
-    // stands: a parent removed or changed, or a node deleted, moves it on.
-    struct CachedPath {
-        PathLink* link;
-        uint64_t generation;
-    };
-    std::unordered_map<uint32_t, CachedPath> firstPaths;
+    // The first paths the nodes keep stand while this does: a parent
+    // removed or changed, or a node deleted, moves it on.
     uint64_t dagGeneration = 1;
     // Geometry of mesh and surface shapes, by node id (geometry.h).
     std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
@@ -456,6 +457,7 @@ struct Host {
     std::string PartialPathName(PathLink* pLink) const;
     bool LinkValid(const PathLink* pLink) const;
     PathLink* FirstPath(uint32_t pNode);  // retained; null when not in the DAG
+    std::vector<uint32_t> pathChain;  // FirstPath's nodes still to walk down
     // Drops the first paths kept (a new scene).
     void ForgetPaths();
     std::vector<PathLink*> AllPathsOf(uint32_t pNode);  // retained, instance order

@@ -360,10 +360,9 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
         scene.blends.erase(lId);
         scene.keyOrders.erase(lId);
         UnindexName(lNode);
-        auto lCached = scene.firstPaths.find(lId);
-        if (lCached != scene.firstPaths.end()) {
-            Release(lCached->second.link);
-            scene.firstPaths.erase(lCached);
+        if (lNode->firstPath) {
+            Release(lNode->firstPath);
+            lNode->firstPath = nullptr;
         }
         if (lNode->parents.size() > 1) --scene.multiParent;
         for (uint32_t lParent : lNode->parents) {
@@ -520,12 +519,12 @@ PathLink* Host::FirstPath(uint32_t pNode) {
     if (!lNode || !lNode->kind->dag) return nullptr;
     // Up to the nearest node whose first path is known, then down again:
     // asking each node of a deep chain in turn costs one step each.
-    std::vector<uint32_t> lChain;
+    std::vector<uint32_t>& lChain = pathChain;
+    lChain.clear();
     PathLink* lLink = nullptr;
     for (Node* l = lNode; l && !l->kind->world; l = l->parents.empty() ? nullptr : GetNode(l->parents.front())) {
-        auto lCached = scene.firstPaths.find(l->id);
-        if (lCached != scene.firstPaths.end() && lCached->second.generation == scene.dagGeneration) {
-            lLink = lCached->second.link;
+        if (l->firstPath && l->firstPathGeneration == scene.dagGeneration) {
+            lLink = l->firstPath;
             break;
         }
         // A walk longer than the scene has nodes goes round a loop.
@@ -538,17 +537,21 @@ PathLink* Host::FirstPath(uint32_t pNode) {
         PathLink* lNext = NewLink(*lIt, lLink);
         Release(lLink);
         lLink = lNext;
-        Scene::CachedPath& lEntry = scene.firstPaths[*lIt];
-        if (lEntry.link) Release(lEntry.link);
+        Node* lAt = GetNode(*lIt);
+        if (lAt->firstPath) Release(lAt->firstPath);
         Retain(lLink);
-        lEntry = Scene::CachedPath{lLink, scene.dagGeneration};
+        lAt->firstPath = lLink;
+        lAt->firstPathGeneration = scene.dagGeneration;
     }
     return lLink;
 }
 
 void Host::ForgetPaths() {
-    for (auto& lEntry : scene.firstPaths) Release(lEntry.second.link);
-    scene.firstPaths.clear();
+    for (std::unique_ptr<Node>& lNode : scene.nodes)
+        if (lNode && lNode->firstPath) {
+            Release(lNode->firstPath);
+            lNode->firstPath = nullptr;
+        }
     ++scene.dagGeneration;
 }
 
