@@ -85,8 +85,13 @@ void KVynPluginImportBase::Preprocess(KVynNode* pRoot) {
 
     mKept.Clear();
     mKeptSet.clear();
-    for (KVynNode* lMarker : lMarkers) {
-        KVynMatrix const& lGlobal = lMarker->GetGlobalMatrix(KVynNode::kSourcePivotSet, true);
+    for (size_t k = 0; k < lMarkers.size(); ++k) {
+        KVynNode* lMarker = lMarkers[k];
+        // The first marker's walk over its whole tree makes the matrix of
+        // every marker under the same parent, and nothing changes before the
+        // last is read: a walk per marker would cost markers times nodes.
+        bool const lWalk = k == 0 || lMarker->GetParent() != lMarkers[0]->GetParent();
+        KVynMatrix const& lGlobal = lMarker->GetGlobalMatrix(KVynNode::kSourcePivotSet, lWalk);
         double lG[4][4];
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) lG[i][j] = lGlobal.Get(i, j);

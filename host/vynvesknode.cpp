@@ -12,7 +12,6 @@ VynVeskNode::VynVeskNode(VynVeskSdkManager& pManager, char const* pName)
       mMatched(false),
       mNamespace(""),
       mNamespaceStart(false),
-      mUserPropertyNames(20),
       mMeshMismatch(false),
       mHasDagPath(false),
       mHasShapeObject(false),
@@ -20,17 +19,16 @@ VynVeskNode::VynVeskNode(VynVeskSdkManager& pManager, char const* pName)
       mGlobalTranslation{0.0, 0.0, 0.0, 1.0},
       mGlobalRotation{0.0, 0.0, 0.0},
       mGlobalScaling{1.0, 1.0, 1.0},
-      mShapeIndex(-1) {
-    // Attribute names are host names: "Tx" and "tx" are two attributes.
-    mUserPropertyNames.SetCaseSensitive(true);
-}
+      mShapeIndex(-1) {}
 
 VynVeskNode::~VynVeskNode() {
     // By index: removing by name would cost a search per entry and, with
     // repeated labels, could miss one.
-    int const lCount = mUserPropertyNames.GetCount();
-    for (int i = 0; i < lCount; ++i) delete reinterpret_cast<KString*>(mUserPropertyNames.GetFromIndex(i));
-    mUserPropertyNames.Clear();
+    KCharPtrSet* lSet = mUserPropertyNames.mSet.get();
+    if (!lSet) return;
+    int const lCount = lSet->GetCount();
+    for (int i = 0; i < lCount; ++i) delete reinterpret_cast<KString*>(lSet->GetFromIndex(i));
+    lSet->Clear();
 }
 
 MDagPath* VynVeskNode::SetDagPath(MDagPath* pPath) {
@@ -76,13 +74,20 @@ void VynVeskNode::SetGlobalScaling(KgeSVector const& pS) { mGlobalScaling = pS; 
 
 void VynVeskNode::AddUserPropertyName(char const* pLabel, char const* pAttributeName) {
     if (!pLabel) return;
+    std::unique_ptr<KCharPtrSet>& lSet = mUserPropertyNames.mSet;
+    if (!lSet) {
+        lSet.reset(new KCharPtrSet(20));
+        // Attribute names are host names: "Tx" and "tx" are two attributes.
+        lSet->SetCaseSensitive(true);
+    }
     KString* lName = new KString(pAttributeName ? pAttributeName : "");
-    mUserPropertyNames.Add(pLabel, reinterpret_cast<uintptr_t>(lName));
+    lSet->Add(pLabel, reinterpret_cast<uintptr_t>(lName));
 }
 
 KString const* VynVeskNode::GetUserPropertyName(char const* pLabel) const {
-    if (!pLabel) return nullptr;
-    return reinterpret_cast<KString const*>(mUserPropertyNames.Get(pLabel));
+    KCharPtrSet const* lSet = mUserPropertyNames.mSet.get();
+    if (!pLabel || !lSet) return nullptr;
+    return reinterpret_cast<KString const*>(lSet->Get(pLabel));
 }
 
 }  // namespace vynsdk_400

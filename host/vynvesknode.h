@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kernel/containers/kcharptrset.h"
 #include "kernel/math/kgemath.h"
@@ -74,8 +75,18 @@ public:
     KString mNamespace;
     bool mNamespaceStart;
     // User-property label to an owned KString* holding the host attribute
-    // name (case-sensitive; values are KString pointers).
-    KCharPtrSet mUserPropertyNames;
+    // name (case-sensitive; values are KString pointers). The set is made
+    // with the first label: most nodes carry none.
+    class UserPropertyNames {
+    public:
+        int GetCount() const { return mSet ? mSet->GetCount() : 0; }
+        bool IsCaseSensitive() const { return !mSet || mSet->IsCaseSensitive(); }
+
+    private:
+        friend class VynVeskNode;
+        std::unique_ptr<KCharPtrSet> mSet;
+    };
+    UserPropertyNames mUserPropertyNames;
     // The input and output meshes of the construction history differ.
     bool mMeshMismatch;
     // The host-node creation walk that last tried this node (0: none).

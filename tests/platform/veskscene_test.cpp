@@ -131,6 +131,48 @@ TEST_F(VeskScene, RenamesMoveEveryIndex) {
     EXPECT_EQ(vesktest::CmdArray("ls -type lambert"), (std::vector<std::string>{"coat", "paint", "coat2"}));
 }
 
+// Many siblings, each with a child of one shared name, renamed and deleted
+// in turns: every node left is found by its path and holds its name, and
+// every name given up is free again, at every size the index passes.
+TEST_F(VeskScene, ManySiblingsThroughRenamesAndDeletes) {
+    const int kCount = 3000;
+    MFnDagNode lFn;
+    for (int i = 0; i < kCount; ++i) {
+        MObject lTop = lFn.create("transform", MString(("s" + std::to_string(i)).c_str()), MObject());
+        lFn.create("transform", "k", lTop);
+    }
+    auto Found = [](const std::string& pPath) {
+        MSelectionList lList;
+        return static_cast<bool>(lList.add(MString(pPath.c_str())));
+    };
+    for (int i = 0; i < kCount; i += 3) {
+        MSelectionList lList;
+        ASSERT_TRUE(lList.add(MString(("|s" + std::to_string(i)).c_str())));
+        MObject lNode;
+        lList.getDependNode(0, lNode);
+        MFnDependencyNode lRename(lNode);
+        EXPECT_EQ(lRename.setName(MString(("r" + std::to_string(i)).c_str())), MString(("r" + std::to_string(i)).c_str()));
+    }
+    for (int i = 0; i < kCount; i += 5) Cmd("delete " + std::string(i % 3 ? "|s" : "|r") + std::to_string(i));
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const bool lRenamed = i % 3 == 0, lDeleted = i % 5 == 0;
+        const std::string lS = "|s" + std::to_string(i), lR = "|r" + std::to_string(i);
+        EXPECT_EQ(Found(lS), !lRenamed && !lDeleted);
+        EXPECT_EQ(Found(lS + "|k"), !lRenamed && !lDeleted);
+        EXPECT_EQ(Found(lR), lRenamed && !lDeleted);
+        EXPECT_EQ(Found(lR + "|k"), lRenamed && !lDeleted);
+    }
+    // A name given up is taken as it is; one still held gets the next number.
+    lFn.create("transform", "s3", MObject());
+    EXPECT_EQ(lFn.name(), "s3");
+    lFn.create("transform", "s5", MObject());
+    EXPECT_EQ(lFn.name(), "s5");
+    lFn.create("transform", "s7", MObject());
+    EXPECT_EQ(lFn.name(), "s6");  // the first number free, s6 having been renamed
+    EXPECT_TRUE(Found("|s7|k"));
+}
+
 TEST_F(VeskScene, InstancesAndPaths) {
     Cmd("createNode transform -n a; createNode transform -n b; createNode transform -n leaf -p a; parent -add a|leaf b");
     std::vector<std::string> lPaths;

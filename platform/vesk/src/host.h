@@ -18,6 +18,8 @@
 #include "vesk/mplug.h"
 #include "vesk/mstatus.h"
 #include "vesk/veskhost.h"
+#include "childindex.h"
+#include "idvector.h"
 #include "plugvalues.h"
 
 class MPxFileTranslator;
@@ -114,11 +116,13 @@ struct NodeAttr {
     uint32_t id;
 };
 
+struct PathLink;
+
 struct Node {
     uint32_t id = 0;
     const KindInfo* kind = nullptr;
     std::string name;  // namespace included
-    std::vector<uint32_t> parents;
+    IdVector parents;
     std::vector<uint32_t> children;
     std::vector<NodeAttr> dyn;  // dynamic attributes, flat
     uint32_t nextDynId = 0;
@@ -126,6 +130,10 @@ struct Node {
     // Logical indices that exist, per array attribute id (first level).
     std::unique_ptr<std::unordered_map<uint32_t, std::vector<int32_t>>> elements;
     std::vector<uint32_t> conns;  // connections touching this node
+    // The first path built for the node, retained, valid while the scene's
+    // dagGeneration is the one noted.
+    PathLink* firstPath = nullptr;
+    uint64_t firstPathGeneration = 0;
 };
 
 struct Connection {
@@ -313,24 +321,15 @@ struct SelectionItem {
     MObject component;  // null: the whole object
 };
 
-struct ChildKey {
-    uint32_t parent;
-    std::string name;
-    bool operator==(const ChildKey& p) const { return parent == p.parent && name == p.name; }
-};
-struct ChildKeyHash {
-    size_t operator()(const ChildKey& p) const { return std::hash<std::string>()(p.name) ^ (static_cast<size_t>(p.parent) * 0x9E3779B9u); }
-};
-
 struct Scene {
     uint32_t base = 1;  // ids below belong to earlier scenes
     std::vector<std::unique_ptr<Node>> nodes;  // index id - base
     uint32_t world = 0;
-    std::unordered_map<std::string, std::vector<uint32_t>> byName;
+    std::unordered_map<std::string, IdVector> byName;
     // How many nodes outside the DAG hold each name: the name rule asks this
     // per new node, and thousands of shapes may share one name.
     std::unordered_map<std::string, uint32_t> nonDagByName;
-    std::unordered_map<ChildKey, uint32_t, ChildKeyHash> childByName;
+    ChildIndex childByName;
     std::unordered_map<std::string, uint32_t> nextSuffix;  // name rule counters per stem
     std::unordered_set<std::string> namespaces;  // "a", "a:b"; the root is ""
     std::string currentNamespace;
@@ -343,13 +342,8 @@ struct Scene {
     bool anyLocked = false;
     bool modified = false;
     uint32_t multiParent = 0;  // nodes with more than one parent (instances)
-    // First paths already built, each retained, valid while dagGeneration
-    // stands: a parent removed or changed, or a node deleted, moves it on.
-    struct CachedPath {
-        PathLink* link;
-        uint64_t generation;
-    };
-    std::unordered_map<uint32_t, CachedPath> firstPaths;
+    // The first paths the nodes keep stand while this does: a parent
+    // removed or changed, or a node deleted, moves it on.
     uint64_t dagGeneration = 1;
     // Geometry of mesh and surface shapes, by node id (geometry.h).
     std::unordered_map<uint32_t, std::shared_ptr<struct GeometryData>> geometry;
@@ -433,6 +427,8 @@ struct Host {
         return lIndex < scene.nodes.size() ? scene.nodes[lIndex].get() : nullptr;
     }
     Node* World() const { return GetNode(scene.world); }
+    // The child of pParent named pName, 0 when there is none.
+    uint32_t ChildNamed(uint32_t pParent, const std::string& pName) const;
     void BuildNewScene();
     // Creates a node with a name under the rule; pParent 0 for no parent
     // (DAG nodes: the world).
@@ -441,8 +437,8 @@ struct Host {
     // The name rule: sanitised, with the current namespace, unique in its
     // scope. pFor is the node being named (0 while it does not exist yet).
     std::string SanitiseName(const std::string& pName) const;
-    std::string UniqueName(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag);
-    bool NameTaken(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) const;
+    std::string UniqueName(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag);
+    bool NameTaken(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag) const;
     std::string Rename(Node* pNode, const std::string& pName);
     void IndexName(Node* pNode);
     void UnindexName(Node* pNode);
@@ -461,6 +457,7 @@ struct Host {
     std::string PartialPathName(PathLink* pLink) const;
     bool LinkValid(const PathLink* pLink) const;
     PathLink* FirstPath(uint32_t pNode);  // retained; null when not in the DAG
+    std::vector<uint32_t> pathChain;  // FirstPath's nodes still to walk down
     // Drops the first paths kept (a new scene).
     void ForgetPaths();
     std::vector<PathLink*> AllPathsOf(uint32_t pNode);  // retained, instance order

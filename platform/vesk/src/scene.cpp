@@ -123,7 +123,7 @@ std::string Host::SanitiseName(const std::string& pName) const {
     return lJoined;
 }
 
-bool Host::NameTaken(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) const {
+bool Host::NameTaken(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag) const {
     if (pName == "world") return true;
     // Nodes outside the DAG are unique by name; DAG nodes only among their
     // siblings. Only the counts are looked at: a name many shapes share
@@ -132,18 +132,18 @@ bool Host::NameTaken(const std::string& pName, uint32_t pFor, const std::vector<
         auto lNonDag = scene.nonDagByName.find(pName);
         if (lNonDag != scene.nonDagByName.end() && lNonDag->second > 0) return true;
         for (uint32_t lParent : pParents) {
-            auto lChild = scene.childByName.find(ChildKey{lParent, pName});
-            if (lChild != scene.childByName.end() && lChild->second != pFor) return true;
+            uint32_t const lChild = ChildNamed(lParent, pName);
+            if (lChild && lChild != pFor) return true;
         }
         return false;
     }
     auto lIt = scene.byName.find(pName);
     if (lIt == scene.byName.end() || lIt->second.empty()) return false;
-    const std::vector<uint32_t>& lIds = lIt->second;
+    const IdVector& lIds = lIt->second;
     return lIds.size() > 1 || lIds.front() != pFor;
 }
 
-std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const std::vector<uint32_t>& pParents, bool pDag) {
+std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const IdVector& pParents, bool pDag) {
     if (!NameTaken(pName, pFor, pParents, pDag)) return pName;
     size_t lEnd = pName.size();
     while (lEnd > 0 && std::isdigit(static_cast<unsigned char>(pName[lEnd - 1]))) --lEnd;
@@ -158,16 +158,33 @@ std::string Host::UniqueName(const std::string& pName, uint32_t pFor, const std:
     }
 }
 
+namespace {
+
+// The name of a node for the children index.
+struct NameOfNode {
+    const Host* host;
+    const std::string* operator()(uint32_t pId) const {
+        const Node* lNode = host->GetNode(pId);
+        return lNode ? &lNode->name : nullptr;
+    }
+};
+
+}  // namespace
+
+uint32_t Host::ChildNamed(uint32_t pParent, const std::string& pName) const {
+    return scene.childByName.Find(pParent, pName, NameOfNode{this});
+}
+
 void Host::IndexName(Node* pNode) {
     scene.byName[pNode->name].push_back(pNode->id);
     if (!pNode->kind->dag) ++scene.nonDagByName[pNode->name];
-    for (uint32_t lParent : pNode->parents) scene.childByName[ChildKey{lParent, pNode->name}] = pNode->id;
+    for (uint32_t lParent : pNode->parents) scene.childByName.Put(lParent, pNode->name, pNode->id, NameOfNode{this});
 }
 
 void Host::UnindexName(Node* pNode) {
     auto lIt = scene.byName.find(pNode->name);
     if (lIt != scene.byName.end()) {
-        std::vector<uint32_t>& lIds = lIt->second;
+        IdVector& lIds = lIt->second;
         // Searched from the back: the node renamed is most often the newest
         // of its name, and the order of the others is kept.
         auto lAt = std::find(lIds.rbegin(), lIds.rend(), pNode->id);
@@ -178,10 +195,7 @@ void Host::UnindexName(Node* pNode) {
         auto lCount = scene.nonDagByName.find(pNode->name);
         if (lCount != scene.nonDagByName.end() && --lCount->second == 0) scene.nonDagByName.erase(lCount);
     }
-    for (uint32_t lParent : pNode->parents) {
-        auto lChild = scene.childByName.find(ChildKey{lParent, pNode->name});
-        if (lChild != scene.childByName.end() && lChild->second == pNode->id) scene.childByName.erase(lChild);
-    }
+    for (uint32_t lParent : pNode->parents) scene.childByName.Remove(lParent, pNode->name, pNode->id, NameOfNode{this});
 }
 
 Node* Host::CreateNode(const KindInfo* pKind, const std::string& pName, uint32_t pParent) {
@@ -213,6 +227,8 @@ std::string Host::Rename(Node* pNode, const std::string& pName) {
 // only this node is moved to the new name rather than freed and made
 // again (a node is most often created under a default name, then named).
 void Host::ReindexName(Node* pNode, const std::string& pName) {
+    // The children entries go while the node holds its old name.
+    for (uint32_t lParent : pNode->parents) scene.childByName.Remove(lParent, pNode->name, pNode->id, NameOfNode{this});
     auto lOld = scene.byName.find(pNode->name);
     if (lOld != scene.byName.end() && lOld->second.size() == 1 && lOld->second.front() == pNode->id && !scene.byName.count(pName)) {
         auto lEntry = scene.byName.extract(lOld);
@@ -220,7 +236,7 @@ void Host::ReindexName(Node* pNode, const std::string& pName) {
         scene.byName.insert(std::move(lEntry));
     } else {
         if (lOld != scene.byName.end()) {
-            std::vector<uint32_t>& lIds = lOld->second;
+            IdVector& lIds = lOld->second;
             auto lAt = std::find(lIds.rbegin(), lIds.rend(), pNode->id);
             if (lAt != lIds.rend()) lIds.erase(std::next(lAt).base());
             if (lIds.empty()) scene.byName.erase(lOld);
@@ -232,18 +248,8 @@ void Host::ReindexName(Node* pNode, const std::string& pName) {
         if (lCount != scene.nonDagByName.end() && --lCount->second == 0) scene.nonDagByName.erase(lCount);
         ++scene.nonDagByName[pName];
     }
-    for (uint32_t lParent : pNode->parents) {
-        auto lChild = scene.childByName.find(ChildKey{lParent, pNode->name});
-        if (lChild != scene.childByName.end() && lChild->second == pNode->id) {
-            auto lEntry = scene.childByName.extract(lChild);
-            lEntry.key().name = pName;
-            auto lPut = scene.childByName.insert(std::move(lEntry));
-            if (!lPut.inserted) lPut.position->second = pNode->id;
-        } else {
-            scene.childByName[ChildKey{lParent, pName}] = pNode->id;
-        }
-    }
     pNode->name = pName;
+    for (uint32_t lParent : pNode->parents) scene.childByName.Put(lParent, pNode->name, pNode->id, NameOfNode{this});
 }
 
 bool Host::IsDescendant(uint32_t pNode, uint32_t pAncestor) const {
@@ -354,10 +360,9 @@ void Host::DeleteNodes(const std::vector<uint32_t>& pRoots) {
         scene.blends.erase(lId);
         scene.keyOrders.erase(lId);
         UnindexName(lNode);
-        auto lCached = scene.firstPaths.find(lId);
-        if (lCached != scene.firstPaths.end()) {
-            Release(lCached->second.link);
-            scene.firstPaths.erase(lCached);
+        if (lNode->firstPath) {
+            Release(lNode->firstPath);
+            lNode->firstPath = nullptr;
         }
         if (lNode->parents.size() > 1) --scene.multiParent;
         for (uint32_t lParent : lNode->parents) {
@@ -514,12 +519,12 @@ PathLink* Host::FirstPath(uint32_t pNode) {
     if (!lNode || !lNode->kind->dag) return nullptr;
     // Up to the nearest node whose first path is known, then down again:
     // asking each node of a deep chain in turn costs one step each.
-    std::vector<uint32_t> lChain;
+    std::vector<uint32_t>& lChain = pathChain;
+    lChain.clear();
     PathLink* lLink = nullptr;
     for (Node* l = lNode; l && !l->kind->world; l = l->parents.empty() ? nullptr : GetNode(l->parents.front())) {
-        auto lCached = scene.firstPaths.find(l->id);
-        if (lCached != scene.firstPaths.end() && lCached->second.generation == scene.dagGeneration) {
-            lLink = lCached->second.link;
+        if (l->firstPath && l->firstPathGeneration == scene.dagGeneration) {
+            lLink = l->firstPath;
             break;
         }
         // A walk longer than the scene has nodes goes round a loop.
@@ -532,17 +537,21 @@ PathLink* Host::FirstPath(uint32_t pNode) {
         PathLink* lNext = NewLink(*lIt, lLink);
         Release(lLink);
         lLink = lNext;
-        Scene::CachedPath& lEntry = scene.firstPaths[*lIt];
-        if (lEntry.link) Release(lEntry.link);
+        Node* lAt = GetNode(*lIt);
+        if (lAt->firstPath) Release(lAt->firstPath);
         Retain(lLink);
-        lEntry = Scene::CachedPath{lLink, scene.dagGeneration};
+        lAt->firstPath = lLink;
+        lAt->firstPathGeneration = scene.dagGeneration;
     }
     return lLink;
 }
 
 void Host::ForgetPaths() {
-    for (auto& lEntry : scene.firstPaths) Release(lEntry.second.link);
-    scene.firstPaths.clear();
+    for (std::unique_ptr<Node>& lNode : scene.nodes)
+        if (lNode && lNode->firstPath) {
+            Release(lNode->firstPath);
+            lNode->firstPath = nullptr;
+        }
     ++scene.dagGeneration;
 }
 
@@ -577,13 +586,13 @@ MStatus Host::FindPaths(const std::string& pName, std::vector<PathLink*>& pPaths
         PathLink* lLink = WorldLinkOf(*this);
         Retain(lLink);
         for (const std::string& lPart : lParts) {
-            auto lIt = scene.childByName.find(ChildKey{lAt, lPart});
-            if (lPart.empty() || lIt == scene.childByName.end()) {
+            uint32_t const lFound = lPart.empty() ? 0 : ChildNamed(lAt, lPart);
+            if (!lFound) {
                 Release(lLink);
                 if (pError) *pError = "No object matches name: " + pName;
                 return MStatus::kNotFound;
             }
-            lAt = lIt->second;
+            lAt = lFound;
             PathLink* lNext = NewLink(lAt, lLink);
             Release(lLink);
             lLink = lNext;
