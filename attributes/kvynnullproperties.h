@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernel/containers/kslotpool.h"
+#include "object/kbuiltinproperties.h"
 #include "object/kobject.h"
 #include "object/kpropertytemplate.h"
 
@@ -22,11 +23,16 @@ public:
     virtual void SizeSet(double pValue) { mSize = pValue; }
     virtual double SizeGet() { return mSize; }
 
-    KPropertyTemplate<double> Size;
+    // Listed from the start; the property object is made only when asked
+    // for (kbuiltinproperties.h), the value kept here meanwhile.
+    KBuiltInPropertyRef<double> const Size;
 
 private:
     KVynNullProperties(KVynNullProperties const&) = delete;
     KVynNullProperties& operator=(KVynNullProperties const&) = delete;
+
+    static KProperty* MakeSlot(KObject& pOwner, int pSlot);
+    static KBuiltInProperties const& Table();
 
     double mSize;
 };
