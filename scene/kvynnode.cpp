@@ -65,14 +65,14 @@ void KVynNode::KVynState::Reset() {
 KVynNode::KVynNode(KVynSdkManager& pManager, char const* pName)
     : KVynTakeNodeContainer(pManager, pName, &mError),
       mCullingType(0),
+      mShadingMode(eLightShading),
+      mMultiTakeMode(eMultiTake),
       mPropertySet(nullptr),
       mEntity(nullptr),
       mNodeAttribute(nullptr),
-      mShadingMode(eLightShading),
-      mMultiLayer(false),
-      mMultiTakeMode(eMultiTake),
-      mSelected(false),
       mError(kNodeErrorTexts, eErrorCount),
+      mMultiLayer(false),
+      mSelected(false),
       mChildrenValid(true),
       mLastJoinFailed(false),
       mDestructed(false) {

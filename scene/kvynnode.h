@@ -441,14 +441,11 @@ private:
         return *pPart;
     }
 
+    EShadingMode mShadingMode;
+    EMultiTakeMode mMultiTakeMode;
     KVynNodeProperties* mPropertySet;
     KVynEntity* mEntity;
     KVynNodeAttribute* mNodeAttribute;
-    EShadingMode mShadingMode;
-    bool mMultiLayer;
-    EMultiTakeMode mMultiTakeMode;
-    mutable uint8_t mActivePivotStates = 0;
-    bool mSelected;
     // While the pivot pair is not made, most nodes' whole pivot story is
     // mActivePivotStates (bit n set: set n active) and the world matrices
     // below, each made on its first computation. The caches outlive the
@@ -488,12 +485,16 @@ private:
     // rebuilt from the connections when a change could not be followed in
     // place.
     mutable std::vector<KVynNode*> mChildren;
-    mutable bool mChildrenValid;
+    mutable uint32_t mChildrenHead = 0;
+    mutable uint8_t mActivePivotStates = 0;
+    // The flags share one byte.
+    bool mMultiLayer : 1;
+    bool mSelected : 1;
+    mutable bool mChildrenValid : 1;
     // Set by the connection handler when a connected child could not join
     // this node's entity.
-    bool mLastJoinFailed;
-    bool mDestructed;
-    mutable uint32_t mChildrenHead = 0;
+    bool mLastJoinFailed : 1;
+    bool mDestructed : 1;
 };
 
 }  // namespace vynsdk_400
