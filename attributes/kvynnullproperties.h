@@ -2,7 +2,6 @@
 #pragma once
 
 #include "kernel/containers/kslotpool.h"
-#include "object/kbuiltinproperties.h"
 #include "object/kobject.h"
 #include "object/kpropertytemplate.h"
 
@@ -23,16 +22,11 @@ public:
     virtual void SizeSet(double pValue) { mSize = pValue; }
     virtual double SizeGet() { return mSize; }
 
-    // Listed from the start; the property object is made only when asked
-    // for (kbuiltinproperties.h), the value kept here meanwhile.
-    KBuiltInPropertyRef<double> const Size;
+    KPropertyTemplate<double> Size;
 
 private:
     KVynNullProperties(KVynNullProperties const&) = delete;
     KVynNullProperties& operator=(KVynNullProperties const&) = delete;
-
-    static KProperty* MakeSlot(KObject& pOwner, int pSlot);
-    static KBuiltInProperties const& Table();
 
     double mSize;
 };

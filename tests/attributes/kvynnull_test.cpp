@@ -32,26 +32,6 @@ TEST(Null, SizeFlagFollowsTheSetterNotTheValue) {
     lNull.FillPropertyList(nullptr);
 }
 
-// The "Size" property object is made only when asked for: the value set
-// before shows in it, and a write through it reaches the null.
-TEST(Null, SizePropertyMadeLateSharesTheValue) {
-    KVynSdkManager lManager;
-    KVynNull lNull(lManager);
-    KVynNullProperties* lSet = lNull.GetPropertyHandler();
-    lNull.SetSize(7.25);
-    EXPECT_EQ(lSet->Size.Find(), nullptr);
-    EXPECT_DOUBLE_EQ(lSet->Size.Get(), 7.25);
-    KPropertyTemplate<double>& lSize = lSet->Size.Plug();
-    EXPECT_EQ(lSet->GetProperty(0), &lSize);
-    EXPECT_STREQ(lSize.GetPropertyName(), "Size");
-    EXPECT_DOUBLE_EQ(lSize.Get(), 7.25);
-    lSize.Set(-2.0);
-    EXPECT_DOUBLE_EQ(lNull.GetSize(), -2.0);
-    lSet->Size.Set(3.0);
-    EXPECT_DOUBLE_EQ(lSize.Get(), 3.0);
-    EXPECT_EQ(lSet->FindPropertyByName("Size"), &lSize);
-}
-
 TEST(Null, CopyTakesValueAndFlag) {
     KVynSdkManager lManager;
     KVynNull lSet(lManager), lUnset(lManager), lTarget(lManager);
