@@ -65,19 +65,17 @@ void KVynNode::KVynState::Reset() {
 KVynNode::KVynNode(KVynSdkManager& pManager, char const* pName)
     : KVynTakeNodeContainer(pManager, pName, &mError),
       mCullingType(0),
+      mShadingMode(eLightShading),
+      mMultiTakeMode(eMultiTake),
       mPropertySet(nullptr),
       mEntity(nullptr),
       mNodeAttribute(nullptr),
-      mShadingMode(eLightShading),
-      mMultiLayer(false),
-      mMultiTakeMode(eMultiTake),
-      mLimits(nullptr),
-      mSelected(false),
       mError(kNodeErrorTexts, eErrorCount),
+      mMultiLayer(false),
+      mSelected(false),
       mChildrenValid(true),
       mLastJoinFailed(false),
-      mDestructed(false),
-      mTransformUserProperties{nullptr, nullptr, nullptr, nullptr} {
+      mDestructed(false) {
     mPropertySet = new KVynNodeProperties(this);
     Reset();
     Init();
@@ -91,8 +89,10 @@ KVynNode::~KVynNode() {
     // forgives them before its properties go.
     ForgiveProperties();
     ClearCharacterSlots();
-    delete mLimits;
-    mLimits = nullptr;
+    if (mRare) {
+        delete mRare->mLimits;
+        mRare->mLimits = nullptr;
+    }
     if (!mDestructed) {
         LeaveEntity();
         mDestructed = true;
@@ -209,8 +209,9 @@ void KVynNode::Reset() {
 }
 
 KVynNodeLimits& KVynNode::GetLimits() const {
-    if (!mLimits) mLimits = new KVynNodeLimits(const_cast<KVynNode*>(this));
-    return *mLimits;
+    KVynNodeLimits*& lLimits = Rare().mLimits;
+    if (!lLimits) lLimits = new KVynNodeLimits(const_cast<KVynNode*>(this));
+    return *lLimits;
 }
 
 // ---- Virtual operations -------------------------------------------------------
@@ -229,15 +230,19 @@ KStringList KVynNode::GetTypeFlags() {
     return lList;
 }
 
+void KVynNode::ResetTakeCaches() {
+    if (!mRare) return;
+    if (mRare->mCurrentTakeCache) mRare->mCurrentTakeCache->Reset();
+    if (mRare->mDefaultTakeCache) mRare->mDefaultTakeCache->Reset();
+}
+
 bool KVynNode::SetCurrentTakeNode(int pIndex) {
-    if (mCurrentTakeCache) mCurrentTakeCache->Reset();
-    if (mDefaultTakeCache) mDefaultTakeCache->Reset();
+    ResetTakeCaches();
     return KVynTakeNodeContainer::SetCurrentTakeNode(pIndex);
 }
 
 bool KVynNode::SetCurrentTakeNode(char const* pName) {
-    if (mCurrentTakeCache) mCurrentTakeCache->Reset();
-    if (mDefaultTakeCache) mDefaultTakeCache->Reset();
+    ResetTakeCaches();
     return KVynTakeNodeContainer::SetCurrentTakeNode(pName);
 }
 

@@ -308,7 +308,7 @@ public:
     // Made on first call.
     KVynNodeLimits& GetLimits() const;
     // Null while not made (they then read as fresh limits).
-    KVynNodeLimits const* FindLimits() const { return mLimits; }
+    KVynNodeLimits const* FindLimits() const { return mRare ? mRare->mLimits : nullptr; }
 
     // ---- Global matrix of a pivot set (cached per set; a miss or pForce
     // recomputes the whole tree from the root)
@@ -362,10 +362,10 @@ public:
     bool GetAnimationIntervalRecursive(KTime& pStart, KTime& pStop);
 
     // ---- Raw caches and states (each made fresh on first call)
-    KVynTRSCache& GetCurrentTakeCache() { return Made(mCurrentTakeCache); }
-    KVynTRSCache& GetDefaultTakeCache() { return Made(mDefaultTakeCache); }
-    KVynState& GetLocalStateRecord() { return Made(mLocalState); }
-    KVynState& GetGlobalStateRecord() { return Made(mGlobalState); }
+    KVynTRSCache& GetCurrentTakeCache() { return Made(Rare().mCurrentTakeCache); }
+    KVynTRSCache& GetDefaultTakeCache() { return Made(Rare().mDefaultTakeCache); }
+    KVynState& GetLocalStateRecord() { return Made(Rare().mLocalState); }
+    KVynState& GetGlobalStateRecord() { return Made(Rare().mGlobalState); }
 
     // Back-face culling: 0 off, 1 counter-clockwise, 2 clockwise. Read and
     // written directly by the native reader and writers.
@@ -432,6 +432,8 @@ private:
     KVynNodeProperties::KVynPivot* MadePivotSets() const;
     // Both sets fresh again, made or not.
     void ResetPivotSets();
+    // Both take caches invalid (those made).
+    void ResetTakeCaches();
 
     template <class T>
     static T& Made(std::unique_ptr<T>& pPart) {
@@ -439,42 +441,43 @@ private:
         return *pPart;
     }
 
+    EShadingMode mShadingMode;
+    EMultiTakeMode mMultiTakeMode;
     KVynNodeProperties* mPropertySet;
     KVynEntity* mEntity;
     KVynNodeAttribute* mNodeAttribute;
-    EShadingMode mShadingMode;
-    bool mMultiLayer;
-    EMultiTakeMode mMultiTakeMode;
-    // Take caches, states and limits are reached by few nodes (evaluation,
-    // writers, limit editing): each is made on first need, fresh, and a
-    // part not made reads as a fresh one.
-    std::unique_ptr<KVynTRSCache> mCurrentTakeCache;
-    std::unique_ptr<KVynTRSCache> mDefaultTakeCache;
-    std::unique_ptr<KVynState> mLocalState;
-    std::unique_ptr<KVynState> mGlobalState;
-    mutable KVynNodeLimits* mLimits;  // owned
-    // While the pivot pair is not made, most nodes' whole pivot story: the
-    // sets' states (bit n set: set n active) and their world matrices, each
-    // made on its first computation. The caches outlive the pair's making
-    // (a reference handed out stays valid) but are no longer read then.
+    // While the pivot pair is not made, most nodes' whole pivot story is
+    // mActivePivotStates (bit n set: set n active) and the world matrices
+    // below, each made on its first computation. The caches outlive the
+    // pair's making (a reference handed out stays valid) but are no longer
+    // read then.
     struct KVynWorldCache {
         KVynMatrix mMatrix;
         bool mValid = false;
     };
-    mutable std::unique_ptr<KVynWorldCache> mWorldCaches[2];
-    mutable uint8_t mActivePivotStates = 0;
-    bool mSelected;
-    // What few nodes hold (targets' rotations, child names of a file,
-    // character slots), made on first write; a node without it reads the
-    // defaults.
+    // What few nodes hold, made on first need: targets' rotations, child
+    // names of a file, character slots; take caches, states and limits
+    // (evaluation, writers, limit editing), the world caches and the cached
+    // transform wrappers. A node without it reads the defaults, and each
+    // part not made reads as a fresh one.
     struct KVynNodeRare {
         KVynVector4 mPostTargetRotation;
         KVynVector4 mTargetUpVector;
         KArrayTemplate<KString*> mChildNames;
         std::vector<KVynLinkToCharacter> mCharacterLinks;
+        std::unique_ptr<KVynTRSCache> mCurrentTakeCache;
+        std::unique_ptr<KVynTRSCache> mDefaultTakeCache;
+        std::unique_ptr<KVynState> mLocalState;
+        std::unique_ptr<KVynState> mGlobalState;
+        KVynNodeLimits* mLimits = nullptr;  // owned; the node deletes it first
+        std::unique_ptr<KVynWorldCache> mWorldCaches[2];
+        KVynUserProperty* mTransformUserProperties[4] = {nullptr, nullptr, nullptr, nullptr};
         ~KVynNodeRare();
     };
-    std::unique_ptr<KVynNodeRare> mRare;
+    KVynNodeRare& Rare() const { return Made(mRare); }
+    KVynState const* FoundLocalState() const { return mRare ? mRare->mLocalState.get() : nullptr; }
+    KVynState const* FoundGlobalState() const { return mRare ? mRare->mGlobalState.get() : nullptr; }
+    mutable std::unique_ptr<KVynNodeRare> mRare;
     KError mError;
 
     // Children in connection order from mChildrenHead on (children that
@@ -482,13 +485,16 @@ private:
     // rebuilt from the connections when a change could not be followed in
     // place.
     mutable std::vector<KVynNode*> mChildren;
-    mutable bool mChildrenValid;
+    mutable uint32_t mChildrenHead = 0;
+    mutable uint8_t mActivePivotStates = 0;
+    // The flags share one byte.
+    bool mMultiLayer : 1;
+    bool mSelected : 1;
+    mutable bool mChildrenValid : 1;
     // Set by the connection handler when a connected child could not join
     // this node's entity.
-    bool mLastJoinFailed;
-    bool mDestructed;
-    mutable uint32_t mChildrenHead = 0;
-    KVynUserProperty* mTransformUserProperties[4];
+    bool mLastJoinFailed : 1;
+    bool mDestructed : 1;
 };
 
 }  // namespace vynsdk_400

@@ -222,22 +222,24 @@ void KVynNode::NoteTransformUserProperty(KVynUserProperty* pProperty) {
     char const* lKName = lKProperty ? lKProperty->GetPropertyName() : nullptr;
     KString const lName = lKName ? KString() : pProperty->GetName();
     char const* const lText = lKName ? lKName : lName.ToChars();
+    KVynUserProperty** const lCached = Rare().mTransformUserProperties;
     for (int i = 0; i < 4; ++i)
-        if (!mTransformUserProperties[i] && lText[0] == kTransformNames[i][0] &&
+        if (!lCached[i] && lText[0] == kTransformNames[i][0] &&
             std::strcmp(lText, kTransformNames[i]) == 0)
-            mTransformUserProperties[i] = pProperty;
+            lCached[i] = pProperty;
 }
 
 void KVynNode::PropertyRemoved(KVynUserProperty* pProperty) {
     if (!pProperty) return;
     KVynTakeNodeContainer::PropertyRemoved(pProperty);
     mPropertySet->DestroyKProperty(pProperty);
-    for (KVynUserProperty*& lCached : mTransformUserProperties)
-        if (lCached == pProperty) lCached = nullptr;
+    if (mRare)
+        for (KVynUserProperty*& lCached : mRare->mTransformUserProperties)
+            if (lCached == pProperty) lCached = nullptr;
 }
 
 KVynUserProperty* KVynNode::GetTransformUserProperty(int pWhich) {
-    KVynUserProperty*& lCached = mTransformUserProperties[pWhich];
+    KVynUserProperty*& lCached = Rare().mTransformUserProperties[pWhich];
     if (!lCached) lCached = FindPropertyByName(kTransformNames[pWhich]);
     return lCached;
 }

@@ -121,10 +121,9 @@ KVynNode& KVynNode::operator=(KVynNode& pSource) {
         SetScalingPivotUpdateOffset(lSet, lFrom.mScalingPivotUpdateOffset);
     }
 
-    if (mCurrentTakeCache) mCurrentTakeCache->Reset();
-    if (mDefaultTakeCache) mDefaultTakeCache->Reset();
-    if (mLocalState) mLocalState->Reset();
-    if (mGlobalState) mGlobalState->Reset();
+    ResetTakeCaches();
+    if (mRare && mRare->mLocalState) mRare->mLocalState->Reset();
+    if (mRare && mRare->mGlobalState) mRare->mGlobalState->Reset();
 
     mCullingType = pSource.mCullingType;
 

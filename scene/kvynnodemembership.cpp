@@ -9,13 +9,14 @@ namespace vynsdk_400 {
 
 bool KVynNodeProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAction, KPlug* pPlug, int pIndex,
                                     KPlug* pOther, kConnectionType pType, KPlug* pThird) {
-    if (pPlug == this && mNode) {
+    KVynNode* const lNode = GetKVynNode();
+    if (pPlug == this && lNode) {
         KVynNode* lOther = KVynNode::FromPlug(pOther);
         switch (pAction) {
             case kPlugRequestSrc:
                 if (lOther) {
-                    if (int const lError = mNode->CheckNewChild(lOther, false)) {
-                        mNode->mError.SetLastErrorID(lError);
+                    if (int const lError = lNode->CheckNewChild(lOther, false)) {
+                        lNode->mError.SetLastErrorID(lError);
                         return false;
                     }
                 }
@@ -36,13 +37,13 @@ bool KVynNodeProperties::PlugNotify(KPlugCallstack* pCallstack, kPlugAction pAct
                 break;
             case kPlugSrcConnected:
                 if (lOther) {
-                    mNode->ChildConnected(lOther, pIndex);
-                    if (!lOther->SetEntity(mNode->GetEntity(), false)) mNode->mLastJoinFailed = true;
+                    lNode->ChildConnected(lOther, pIndex);
+                    if (!lOther->SetEntity(lNode->GetEntity(), false)) lNode->mLastJoinFailed = true;
                 }
                 break;
             case kPlugSrcDisconnected:
                 if (lOther) {
-                    mNode->ChildDisconnected(lOther, pIndex);
+                    lNode->ChildDisconnected(lOther, pIndex);
                     lOther->SetEntity(nullptr, false);
                 }
                 break;

@@ -65,7 +65,7 @@ KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
     Pivot* const lPair = &mPropertySet->mPivots[kSourcePivotSet];
     for (int i = 0; i < 2; ++i) {
         lPair[i].mPivotState = (mActivePivotStates >> i) & 1 ? kPivotActive : kPivotReference;
-        if (KVynWorldCache const* lCache = mWorldCaches[i].get()) {
+        if (KVynWorldCache const* lCache = mRare ? mRare->mWorldCaches[i].get() : nullptr) {
             lPair[i].mGlobalMatrix = lCache->mMatrix;
             lPair[i].mGlobalMatrixValid = lCache->mValid;
         }
@@ -77,8 +77,9 @@ KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
 void KVynNode::ResetPivotSets() {
     mPropertySet->mPivots.Reset();
     mActivePivotStates = 0;
-    for (std::unique_ptr<KVynWorldCache>& lCache : mWorldCaches)
-        if (lCache) *lCache = KVynWorldCache();
+    if (mRare)
+        for (std::unique_ptr<KVynWorldCache>& lCache : mRare->mWorldCaches)
+            if (lCache) *lCache = KVynWorldCache();
 }
 
 KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
@@ -97,7 +98,7 @@ KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
         pValid = &lPivot->mGlobalMatrixValid;
         return lPivot->mGlobalMatrix;
     }
-    std::unique_ptr<KVynWorldCache>& lCache = mWorldCaches[pSet];
+    std::unique_ptr<KVynWorldCache>& lCache = Rare().mWorldCaches[pSet];
     if (!lCache) lCache.reset(new KVynWorldCache);
     pValid = &lCache->mValid;
     return lCache->mMatrix;
@@ -106,7 +107,7 @@ KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
 bool KVynNode::IsGlobalMatrixCached(EPivotSet pSet) const {
     if (!IsPivotSet(pSet)) return false;
     if (Pivot const* lPivot = mPropertySet->mPivots.Find(pSet)) return lPivot->mGlobalMatrixValid;
-    return mWorldCaches[pSet] && mWorldCaches[pSet]->mValid;
+    return mRare && mRare->mWorldCaches[pSet] && mRare->mWorldCaches[pSet]->mValid;
 }
 
 // The set a member is written to; null for a set other than 0 or 1, and
@@ -301,7 +302,8 @@ void KVynNode::UpdatePivotsAndLimitsFromProperties() {
     }
 
     // Compared as they read; made only to take a difference.
-    KVynNodeLimits const& lCurrent = mLimits ? *mLimits : FreshLimits();
+    KVynNodeLimits const* const lMade = FindLimits();
+    KVynNodeLimits const& lCurrent = lMade ? *lMade : FreshLimits();
     bool lDiffers = false;
     for (int k = 0; k < 3 && !lDiffers; ++k) {
         LimitProperties const& lProperties = kLimitProperties[k];
@@ -350,7 +352,8 @@ void KVynNode::UpdatePropertiesFromPivotsAndLimits() {
     lSet.RotationOrderSet(lSource.mRotationOrder);
     lSet.RotationSpaceForLimitOnlySet(lSource.mRotationSpaceForLimitOnly);
 
-    KVynNodeLimits const& lLimits = mLimits ? *mLimits : FreshLimits();
+    KVynNodeLimits const* const lMade = FindLimits();
+    KVynNodeLimits const& lLimits = lMade ? *lMade : FreshLimits();
     for (int k = 0; k < 3; ++k) {
         LimitProperties const& lProperties = kLimitProperties[k];
         KVynLimits const& lKind = LimitsOf(lLimits, k);

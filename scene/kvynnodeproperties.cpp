@@ -74,13 +74,13 @@ int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeProperties)
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
-    : mTakeNodeContainer(pContainer), mNode(dynamic_cast<KVynNode*>(pContainer)) {
+    : mIsNode(dynamic_cast<KVynNode*>(pContainer) != nullptr), mTakeNodeContainer(pContainer) {
     // The built-in slots, held by no entry, and the four made below.
     BuiltInPropertiesDeclare(Table());
     PropertyListReserve(4);
     // The defaults are a node's after its reset; a set of another owner
     // starts with a zero geometric scaling, as its stored copy always did.
-    if (!mNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
+    if (!mIsNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
 
     // This set's handle, made once for all its properties.
     HdlKPlug const lSelf(this);
@@ -110,6 +110,10 @@ struct KVynNodeProperties::Values {
 };
 
 KVynNodeProperties::~KVynNodeProperties() { BuiltInPropertiesRelease(); }
+
+KVynNode* KVynNodeProperties::GetKVynNode() const {
+    return mIsNode ? static_cast<KVynNode*>(mTakeNodeContainer) : nullptr;
+}
 
 KVynNodeProperties::Values const& KVynNodeProperties::DefaultValues() {
     static Values const sDefaults;

@@ -94,6 +94,10 @@ bool operator!=(KgeTVector const& pA, KVynVector4 const& pB);
 class KVynNodeProperties : public KVynPropertyHandler {
     KCLASSID_DECLARE(KVynNodeProperties)
 
+    // Whether the container is a node; first, so that it takes the room
+    // the base leaves at its end.
+    bool mIsNode;
+
 public:
     // One a node: from a slot pool, as the nodes.
     KSLOTPOOL_CLASS_OPERATORS
@@ -132,7 +136,7 @@ public:
     KVynObject* GetKVynObject() override;
     KVynTakeNodeContainer* GetTakeNodeContainer() const { return mTakeNodeContainer; }
     // The node whose set this is; null when the owner is not a node.
-    KVynNode* GetKVynNode() const { return mNode; }
+    KVynNode* GetKVynNode() const;
 
     // Connection handler: refuses a new child that would make a cycle,
     // give a node a second parent inside one entity or could not join the
@@ -250,7 +254,6 @@ private:
     KProperty* CreateRemembered(HdlKPlug const& pSelf, KPropertyFactsMemo const& pMemo);
 
     KVynTakeNodeContainer* mTakeNodeContainer;
-    KVynNode* mNode;  // the container when it is a node
     std::unique_ptr<Values> mValues;  // null while every value is a fresh node's
 };
 

@@ -102,7 +102,7 @@ KVynTakeNode* CurrentTake(KVynNode& pNode) {
 KFCurveNode* TreeOf(KVynTakeNode* pTake) { return pTake ? pTake->GetKFCurveNode() : nullptr; }
 
 // A state not made yet holds no stamp.
-bool Stamped(std::unique_ptr<KVynNode::KVynState> const& pState, unsigned int pId) {
+bool Stamped(KVynNode::KVynState const* pState, unsigned int pId) {
     return pState && pState->mIdSet && pState->mId == pId;
 }
 
@@ -249,24 +249,30 @@ void KVynNode::SetLocalStateId(unsigned int pId, bool pRecursive) {
 }
 
 // A state not made yet reads as a fresh one.
-unsigned int KVynNode::GetLocalStateId() const { return mLocalState ? mLocalState->mId : KVynState().mId; }
+unsigned int KVynNode::GetLocalStateId() const {
+    KVynState const* lState = FoundLocalState();
+    return lState ? lState->mId : KVynState().mId;
+}
 
 void KVynNode::SetGlobalStateId(unsigned int pId, bool pRecursive) {
     ForSubtree(this, pRecursive, [pId](KVynNode& pAt) { Stamp(pAt.GetGlobalStateRecord(), pId); });
 }
 
-unsigned int KVynNode::GetGlobalStateId() const { return mGlobalState ? mGlobalState->mId : KVynState().mId; }
+unsigned int KVynNode::GetGlobalStateId() const {
+    KVynState const* lState = FoundGlobalState();
+    return lState ? lState->mId : KVynState().mId;
+}
 
 // A state counts as computed for an id only when that id was stored in it;
 // a freshly reset state holds no id at all, so even a pass with the reset
 // value 0xFFFFFFFF computes it.
 void KVynNode::ComputeGlobalState(unsigned int pId, bool pRecursive) {
-    if (Stamped(mGlobalState, pId)) return;
+    if (Stamped(FoundGlobalState(), pId)) return;
     // The ancestors the pass has not reached yet, computed top-down.
     KVynNode* lParent = GetParent();
-    if (lParent && !Stamped(lParent->mGlobalState, pId)) {
+    if (lParent && !Stamped(lParent->FoundGlobalState(), pId)) {
         std::vector<KVynNode*> lChain;
-        for (KVynNode* lAt = lParent; lAt && !Stamped(lAt->mGlobalState, pId); lAt = lAt->GetParent())
+        for (KVynNode* lAt = lParent; lAt && !Stamped(lAt->FoundGlobalState(), pId); lAt = lAt->GetParent())
             lChain.push_back(lAt);
         for (size_t i = lChain.size(); i-- > 0;) ComputeOwnGlobalState(*lChain[i], pId);
     }
@@ -276,19 +282,19 @@ void KVynNode::ComputeGlobalState(unsigned int pId, bool pRecursive) {
     // this pass has already stamped; a stamped child keeps its subtree.
     KVynNodeWalk(this, [this, pId](KVynNode* pAt) {
         if (pAt == this) return true;
-        if (Stamped(pAt->mGlobalState, pId)) return false;
+        if (Stamped(pAt->FoundGlobalState(), pId)) return false;
         ComputeOwnGlobalState(*pAt, pId);
         return true;
     });
 }
 
 void KVynNode::ComputeLocalState(unsigned int pId, bool pRecursive) {
-    if (Stamped(mLocalState, pId)) return;
+    if (Stamped(FoundLocalState(), pId)) return;
     ComputeOwnLocalState(*this, pId);
     if (!pRecursive) return;
     KVynNodeWalk(this, [this, pId](KVynNode* pAt) {
         if (pAt == this) return true;
-        if (Stamped(pAt->mLocalState, pId)) return false;
+        if (Stamped(pAt->FoundLocalState(), pId)) return false;
         ComputeOwnLocalState(*pAt, pId);
         return true;
     });

@@ -1,6 +1,7 @@
 #include "scene/kvynobject.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -13,10 +14,12 @@
 namespace vynsdk_400 {
 
 KVynObject::KVynObject(KVynSdkManager& pManager, char const* pName)
-    : mName(pName ? pName : ""), mManager(pManager) {}
+    : mName(pName ? pName : ""), mList{nullptr, 0, 0}, mManager(pManager) {}
 
 KVynObject::~KVynObject() {
     ForgiveProperties();
+    std::free(mList.mData);
+    mList = UserList{nullptr, 0, 0};
     // No entity keeps a reference to an object that is gone.
     mManager.ObjectDestroyed(*this);
 }
@@ -91,33 +94,57 @@ struct KVynObject::PropertyIndex {
 };
 
 bool KVynObject::OweProperties(void (*pPay)(KVynObject&, int32_t, uint64_t), int32_t pCount) {
-    if (mOwed || !pPay || pCount <= 0 || !mManager.MakesOwnUserProperties()) return false;
+    // Only an object whose list never held anything: the debt takes the
+    // list's room.
+    if (mOwed || !pPay || pCount <= 0 || mList.mData || !mManager.MakesOwnUserProperties()) return false;
+    uint64_t const lSerial = mManager.TakeUserPropertySerials(static_cast<uint32_t>(pCount));
+    mDebt = Debt{lSerial, pCount, -1};
     mOwed = pPay;
-    mOwedCount = pCount;
-    mOwedSerial = mManager.TakeUserPropertySerials(static_cast<uint32_t>(pCount));
-    mOwedAt = mManager.AddDebtor(this);
+    mDebt.mAt = mManager.AddDebtor(this);
     return true;
 }
 
 void KVynObject::ForgiveProperties() {
     if (!mOwed) return;
+    int32_t const lAt = mDebt.mAt;
     mOwed = nullptr;
-    if (KVynObject* lMoved = mManager.RemoveDebtor(mOwedAt)) lMoved->mOwedAt = mOwedAt;
-    mOwedAt = -1;
+    mList = UserList{nullptr, 0, 0};
+    if (KVynObject* lMoved = mManager.RemoveDebtor(lAt)) lMoved->mDebt.mAt = lAt;
 }
 
 void KVynObject::Pay() const {
     void (*const lPay)(KVynObject&, int32_t, uint64_t) = mOwed;
+    Debt const lDebt = mDebt;
     KVynObject& lThis = const_cast<KVynObject&>(*this);
     // Off the books first: the list is looked at while it is paid.
     lThis.ForgiveProperties();
-    lPay(lThis, mOwedCount, mOwedSerial);
+    lPay(lThis, lDebt.mCount, lDebt.mSerial);
+}
+
+int KVynObject::FindEntry(KVynUserProperty* pProperty) const {
+    for (int32_t i = 0; i < mList.mCount; ++i)
+        if (mList.mData[i] == pProperty) return i;
+    return -1;
+}
+
+void KVynObject::Reserve(int pCount) {
+    if (pCount <= mList.mCapacity) return;
+    void* const lData = std::realloc(mList.mData, static_cast<size_t>(pCount) * sizeof(KVynUserProperty*));
+    if (!lData) return;
+    mList.mData = static_cast<KVynUserProperty**>(lData);
+    mList.mCapacity = pCount;
+}
+
+void KVynObject::Append(KVynUserProperty* pProperty) {
+    if (mList.mCount == mList.mCapacity) Reserve(mList.mCapacity < 4 ? 4 : mList.mCapacity * 2);
+    if (mList.mCount == mList.mCapacity) return;
+    mList.mData[mList.mCount++] = pProperty;
 }
 
 bool KVynObject::HasProperty(KVynUserProperty* pProperty) const {
     Settle();
     if (mPropertyIndex) return mPropertyIndex->mMembers.count(pProperty) != 0;
-    return mUserProperties.Find(pProperty) >= 0;
+    return FindEntry(pProperty) >= 0;
 }
 
 void KVynObject::AddProperty(KVynUserProperty* pProperty) {
@@ -131,11 +158,16 @@ void KVynObject::AddNewProperty(KVynUserProperty* pProperty) {
 }
 
 void KVynObject::AppendOwedProperty(KVynUserProperty* pProperty) {
-    if (pProperty && mUserProperties.Add(pProperty) >= 0) ListProperty(pProperty);
+    if (!pProperty) return;
+    int32_t const lCount = mList.mCount;
+    Append(pProperty);
+    if (mList.mCount > lCount) ListProperty(pProperty);
 }
 
 void KVynObject::AppendProperty(KVynUserProperty* pProperty) {
-    if (mUserProperties.Add(pProperty) < 0) return;
+    int32_t const lCount = mList.mCount;
+    Append(pProperty);
+    if (mList.mCount == lCount) return;
     ListProperty(pProperty);
     PropertyAdded(pProperty);
 }
@@ -143,24 +175,27 @@ void KVynObject::AppendProperty(KVynUserProperty* pProperty) {
 void KVynObject::ListProperty(KVynUserProperty* pProperty) {
     if (mPropertyIndex) {
         mPropertyIndex->mMembers.insert(pProperty);
-    } else if (mUserProperties.GetCount() > kScannedPropertyCount) {
+    } else if (mList.mCount > kScannedPropertyCount) {
         mPropertyIndex.reset(new PropertyIndex);
-        mPropertyIndex->mMembers.reserve(static_cast<size_t>(mUserProperties.GetCount()) * 2);
-        for (int i = 0; i < mUserProperties.GetCount(); ++i) mPropertyIndex->mMembers.insert(mUserProperties[i]);
+        mPropertyIndex->mMembers.reserve(static_cast<size_t>(mList.mCount) * 2);
+        for (int32_t i = 0; i < mList.mCount; ++i) mPropertyIndex->mMembers.insert(mList.mData[i]);
     }
 }
 
 void KVynObject::ReservePropertyCount(int pCount) {
     Settle();
-    if (pCount > mUserProperties.GetCapacity()) mUserProperties.Reserve(pCount);
+    Reserve(pCount);
 }
 
 void KVynObject::RemoveProperty(KVynUserProperty* pProperty) {
     if (!pProperty) return;
     Settle();
-    int const lIndex = mUserProperties.Find(pProperty);
+    int const lIndex = FindEntry(pProperty);
     if (lIndex < 0) return;
-    mUserProperties.RemoveAt(lIndex);
+    // Later entries keep their order.
+    std::memmove(mList.mData + lIndex, mList.mData + lIndex + 1,
+                 static_cast<size_t>(mList.mCount - lIndex - 1) * sizeof(KVynUserProperty*));
+    --mList.mCount;
     if (mPropertyIndex) {
         mPropertyIndex->mMembers.erase(pProperty);
         // Later entries moved down: the names are looked at again.
@@ -175,26 +210,26 @@ int KVynObject::GetPropertyCount(KVynUserProperty::EFlags pFlag) const {
     if (mOwed) {
         // The owed wrappers would read their kernel properties' flags.
         KVynPropertyHandler* lHandler = const_cast<KVynObject*>(this)->GetPropertyHandler();
-        int const lOwed = lHandler ? std::min(mOwedCount, lHandler->GetPropertyCount()) : 0;
+        int const lOwed = lHandler ? std::min(mDebt.mCount, lHandler->GetPropertyCount()) : 0;
         for (int i = 0; i < lOwed; ++i)
             if (KVynUserProperty::GetFlagOfEntry(*lHandler, i, pFlag)) ++lCount;
         return lCount;
     }
-    for (int i = 0; i < mUserProperties.GetCount(); ++i)
-        if (mUserProperties[i]->GetFlag(pFlag)) ++lCount;
+    for (int32_t i = 0; i < mList.mCount; ++i)
+        if (mList.mData[i]->GetFlag(pFlag)) ++lCount;
     return lCount;
 }
 
 KVynUserProperty* KVynObject::GetProperty(int pIndex) const {
     Settle();
-    return mUserProperties.ValidateIndex(pIndex) ? mUserProperties[pIndex] : nullptr;
+    return pIndex >= 0 && pIndex < mList.mCount ? mList.mData[pIndex] : nullptr;
 }
 
 KVynUserProperty* KVynObject::GetProperty(KProperty* pProperty) const {
     if (!pProperty) return nullptr;
     Settle();
-    for (int i = 0; i < mUserProperties.GetCount(); ++i)
-        if (*mUserProperties[i] == pProperty) return mUserProperties[i];
+    for (int32_t i = 0; i < mList.mCount; ++i)
+        if (*mList.mData[i] == pProperty) return mList.mData[i];
     return nullptr;
 }
 
@@ -202,20 +237,20 @@ KVynUserProperty* KVynObject::FindPropertyByName(char const* pName) const {
     if (!pName) return nullptr;
     Settle();
     if (!mPropertyIndex) {
-        for (int i = 0; i < mUserProperties.GetCount(); ++i)
-            if (mUserProperties[i]->GetName() == pName) return mUserProperties[i];
+        for (int32_t i = 0; i < mList.mCount; ++i)
+            if (mList.mData[i]->GetName() == pName) return mList.mData[i];
         return nullptr;
     }
     PropertyIndex& lIndex = *mPropertyIndex;
     uint32_t const lChanges = KPropertyInfo::GetNameChangeCount();
-    if (lIndex.mChanges != lChanges || lIndex.mNamed > mUserProperties.GetCount()) {
+    if (lIndex.mChanges != lChanges || lIndex.mNamed > mList.mCount) {
         lIndex.mFirst.clear();
         lIndex.mNamed = 0;
         lIndex.mChanges = lChanges;
     }
     // New entries come last: the first of a name keeps its place.
-    for (; lIndex.mNamed < mUserProperties.GetCount(); ++lIndex.mNamed) {
-        KVynUserProperty* lProperty = mUserProperties[lIndex.mNamed];
+    for (; lIndex.mNamed < mList.mCount; ++lIndex.mNamed) {
+        KVynUserProperty* lProperty = mList.mData[lIndex.mNamed];
         lIndex.mFirst.emplace(std::string(lProperty->GetName().ToChars()), lProperty);
     }
     auto lIt = lIndex.mFirst.find(std::string(pName));
@@ -228,10 +263,10 @@ bool KVynObject::ListsHandlerInOrder() const {
     int const lCount = lHandler->GetPropertyCount();
     // The owed wrappers are those of the handler's first properties, in
     // its order, and nothing else is listed until they are made.
-    if (mOwed) return lCount == mOwedCount;
-    if (lCount > mUserProperties.GetCount()) return false;
+    if (mOwed) return lCount == mDebt.mCount;
+    if (lCount > mList.mCount) return false;
     for (int i = 0; i < lCount; ++i) {
-        KVynUserProperty* lUser = mUserProperties[i];
+        KVynUserProperty* lUser = mList.mData[i];
         KProperty* lProperty = lHandler->GetProperty(i);
         if (!lProperty || !lUser || lUser->GetKProperty() != lProperty) return false;
     }

@@ -80,7 +80,7 @@ public:
     void RemoveProperty(KVynUserProperty* pProperty);
     int GetPropertyCount() const {
         Settle();
-        return mUserProperties.GetCount();
+        return mList.mCount;
     }
     // Room for pCount entries, for a caller about to add many.
     void ReservePropertyCount(int pCount);
@@ -109,7 +109,7 @@ public:
     void ForgiveProperties();
     // How many of the handler's first properties have wrappers owed; 0
     // when none are.
-    int32_t GetOwedCount() const { return mOwed ? mOwedCount : 0; }
+    int32_t GetOwedCount() const { return mOwed ? mDebt.mCount : 0; }
 
     KVynSdkManager& GetSdkManager() const { return mManager; }
 
@@ -139,7 +139,25 @@ private:
     void Pay() const;
 
     KName mName;
-    KArrayTemplate<KVynUserProperty*> mUserProperties;
+    // The user property list; while the object owes its own wrappers the
+    // list is empty, and the same room holds the debt instead.
+    struct UserList {
+        KVynUserProperty** mData;
+        int32_t mCount;
+        int32_t mCapacity;
+    };
+    struct Debt {
+        uint64_t mSerial;  // creation serial of the first owed wrapper
+        int32_t mCount;
+        int32_t mAt;  // place in the manager's list of debtors
+    };
+    union {
+        UserList mList;
+        Debt mDebt;
+    };
+    int FindEntry(KVynUserProperty* pProperty) const;
+    void Append(KVynUserProperty* pProperty);
+    void Reserve(int pCount);
     // Membership of the list and its first entry of each name, so adding and
     // finding many properties stays linear. Made only once the list
     // outgrows a short scan (every node holds some fifty properties, and
@@ -147,10 +165,8 @@ private:
     struct PropertyIndex;
     bool HasProperty(KVynUserProperty* pProperty) const;
     mutable std::unique_ptr<PropertyIndex> mPropertyIndex;
+    // Set while the object owes: the debt, not the list, is in the union.
     void (*mOwed)(KVynObject&, int32_t, uint64_t) = nullptr;
-    int32_t mOwedCount = 0;
-    int32_t mOwedAt = -1;  // place in the manager's list of debtors
-    uint64_t mOwedSerial = 0;
     KVynSdkManager& mManager;
 };
 

@@ -33,6 +33,32 @@ private:
     ENameSpace mNameSpace;
 };
 
+// An object that owes wrappers of its own: paying makes pCount named
+// "Owed<serial>", as a class's pay function would.
+class TestDebtor : public TestObject {
+public:
+    TestDebtor(KVynSdkManager& pManager, char const* pName) : TestObject(pManager, pName, kNameSpaceModel) {}
+    ~TestDebtor() override {
+        ForgiveProperties();
+        for (KVynUserProperty* lProperty : mMade) delete lProperty;
+    }
+    bool Owe(int32_t pCount) { return OweProperties(&TestDebtor::PayNow, pCount); }
+
+    std::vector<KVynUserProperty*> mMade;
+    uint64_t mFirstSerial = 0;
+
+private:
+    static void PayNow(KVynObject& pObject, int32_t pCount, uint64_t pSerial) {
+        TestDebtor& lThis = static_cast<TestDebtor&>(pObject);
+        lThis.mFirstSerial = pSerial;
+        for (int32_t i = 0; i < pCount; ++i) {
+            std::string const lName = "Owed" + std::to_string(pSerial + static_cast<uint64_t>(i));
+            lThis.mMade.push_back(new KVynUserProperty(lThis.GetSdkManager(), lName.c_str(), "Real", ""));
+            lThis.AppendOwedProperty(lThis.mMade.back());
+        }
+    }
+};
+
 class KVynObjectFixture : public ::testing::Test {
 protected:
     KVynSdkManager mManager;
@@ -228,6 +254,55 @@ TEST_F(KVynObjectFixture, LongPropertyListsKeepOrderAndRefuseDuplicates) {
     EXPECT_EQ(nullptr, lNode.FindPropertyByName("P3"));
     while (lNode.GetPropertyCount() > 0) lNode.RemoveProperty(lNode.GetProperty(0));
     for (KVynUserProperty* lProperty : lOwned) delete lProperty;
+}
+
+// While owed the list is empty and holds the debt in its room: paying,
+// forgiving and the manager's book of debtors (entries move when another
+// leaves) must each hand back a sound list.
+TEST_F(KVynObjectFixture, OwedWrappersBecomeAWholeListWhenFirstLookedAt) {
+    TestDebtor lFirst(mManager, "Model::First");
+    TestDebtor lSecond(mManager, "Model::Second");
+    TestDebtor lThird(mManager, "Model::Third");
+    ASSERT_TRUE(lFirst.Owe(3));
+    ASSERT_TRUE(lSecond.Owe(2));
+    ASSERT_TRUE(lThird.Owe(40));
+    EXPECT_FALSE(lThird.Owe(1));  // one debt at a time
+    EXPECT_EQ(lSecond.GetOwedCount(), 2);
+
+    // The first leaves the book: the last debtor takes its place there.
+    EXPECT_EQ(lFirst.GetPropertyCount(), 3);
+    EXPECT_EQ(lFirst.GetOwedCount(), 0);
+    EXPECT_EQ(lFirst.FindPropertyByName(("Owed" + std::to_string(lFirst.mFirstSerial + 2)).c_str()),
+              lFirst.GetProperty(2));
+    // The owed wrappers join without the added hook; later ones with it.
+    EXPECT_TRUE(lFirst.mEvents.empty());
+    KVynUserProperty lLate(mManager, "Late", "Real", "");
+    lFirst.AddProperty(&lLate);
+    ASSERT_EQ(lFirst.GetPropertyCount(), 4);
+    EXPECT_EQ(lFirst.GetProperty(3), &lLate);
+    lFirst.RemoveProperty(lFirst.GetProperty(1));
+    ASSERT_EQ(lFirst.GetPropertyCount(), 3);
+    EXPECT_EQ(lFirst.GetProperty(2), &lLate);
+    lFirst.RemoveProperty(&lLate);
+    // An object whose list has held anything owes no more.
+    EXPECT_FALSE(lFirst.Owe(1));
+
+    // Forgiven, nothing is made; the list starts empty and grows.
+    lSecond.ForgiveProperties();
+    EXPECT_EQ(lSecond.GetOwedCount(), 0);
+    EXPECT_EQ(lSecond.GetPropertyCount(), 0);
+    EXPECT_TRUE(lSecond.mMade.empty());
+    KVynUserProperty lAfter(mManager, "After", "Real", "");
+    lSecond.AddProperty(&lAfter);
+    EXPECT_EQ(lSecond.GetProperty(0), &lAfter);
+    lSecond.RemoveProperty(&lAfter);
+
+    // The third moved twice in the book and still pays whole, in order.
+    ASSERT_EQ(lThird.GetPropertyCount(), 40);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(lThird.GetProperty(i), lThird.mMade[static_cast<size_t>(i)]);
+    EXPECT_NE(lThird.mFirstSerial, lFirst.mFirstSerial);
+    while (lFirst.GetPropertyCount() > 0) lFirst.RemoveProperty(lFirst.GetProperty(0));
+    while (lThird.GetPropertyCount() > 0) lThird.RemoveProperty(lThird.GetProperty(0));
 }
 
 }  // namespace
