@@ -477,6 +477,12 @@ int KFCurveNode::Add(KFCurveNode* pNode) {
     return mNodes.Add(pNode);
 }
 
+int KFCurveNode::InsertAt(int pIndex, KFCurveNode* pNode) {
+    if (!pNode) return -1;
+    if (!GetContainerType()) pNode->SetParent(this);
+    return mNodes.InsertAt(pIndex, pNode);
+}
+
 int KFCurveNode::SortedAdd(KFCurveNode* pNode) {
     if (!pNode) return -1;
     int lCount = mNodes.GetCount();

@@ -241,18 +241,27 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
         }
         lNode->SetDefaultT(KVynVector4(lJoint->mFrameT[0], lJoint->mFrameT[1], lJoint->mFrameT[2], 1.0));
         lNode->SetDefaultR(KVynVector4(lJoint->mFrameR[0], lJoint->mFrameR[1], lJoint->mFrameR[2], 1.0));
+        bool const lMadeByChannels = lNode->IsDefaultTakePending();
         lNode->CreateTakeNode(pTakeName);
         lNode->SetCurrentTakeNode(pTakeName);
-        if (KVynTakeNode* lTake = lNode->GetCurrentTakeNode()) {
-            lJoint->mTCurve[0] = lTake->GetTranslationX();
-            lJoint->mTCurve[1] = lTake->GetTranslationY();
-            lJoint->mTCurve[2] = lTake->GetTranslationZ();
-            lJoint->mRCurve[0] = lTake->GetEulerRotationX();
-            lJoint->mRCurve[1] = lTake->GetEulerRotationY();
-            lJoint->mRCurve[2] = lTake->GetEulerRotationZ();
+        KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
+        if (!lTake) return false;
+        // Only the curves the frames key are reached; the other channels
+        // hold the defaults set above and are kept as those values.
+        bool const lKeysT = !lJoint->mEndSite && lJoint->KeysTranslation();
+        bool const lKeysR = !lJoint->mEndSite && lJoint->RotationKeyedCount() > 0;
+        for (int i = 0; i < 3; ++i) {
+            if (lKeysT && !(lJoint->mTCurve[i] = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(
+                                KVynTakeNode::eTranslationX + i))))
+                return false;
+            if (lKeysR && !(lJoint->mRCurve[i] = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(
+                                KVynTakeNode::eEulerRotationX + i))))
+                return false;
         }
-        for (int i = 0; i < 3; ++i)
-            if (!lJoint->mTCurve[i] || !lJoint->mRCurve[i]) return false;
+        if (lMadeByChannels)
+            lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(),
+                                    KVynTakeNode::kFoldAll & ~(lKeysT ? KVynTakeNode::kFoldTranslation : 0u) &
+                                        ~(lKeysR ? KVynTakeNode::kFoldRotation : 0u));
         if (!lJoint->mParent) continue;
         KVynNodeLimits& lLimits = lNode->GetLimits();
         if (lJoint->mEndSite) {
