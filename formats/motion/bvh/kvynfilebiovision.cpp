@@ -76,7 +76,10 @@ bool KVynFileBiovision::ReadHierarchy() {
 }
 
 bool KVynFileBiovision::ReadName(KBVHJoint* pJoint) {
-    return GetString(pJoint->mName, static_cast<int>(sizeof pJoint->mName) - 1);
+    char lName[KBVHJoint::kMaxName + 1];
+    if (!GetString(lName, KBVHJoint::kMaxName)) return false;
+    pJoint->mName = lName;
+    return true;
 }
 
 bool KVynFileBiovision::ReadJointHead(KBVHJoint* pJoint) {
@@ -112,21 +115,28 @@ bool KVynFileBiovision::ReadRoot() {
     }
 }
 
+namespace {
+
+void AttachBvhJoint(KBVHJoint* pParent, KBVHJoint* pChild) {
+    pChild->mParent = pParent;
+    if (pParent->mChildCount++ == 0) pParent->mFirstChild = pChild;
+}
+
+}  // namespace
+
 // Reads the joint's name and head; its children follow in ReadRoot's loop.
 bool KVynFileBiovision::ReadJoint(KBVHJoint* pParent) {
     KBVHJoint* lJoint = new KBVHJoint;
     mJoints.push_back(lJoint);
-    lJoint->mParent = pParent;
-    pParent->mChildren.push_back(lJoint);
+    AttachBvhJoint(pParent, lJoint);
     return ReadName(lJoint) && ReadJointHead(lJoint);
 }
 
 bool KVynFileBiovision::ReadEndSite(KBVHJoint* pParent) {
     KBVHJoint* lJoint = new KBVHJoint;
     mJoints.push_back(lJoint);
-    lJoint->mParent = pParent;
-    pParent->mChildren.push_back(lJoint);
-    strcpy(lJoint->mName, "End");
+    AttachBvhJoint(pParent, lJoint);
+    lJoint->mName = "End";
     lJoint->mEndSite = true;
     // Without its brace the end site has no offset to read: the file is broken.
     if (!NextLine() || Handle(mJoint) != kJointOpen) return false;
@@ -220,9 +230,9 @@ void SetRotationLimits(KVynNodeLimits& pLimits, KVynVector4 const& pChildOffset)
 bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName,
                                     KStreamOptionsMotion*) {
     for (KBVHJoint* lJoint : mJoints) {
-        KString lName(lJoint->mName);
+        KString lName(lJoint->mName.c_str());
         if (lJoint->mEndSite && lJoint->mParent) {
-            lName = lJoint->mParent->mName;
+            lName = lJoint->mParent->mName.c_str();
             lName += "_End";
         }
         KVynNode* lNode = pManager->CreateKVynNode(lName.ToChars());
@@ -271,7 +281,7 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
         }
         lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
         lLimits.SetDefault(KVynNodeLimits::kTranslation, lJoint->mOffset);
-        if (lJoint->mChildren.size() == 1) SetRotationLimits(lLimits, lJoint->mChildren[0]->mOffset);
+        if (lJoint->mChildCount == 1) SetRotationLimits(lLimits, lJoint->mFirstChild->mOffset);
     }
     return true;
 }

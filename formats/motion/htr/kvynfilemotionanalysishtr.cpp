@@ -364,7 +364,7 @@ bool KVynFileMotionAnalysisHtr::ReadBasePosition() {
     if (!Keyable(lLength)) return false;
     if (mCurrentSegment >= GetSegmentCount()) return false;
     KVynHtrSegment* lSegment = mSegments[static_cast<size_t>(mCurrentSegment)];
-    if (strcmp(lSegment->mName, lName) != 0) return false;
+    if (lSegment->mName != lName) return false;
     lSegment->SetBasePosition(lTranslation, lRotation, mEulerOrderCode, lLength);
     if (++mCurrentSegment == mSegmentCount) {
         mSectionState = 100;
@@ -526,7 +526,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
     mByNode.clear();
     for (int i = 0; i < lCount; ++i) {
         KVynHtrSegment* lSegment = mSegments[static_cast<size_t>(i)];
-        KVynNode* lNode = pManager->CreateKVynNode(lSegment->mName);
+        KVynNode* lNode = pManager->CreateKVynNode(lSegment->mName.c_str());
         if (!lNode) return false;
         lSegment->mNode = lNode;
         mByNode.emplace(lNode, i);
@@ -590,7 +590,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
         KVynHtrSegment* lSegment = mSegments[static_cast<size_t>(i)];
         SetLimits(lSegment, lGlobal[static_cast<size_t>(i)]);
         if (lSegment->mNode->GetChildCount() == 0) {
-            KString lName(lSegment->mName);
+            KString lName(lSegment->mName.c_str());
             lName += "_End";
             KVynNode* lEnd = pManager->CreateKVynNode(lName.ToChars());
             if (!lEnd) return false;
@@ -819,7 +819,7 @@ bool KVynFileMotionAnalysisHtr::StoreRestPose(KVynSdkManager* pManager, KVynScen
         KVynMatrix lMatrix(KVynVector4(lSegment->mBaseTranslation.x, lSegment->mBaseTranslation.y,
                                        lSegment->mBaseTranslation.z, 1.0),
                            KVynVector4(lAngles[0], lAngles[1], lAngles[2], 1.0), KVynVector4(1.0, 1.0, 1.0, 1.0));
-        if (lPose->Add(lSegment->mName, lMatrix, true) == -1) return false;
+        if (lPose->Add(lSegment->mName.c_str(), lMatrix, true) == -1) return false;
     }
     return pScene.AddPose(lPose);
 }
