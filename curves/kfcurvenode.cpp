@@ -23,11 +23,42 @@
 
 namespace {
 
+// A list of nodes kept in place while it is short: the walks and
+// destructions of a channel's few nodes allocate nothing.
+class NodeList {
+public:
+    NodeList() = default;
+    NodeList(NodeList const&) = delete;
+    NodeList& operator=(NodeList const&) = delete;
+
+    void push_back(KFCurveNode* pNode) {
+        if (mCount < kInline)
+            mInline[mCount] = pNode;
+        else
+            mMore.push_back(pNode);
+        ++mCount;
+    }
+    void pop_back() {
+        --mCount;
+        if (mCount >= kInline) mMore.pop_back();
+    }
+    KFCurveNode* operator[](size_t pIndex) const { return pIndex < kInline ? mInline[pIndex] : mMore[pIndex - kInline]; }
+    KFCurveNode* back() const { return (*this)[mCount - 1]; }
+    size_t size() const { return mCount; }
+    bool empty() const { return mCount == 0; }
+
+private:
+    static constexpr size_t kInline = 16;
+    KFCurveNode* mInline[kInline];
+    std::vector<KFCurveNode*> mMore;
+    size_t mCount = 0;
+};
+
 // Nodes waiting for destruction while an outer destruction runs. Destroying
 // a node queues its children and layers here instead of recursing; the
 // outermost destruction drains the queue first-in first-out, so children
 // still go last first.
-std::vector<KFCurveNode*>* gDoomed = nullptr;
+NodeList* gDoomed = nullptr;
 
 // Visits root, then (with pChildren) every descendant and (with pLayers)
 // every node of each visited node's layer chain, each once, in depth-first
@@ -72,7 +103,7 @@ bool SegmentMatches(KFCurveNode const* pChild, std::string const& pSegment) {
 // First node below pFrom (depth first, child order, pFrom itself excluded)
 // that matches the segment.
 KFCurveNode* FindSegment(KFCurveNode const* pFrom, std::string const& pSegment) {
-    std::vector<KFCurveNode*> lStack;
+    NodeList lStack;
     for (int i = pFrom->GetCount() - 1; i >= 0; --i)
         if (KFCurveNode* c = pFrom->Get(i)) lStack.push_back(c);
     while (!lStack.empty()) {
@@ -264,7 +295,7 @@ KFCurveNode::~KFCurveNode() {
     // warp reached through its own tree, say).
     mReferenceCount = INT32_MAX / 2;
     // Children, layers and the warp are queued, not destroyed here in depth.
-    std::vector<KFCurveNode*> lQueue;
+    NodeList lQueue;
     bool lOutermost = gDoomed == nullptr;
     if (lOutermost) gDoomed = &lQueue;
     Clear();
@@ -475,6 +506,12 @@ int KFCurveNode::Add(KFCurveNode* pNode) {
     if (!pNode) return -1;
     if (!GetContainerType()) pNode->SetParent(this);
     return mNodes.Add(pNode);
+}
+
+int KFCurveNode::InsertAt(int pIndex, KFCurveNode* pNode) {
+    if (!pNode) return -1;
+    if (!GetContainerType()) pNode->SetParent(this);
+    return mNodes.InsertAt(pIndex, pNode);
 }
 
 int KFCurveNode::SortedAdd(KFCurveNode* pNode) {

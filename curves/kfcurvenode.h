@@ -176,6 +176,8 @@ public:
     // ---------------------------------------------------------- children
     virtual void Clear();
     virtual int Add(KFCurveNode* pNode);
+    // As Add, at pIndex (clamped to the children); the index it went to.
+    int InsertAt(int pIndex, KFCurveNode* pNode);
     virtual void Remove(int pIndex);
     virtual void Delete(int pIndex);
     virtual int GetCount() const;

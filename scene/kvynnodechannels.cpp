@@ -25,9 +25,6 @@ namespace {
 enum { kLclTranslation = 0, kLclRotation = 1, kLclScaling = 2, kVisibility = 3 };
 char const* const kTransformNames[4] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
 
-float const kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
-float const kVisibilityColor[3] = {0.75f, 0.0f, 0.0f};
-char const* const kComponentNames[3] = {"X", "Y", "Z"};
 
 bool IsDefaultTakeName(char const* pName) {
     if (!pName) return false;
@@ -45,43 +42,26 @@ bool IsDefaultTakeName(char const* pName) {
 void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     if (!pTakeNode || !pTakeNode->GetKFCurveNode()) return;
     bool const lDefault = IsDefaultTakeName(pTakeNode->GetName());
-    KFCurveNode* lTransform = KFCurveNodeCreate("Transform", nullptr, 0, 0);
-
-    struct Channel {
-        char const* mName;
-        KDataType* mType;
-        int mLayerType;
-        double mDefault;
-    };
-    Channel const lChannels[3] = {{"T", KDataTypeLclTranslation::DataType, 1, 0.0},
-                                  {"R", KDataTypeLclRotation::DataType, 2, 0.0},
-                                  {"S", KDataTypeLclScaling::DataType, 3, 1.0}};
+    KFCurveNode* lTransform = takenode::MakeTransformNode();
+    double const lDefaults[3] = {0.0, 0.0, 1.0};
     for (int c = 0; c < 3; ++c) {
-        KPropertyVector3Buffer lValue = {{lChannels[c].mDefault, lChannels[c].mDefault, lChannels[c].mDefault}};
+        KPropertyVector3Buffer lValue = {{lDefaults[c], lDefaults[c], lDefaults[c]}};
         KProperty* lProperty = mPropertySet->FindPropertyByName(kTransformNames[c]);
         if (lProperty) lProperty->GetData(&lValue, 0, nullptr, nullptr);
-        KFCurveNode* lChannel = KFCurveNodeCreate(lChannels[c].mName, lChannels[c].mType, lChannels[c].mLayerType, 0);
-        for (int i = 0; i < 3; ++i) {
-            KFCurveNode* lComponent = KFCurveNodeCreate(kComponentNames[i], nullptr, 0, 0);
-            KFCurve* lCurve = KFCurveCreate();
-            lComponent->FCurveReplace(lCurve);
-            lCurve->SetValue(static_cast<float>(lValue.m[i]));
-            lCurve->SetColor(kComponentColors[i]);
-            if (lDefault && lProperty) RegisterDefaultTakeCallback(lProperty, i, lCurve);
-            lChannel->Add(lComponent);
-        }
+        float const lValues[3] = {static_cast<float>(lValue.m[0]), static_cast<float>(lValue.m[1]),
+                                  static_cast<float>(lValue.m[2])};
+        KFCurveNode* lChannel = takenode::MakeTransformChannel(c, lValues);
+        if (lDefault && lProperty)
+            for (int i = 0; i < 3; ++i) RegisterDefaultTakeCallback(lProperty, i, lChannel->Get(i)->FCurveGet());
         lTransform->Add(lChannel);
     }
 
     double lVisibility = 1.0;
     KProperty* lVisibilityProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
     if (lVisibilityProperty) lVisibility = lVisibilityProperty->AsDouble();
-    KFCurveNode* lVisibilityNode = KFCurveNodeCreate("Visibility", KDataTypeVisibility::DataType, 1, 0);
-    KFCurve* lVisibilityCurve = KFCurveCreate();
-    lVisibilityNode->FCurveReplace(lVisibilityCurve);
-    lVisibilityCurve->SetValue(static_cast<float>(lVisibility));
-    lVisibilityCurve->SetColor(kVisibilityColor);
-    if (lDefault && lVisibilityProperty) RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityCurve);
+    KFCurveNode* lVisibilityNode = takenode::MakeVisibilityChannel(static_cast<float>(lVisibility));
+    if (lDefault && lVisibilityProperty)
+        RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityNode->FCurveGet());
 
     KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
     lRoot->Add(lTransform);

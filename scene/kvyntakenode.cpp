@@ -153,6 +153,39 @@ KFCurveNode* SearchSubtree(KFCurveNode* pFrom, Match pMatch) {
 
 }  // namespace
 
+namespace {
+
+KDataType* const kTransformTypes[3] = {&gKDataTypeLclTranslation, &gKDataTypeLclRotation, &gKDataTypeLclScaling};
+char const* const kTransformChannelNames[3] = {"T", "R", "S"};
+int const kTransformLayerTypes[3] = {1, 2, 3};
+char const* const kComponentNames[3] = {"X", "Y", "Z"};
+float const kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+float const kVisibilityColor[3] = {0.75f, 0.0f, 0.0f};
+
+KFCurve* MakeChannelCurve(KFCurveNode* pNode, float pValue, float const* pColor) {
+    KFCurve* lCurve = KFCurveCreate();
+    pNode->FCurveReplace(lCurve);
+    lCurve->SetValue(pValue);
+    lCurve->SetColor(pColor);
+    return lCurve;
+}
+
+bool SameColor(KFCurve* pCurve, float const* pColor) {
+    float const* lColor = pCurve->GetColor();
+    return lColor[0] == pColor[0] && lColor[1] == pColor[1] && lColor[2] == pColor[2];
+}
+
+// A leaf with a curve of no keys in its own colour: what the builders make.
+bool IsBareLeaf(KFCurveNode* pNode, char const* pName, KDataType* pType, float const* pColor) {
+    if (!pNode || pNode->GetCount() != 0 || pNode->GetDataType() != pType) return false;
+    char const* lName = pNode->GetName();
+    if (!lName || std::strcmp(lName, pName) != 0) return false;
+    KFCurve* lCurve = pNode->FCurveGet();
+    return lCurve && lCurve->KeyGetCount() == 0 && SameColor(lCurve, pColor);
+}
+
+}  // namespace
+
 namespace takenode {
 
 bool ChannelMatches(KFCurveNode* pNode, char const* pName) {
@@ -193,6 +226,25 @@ KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName) 
     return FindChild(pRoot, pPropertyName);
 }
 
+KFCurveNode* MakeTransformNode() { return KFCurveNodeCreate("Transform", nullptr, 0, 0); }
+
+KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3]) {
+    KFCurveNode* lChannel =
+        KFCurveNodeCreate(kTransformChannelNames[pWhich], kTransformTypes[pWhich], kTransformLayerTypes[pWhich], 0);
+    for (int i = 0; i < 3; ++i) {
+        KFCurveNode* lComponent = KFCurveNodeCreate(kComponentNames[i], nullptr, 0, 0);
+        MakeChannelCurve(lComponent, pValues[i], kComponentColors[i]);
+        lChannel->Add(lComponent);
+    }
+    return lChannel;
+}
+
+KFCurveNode* MakeVisibilityChannel(float pValue) {
+    KFCurveNode* lNode = KFCurveNodeCreate("Visibility", &gKDataTypeVisibility, 1, 0);
+    MakeChannelCurve(lNode, pValue, kVisibilityColor);
+    return lNode;
+}
+
 }  // namespace takenode
 
 // The root is made on first reach: a node's pending default take may
@@ -200,17 +252,97 @@ KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName) 
 KVynTakeNode::KVynTakeNode(char const* pName)
     : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(nullptr) {}
 
+namespace {
+// A copy is a clone of the whole tree: folded channels are made first.
+KFCurveNode* CloneRoot(KVynTakeNode const& pOther, KFCurveNode* pRoot) {
+    if (pOther.GetFoldedChannels()) pRoot = pOther.GetKFCurveNode();
+    return pRoot ? pRoot->Clone(false) : nullptr;
+}
+}  // namespace
+
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
-    : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount),
-      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : nullptr) {}
+    : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
-    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount),
-      mRoot(pOther.mRoot ? pOther.mRoot->Clone(false) : nullptr) {}
+    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
 
 KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
+    if (mFolded) Unfold();
     if (!mRoot) mRoot = KFCurveNodeCreate(kRootName, nullptr, 0, 0);
     return mRoot;
+}
+
+// What FoldChannels took out of the tree: which channels, their values,
+// and whether the "Transform" node and the root went with them.
+struct KVynTakeNode::Folded {
+    float mValues[10];  // T, R, S (X, Y, Z each), visibility
+    uint32_t mChannels;
+    bool mTransform;
+};
+
+uint32_t KVynTakeNode::GetFoldedChannels() const { return mFolded ? mFolded->mChannels : 0u; }
+
+uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich) {
+    if (mFolded || !mRoot) return 0;
+    // Made by AddChannels: "Transform" (T, R, S) first, "Visibility" second.
+    KFCurveNode* lTransform = mRoot->GetCount() > 0 ? mRoot->Get(0) : nullptr;
+    bool const lTransformAsMade = lTransform && lTransform->GetCount() == 3 && !lTransform->FCurveGet() &&
+                                  !lTransform->GetDataType() && lTransform->GetName() &&
+                                  std::strcmp(lTransform->GetName(), "Transform") == 0;
+    std::unique_ptr<Folded> lFolded(new Folded());
+    for (int c = 0; c < 3 && lTransformAsMade; ++c) {
+        if (!(pWhich & (kFoldTranslation << c))) continue;
+        KFCurveNode* lChannel = lTransform->Get(c);
+        bool lBare = lChannel && lChannel->GetCount() == 3 && !lChannel->FCurveGet() &&
+                     lChannel->GetDataType() == kTransformTypes[c] && lChannel->GetName() &&
+                     std::strcmp(lChannel->GetName(), kTransformChannelNames[c]) == 0;
+        for (int i = 0; i < 3 && lBare; ++i)
+            lBare = IsBareLeaf(lChannel->Get(i), kComponentNames[i], nullptr, kComponentColors[i]);
+        if (!lBare) continue;
+        for (int i = 0; i < 3; ++i) lFolded->mValues[3 * c + i] = lChannel->Get(i)->FCurveGet()->GetValue();
+        lFolded->mChannels |= kFoldTranslation << c;
+    }
+    KFCurveNode* lVisibility = lTransformAsMade && mRoot->GetCount() > 1 ? mRoot->Get(1) : nullptr;
+    if ((pWhich & kFoldVisibility) && IsBareLeaf(lVisibility, "Visibility", &gKDataTypeVisibility, kVisibilityColor)) {
+        lFolded->mValues[9] = lVisibility->FCurveGet()->GetValue();
+        lFolded->mChannels |= kFoldVisibility;
+    }
+    uint32_t const lChannels = lFolded->mChannels;
+    if (!lChannels) return 0;
+    // Last place first, so the places before stay.
+    if (lChannels & kFoldVisibility) {
+        mRoot->Remove(1);
+        lVisibility->Destroy(0);
+    }
+    for (int c = 2; c >= 0; --c) {
+        if (!(lChannels & (kFoldTranslation << c))) continue;
+        KFCurveNode* lChannel = lTransform->Get(c);
+        lTransform->Remove(c);
+        lChannel->Destroy(0);
+    }
+    if (lTransform->GetCount() == 0) {
+        lFolded->mTransform = true;
+        mRoot->Remove(0);
+        lTransform->Destroy(0);
+    }
+    if (mRoot->GetCount() == 0 && !mRoot->FCurveGet()) {
+        mRoot->Destroy(0);
+        mRoot = nullptr;
+    }
+    mFolded = std::move(lFolded);
+    return lChannels;
+}
+
+void KVynTakeNode::Unfold() const {
+    std::unique_ptr<Folded> lFolded(std::move(mFolded));
+    if (!lFolded) return;
+    if (!mRoot) mRoot = KFCurveNodeCreate(kRootName, nullptr, 0, 0);
+    if (lFolded->mTransform) mRoot->InsertAt(0, takenode::MakeTransformNode());
+    KFCurveNode* const lTransform = mRoot->Get(0);
+    for (int c = 0; c < 3; ++c)
+        if (lFolded->mChannels & (kFoldTranslation << c))
+            lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lFolded->mValues + 3 * c));
+    if (lFolded->mChannels & kFoldVisibility) mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lFolded->mValues[9]));
 }
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynTakeNode)
@@ -265,6 +397,7 @@ KFCurve* KVynTakeNode::FailNotFound() {
 }
 
 KFCurveNode* KVynTakeNode::Walk(char const* pNode, char const* pChild) const {
+    if (mFolded) Unfold();
     KFCurveNode* lNode = mRoot;
     if (pNode && lNode) lNode = takenode::FindDescendant(lNode, pNode);
     if (pChild && lNode) lNode = takenode::FindDescendant(lNode, pChild);
@@ -296,6 +429,7 @@ bool KVynTakeNode::IsChannelAnimated(char const* pNode, char const* pChild, KDat
 }
 
 KFCurveNode* KVynTakeNode::FindChannel(char const* pPath) const {
+    if (mFolded) Unfold();
     if (!pPath || !mRoot) return nullptr;
     KFCurveNode* lNode = mRoot;
     char const* lCursor = pPath;
@@ -318,6 +452,7 @@ KFCurve* KVynTakeNode::GetChannel(EChannel pChannel) {
 }
 
 KFCurve* KVynTakeNode::GetPropertyAnimation(KVynUserProperty* pProperty, unsigned int pComponent) {
+    if (mFolded) Unfold();
     if (!pProperty || !mRoot) return nullptr;
     KString const lName = pProperty->GetName();
     KFCurveNode* lChannel = takenode::FindPropertyChannel(mRoot, lName.ToChars());

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -165,6 +166,27 @@ public:
     // component 0. No error is set.
     KFCurve* GetPropertyAnimation(KVynUserProperty* pProperty, unsigned int pComponent);
 
+    // ---- Channels kept as their values. A take of a big file animates few
+    // of its channels; the others hold only the value the take was made
+    // with. Those of the transform ("T", "R", "S") and the visibility can
+    // be kept as that value alone: the first time anything reaches the
+    // tree they are made again as they were, in their places.
+    enum EFoldedChannel : uint32_t {
+        kFoldTranslation = 1u << 0,
+        kFoldRotation = 1u << 1,
+        kFoldScaling = 1u << 2,
+        kFoldVisibility = 1u << 3,
+        kFoldAll = kFoldTranslation | kFoldRotation | kFoldScaling | kFoldVisibility
+    };
+    // For a take whose channels AddChannels has just made and that is tied
+    // to no property (not a default take): keeps those of pWhich that are
+    // still as made (every curve without keys and in its own colour) as
+    // their values. The ones kept so; none once the tree has been folded
+    // or was never made.
+    uint32_t FoldChannels(uint32_t pWhich);
+    // The channels kept as values (0 once the tree is whole).
+    uint32_t GetFoldedChannels() const;
+
     // Turns the translation keys and default values by a rotation given as
     // Euler angles in degrees; the three curves are rebuilt with cubic auto
     // keys at the union of their key times. False, nothing changed, unless
@@ -172,6 +194,9 @@ public:
     bool AddRotationToTranslation(KVynVector4 pRotation);
 
 private:
+    struct Folded;
+    // Makes the folded channels again; nothing when none are.
+    void Unfold() const;
     KFCurve* FailNotFound();
     // The node reached by the named steps; null when a step finds nothing.
     KFCurveNode* Walk(char const* pNode, char const* pChild) const;
@@ -181,6 +206,7 @@ private:
     std::string mName;
     KError mError;
     mutable KFCurveNode* mRoot;  // null until first reached
+    mutable std::unique_ptr<Folded> mFolded;
 };
 
 // ---- Look-up helpers shared with the take container.
@@ -196,6 +222,12 @@ KFCurveNode* FindChild(KFCurveNode* pFrom, char const* pName);
 // "T", "R" or "S" for the three local transform property names; the name
 // itself otherwise.
 KString GetEffectivePropertyName(KString const& pName);
+// The channels every node's take starts with: the transform's "T", "R" or
+// "S" (pWhich 0 to 2) with its components "X", "Y", "Z" holding pValues,
+// the node "Transform" above them, and "Visibility".
+KFCurveNode* MakeTransformNode();
+KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3]);
+KFCurveNode* MakeVisibilityChannel(float pValue);
 // The channel of a property in a take's tree: the transform's "T", "R" or
 // "S" for the local transform names, else the root's direct child of that
 // name. Null when missing.

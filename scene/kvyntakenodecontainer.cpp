@@ -307,6 +307,7 @@ KVynTakeNodeContainer& KVynTakeNodeContainer::operator=(KVynTakeNodeContainer co
     DeleteAllTakeNodes();
     mTakeNodes.reserve(pOther.mTakeNodes.size());
     for (KVynTakeNode* lTake : pOther.mTakeNodes) mTakeNodes.push_back(new KVynTakeNode(*lTake));
+    mTakesMadeByChannels = false;
     mCurrentTakeNode = pOther.mCurrentTakeNode;
     if (pOther.mTies && !pOther.mTies->mUserChannels.empty())
         MadeTies().mUserChannels = pOther.mTies->mUserChannels;
@@ -404,6 +405,7 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     }
     BuildDefaultTake();
     if (!mTakeNodes.empty()) {
+        mTakesMadeByChannels = false;
         // Named as made: no take node was renamed.
         KVynTakeNode* lTake = new KVynTakeNode(*mTakeNodes[0], lName);
         mTakeNodes.push_back(lTake);
@@ -415,6 +417,11 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     mTakeNodes.push_back(lTake);
     AddChannels(lTake);
     return lTake;
+}
+
+uint32_t KVynTakeNodeContainer::FoldTakeChannels(int pIndex, uint32_t pWhich) {
+    if (pIndex <= 0 || pIndex >= GetTakeNodeCount() || !mTakesMadeByChannels) return 0;
+    return mTakeNodes[static_cast<size_t>(pIndex)]->FoldChannels(pWhich);
 }
 
 bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {

@@ -109,6 +109,13 @@ public:
     // without take 0, a root filled by AddChannels. Appended; the current
     // take stays. An existing name (exact): "Take node already exists", null.
     KVynTakeNode* CreateTakeNode(char const* pName);
+    // The take's channels that hold only the values they were made with,
+    // among pWhich (KVynTakeNode::EFoldedChannel), kept as those values
+    // until the take's tree is next reached (see KVynTakeNode::FoldChannels):
+    // for a reader that has just made the take and keys other channels.
+    // Nothing for take 0, whose curves are tied to the properties, nor for
+    // a take copied from it. The channels kept so.
+    uint32_t FoldTakeChannels(int pIndex, uint32_t pWhich);
     // Take 0 cannot be removed. The current take stays the same take when a
     // take below it goes; removing the current take makes the one before it
     // current.
@@ -196,6 +203,8 @@ private:
     // Take 0 is a bare root whose channels AddChannels has not made yet.
     bool mDefaultPending = false;
     bool mBuildingDefault = false;
+    // Takes past take 0 are filled by AddChannels, not copied from it.
+    bool mTakesMadeByChannels = true;
 };
 
 // The curve that takes a written default value: callbacks off, value set,

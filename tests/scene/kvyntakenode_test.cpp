@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "curves/kfcurve.h"
 #include "curves/kfcurvenode.h"
 #include "object/kdatatype.h"
+#include "scene/kvynnode.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvynuserproperty.h"
 #include "tests/support/curvekeys.h"
 
+using vynsdk_400::KVynNode;
 using vynsdk_400::KVynSdkManager;
 using vynsdk_400::KVynTakeNode;
 using vynsdk_400::KVynUserProperty;
@@ -428,6 +432,158 @@ TEST(KVynTakeNode, DeepChainsAreWalkedWithoutRecursion) {
     EXPECT_EQ(lStart.Get(), Seconds(3).Get());
     KVynTakeNode lCopy(lTake);
     EXPECT_TRUE(lCopy.IsChannelAnimated(nullptr, nullptr, "Leaf"));
+}
+
+// ---- Channels kept as their values
+
+// Every node of a tree in depth-first order with what a caller can read of
+// it: names, type, layer, curve value, colour and keys.
+std::string DescribeTree(KFCurveNode* pNode) {
+    std::string lText;
+    std::vector<std::pair<KFCurveNode*, int>> lStack{{pNode, 0}};
+    while (!lStack.empty()) {
+        KFCurveNode* lNode = lStack.back().first;
+        int const lDepth = lStack.back().second;
+        lStack.pop_back();
+        lText += std::string(static_cast<size_t>(lDepth), ' ') + lNode->GetName() + " <" + lNode->GetTypeName() + "> " +
+                 std::to_string(lNode->GetLayerType());
+        if (KFCurve* lCurve = lNode->FCurveGet()) {
+            float const* lColor = lCurve->GetColor();
+            lText += " value " + std::to_string(lCurve->GetValue()) + " colour " + std::to_string(lColor[0]) + "," +
+                     std::to_string(lColor[1]) + "," + std::to_string(lColor[2]) + " keys " +
+                     std::to_string(lCurve->KeyGetCount());
+        }
+        lText += "\n";
+        for (int i = lNode->GetCount() - 1; i >= 0; --i) lStack.emplace_back(lNode->Get(i), lDepth + 1);
+    }
+    return lText;
+}
+
+// A node with distinct transform values and a take made from them.
+KVynNode* MakeAnimatedNode(KVynSdkManager& pManager, char const* pName) {
+    KVynNode* lNode = pManager.CreateKVynNode(pName);
+    lNode->SetDefaultT(vynsdk_400::KVynVector4(1.5, -2.0, 3.25, 1.0));
+    lNode->SetDefaultR(vynsdk_400::KVynVector4(10.0, 20.0, 30.0, 1.0));
+    lNode->SetDefaultS(vynsdk_400::KVynVector4(2.0, 2.0, 0.5, 1.0));
+    lNode->CreateTakeNode("Take 001");
+    return lNode;
+}
+
+uint32_t const kFoldMasks[] = {KVynTakeNode::kFoldTranslation,
+                               KVynTakeNode::kFoldRotation,
+                               KVynTakeNode::kFoldScaling,
+                               KVynTakeNode::kFoldVisibility,
+                               KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldScaling,
+                               KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldScaling | KVynTakeNode::kFoldVisibility,
+                               KVynTakeNode::kFoldAll};
+
+// Ways a caller reaches a take's channels; each must find the tree whole.
+struct ReachCase {
+    char const* mLabel;
+    std::function<void(KVynTakeNode&)> mReach;
+};
+
+std::vector<ReachCase> const& ReachCases() {
+    static std::vector<ReachCase> const kCases = {
+        {"root", [](KVynTakeNode& pTake) { pTake.GetKFCurveNode(); }},
+        {"getter", [](KVynTakeNode& pTake) { EXPECT_NE(pTake.GetScaleY(), nullptr); }},
+        {"path", [](KVynTakeNode& pTake) { EXPECT_NE(pTake.FindChannel("Transform/T/X"), nullptr); }},
+        {"named", [](KVynTakeNode& pTake) { EXPECT_NE(pTake.GetKFCurve(nullptr, nullptr, "Visibility"), nullptr); }},
+        {"animated", [](KVynTakeNode& pTake) { EXPECT_FALSE(pTake.IsChannelAnimated("Transform", "R", "Z")); }},
+        {"copy", [](KVynTakeNode& pTake) { KVynTakeNode lCopy(pTake); EXPECT_NE(lCopy.GetTranslationX(), nullptr); }},
+        {"property", [](KVynTakeNode& pTake) { EXPECT_EQ(pTake.GetPropertyAnimation(nullptr, 0), nullptr); }},
+    };
+    return kCases;
+}
+
+TEST(KVynTakeNodeFold, EveryReachFindsTheTreeAsMade) {
+    KVynSdkManager lManager;
+    KVynNode* lNode = MakeAnimatedNode(lManager, "Node");
+    for (bool lMore : {false, true}) {
+        for (uint32_t lMask : kFoldMasks) {
+            for (ReachCase const& lCase : ReachCases()) {
+                SCOPED_TRACE(std::string(lCase.mLabel) + (lMore ? " more " : " ") + std::to_string(lMask));
+                // The node's channels, and with lMore a keyed channel after them.
+                KVynTakeNode lKept("Take 002"), lFolded("Take 002");
+                for (KVynTakeNode* lTake : {&lKept, &lFolded}) {
+                    lNode->AddChannels(lTake);
+                    if (lMore) AddKey(MakePath(lTake->GetKFCurveNode(), {"Intensity"})->FCurveGet(), Seconds(1), 2.0f);
+                }
+                EXPECT_EQ(lFolded.FoldChannels(lMask), lMask);
+                EXPECT_EQ(lFolded.GetFoldedChannels(), lMask);
+                lCase.mReach(lFolded);
+                EXPECT_EQ(lFolded.GetFoldedChannels(), 0u);
+                EXPECT_EQ(DescribeTree(lFolded.GetKFCurveNode()), DescribeTree(lKept.GetKFCurveNode()));
+            }
+        }
+    }
+}
+
+// A node's own take, folded through the node: the copy of the folded take
+// is the copy of the whole one.
+TEST(KVynTakeNodeFold, ANodesTakeFoldsAndCopiesWhole) {
+    KVynSdkManager lManager;
+    KVynNode* lKept = MakeAnimatedNode(lManager, "Kept");
+    KVynNode* lFolded = MakeAnimatedNode(lManager, "Folded");
+    EXPECT_EQ(lFolded->FoldTakeChannels(1, KVynTakeNode::kFoldAll), KVynTakeNode::kFoldAll);
+    KVynTakeNode lCopy(*lFolded->GetTakeNode(1), "Copy");
+    EXPECT_EQ(lFolded->GetTakeNode(1)->GetFoldedChannels(), 0u);
+    std::string const lWhole = DescribeTree(lKept->GetTakeNode(1)->GetKFCurveNode());
+    EXPECT_EQ(DescribeTree(lCopy.GetKFCurveNode()), lWhole);
+    EXPECT_EQ(DescribeTree(lFolded->GetTakeNode(1)->GetKFCurveNode()), lWhole);
+}
+
+TEST(KVynTakeNodeFold, KeyedChannelsStayAndTheSpanNeedsNoTree) {
+    KVynSdkManager lManager;
+    KVynNode* lKept = MakeAnimatedNode(lManager, "Kept");
+    KVynNode* lFolded = MakeAnimatedNode(lManager, "Folded");
+    for (KVynNode* lNode : {lKept, lFolded}) {
+        AddKey(lNode->GetTakeNode(1)->GetEulerRotationY(), Seconds(2), 4.0f);
+        AddKey(lNode->GetTakeNode(1)->GetEulerRotationY(), Seconds(5), 6.0f);
+    }
+    // The rotation carries keys: only the others are kept as values.
+    EXPECT_EQ(lFolded->FoldTakeChannels(1, KVynTakeNode::kFoldAll),
+              KVynTakeNode::kFoldAll & ~static_cast<uint32_t>(KVynTakeNode::kFoldRotation));
+    KTime lStart(KTime::kInfinite), lStop(KTime::kMinusInfinite);
+    EXPECT_TRUE(lFolded->GetTakeNode(1)->GetAnimationInterval(lStart, lStop));
+    EXPECT_EQ(lStart.Get(), Seconds(2).Get());
+    EXPECT_EQ(lStop.Get(), Seconds(5).Get());
+    EXPECT_NE(lFolded->GetTakeNode(1)->GetFoldedChannels(), 0u);
+    EXPECT_EQ(DescribeTree(lFolded->GetTakeNode(1)->GetKFCurveNode()),
+              DescribeTree(lKept->GetTakeNode(1)->GetKFCurveNode()));
+
+    // Folded whole, the take has no tree and no span; made again, the same.
+    KVynNode* lBare = MakeAnimatedNode(lManager, "Bare");
+    KVynNode* lBareKept = MakeAnimatedNode(lManager, "BareKept");
+    EXPECT_EQ(lBare->FoldTakeChannels(1, KVynTakeNode::kFoldAll), KVynTakeNode::kFoldAll);
+    lStart = KTime(KTime::kInfinite);
+    EXPECT_FALSE(lBare->GetTakeNode(1)->GetAnimationInterval(lStart, lStop));
+    EXPECT_EQ(lStart.Get(), KTime::kInfinite);
+    EXPECT_EQ(DescribeTree(lBare->GetTakeNode(1)->GetKFCurveNode()),
+              DescribeTree(lBareKept->GetTakeNode(1)->GetKFCurveNode()));
+}
+
+TEST(KVynTakeNodeFold, RefusedWhereTheTakeIsNotAsAddChannelsMadeIt) {
+    KVynSdkManager lManager;
+    // Take 0 is tied to the properties.
+    KVynNode* lNode = MakeAnimatedNode(lManager, "Default");
+    EXPECT_EQ(lNode->FoldTakeChannels(0, KVynTakeNode::kFoldAll), 0u);
+    EXPECT_EQ(lNode->FoldTakeChannels(2, KVynTakeNode::kFoldAll), 0u);
+    // Folded once, a take is not folded again before it is whole.
+    EXPECT_EQ(lNode->FoldTakeChannels(1, KVynTakeNode::kFoldScaling), KVynTakeNode::kFoldScaling);
+    EXPECT_EQ(lNode->FoldTakeChannels(1, KVynTakeNode::kFoldTranslation), 0u);
+    // A take copied from a default take already made.
+    KVynNode* lCopied = lManager.CreateKVynNode("Copied");
+    ASSERT_NE(lCopied->GetDefaultTakeNode(), nullptr);
+    lCopied->CreateTakeNode("Take 001");
+    EXPECT_EQ(lCopied->FoldTakeChannels(1, KVynTakeNode::kFoldAll), 0u);
+    // A curve recoloured is not as made.
+    KVynNode* lColoured = MakeAnimatedNode(lManager, "Coloured");
+    float const lGrey[3] = {0.5f, 0.5f, 0.5f};
+    lColoured->GetTakeNode(1)->GetScaleZ()->SetColor(lGrey);
+    EXPECT_EQ(lColoured->FoldTakeChannels(1, KVynTakeNode::kFoldAll),
+              KVynTakeNode::kFoldAll & ~static_cast<uint32_t>(KVynTakeNode::kFoldScaling));
+    EXPECT_EQ(lColoured->GetTakeNode(1)->GetScaleZ()->GetColor()[0], 0.5f);
 }
 
 }  // namespace

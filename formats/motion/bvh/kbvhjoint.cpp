@@ -12,6 +12,8 @@ namespace vynsdk_400 {
 
 KBVHJoint::KBVHJoint()
     : mParent(nullptr),
+      mFirstChild(nullptr),
+      mChildCount(0),
       mChannelCount(0),
       mChannelCodes{},
       mEndSite(false),
@@ -23,9 +25,7 @@ KBVHJoint::KBVHJoint()
       mTCurve{nullptr, nullptr, nullptr},
       mRCurve{nullptr, nullptr, nullptr},
       mTSlot{-1, -1, -1},
-      mRSlot{-1, -1, -1} {
-    mName[0] = '\0';
-}
+      mRSlot{-1, -1, -1} {}
 
 namespace {
 

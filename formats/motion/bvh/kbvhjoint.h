@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <string>
 
 #include "kernel/math/kvynvector4.h"
 #include "kernel/time/ktime.h"
@@ -42,9 +42,15 @@ struct KBVHJoint {
     int FirstRotationKeyed() const;
     int RotationKeyedCount() const;
 
+    // Names are read up to kMaxName characters.
+    static constexpr int kMaxName = 127;
+
     KBVHJoint* mParent;
-    std::vector<KBVHJoint*> mChildren;  // not owned
-    char mName[128];
+    // Joints and end sites below it, and the first of them (not owned):
+    // the limits follow a single child.
+    KBVHJoint* mFirstChild;
+    int32_t mChildCount;
+    std::string mName;
     int32_t mChannelCount;
     int32_t mChannelCodes[kMaxChannels];
     bool mEndSite;

@@ -76,7 +76,10 @@ bool KVynFileBiovision::ReadHierarchy() {
 }
 
 bool KVynFileBiovision::ReadName(KBVHJoint* pJoint) {
-    return GetString(pJoint->mName, static_cast<int>(sizeof pJoint->mName) - 1);
+    char lName[KBVHJoint::kMaxName + 1];
+    if (!GetString(lName, KBVHJoint::kMaxName)) return false;
+    pJoint->mName = lName;
+    return true;
 }
 
 bool KVynFileBiovision::ReadJointHead(KBVHJoint* pJoint) {
@@ -112,21 +115,28 @@ bool KVynFileBiovision::ReadRoot() {
     }
 }
 
+namespace {
+
+void AttachBvhJoint(KBVHJoint* pParent, KBVHJoint* pChild) {
+    pChild->mParent = pParent;
+    if (pParent->mChildCount++ == 0) pParent->mFirstChild = pChild;
+}
+
+}  // namespace
+
 // Reads the joint's name and head; its children follow in ReadRoot's loop.
 bool KVynFileBiovision::ReadJoint(KBVHJoint* pParent) {
     KBVHJoint* lJoint = new KBVHJoint;
     mJoints.push_back(lJoint);
-    lJoint->mParent = pParent;
-    pParent->mChildren.push_back(lJoint);
+    AttachBvhJoint(pParent, lJoint);
     return ReadName(lJoint) && ReadJointHead(lJoint);
 }
 
 bool KVynFileBiovision::ReadEndSite(KBVHJoint* pParent) {
     KBVHJoint* lJoint = new KBVHJoint;
     mJoints.push_back(lJoint);
-    lJoint->mParent = pParent;
-    pParent->mChildren.push_back(lJoint);
-    strcpy(lJoint->mName, "End");
+    AttachBvhJoint(pParent, lJoint);
+    lJoint->mName = "End";
     lJoint->mEndSite = true;
     // Without its brace the end site has no offset to read: the file is broken.
     if (!NextLine() || Handle(mJoint) != kJointOpen) return false;
@@ -220,9 +230,9 @@ void SetRotationLimits(KVynNodeLimits& pLimits, KVynVector4 const& pChildOffset)
 bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName,
                                     KStreamOptionsMotion*) {
     for (KBVHJoint* lJoint : mJoints) {
-        KString lName(lJoint->mName);
+        KString lName(lJoint->mName.c_str());
         if (lJoint->mEndSite && lJoint->mParent) {
-            lName = lJoint->mParent->mName;
+            lName = lJoint->mParent->mName.c_str();
             lName += "_End";
         }
         KVynNode* lNode = pManager->CreateKVynNode(lName.ToChars());
@@ -241,18 +251,27 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
         }
         lNode->SetDefaultT(KVynVector4(lJoint->mFrameT[0], lJoint->mFrameT[1], lJoint->mFrameT[2], 1.0));
         lNode->SetDefaultR(KVynVector4(lJoint->mFrameR[0], lJoint->mFrameR[1], lJoint->mFrameR[2], 1.0));
+        bool const lMadeByChannels = lNode->IsDefaultTakePending();
         lNode->CreateTakeNode(pTakeName);
         lNode->SetCurrentTakeNode(pTakeName);
-        if (KVynTakeNode* lTake = lNode->GetCurrentTakeNode()) {
-            lJoint->mTCurve[0] = lTake->GetTranslationX();
-            lJoint->mTCurve[1] = lTake->GetTranslationY();
-            lJoint->mTCurve[2] = lTake->GetTranslationZ();
-            lJoint->mRCurve[0] = lTake->GetEulerRotationX();
-            lJoint->mRCurve[1] = lTake->GetEulerRotationY();
-            lJoint->mRCurve[2] = lTake->GetEulerRotationZ();
+        KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
+        if (!lTake) return false;
+        // Only the curves the frames key are reached; the other channels
+        // hold the defaults set above and are kept as those values.
+        bool const lKeysT = !lJoint->mEndSite && lJoint->KeysTranslation();
+        bool const lKeysR = !lJoint->mEndSite && lJoint->RotationKeyedCount() > 0;
+        for (int i = 0; i < 3; ++i) {
+            if (lKeysT && !(lJoint->mTCurve[i] = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(
+                                KVynTakeNode::eTranslationX + i))))
+                return false;
+            if (lKeysR && !(lJoint->mRCurve[i] = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(
+                                KVynTakeNode::eEulerRotationX + i))))
+                return false;
         }
-        for (int i = 0; i < 3; ++i)
-            if (!lJoint->mTCurve[i] || !lJoint->mRCurve[i]) return false;
+        if (lMadeByChannels)
+            lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(),
+                                    KVynTakeNode::kFoldAll & ~(lKeysT ? KVynTakeNode::kFoldTranslation : 0u) &
+                                        ~(lKeysR ? KVynTakeNode::kFoldRotation : 0u));
         if (!lJoint->mParent) continue;
         KVynNodeLimits& lLimits = lNode->GetLimits();
         if (lJoint->mEndSite) {
@@ -262,7 +281,7 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
         }
         lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
         lLimits.SetDefault(KVynNodeLimits::kTranslation, lJoint->mOffset);
-        if (lJoint->mChildren.size() == 1) SetRotationLimits(lLimits, lJoint->mChildren[0]->mOffset);
+        if (lJoint->mChildCount == 1) SetRotationLimits(lLimits, lJoint->mFirstChild->mOffset);
     }
     return true;
 }

@@ -364,7 +364,7 @@ bool KVynFileMotionAnalysisHtr::ReadBasePosition() {
     if (!Keyable(lLength)) return false;
     if (mCurrentSegment >= GetSegmentCount()) return false;
     KVynHtrSegment* lSegment = mSegments[static_cast<size_t>(mCurrentSegment)];
-    if (strcmp(lSegment->mName, lName) != 0) return false;
+    if (lSegment->mName != lName) return false;
     lSegment->SetBasePosition(lTranslation, lRotation, mEulerOrderCode, lLength);
     if (++mCurrentSegment == mSegmentCount) {
         mSectionState = 100;
@@ -495,6 +495,27 @@ bool KVynFileMotionAnalysisHtr::LinkSegments(std::vector<int>& pParents, int& pR
     return true;
 }
 
+namespace {
+
+// The local matrix of a segment's node in its default take, without making
+// the take: its channels would hold the rotation set from the base rotation
+// in single precision, and a scale of 1.
+KgeAMatrix DefaultTakeLocal(KVynHtrSegment const& pSegment) {
+    double lAngles[3];
+    KmRtoVXYZ(lAngles, pSegment.mBaseRotation);
+    double const lR[3] = {static_cast<float>(lAngles[0]), static_cast<float>(lAngles[1]),
+                          static_cast<float>(lAngles[2])};
+    double const lS[3] = {1.0, 1.0, 1.0};
+    KgeAMatrix lLocal;
+    SetIdentity(lLocal);
+    KmXYZtoR(lLocal.m, lR[0], lR[1], lR[2]);
+    KmRS(lLocal.m, lLocal.m, lS);
+    for (int i = 0; i < 3; ++i) lLocal.m[i][3] = 0.0;
+    return lLocal;
+}
+
+}  // namespace
+
 bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName,
                                             KStreamOptionsMotion*) {
     std::vector<int> lParents;
@@ -505,7 +526,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
     mByNode.clear();
     for (int i = 0; i < lCount; ++i) {
         KVynHtrSegment* lSegment = mSegments[static_cast<size_t>(i)];
-        KVynNode* lNode = pManager->CreateKVynNode(lSegment->mName);
+        KVynNode* lNode = pManager->CreateKVynNode(lSegment->mName.c_str());
         if (!lNode) return false;
         lSegment->mNode = lNode;
         mByNode.emplace(lNode, i);
@@ -519,6 +540,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
                                        lSegment->mBaseTranslation.z, 1.0));
         lNode->SetDefaultR(KVynVector4(lAngles[0], lAngles[1], lAngles[2], 1.0));
         lNode->SetDefaultS(KVynVector4(1.0, 1.0, 1.0, 1.0));
+        bool const lMadeByChannels = lNode->IsDefaultTakePending();
         lNode->CreateTakeNode(pTakeName);
         lNode->SetCurrentTakeNode(pTakeName);
         if (KVynTakeNode* lTake = lNode->GetCurrentTakeNode()) {
@@ -527,6 +549,9 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
                 lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
                 lTake->GetScaleX(),         lTake->GetScaleY(),         lTake->GetScaleZ()};
             for (int c = 0; c < KVynHtrSegment::eCurveCount; ++c) lSegment->mCurves[c] = lCurves[c];
+            // The frames key the transform only.
+            if (lMadeByChannels)
+                lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(), KVynTakeNode::kFoldVisibility);
         }
     }
     mRootNode = mSegments[static_cast<size_t>(lRoot)]->mNode;
@@ -552,7 +577,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
         lStack.pop_back();
         int const lParent = lParents[static_cast<size_t>(lAt)];
         KgeRMatrix const& lAbove = lParent < 0 ? lParentRotation : lGlobal[static_cast<size_t>(lParent)];
-        KgeAMatrix lLocal = mSegments[static_cast<size_t>(lAt)]->mNode->GetLocalFromDefaultTake();
+        KgeAMatrix const lLocal = DefaultTakeLocal(*mSegments[static_cast<size_t>(lAt)]);
         KgeRMatrix lLocalRotation;
         SetIdentity(lLocalRotation);
         KgeSetRM(lLocalRotation, lLocal);
@@ -565,7 +590,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
         KVynHtrSegment* lSegment = mSegments[static_cast<size_t>(i)];
         SetLimits(lSegment, lGlobal[static_cast<size_t>(i)]);
         if (lSegment->mNode->GetChildCount() == 0) {
-            KString lName(lSegment->mName);
+            KString lName(lSegment->mName.c_str());
             lName += "_End";
             KVynNode* lEnd = pManager->CreateKVynNode(lName.ToChars());
             if (!lEnd) return false;
@@ -744,16 +769,25 @@ bool KVynFileMotionAnalysisHtr::MinimizeRotationOffsets(int pKeyCount) {
             }
     }
     size_t const lCount = lOrder.size();
-    for (size_t i = 0; i < lCount; ++i)
-        if (!lSegments[i]) SetEndNodeAlongParent(lOrder[i]);
+    // Only segments with children are parents: the others' globals are
+    // never read again and get no room. Slots in the order of lOrder.
+    std::vector<size_t> lSlot(lCount, 0);
+    size_t lParents = 0;
+    for (size_t i = 0; i < lCount; ++i) {
+        if (lSegments[i])
+            lSlot[i] = lParents++;
+        else
+            SetEndNodeAlongParent(lOrder[i]);
+    }
 
     // Keys per run: as many as keep the globals of a run within a few
-    // megabytes, whatever the number of segments.
+    // megabytes, whatever the number of segments, and no more than there are.
     size_t const kBudget = size_t(8) << 20;
-    size_t const lPerKey = lCount * 2 * sizeof(KgeAMatrix);
-    int const lRun = static_cast<int>(std::max<size_t>(1, std::min<size_t>(256, kBudget / lPerKey)));
-    std::vector<KgeAMatrix> lGlobal(lCount * static_cast<size_t>(lRun));
-    std::vector<KgeAMatrix> lCorrected(lCount * static_cast<size_t>(lRun));
+    size_t const lPerKey = lParents * 2 * sizeof(KgeAMatrix);
+    int const lRun = static_cast<int>(std::max<size_t>(
+        1, std::min<size_t>({256, kBudget / (lPerKey > 0 ? lPerKey : 1), static_cast<size_t>(pKeyCount)})));
+    std::vector<KgeAMatrix> lGlobal(lParents * static_cast<size_t>(lRun));
+    std::vector<KgeAMatrix> lCorrected(lParents * static_cast<size_t>(lRun));
     KgeAMatrix lIdentity;
     SetIdentity(lIdentity);
     for (int k0 = 0; k0 < pKeyCount; k0 += lRun) {
@@ -762,8 +796,9 @@ bool KVynFileMotionAnalysisHtr::MinimizeRotationOffsets(int pKeyCount) {
             KVynHtrSegment* const lSegment = lSegments[i];
             if (!lSegment) continue;
             int const lParent = lParentAt[i];
-            size_t const lOut = i * static_cast<size_t>(lRun);
-            size_t const lIn = lParent < 0 ? 0 : static_cast<size_t>(lParent) * static_cast<size_t>(lRun);
+            size_t const lOut = lSlot[i] * static_cast<size_t>(lRun);
+            size_t const lIn =
+                lParent < 0 ? 0 : lSlot[static_cast<size_t>(lParent)] * static_cast<size_t>(lRun);
             for (int k = 0; k < lKeys; ++k)
                 MinimizeKey(lSegment, k0 + k, lParent < 0 ? lIdentity : lGlobal[lIn + static_cast<size_t>(k)],
                             lParent < 0 ? lIdentity : lCorrected[lIn + static_cast<size_t>(k)],
@@ -784,7 +819,7 @@ bool KVynFileMotionAnalysisHtr::StoreRestPose(KVynSdkManager* pManager, KVynScen
         KVynMatrix lMatrix(KVynVector4(lSegment->mBaseTranslation.x, lSegment->mBaseTranslation.y,
                                        lSegment->mBaseTranslation.z, 1.0),
                            KVynVector4(lAngles[0], lAngles[1], lAngles[2], 1.0), KVynVector4(1.0, 1.0, 1.0, 1.0));
-        if (lPose->Add(lSegment->mName, lMatrix, true) == -1) return false;
+        if (lPose->Add(lSegment->mName.c_str(), lMatrix, true) == -1) return false;
     }
     return pScene.AddPose(lPose);
 }

@@ -20,15 +20,13 @@ void SetIdentity(KgeRMatrix& pMatrix) {
 
 KVynHtrSegment::KVynHtrSegment()
     : mTag(-1), mBaseTranslation{0.0, 0.0, 0.0, 1.0}, mLength(0.0), mNode(nullptr), mCurves{} {
-    mName[0] = '\0';
-    mParentName[0] = '\0';
     SetIdentity(mBaseRotation);
     SetIdentity(mRotationOffset);
 }
 
 void KVynHtrSegment::Init(char const* pName, char const* pParentName, int pTag) {
-    snprintf(mName, sizeof mName, "%s", pName ? pName : "");
-    snprintf(mParentName, sizeof mParentName, "%s", pParentName ? pParentName : "");
+    mName.assign(pName ? pName : "", pName ? strnlen(pName, kNameSize - 1) : 0);
+    mParentName.assign(pParentName ? pParentName : "", pParentName ? strnlen(pParentName, kNameSize - 1) : 0);
     mTag = pTag;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "kernel/math/kgemath.h"
 #include "kernel/time/ktime.h"
@@ -31,8 +32,9 @@ public:
     // Ends the bulk edit at the keys added.
     void StopSampling(int pCount);
 
-    char mName[kNameSize];
-    char mParentName[kNameSize];
+    // Names are read up to kNameSize - 1 characters; most are short.
+    std::string mName;
+    std::string mParentName;
     int32_t mTag;
     KgeTVector mBaseTranslation;
     KgeRMatrix mBaseRotation;

@@ -337,6 +337,56 @@ TEST_F(BvhRead, KeysFollowTheChannels) {
     }
 }
 
+// The channels no frame keys hold only the joint's defaults: they are kept
+// as those values, and read back as curves of those values.
+TEST_F(BvhRead, ChannelsTheFramesDoNotKeyAreKeptAsValues) {
+    ASSERT_TRUE(ReadText("HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 6 Xposition Yposition Zposition Zrotation "
+                         "Xrotation Yrotation\nJOINT B\n{\nOFFSET 1 2 3\nCHANNELS 3 Zrotation Xrotation Yrotation\n"
+                         "End Site\n{\nOFFSET 0 4 0\n}\n}\n}\nMOTION\nFrames: 2\nFrame Time: 0.04\n"
+                         "1 2 3 4 5 6 7 8 9\n1 2 3 4 5 6 7 8 9\n"));
+    KVynNode* lA = Top()->GetChild(0);
+    KVynNode* lB = lA->GetChild(0);
+    KVynNode* lEnd = lB->GetChild(0);
+    uint32_t const kUnkeyed = KVynTakeNode::kFoldScaling | KVynTakeNode::kFoldVisibility;
+    struct Case {
+        KVynNode* mNode;
+        uint32_t mFolded;
+        float mT[3];
+        int mTKeys;
+        int mRKeys;
+    } const kCases[] = {
+        {lA, kUnkeyed, {0.0f, 0.0f, 0.0f}, 1, 1},
+        {lB, kUnkeyed | KVynTakeNode::kFoldTranslation, {1.0f, 2.0f, 3.0f}, 0, 1},
+        {lEnd, KVynTakeNode::kFoldAll, {0.0f, 4.0f, 0.0f}, 0, 0},
+    };
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(NameReaderbiovision(lCase.mNode));
+        ASSERT_EQ(2, lCase.mNode->GetTakeNodeCount());
+        KVynTakeNode* lTake = lCase.mNode->GetTakeNode(1);
+        EXPECT_EQ(lCase.mFolded, lTake->GetFoldedChannels());
+        KFCurve* const lT[3] = {lTake->GetTranslationX(), lTake->GetTranslationY(), lTake->GetTranslationZ()};
+        KFCurve* const lS[3] = {lTake->GetScaleX(), lTake->GetScaleY(), lTake->GetScaleZ()};
+        KFCurve* const lR = lTake->GetEulerRotationY();
+        EXPECT_EQ(0u, lTake->GetFoldedChannels());
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(nullptr, lT[i]);
+            ASSERT_NE(nullptr, lS[i]);
+            // The constant key reducer is off: a key a frame, or none.
+            EXPECT_EQ(lCase.mTKeys ? 2 : 0, lT[i]->KeyGetCount());
+            if (!lCase.mTKeys) {
+                EXPECT_FLOAT_EQ(lCase.mT[i], lT[i]->GetValue());
+            }
+            EXPECT_EQ(0, lS[i]->KeyGetCount());
+            EXPECT_FLOAT_EQ(1.0f, lS[i]->GetValue());
+        }
+        ASSERT_NE(nullptr, lR);
+        EXPECT_EQ(lCase.mRKeys ? 2 : 0, lR->KeyGetCount());
+        ASSERT_NE(nullptr, lTake->GetVisibility());
+        EXPECT_FLOAT_EQ(1.0f, lTake->GetVisibility()->GetValue());
+    }
+    EXPECT_EQ("", vyntest::CheckScene(*mScene));
+}
+
 // Many joints without channels over many one-value frame lines: the keys
 // are those of the one channel the file has, not joints times frames.
 TEST_F(BvhRead, SilentJointsOverALongTakeMakeNoKeys) {

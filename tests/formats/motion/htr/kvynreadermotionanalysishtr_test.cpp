@@ -15,6 +15,8 @@
 #include "formats/motion/common/kstreamoptionsmotion.h"
 #include "formats/motion/htr/kvynfilemotionanalysishtr.h"
 #include "formats/motion/htr/kvynreadermotionanalysishtr.h"
+#include "kernel/math/kgeometry.h"
+#include "kernel/math/kvynxmatrix.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynnodelimits.h"
 #include "scene/kvynpose.h"
@@ -148,6 +150,58 @@ TEST_F(HtrRead, ReadsUnderTheReferenceWithARestPose) {
     // The minimisation keeps each joint where it is: at rest every rotation is 0.
     KVynTakeNode* lTake = lHips->GetChild(0)->GetCurrentTakeNode();
     EXPECT_NEAR(0.0, KeyReadermotionanalysishtr(lTake->GetEulerRotationZ(), 0), 1e-4);
+    EXPECT_EQ("", vyntest::CheckScene(*mScene));
+}
+
+// The segments' limits come from the rest rotations their default takes
+// hold, chained from the top, without the default takes being made by the
+// read; the frames key the transform, the visibility stays a value.
+TEST_F(HtrRead, LimitsFollowTheDefaultTakesLeftUnmade) {
+    ASSERT_TRUE(ReadText("[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\nNumSegments 3\nNumFrames 2\n"
+                         "DataFrameRate 30\nEulerRotationOrder ZYX\nCalibrationUnits mm\nRotationUnits Degrees\n"
+                         "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1.0\n[SegmentNames&Hierarchy]\n"
+                         "A\tGLOBAL\nB\tA\nC\tB\n[BasePosition]\nA\t1\t2\t3\t10.1\t-20.3\t30.7\t5\n"
+                         "B\t0\t40\t0\t-33.3\t12.9\t71.7\t6\nC\t0\t30\t5\t95.1\t-41.3\t-7.7\t4\n"
+                         "[A]\n1\t0\t0\t0\t1\t2\t3\t1\n2\t0\t0\t0\t4\t5\t6\t1\n"
+                         "[B]\n1\t0\t0\t0\t7\t8\t9\t1\n2\t0\t0\t0\t1\t2\t3\t1\n"
+                         "[C]\n1\t0\t0\t0\t4\t5\t6\t1\n2\t0\t0\t0\t7\t8\t9\t1\n[EndOfFile]\n"))
+        << mReader->GetLastErrorString();
+    KVynNode* lNode = Top()->GetChild(0);
+    std::vector<KVynNode*> lChain;
+    for (; lNode && lNode->GetCurrentTakeNodeIndex() > 0; lNode = lNode->GetChildCount() ? lNode->GetChild(0) : nullptr)
+        lChain.push_back(lNode);
+    ASSERT_EQ(3u, lChain.size());
+    for (KVynNode* lSegment : lChain) {
+        EXPECT_TRUE(lSegment->IsDefaultTakePending()) << lSegment->GetName();
+        EXPECT_EQ(static_cast<uint32_t>(KVynTakeNode::kFoldVisibility),
+                  lSegment->GetTakeNode(1)->GetFoldedChannels());
+    }
+    auto lIdentity = [](KgeRMatrix& pMatrix) {
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) pMatrix.m[r][c] = r == c ? 1.0 : 0.0;
+    };
+    // Bone axis Y: the turn taking X onto Y.
+    KgeRMatrix lAxis;
+    lIdentity(lAxis);
+    KgeTVector const lY = {0.0, 1.0, 0.0, 1.0};
+    KgeQuaternion lQ;
+    KgeSetQuaternion(lQ, lY);
+    KmQtoR(lAxis, lQ);
+    KgeRMatrix lAbove;
+    lIdentity(lAbove);
+    for (KVynNode* lSegment : lChain) {
+        SCOPED_TRACE(lSegment->GetName());
+        KgeAMatrix const lLocal = lSegment->GetLocalFromDefaultTake();
+        KgeRMatrix lRotation = lAbove, lGlobal = lAbove, lBone = lAbove;
+        KgeSetRM(lRotation, lLocal);
+        KmRR(lGlobal, lAbove, lRotation);
+        KmRR(lBone, lGlobal, lAxis);
+        double lAngles[3];
+        KmRtoVXYZ(lAngles, lBone);
+        KVynVector4 const lDefault = lSegment->GetLimits().GetDefault(KVynNodeLimits::kRotation);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(lAngles[i], lDefault[i]) << i;
+        lAbove = lGlobal;
+    }
     EXPECT_EQ("", vyntest::CheckScene(*mScene));
 }
 
