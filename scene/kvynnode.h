@@ -447,7 +447,8 @@ private:
     KVynEntity* mEntity;
     KVynNodeAttribute* mNodeAttribute;
     // While the pivot pair is not made, most nodes' whole pivot story is
-    // mActivePivotStates (bit n set: set n active) and the world matrices
+    // mUnmadePivotBits (bit n: set n active; bit n + 2: set n uses its
+    // rotation space for limits only) and the world matrices
     // below, each made on its first computation. The caches outlive the
     // pair's making (a reference handed out stays valid) but are no longer
     // read then.
@@ -486,7 +487,7 @@ private:
     // place.
     mutable std::vector<KVynNode*> mChildren;
     mutable uint32_t mChildrenHead = 0;
-    mutable uint8_t mActivePivotStates = 0;
+    mutable uint8_t mUnmadePivotBits = 0;
     // The flags share one byte.
     bool mMultiLayer : 1;
     bool mSelected : 1;

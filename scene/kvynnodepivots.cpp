@@ -13,18 +13,24 @@ namespace {
 typedef KVynNodeProperties::KVynPivot Pivot;
 
 // What an unknown set, or one not made yet, reads as: a fresh set, in the
-// given state.
-Pivot MakeFresh(int32_t pState) {
+// given state and with the given limit-space flag.
+Pivot MakeFresh(int32_t pState, bool pLimitOnly) {
     Pivot lPivot;
     lPivot.mPivotState = pState;
+    lPivot.mRotationSpaceForLimitOnly = pLimitOnly;
     return lPivot;
 }
 
-Pivot const& NeutralPivot(int32_t pState = KVynNode::kPivotReference) {
-    static Pivot const sActive = MakeFresh(KVynNode::kPivotActive);
-    static Pivot const sReference = MakeFresh(KVynNode::kPivotReference);
-    return pState == KVynNode::kPivotActive ? sActive : sReference;
+Pivot const& NeutralPivot(int32_t pState = KVynNode::kPivotReference, bool pLimitOnly = false) {
+    static Pivot const sFresh[4] = {
+        MakeFresh(KVynNode::kPivotReference, false), MakeFresh(KVynNode::kPivotActive, false),
+        MakeFresh(KVynNode::kPivotReference, true), MakeFresh(KVynNode::kPivotActive, true)};
+    return sFresh[(pState == KVynNode::kPivotActive ? 1 : 0) | (pLimitOnly ? 2 : 0)];
 }
+
+// The bits of a set not made yet (KVynNode::mUnmadePivotBits).
+uint8_t ActiveBit(int pSet) { return static_cast<uint8_t>(1u << pSet); }
+uint8_t LimitOnlyBit(int pSet) { return static_cast<uint8_t>(4u << pSet); }
 
 bool IsPivotSet(KVynNode::EPivotSet pSet) {
     return pSet == KVynNode::kSourcePivotSet || pSet == KVynNode::kDestinationPivotSet;
@@ -64,19 +70,20 @@ KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
     if (Pivot* lMade = mPropertySet->mPivots.Find(kSourcePivotSet)) return lMade;
     Pivot* const lPair = &mPropertySet->mPivots[kSourcePivotSet];
     for (int i = 0; i < 2; ++i) {
-        lPair[i].mPivotState = (mActivePivotStates >> i) & 1 ? kPivotActive : kPivotReference;
+        lPair[i].mPivotState = (mUnmadePivotBits & ActiveBit(i)) ? kPivotActive : kPivotReference;
+        lPair[i].mRotationSpaceForLimitOnly = (mUnmadePivotBits & LimitOnlyBit(i)) != 0;
         if (KVynWorldCache const* lCache = mRare ? mRare->mWorldCaches[i].get() : nullptr) {
             lPair[i].mGlobalMatrix = lCache->mMatrix;
             lPair[i].mGlobalMatrixValid = lCache->mValid;
         }
     }
-    mActivePivotStates = 0;
+    mUnmadePivotBits = 0;
     return lPair;
 }
 
 void KVynNode::ResetPivotSets() {
     mPropertySet->mPivots.Reset();
-    mActivePivotStates = 0;
+    mUnmadePivotBits = 0;
     if (mRare)
         for (std::unique_ptr<KVynWorldCache>& lCache : mRare->mWorldCaches)
             if (lCache) *lCache = KVynWorldCache();
@@ -90,7 +97,8 @@ KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
 KVynNodeProperties::KVynPivot const& KVynNode::PivotOrFresh(EPivotSet pSet) const {
     if (!IsPivotSet(pSet)) return NeutralPivot();
     if (Pivot const* lPivot = mPropertySet->mPivots.Find(pSet)) return *lPivot;
-    return NeutralPivot((mActivePivotStates >> pSet) & 1 ? kPivotActive : kPivotReference);
+    return NeutralPivot((mUnmadePivotBits & ActiveBit(pSet)) ? kPivotActive : kPivotReference,
+                        (mUnmadePivotBits & LimitOnlyBit(pSet)) != 0);
 }
 
 KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
@@ -129,8 +137,8 @@ void KVynNode::SetPivotState(EPivotSet pSet, EPivotState pState) {
     if (Pivot* lPivot = mPropertySet->mPivots.Find(pSet)) {
         lPivot->mPivotState = lState;
     } else if (lState == kPivotActive || lState == kPivotReference) {
-        uint8_t const lBit = static_cast<uint8_t>(1u << pSet);
-        mActivePivotStates = lState == kPivotActive ? (mActivePivotStates | lBit) : (mActivePivotStates & ~lBit);
+        uint8_t const lBit = ActiveBit(pSet);
+        mUnmadePivotBits = lState == kPivotActive ? (mUnmadePivotBits | lBit) : (mUnmadePivotBits & ~lBit);
     } else {
         MadePivotSets()[pSet].mPivotState = lState;
     }
@@ -149,9 +157,16 @@ void KVynNode::GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const {
     pOrder = PivotOrFresh(pSet).mRotationOrder;
 }
 
+// Limits made by hand set this on most joints of a skeleton file: a bit
+// holds it until the pair is made for something else.
 void KVynNode::SetUseRotationSpaceForLimitOnly(EPivotSet pSet, bool pUse) {
-    if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::mRotationSpaceForLimitOnly, pUse))
+    if (!IsPivotSet(pSet)) return;
+    if (Pivot* lPivot = mPropertySet->mPivots.Find(pSet)) {
         lPivot->mRotationSpaceForLimitOnly = pUse;
+        return;
+    }
+    uint8_t const lBit = LimitOnlyBit(pSet);
+    mUnmadePivotBits = pUse ? (mUnmadePivotBits | lBit) : (mUnmadePivotBits & ~lBit);
 }
 
 bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {

@@ -280,3 +280,37 @@ TEST_F(PivotFixture, EditedLimitsFollowDefaultProperties) {
     EXPECT_FALSE(lFresh->GetPropertySet()->RotationActiveGet());
     EXPECT_EQ(1.0, lFresh->GetPropertySet()->GeometricScalingGet().y);
 }
+
+// Limits set by hand mark the source set's rotation space on most joints of
+// a skeleton file: the mark waits in the node until the pair is made for
+// something else, and every reader sees it meanwhile.
+TEST(KVynNodePivotWrites, TheLimitSpaceMarkNeedsNoPivotPair) {
+    KVynNode::EPivotSet const kSource = KVynNode::kSourcePivotSet;
+    KVynNode::EPivotSet const kDestination = KVynNode::kDestinationPivotSet;
+    KVynSdkManager lManager;
+    KVynNode* lNode = lManager.CreateKVynNode("Joint");
+    lNode->GetLimits().SetAuto(KVynNodeLimits::kRotation, false);
+    EXPECT_EQ(nullptr, lNode->GetPropertySet()->mPivots.Find(kSource));
+    EXPECT_TRUE(lNode->GetUseRotationSpaceForLimitOnly(kSource));
+    EXPECT_FALSE(lNode->GetUseRotationSpaceForLimitOnly(kDestination));
+    EXPECT_TRUE(lNode->ReadPivotSet(kSource).mRotationSpaceForLimitOnly);
+    EXPECT_FALSE(lNode->ReadPivotSet(kDestination).mRotationSpaceForLimitOnly);
+
+    // Made for another value: the mark moves into the set.
+    lNode->SetRotationOffset(kSource, KVynVector4(1, 0, 0, 1));
+    ASSERT_NE(nullptr, lNode->GetPropertySet()->mPivots.Find(kSource));
+    EXPECT_TRUE(lNode->GetPivotSet(kSource)->mRotationSpaceForLimitOnly);
+    EXPECT_FALSE(lNode->GetPivotSet(kDestination)->mRotationSpaceForLimitOnly);
+    lNode->SetUseRotationSpaceForLimitOnly(kSource, false);
+    EXPECT_FALSE(lNode->GetUseRotationSpaceForLimitOnly(kSource));
+
+    // Cleared before the pair is made, it reads as never set; a reset
+    // clears it too.
+    KVynNode* lOther = lManager.CreateKVynNode("Other");
+    lOther->SetUseRotationSpaceForLimitOnly(kDestination, true);
+    lOther->SetUseRotationSpaceForLimitOnly(kDestination, false);
+    lOther->SetUseRotationSpaceForLimitOnly(kSource, true);
+    lOther->Reset();
+    EXPECT_FALSE(lOther->GetPivotSet(kDestination)->mRotationSpaceForLimitOnly);
+    EXPECT_FALSE(lOther->GetPivotSet(kSource)->mRotationSpaceForLimitOnly);
+}
