@@ -304,10 +304,20 @@ void KVynEntity::ReferenceList::Renamed(KVynObject const* pObject) {
 }
 
 void KVynEntity::ReferenceList::Clear() {
+    // The objects of this list's own manager leave its holder index in one
+    // sweep where they are many; those of another manager one by one.
+    size_t const lOwn = mEntries.Size() - static_cast<size_t>(mForeign);
+    auto const lHeld = [](void const* pList, KVynObject const* pObject) {
+        Entry* const* lFound = static_cast<ReferenceList const*>(pList)->mEntries.Find(pObject);
+        return lFound && !(*lFound)->mForeign;
+    };
+    bool const lSwept = lOwn > 0 && mManager.ReleaseObjects(&mOwner, lOwn, lHeld, this);
     for (auto lIt = mItems.rbegin(); lIt != mItems.rend(); ++lIt) {
         if (!*lIt) continue;
-        KVynObject const* lObject = (*lIt)->mReference.mObject;
-        lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
+        if (!lSwept || (*lIt)->mForeign) {
+            KVynObject const* lObject = (*lIt)->mReference.mObject;
+            lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
+        }
         DeleteEntry(*lIt);
     }
     mItems.clear();
