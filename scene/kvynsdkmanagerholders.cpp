@@ -77,7 +77,7 @@ void KVynSdkManager::HolderIndex::RemoveHeld(KVynEntity const* pEntity,
     size_t lGone = 0;
     for (Entry& lEntry : mTable) {
         if (!lEntry.mObject) continue;
-        if (lEntry.mEntity == pEntity && pHeld(pContext, lEntry.mObject) && --lEntry.mCount == 0) {
+        if (lEntry.mEntity == pEntity && (!pHeld || pHeld(pContext, lEntry.mObject)) && (!pHeld || --lEntry.mCount == 0)) {
             ++lGone;
             continue;
         }

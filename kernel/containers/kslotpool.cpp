@@ -135,6 +135,12 @@ bool KSlotPool::Release(void* pSlot) {
     return true;
 }
 
+void KSlotPool::ReleaseAll() {
+    Guard const lGuard(*this);
+    FreeChunksLocked();
+    mUsed = 0;
+}
+
 size_t KSlotPool::GetUsedCount() const {
     Guard const lGuard(*this);
     return mUsed;

@@ -44,6 +44,11 @@ public:
     // Gives a slot back (its object already destroyed); false, nothing done,
     // when pSlot is not storage of this pool.
     bool Release(void* pSlot);
+    // Every slot given back at once (their objects already destroyed) and
+    // the chunks freed: for an owner that ends all its objects together.
+    // Only slots count: a block KSlotAllocate took from the heap instead is
+    // still freed by KSlotFree.
+    void ReleaseAll();
     // Whether pSlot is a slot of this pool in use or given back.
     bool Owns(void const* pSlot) const;
 

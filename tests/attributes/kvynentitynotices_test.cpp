@@ -101,7 +101,7 @@ TEST(EntityNotices, ManyScenesEachKeepTheirOwnNodes) {
 // when it goes: every other holder, of this manager or of another, still
 // hears the renames and destructions it heard before, and the one that went
 // hears nothing (under ASan a notice to it would be a use after free).
-TEST(EntityNotices, ABigEntityGoingLeavesTheOtherHoldersHearing) {
+void BigEntityGoes(bool pClearedFirst) {
     auto lOther = std::make_unique<KVynSdkManager>();
     KVynSdkManager lManager;
     KVynEntity lStays(lManager);
@@ -128,6 +128,11 @@ TEST(EntityNotices, ABigEntityGoingLeavesTheOtherHoldersHearing) {
         ASSERT_TRUE(lStays.AddTexture(lOwn));
         // Some already let go of before the end.
         for (int i = 0; i < 300; i += 7) ASSERT_TRUE(lGoes.RemoveMaterial(lMaterials[static_cast<size_t>(i)]));
+        if (pClearedFirst) {
+            lGoes.Clear();
+            EXPECT_EQ(0, lGoes.GetMaterialCount());
+            EXPECT_EQ(0, lGoes.GetNodeCount());
+        }
     }
     for (size_t i = 0; i < lMaterials.size(); ++i) {
         lMaterials[i]->SetName(("R" + std::to_string(i)).c_str());
@@ -149,6 +154,14 @@ TEST(EntityNotices, ABigEntityGoingLeavesTheOtherHoldersHearing) {
     ASSERT_TRUE(lManager.DestroyKVynTexture(lOwn));
     lOther.reset();
     EXPECT_EQ(0, lStays.GetTextureCount());
+}
+
+TEST(EntityNotices, ABigEntityGoingLeavesTheOtherHoldersHearing) {
+    // It goes, or is cleared first and then goes.
+    for (bool lClearedFirst : {false, true}) {
+        SCOPED_TRACE(lClearedFirst ? "cleared first" : "goes");
+        BigEntityGoes(lClearedFirst);
+    }
 }
 
 }  // namespace

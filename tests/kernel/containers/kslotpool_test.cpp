@@ -161,4 +161,30 @@ TEST(KSlotPool, UnlockedPoolKnowsItsSlotsAndEmptiesWithTheLast) {
     EXPECT_FALSE(lPool.Owns(lSlots[0]));
 }
 
+// Giving every slot back at once leaves the pool as new: nothing counted,
+// no chunk kept, old slots no longer its own, and it serves again from a
+// small first chunk.
+TEST(KSlotPool, AllSlotsGivenBackAtOnce) {
+    for (bool lLocked : {false, true}) {
+        KSlotPool lPool(24, alignof(void*), lLocked);
+        std::vector<void*> lSlots;
+        for (int i = 0; i < 500; ++i) lSlots.push_back(lPool.Allocate());
+        ASSERT_TRUE(lPool.Release(lSlots[3]));
+        lPool.ReleaseAll();
+        EXPECT_EQ(0u, lPool.GetUsedCount()) << lLocked;
+        EXPECT_EQ(0u, lPool.GetChunkCount()) << lLocked;
+        EXPECT_FALSE(lPool.Owns(lSlots[0])) << lLocked;
+        EXPECT_FALSE(lPool.Release(lSlots[1])) << lLocked;
+        void* const lAgain = lPool.Allocate();
+        ASSERT_NE(nullptr, lAgain);
+        EXPECT_TRUE(lPool.Owns(lAgain));
+        EXPECT_EQ(1u, lPool.GetUsedCount());
+        EXPECT_EQ(1u, lPool.GetChunkCount());
+        EXPECT_TRUE(lPool.Release(lAgain));
+        EXPECT_EQ(0u, lPool.GetChunkCount());
+        lPool.ReleaseAll();  // an empty pool stays empty
+        EXPECT_EQ(0u, lPool.GetUsedCount());
+    }
+}
+
 }  // namespace
