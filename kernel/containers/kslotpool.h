@@ -95,9 +95,21 @@ private:
         std::mutex* mLock;
     };
 
+    // Whether an offset into a chunk is a whole number of slots, without a
+    // division: the size's power of two apart, then its odd part by
+    // multiplying with its inverse modulo 2^N (a multiple of it maps to
+    // no more than the largest value over it).
+    bool AtSlotBoundary(size_t pOffset) const {
+        return (pOffset & mSlotLowMask) == 0 && (pOffset >> mSlotShift) * mSlotOddInverse <= mSlotOddLimit;
+    }
+
     mutable std::mutex mLock;
     bool const mLocked;
     size_t const mSlotSize;
+    unsigned mSlotShift = 0;
+    size_t mSlotLowMask = 0;
+    size_t mSlotOddInverse = 1;
+    size_t mSlotOddLimit = 0;
     // Chunks by start address: a slot's chunk is found in logarithmic time
     // whatever the number of chunks.
     std::map<uintptr_t, Chunk> mChunks;

@@ -187,4 +187,18 @@ TEST(KSlotPool, AllSlotsGivenBackAtOnce) {
     }
 }
 
+// A pool owns exactly the starts of its slots, whatever the slot size: a
+// power of two, an odd multiple of the alignment, one of many factors.
+TEST(KSlotPool, OwnsOnlySlotStartsForEverySize) {
+    for (size_t lSize : {size_t(8), size_t(24), size_t(40), size_t(64), size_t(200), size_t(880), size_t(1000)}) {
+        KSlotPool lPool(lSize, alignof(void*), false);
+        std::vector<char*> lSlots;
+        for (int i = 0; i < 5; ++i) lSlots.push_back(static_cast<char*>(lPool.Allocate()));
+        size_t const lStep = lPool.GetSlotSize();
+        for (size_t lOffset = 0; lOffset < 5 * lStep; ++lOffset)
+            ASSERT_EQ(lOffset % lStep == 0, lPool.Owns(lSlots[0] + lOffset)) << lSize << " at " << lOffset;
+        for (char* lSlot : lSlots) EXPECT_TRUE(lPool.Release(lSlot));
+    }
+}
+
 }  // namespace
