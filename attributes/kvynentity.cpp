@@ -303,12 +303,29 @@ void KVynEntity::ReferenceList::Renamed(KVynObject const* pObject) {
     IndexName(lEntry);
 }
 
-void KVynEntity::ReferenceList::Clear() {
-    for (auto lIt = mItems.rbegin(); lIt != mItems.rend(); ++lIt) {
-        if (!*lIt) continue;
-        KVynObject const* lObject = (*lIt)->mReference.mObject;
-        lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
-        DeleteEntry(*lIt);
+size_t KVynEntity::ReferenceList::OwnCount() const { return mEntries.Size() - static_cast<size_t>(mForeign); }
+
+void KVynEntity::ReferenceList::Clear(bool pOwnReleased) {
+    // The objects of this list's own manager leave its holder index in one
+    // sweep where they are many; those of another manager one by one.
+    auto const lHeld = [](void const* pList, KVynObject const* pObject) {
+        Entry* const* lFound = static_cast<ReferenceList const*>(pList)->mEntries.Find(pObject);
+        return lFound && !(*lFound)->mForeign;
+    };
+    bool const lReleased = pOwnReleased || (OwnCount() > 0 && mManager.ReleaseObjects(&mOwner, OwnCount(), lHeld, this));
+    if (lReleased && mForeign == 0 && !mNamesBuilt && mEntryPool.GetUsedCount() == mEntries.Size()) {
+        // Every entry is a slot with nothing left to do or free (no name
+        // filed): they go with the pool's chunks, none read.
+        mEntryPool.ReleaseAll();
+    } else {
+        for (auto lIt = mItems.rbegin(); lIt != mItems.rend(); ++lIt) {
+            if (!*lIt) continue;
+            if (!lReleased || (*lIt)->mForeign) {
+                KVynObject const* lObject = (*lIt)->mReference.mObject;
+                lObject->GetSdkManager().ReleaseObject(lObject, &mOwner);
+            }
+            DeleteEntry(*lIt);
+        }
     }
     mItems.clear();
     mEntries.Clear();
@@ -336,14 +353,19 @@ KVynEntity::KVynEntity(KVynSdkManager& pManager)
 }
 
 KVynEntity::~KVynEntity() {
-    // Clear leaves no node pointing here.
-    Clear();
+    ForgetNodes();
     // Generic nodes and deformers outlive the entity and would otherwise
     // leave it through a dangling pointer when they go.
     mGenericNodes.ForEach([](KVynObject* pObject) { static_cast<KVynGenericNode*>(pObject)->ForgetEntity(); });
     mDeformers.ForEach([](KVynObject* pObject) { static_cast<KVynDeformer*>(pObject)->ForgetEntity(); });
-    mGenericNodes.Clear();
-    mDeformers.Clear();
+    // Everything it holds goes: where that is much, it leaves the manager's
+    // holder index in one sweep.
+    size_t const lOwn = mNodes.OwnCount() + mMaterials.OwnCount() + mTextures.OwnCount() + mGobos.OwnCount() +
+                        mGenericNodes.OwnCount() + mDeformers.OwnCount();
+    bool const lSwept = lOwn > 0 && mManager.ReleaseObjects(this, lOwn, nullptr, nullptr);
+    ClearLists(lSwept);
+    mGenericNodes.Clear(lSwept);
+    mDeformers.Clear(lSwept);
 }
 
 void KVynEntity::SetError(EError pError) { mError.SetLastErrorID(pError); }
@@ -626,17 +648,25 @@ void KVynEntity::ObjectDestroyed(KVynObject& pObject) {
 
 // ---- Clear
 
-void KVynEntity::Clear() {
+void KVynEntity::ForgetNodes() {
     mNodes.ForEach([](KVynObject* pObject) {
         KVynNode* lNode = static_cast<KVynNode*>(pObject);
         lNode->mEntity = nullptr;
         ForgetGeometryEntity(lNode);
     });
     mRootNode = nullptr;
-    mNodes.Clear();
-    mMaterials.Clear();
-    mTextures.Clear();
-    mGobos.Clear();
+}
+
+void KVynEntity::ClearLists(bool pOwnReleased) {
+    mNodes.Clear(pOwnReleased);
+    mMaterials.Clear(pOwnReleased);
+    mTextures.Clear(pOwnReleased);
+    mGobos.Clear(pOwnReleased);
+}
+
+void KVynEntity::Clear() {
+    ForgetNodes();
+    ClearLists(false);
 }
 
 }  // namespace vynsdk_400

@@ -206,8 +206,11 @@ private:
         // Visits the objects in list order.
         template <class F>
         void ForEach(F pVisit) const;
-        // Deletes every reference, last first.
-        void Clear();
+        // Deletes every reference, last first. With pOwnReleased the
+        // objects of the list's own manager were let go of already.
+        void Clear(bool pOwnReleased = false);
+        // The references to objects of the list's own manager.
+        size_t OwnCount() const;
 
     private:
         struct Entry;
@@ -246,6 +249,10 @@ private:
     };
 
     void SetError(EError pError);
+    // Every node forgets the entity (their geometry too); the root goes.
+    void ForgetNodes();
+    // The node, material, texture and gobo references go.
+    void ClearLists(bool pOwnReleased);
     // A node's geometry and its shapes forget the entity.
     static void ForgetGeometryEntity(KVynNode* pNode);
     // The materials, textures and gobos a membership change collected.

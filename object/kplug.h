@@ -270,6 +270,8 @@ public:
     KHdlSlot* GetHdlSlot() const;
 
 protected:
+    // No handle on this plug was ever asked for, so nobody can hold one.
+    bool NeverHandedAHandle() const { return (mHdlWord & 1u) != 0; }
     // ConnectOwnedPlug's own work, inline for a class whose override keeps it.
     bool TakeOwnedPlug(KPlug* pPlug) {
         if (!pPlug || pPlug->LiveOwner() == this) return false;

@@ -335,7 +335,7 @@ KPropertyInfo::~KPropertyInfo() {
     if (mEnumListAside) SetEnumList(nullptr);
     Release(mFacts);
     mFacts = &gDefaultFacts;
-    NoteNameChange();
+    if (!mEndsUnread) NoteNameChange();
 }
 
 namespace {
@@ -505,6 +505,9 @@ KProperty::~KProperty() {
         delete lList;
         mInfo.SetEnumList(nullptr);
     }
+    // Those that read a property's name keep it by handle: one never asked
+    // for a handle leaves every such name as it was.
+    if (NeverHandedAHandle()) mInfo.mEndsUnread = 1;
 }
 
 int KProperty::GetDataSize() const { return 0; }

@@ -168,8 +168,12 @@ public:
     int16_t mWorldIndex;
 
 private:
+    friend class KProperty;
     // In the padding after the world index.
     uint8_t mEnumListAside;  // an enum list is kept aside for this record
+    // Set as its property ends without ever having handed out a handle:
+    // nothing held it, so no name read through it changes with its end.
+    uint8_t mEndsUnread = 0;
 
     KPropertyInfo(KPropertyInfo const&) = delete;
     KPropertyInfo& operator=(KPropertyInfo const&) = delete;

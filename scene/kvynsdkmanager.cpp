@@ -974,6 +974,7 @@ void KVynSdkManager::DropLinksAmongNodes() {
     // Every node goes: the parent links among them go in one pass, not
     // child by child with notifications only the dying would hear.
     std::vector<KPlug*> lSets;
+    lSets.reserve(static_cast<size_t>(mNodes.Count()));
     mNodes.ForEach([&lSets](void* pNode) {
         KVynNodeProperties* const lSet = static_cast<KVynNode*>(pNode)->GetPropertySet();
         lSets.push_back(lSet);

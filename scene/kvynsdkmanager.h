@@ -212,6 +212,14 @@ public:
     // lists.
     void HoldObject(KVynObject const* pObject, KVynEntity* pEntity);
     void ReleaseObject(KVynObject const* pObject, KVynEntity* pEntity);
+    // ReleaseObject for each of pCount objects pHeld tells (given pContext)
+    // in one sweep of the index instead of a look-up apiece; done only when
+    // they are a large share of it, as the sweep walks the whole index.
+    // False, nothing done, when it is not worth it: each is then released
+    // by the caller. pHeld reads no object (they may be half destroyed); a
+    // null pHeld lets go of every reference the entity holds.
+    bool ReleaseObjects(KVynEntity* pEntity, size_t pCount, bool (*pHeld)(void const*, KVynObject const*),
+                        void const* pContext);
 
 protected:
     // Applied to every new node's, material's or texture's name record when
@@ -480,6 +488,12 @@ private:
         size_t Collect(KVynObject const* pObject, KVynEntity** pHolders, size_t pMax,
                        std::vector<KVynEntity*>& pMore) const;
         bool Empty() const { return mCount == 0; }
+        size_t Capacity() const { return mTable.size(); }
+        // One reference of pEntity less to each object pHeld tells (every
+        // reference of it without pHeld), in one pass; the table is then
+        // built anew from the entries left.
+        void RemoveHeld(KVynEntity const* pEntity, bool (*pHeld)(void const*, KVynObject const*),
+                        void const* pContext);
 
     private:
         struct Entry {

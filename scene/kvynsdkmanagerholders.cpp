@@ -71,6 +71,37 @@ void KVynSdkManager::HolderIndex::Remove(KVynObject const* pObject, KVynEntity* 
     }
 }
 
+void KVynSdkManager::HolderIndex::RemoveHeld(KVynEntity const* pEntity,
+                                             bool (*pHeld)(void const*, KVynObject const*), void const* pContext) {
+    std::vector<Entry> lLeft;
+    size_t lGone = 0;
+    for (Entry& lEntry : mTable) {
+        if (!lEntry.mObject) continue;
+        if (lEntry.mEntity == pEntity && (!pHeld || pHeld(pContext, lEntry.mObject)) && (!pHeld || --lEntry.mCount == 0)) {
+            ++lGone;
+            continue;
+        }
+        lLeft.push_back(lEntry);
+    }
+    if (!lGone) return;
+    mCount = lLeft.size();
+    mTable.clear();
+    if (lLeft.empty()) {
+        std::vector<Entry>().swap(mTable);
+        return;
+    }
+    // Sized for what is left, as Grow would have made it.
+    size_t lSize = 16;
+    while (mCount * 10 > lSize * 7) lSize *= 2;
+    std::vector<Entry>(lSize, Entry{nullptr, nullptr, 0}).swap(mTable);
+    size_t const lMask = lSize - 1;
+    for (Entry const& lEntry : lLeft) {
+        size_t i = Home(lEntry.mObject);
+        while (mTable[i].mObject) i = (i + 1) & lMask;
+        mTable[i] = lEntry;
+    }
+}
+
 size_t KVynSdkManager::HolderIndex::Collect(KVynObject const* pObject, KVynEntity** pHolders, size_t pMax,
                                             std::vector<KVynEntity*>& pMore) const {
     size_t lCount = 0;
@@ -90,6 +121,15 @@ void KVynSdkManager::HoldObject(KVynObject const* pObject, KVynEntity* pEntity) 
 
 void KVynSdkManager::ReleaseObject(KVynObject const* pObject, KVynEntity* pEntity) {
     mHolders.Remove(pObject, pEntity);
+}
+
+bool KVynSdkManager::ReleaseObjects(KVynEntity* pEntity, size_t pCount,
+                                    bool (*pHeld)(void const*, KVynObject const*), void const* pContext) {
+    // The sweep costs the table's size: worth it when the objects fill a
+    // good share of it, so it stays in proportion to what goes.
+    if (pCount < 64 || pCount * 4 < mHolders.Capacity()) return false;
+    mHolders.RemoveHeld(pEntity, pHeld, pContext);
+    return true;
 }
 
 void KVynSdkManager::NotifyHolders(KVynObject& pObject, void (KVynEntity::*pNotice)(KVynObject&)) {

@@ -18,7 +18,20 @@ size_t SlotSizeFor(size_t pSize, size_t pAlign) {
 }  // namespace
 
 KSlotPool::KSlotPool(size_t pSize, size_t pAlign, bool pLocked)
-    : mLocked(pLocked), mSlotSize(SlotSizeFor(pSize, pAlign)) {}
+    : mLocked(pLocked), mSlotSize(SlotSizeFor(pSize, pAlign)) {
+    size_t lOdd = mSlotSize;
+    while ((lOdd & 1) == 0) {
+        lOdd >>= 1;
+        ++mSlotShift;
+    }
+    mSlotLowMask = (size_t(1) << mSlotShift) - 1;
+    // Newton's steps double the correct low bits each time, from the three
+    // an odd number's own square gets right.
+    size_t lInverse = lOdd;
+    for (int i = 0; i < 5; ++i) lInverse *= 2 - lOdd * lInverse;
+    mSlotOddInverse = lInverse;
+    mSlotOddLimit = ~size_t(0) / lOdd;
+}
 
 KSlotPool::~KSlotPool() {
     Guard const lGuard(*this);
@@ -104,7 +117,7 @@ KSlotPool::Chunk* KSlotPool::FindLocked(void const* pSlot) const {
         mLastFound = lChunk;
     }
     if (lAddress >= lStart + lChunk->mCarved * mSlotSize) return nullptr;
-    return (lAddress - lStart) % mSlotSize == 0 ? lChunk : nullptr;
+    return AtSlotBoundary(lAddress - lStart) ? lChunk : nullptr;
 }
 
 bool KSlotPool::Owns(void const* pSlot) const {
@@ -133,6 +146,12 @@ bool KSlotPool::Release(void* pSlot) {
     lChunk->mFree = lFree;
     ListRoom(*lChunk);
     return true;
+}
+
+void KSlotPool::ReleaseAll() {
+    Guard const lGuard(*this);
+    FreeChunksLocked();
+    mUsed = 0;
 }
 
 size_t KSlotPool::GetUsedCount() const {

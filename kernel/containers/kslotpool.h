@@ -44,6 +44,11 @@ public:
     // Gives a slot back (its object already destroyed); false, nothing done,
     // when pSlot is not storage of this pool.
     bool Release(void* pSlot);
+    // Every slot given back at once (their objects already destroyed) and
+    // the chunks freed: for an owner that ends all its objects together.
+    // Only slots count: a block KSlotAllocate took from the heap instead is
+    // still freed by KSlotFree.
+    void ReleaseAll();
     // Whether pSlot is a slot of this pool in use or given back.
     bool Owns(void const* pSlot) const;
 
@@ -90,9 +95,21 @@ private:
         std::mutex* mLock;
     };
 
+    // Whether an offset into a chunk is a whole number of slots, without a
+    // division: the size's power of two apart, then its odd part by
+    // multiplying with its inverse modulo 2^N (a multiple of it maps to
+    // no more than the largest value over it).
+    bool AtSlotBoundary(size_t pOffset) const {
+        return (pOffset & mSlotLowMask) == 0 && (pOffset >> mSlotShift) * mSlotOddInverse <= mSlotOddLimit;
+    }
+
     mutable std::mutex mLock;
     bool const mLocked;
     size_t const mSlotSize;
+    unsigned mSlotShift = 0;
+    size_t mSlotLowMask = 0;
+    size_t mSlotOddInverse = 1;
+    size_t mSlotOddLimit = 0;
     // Chunks by start address: a slot's chunk is found in logarithmic time
     // whatever the number of chunks.
     std::map<uintptr_t, Chunk> mChunks;

@@ -97,4 +97,71 @@ TEST(EntityNotices, ManyScenesEachKeepTheirOwnNodes) {
     }
 }
 
+// A big entity lets go of its objects in one sweep of the manager's index
+// when it goes: every other holder, of this manager or of another, still
+// hears the renames and destructions it heard before, and the one that went
+// hears nothing (under ASan a notice to it would be a use after free).
+void BigEntityGoes(bool pClearedFirst) {
+    auto lOther = std::make_unique<KVynSdkManager>();
+    KVynSdkManager lManager;
+    KVynEntity lStays(lManager);
+    std::vector<KVynMaterial*> lMaterials;
+    std::vector<KVynNode*> lNodes;
+    KVynTexture* lForeign = lOther->CreateKVynTexture("Far");
+    KVynTexture* lOwn = lManager.CreateKVynTexture("Near");
+    ASSERT_TRUE(lStays.AddTexture(lForeign));
+    {
+        KVynEntity lGoes(lManager);
+        for (int i = 0; i < 300; ++i) {
+            KVynMaterial* lMaterial = lManager.CreateKVynMaterial(("M" + std::to_string(i)).c_str());
+            lMaterials.push_back(lMaterial);
+            ASSERT_TRUE(lGoes.AddMaterial(lMaterial));
+            if (i % 3 == 0) {
+                ASSERT_TRUE(lStays.AddMaterial(lMaterial));
+            }
+            KVynNode* lNode = lManager.CreateKVynNode(("N" + std::to_string(i)).c_str());
+            lNodes.push_back(lNode);
+            lGoes.GetRootNode()->AddChild(lNode);
+        }
+        ASSERT_TRUE(lGoes.AddTexture(lForeign));
+        ASSERT_TRUE(lGoes.AddTexture(lOwn));
+        ASSERT_TRUE(lStays.AddTexture(lOwn));
+        // Some already let go of before the end.
+        for (int i = 0; i < 300; i += 7) ASSERT_TRUE(lGoes.RemoveMaterial(lMaterials[static_cast<size_t>(i)]));
+        if (pClearedFirst) {
+            lGoes.Clear();
+            EXPECT_EQ(0, lGoes.GetMaterialCount());
+            EXPECT_EQ(0, lGoes.GetNodeCount());
+        }
+    }
+    for (size_t i = 0; i < lMaterials.size(); ++i) {
+        lMaterials[i]->SetName(("R" + std::to_string(i)).c_str());
+        lNodes[i]->SetName(("S" + std::to_string(i)).c_str());
+    }
+    lOwn->SetName("Nearer");
+    lForeign->SetName("Farther");
+    EXPECT_EQ(lOwn, lStays.GetTexture(KString("Texture::Nearer")));
+    EXPECT_EQ(lForeign, lStays.GetTexture(KString("Texture::Farther")));
+    ASSERT_EQ(100, lStays.GetMaterialCount());
+    for (size_t i = 0; i < lMaterials.size(); i += 3) {
+        std::string const lName = "Material::R" + std::to_string(i);
+        EXPECT_EQ(lMaterials[i], lStays.GetMaterial(KString(lName.c_str()))) << i;
+    }
+    // Destruction: the holder left drops its references, nothing else is told.
+    for (size_t i = 0; i < lMaterials.size(); ++i) ASSERT_TRUE(lManager.DestroyKVynMaterial(lMaterials[i]));
+    for (KVynNode* lNode : lNodes) ASSERT_TRUE(lManager.DestroyKVynNode(lNode));
+    EXPECT_EQ(0, lStays.GetMaterialCount());
+    ASSERT_TRUE(lManager.DestroyKVynTexture(lOwn));
+    lOther.reset();
+    EXPECT_EQ(0, lStays.GetTextureCount());
+}
+
+TEST(EntityNotices, ABigEntityGoingLeavesTheOtherHoldersHearing) {
+    // It goes, or is cleared first and then goes.
+    for (bool lClearedFirst : {false, true}) {
+        SCOPED_TRACE(lClearedFirst ? "cleared first" : "goes");
+        BigEntityGoes(lClearedFirst);
+    }
+}
+
 }  // namespace

@@ -101,4 +101,20 @@ TEST_F(UserPropertyNames, RemovalsDestructionsAndNewEntriesAreFollowed) {
     Check(lNames);
 }
 
+// Wrappers read their names through the kernel property they hold: when
+// that property ends behind their backs, the look-ups follow the names
+// they read then, as a scan would.
+TEST_F(UserPropertyNames, AKernelPropertyEndingBehindItsWrappersIsFollowed) {
+    std::vector<std::string> const lNames = {"P20", "P21", ""};
+    KProperty* const lKernel = mCreated[20]->GetKProperty();
+    ASSERT_NE(nullptr, lKernel);
+    KVynUserProperty* const lSecond = mManager.CreateKVynUserProperty(lKernel);
+    ASSERT_NE(nullptr, lSecond);
+    mCreated.push_back(lSecond);
+    Check(lNames);
+    lKernel->Destroy(0);
+    ASSERT_EQ(nullptr, lSecond->GetKProperty());
+    Check(lNames);
+}
+
 }  // namespace

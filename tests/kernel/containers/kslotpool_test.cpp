@@ -161,4 +161,44 @@ TEST(KSlotPool, UnlockedPoolKnowsItsSlotsAndEmptiesWithTheLast) {
     EXPECT_FALSE(lPool.Owns(lSlots[0]));
 }
 
+// Giving every slot back at once leaves the pool as new: nothing counted,
+// no chunk kept, old slots no longer its own, and it serves again from a
+// small first chunk.
+TEST(KSlotPool, AllSlotsGivenBackAtOnce) {
+    for (bool lLocked : {false, true}) {
+        KSlotPool lPool(24, alignof(void*), lLocked);
+        std::vector<void*> lSlots;
+        for (int i = 0; i < 500; ++i) lSlots.push_back(lPool.Allocate());
+        ASSERT_TRUE(lPool.Release(lSlots[3]));
+        lPool.ReleaseAll();
+        EXPECT_EQ(0u, lPool.GetUsedCount()) << lLocked;
+        EXPECT_EQ(0u, lPool.GetChunkCount()) << lLocked;
+        EXPECT_FALSE(lPool.Owns(lSlots[0])) << lLocked;
+        EXPECT_FALSE(lPool.Release(lSlots[1])) << lLocked;
+        void* const lAgain = lPool.Allocate();
+        ASSERT_NE(nullptr, lAgain);
+        EXPECT_TRUE(lPool.Owns(lAgain));
+        EXPECT_EQ(1u, lPool.GetUsedCount());
+        EXPECT_EQ(1u, lPool.GetChunkCount());
+        EXPECT_TRUE(lPool.Release(lAgain));
+        EXPECT_EQ(0u, lPool.GetChunkCount());
+        lPool.ReleaseAll();  // an empty pool stays empty
+        EXPECT_EQ(0u, lPool.GetUsedCount());
+    }
+}
+
+// A pool owns exactly the starts of its slots, whatever the slot size: a
+// power of two, an odd multiple of the alignment, one of many factors.
+TEST(KSlotPool, OwnsOnlySlotStartsForEverySize) {
+    for (size_t lSize : {size_t(8), size_t(24), size_t(40), size_t(64), size_t(200), size_t(880), size_t(1000)}) {
+        KSlotPool lPool(lSize, alignof(void*), false);
+        std::vector<char*> lSlots;
+        for (int i = 0; i < 5; ++i) lSlots.push_back(static_cast<char*>(lPool.Allocate()));
+        size_t const lStep = lPool.GetSlotSize();
+        for (size_t lOffset = 0; lOffset < 5 * lStep; ++lOffset)
+            ASSERT_EQ(lOffset % lStep == 0, lPool.Owns(lSlots[0] + lOffset)) << lSize << " at " << lOffset;
+        for (char* lSlot : lSlots) EXPECT_TRUE(lPool.Release(lSlot));
+    }
+}
+
 }  // namespace
