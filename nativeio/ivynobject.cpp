@@ -773,8 +773,10 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
     PropertyIndex lByName(pList, pOwner, mIndexNames, mIndexOrder, mIndexFirst);
     int const lCount = FieldGetInstanceCount(kProperty);
     if (lCount > 0) {
+        // The records' field found once, not once a record.
+        int const lField = FieldGetIndex(kProperty);
         for (int i = 0; i < lCount; ++i) {
-            if (!FieldReadBegin(kProperty, i)) continue;
+            if (!FieldReadBegin(lField, i)) continue;
             // Valid until the record's next read: the record looks it up first.
             ReadPropertyRecordV6(FieldReadC(), lByName, pOwner);
             FieldReadEnd();
