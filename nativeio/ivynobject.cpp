@@ -773,8 +773,10 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
     PropertyIndex lByName(pList, pOwner, mIndexNames, mIndexOrder, mIndexFirst);
     int const lCount = FieldGetInstanceCount(kProperty);
     if (lCount > 0) {
+        // The records' field found once, not once a record.
+        int const lField = FieldGetIndex(kProperty);
         for (int i = 0; i < lCount; ++i) {
-            if (!FieldReadBegin(kProperty, i)) continue;
+            if (!FieldReadBegin(lField, i)) continue;
             // Valid until the record's next read: the record looks it up first.
             ReadPropertyRecordV6(FieldReadC(), lByName, pOwner);
             FieldReadEnd();
@@ -794,15 +796,36 @@ void IVynObject::ReadPropertiesV6(KArrayTemplate<KProperty*>& pList, KObject* pO
     FieldReadEnd();
 }
 
+kPropertyType IVynObject::PropertyTypeOfName(char const* pName, size_t pLength) {
+    auto lSame = [&](TypeCode const& pEntry) {
+        return pEntry.mName.size() == pLength && std::memcmp(pEntry.mName.data(), pName, pLength) == 0;
+    };
+    size_t const lCount = mTypeCodes.size();
+    if (mTypeCodeNext < lCount && lSame(mTypeCodes[mTypeCodeNext])) return mTypeCodes[mTypeCodeNext++].mCode;
+    for (size_t i = 0; i < lCount; ++i) {
+        if (!lSame(mTypeCodes[i])) continue;
+        mTypeCodeNext = i + 1;
+        return mTypeCodes[i].mCode;
+    }
+    kPropertyType const lCode = KProperty::GetPropertyTypeFromTypeName(pName);
+    // A file of ever new names is looked up each time, not remembered.
+    if (lCount < 64) {
+        mTypeCodes.push_back({std::string(pName, pLength), lCode});
+        mTypeCodeNext = lCount + 1;
+    }
+    return lCode;
+}
+
 void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName, KObject* pOwner) {
     // A text lasts until the record's next one: the property is looked up
     // before anything else is read, and the name kept only when a property
     // is to be made; the type is kept (on the stack when short), the flags
     // are looked at at once.
     KProperty* lProperty = pByName.Find(pName);
-    KString const lNewName(lProperty ? "" : pName);
+    std::string lNewName;
+    if (!lProperty) lNewName = pName;
     char lTypeShort[64];
-    KString lTypeLong;
+    std::string lTypeLong;
     char const* lTypeName = FieldReadC();
     size_t const lTypeLength = std::strlen(lTypeName);
     if (lTypeLength < sizeof lTypeShort) {
@@ -810,24 +833,24 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         lTypeName = lTypeShort;
     } else {
         lTypeLong = lTypeName;
-        lTypeName = lTypeLong;
+        lTypeName = lTypeLong.c_str();
     }
     char const* const lFlags = FieldReadC();
     bool const lAnimatable = std::strchr(lFlags, 'A') != nullptr;
     bool const lUser = std::strchr(lFlags, 'U') != nullptr;
     bool const lAnimated = std::strchr(lFlags, '+') != nullptr;
     KDataType* lDataType = lAnimatable ? KDataTypeGet(lTypeName) : nullptr;
-    kPropertyType const lCode = lAnimatable ? DataTypeToPropertyType(lDataType)
-                                            : KProperty::GetPropertyTypeFromTypeName(lTypeName);
+    kPropertyType const lCode =
+        lAnimatable ? DataTypeToPropertyType(lDataType) : PropertyTypeOfName(lTypeName, lTypeLength);
 
     if (!lProperty && pOwner) {
         // An enum record makes an enum-typed property, so that its item list
         // is read (and written again) as items rather than as a range.
         KDataType* lCreateType = lDataType;
         if (!lCreateType && lCode == kPropertyTypeEnum) lCreateType = KDataTypeEnum::DataType;
-        lProperty = pOwner->CreatePropertyFromType(lNewName, lCode, lCreateType, lAnimatable, lUser, nullptr);
+        lProperty = pOwner->CreatePropertyFromType(lNewName.c_str(), lCode, lCreateType, lAnimatable, lUser, nullptr);
         if (!lProperty && lAnimatable)
-            lProperty = pOwner->CreatePropertyFromType(lNewName, lCode, lCreateType, false, lUser, nullptr);
+            lProperty = pOwner->CreatePropertyFromType(lNewName.c_str(), lCode, lCreateType, false, lUser, nullptr);
         if (lProperty) {
             if (!lProperty->IsUserProperty())
                 lProperty->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagTemporary, true);

@@ -177,6 +177,16 @@ private:
     // Per entry: the first of its name, so a name found there by position
     // is the one the by-name order finds.
     std::vector<char> mIndexFirst;
+    // The property type of each record type name met so far (a file names
+    // a dozen or so, each thousands of times); the entry after the last
+    // one found is tried first, as records come in the same order.
+    struct TypeCode {
+        std::string mName;
+        kPropertyType mCode;
+    };
+    std::vector<TypeCode> mTypeCodes;
+    size_t mTypeCodeNext = 0;
+    kPropertyType PropertyTypeOfName(char const* pName, size_t pLength);
 };
 
 // A new, closed object layer; the caller destroys it.

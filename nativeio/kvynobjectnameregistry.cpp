@@ -87,18 +87,7 @@ void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
     uint64_t const lHash = HashOf(pName, lLength);
     size_t lAt = FindName(pName, lLength, lHash);
     if (lAt == std::string::npos) {
-        if ((mNameCount + 1) * 2 > mByName.size()) {
-            std::vector<NameSlot> lOld;
-            lOld.swap(mByName);
-            mByName.resize(lOld.empty() ? 16 : lOld.size() * 2);
-            size_t const lMask = mByName.size() - 1;
-            for (NameSlot& lSlot : lOld) {
-                if (!lSlot.mName) continue;
-                size_t i = static_cast<size_t>(lSlot.mHash) & lMask;
-                while (mByName[i].mName) i = (i + 1) & lMask;
-                mByName[i] = std::move(lSlot);
-            }
-        }
+        if ((mNameCount + 1) * 2 > mByName.size()) Rehash(mByName.empty() ? 16 : mByName.size() * 2);
         size_t const lMask = mByName.size() - 1;
         lAt = static_cast<size_t>(lHash) & lMask;
         while (mByName[lAt].mName) lAt = (lAt + 1) & lMask;
@@ -110,6 +99,25 @@ void KVynObjectNameRegistry::Add(char const* pName, IKObject* pObject) {
     mByName[lAt].mObjects.Add(pObject);
     if (mByObjectBuilt) mByObject[pObject].Add(mByName[lAt].mName);
     ++mCount;
+}
+
+void KVynObjectNameRegistry::Rehash(size_t pSlots) {
+    std::vector<NameSlot> lOld;
+    lOld.swap(mByName);
+    mByName.resize(pSlots);
+    size_t const lMask = mByName.size() - 1;
+    for (NameSlot& lSlot : lOld) {
+        if (!lSlot.mName) continue;
+        size_t i = static_cast<size_t>(lSlot.mHash) & lMask;
+        while (mByName[i].mName) i = (i + 1) & lMask;
+        mByName[i] = std::move(lSlot);
+    }
+}
+
+void KVynObjectNameRegistry::Reserve(size_t pNames) {
+    size_t lSlots = mByName.empty() ? 16 : mByName.size();
+    while (lSlots < pNames * 2) lSlots *= 2;
+    if (lSlots > mByName.size()) Rehash(lSlots);
 }
 
 void KVynObjectNameRegistry::IndexObjects() {

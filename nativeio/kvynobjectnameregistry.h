@@ -32,6 +32,9 @@ public:
     // pOld find pNew; the number of entries changed.
     int ReplaceObject(IKObject* pOld, IKObject* pNew);
     void Clear();
+    // Room for this many distinct names in all without the table growing
+    // (a read knows how many objects it is about to register).
+    void Reserve(size_t pNames);
     // Entries, duplicates included.
     int GetCount() const { return static_cast<int>(mCount); }
 
@@ -97,6 +100,8 @@ private:
     size_t FindName(char const* pName, size_t pLength, uint64_t pHash) const;
     size_t FindName(char const* pName) const;
     void EraseNameAt(size_t pAt);
+    // The table remade with pSlots slots (a power of two above the names).
+    void Rehash(size_t pSlots);
     char const* Keep(char const* pName, size_t pLength);
     // The names the object is registered under, each once, taken out of
     // mByObject (mByName is left to the caller).

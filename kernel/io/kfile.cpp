@@ -18,6 +18,9 @@ struct KFileStream {
     // A read came last: a write must position first (input is never
     // directly followed by output on a C stream).
     bool mLastRead = false;
+    // A readable stream's buffer, ours: the C library sizes a buffer it
+    // makes itself by the file system's block, whatever size is asked for.
+    char* mBuffer = nullptr;
 };
 
 namespace {
@@ -89,7 +92,10 @@ bool KFile::Open(KString const& pPath, KString const& pModeText) {
     // Only "r" and "r+" start at the beginning for sure.
     mStream->mPosition = mStream->mReadable && lMode[0] == 'r' ? 0 : -1;
     mStream->mLastRead = false;
-    if (mStream->mReadable) std::setvbuf(mStream->mHandle, nullptr, _IOFBF, kReadBuffer);
+    if (mStream->mReadable) {
+        mStream->mBuffer = static_cast<char*>(std::malloc(kReadBuffer));
+        std::setvbuf(mStream->mHandle, mStream->mBuffer, _IOFBF, kReadBuffer);
+    }
     mFullFileName = pPath;
     return mStream->mOpened;
 }
@@ -100,6 +106,8 @@ void KFile::Close() {
     mStream->mPosition = -1;
     std::fclose(mStream->mHandle);
     mStream->mHandle = nullptr;
+    std::free(mStream->mBuffer);
+    mStream->mBuffer = nullptr;
 }
 
 unsigned int KFile::Read(void* pBuffer, unsigned int pCount) {

@@ -175,6 +175,10 @@ public:
     void FieldReadResetPosition();
     int FieldGetCount();
     int FieldGetInstanceCount(char const* pFieldName);
+    // The field's index in the current list for FieldReadBegin(int, int),
+    // so that a run of one field's instances is read without a look-up by
+    // name each; -1 when absent.
+    int FieldGetIndex(char const* pFieldName);
     char const* FieldGetName(int pIndex);
     bool FieldReadBegin(char const* pFieldName);
     bool FieldReadBegin(char const* pFieldName, int pInstance);

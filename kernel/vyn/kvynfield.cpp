@@ -44,6 +44,12 @@ int KVyn::FieldGetInstanceCount(char const* pFieldName) {
     return lField ? lField->GetInstanceCount() : 0;
 }
 
+int KVyn::FieldGetIndex(char const* pFieldName) {
+    if (!mCurrentList || !pFieldName) return -1;
+    int lIndex = -1;
+    return mCurrentList->FindField(pFieldName, &lIndex) ? lIndex : -1;
+}
+
 char const* KVyn::FieldGetName(int pIndex) { return mCurrentList ? mCurrentList->GetFieldName(pIndex) : ""; }
 
 bool KVyn::FieldReadBegin(char const* pFieldName) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #if defined(__SSE2__)
@@ -1549,9 +1550,10 @@ KVynFieldList* KVynFieldList::DeleteChildFieldList() {
 
 // ---- binary form ----
 
-bool KVynFieldList::FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSize) {
+bool KVynFieldList::FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSize, bool& pTooLarge) {
     pHeld = nullptr;
     pHeldSize = 0;
+    pTooLarge = false;
     int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
     int64_t lPos = mStart;
     // The walk reads ahead through a window: small records are met in it
@@ -1568,6 +1570,12 @@ bool KVynFieldList::FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSi
     bool lFound = false;
     for (;;) {
         if (lPos < 0 || lPos + kNullRecordSize > lLimit) break;
+        // Past what one buffer may hold the list is read record by record
+        // whatever its end: that read finds the end itself.
+        if (lPos + kNullRecordSize - mStart > mSharedBufferLimit) {
+            pTooLarge = true;
+            break;
+        }
         if (lPos < lWindowStart || lPos + 4 > lWindowStart + lWindowBytes) {
             // Later windows start further on: never more than the first.
             int64_t lWanted = lLimit - lPos < static_cast<int64_t>(lAllocated) ? lLimit - lPos
@@ -1712,36 +1720,73 @@ void KVynFieldList::FreeRecordBytes() {
 }
 
 bool KVynFieldList::ParseFileRecords() {
-    int64_t lLimit = mLimit > 0 ? mLimit : kMaxPosition;
+    int64_t const lLimit = mLimit > 0 ? mLimit : kMaxPosition;
     int64_t lPos = mStart;
-    char lName[256];
-    for (;;) {
-        unsigned char lHeader[kNullRecordSize];
-        if (lPos + kNullRecordSize > lLimit) return false;
+    if (lPos < 0) return false;
+    // One sequential pass through a window: the records' headers, names and
+    // values are taken from it, the blocks between them passed over in it.
+    // Values larger than the window are read on their own.
+    int64_t const kWindowSize = 65536;
+    size_t const lAllocated =
+        static_cast<size_t>(lLimit - lPos < kWindowSize ? std::max<int64_t>(lLimit - lPos, kNullRecordSize) : kWindowSize);
+    std::unique_ptr<char, void (*)(char*)> const lWindowHold(AllocListBuffer(lAllocated), FreeListBuffer);
+    unsigned char* const lWindow = reinterpret_cast<unsigned char*>(lWindowHold.get());
+    if (!lWindow) return false;
+    int64_t lWindowStart = 0;
+    int64_t lWindowBytes = 0;
+    // Makes [lPos, lPos + pNeed) lie in the window, refilled from lPos when
+    // it does not; false when the file or the list ends before.
+    auto lHave = [&](int64_t pNeed) {
+        if (lPos >= lWindowStart && lPos + pNeed <= lWindowStart + lWindowBytes) return true;
+        if (pNeed > static_cast<int64_t>(lAllocated)) return false;
+        int64_t const lWanted = std::min<int64_t>(lLimit - lPos, static_cast<int64_t>(lAllocated));
         mFile->SetPosition(static_cast<long>(lPos));
-        if (mFile->Read(lHeader, kNullRecordSize) != static_cast<unsigned int>(kNullRecordSize)) return false;
-        uint32_t lEnd = Word(lHeader);
+        lWindowStart = lPos;
+        lWindowBytes = mFile->Read(lWindow, static_cast<unsigned int>(lWanted));
+        return lPos + pNeed <= lWindowStart + lWindowBytes;
+    };
+    for (;;) {
+        if (lPos + kNullRecordSize > lLimit || !lHave(kNullRecordSize)) return false;
+        unsigned char const* lHeader = lWindow + (lPos - lWindowStart);
+        uint32_t const lEnd = Word(lHeader);
         if (lEnd == 0) {
             mEndPosition = static_cast<int32_t>(lPos + kNullRecordSize);
             return true;
         }
         RecordLayout lRec;
         if (!CheckRecordHeader(lHeader, lPos, lLimit, lRec)) return false;
-        uint32_t lCount = lRec.mCount;
-        uint32_t lLength = lRec.mLength;
-        uint32_t lNameLength = lRec.mNameLength;
-        int64_t lValuesEnd = lRec.mValuesEnd;
-        if (mFile->Read(lName, lNameLength) != lNameLength) return false;
-        lName[lNameLength] = 0;
+        uint32_t const lCount = lRec.mCount;
+        uint32_t const lLength = lRec.mLength;
+        uint32_t const lNameLength = lRec.mNameLength;
+        bool const lValued = lCount && lLength;
+        // The values come with the header when the window can hold both.
+        int64_t const lWhole = (lValued ? lRec.mValuesEnd : lRec.mValuesStart) - lPos;
+        bool const lValuesInWindow = lWhole <= static_cast<int64_t>(lAllocated);
+        if (!lHave(lValuesInWindow ? lWhole : lRec.mValuesStart - lPos)) return false;
+        lHeader = lWindow + (lPos - lWindowStart);
+        char const* const lName = reinterpret_cast<char const*>(lHeader + kNullRecordSize);
         if (NameHasZero(lName, lNameLength)) return false;
         char* lValues = nullptr;
-        if (lCount && lLength) {
+        if (lValued) {
             lValues = RecordBytes(lLength);
             if (!lValues) return false;
-            if (mFile->Read(lValues, lLength) != lLength) return false;
+            if (lValuesInWindow) {
+                std::memcpy(lValues, lHeader + kNullRecordSize + lNameLength, lLength);
+            } else {
+                // The name is copied before the window is left for the values.
+                char lNameCopy[256];
+                std::memcpy(lNameCopy, lName, lNameLength);
+                mFile->SetPosition(static_cast<long>(lRec.mValuesStart));
+                lWindowBytes = 0;
+                if (mFile->Read(lValues, lLength) != lLength) return false;
+                if (!AddRecord(lNameCopy, lNameLength, lCount, lLength, lValues, false, lRec.mValuesEnd, lEnd))
+                    return false;
+                lPos = lEnd;
+                continue;
+            }
         }
         // The bytes stay the list's, as in its shared buffer.
-        if (!AddRecord(lName, lNameLength, lCount, lLength, lValues, false, lValuesEnd, lEnd)) return false;
+        if (!AddRecord(lName, lNameLength, lCount, lLength, lValues, false, lRec.mValuesEnd, lEnd)) return false;
         lPos = lEnd;
     }
 }
@@ -1765,8 +1810,11 @@ bool KVynFieldList::BinaryParse() {
         int64_t lNull = 0;
         char* lHeld = nullptr;
         size_t lHeldSize = 0;
-        lOk = FindNullRecord(lNull, lHeld, lHeldSize);
-        if (lOk) {
+        bool lTooLarge = false;
+        lOk = FindNullRecord(lNull, lHeld, lHeldSize, lTooLarge);
+        if (lTooLarge) {
+            lOk = ParseFileRecords();
+        } else if (lOk) {
             int64_t lSize = lNull + kNullRecordSize - mStart;
             if (lHeld && lSize > mSharedBufferLimit) {
                 FreeListBuffer(lHeld);

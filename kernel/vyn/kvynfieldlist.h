@@ -487,12 +487,15 @@ private:
     // Walks the end offsets in the file from the start; the null record's
     // position through pNull. When the walk read the whole list in one
     // piece, its bytes from the start come back through pHeld (from
-    // AllocListBuffer, pHeldSize of them allocated), else null.
-    bool FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSize);
+    // AllocListBuffer, pHeldSize of them allocated), else null. The walk
+    // stops, false with pTooLarge set, once the list is known to be larger
+    // than the shared buffer limit.
+    bool FindNullRecord(int64_t& pNull, char*& pHeld, size_t& pHeldSize, bool& pTooLarge);
     // Parses the records in [pStart, pLimit) of bytes whose first byte is at
     // file position pBase.
     bool ParseMemory(unsigned char const* pBytes, int64_t pBase, int64_t pStart, int64_t pLimit);
-    // Parses record by record from the file (lists too large for one buffer).
+    // Parses record by record from the file (lists too large for one buffer),
+    // in one pass that also finds the list's end.
     bool ParseFileRecords();
     // Room for one record's value bytes read on their own, carved from
     // blocks the list frees with its fields' bytes.

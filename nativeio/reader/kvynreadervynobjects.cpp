@@ -79,6 +79,11 @@ bool KVynReaderVyn::ReadObjectSection(KVynScene& pScene, KArrayTemplate<ObjectTy
             for (int i = 0; i < pTypes.GetCount(); ++i)
                 if (pTypes[i]) lTotal += mObject->FieldGetInstanceCount(pTypes[i]->mTypeName.ToChars());
             int64_t lDone = 0;
+            // Each object is registered under its name: the table is sized
+            // once for them rather than grown along the read.
+            if (lTotal > 0)
+                mObject->GetNameRegistry().Reserve(static_cast<size_t>(mObject->GetRegisteredCount()) +
+                                                   static_cast<size_t>(lTotal));
             mProgress.Report(mFront, "Retrieving models", 0.0f);
             // Type by type in the order of the definitions: a kind may refer
             // to the objects of the kinds listed before it.

@@ -110,4 +110,31 @@ TEST(KVynObjectNameRegistry, AgreesWithAPlainListUnderChurn) {
     }
 }
 
+// Sizing the table ahead, empty or with entries in it (duplicates and the
+// holes removals leave), loses no entry and changes no look-up, and the
+// table still grows past the size asked for.
+TEST(KVynObjectNameRegistry, ReserveKeepsEveryEntry) {
+    std::vector<Dummy> lObjects(3);
+    for (int lBefore : {0, 5, 300}) {
+        KVynObjectNameRegistry lRegistry;
+        auto lName = [](int i) { return "Model::N" + std::to_string(i); };
+        for (int i = 0; i < lBefore; ++i) lRegistry.Add(lName(i).c_str(), &lObjects[0]);
+        // A second entry under a name, and a name taken out again.
+        lRegistry.Add(lName(0).c_str(), &lObjects[1]);
+        lRegistry.Add("gone", &lObjects[2]);
+        EXPECT_TRUE(lRegistry.Remove("gone"));
+        lRegistry.Reserve(1000);
+        for (int i = lBefore; i < 2000; ++i) lRegistry.Add(lName(i).c_str(), &lObjects[2]);
+        lRegistry.Reserve(10);
+        EXPECT_EQ(2001, lRegistry.GetCount()) << lBefore;
+        EXPECT_EQ(nullptr, lRegistry.Get("gone"));
+        for (int i = 0; i < 2000; ++i)
+            ASSERT_EQ(i < lBefore ? &lObjects[0] : i == 0 ? &lObjects[1] : &lObjects[2], lRegistry.Get(lName(i).c_str()))
+                << lBefore << " " << i;
+        // The first entry goes, the second is found.
+        EXPECT_TRUE(lRegistry.Remove(lName(0).c_str()));
+        EXPECT_EQ(lBefore > 0 ? &lObjects[1] : &lObjects[2], lRegistry.Get(lName(0).c_str())) << lBefore;
+    }
+}
+
 }  // namespace

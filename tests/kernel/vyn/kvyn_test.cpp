@@ -174,6 +174,36 @@ TEST(KVyn, InstancesAndNamesAreReadByName) {
     EXPECT_EQ(-1, lRead.GetLastErrorID());
 }
 
+// A field's index, found once by its name (in any case), reads each of its
+// instances as the name does, among other fields; an absent name has none.
+TEST(KVyn, InstancesAreReadByTheFieldsIndex) {
+    vyntest::TempDir lDir;
+    KVyn lVyn;
+    ASSERT_TRUE(lVyn.ProjectCreate(lDir.File("index").c_str(), true, false, nullptr));
+    for (char const* lName : {"Alpha", "Property", "Zeta", "Property", "Alpha", "Property"}) {
+        lVyn.FieldWriteBegin(lName);
+        lVyn.FieldWriteC(lName);
+        lVyn.FieldWriteEnd();
+    }
+    lVyn.ProjectClose();
+    KVyn lRead;
+    ASSERT_TRUE(lRead.ProjectOpen(lDir.File("index").c_str()));
+    int const lIndex = lRead.FieldGetIndex("property");
+    ASSERT_GE(lIndex, 0);
+    EXPECT_STREQ("Property", lRead.FieldGetName(lIndex));
+    EXPECT_EQ(lIndex, lRead.FieldGetIndex("Property"));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(lRead.FieldReadBegin(lIndex, i)) << i;
+        EXPECT_STREQ("Property", lRead.FieldReadC());
+        lRead.FieldReadEnd();
+    }
+    EXPECT_FALSE(lRead.FieldReadBegin(lIndex, 3));
+    EXPECT_STREQ("Zeta", lRead.FieldGetName(lRead.FieldGetIndex("zeta")));
+    EXPECT_EQ(-1, lRead.FieldGetIndex("Absent"));
+    EXPECT_EQ(-1, lRead.FieldGetIndex(nullptr));
+    EXPECT_FALSE(lRead.FieldReadBegin(lRead.FieldGetIndex("Absent"), 0));
+}
+
 // The value read next follows every move of the read position: a block
 // entered and left in the middle of an instance's values, the next instance
 // after FieldReadEnd, the first again after a reset.

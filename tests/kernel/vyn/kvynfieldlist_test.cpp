@@ -744,6 +744,50 @@ TEST(KVynFieldListBinary, ManyRecordsFromAFile) {
     EXPECT_EQ(0, lList.GetFieldCount());
 }
 
+// Read record by record, a list whose blocks are each larger than the
+// piece of file the walk holds at a time: every record after a block is
+// found, and each block still parses from its own bytes.
+TEST(KVynFieldListBinary, RecordByRecordPastBlocksLargerThanTheWindow) {
+    RecordBuilder lBuilder;
+    const int kBlocks = 4;
+    for (int i = 0; i < kBlocks; ++i) {
+        lBuilder.Begin("Big").I(i).BlockBegin().Begin("Fill").R(std::string(100000 + 7 * i, 'x')).I(-i).BlockEnd();
+        lBuilder.Begin("Small").I(10 * i).S("after");
+    }
+    std::vector<uint8_t> lBytes = lBuilder.Finish();
+    KChainedFile lFile(0, nullptr, KChainedFile::kRead, false);
+    ASSERT_TRUE(lFile.Open(lBytes.data(), static_cast<unsigned int>(lBytes.size())));
+    for (int lLimit : {KVynFieldList::kMaxSharedBufferSize, 0}) {
+        KVynFieldList lList(&lFile, 0, true, false);
+        lList.SetSharedBufferLimit(lLimit);
+        ASSERT_TRUE(lList.Parse()) << lLimit;
+        EXPECT_EQ(static_cast<int>(lBytes.size()), lList.GetEndPosition());
+        int lBigIndex = -1;
+        KVynField* lBig = lList.FindField("Big", &lBigIndex);
+        KVynField* lSmall = lList.FindField("Small");
+        ASSERT_TRUE(lBig && lSmall);
+        ASSERT_EQ(kBlocks, lBig->GetInstanceCount());
+        ASSERT_EQ(kBlocks, lSmall->GetInstanceCount());
+        for (int i = 0; i < kBlocks; ++i) {
+            EXPECT_EQ(10 * i, lSmall->GetInstance(i)->GetValueI(0, false));
+            EXPECT_STREQ("after", lSmall->GetInstance(i)->GetValueC(1, false));
+            KVynFieldInstance* lInstance = lBig->GetInstance(i);
+            EXPECT_EQ(i, lInstance->GetValueI(0, false));
+            lList.SetCurrentField(lBigIndex);
+            lBig->SetReadCurrent(i);
+            KVynFieldList* lChild = lList.CreateChildFieldList(lInstance->GetExtensionPosition());
+            ASSERT_TRUE(lChild->Parse()) << lLimit << " " << i;
+            KVynField* lFill = lChild->FindField("Fill");
+            ASSERT_TRUE(lFill);
+            int lSize = 0;
+            ASSERT_NE(nullptr, lFill->GetInstance(0)->GetValueR(0, false, &lSize));
+            EXPECT_EQ(100000 + 7 * i, lSize);
+            EXPECT_EQ(-i, lFill->GetInstance(0)->GetValueI(1, false));
+            lList.DeleteChildFieldList();
+        }
+    }
+}
+
 // Large lists read one after the other: the later one may read into memory
 // an earlier one gave back, larger than it needs, and still reads its own
 // bytes only (its records, its end, its blocks; a cut list stays corrupted).
