@@ -237,20 +237,27 @@ void KVynTakeNodeContainer::DeleteAllTakeNodes() {
     // The default take's curves untie their records as they go.
     mDefaultPending = false;
     ForgetTakeNames();
-    while (!mTakeNodes.empty()) {
-        KVynTakeNode* lTake = mTakeNodes.back();
-        mTakeNodes.pop_back();
+    mDefaultUnmade = false;
+    while (!mTakeNodesHeld.empty()) {
+        KVynTakeNode* lTake = mTakeNodesHeld.back();
+        mTakeNodesHeld.pop_back();
         delete lTake;
     }
 }
 
-void KVynTakeNodeContainer::Init() {
+void KVynTakeNodeContainer::MakeDefaultNode() const {
+    mDefaultUnmade = false;
     // Room for the default take and one more in the block the first needs.
-    mTakeNodes.reserve(2);
-    if (mTakeNodes.empty()) {
+    mTakeNodesHeld.reserve(2);
+    mTakeNodesHeld.insert(mTakeNodesHeld.begin(), new KVynTakeNode("Default"));
+}
+
+void KVynTakeNodeContainer::Init() {
+    if (GetTakeNodeCount() == 0) {
         // Most objects of a scene are never animated: the default take's
-        // channels wait for their first use.
-        mTakeNodes.push_back(new KVynTakeNode("Default"));
+        // channels wait for their first use, and its node for the first
+        // look at the takes.
+        mDefaultUnmade = true;
         mDefaultPending = true;
     } else {
         CreateTakeNode("Default");
@@ -261,16 +268,16 @@ void KVynTakeNodeContainer::Init() {
 void KVynTakeNodeContainer::BuildDefaultTake() {
     if (!mDefaultPending || mBuildingDefault) return;
     mDefaultPending = false;
-    if (mTakeNodes.empty()) return;
+    if (TakeNodes().empty()) return;
     mBuildingDefault = true;
-    AddChannels(mTakeNodes[0]);
+    AddChannels(TakeNodes()[0]);
     mBuildingDefault = false;
 }
 
 KVynTakeNode* KVynTakeNodeContainer::GetDefaultTakeNode() const {
-    if (mTakeNodes.empty()) return nullptr;
+    if (TakeNodes().empty()) return nullptr;
     const_cast<KVynTakeNodeContainer*>(this)->BuildDefaultTake();
-    return mTakeNodes[0];
+    return TakeNodes()[0];
 }
 
 int KVynTakeNodeContainer::GetDefaultTakeCallbackCount() const {
@@ -305,8 +312,8 @@ KVynTakeNodeContainer& KVynTakeNodeContainer::operator=(KVynTakeNodeContainer co
     KVynObject::operator=(pOther);
     const_cast<KVynTakeNodeContainer&>(pOther).BuildDefaultTake();
     DeleteAllTakeNodes();
-    mTakeNodes.reserve(pOther.mTakeNodes.size());
-    for (KVynTakeNode* lTake : pOther.mTakeNodes) mTakeNodes.push_back(new KVynTakeNode(*lTake));
+    TakeNodes().reserve(pOther.TakeNodes().size());
+    for (KVynTakeNode* lTake : pOther.TakeNodes()) TakeNodes().push_back(new KVynTakeNode(*lTake));
     mTakesMadeByChannels = false;
     mCurrentTakeNode = pOther.mCurrentTakeNode;
     if (pOther.mTies && !pOther.mTies->mUserChannels.empty())
@@ -317,7 +324,8 @@ KVynTakeNodeContainer& KVynTakeNodeContainer::operator=(KVynTakeNodeContainer co
 }
 
 bool KVynTakeNodeContainer::IsDefaultTake(KVynTakeNode const* pTakeNode) const {
-    return pTakeNode && !mTakeNodes.empty() && mTakeNodes[0] == pTakeNode;
+    // A take not made yet is none of the takes handed out.
+    return pTakeNode && !mDefaultUnmade && !mTakeNodesHeld.empty() && mTakeNodesHeld[0] == pTakeNode;
 }
 
 namespace {
@@ -329,20 +337,20 @@ void KVynTakeNodeContainer::ForgetTakeNames() { mTakeNames.reset(); }
 
 int KVynTakeNodeContainer::FindTakeNode(char const* pName) const {
     if (!pName) return -1;
-    if (mTakeNodes.size() <= kScannedTakeCount) {
-        for (size_t i = 0; i < mTakeNodes.size(); ++i)
-            if (std::strcmp(mTakeNodes[i]->GetName(), pName) == 0) return static_cast<int>(i);
+    if (TakeNodes().size() <= kScannedTakeCount) {
+        for (size_t i = 0; i < TakeNodes().size(); ++i)
+            if (std::strcmp(TakeNodes()[i]->GetName(), pName) == 0) return static_cast<int>(i);
         return -1;
     }
     uint32_t const lRenames = KVynTakeNode::GetRenameCount();
-    if (!mTakeNames || mTakeNames->mRenames != lRenames || mTakeNames->mIndexed > mTakeNodes.size()) {
+    if (!mTakeNames || mTakeNames->mRenames != lRenames || mTakeNames->mIndexed > TakeNodes().size()) {
         mTakeNames.reset(new TakeNames);
         mTakeNames->mRenames = lRenames;
     }
     TakeNames& lNames = *mTakeNames;
     // New takes come last: the first of a name keeps its place.
-    for (; lNames.mIndexed < mTakeNodes.size(); ++lNames.mIndexed)
-        lNames.mFirst.emplace(mTakeNodes[lNames.mIndexed]->GetName(), static_cast<int32_t>(lNames.mIndexed));
+    for (; lNames.mIndexed < TakeNodes().size(); ++lNames.mIndexed)
+        lNames.mFirst.emplace(TakeNodes()[lNames.mIndexed]->GetName(), static_cast<int32_t>(lNames.mIndexed));
     auto lIt = lNames.mFirst.find(pName);
     return lIt == lNames.mFirst.end() ? -1 : lIt->second;
 }
@@ -353,7 +361,7 @@ KVynTakeNode* KVynTakeNodeContainer::GetTakeNode(int pIndex) {
         return nullptr;
     }
     if (pIndex == 0) BuildDefaultTake();
-    return mTakeNodes[static_cast<size_t>(pIndex)];
+    return TakeNodes()[static_cast<size_t>(pIndex)];
 }
 
 char const* KVynTakeNodeContainer::GetTakeNodeName(int pIndex) {
@@ -361,7 +369,7 @@ char const* KVynTakeNodeContainer::GetTakeNodeName(int pIndex) {
         SetError(eTakeNodeDoesNotExist);
         return nullptr;
     }
-    return mTakeNodes[static_cast<size_t>(pIndex)]->GetName();
+    return TakeNodes()[static_cast<size_t>(pIndex)]->GetName();
 }
 
 KVynTakeNode* KVynTakeNodeContainer::GetCurrentTakeNode() { return GetTakeNode(mCurrentTakeNode); }
@@ -399,29 +407,29 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
         // A copy of an untouched default take is what AddChannels makes
         // from the same values, less the ties to the properties.
         KVynTakeNode* lTake = new KVynTakeNode(lName);
-        mTakeNodes.push_back(lTake);
+        TakeNodes().push_back(lTake);
         AddChannels(lTake);
         return lTake;
     }
     BuildDefaultTake();
-    if (!mTakeNodes.empty()) {
+    if (!TakeNodes().empty()) {
         mTakesMadeByChannels = false;
         // Named as made: no take node was renamed.
-        KVynTakeNode* lTake = new KVynTakeNode(*mTakeNodes[0], lName);
-        mTakeNodes.push_back(lTake);
+        KVynTakeNode* lTake = new KVynTakeNode(*TakeNodes()[0], lName);
+        TakeNodes().push_back(lTake);
         return lTake;
     }
     // The first take: appended before its channels are made, so that they
     // are made as the default take's.
     KVynTakeNode* lTake = new KVynTakeNode(lName);
-    mTakeNodes.push_back(lTake);
+    TakeNodes().push_back(lTake);
     AddChannels(lTake);
     return lTake;
 }
 
 uint32_t KVynTakeNodeContainer::FoldTakeChannels(int pIndex, uint32_t pWhich) {
     if (pIndex <= 0 || pIndex >= GetTakeNodeCount() || !mTakesMadeByChannels) return 0;
-    return mTakeNodes[static_cast<size_t>(pIndex)]->FoldChannels(pWhich);
+    return TakeNodes()[static_cast<size_t>(pIndex)]->FoldChannels(pWhich);
 }
 
 bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {
@@ -436,8 +444,8 @@ bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {
     // The current take stays the same take, or becomes the one before it
     // when it is the one removed.
     if (pIndex <= mCurrentTakeNode) --mCurrentTakeNode;
-    KVynTakeNode* lTake = mTakeNodes[static_cast<size_t>(pIndex)];
-    mTakeNodes.erase(mTakeNodes.begin() + pIndex);
+    KVynTakeNode* lTake = TakeNodes()[static_cast<size_t>(pIndex)];
+    TakeNodes().erase(TakeNodes().begin() + pIndex);
     ForgetTakeNames();
     delete lTake;
     if (mCurrentTakeNode < 0 || mCurrentTakeNode >= GetTakeNodeCount()) mCurrentTakeNode = 0;
@@ -459,18 +467,18 @@ bool KVynTakeNodeContainer::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     if (mCurrentTakeNode < 0 || mCurrentTakeNode >= GetTakeNodeCount()) return false;
     // Channels not made yet hold no key.
     if (mCurrentTakeNode == 0 && mDefaultPending) return false;
-    return mTakeNodes[static_cast<size_t>(mCurrentTakeNode)]->GetAnimationInterval(pStart, pStop);
+    return TakeNodes()[static_cast<size_t>(mCurrentTakeNode)]->GetAnimationInterval(pStart, pStop);
 }
 
 bool KVynTakeNodeContainer::IsChannelAnimated(char const* pNode, char const* pChild, char const* pComponent) {
-    for (size_t i = 1; i < mTakeNodes.size(); ++i)
-        if (mTakeNodes[i]->IsChannelAnimated(pNode, pChild, pComponent)) return true;
+    for (size_t i = 1; i < TakeNodes().size(); ++i)
+        if (TakeNodes()[i]->IsChannelAnimated(pNode, pChild, pComponent)) return true;
     return false;
 }
 
 bool KVynTakeNodeContainer::IsChannelAnimated(char const* pNode, char const* pChild, KDataType* pType) {
-    for (size_t i = 1; i < mTakeNodes.size(); ++i)
-        if (mTakeNodes[i]->IsChannelAnimated(pNode, pChild, pType)) return true;
+    for (size_t i = 1; i < TakeNodes().size(); ++i)
+        if (TakeNodes()[i]->IsChannelAnimated(pNode, pChild, pType)) return true;
     return false;
 }
 
@@ -536,7 +544,7 @@ void KVynTakeNodeContainer::PropertyAdded(KVynUserProperty* pProperty) {
         // values, when the pending default take is made: nothing to do while
         // it is the only take. Anything else needs the channels now.
         KVynPropertyHandler* lHandler = GetPropertyHandler();
-        if (mTakeNodes.size() == 1 && lKProperty && lHandler &&
+        if (GetTakeNodeCount() == 1 && lKProperty && lHandler &&
             lKProperty->GetOwnerObject() == static_cast<KObject*>(lHandler))
             return;
         BuildDefaultTake();
@@ -546,7 +554,7 @@ void KVynTakeNodeContainer::PropertyAdded(KVynUserProperty* pProperty) {
     bool const lThree = lType == KVynUserProperty::kColor || lType == KVynUserProperty::kVector;
 
     if (IsLocalTransformName(lName)) {
-        for (KVynTakeNode* lTake : mTakeNodes) {
+        for (KVynTakeNode* lTake : TakeNodes()) {
             KFCurveNode* lChannel = takenode::FindPropertyChannel(lTake->GetKFCurveNode(), lName.ToChars());
             if (lChannel) UpdateDefaultValuesWithProperty(lChannel, pProperty);
         }
@@ -559,8 +567,8 @@ void KVynTakeNodeContainer::PropertyAdded(KVynUserProperty* pProperty) {
     bool const lExists = lDefault && takenode::FindChild(lDefault->GetKFCurveNode(), lName.ToChars());
     if (lExists && !OwnsChannel(pProperty, lName)) return;
 
-    for (size_t i = 0; i < mTakeNodes.size(); ++i) {
-        KFCurveNode* lRoot = mTakeNodes[i]->GetKFCurveNode();
+    for (size_t i = 0; i < TakeNodes().size(); ++i) {
+        KFCurveNode* lRoot = TakeNodes()[i]->GetKFCurveNode();
         if (!lRoot) continue;
         if (KFCurveNode* lChannel = takenode::FindChild(lRoot, lName.ToChars())) {
             UpdateDefaultValuesWithProperty(lChannel, pProperty);
@@ -584,7 +592,7 @@ void KVynTakeNodeContainer::PropertyAdded(KVynUserProperty* pProperty) {
     }
     // A channel made here is the property's own; one reached through its
     // tie stays the object's.
-    if (!lExists && !mTakeNodes.empty()) MadeTies().mUserChannels.insert(LowerName(lName.ToChars()));
+    if (!lExists && !TakeNodes().empty()) MadeTies().mUserChannels.insert(LowerName(lName.ToChars()));
 }
 
 void KVynTakeNodeContainer::PropertyRemoved(KVynUserProperty* pProperty) {
@@ -597,7 +605,7 @@ void KVynTakeNodeContainer::PropertyRemoved(KVynUserProperty* pProperty) {
     if (lClaim == mTies->mUserChannels.end()) return;
     mTies->mUserChannels.erase(lClaim);
     BuildDefaultTake();
-    for (KVynTakeNode* lTake : mTakeNodes) {
+    for (KVynTakeNode* lTake : TakeNodes()) {
         KFCurveNode* lRoot = lTake->GetKFCurveNode();
         if (!lRoot) continue;
         int const lIndex = lRoot->Find(lName.ToChars());
@@ -620,7 +628,7 @@ void KVynTakeNodeContainer::WriteDefaultsFromUserProperty(KVynTakeNode* pTakeNod
 void KVynTakeNodeContainer::PropertyDefaultValueChanged(KVynUserProperty* pProperty) {
     if (!pProperty || !pProperty->GetFlag(KVynUserProperty::kAnimatable)) return;
     KVynTakeNode* lCurrent =
-        mCurrentTakeNode >= 0 && mCurrentTakeNode < GetTakeNodeCount() ? mTakeNodes[mCurrentTakeNode] : nullptr;
+        mCurrentTakeNode >= 0 && mCurrentTakeNode < GetTakeNodeCount() ? TakeNodes()[mCurrentTakeNode] : nullptr;
     if (!lCurrent || !lCurrent->GetKFCurveNode()) return;
     KString const lName = pProperty->GetName();
     if (mDefaultPending && IsLocalTransformName(lName)) {

@@ -89,7 +89,7 @@ public:
     virtual void AddChannels(KVynTakeNode* pTakeNode) = 0;
 
     // ---- Takes
-    int GetTakeNodeCount() const { return static_cast<int>(mTakeNodes.size()); }
+    int GetTakeNodeCount() const { return static_cast<int>(mTakeNodesHeld.size()) + (mDefaultUnmade ? 1 : 0); }
     KVynTakeNode* GetTakeNode(int pIndex);
     char const* GetTakeNodeName(int pIndex);
     KVynTakeNode* GetDefaultTakeNode() const;
@@ -175,7 +175,13 @@ private:
     bool IsTiedTo(KFCurveNode* pChannel, KProperty* pProperty) const;
     void WriteDefaultsFromUserProperty(KVynTakeNode* pTakeNode, KVynUserProperty* pProperty);
 
-    std::vector<KVynTakeNode*> mTakeNodes;
+    // The takes, the default take's node made on the first look at them.
+    std::vector<KVynTakeNode*>& TakeNodes() const {
+        if (mDefaultUnmade) MakeDefaultNode();
+        return mTakeNodesHeld;
+    }
+    void MakeDefaultNode() const;
+    mutable std::vector<KVynTakeNode*> mTakeNodesHeld;
     // Beyond a few takes, the first place of each name, made when first
     // asked; it covers the first mIndexed takes and holds while no take node
     // anywhere was renamed since.
@@ -202,6 +208,8 @@ private:
     KError* mError;
     // Take 0 is a bare root whose channels AddChannels has not made yet.
     bool mDefaultPending = false;
+    // Take 0 is counted but its node not made yet.
+    mutable bool mDefaultUnmade = false;
     bool mBuildingDefault = false;
     // Takes past take 0 are filled by AddChannels, not copied from it.
     bool mTakesMadeByChannels = true;

@@ -579,3 +579,45 @@ TEST_F(Container, ResetAndAssignment) {
 }
 
 }  // namespace
+
+// Whatever looks at the takes first (the default take's node waits for it)
+// sees the same "Default" take 0.
+TEST(ContainerFirstLook, EveryWayInSeesTheDefaultTake) {
+    struct Case {
+        char const* mWhat;
+        bool (*mLook)(TestObjectTakenodecontainer&);
+    };
+    Case const lCases[] = {
+        {"count", [](TestObjectTakenodecontainer& o) { return o.GetTakeNodeCount() == 1; }},
+        {"name", [](TestObjectTakenodecontainer& o) { return std::string(o.GetTakeNodeName(0)) == "Default"; }},
+        {"has", [](TestObjectTakenodecontainer& o) { return o.HasTakeNode("Default") && !o.HasTakeNode("Take"); }},
+        {"current", [](TestObjectTakenodecontainer& o) { return std::string(o.GetCurrentTakeNodeName()) == "Default"; }},
+        {"node", [](TestObjectTakenodecontainer& o) { return std::string(o.GetTakeNode(0)->GetName()) == "Default"; }},
+        {"select by name", [](TestObjectTakenodecontainer& o) { return o.SetCurrentTakeNode("Default"); }},
+        {"select past the end", [](TestObjectTakenodecontainer& o) { return !o.SetCurrentTakeNode(1); }},
+        {"default cannot go", [](TestObjectTakenodecontainer& o) { return !o.RemoveTakeNode(0) && o.GetTakeNodeCount() == 1; }},
+        {"name taken",
+         [](TestObjectTakenodecontainer& o) { return !o.CreateTakeNode("Default") && o.GetTakeNodeCount() == 1; }},
+        {"second take",
+         [](TestObjectTakenodecontainer& o) {
+             KVynTakeNode* lTake = o.CreateTakeNode("Take 001");
+             return lTake && o.GetTakeNodeCount() == 2 && o.GetTakeNode(1) == lTake &&
+                    std::string(o.GetTakeNodeName(0)) == "Default" && CurveAt(lTake, "Intensity");
+         }},
+        {"interval", [](TestObjectTakenodecontainer& o) {
+             KTime lStart(1), lStop(2);
+             return !o.GetAnimationInterval(lStart, lStop) && o.GetTakeNodeCount() == 1;
+         }},
+        {"reset", [](TestObjectTakenodecontainer& o) {
+             o.Reset();
+             return o.GetTakeNodeCount() == 1 && std::string(o.GetTakeNodeName(0)) == "Default";
+         }},
+    };
+    for (Case const& lCase : lCases) {
+        KVynSdkManager lManager;
+        TestObjectTakenodecontainer lObject(lManager);
+        EXPECT_TRUE(lCase.mLook(lObject)) << lCase.mWhat;
+        EXPECT_EQ(lObject.GetDefaultTakeNode(), lObject.GetTakeNode(0)) << lCase.mWhat;
+        EXPECT_EQ(0, lObject.GetCurrentTakeNodeIndex()) << lCase.mWhat;
+    }
+}
