@@ -9,23 +9,6 @@ namespace vynsdk_400 {
 
 KCLASSID_IMPLEMENT(KVynMaterialProperties, KVynPropertyHandler, "KVynMaterialProperties", -1)
 
-namespace {
-
-// A slot's value through its property's GetData/SetData buffer, by the
-// set's silent accessors (as the property itself reaches it).
-template <class T, T (KVynMaterialProperties::*Getter)()>
-void GetSlot(KObject& pOwner, void* pBuffer) {
-    KPropertyValueTraits<T>::ToBuffer((static_cast<KVynMaterialProperties&>(pOwner).*Getter)(),
-                                      *static_cast<typename KPropertyValueTraits<T>::Buffer*>(pBuffer));
-}
-template <class T, void (KVynMaterialProperties::*Setter)(T)>
-void SetSlot(KObject& pOwner, void const* pBuffer) {
-    (static_cast<KVynMaterialProperties&>(pOwner).*Setter)(KPropertyValueTraits<T>::FromBufferNew(
-        *static_cast<typename KPropertyValueTraits<T>::Buffer const*>(pBuffer)));
-}
-
-}  // namespace
-
 KVynMaterialProperties::KVynMaterialProperties(KVynTakeNodeContainer* pOwner)
     : Emissive(*this),
       Ambient(*this),
@@ -55,8 +38,8 @@ KBuiltInProperties const& KVynMaterialProperties::Table() {
     {#Name,                                                                              \
      KPropertyTypeCodeOf<Type>(),                                                        \
      static_cast<int32_t>(sizeof(KPropertyValueTraits<Type>::Buffer)),                   \
-     &GetSlot<Type, &KVynMaterialProperties::Name##Get>,                                 \
-     &SetSlot<Type, &KVynMaterialProperties::Name##Set>,                                 \
+     &KBuiltInGetSlot<KVynMaterialProperties, Type, &KVynMaterialProperties::Name##Get>, \
+     &KBuiltInSetSlot<KVynMaterialProperties, Type, &KVynMaterialProperties::Name##Set>, \
      KPropertyInfo::kFlagAnimatable,                                                     \
      kPropertyFlagAnimated}
     // In channel order (KVynMaterial::EChannel).

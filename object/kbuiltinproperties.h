@@ -83,3 +83,16 @@ private:
     KObject* mOwner;
     int mSlot;
 };
+
+// A table entry's value functions for a slot held by an owner's silent
+// accessor pair (as the made property itself reaches the value).
+template <class Owner, class T, T (Owner::*Getter)()>
+void KBuiltInGetSlot(KObject& pOwner, void* pBuffer) {
+    KPropertyValueTraits<T>::ToBuffer((static_cast<Owner&>(pOwner).*Getter)(),
+                                      *static_cast<typename KPropertyValueTraits<T>::Buffer*>(pBuffer));
+}
+template <class Owner, class T, void (Owner::*Setter)(T)>
+void KBuiltInSetSlot(KObject& pOwner, void const* pBuffer) {
+    (static_cast<Owner&>(pOwner).*Setter)(KPropertyValueTraits<T>::FromBufferNew(
+        *static_cast<typename KPropertyValueTraits<T>::Buffer const*>(pBuffer)));
+}

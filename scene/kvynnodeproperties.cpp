@@ -190,18 +190,6 @@ KProperty* KVynNodeProperties::MakeSlot(KObject& pOwner, int pSlot) {
 
 namespace {
 
-// A slot's value through its property's GetData/SetData buffer, by the
-// set's silent accessors (as the property itself reaches it).
-template <class T, T (KVynNodeProperties::*Getter)()>
-void GetSlot(KObject& pOwner, void* pBuffer) {
-    KPropertyValueTraits<T>::ToBuffer((static_cast<KVynNodeProperties&>(pOwner).*Getter)(),
-                                      *static_cast<typename KPropertyValueTraits<T>::Buffer*>(pBuffer));
-}
-template <class T, void (KVynNodeProperties::*Setter)(T)>
-void SetSlot(KObject& pOwner, void const* pBuffer) {
-    (static_cast<KVynNodeProperties&>(pOwner).*Setter)(KPropertyValueTraits<T>::FromBufferNew(
-        *static_cast<typename KPropertyValueTraits<T>::Buffer const*>(pBuffer)));
-}
 template <class T>
 constexpr kPropertyType SlotType() {
     if constexpr (std::is_enum<T>::value) {
@@ -230,8 +218,8 @@ KBuiltInProperties const& KVynNodeProperties::Table() {
     {#Name,                                                                                                      \
      SlotType<Type>(),                                                                                           \
      static_cast<int32_t>(sizeof(KPropertyValueTraits<Type>::Buffer)),                                           \
-     &GetSlot<Type, &KVynNodeProperties::Name##Get>,                                                             \
-     &SetSlot<Type, &KVynNodeProperties::Name##Set>,                                                             \
+     &KBuiltInGetSlot<KVynNodeProperties, Type, &KVynNodeProperties::Name##Get>,                                  \
+     &KBuiltInSetSlot<KVynNodeProperties, Type, &KVynNodeProperties::Name##Set>,                                  \
      SlotInfoFlags<Type>(),                                                                                      \
      Flags}
 #define KVYN_NODE_ENTRY(Name, Type) KVYN_NODE_ENTRY_FLAGGED(Name, Type, kPropertyFlagNone)
