@@ -30,6 +30,12 @@ KVynMaterialProperties::KVynMaterialProperties(KVynTakeNodeContainer* pOwner)
 
 KVynMaterialProperties::~KVynMaterialProperties() { BuiltInPropertiesRelease(); }
 
+// The channels in channel order (KVynMaterial::EChannel), with their types.
+#define KVYN_MATERIAL_CHANNELS(X)                                                      \
+    X(Emissive, KgeRGBVector)                                                          \
+    X(Ambient, KgeRGBVector) X(Diffuse, KgeRGBVector) X(Specular, KgeRGBVector)        \
+    X(Opacity, double) X(Reflectivity, double) X(Shininess, double)
+
 KBuiltInProperties const& KVynMaterialProperties::Table() {
     // The channel properties are animatable and animated from the start,
     // whether or not any take's channels are made yet: readers and writers
@@ -41,14 +47,8 @@ KBuiltInProperties const& KVynMaterialProperties::Table() {
      &KBuiltInGetSlot<KVynMaterialProperties, Type, &KVynMaterialProperties::Name##Get>, \
      &KBuiltInSetSlot<KVynMaterialProperties, Type, &KVynMaterialProperties::Name##Set>, \
      KPropertyInfo::kFlagAnimatable,                                                     \
-     kPropertyFlagAnimated}
-    // In channel order (KVynMaterial::EChannel).
-    static KBuiltInProperty const sEntries[KVynMaterial::eChannelCount] = {
-        KVYN_MATERIAL_ENTRY(Emissive, KgeRGBVector),  KVYN_MATERIAL_ENTRY(Ambient, KgeRGBVector),
-        KVYN_MATERIAL_ENTRY(Diffuse, KgeRGBVector),   KVYN_MATERIAL_ENTRY(Specular, KgeRGBVector),
-        KVYN_MATERIAL_ENTRY(Opacity, double),         KVYN_MATERIAL_ENTRY(Reflectivity, double),
-        KVYN_MATERIAL_ENTRY(Shininess, double),
-    };
+     kPropertyFlagAnimated},
+    static KBuiltInProperty const sEntries[KVynMaterial::eChannelCount] = {KVYN_MATERIAL_CHANNELS(KVYN_MATERIAL_ENTRY)};
 #undef KVYN_MATERIAL_ENTRY
     static KBuiltInProperties const sTable(sEntries, KVynMaterial::eChannelCount, &KVynMaterialProperties::MakeSlot);
     return sTable;
@@ -76,30 +76,16 @@ KProperty* KVynMaterialProperties::MakeChannel(KVynMaterialProperties& pSet, int
 KProperty* KVynMaterialProperties::MakeSlot(KObject& pOwner, int pSlot) {
     KVynMaterialProperties& lSet = static_cast<KVynMaterialProperties&>(pOwner);
     switch (pSlot) {
-        case KVynMaterial::eEmissive:
-            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::EmissiveGet,
-                                             &KVynMaterialProperties::EmissiveSet);
-        case KVynMaterial::eAmbient:
-            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::AmbientGet,
-                                             &KVynMaterialProperties::AmbientSet);
-        case KVynMaterial::eDiffuse:
-            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::DiffuseGet,
-                                             &KVynMaterialProperties::DiffuseSet);
-        case KVynMaterial::eSpecular:
-            return MakeChannel<KgeRGBVector>(lSet, pSlot, &KVynMaterialProperties::SpecularGet,
-                                             &KVynMaterialProperties::SpecularSet);
-        case KVynMaterial::eOpacity:
-            return MakeChannel<double>(lSet, pSlot, &KVynMaterialProperties::OpacityGet,
-                                       &KVynMaterialProperties::OpacitySet);
-        case KVynMaterial::eReflectivity:
-            return MakeChannel<double>(lSet, pSlot, &KVynMaterialProperties::ReflectivityGet,
-                                       &KVynMaterialProperties::ReflectivitySet);
-        case KVynMaterial::eShininess:
-            return MakeChannel<double>(lSet, pSlot, &KVynMaterialProperties::ShininessGet,
-                                       &KVynMaterialProperties::ShininessSet);
+#define KVYN_MATERIAL_MAKE(Name, Type) \
+    case KVynMaterial::e##Name:        \
+        return MakeChannel<Type>(lSet, pSlot, &KVynMaterialProperties::Name##Get, &KVynMaterialProperties::Name##Set);
+        KVYN_MATERIAL_CHANNELS(KVYN_MATERIAL_MAKE)
+#undef KVYN_MATERIAL_MAKE
         default: return nullptr;
     }
 }
+
+#undef KVYN_MATERIAL_CHANNELS
 
 void KVynMaterialProperties::DefaultValueChanged(KVynUserProperty* pProperty) {
     if (mOwner) mOwner->PropertyDefaultValueChanged(pProperty);
