@@ -4,31 +4,64 @@
 
 namespace vynsdk_400 {
 
-KVynSkeleton::KVynSkeleton(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mProperties(new KVynSkeletonProperties) {
+KVynSkeleton::KVynSkeleton(KVynSdkManager& pManager)
+    : KVynNodeAttribute(pManager),
+      mSkeletonType(eRoot),
+      mProperties(nullptr),
+      mSize(0.0),
+      mLimbLength(0.0),
+      mColor{0.0, 0.0, 0.0, 1.0} {
     Reset();
 }
 
 KVynSkeleton::~KVynSkeleton() {
-    mProperties->Destroy(0);
+    if (mProperties) mProperties->Destroy(0);
     mProperties = nullptr;
+}
+
+KVynSkeletonProperties* KVynSkeleton::GetPropertyHandler() const {
+    if (!mProperties) {
+        KVynSkeletonProperties* lSet = new KVynSkeletonProperties;
+        lSet->SizeSet(mSize);
+        lSet->LimbLengthSet(mLimbLength);
+        lSet->ColorSet(mColor);
+        lSet->Color.ModifyPropertyFlag(kPropertyFlagNotSavable, mSkeletonType != eLimb && mSkeletonType != eLimbNode);
+        mProperties = lSet;
+    }
+    return mProperties;
 }
 
 void KVynSkeleton::FillPropertyList(void* pList) {
     if (!pList) return;
     KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
-    for (int i = 0; i < mProperties->GetPropertyCount(); ++i) lList.Add(mProperties->GetProperty(i));
+    KVynSkeletonProperties* const lSet = GetPropertyHandler();
+    for (int i = 0; i < lSet->GetPropertyCount(); ++i) lList.Add(lSet->GetProperty(i));
 }
 
 void KVynSkeleton::UpdateColorFlag() {
-    mProperties->Color.ModifyPropertyFlag(kPropertyFlagNotSavable,
-                                          mSkeletonType != eLimb && mSkeletonType != eLimbNode);
+    // Unmade, the set takes the flag from the type when it is made.
+    if (mProperties)
+        mProperties->Color.ModifyPropertyFlag(kPropertyFlagNotSavable,
+                                              mSkeletonType != eLimb && mSkeletonType != eLimbNode);
+}
+
+void KVynSkeleton::SetColorValue(KgeRGBVector const& pColor) {
+    if (mProperties)
+        mProperties->ColorSet(pColor);
+    else
+        mColor = pColor;
 }
 
 void KVynSkeleton::Reset() {
     mSkeletonType = eRoot;
-    mProperties->SizeSet(GetLimbNodeSizeDefaultValue());
-    mProperties->LimbLengthSet(GetLimbLengthDefaultValue());
-    mProperties->ColorSet(KgeRGBVector{0.8, 0.8, 0.8, 1.0});
+    if (mProperties) {
+        mProperties->SizeSet(GetLimbNodeSizeDefaultValue());
+        mProperties->LimbLengthSet(GetLimbLengthDefaultValue());
+    } else {
+        mSize = GetLimbNodeSizeDefaultValue();
+        mLimbLength = GetLimbLengthDefaultValue();
+    }
+    SetColorValue(KgeRGBVector{0.8, 0.8, 0.8, 1.0});
     UpdateColorFlag();
     mLimbLengthIsSet = mLimbNodeSizeIsSet = mLimbNodeColorIsSet = mSkeletonTypeIsSet = false;
 }
@@ -67,26 +100,32 @@ void KVynSkeleton::SetSkeletonType(ESkeletonType pType) {
 
 bool KVynSkeleton::SetLimbLength(double pLength) {
     if (mSkeletonType != eLimb) return false;
-    mProperties->LimbLengthSet(pLength);
+    if (mProperties)
+        mProperties->LimbLengthSet(pLength);
+    else
+        mLimbLength = pLength;
     mLimbLengthIsSet = true;
     return true;
 }
 
 bool KVynSkeleton::SetLimbNodeSize(double pSize) {
-    mProperties->SizeSet(pSize);
+    if (mProperties)
+        mProperties->SizeSet(pSize);
+    else
+        mSize = pSize;
     mLimbNodeSizeIsSet = true;
     return true;
 }
 
 bool KVynSkeleton::SetLimbNodeColor(KVynColor const& pColor) {
     if (mSkeletonType != eLimb && mSkeletonType != eLimbNode) return false;
-    mProperties->ColorSet(KgeRGBVector{pColor.mRed, pColor.mGreen, pColor.mBlue, 1.0});
+    SetColorValue(KgeRGBVector{pColor.mRed, pColor.mGreen, pColor.mBlue, 1.0});
     mLimbNodeColorIsSet = true;
     return true;
 }
 
 KVynColor KVynSkeleton::GetLimbNodeColor() const {
-    KgeRGBVector const lColor = mProperties->ColorGet();
+    KgeRGBVector const lColor = mProperties ? mProperties->ColorGet() : mColor;
     return KVynColor(lColor.mRed, lColor.mGreen, lColor.mBlue, 1.0);
 }
 

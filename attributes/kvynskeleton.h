@@ -23,7 +23,9 @@ public:
     KStringList GetTypeFlags() override;
     // Appends the set's properties to a KArrayTemplate<KProperty*>.
     void FillPropertyList(void* pList) override;
-    KVynSkeletonProperties* GetPropertyHandler() const { return mProperties; }
+    // The set is made on the first ask, holding the values set until then:
+    // most bones of a big skeleton are never looked at through properties.
+    KVynSkeletonProperties* GetPropertyHandler() const;
 
     void Reset();
     // A root's colour is not saved: "Color" is flagged not savable unless
@@ -35,12 +37,12 @@ public:
 
     // Limbs only.
     bool SetLimbLength(double pLength);
-    double GetLimbLength() const { return mProperties->LimbLengthGet(); }
+    double GetLimbLength() const { return mProperties ? mProperties->LimbLengthGet() : mLimbLength; }
     bool GetLimbLengthIsSet() const { return mLimbLengthIsSet; }
     static double GetLimbLengthDefaultValue() { return 1.0; }
 
     bool SetLimbNodeSize(double pSize);
-    double GetLimbNodeSize() const { return mProperties->SizeGet(); }
+    double GetLimbNodeSize() const { return mProperties ? mProperties->SizeGet() : mSize; }
     bool GetLimbNodeSizeIsSet() const { return mLimbNodeSizeIsSet; }
     static double GetLimbNodeSizeDefaultValue() { return 100.0; }
 
@@ -55,10 +57,15 @@ public:
 private:
     KVynSkeleton(KVynSkeleton const&) = delete;
 
-    ESkeletonType mSkeletonType;
     void UpdateColorFlag();
+    void SetColorValue(KgeRGBVector const& pColor);
 
-    KVynSkeletonProperties* mProperties;  // owned
+    ESkeletonType mSkeletonType;
+    // Owned; null until asked for, the values below standing for it.
+    mutable KVynSkeletonProperties* mProperties;
+    double mSize;
+    double mLimbLength;
+    KgeRGBVector mColor;
     bool mLimbLengthIsSet;
     bool mLimbNodeSizeIsSet;
     bool mLimbNodeColorIsSet;

@@ -111,4 +111,49 @@ TEST(Skeleton, CopyTakesIsSetFlagsEvenWhereSettersRefuse) {
     EXPECT_TRUE(ColorNotSavable(lCopy));
 }
 
+// The property set of a bone is made when first asked for: what it shows
+// then is what the bone was given before, and what is written through it
+// afterwards is what the bone reports.
+TEST(Skeleton, PropertySetMadeLateShowsTheValuesSetBefore) {
+    KVynSdkManager lManager;
+    struct Case {
+        KVynSkeleton::ESkeletonType mType;
+        bool mNotSavable;
+    } const kCases[] = {{KVynSkeleton::eRoot, true}, {KVynSkeleton::eLimb, false},
+                        {KVynSkeleton::eLimbNode, false}, {KVynSkeleton::eEffector, true}};
+    for (Case const& lCase : kCases) {
+        SCOPED_TRACE(lCase.mType);
+        KVynSkeleton lSkeleton(lManager);
+        lSkeleton.SetSkeletonType(KVynSkeleton::eLimb);
+        lSkeleton.SetLimbLength(3.5);
+        lSkeleton.SetLimbNodeColor(KVynColor(0.1, 0.2, 0.3, 1.0));
+        lSkeleton.SetSkeletonType(lCase.mType);
+        lSkeleton.SetLimbNodeSize(42.0);
+
+        KArrayTemplate<KProperty*> lList;
+        lSkeleton.FillPropertyList(&lList);
+        ASSERT_EQ(lList.GetCount(), 3);
+        EXPECT_DOUBLE_EQ(lList[0]->AsDouble(), 42.0);
+        EXPECT_DOUBLE_EQ(lList[1]->AsDouble(), 3.5);
+        KVynSkeletonProperties* lSet = lSkeleton.GetPropertyHandler();
+        KgeRGBVector const lColor = lSet->Color.Get();
+        EXPECT_DOUBLE_EQ(lColor.mRed, 0.1);
+        EXPECT_DOUBLE_EQ(lColor.mGreen, 0.2);
+        EXPECT_DOUBLE_EQ(lColor.mBlue, 0.3);
+        EXPECT_EQ(ColorNotSavable(lSkeleton), lCase.mNotSavable);
+        EXPECT_TRUE(lSet->LimbLength.GetPropertyFlag(kPropertyFlagScene));
+
+        lSet->Size.Set(7.0);
+        lSet->LimbLength.Set(8.0);
+        lSet->Color.Set(KgeRGBVector{0.5, 0.6, 0.7, 1.0});
+        EXPECT_DOUBLE_EQ(lSkeleton.GetLimbNodeSize(), 7.0);
+        EXPECT_DOUBLE_EQ(lSkeleton.GetLimbLength(), 8.0);
+        EXPECT_EQ(lSkeleton.GetLimbNodeColor(), KVynColor(0.5, 0.6, 0.7, 1.0));
+        lSkeleton.Reset();
+        EXPECT_DOUBLE_EQ(lSet->Size.Get(), 100.0);
+        EXPECT_DOUBLE_EQ(lSet->LimbLength.Get(), 1.0);
+        EXPECT_TRUE(ColorNotSavable(lSkeleton));
+    }
+}
+
 }  // namespace
