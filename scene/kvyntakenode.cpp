@@ -162,7 +162,11 @@ char const* const kComponentNames[3] = {"X", "Y", "Z"};
 float const kComponentColors[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
 float const kVisibilityColor[3] = {0.75f, 0.0f, 0.0f};
 
-KFCurve* MakeChannelCurve(KFCurveNode* pNode, float pValue, float const* pColor) {
+KFCurve* MakeChannelCurve(KFCurveNode* pNode, float pValue, float const* pColor, KFCurve* pKept = nullptr) {
+    if (pKept) {
+        pNode->FCurveSet(pKept, false);
+        return pKept;
+    }
     KFCurve* lCurve = KFCurveCreate();
     pNode->FCurveReplace(lCurve);
     lCurve->SetValue(pValue);
@@ -175,13 +179,17 @@ bool SameColor(KFCurve* pCurve, float const* pColor) {
     return lColor[0] == pColor[0] && lColor[1] == pColor[1] && lColor[2] == pColor[2];
 }
 
-// A leaf with a curve of no keys in its own colour: what the builders make.
-bool IsBareLeaf(KFCurveNode* pNode, char const* pName, KDataType* pType, float const* pColor) {
+// A leaf as the builders make it, holding a curve.
+bool IsLeafAsMade(KFCurveNode* pNode, char const* pName, KDataType* pType) {
     if (!pNode || pNode->GetCount() != 0 || pNode->GetDataType() != pType) return false;
     char const* lName = pNode->GetName();
-    if (!lName || std::strcmp(lName, pName) != 0) return false;
+    return lName && std::strcmp(lName, pName) == 0 && pNode->FCurveGet();
+}
+
+// Its curve has no keys and its own colour: what the builders make.
+bool IsBareCurve(KFCurveNode* pNode, float const* pColor) {
     KFCurve* lCurve = pNode->FCurveGet();
-    return lCurve && lCurve->KeyGetCount() == 0 && SameColor(lCurve, pColor);
+    return lCurve->KeyGetCount() == 0 && SameColor(lCurve, pColor);
 }
 
 }  // namespace
@@ -229,19 +237,24 @@ KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName) 
 KFCurveNode* MakeTransformNode() { return KFCurveNodeCreate("Transform", nullptr, 0, 0); }
 
 KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3]) {
+    KFCurve* const lNone[3] = {nullptr, nullptr, nullptr};
+    return MakeTransformChannel(pWhich, pValues, lNone);
+}
+
+KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3], KFCurve* const pKept[3]) {
     KFCurveNode* lChannel =
         KFCurveNodeCreate(kTransformChannelNames[pWhich], kTransformTypes[pWhich], kTransformLayerTypes[pWhich], 0);
     for (int i = 0; i < 3; ++i) {
         KFCurveNode* lComponent = KFCurveNodeCreate(kComponentNames[i], nullptr, 0, 0);
-        MakeChannelCurve(lComponent, pValues[i], kComponentColors[i]);
+        MakeChannelCurve(lComponent, pValues[i], kComponentColors[i], pKept[i]);
         lChannel->Add(lComponent);
     }
     return lChannel;
 }
 
-KFCurveNode* MakeVisibilityChannel(float pValue) {
+KFCurveNode* MakeVisibilityChannel(float pValue, KFCurve* pKept) {
     KFCurveNode* lNode = KFCurveNodeCreate("Visibility", &gKDataTypeVisibility, 1, 0);
-    MakeChannelCurve(lNode, pValue, kVisibilityColor);
+    MakeChannelCurve(lNode, pValue, kVisibilityColor, pKept);
     return lNode;
 }
 
@@ -272,40 +285,63 @@ KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
     return mRoot;
 }
 
-// What FoldChannels took out of the tree: which channels, their values,
-// and whether the "Transform" node and the root went with them.
+// What FoldChannels took out of the tree: which channels, their values or
+// the curves kept whole, and whether the "Transform" node and the root went
+// with them.
 struct KVynTakeNode::Folded {
-    float mValues[10];  // T, R, S (X, Y, Z each), visibility
+    static constexpr int kSlots = 10;  // T, R, S (X, Y, Z each), visibility
+    float mValues[kSlots];
+    KFCurve* mCurves[kSlots];  // owned; null where the value stands alone
     uint32_t mChannels;
+    uint32_t mWithCurves;  // among mChannels
     bool mTransform;
+    ~Folded() {
+        for (KFCurve*& lCurve : mCurves)
+            if (lCurve) lCurve->Destroy();
+    }
 };
 
-uint32_t KVynTakeNode::GetFoldedChannels() const { return mFolded ? mFolded->mChannels : 0u; }
+uint32_t KVynTakeNode::GetFoldedChannels() const { return mFolded ? mFolded->mChannels & ~mFolded->mWithCurves : 0u; }
 
-uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich) {
+uint32_t KVynTakeNode::GetChannelsKeptAsCurves() const { return mFolded ? mFolded->mWithCurves : 0u; }
+
+uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
     if (mFolded || !mRoot) return 0;
+    pWhich |= pKeepCurves;
     // Made by AddChannels: "Transform" (T, R, S) first, "Visibility" second.
     KFCurveNode* lTransform = mRoot->GetCount() > 0 ? mRoot->Get(0) : nullptr;
     bool const lTransformAsMade = lTransform && lTransform->GetCount() == 3 && !lTransform->FCurveGet() &&
                                   !lTransform->GetDataType() && lTransform->GetName() &&
                                   std::strcmp(lTransform->GetName(), "Transform") == 0;
     std::unique_ptr<Folded> lFolded(new Folded());
+    // A slot's curve goes with its channel where it is to be kept.
+    auto lTake = [&](int pSlot, KFCurveNode* pLeaf, bool pKeep) {
+        lFolded->mValues[pSlot] = pLeaf->FCurveGet()->GetValue();
+        if (pKeep) lFolded->mCurves[pSlot] = pLeaf->FCurveSet(nullptr, false);
+    };
     for (int c = 0; c < 3 && lTransformAsMade; ++c) {
         if (!(pWhich & (kFoldTranslation << c))) continue;
         KFCurveNode* lChannel = lTransform->Get(c);
-        bool lBare = lChannel && lChannel->GetCount() == 3 && !lChannel->FCurveGet() &&
-                     lChannel->GetDataType() == kTransformTypes[c] && lChannel->GetName() &&
-                     std::strcmp(lChannel->GetName(), kTransformChannelNames[c]) == 0;
-        for (int i = 0; i < 3 && lBare; ++i)
-            lBare = IsBareLeaf(lChannel->Get(i), kComponentNames[i], nullptr, kComponentColors[i]);
-        if (!lBare) continue;
-        for (int i = 0; i < 3; ++i) lFolded->mValues[3 * c + i] = lChannel->Get(i)->FCurveGet()->GetValue();
+        bool lAsMade = lChannel && lChannel->GetCount() == 3 && !lChannel->FCurveGet() &&
+                       lChannel->GetDataType() == kTransformTypes[c] && lChannel->GetName() &&
+                       std::strcmp(lChannel->GetName(), kTransformChannelNames[c]) == 0;
+        bool const lKeep = (pKeepCurves & (kFoldTranslation << c)) != 0;
+        for (int i = 0; i < 3 && lAsMade; ++i) {
+            KFCurveNode* lLeaf = lChannel->Get(i);
+            lAsMade = IsLeafAsMade(lLeaf, kComponentNames[i], nullptr) && (lKeep || IsBareCurve(lLeaf, kComponentColors[i]));
+        }
+        if (!lAsMade) continue;
+        for (int i = 0; i < 3; ++i) lTake(3 * c + i, lChannel->Get(i), lKeep);
         lFolded->mChannels |= kFoldTranslation << c;
+        if (lKeep) lFolded->mWithCurves |= kFoldTranslation << c;
     }
     KFCurveNode* lVisibility = lTransformAsMade && mRoot->GetCount() > 1 ? mRoot->Get(1) : nullptr;
-    if ((pWhich & kFoldVisibility) && IsBareLeaf(lVisibility, "Visibility", &gKDataTypeVisibility, kVisibilityColor)) {
-        lFolded->mValues[9] = lVisibility->FCurveGet()->GetValue();
+    bool const lKeepVisibility = (pKeepCurves & kFoldVisibility) != 0;
+    if ((pWhich & kFoldVisibility) && IsLeafAsMade(lVisibility, "Visibility", &gKDataTypeVisibility) &&
+        (lKeepVisibility || IsBareCurve(lVisibility, kVisibilityColor))) {
+        lTake(9, lVisibility, lKeepVisibility);
         lFolded->mChannels |= kFoldVisibility;
+        if (lKeepVisibility) lFolded->mWithCurves |= kFoldVisibility;
     }
     uint32_t const lChannels = lFolded->mChannels;
     if (!lChannels) return 0;
@@ -339,10 +375,16 @@ void KVynTakeNode::Unfold() const {
     if (!mRoot) mRoot = KFCurveNodeCreate(kRootName, nullptr, 0, 0);
     if (lFolded->mTransform) mRoot->InsertAt(0, takenode::MakeTransformNode());
     KFCurveNode* const lTransform = mRoot->Get(0);
-    for (int c = 0; c < 3; ++c)
-        if (lFolded->mChannels & (kFoldTranslation << c))
-            lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lFolded->mValues + 3 * c));
-    if (lFolded->mChannels & kFoldVisibility) mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lFolded->mValues[9]));
+    // The kept curves go back into the tree: the record no longer owns them.
+    for (int c = 0; c < 3; ++c) {
+        if (!(lFolded->mChannels & (kFoldTranslation << c))) continue;
+        lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lFolded->mValues + 3 * c, lFolded->mCurves + 3 * c));
+        for (int i = 0; i < 3; ++i) lFolded->mCurves[3 * c + i] = nullptr;
+    }
+    if (lFolded->mChannels & kFoldVisibility) {
+        mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lFolded->mValues[9], lFolded->mCurves[9]));
+        lFolded->mCurves[9] = nullptr;
+    }
 }
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynTakeNode)
@@ -388,7 +430,24 @@ void KVynTakeNode::SetName(char const* pName) {
 uint32_t KVynTakeNode::GetRenameCount() { return gsTakeNodeRenames.load(std::memory_order_relaxed); }
 
 bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
-    return mRoot && mRoot->GetAnimationInterval(pStart, pStop);
+    // The curves kept folded count as they would in the tree.
+    KTime lStart = KTime(KTime::kInfinite), lStop = KTime(KTime::kMinusInfinite);
+    bool lFound = false;
+    if (mFolded)
+        for (KFCurve* lCurve : mFolded->mCurves) {
+            if (!lCurve || lCurve->KeyGetCount() == 0) continue;
+            KTime const lFirst = lCurve->KeyGetPtr(0)->GetTime();
+            KTime const lLast = lCurve->KeyGetPtr(lCurve->KeyGetCount() - 1)->GetTime();
+            if (lFirst < lStart) lStart = lFirst;
+            if (lLast > lStop) lStop = lLast;
+            lFound = true;
+        }
+    if (lFound) {
+        if (lStart < pStart) pStart = lStart;
+        if (lStop > pStop) pStop = lStop;
+    }
+    bool const lInTree = mRoot && mRoot->GetAnimationInterval(pStart, pStop);
+    return lFound || lInTree;
 }
 
 KFCurve* KVynTakeNode::FailNotFound() {

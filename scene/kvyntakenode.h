@@ -181,11 +181,16 @@ public:
     // For a take whose channels AddChannels has just made and that is tied
     // to no property (not a default take): keeps those of pWhich that are
     // still as made (every curve without keys and in its own colour) as
-    // their values. The ones kept so; none once the tree has been folded
-    // or was never made.
-    uint32_t FoldChannels(uint32_t pWhich);
+    // their values. Those of pKeepCurves whose nodes are as made are kept
+    // too, whatever their curves hold, as those very curves without their
+    // nodes: a reader's pointers to them stay good for the keys it adds.
+    // The ones kept so; none once the tree has been folded or was never
+    // made.
+    uint32_t FoldChannels(uint32_t pWhich, uint32_t pKeepCurves = 0);
     // The channels kept as values (0 once the tree is whole).
     uint32_t GetFoldedChannels() const;
+    // The channels kept as their curves (0 once the tree is whole).
+    uint32_t GetChannelsKeptAsCurves() const;
 
     // Turns the translation keys and default values by a rotation given as
     // Euler angles in degrees; the three curves are rebuilt with cubic auto
@@ -227,7 +232,9 @@ KString GetEffectivePropertyName(KString const& pName);
 // the node "Transform" above them, and "Visibility".
 KFCurveNode* MakeTransformNode();
 KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3]);
-KFCurveNode* MakeVisibilityChannel(float pValue);
+KFCurveNode* MakeVisibilityChannel(float pValue, KFCurve* pKept = nullptr);
+// With the curves given (null ones made from the values) in place of new.
+KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3], KFCurve* const pKept[3]);
 // The channel of a property in a take's tree: the transform's "T", "R" or
 // "S" for the local transform names, else the root's direct child of that
 // name. Null when missing.

@@ -427,9 +427,9 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     return lTake;
 }
 
-uint32_t KVynTakeNodeContainer::FoldTakeChannels(int pIndex, uint32_t pWhich) {
+uint32_t KVynTakeNodeContainer::FoldTakeChannels(int pIndex, uint32_t pWhich, uint32_t pKeepCurves) {
     if (pIndex <= 0 || pIndex >= GetTakeNodeCount() || !mTakesMadeByChannels) return 0;
-    return TakeNodes()[static_cast<size_t>(pIndex)]->FoldChannels(pWhich);
+    return TakeNodes()[static_cast<size_t>(pIndex)]->FoldChannels(pWhich, pKeepCurves);
 }
 
 bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {

@@ -114,8 +114,9 @@ public:
     // until the take's tree is next reached (see KVynTakeNode::FoldChannels):
     // for a reader that has just made the take and keys other channels.
     // Nothing for take 0, whose curves are tied to the properties, nor for
-    // a take copied from it. The channels kept so.
-    uint32_t FoldTakeChannels(int pIndex, uint32_t pWhich);
+    // a take copied from it. Those of pKeepCurves keep their curves, keys
+    // and all. The channels kept so.
+    uint32_t FoldTakeChannels(int pIndex, uint32_t pWhich, uint32_t pKeepCurves = 0);
     // Take 0 cannot be removed. The current take stays the same take when a
     // take below it goes; removing the current take makes the one before it
     // current.

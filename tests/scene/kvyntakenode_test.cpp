@@ -586,4 +586,60 @@ TEST(KVynTakeNodeFold, RefusedWhereTheTakeIsNotAsAddChannelsMadeIt) {
     EXPECT_EQ(lColoured->GetTakeNode(1)->GetScaleZ()->GetColor()[0], 0.5f);
 }
 
+// Folded keeping its curves, a take holds those curves without their nodes:
+// the pointers a reader took stay good for the keys it adds, the span is
+// read without the tree, and any reach makes the tree whole with those
+// very curves.
+TEST(KVynTakeNodeFold, ChannelsKeptWithTheirCurves) {
+    KVynSdkManager lManager;
+    uint32_t const kKeep = KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation;
+    for (bool lKeyedBefore : {false, true}) {
+        for (ReachCase const& lCase : ReachCases()) {
+            SCOPED_TRACE(std::string(lCase.mLabel) + (lKeyedBefore ? " keyed before" : ""));
+            KVynNode* lKept = MakeAnimatedNode(lManager, "Kept");
+            KVynNode* lFolded = MakeAnimatedNode(lManager, "Folded");
+            KFCurve* lCurves[2][2];
+            KVynNode* const lNodes[2] = {lKept, lFolded};
+            for (int n = 0; n < 2; ++n) {
+                lCurves[n][0] = lNodes[n]->GetTakeNode(1)->GetEulerRotationY();
+                lCurves[n][1] = lNodes[n]->GetTakeNode(1)->GetTranslationX();
+                if (lKeyedBefore) AddKey(lCurves[n][0], Seconds(2), 4.0f);
+            }
+            EXPECT_EQ(lFolded->FoldTakeChannels(1, KVynTakeNode::kFoldAll, kKeep), KVynTakeNode::kFoldAll);
+            KVynTakeNode* lTake = lFolded->GetTakeNode(1);
+            EXPECT_EQ(lTake->GetFoldedChannels(), KVynTakeNode::kFoldAll & ~kKeep);
+            EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), kKeep);
+            // Keyed through the pointers while folded, as the frames are read.
+            for (int n = 0; n < 2; ++n) {
+                AddKey(lCurves[n][0], Seconds(5), 6.0f);
+                AddKey(lCurves[n][1], Seconds(3), 7.0f);
+            }
+            KTime lStart(KTime::kInfinite), lStop(KTime::kMinusInfinite);
+            EXPECT_TRUE(lTake->GetAnimationInterval(lStart, lStop));
+            EXPECT_EQ(lStart.Get(), Seconds(lKeyedBefore ? 2 : 3).Get());
+            EXPECT_EQ(lStop.Get(), Seconds(5).Get());
+            EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), kKeep);
+
+            lCase.mReach(*lTake);
+            EXPECT_EQ(lTake->GetFoldedChannels(), 0u);
+            EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), 0u);
+            EXPECT_EQ(DescribeTree(lTake->GetKFCurveNode()), DescribeTree(lKept->GetTakeNode(1)->GetKFCurveNode()));
+            EXPECT_EQ(lTake->GetEulerRotationY(), lCurves[1][0]);
+            EXPECT_EQ(lTake->GetTranslationX(), lCurves[1][1]);
+            lManager.DestroyKVynNode(lFolded, true);
+            lManager.DestroyKVynNode(lKept, true);
+        }
+    }
+    // Left folded, the take's end takes the kept curves with it; a keyed
+    // channel not to be kept stays in the tree.
+    KVynNode* lNode = MakeAnimatedNode(lManager, "Plain");
+    AddKey(lNode->GetTakeNode(1)->GetScaleX(), Seconds(1), 3.0f);
+    EXPECT_EQ(lNode->FoldTakeChannels(1, KVynTakeNode::kFoldAll, KVynTakeNode::kFoldRotation),
+              KVynTakeNode::kFoldAll & ~static_cast<uint32_t>(KVynTakeNode::kFoldScaling));
+    EXPECT_EQ(lNode->GetTakeNode(1)->GetFoldedChannels(),
+              KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldVisibility);
+    EXPECT_EQ(lNode->GetTakeNode(1)->GetChannelsKeptAsCurves(), static_cast<uint32_t>(KVynTakeNode::kFoldRotation));
+    lManager.DestroyKVynNode(lNode, true);
+}
+
 }  // namespace

@@ -268,10 +268,11 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
                                 KVynTakeNode::eEulerRotationX + i))))
                 return false;
         }
+        // The keyed ones keep their curves, without the nodes above them.
         if (lMadeByChannels)
-            lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(),
-                                    KVynTakeNode::kFoldAll & ~(lKeysT ? KVynTakeNode::kFoldTranslation : 0u) &
-                                        ~(lKeysR ? KVynTakeNode::kFoldRotation : 0u));
+            lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(), KVynTakeNode::kFoldAll,
+                                    (lKeysT ? KVynTakeNode::kFoldTranslation : 0u) |
+                                        (lKeysR ? KVynTakeNode::kFoldRotation : 0u));
         if (!lJoint->mParent) continue;
         KVynNodeLimits& lLimits = lNode->GetLimits();
         if (lJoint->mEndSite) {

@@ -549,9 +549,12 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
                 lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
                 lTake->GetScaleX(),         lTake->GetScaleY(),         lTake->GetScaleZ()};
             for (int c = 0; c < KVynHtrSegment::eCurveCount; ++c) lSegment->mCurves[c] = lCurves[c];
-            // The frames key the transform only.
+            // The frames key the transform only: its curves are kept,
+            // without the nodes above them.
             if (lMadeByChannels)
-                lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(), KVynTakeNode::kFoldVisibility);
+                lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(), KVynTakeNode::kFoldAll,
+                                        KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation |
+                                            KVynTakeNode::kFoldScaling);
         }
     }
     mRootNode = mSegments[static_cast<size_t>(lRoot)]->mNode;
