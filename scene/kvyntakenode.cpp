@@ -290,14 +290,23 @@ KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
 // with them.
 struct KVynTakeNode::Folded {
     static constexpr int kSlots = 10;  // T, R, S (X, Y, Z each), visibility
-    float mValues[kSlots];
-    KFCurve* mCurves[kSlots];  // owned; null where the value stands alone
+    // A slot holds its channel's curve when the channel is kept with its
+    // curves, else the value alone.
+    union Slot {
+        float mValue;
+        KFCurve* mCurve;  // owned
+    };
+    Slot mSlots[kSlots];
     uint32_t mChannels;
     uint32_t mWithCurves;  // among mChannels
     bool mTransform;
+    // The channel bit of a slot: three slots a transform channel, then the
+    // visibility's.
+    static uint32_t ChannelOf(int pSlot) { return 1u << (pSlot / 3); }
+    KFCurve* Kept(int pSlot) const { return (mWithCurves & ChannelOf(pSlot)) ? mSlots[pSlot].mCurve : nullptr; }
     ~Folded() {
-        for (KFCurve*& lCurve : mCurves)
-            if (lCurve) lCurve->Destroy();
+        for (int i = 0; i < kSlots; ++i)
+            if (KFCurve* lCurve = Kept(i)) lCurve->Destroy();
     }
 };
 
@@ -316,8 +325,10 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
     std::unique_ptr<Folded> lFolded(new Folded());
     // A slot's curve goes with its channel where it is to be kept.
     auto lTake = [&](int pSlot, KFCurveNode* pLeaf, bool pKeep) {
-        lFolded->mValues[pSlot] = pLeaf->FCurveGet()->GetValue();
-        if (pKeep) lFolded->mCurves[pSlot] = pLeaf->FCurveSet(nullptr, false);
+        if (pKeep)
+            lFolded->mSlots[pSlot].mCurve = pLeaf->FCurveSet(nullptr, false);
+        else
+            lFolded->mSlots[pSlot].mValue = pLeaf->FCurveGet()->GetValue();
     };
     for (int c = 0; c < 3 && lTransformAsMade; ++c) {
         if (!(pWhich & (kFoldTranslation << c))) continue;
@@ -378,12 +389,20 @@ void KVynTakeNode::Unfold() const {
     // The kept curves go back into the tree: the record no longer owns them.
     for (int c = 0; c < 3; ++c) {
         if (!(lFolded->mChannels & (kFoldTranslation << c))) continue;
-        lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lFolded->mValues + 3 * c, lFolded->mCurves + 3 * c));
-        for (int i = 0; i < 3; ++i) lFolded->mCurves[3 * c + i] = nullptr;
+        float lValues[3] = {0.0f, 0.0f, 0.0f};
+        KFCurve* lKept[3] = {nullptr, nullptr, nullptr};
+        for (int i = 0; i < 3; ++i) {
+            lKept[i] = lFolded->Kept(3 * c + i);
+            if (!lKept[i]) lValues[i] = lFolded->mSlots[3 * c + i].mValue;
+        }
+        lFolded->mWithCurves &= ~(kFoldTranslation << c);
+        lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lValues, lKept));
     }
     if (lFolded->mChannels & kFoldVisibility) {
-        mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lFolded->mValues[9], lFolded->mCurves[9]));
-        lFolded->mCurves[9] = nullptr;
+        KFCurve* const lKept = lFolded->Kept(9);
+        float const lValue = lKept ? 0.0f : lFolded->mSlots[9].mValue;
+        lFolded->mWithCurves &= ~static_cast<uint32_t>(kFoldVisibility);
+        mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lValue, lKept));
     }
 }
 
@@ -434,7 +453,8 @@ bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     KTime lStart = KTime(KTime::kInfinite), lStop = KTime(KTime::kMinusInfinite);
     bool lFound = false;
     if (mFolded)
-        for (KFCurve* lCurve : mFolded->mCurves) {
+        for (int i = 0; i < Folded::kSlots; ++i) {
+            KFCurve* const lCurve = mFolded->Kept(i);
             if (!lCurve || lCurve->KeyGetCount() == 0) continue;
             KTime const lFirst = lCurve->KeyGetPtr(0)->GetTime();
             KTime const lLast = lCurve->KeyGetPtr(lCurve->KeyGetCount() - 1)->GetTime();
