@@ -35,6 +35,9 @@ std::string LowerName(char const* pName) {
     return lName;
 }
 
+// Take 0's name.
+char const* const kDefaultTakeName = "Default";
+
 // The take names whose channels are made as the default take's.
 bool IsDefaultTakeName(char const* pName) {
     return pName && KString(pName).CompareNoCase("Default") == 0;
@@ -249,7 +252,13 @@ void KVynTakeNodeContainer::MakeDefaultNode() const {
     mDefaultUnmade = false;
     // Room for the default take and one more in the block the first needs.
     mTakeNodesHeld.reserve(2);
-    mTakeNodesHeld.insert(mTakeNodesHeld.begin(), new KVynTakeNode("Default"));
+    mTakeNodesHeld.insert(mTakeNodesHeld.begin(), new KVynTakeNode(kDefaultTakeName));
+}
+
+KVynTakeNode* KVynTakeNodeContainer::TakeAt(int pIndex) const {
+    if (!mDefaultUnmade) return mTakeNodesHeld[static_cast<size_t>(pIndex)];
+    if (pIndex == 0) return TakeNodes()[0];
+    return mTakeNodesHeld[static_cast<size_t>(pIndex - 1)];
 }
 
 void KVynTakeNodeContainer::Init() {
@@ -337,9 +346,11 @@ void KVynTakeNodeContainer::ForgetTakeNames() { mTakeNames.reset(); }
 
 int KVynTakeNodeContainer::FindTakeNode(char const* pName) const {
     if (!pName) return -1;
-    if (TakeNodes().size() <= kScannedTakeCount) {
-        for (size_t i = 0; i < TakeNodes().size(); ++i)
-            if (std::strcmp(TakeNodes()[i]->GetName(), pName) == 0) return static_cast<int>(i);
+    int const lCount = GetTakeNodeCount();
+    if (static_cast<size_t>(lCount) <= kScannedTakeCount) {
+        // The default take's node not made yet has its name all the same.
+        for (int i = 0; i < lCount; ++i)
+            if (std::strcmp(i == 0 && mDefaultUnmade ? kDefaultTakeName : TakeAt(i)->GetName(), pName) == 0) return i;
         return -1;
     }
     uint32_t const lRenames = KVynTakeNode::GetRenameCount();
@@ -361,7 +372,7 @@ KVynTakeNode* KVynTakeNodeContainer::GetTakeNode(int pIndex) {
         return nullptr;
     }
     if (pIndex == 0) BuildDefaultTake();
-    return TakeNodes()[static_cast<size_t>(pIndex)];
+    return TakeAt(pIndex);
 }
 
 char const* KVynTakeNodeContainer::GetTakeNodeName(int pIndex) {
@@ -369,7 +380,7 @@ char const* KVynTakeNodeContainer::GetTakeNodeName(int pIndex) {
         SetError(eTakeNodeDoesNotExist);
         return nullptr;
     }
-    return TakeNodes()[static_cast<size_t>(pIndex)]->GetName();
+    return TakeAt(pIndex)->GetName();
 }
 
 KVynTakeNode* KVynTakeNodeContainer::GetCurrentTakeNode() { return GetTakeNode(mCurrentTakeNode); }
@@ -407,7 +418,10 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
         // A copy of an untouched default take is what AddChannels makes
         // from the same values, less the ties to the properties.
         KVynTakeNode* lTake = new KVynTakeNode(lName);
-        TakeNodes().push_back(lTake);
+        // Held after the default take's place: its node waits for a look
+        // at take 0 itself.
+        if (mTakeNodesHeld.empty()) mTakeNodesHeld.reserve(2);
+        mTakeNodesHeld.push_back(lTake);
         AddChannels(lTake);
         return lTake;
     }
@@ -429,7 +443,7 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
 
 uint32_t KVynTakeNodeContainer::FoldTakeChannels(int pIndex, uint32_t pWhich, uint32_t pKeepCurves) {
     if (pIndex <= 0 || pIndex >= GetTakeNodeCount() || !mTakesMadeByChannels) return 0;
-    return TakeNodes()[static_cast<size_t>(pIndex)]->FoldChannels(pWhich, pKeepCurves);
+    return TakeAt(pIndex)->FoldChannels(pWhich, pKeepCurves);
 }
 
 bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {
@@ -467,18 +481,18 @@ bool KVynTakeNodeContainer::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     if (mCurrentTakeNode < 0 || mCurrentTakeNode >= GetTakeNodeCount()) return false;
     // Channels not made yet hold no key.
     if (mCurrentTakeNode == 0 && mDefaultPending) return false;
-    return TakeNodes()[static_cast<size_t>(mCurrentTakeNode)]->GetAnimationInterval(pStart, pStop);
+    return TakeAt(mCurrentTakeNode)->GetAnimationInterval(pStart, pStop);
 }
 
 bool KVynTakeNodeContainer::IsChannelAnimated(char const* pNode, char const* pChild, char const* pComponent) {
-    for (size_t i = 1; i < TakeNodes().size(); ++i)
-        if (TakeNodes()[i]->IsChannelAnimated(pNode, pChild, pComponent)) return true;
+    for (int i = 1; i < GetTakeNodeCount(); ++i)
+        if (TakeAt(i)->IsChannelAnimated(pNode, pChild, pComponent)) return true;
     return false;
 }
 
 bool KVynTakeNodeContainer::IsChannelAnimated(char const* pNode, char const* pChild, KDataType* pType) {
-    for (size_t i = 1; i < TakeNodes().size(); ++i)
-        if (TakeNodes()[i]->IsChannelAnimated(pNode, pChild, pType)) return true;
+    for (int i = 1; i < GetTakeNodeCount(); ++i)
+        if (TakeAt(i)->IsChannelAnimated(pNode, pChild, pType)) return true;
     return false;
 }
 

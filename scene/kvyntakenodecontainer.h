@@ -182,6 +182,9 @@ private:
         return mTakeNodesHeld;
     }
     void MakeDefaultNode() const;
+    // Take pIndex (in range): the default take's node is made only when it
+    // is the one asked for.
+    KVynTakeNode* TakeAt(int pIndex) const;
     mutable std::vector<KVynTakeNode*> mTakeNodesHeld;
     // Beyond a few takes, the first place of each name, made when first
     // asked; it covers the first mIndexed takes and holds while no take node

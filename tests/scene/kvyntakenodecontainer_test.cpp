@@ -578,6 +578,68 @@ TEST_F(Container, ResetAndAssignment) {
     EXPECT_EQ(mObject.mAddChannelsCalls, 2);
 }
 
+// A take made while the default take's node is not made yet comes after
+// it whichever way the takes are then looked at.
+TEST(ContainerFirstLook, ATakeMadeFirstStaysBehindTheDefaultTake) {
+    struct Case {
+        char const* mWhat;
+        bool (*mLook)(TestObjectTakenodecontainer&, KVynTakeNode*);
+    };
+    Case const lCases[] = {
+        {"count", [](TestObjectTakenodecontainer& o, KVynTakeNode*) { return o.GetTakeNodeCount() == 2; }},
+        {"names",
+         [](TestObjectTakenodecontainer& o, KVynTakeNode*) {
+             return std::string(o.GetTakeNodeName(0)) == "Default" && std::string(o.GetTakeNodeName(1)) == "Take 001";
+         }},
+        {"found", [](TestObjectTakenodecontainer& o, KVynTakeNode*) {
+             return o.HasTakeNode("Default") && o.HasTakeNode("Take 001") && !o.HasTakeNode("Take 002");
+         }},
+        {"select by name",
+         [](TestObjectTakenodecontainer& o, KVynTakeNode* pTake) {
+             return o.SetCurrentTakeNode("Take 001") && o.GetCurrentTakeNodeIndex() == 1 &&
+                    o.GetCurrentTakeNode() == pTake && o.SetCurrentTakeNode("Default") &&
+                    o.GetCurrentTakeNodeIndex() == 0;
+         }},
+        {"node", [](TestObjectTakenodecontainer& o, KVynTakeNode* pTake) { return o.GetTakeNode(1) == pTake; }},
+        {"default first",
+         [](TestObjectTakenodecontainer& o, KVynTakeNode* pTake) {
+             return std::string(o.GetTakeNode(0)->GetName()) == "Default" && o.GetTakeNode(1) == pTake;
+         }},
+        {"name taken", [](TestObjectTakenodecontainer& o, KVynTakeNode*) {
+             return !o.CreateTakeNode("Take 001") && !o.CreateTakeNode("Default") && o.GetTakeNodeCount() == 2;
+         }},
+        {"third take",
+         [](TestObjectTakenodecontainer& o, KVynTakeNode* pTake) {
+             KVynTakeNode* lThird = o.CreateTakeNode("Take 002");
+             return lThird && o.GetTakeNode(1) == pTake && o.GetTakeNode(2) == lThird && CurveAt(lThird, "Intensity");
+         }},
+        {"removed", [](TestObjectTakenodecontainer& o, KVynTakeNode*) {
+             return !o.RemoveTakeNode(0) && o.RemoveTakeNode("Take 001") && o.GetTakeNodeCount() == 1;
+         }},
+        {"animated", [](TestObjectTakenodecontainer& o, KVynTakeNode* pTake) {
+             AddKey(CurveAt(pTake, "Intensity"), Seconds(1), 2.0f);
+             return o.IsChannelAnimated(nullptr, nullptr, "Intensity");
+         }},
+        {"interval", [](TestObjectTakenodecontainer& o, KVynTakeNode* pTake) {
+             AddKey(CurveAt(pTake, "Intensity"), Seconds(3), 2.0f);
+             KTime lStart(KTime::kInfinite), lStop(KTime::kMinusInfinite);
+             return o.SetCurrentTakeNode(1) && o.GetAnimationInterval(lStart, lStop) && lStart == Seconds(3);
+         }},
+    };
+    for (Case const& lCase : lCases) {
+        KVynSdkManager lManager;
+        TestObjectTakenodecontainer lObject(lManager);
+        KVynTakeNode* lTake = lObject.CreateTakeNode("Take 001");
+        ASSERT_NE(lTake, nullptr) << lCase.mWhat;
+        EXPECT_TRUE(lCase.mLook(lObject, lTake)) << lCase.mWhat;
+        EXPECT_STREQ(lObject.GetTakeNode(0)->GetName(), "Default") << lCase.mWhat;
+        EXPECT_EQ(lObject.GetDefaultTakeNode(), lObject.GetTakeNode(0)) << lCase.mWhat;
+        if (lObject.GetTakeNodeCount() > 1) {
+            EXPECT_EQ(lObject.GetTakeNode(1), lTake) << lCase.mWhat;
+        }
+    }
+}
+
 }  // namespace
 
 // Whatever looks at the takes first (the default take's node waits for it)
