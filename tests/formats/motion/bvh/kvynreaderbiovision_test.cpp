@@ -22,6 +22,7 @@
 #include "tests/support/markerroundtrip.h"
 #include "tests/support/motiontexttest.h"
 #include "tests/support/scenedump.h"
+#include "tests/support/skeletondump.h"
 #include "tests/support/smallstack.h"
 #include "tests/support/testsupport.h"
 
@@ -445,6 +446,17 @@ TEST_F(BvhRead, DamagedFilesNeverCrash) {
         mManager, "motion/bvh_two_joints.bvh", mDir.File("damaged.bvh"), 4511, 150, [](KStreamOptionsMotion& pDefaults) {
             pDefaults.SetFrameCount(5);
         });
+}
+
+// The parts of a read skeleton made only when first reached (the take's
+// channel nodes, the bones' property sets, take 0's node) leave the scene
+// as a caller finds it exactly as when everything was made during the read.
+TEST_F(BvhRead, TheWholeSceneIsAsWhenEveryPartWasMadeAtOnce) {
+    ASSERT_TRUE(ReadFile(vyntest::DataPath("motion/bvh_two_joints.bvh"))) << mReader->GetLastErrorString();
+    KVynNode* lChest = Top()->GetChild(0)->GetChild(0);
+    EXPECT_EQ(static_cast<uint32_t>(KVynTakeNode::kFoldRotation), lChest->GetTakeNode(1)->GetChannelsKeptAsCurves());
+    EXPECT_EQ(vyntest::ReadText(vyntest::DataPath("motion/bvh_two_joints.scene.txt")),
+              vyntest::DumpSkeletonScene(*mScene));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tests/support/markerroundtrip.h"
 #include "tests/support/motiontexttest.h"
 #include "tests/support/scenedump.h"
+#include "tests/support/skeletondump.h"
 #include "tests/support/testsupport.h"
 
 using namespace vynsdk_400;
@@ -304,6 +305,15 @@ TEST_F(HtrRead, DamagedFilesNeverCrash) {
         mManager, "motion/htr_chain.htr", mDir.File("damaged.htr"), 7121, 150, [](KStreamOptionsMotion& pDefaults) {
             pDefaults.SetFrameCount(5);
         });
+}
+
+// The parts of a read skeleton made only when first reached (the takes'
+// channel nodes, the segments' property sets, take 0's node) leave the
+// scene as a caller finds it exactly as when everything was made during the
+// read.
+TEST_F(HtrRead, TheWholeSceneIsAsWhenEveryPartWasMadeAtOnce) {
+    ASSERT_TRUE(ReadFile(vyntest::DataPath("motion/htr_chain.htr"))) << mReader->GetLastErrorString();
+    EXPECT_EQ(vyntest::ReadText(vyntest::DataPath("motion/htr_chain.scene.txt")), vyntest::DumpSkeletonScene(*mScene));
 }
 
 }  // namespace
