@@ -40,9 +40,15 @@ bool IsDefaultTakeName(char const* pName) {
 }  // namespace
 
 void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
-    if (!pTakeNode || !pTakeNode->GetKFCurveNode()) return;
+    if (!pTakeNode) return;
     bool const lDefault = IsDefaultTakeName(pTakeNode->GetName());
-    KFCurveNode* lTransform = takenode::MakeTransformNode();
+    // Asked for, a take's transform and visibility go straight into their
+    // folded form: their nodes are made only when the tree is reached.
+    uint32_t lKeepCurves = 0;
+    bool const lFolded = !lDefault && takenode::FoldRequest::IsFor(pTakeNode, lKeepCurves);
+    if (!lFolded && !pTakeNode->GetKFCurveNode()) return;
+    float lFoldedValues[10];
+    KFCurveNode* lTransform = lFolded ? nullptr : takenode::MakeTransformNode();
     double const lDefaults[3] = {0.0, 0.0, 1.0};
     for (int c = 0; c < 3; ++c) {
         KPropertyVector3Buffer lValue = {{lDefaults[c], lDefaults[c], lDefaults[c]}};
@@ -50,6 +56,10 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
         if (lProperty) lProperty->GetData(&lValue, 0, nullptr, nullptr);
         float const lValues[3] = {static_cast<float>(lValue.m[0]), static_cast<float>(lValue.m[1]),
                                   static_cast<float>(lValue.m[2])};
+        if (lFolded) {
+            for (int i = 0; i < 3; ++i) lFoldedValues[3 * c + i] = lValues[i];
+            continue;
+        }
         KFCurveNode* lChannel = takenode::MakeTransformChannel(c, lValues);
         if (lDefault && lProperty)
             for (int i = 0; i < 3; ++i) RegisterDefaultTakeCallback(lProperty, i, lChannel->Get(i)->FCurveGet());
@@ -59,13 +69,17 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     double lVisibility = 1.0;
     KProperty* lVisibilityProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
     if (lVisibilityProperty) lVisibility = lVisibilityProperty->AsDouble();
-    KFCurveNode* lVisibilityNode = takenode::MakeVisibilityChannel(static_cast<float>(lVisibility));
-    if (lDefault && lVisibilityProperty)
-        RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityNode->FCurveGet());
-
-    KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
-    lRoot->Add(lTransform);
-    lRoot->Add(lVisibilityNode);
+    if (lFolded) {
+        lFoldedValues[9] = static_cast<float>(lVisibility);
+        pTakeNode->MakeFolded(lFoldedValues, lKeepCurves);
+    } else {
+        KFCurveNode* lVisibilityNode = takenode::MakeVisibilityChannel(static_cast<float>(lVisibility));
+        if (lDefault && lVisibilityProperty)
+            RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityNode->FCurveGet());
+        KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
+        lRoot->Add(lTransform);
+        lRoot->Add(lVisibilityNode);
+    }
 
     int const lCount = mPropertySet->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {

@@ -234,6 +234,27 @@ KFCurveNode* FindPropertyChannel(KFCurveNode* pRoot, char const* pPropertyName) 
     return FindChild(pRoot, pPropertyName);
 }
 
+namespace {
+thread_local KVynTakeNode* tFoldTake = nullptr;
+thread_local uint32_t tFoldKeep = 0;
+}  // namespace
+
+FoldRequest::FoldRequest(KVynTakeNode* pTake, uint32_t pKeepCurves) : mPreviousTake(tFoldTake), mPreviousKeep(tFoldKeep) {
+    tFoldTake = pTake;
+    tFoldKeep = pKeepCurves;
+}
+
+FoldRequest::~FoldRequest() {
+    tFoldTake = mPreviousTake;
+    tFoldKeep = mPreviousKeep;
+}
+
+bool FoldRequest::IsFor(KVynTakeNode const* pTake, uint32_t& pKeepCurves) {
+    if (!pTake || pTake != tFoldTake) return false;
+    pKeepCurves = tFoldKeep;
+    return true;
+}
+
 KFCurveNode* MakeTransformNode() { return KFCurveNodeCreate("Transform", nullptr, 0, 0); }
 
 KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3]) {
@@ -378,6 +399,32 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
     }
     mFolded = std::move(lFolded);
     return lChannels;
+}
+
+void KVynTakeNode::MakeFolded(float const pValues[10], uint32_t pKeepCurves) {
+    if (mFolded || mRoot) return;
+    std::unique_ptr<Folded> lFolded(new Folded());
+    lFolded->mChannels = kFoldAll;
+    lFolded->mWithCurves = pKeepCurves & kFoldAll;
+    lFolded->mTransform = true;
+    for (int i = 0; i < Folded::kSlots; ++i) {
+        if (!(lFolded->mWithCurves & Folded::ChannelOf(i))) {
+            lFolded->mSlots[i].mValue = pValues[i];
+            continue;
+        }
+        // As MakeChannelCurve makes it.
+        KFCurve* lCurve = KFCurveCreate();
+        lCurve->SetValue(pValues[i]);
+        lCurve->SetColor(i < 9 ? kComponentColors[i % 3] : kVisibilityColor);
+        lFolded->mSlots[i].mCurve = lCurve;
+    }
+    mFolded = std::move(lFolded);
+}
+
+KFCurve* KVynTakeNode::GetChannelKeepingFolded(EChannel pChannel) {
+    if (mFolded && pChannel >= eTranslationX && pChannel <= eVisibility)
+        if (KFCurve* lCurve = mFolded->Kept(static_cast<int>(pChannel))) return lCurve;
+    return GetChannel(pChannel);
 }
 
 void KVynTakeNode::Unfold() const {

@@ -191,6 +191,14 @@ public:
     uint32_t GetFoldedChannels() const;
     // The channels kept as their curves (0 once the tree is whole).
     uint32_t GetChannelsKeptAsCurves() const;
+    // For a take without a tree: its transform and visibility channels made
+    // straight into the form FoldChannels(kFoldAll, pKeepCurves) leaves them
+    // in, from pValues (T, R, S by component, then the visibility); the
+    // kept curves are made holding those values, in their own colours.
+    void MakeFolded(float const pValues[10], uint32_t pKeepCurves);
+    // The curve of a channel kept as its curve, the tree left folded; any
+    // other channel as GetChannel.
+    KFCurve* GetChannelKeepingFolded(EChannel pChannel);
 
     // Turns the translation keys and default values by a rotation given as
     // Euler angles in degrees; the three curves are rebuilt with cubic auto
@@ -235,6 +243,21 @@ KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3]);
 KFCurveNode* MakeVisibilityChannel(float pValue, KFCurve* pKept = nullptr);
 // With the curves given (null ones made from the values) in place of new.
 KFCurveNode* MakeTransformChannel(int pWhich, float const pValues[3], KFCurve* const pKept[3]);
+// While a container makes a take through AddChannels straight into its
+// folded form: the take and the channels it keeps as their curves.
+class FoldRequest {
+public:
+    FoldRequest(KVynTakeNode* pTake, uint32_t pKeepCurves);
+    ~FoldRequest();
+    FoldRequest(FoldRequest const&) = delete;
+    FoldRequest& operator=(FoldRequest const&) = delete;
+    // Whether pTake is being made so, and the channels to keep as curves.
+    static bool IsFor(KVynTakeNode const* pTake, uint32_t& pKeepCurves);
+
+private:
+    KVynTakeNode* mPreviousTake;
+    uint32_t mPreviousKeep;
+};
 // The channel of a property in a take's tree: the transform's "T", "R" or
 // "S" for the local transform names, else the root's direct child of that
 // name. Null when missing.

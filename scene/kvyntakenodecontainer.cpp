@@ -441,6 +441,24 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     return lTake;
 }
 
+KVynTakeNode* KVynTakeNodeContainer::CreateFoldedTakeNode(char const* pName, uint32_t pKeepCurves) {
+    char const* lName = pName ? pName : "";
+    if (mDefaultPending && mTakesMadeByChannels && !IsDefaultTakeName(lName) && FindTakeNode(lName) < 0) {
+        KVynTakeNode* lTake = new KVynTakeNode(lName);
+        if (mTakeNodesHeld.empty()) mTakeNodesHeld.reserve(2);
+        mTakeNodesHeld.push_back(lTake);
+        takenode::FoldRequest const lRequest(lTake, pKeepCurves);
+        AddChannels(lTake);
+        // An object whose AddChannels made the tree folds it now.
+        if (!lTake->GetFoldedChannels() && !lTake->GetChannelsKeptAsCurves())
+            lTake->FoldChannels(KVynTakeNode::kFoldAll, pKeepCurves);
+        return lTake;
+    }
+    KVynTakeNode* lTake = CreateTakeNode(lName);
+    if (lTake) FoldTakeChannels(GetTakeNodeCount() - 1, KVynTakeNode::kFoldAll, pKeepCurves);
+    return lTake;
+}
+
 uint32_t KVynTakeNodeContainer::FoldTakeChannels(int pIndex, uint32_t pWhich, uint32_t pKeepCurves) {
     if (pIndex <= 0 || pIndex >= GetTakeNodeCount() || !mTakesMadeByChannels) return 0;
     return TakeAt(pIndex)->FoldChannels(pWhich, pKeepCurves);

@@ -117,6 +117,12 @@ public:
     // a take copied from it. Those of pKeepCurves keep their curves, keys
     // and all. The channels kept so.
     uint32_t FoldTakeChannels(int pIndex, uint32_t pWhich, uint32_t pKeepCurves = 0);
+    // CreateTakeNode, then FoldTakeChannels(new index, kFoldAll,
+    // pKeepCurves); a take made by AddChannels is made straight into that
+    // form where the object's AddChannels can (its transform and visibility
+    // never built as nodes). Reach the kept curves through
+    // KVynTakeNode::GetChannelKeepingFolded.
+    KVynTakeNode* CreateFoldedTakeNode(char const* pName, uint32_t pKeepCurves);
     // Take 0 cannot be removed. The current take stays the same take when a
     // take below it goes; removing the current take makes the one before it
     // current.

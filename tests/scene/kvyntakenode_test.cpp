@@ -642,4 +642,51 @@ TEST(KVynTakeNodeFold, ChannelsKeptWithTheirCurves) {
     lManager.DestroyKVynNode(lNode, true);
 }
 
+// A take made straight into its folded form holds what folding the take
+// CreateTakeNode makes would leave: the same values, the kept curves as
+// made, and the same tree once reached.
+TEST(KVynTakeNodeFold, TakeMadeFoldedIsTheFoldOfTheTakeMadeWhole) {
+    KVynSdkManager lManager;
+    uint32_t const kKeeps[] = {0u, KVynTakeNode::kFoldTranslation,
+                               KVynTakeNode::kFoldRotation | KVynTakeNode::kFoldScaling, KVynTakeNode::kFoldAll};
+    for (uint32_t lKeep : kKeeps) {
+        for (bool lDefaultMade : {false, true}) {
+            SCOPED_TRACE(std::to_string(lKeep) + (lDefaultMade ? " default take made" : ""));
+            KVynNode* lWhole = MakeAnimatedNode(lManager, "Whole");
+            KVynNode* lNode = lManager.CreateKVynNode("Folded");
+            lNode->SetDefaultT(vynsdk_400::KVynVector4(1.5, -2.0, 3.25, 1.0));
+            lNode->SetDefaultR(vynsdk_400::KVynVector4(10.0, 20.0, 30.0, 1.0));
+            lNode->SetDefaultS(vynsdk_400::KVynVector4(2.0, 2.0, 0.5, 1.0));
+            if (lDefaultMade) {
+                ASSERT_NE(lNode->GetDefaultTakeNode(), nullptr);
+            }
+            KVynTakeNode* lTake = lNode->CreateFoldedTakeNode("Take 001", lKeep);
+            ASSERT_NE(lTake, nullptr);
+            EXPECT_EQ(lNode->GetTakeNode(1), lTake);
+            EXPECT_EQ(nullptr, lNode->CreateFoldedTakeNode("Take 001", lKeep));
+            // A take copied from a made default take is not folded.
+            EXPECT_EQ(lTake->GetFoldedChannels(), lDefaultMade ? 0u : KVynTakeNode::kFoldAll & ~lKeep);
+            EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), lDefaultMade ? 0u : lKeep);
+            KFCurve* lKept[KVynTakeNode::eVisibility + 1] = {};
+            for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
+                uint32_t const lBit = 1u << (c / 3);
+                if (!(lKeep & lBit)) continue;
+                lKept[c] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(c));
+                ASSERT_NE(lKept[c], nullptr);
+                AddKey(lKept[c], Seconds(c + 1), static_cast<float>(c));
+                AddKey(lWhole->GetTakeNode(1)->GetChannel(static_cast<KVynTakeNode::EChannel>(c)), Seconds(c + 1),
+                       static_cast<float>(c));
+            }
+            EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), lDefaultMade ? 0u : lKeep);
+            EXPECT_EQ(DescribeTree(lTake->GetKFCurveNode()), DescribeTree(lWhole->GetTakeNode(1)->GetKFCurveNode()));
+            for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
+                if (!lKept[c]) continue;
+                EXPECT_EQ(lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(c)), lKept[c]) << c;
+            }
+            lManager.DestroyKVynNode(lNode, true);
+            lManager.DestroyKVynNode(lWhole, true);
+        }
+    }
+}
+
 }  // namespace

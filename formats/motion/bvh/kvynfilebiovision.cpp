@@ -251,28 +251,23 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
         }
         lNode->SetDefaultT(KVynVector4(lJoint->mFrameT[0], lJoint->mFrameT[1], lJoint->mFrameT[2], 1.0));
         lNode->SetDefaultR(KVynVector4(lJoint->mFrameR[0], lJoint->mFrameR[1], lJoint->mFrameR[2], 1.0));
-        bool const lMadeByChannels = lNode->IsDefaultTakePending();
-        lNode->CreateTakeNode(pTakeName);
+        // Only the curves the frames key are made; the other channels hold
+        // the defaults set above and are kept as those values.
+        bool const lKeysT = !lJoint->mEndSite && lJoint->KeysTranslation();
+        bool const lKeysR = !lJoint->mEndSite && lJoint->RotationKeyedCount() > 0;
+        lNode->CreateFoldedTakeNode(pTakeName, (lKeysT ? KVynTakeNode::kFoldTranslation : 0u) |
+                                                   (lKeysR ? KVynTakeNode::kFoldRotation : 0u));
         lNode->SetCurrentTakeNode(pTakeName);
         KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
         if (!lTake) return false;
-        // Only the curves the frames key are reached; the other channels
-        // hold the defaults set above and are kept as those values.
-        bool const lKeysT = !lJoint->mEndSite && lJoint->KeysTranslation();
-        bool const lKeysR = !lJoint->mEndSite && lJoint->RotationKeyedCount() > 0;
         for (int i = 0; i < 3; ++i) {
-            if (lKeysT && !(lJoint->mTCurve[i] = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(
+            if (lKeysT && !(lJoint->mTCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
                                 KVynTakeNode::eTranslationX + i))))
                 return false;
-            if (lKeysR && !(lJoint->mRCurve[i] = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(
+            if (lKeysR && !(lJoint->mRCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
                                 KVynTakeNode::eEulerRotationX + i))))
                 return false;
         }
-        // The keyed ones keep their curves, without the nodes above them.
-        if (lMadeByChannels)
-            lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(), KVynTakeNode::kFoldAll,
-                                    (lKeysT ? KVynTakeNode::kFoldTranslation : 0u) |
-                                        (lKeysR ? KVynTakeNode::kFoldRotation : 0u));
         if (!lJoint->mParent) continue;
         KVynNodeLimits& lLimits = lNode->GetLimits();
         if (lJoint->mEndSite) {

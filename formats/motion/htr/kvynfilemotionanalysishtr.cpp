@@ -540,22 +540,15 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
                                        lSegment->mBaseTranslation.z, 1.0));
         lNode->SetDefaultR(KVynVector4(lAngles[0], lAngles[1], lAngles[2], 1.0));
         lNode->SetDefaultS(KVynVector4(1.0, 1.0, 1.0, 1.0));
-        bool const lMadeByChannels = lNode->IsDefaultTakePending();
-        lNode->CreateTakeNode(pTakeName);
+        // The frames key the transform only: its curves are made alone, the
+        // visibility kept as its value.
+        lNode->CreateFoldedTakeNode(pTakeName, KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation |
+                                                   KVynTakeNode::kFoldScaling);
         lNode->SetCurrentTakeNode(pTakeName);
-        if (KVynTakeNode* lTake = lNode->GetCurrentTakeNode()) {
-            KFCurve* const lCurves[KVynHtrSegment::eCurveCount] = {
-                lTake->GetTranslationX(),   lTake->GetTranslationY(),   lTake->GetTranslationZ(),
-                lTake->GetEulerRotationX(), lTake->GetEulerRotationY(), lTake->GetEulerRotationZ(),
-                lTake->GetScaleX(),         lTake->GetScaleY(),         lTake->GetScaleZ()};
-            for (int c = 0; c < KVynHtrSegment::eCurveCount; ++c) lSegment->mCurves[c] = lCurves[c];
-            // The frames key the transform only: its curves are kept,
-            // without the nodes above them.
-            if (lMadeByChannels)
-                lNode->FoldTakeChannels(lNode->GetCurrentTakeNodeIndex(), KVynTakeNode::kFoldAll,
-                                        KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation |
-                                            KVynTakeNode::kFoldScaling);
-        }
+        if (KVynTakeNode* lTake = lNode->GetCurrentTakeNode())
+            for (int c = 0; c < KVynHtrSegment::eCurveCount; ++c)
+                lSegment->mCurves[c] = lTake->GetChannelKeepingFolded(
+                    static_cast<KVynTakeNode::EChannel>(KVynTakeNode::eTranslationX + c));
     }
     mRootNode = mSegments[static_cast<size_t>(lRoot)]->mNode;
     for (int i = 0; i < lCount; ++i) {
