@@ -289,7 +289,7 @@ KVynTakeNode::KVynTakeNode(char const* pName)
 namespace {
 // A copy is a clone of the whole tree: folded channels are made first.
 KFCurveNode* CloneRoot(KVynTakeNode const& pOther, KFCurveNode* pRoot) {
-    if (pOther.GetFoldedChannels()) pRoot = pOther.GetKFCurveNode();
+    if (pOther.GetFoldedChannels() || pOther.GetChannelsKeptAsCurves()) pRoot = pOther.GetKFCurveNode();
     return pRoot ? pRoot->Clone(false) : nullptr;
 }
 }  // namespace

@@ -678,7 +678,11 @@ TEST(KVynTakeNodeFold, TakeMadeFoldedIsTheFoldOfTheTakeMadeWhole) {
                        static_cast<float>(c));
             }
             EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), lDefaultMade ? 0u : lKeep);
-            EXPECT_EQ(DescribeTree(lTake->GetKFCurveNode()), DescribeTree(lWhole->GetTakeNode(1)->GetKFCurveNode()));
+            std::string const lWholeTree = DescribeTree(lWhole->GetTakeNode(1)->GetKFCurveNode());
+            // A copy, made first, is the whole take's copy.
+            KVynTakeNode lCopy(*lTake, "Copy");
+            EXPECT_EQ(DescribeTree(lCopy.GetKFCurveNode()), lWholeTree);
+            EXPECT_EQ(DescribeTree(lTake->GetKFCurveNode()), lWholeTree);
             for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
                 if (!lKept[c]) continue;
                 EXPECT_EQ(lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(c)), lKept[c]) << c;
