@@ -42,7 +42,11 @@ bool IsDefaultTakeName(char const* pName) {
 void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     if (!pTakeNode || !pTakeNode->GetKFCurveNode()) return;
     bool const lDefault = IsDefaultTakeName(pTakeNode->GetName());
-    KFCurveNode* lTransform = takenode::MakeTransformNode();
+    // A take asked to start folded keeps its transform and visibility as
+    // values until reached.
+    bool const lFold = !lDefault && pTakeNode->IsMadeFolded();
+    float lFolded[10];
+    KFCurveNode* lTransform = lFold ? nullptr : takenode::MakeTransformNode();
     double const lDefaults[3] = {0.0, 0.0, 1.0};
     for (int c = 0; c < 3; ++c) {
         KPropertyVector3Buffer lValue = {{lDefaults[c], lDefaults[c], lDefaults[c]}};
@@ -50,6 +54,10 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
         if (lProperty) lProperty->GetData(&lValue, 0, nullptr, nullptr);
         float const lValues[3] = {static_cast<float>(lValue.m[0]), static_cast<float>(lValue.m[1]),
                                   static_cast<float>(lValue.m[2])};
+        if (lFold) {
+            for (int i = 0; i < 3; ++i) lFolded[3 * c + i] = lValues[i];
+            continue;
+        }
         KFCurveNode* lChannel = takenode::MakeTransformChannel(c, lValues);
         if (lDefault && lProperty)
             for (int i = 0; i < 3; ++i) RegisterDefaultTakeCallback(lProperty, i, lChannel->Get(i)->FCurveGet());
@@ -59,13 +67,15 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     double lVisibility = 1.0;
     KProperty* lVisibilityProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
     if (lVisibilityProperty) lVisibility = lVisibilityProperty->AsDouble();
-    KFCurveNode* lVisibilityNode = takenode::MakeVisibilityChannel(static_cast<float>(lVisibility));
-    if (lDefault && lVisibilityProperty)
-        RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityNode->FCurveGet());
-
-    KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
-    lRoot->Add(lTransform);
-    lRoot->Add(lVisibilityNode);
+    lFolded[9] = static_cast<float>(lVisibility);
+    if (!lFold) {
+        KFCurveNode* lVisibilityNode = takenode::MakeVisibilityChannel(static_cast<float>(lVisibility));
+        if (lDefault && lVisibilityProperty)
+            RegisterDefaultTakeCallback(lVisibilityProperty, 0, lVisibilityNode->FCurveGet());
+        KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
+        lRoot->Add(lTransform);
+        lRoot->Add(lVisibilityNode);
+    }
 
     int const lCount = mPropertySet->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
@@ -78,6 +88,15 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     }
 
     if (mNodeAttribute) mNodeAttribute->AddChannels(pTakeNode);
+    if (lFold && !pTakeNode->KeepFolded(lFolded)) {
+        // A channel of those names is there already: made after all, in
+        // their places.
+        KFCurveNode* lMade = takenode::MakeTransformNode();
+        for (int c = 0; c < 3; ++c) lMade->Add(takenode::MakeTransformChannel(c, lFolded + 3 * c));
+        KFCurveNode* lRoot = pTakeNode->GetKFCurveNode();
+        lRoot->InsertAt(0, lMade);
+        lRoot->InsertAt(1, takenode::MakeVisibilityChannel(lFolded[9]));
+    }
 }
 
 void KVynNode::PublishProperties() {

@@ -333,17 +333,49 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich) {
     return lChannels;
 }
 
-void KVynTakeNode::Unfold() const {
-    std::unique_ptr<Folded> lFolded(std::move(mFolded));
-    if (!lFolded) return;
+void KVynTakeNode::Unfold() const { UnfoldChannels(kFoldAll); }
+
+void KVynTakeNode::UnfoldChannels(uint32_t pWhich) const {
+    uint32_t const lMake = mFolded ? mFolded->mChannels & pWhich : 0u;
+    if (!lMake) return;
     if (!mRoot) mRoot = KFCurveNodeCreate(kRootName, nullptr, 0, 0);
-    if (lFolded->mTransform) mRoot->InsertAt(0, takenode::MakeTransformNode());
-    KFCurveNode* const lTransform = mRoot->Get(0);
-    for (int c = 0; c < 3; ++c)
-        if (lFolded->mChannels & (kFoldTranslation << c))
-            lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lFolded->mValues + 3 * c));
-    if (lFolded->mChannels & kFoldVisibility) mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lFolded->mValues[9]));
+    Folded& lFolded = *mFolded;
+    if ((lMake & (kFoldTranslation | kFoldRotation | kFoldScaling)) && lFolded.mTransform) {
+        mRoot->InsertAt(0, takenode::MakeTransformNode());
+        lFolded.mTransform = false;
+    }
+    for (int c = 0; c < 3; ++c) {
+        uint32_t const lBit = kFoldTranslation << c;
+        if (!(lMake & lBit)) continue;
+        // After the channels before it that are in the tree.
+        int lPlace = 0;
+        for (int b = 0; b < c; ++b) lPlace += (lFolded.mChannels & (kFoldTranslation << b)) ? 0 : 1;
+        mRoot->Get(0)->InsertAt(lPlace, takenode::MakeTransformChannel(c, lFolded.mValues + 3 * c));
+        lFolded.mChannels &= ~lBit;
+    }
+    if (lMake & kFoldVisibility) {
+        mRoot->InsertAt(lFolded.mTransform ? 0 : 1, takenode::MakeVisibilityChannel(lFolded.mValues[9]));
+        lFolded.mChannels &= ~kFoldVisibility;
+    }
+    if (!lFolded.mChannels) mFolded.reset();
 }
+
+bool KVynTakeNode::KeepFolded(float const pValues[10]) {
+    if (mFolded) return false;
+    if (mRoot && (takenode::FindChild(mRoot, "Transform") || takenode::FindChild(mRoot, "Visibility"))) return false;
+    std::unique_ptr<Folded> lFolded(new Folded());
+    for (int i = 0; i < 10; ++i) lFolded->mValues[i] = pValues[i];
+    lFolded->mChannels = kFoldAll;
+    lFolded->mTransform = true;
+    if (mRoot && mRoot->GetCount() == 0 && !mRoot->FCurveGet()) {
+        mRoot->Destroy(0);
+        mRoot = nullptr;
+    }
+    mFolded = std::move(lFolded);
+    return true;
+}
+
+float* KVynTakeNode::GetFoldedValues() { return mFolded ? mFolded->mValues : nullptr; }
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynTakeNode)
 

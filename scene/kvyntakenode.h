@@ -186,6 +186,23 @@ public:
     uint32_t FoldChannels(uint32_t pWhich);
     // The channels kept as values (0 once the tree is whole).
     uint32_t GetFoldedChannels() const;
+    // Makes those of pWhich that are kept as values again, in their places;
+    // the others stay kept.
+    void UnfoldChannels(uint32_t pWhich) const;
+    // For a take whose tree holds no transform nor visibility yet: keeps
+    // them as pValues (T, R, S by X, Y, Z, then visibility), as FoldChannels
+    // would leave them made from those values. False when the tree holds
+    // either or channels are kept already.
+    bool KeepFolded(float const pValues[10]);
+    // The values of the channels kept (laid out as above; only those of
+    // GetFoldedChannels count), to be changed in place; null when none.
+    float* GetFoldedValues();
+    // The tree as it is, channels kept as values left so; null when none.
+    KFCurveNode* GetKeptKFCurveNode() const { return mRoot; }
+    // Asks AddChannels to keep the transform and visibility as values
+    // (KeepFolded) instead of making them: for a reader that keys few.
+    void SetMadeFolded(bool pFolded) { mMadeFolded = pFolded; }
+    bool IsMadeFolded() const { return mMadeFolded; }
 
     // Turns the translation keys and default values by a rotation given as
     // Euler angles in degrees; the three curves are rebuilt with cubic auto
@@ -207,6 +224,7 @@ private:
     KError mError;
     mutable KFCurveNode* mRoot;  // null until first reached
     mutable std::unique_ptr<Folded> mFolded;
+    bool mMadeFolded = false;
 };
 
 // ---- Look-up helpers shared with the take container.

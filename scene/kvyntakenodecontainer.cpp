@@ -407,8 +407,10 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
         // A copy of an untouched default take is what AddChannels makes
         // from the same values, less the ties to the properties.
         KVynTakeNode* lTake = new KVynTakeNode(lName);
+        lTake->SetMadeFolded(mFoldNextTake);
         TakeNodes().push_back(lTake);
         AddChannels(lTake);
+        lTake->SetMadeFolded(false);
         return lTake;
     }
     BuildDefaultTake();
@@ -424,6 +426,13 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     KVynTakeNode* lTake = new KVynTakeNode(lName);
     TakeNodes().push_back(lTake);
     AddChannels(lTake);
+    return lTake;
+}
+
+KVynTakeNode* KVynTakeNodeContainer::CreateFoldedTakeNode(char const* pName) {
+    mFoldNextTake = true;
+    KVynTakeNode* lTake = CreateTakeNode(pName);
+    mFoldNextTake = false;
     return lTake;
 }
 

@@ -109,6 +109,9 @@ public:
     // without take 0, a root filled by AddChannels. Appended; the current
     // take stays. An existing name (exact): "Take node already exists", null.
     KVynTakeNode* CreateTakeNode(char const* pName);
+    // The same, but a take made afresh for an object that can keep channels
+    // as values (KVynTakeNode::SetMadeFolded) keeps them so until reached.
+    KVynTakeNode* CreateFoldedTakeNode(char const* pName);
     // The take's channels that hold only the values they were made with,
     // among pWhich (KVynTakeNode::EFoldedChannel), kept as those values
     // until the take's tree is next reached (see KVynTakeNode::FoldChannels):
@@ -213,6 +216,8 @@ private:
     bool mBuildingDefault = false;
     // Takes past take 0 are filled by AddChannels, not copied from it.
     bool mTakesMadeByChannels = true;
+    // CreateFoldedTakeNode is making its take.
+    bool mFoldNextTake = false;
 };
 
 // The curve that takes a written default value: callbacks off, value set,
