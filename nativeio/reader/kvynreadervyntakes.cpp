@@ -185,19 +185,24 @@ void ReadChannelsFrom(KVyn& pFile, KFCurveNode* pParent, int pFrom) {
         }
 }
 
+// A field of a component's block: 0 a value, 1 keys or extrapolations,
+// -1 anything else.
+int ComponentKindOf(char const* pName) {
+    if (Is(pName, "Default") || Is(pName, "Color")) return 0;
+    if (Is(pName, "KeyVer") || Is(pName, "KeyCount") || Is(pName, "Key") || Is(pName, "Pre-Extrapolation") ||
+        Is(pName, "Post-Extrapolation"))
+        return 1;
+    return -1;
+}
+
 // The fields of a component's block: 0 a value at most, 1 keys or
 // extrapolations too, -1 anything else.
 int ComponentKind(KVyn& pFile) {
     int lKind = 0;
     for (int f = 0; f < pFile.FieldGetCount(); ++f) {
-        char const* lName = pFile.FieldGetName(f);
-        if (Is(lName, "Default") || Is(lName, "Color")) continue;
-        if (Is(lName, "KeyVer") || Is(lName, "KeyCount") || Is(lName, "Key") || Is(lName, "Pre-Extrapolation") ||
-            Is(lName, "Post-Extrapolation")) {
-            lKind = 1;
-            continue;
-        }
-        return -1;
+        int const lField = ComponentKindOf(pFile.FieldGetName(f));
+        if (lField < 0) return -1;
+        if (lField > lKind) lKind = lField;
     }
     return lKind;
 }
@@ -336,17 +341,27 @@ private:
     }
 
     // Inside the "Visibility" field; false, nothing read, when its block is
-    // more than a value in the made layer type.
+    // more than a curve in the made layer type.
     bool ReadVisibility() {
         if (!EnterChannel(mFile)) return true;
         bool lPlain = mFile.FieldGetInstanceCount("LayerType") == 1 && mFile.FieldReadI("LayerType", 0) == KFCL_ADD;
+        bool lKeyed = false;
         for (int f = 0; f < mFile.FieldGetCount() && lPlain; ++f) {
             char const* lName = mFile.FieldGetName(f);
-            lPlain = Is(lName, "Default") || Is(lName, "Color") || Is(lName, "LayerType");
+            if (Is(lName, "LayerType")) continue;
+            int const lKind = ComponentKindOf(lName);
+            lPlain = lKind >= 0;
+            lKeyed = lKeyed || lKind > 0;
         }
-        if (lPlain && mFile.FieldReadBegin("Default")) {
-            mTake.GetFoldedValues()[9] = static_cast<float>(mFile.FieldReadD());
-            mFile.FieldReadEnd();
+        if (lPlain && !lKeyed) {
+            if (mFile.FieldReadBegin("Default")) {
+                mTake.GetFoldedValues()[9] = static_cast<float>(mFile.FieldReadD());
+                mFile.FieldReadEnd();
+            }
+        } else if (lPlain) {
+            mTake.UnfoldChannels(KVynTakeNode::kFoldVisibility);
+            KFCurveNode* lVisibility = takenode::FindChild(mTake.GetKeptKFCurveNode(), "Visibility");
+            if (KFCurve* lCurve = lVisibility ? lVisibility->FCurveGet() : nullptr) KFCurveCreate(&mFile, lCurve, false, false);
         }
         mFile.FieldReadBlockEnd();
         return lPlain;
