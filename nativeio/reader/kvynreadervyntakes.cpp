@@ -161,14 +161,14 @@ void SwitchTake(KVynScene& pScene, char const* pTake) {
 // makes of the whole tree; at the first field it does not expect, the tree
 // is made whole and that reader goes on from there.
 
-char const kChannel[] = "Channel";
+char const kChannelField[] = "Channel";
 int const kMadeLayerTypes[3] = {KFCL_ADD, KFCL_EULER_XYZ, KFCL_MULT};
-char const* const kGroupNames[3] = {"T", "R", "S"};
-char const* const kComponentNames[3] = {"X", "Y", "Z"};
+char const* const kTransformGroupNames[3] = {"T", "R", "S"};
+char const* const kKeptComponentNames[3] = {"X", "Y", "Z"};
 uint32_t const kKeptTransform =
     KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation | KVynTakeNode::kFoldScaling;
 
-bool Is(char const* pText, char const* pName) { return pText && std::strcmp(pText, pName) == 0; }
+bool IsFieldNamed(char const* pText, char const* pName) { return pText && std::strcmp(pText, pName) == 0; }
 
 // Enters the current field's block as the channels' own reader does.
 bool EnterChannel(KVyn& pFile) {
@@ -180,7 +180,7 @@ bool EnterChannel(KVyn& pFile) {
 // The channels of the current block from instance pFrom on, by the
 // channels' own reader.
 void ReadChannelsFrom(KVyn& pFile, KFCurveNode* pParent, int pFrom) {
-    if (pFrom < pFile.FieldGetInstanceCount(kChannel) && pFile.FieldReadBegin(kChannel, pFrom))
+    if (pFrom < pFile.FieldGetInstanceCount(kChannelField) && pFile.FieldReadBegin(kChannelField, pFrom))
         while (KFCurveNodeCreate(&pFile, pParent, false, true, false)) {
         }
 }
@@ -188,9 +188,9 @@ void ReadChannelsFrom(KVyn& pFile, KFCurveNode* pParent, int pFrom) {
 // A field of a component's block: 0 a value, 1 keys or extrapolations,
 // -1 anything else.
 int ComponentKindOf(char const* pName) {
-    if (Is(pName, "Default") || Is(pName, "Color")) return 0;
-    if (Is(pName, "KeyVer") || Is(pName, "KeyCount") || Is(pName, "Key") || Is(pName, "Pre-Extrapolation") ||
-        Is(pName, "Post-Extrapolation"))
+    if (IsFieldNamed(pName, "Default") || IsFieldNamed(pName, "Color")) return 0;
+    if (IsFieldNamed(pName, "KeyVer") || IsFieldNamed(pName, "KeyCount") || IsFieldNamed(pName, "Key") ||
+        IsFieldNamed(pName, "Pre-Extrapolation") || IsFieldNamed(pName, "Post-Extrapolation"))
         return 1;
     return -1;
 }
@@ -212,8 +212,8 @@ int ComponentKind(KVyn& pFile) {
 bool PlainGroup(KVyn& pFile, int pLayerType) {
     for (int f = 0; f < pFile.FieldGetCount(); ++f) {
         char const* lName = pFile.FieldGetName(f);
-        if (Is(lName, kChannel)) continue;
-        if (!Is(lName, "LayerType")) return false;
+        if (IsFieldNamed(lName, kChannelField)) continue;
+        if (!IsFieldNamed(lName, "LayerType")) return false;
         int const lType = pFile.FieldReadI("LayerType", 0);
         if (lType != pLayerType && lType != KFCL_NOLAYER) return false;
     }
@@ -222,9 +222,9 @@ bool PlainGroup(KVyn& pFile, int pLayerType) {
 
 // Whether the current block's channels are pNames, in order.
 bool ChannelsNamed(KVyn& pFile, char const* const* pNames, int pCount) {
-    if (pFile.FieldGetInstanceCount(kChannel) != pCount) return false;
+    if (pFile.FieldGetInstanceCount(kChannelField) != pCount) return false;
     for (int i = 0; i < pCount; ++i) {
-        if (!pFile.FieldReadBegin(kChannel, i) || !Is(pFile.FieldReadC(), pNames[i])) return false;
+        if (!pFile.FieldReadBegin(kChannelField, i) || !IsFieldNamed(pFile.FieldReadC(), pNames[i])) return false;
     }
     return true;
 }
@@ -234,17 +234,17 @@ public:
     KKeptTakeReader(KVyn& pFile, KVynTakeNode& pTake) : mFile(pFile), mTake(pTake) {}
 
     void Read() {
-        int const lCount = mFile.FieldGetInstanceCount(kChannel);
+        int const lCount = mFile.FieldGetInstanceCount(kChannelField);
         for (int i = 0; i < lCount; ++i) {
-            if (!mFile.FieldReadBegin(kChannel, i)) break;
+            if (!mFile.FieldReadBegin(kChannelField, i)) break;
             char const* lName = mFile.FieldReadC();
             uint32_t const lKept = mTake.GetFoldedChannels();
             KFCurveNode* const lRoot = mTake.GetKeptKFCurveNode();
             bool lHandled = false;
-            if (Is(lName, "Transform") && (lKept & kKeptTransform) == kKeptTransform &&
+            if (IsFieldNamed(lName, "Transform") && (lKept & kKeptTransform) == kKeptTransform &&
                 !(lRoot && takenode::FindChild(lRoot, "Transform"))) {
                 lHandled = ReadTransform();
-            } else if (Is(lName, "Visibility") && (lKept & KVynTakeNode::kFoldVisibility)) {
+            } else if (IsFieldNamed(lName, "Visibility") && (lKept & KVynTakeNode::kFoldVisibility)) {
                 lHandled = ReadVisibility();
             }
             if (!lHandled) {
@@ -270,14 +270,14 @@ private:
     // not the made layout.
     bool ReadTransform() {
         if (!EnterChannel(mFile)) return true;
-        bool lPlain = mFile.FieldGetCount() == 1 && Is(mFile.FieldGetName(0), kChannel) &&
-                      ChannelsNamed(mFile, kGroupNames, 3);
+        bool lPlain = mFile.FieldGetCount() == 1 && IsFieldNamed(mFile.FieldGetName(0), kChannelField) &&
+                      ChannelsNamed(mFile, kTransformGroupNames, 3);
         if (!lPlain) {
             mFile.FieldReadBlockEnd();
             return false;
         }
         for (int c = 0; c < 3; ++c) {
-            mFile.FieldReadBegin(kChannel, c);
+            mFile.FieldReadBegin(kChannelField, c);
             int const lResume = ReadGroup(c);
             if (lResume >= 0) {
                 ReadChannelsFrom(mFile, takenode::FindChild(mTake.GetKFCurveNode(), "Transform"), lResume);
@@ -294,14 +294,14 @@ private:
     // is whole; -1 while it is not.
     int ReadGroup(int pGroup) {
         if (!EnterChannel(mFile)) return -1;
-        if (!PlainGroup(mFile, kMadeLayerTypes[pGroup]) || !ChannelsNamed(mFile, kComponentNames, 3)) {
+        if (!PlainGroup(mFile, kMadeLayerTypes[pGroup]) || !ChannelsNamed(mFile, kKeptComponentNames, 3)) {
             mFile.FieldReadBlockEnd();
             MakeWhole();
             return pGroup;
         }
         uint32_t const lBit = KVynTakeNode::kFoldTranslation << pGroup;
         for (int i = 0; i < 3; ++i) {
-            mFile.FieldReadBegin(kChannel, i);
+            mFile.FieldReadBegin(kChannelField, i);
             bool const lEntered = EnterChannel(mFile);
             int const lKind = lEntered ? ComponentKind(mFile) : 0;
             if (lKind < 0) {
@@ -348,7 +348,7 @@ private:
         bool lKeyed = false;
         for (int f = 0; f < mFile.FieldGetCount() && lPlain; ++f) {
             char const* lName = mFile.FieldGetName(f);
-            if (Is(lName, "LayerType")) continue;
+            if (IsFieldNamed(lName, "LayerType")) continue;
             int const lKind = ComponentKindOf(lName);
             lPlain = lKind >= 0;
             lKeyed = lKeyed || lKind > 0;
@@ -361,7 +361,8 @@ private:
         } else if (lPlain) {
             mTake.UnfoldChannels(KVynTakeNode::kFoldVisibility);
             KFCurveNode* lVisibility = takenode::FindChild(mTake.GetKeptKFCurveNode(), "Visibility");
-            if (KFCurve* lCurve = lVisibility ? lVisibility->FCurveGet() : nullptr) KFCurveCreate(&mFile, lCurve, false, false);
+            if (KFCurve* lCurve = lVisibility ? lVisibility->FCurveGet() : nullptr)
+                KFCurveCreate(&mFile, lCurve, false, false);
         }
         mFile.FieldReadBlockEnd();
         return lPlain;

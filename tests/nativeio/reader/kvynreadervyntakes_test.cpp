@@ -815,7 +815,8 @@ void ExpectSameChannelsReadervyntakes(KFCurveNode* pRead, KFCurveNode* pReferenc
         KFCurve* lCb = lB->FCurveGet();
         ASSERT_EQ(lCa != nullptr, lCb != nullptr) << lAt;
         if (!lCa) continue;
-        EXPECT_TRUE(SameBitsReadervyntakes(lCa->GetValue(), lCb->GetValue())) << lAt << ": " << lCa->GetValue() << " " << lCb->GetValue();
+        EXPECT_TRUE(SameBitsReadervyntakes(lCa->GetValue(), lCb->GetValue()))
+            << lAt << ": " << lCa->GetValue() << " " << lCb->GetValue();
         EXPECT_EQ(lCa->GetPreExtrapolation(), lCb->GetPreExtrapolation()) << lAt;
         EXPECT_EQ(lCa->GetPostExtrapolation(), lCb->GetPostExtrapolation()) << lAt;
         EXPECT_EQ(lCa->GetPreExtrapolationCount(), lCb->GetPreExtrapolationCount()) << lAt;
@@ -829,7 +830,8 @@ void ExpectSameChannelsReadervyntakes(KFCurveNode* pRead, KFCurveNode* pReferenc
             EXPECT_TRUE(SameBitsReadervyntakes(lKa->GetValue(), lKb->GetValue())) << lAt << " key " << k;
             EXPECT_EQ(lKa->GetFlags(), lKb->GetFlags()) << lAt << " key " << k;
             for (int d = 0; d < 4; ++d)
-                EXPECT_TRUE(SameBitsReadervyntakes(lKa->GetDataPtr()[d], lKb->GetDataPtr()[d])) << lAt << " key " << k << " word " << d;
+                EXPECT_TRUE(SameBitsReadervyntakes(lKa->GetDataPtr()[d], lKb->GetDataPtr()[d]))
+                    << lAt << " key " << k << " word " << d;
         }
     }
 }
@@ -883,7 +885,8 @@ TEST_F(TakeReading, KeptChannelsReadAsTheWholeTreeWould) {
         {"nothing keyed, every value changed",
          [](KFCurveNode* r) {
              for (int g = 0; g < 4; ++g)
-                 for (int i = 0; i < (g == 3 ? 1 : 3); ++i) ComponentReadervyntakes(r, g, i)->SetValue(0.25f * (g * 3 + i) - 1.0f);
+                 for (int i = 0; i < (g == 3 ? 1 : 3); ++i)
+                     ComponentReadervyntakes(r, g, i)->SetValue(0.25f * (g * 3 + i) - 1.0f);
          },
          T::kFoldAll, {}, {}},
         {"one rotation component keyed",
@@ -919,11 +922,15 @@ TEST_F(TakeReading, KeptChannelsReadAsTheWholeTreeWould) {
         {"every channel keyed",
          [](KFCurveNode* r) {
              for (int g = 0; g < 4; ++g)
-                 for (int i = 0; i < (g == 3 ? 1 : 3); ++i) vyntest::AddKey(ComponentReadervyntakes(r, g, i), Seconds(g + i), 1.0f);
+                 for (int i = 0; i < (g == 3 ? 1 : 3); ++i)
+                     vyntest::AddKey(ComponentReadervyntakes(r, g, i), Seconds(g + i), 1.0f);
          },
          0u, {}, {}},
-        {"unsorted and repeated key times", [](KFCurveNode*) {}, T::kFoldRotation | T::kFoldScaling | T::kFoldVisibility,
-         {0, 2, 1, 2, 3}, {0, 2, 3}},
+        {"unsorted and repeated key times",
+         [](KFCurveNode*) {},
+         T::kFoldRotation | T::kFoldScaling | T::kFoldVisibility,
+         {0, 2, 1, 2, 3},
+         {0, 2, 3}},
     };
     float const lMade[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
     for (bool const lBinary : {true, false}) {
@@ -999,12 +1006,14 @@ TEST_F(TakeReading, KeptChannelsReadAsTheWholeTreeWould) {
                     for (size_t k = 0; k < lCase.mReadTimes.size(); ++k) {
                         size_t w = 0;
                         while (lCase.mWrittenTimes[w] != lCase.mReadTimes[k]) ++w;
-                        EXPECT_EQ(lX->KeyGetPtr(static_cast<int>(k))->GetTime().Get(), Ticks(lCase.mReadTimes[k])) << lAt;
-                        EXPECT_EQ(lX->KeyGetPtr(static_cast<int>(k))->GetValue(), static_cast<float>(w + 1)) << lAt;
+                        KFCurveKey const* lKey = lX->KeyGetPtr(static_cast<int>(k));
+                        EXPECT_EQ(lKey->GetTime().Get(), Ticks(lCase.mReadTimes[k])) << lAt;
+                        EXPECT_EQ(lKey->GetValue(), static_cast<float>(w + 1)) << lAt;
                     }
                 }
                 if (lNode != lWhole)
-                    ExpectSameChannelsReadervyntakes(lTake->GetKFCurveNode(), lWhole->GetTakeNode(1)->GetKFCurveNode(), lAt);
+                    ExpectSameChannelsReadervyntakes(lTake->GetKFCurveNode(),
+                                                     lWhole->GetTakeNode(1)->GetKFCurveNode(), lAt);
             }
             lReference->Destroy();
         }
