@@ -325,6 +325,13 @@ struct KVynTakeNode::Folded {
     // visibility's.
     static uint32_t ChannelOf(int pSlot) { return 1u << (pSlot / 3); }
     KFCurve* Kept(int pSlot) const { return (mWithCurves & ChannelOf(pSlot)) ? mSlots[pSlot].mCurve : nullptr; }
+    // A slot's curve as MakeChannelCurve makes it.
+    static KFCurve* MakeCurve(int pSlot, float pValue) {
+        KFCurve* lCurve = KFCurveCreate();
+        lCurve->SetValue(pValue);
+        lCurve->SetColor(pSlot < 9 ? kComponentColors[pSlot % 3] : kVisibilityColor);
+        return lCurve;
+    }
     ~Folded() {
         for (int i = 0; i < kSlots; ++i)
             if (KFCurve* lCurve = Kept(i)) lCurve->Destroy();
@@ -412,13 +419,26 @@ void KVynTakeNode::MakeFolded(float const pValues[10], uint32_t pKeepCurves) {
             lFolded->mSlots[i].mValue = pValues[i];
             continue;
         }
-        // As MakeChannelCurve makes it.
-        KFCurve* lCurve = KFCurveCreate();
-        lCurve->SetValue(pValues[i]);
-        lCurve->SetColor(i < 9 ? kComponentColors[i % 3] : kVisibilityColor);
-        lFolded->mSlots[i].mCurve = lCurve;
+        lFolded->mSlots[i].mCurve = Folded::MakeCurve(i, pValues[i]);
     }
     mFolded = std::move(lFolded);
+}
+
+void KVynTakeNode::SetFoldedValue(int pSlot, float pValue) {
+    if (!mFolded || pSlot < 0 || pSlot >= Folded::kSlots) return;
+    uint32_t const lChannel = Folded::ChannelOf(pSlot);
+    if ((mFolded->mChannels & lChannel) && !(mFolded->mWithCurves & lChannel)) mFolded->mSlots[pSlot].mValue = pValue;
+}
+
+void KVynTakeNode::KeepChannelsAsCurves(uint32_t pWhich) {
+    if (!mFolded) return;
+    uint32_t const lTurn = mFolded->mChannels & ~mFolded->mWithCurves & pWhich;
+    if (!lTurn) return;
+    for (int i = 0; i < Folded::kSlots; ++i) {
+        if (!(lTurn & Folded::ChannelOf(i))) continue;
+        mFolded->mSlots[i].mCurve = Folded::MakeCurve(i, mFolded->mSlots[i].mValue);
+    }
+    mFolded->mWithCurves |= lTurn;
 }
 
 KFCurve* KVynTakeNode::GetChannelKeepingFolded(EChannel pChannel) {

@@ -199,6 +199,13 @@ public:
     // The curve of a channel kept as its curve, the tree left folded; any
     // other channel as GetChannel.
     KFCurve* GetChannelKeepingFolded(EChannel pChannel);
+    // Sets the value of slot pSlot (T, R, S by component, then the
+    // visibility) of a channel kept as values; nothing otherwise.
+    void SetFoldedValue(int pSlot, float pValue);
+    // Those of pWhich kept as values become kept as their curves, made
+    // holding those values in their own colours, the tree left folded: for
+    // a reader that finds keys for a channel it expected to hold a value.
+    void KeepChannelsAsCurves(uint32_t pWhich);
 
     // Turns the translation keys and default values by a rotation given as
     // Euler angles in degrees; the three curves are rebuilt with cubic auto

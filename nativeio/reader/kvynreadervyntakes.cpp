@@ -5,6 +5,7 @@
 // through name indexes built once per take, so a take naming every node of a
 // large scene stays linear.
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -29,6 +30,7 @@
 #include "nativeio/reader/kvyntakefile.h"
 #include "object/kprogress.h"
 #include "scene/kvynnode.h"
+#include "scene/kvynnodeattribute.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
 #include "scene/kvyntakeinfo.h"
@@ -152,6 +154,218 @@ void SwitchTake(KVynScene& pScene, char const* pTake) {
     lError.SetLastError(lId, lText.ToChars());
 }
 
+
+// ---- A node's channels read into a take that keeps its transform and
+// visibility as values: only a channel the block keys, or sets more than a
+// value of, is made. What is read equals what the channels' own reader
+// makes of the whole tree; at the first field it does not expect, the tree
+// is made whole and that reader goes on from there.
+
+char const kChannelField[] = "Channel";
+int const kMadeLayerTypes[3] = {KFCL_ADD, KFCL_EULER_XYZ, KFCL_MULT};
+char const* const kTransformGroupNames[3] = {"T", "R", "S"};
+char const* const kKeptComponentNames[3] = {"X", "Y", "Z"};
+uint32_t const kKeptTransform =
+    KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation | KVynTakeNode::kFoldScaling;
+
+bool IsFieldNamed(char const* pText, char const* pName) { return pText && std::strcmp(pText, pName) == 0; }
+
+// Enters the current field's block as the channels' own reader does.
+bool EnterChannel(KVyn& pFile) {
+    if (pFile.FieldReadBlockBegin()) return true;
+    if (pFile.FieldGetCount() == 0) pFile.FieldReadBlockEnd();
+    return false;
+}
+
+// The channels of the current block from instance pFrom on, by the
+// channels' own reader.
+void ReadChannelsFrom(KVyn& pFile, KFCurveNode* pParent, int pFrom) {
+    if (pFrom < pFile.FieldGetInstanceCount(kChannelField) && pFile.FieldReadBegin(kChannelField, pFrom))
+        while (KFCurveNodeCreate(&pFile, pParent, false, true, false)) {
+        }
+}
+
+// A field of a component's block: 0 a value, 1 keys or extrapolations,
+// -1 anything else.
+int ComponentKindOf(char const* pName) {
+    if (IsFieldNamed(pName, "Default") || IsFieldNamed(pName, "Color")) return 0;
+    if (IsFieldNamed(pName, "KeyVer") || IsFieldNamed(pName, "KeyCount") || IsFieldNamed(pName, "Key") ||
+        IsFieldNamed(pName, "Pre-Extrapolation") || IsFieldNamed(pName, "Post-Extrapolation"))
+        return 1;
+    return -1;
+}
+
+// The fields of a component's block: 0 a value at most, 1 keys or
+// extrapolations too, -1 anything else.
+int ComponentKind(KVyn& pFile) {
+    int lKind = 0;
+    for (int f = 0; f < pFile.FieldGetCount(); ++f) {
+        int const lField = ComponentKindOf(pFile.FieldGetName(f));
+        if (lField < 0) return -1;
+        if (lField > lKind) lKind = lField;
+    }
+    return lKind;
+}
+
+// Only channels and a layer type of pLayerType (or none): what the channels'
+// own reader leaves as made.
+bool PlainGroup(KVyn& pFile, int pLayerType) {
+    for (int f = 0; f < pFile.FieldGetCount(); ++f) {
+        char const* lName = pFile.FieldGetName(f);
+        if (IsFieldNamed(lName, kChannelField)) continue;
+        if (!IsFieldNamed(lName, "LayerType")) return false;
+        int const lType = pFile.FieldReadI("LayerType", 0);
+        if (lType != pLayerType && lType != KFCL_NOLAYER) return false;
+    }
+    return true;
+}
+
+// Whether the current block's channels are pNames, in order.
+bool ChannelsNamed(KVyn& pFile, char const* const* pNames, int pCount) {
+    if (pFile.FieldGetInstanceCount(kChannelField) != pCount) return false;
+    for (int i = 0; i < pCount; ++i) {
+        if (!pFile.FieldReadBegin(kChannelField, i) || !IsFieldNamed(pFile.FieldReadC(), pNames[i])) return false;
+    }
+    return true;
+}
+
+class KKeptTakeReader {
+public:
+    KKeptTakeReader(KVyn& pFile, KVynTakeNode& pTake) : mFile(pFile), mTake(pTake) {}
+
+    void Read() {
+        int const lCount = mFile.FieldGetInstanceCount(kChannelField);
+        for (int i = 0; i < lCount; ++i) {
+            if (!mFile.FieldReadBegin(kChannelField, i)) break;
+            char const* lName = mFile.FieldReadC();
+            // While T, R and S are all kept as values the tree holds no
+            // "Transform".
+            uint32_t const lKept = mTake.GetFoldedChannels();
+            bool lHandled = false;
+            if (IsFieldNamed(lName, "Transform") && (lKept & kKeptTransform) == kKeptTransform) {
+                lHandled = ReadTransform();
+            } else if (IsFieldNamed(lName, "Visibility") && (lKept & KVynTakeNode::kFoldVisibility)) {
+                lHandled = ReadVisibility();
+            }
+            if (!lHandled) {
+                ReadChannelsFrom(mFile, MakeWhole(), i);
+                return;
+            }
+            mFile.FieldReadEnd();
+            if (mWhole) {
+                // The rest of the channels, at this level too.
+                ReadChannelsFrom(mFile, mTake.GetKFCurveNode(), i + 1);
+                return;
+            }
+        }
+    }
+
+private:
+    KFCurveNode* MakeWhole() {
+        mWhole = true;
+        return mTake.GetKFCurveNode();
+    }
+
+    // Inside the "Transform" field; false, nothing read, when its block is
+    // not the made layout.
+    bool ReadTransform() {
+        if (!EnterChannel(mFile)) return true;
+        bool lPlain = mFile.FieldGetCount() == 1 && IsFieldNamed(mFile.FieldGetName(0), kChannelField) &&
+                      ChannelsNamed(mFile, kTransformGroupNames, 3);
+        if (!lPlain) {
+            mFile.FieldReadBlockEnd();
+            return false;
+        }
+        for (int c = 0; c < 3; ++c) {
+            mFile.FieldReadBegin(kChannelField, c);
+            int const lResume = ReadGroup(c);
+            if (lResume >= 0) {
+                ReadChannelsFrom(mFile, takenode::FindChild(mTake.GetKFCurveNode(), "Transform"), lResume);
+                break;
+            }
+            mFile.FieldReadEnd();
+        }
+        mFile.FieldReadBlockEnd();
+        return true;
+    }
+
+    // Inside the field of "T", "R" or "S". The channel from which the
+    // channels' own reader goes on in the "Transform" block once the tree
+    // is whole; -1 while it is not.
+    int ReadGroup(int pGroup) {
+        if (!EnterChannel(mFile)) return -1;
+        if (!PlainGroup(mFile, kMadeLayerTypes[pGroup]) || !ChannelsNamed(mFile, kKeptComponentNames, 3)) {
+            mFile.FieldReadBlockEnd();
+            MakeWhole();
+            return pGroup;
+        }
+        uint32_t const lBit = KVynTakeNode::kFoldTranslation << pGroup;
+        for (int i = 0; i < 3; ++i) {
+            mFile.FieldReadBegin(kChannelField, i);
+            bool const lEntered = EnterChannel(mFile);
+            int const lKind = lEntered ? ComponentKind(mFile) : 0;
+            if (lKind < 0) {
+                mFile.FieldReadBlockEnd();
+                MakeWhole();
+                ReadChannelsFrom(mFile, takenode::FindChild(mTake.GetKFCurveNode(), "Transform")->Get(pGroup), i);
+                mFile.FieldReadBlockEnd();
+                mFile.FieldReadEnd();
+                return pGroup + 1;
+            }
+            if (lEntered) {
+                if (lKind == 0 && (mTake.GetFoldedChannels() & lBit)) {
+                    if (mFile.FieldReadBegin("Default")) {
+                        mTake.SetFoldedValue(3 * pGroup + i, static_cast<float>(mFile.FieldReadD()));
+                        mFile.FieldReadEnd();
+                    }
+                } else if (KFCurve* lCurve = KeptCurve(lBit, 3 * pGroup + i)) {
+                    KFCurveCreate(&mFile, lCurve, false, false);
+                }
+                mFile.FieldReadBlockEnd();
+            }
+            mFile.FieldReadEnd();
+        }
+        mFile.FieldReadBlockEnd();
+        return -1;
+    }
+
+    // The curve of slot pSlot of channel pBit, the channel kept as its
+    // curves (made from its values) from now on.
+    KFCurve* KeptCurve(uint32_t pBit, int pSlot) {
+        mTake.KeepChannelsAsCurves(pBit);
+        return mTake.GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(pSlot));
+    }
+
+    // Inside the "Visibility" field; false, nothing read, when its block is
+    // more than a curve in the made layer type.
+    bool ReadVisibility() {
+        if (!EnterChannel(mFile)) return true;
+        bool lPlain = mFile.FieldGetInstanceCount("LayerType") == 1 && mFile.FieldReadI("LayerType", 0) == KFCL_ADD;
+        bool lKeyed = false;
+        for (int f = 0; f < mFile.FieldGetCount() && lPlain; ++f) {
+            char const* lName = mFile.FieldGetName(f);
+            if (IsFieldNamed(lName, "LayerType")) continue;
+            int const lKind = ComponentKindOf(lName);
+            lPlain = lKind >= 0;
+            lKeyed = lKeyed || lKind > 0;
+        }
+        if (lPlain && !lKeyed) {
+            if (mFile.FieldReadBegin("Default")) {
+                mTake.SetFoldedValue(9, static_cast<float>(mFile.FieldReadD()));
+                mFile.FieldReadEnd();
+            }
+        } else if (lPlain) {
+            if (KFCurve* lCurve = KeptCurve(KVynTakeNode::kFoldVisibility, KVynTakeNode::eVisibility))
+                KFCurveCreate(&mFile, lCurve, false, false);
+        }
+        mFile.FieldReadBlockEnd();
+        return lPlain;
+    }
+
+    KVyn& mFile;
+    KVynTakeNode& mTake;
+    bool mWhole = false;
+};
 }  // namespace
 
 bool KVynReaderVyn::ReadAnimation(KVynScene& pScene) {
@@ -256,12 +470,19 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
     // pShininessPercent: a version-5 material, whose file holds shininess
     // times 100 (keys, tangents and default alike).
     auto lReadObject = [&](KVynTakeNodeContainer& pObject, bool pMergeChannels, KVynGeometry* pGeometry,
-                           bool pShininessPercent = false) {
-        pObject.CreateTakeNode(lTake.ToChars());
+                           bool pShininessPercent = false, bool pKeepable = false) {
+        bool const lKeep = pKeepable && !pMergeChannels && !pGeometry && !pShininessPercent;
+        KVynTakeNode* const lMade =
+            lKeep ? pObject.CreateFoldedTakeNode(lTake.ToChars(), 0) : pObject.CreateTakeNode(lTake.ToChars());
         // A take the object cannot hold is not read into another one.
         if (pObject.SetCurrentTakeNode(lTake.ToChars())) {
             KVynReadBlock lBlock(pFile);
             KVynTakeNode* lTakeNode = pObject.GetCurrentTakeNode();
+            if (lKeep && lTakeNode && lTakeNode == lMade && lMade->GetFoldedChannels() == KVynTakeNode::kFoldAll) {
+                if (lBlock.IsOpen()) KKeptTakeReader(pFile, *lMade).Read();
+                pObject.SetCurrentTakeNode(0);
+                return;
+            }
             KFCurveNode* lTree = lTakeNode ? lTakeNode->GetKFCurveNode() : nullptr;
             if (lBlock.IsOpen() && lTree) {
                 // Only a shininess channel the block holds is scaled: its curve
@@ -294,7 +515,12 @@ bool KVynReaderVyn::ReadNodeAnimation(KVyn& pFile, KVynScene& pScene, KVynTakeIn
             if (!lNodes.IsBuilt()) lNodes.Build(*lRoot);
             lNode = lNodes.Find(lName.ToChars());
         }
-        if (lNode) lReadObject(*lNode, lMerge, lVersion5 ? lNode->GetGeometry() : nullptr);
+        if (lNode) {
+            // A null's take may keep its transform and visibility as values.
+            KVynNodeAttribute* lAttribute = lNode->GetNodeAttribute();
+            bool const lKeepable = !lAttribute || lAttribute->GetAttributeType() == KVynNodeAttribute::eNull;
+            lReadObject(*lNode, lMerge, lVersion5 ? lNode->GetGeometry() : nullptr, false, lKeepable);
+        }
         pFile.FieldReadEnd();
     }
 

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -15,6 +17,8 @@
 #include "attributes/kvynentity.h"
 #include "attributes/kvyngenericnode.h"
 #include "attributes/kvynmaterial.h"
+#include "attributes/kvynnull.h"
+#include "attributes/kvynskeleton.h"
 #include "attributes/kvyntexture.h"
 #include "character/kvyncharacter.h"
 #include "curves/kfcurve.h"
@@ -783,3 +787,235 @@ TEST_F(TakeReading, SeededDamageNeverCrashes) {
 }
 
 }  // namespace
+
+// ---- A null's take keeps what the file does not animate as values
+
+namespace {
+
+bool SameBitsReadervyntakes(float pA, float pB) { return std::memcmp(&pA, &pB, sizeof(float)) == 0; }
+
+// Two trees alike in all a read sets: names, types, layers, values, keys
+// (time, value, flags, data words, bit for bit), extrapolations, colours.
+void ExpectSameChannelsReadervyntakes(KFCurveNode* pRead, KFCurveNode* pReference, std::string const& pCase) {
+    std::vector<std::pair<KFCurveNode*, KFCurveNode*>> lPairs{{pRead, pReference}};
+    while (!lPairs.empty()) {
+        KFCurveNode* lA = lPairs.back().first;
+        KFCurveNode* lB = lPairs.back().second;
+        lPairs.pop_back();
+        ASSERT_TRUE(lA && lB) << pCase;
+        std::string const lAt = pCase + " at " + lB->GetName();
+        EXPECT_STREQ(lA->GetName(), lB->GetName()) << lAt;
+        EXPECT_STREQ(lA->GetTimeWarpName(), lB->GetTimeWarpName()) << lAt;
+        EXPECT_EQ(lA->GetDataType(), lB->GetDataType()) << lAt;
+        EXPECT_EQ(lA->GetLayerType(), lB->GetLayerType()) << lAt;
+        EXPECT_EQ(lA->GetLayerID(), lB->GetLayerID()) << lAt;
+        ASSERT_EQ(lA->GetCount(), lB->GetCount()) << lAt;
+        for (int i = 0; i < lA->GetCount(); ++i) lPairs.emplace_back(lA->Get(i), lB->Get(i));
+        KFCurve* lCa = lA->FCurveGet();
+        KFCurve* lCb = lB->FCurveGet();
+        ASSERT_EQ(lCa != nullptr, lCb != nullptr) << lAt;
+        if (!lCa) continue;
+        EXPECT_TRUE(SameBitsReadervyntakes(lCa->GetValue(), lCb->GetValue()))
+            << lAt << ": " << lCa->GetValue() << " " << lCb->GetValue();
+        EXPECT_EQ(lCa->GetPreExtrapolation(), lCb->GetPreExtrapolation()) << lAt;
+        EXPECT_EQ(lCa->GetPostExtrapolation(), lCb->GetPostExtrapolation()) << lAt;
+        EXPECT_EQ(lCa->GetPreExtrapolationCount(), lCb->GetPreExtrapolationCount()) << lAt;
+        EXPECT_EQ(lCa->GetPostExtrapolationCount(), lCb->GetPostExtrapolationCount()) << lAt;
+        for (int c = 0; c < 3; ++c) EXPECT_TRUE(SameBitsReadervyntakes(lCa->GetColor()[c], lCb->GetColor()[c])) << lAt;
+        ASSERT_EQ(lCa->KeyGetCount(), lCb->KeyGetCount()) << lAt;
+        for (int k = 0; k < lCa->KeyGetCount(); ++k) {
+            KFCurveKey const* lKa = lCa->KeyGetPtr(k);
+            KFCurveKey const* lKb = lCb->KeyGetPtr(k);
+            EXPECT_EQ(lKa->GetTime().Get(), lKb->GetTime().Get()) << lAt << " key " << k;
+            EXPECT_TRUE(SameBitsReadervyntakes(lKa->GetValue(), lKb->GetValue())) << lAt << " key " << k;
+            EXPECT_EQ(lKa->GetFlags(), lKb->GetFlags()) << lAt << " key " << k;
+            for (int d = 0; d < 4; ++d)
+                EXPECT_TRUE(SameBitsReadervyntakes(lKa->GetDataPtr()[d], lKb->GetDataPtr()[d]))
+                    << lAt << " key " << k << " word " << d;
+        }
+    }
+}
+
+// The channels a null's take is made with, from the node's values, as the
+// reference a case changes.
+KFCurveNode* MadeChannelsReadervyntakes(float const pValues[10]) {
+    KFCurveNode* lRoot = KFCurveNodeCreate("Defaults");
+    KFCurveNode* lTransform = takenode::MakeTransformNode();
+    for (int c = 0; c < 3; ++c) lTransform->Add(takenode::MakeTransformChannel(c, pValues + 3 * c));
+    lRoot->Add(lTransform);
+    lRoot->Add(takenode::MakeVisibilityChannel(pValues[9]));
+    return lRoot;
+}
+
+KFCurve* ComponentReadervyntakes(KFCurveNode* pRoot, int pGroup, int pComponent) {
+    if (pGroup == 3) return pRoot->Get(1)->FCurveGet();
+    return pRoot->Get(0)->Get(pGroup)->Get(pComponent)->FCurveGet();
+}
+
+struct KeptCaseReadervyntakes {
+    char const* mName;
+    // Changes the reference; the file holds what it then holds.
+    std::function<void(KFCurveNode*)> mChange;
+    // The channels left as values after the read.
+    uint32_t mKept;
+    // Key times (seconds) written out of order into T/X over its sorted
+    // keys, and the times that must be read back; none when empty.
+    std::vector<double> mWrittenTimes;
+    std::vector<double> mReadTimes;
+    // Whether the read equals the reference in every bit: false where the
+    // read mends what was written.
+    bool mAsWritten = true;
+};
+
+}  // namespace
+
+TEST_F(TakeReading, KeptChannelsReadAsTheWholeTreeWould) {
+    using T = KVynTakeNode;
+    std::vector<KeptCaseReadervyntakes> const lCases = {
+        {"translation keyed",
+         [](KFCurveNode* r) {
+             for (int i = 0; i < 3; ++i) {
+                 vyntest::AddKey(ComponentReadervyntakes(r, 0, i), Seconds(0), 1.0f + i);
+                 vyntest::AddKey(ComponentReadervyntakes(r, 0, i), Seconds(1), 5.0f - i);
+             }
+             ComponentReadervyntakes(r, 1, 2)->SetValue(45.0f);
+             ComponentReadervyntakes(r, 2, 1)->SetValue(2.0f);
+         },
+         T::kFoldRotation | T::kFoldScaling | T::kFoldVisibility, {}, {}},
+        {"nothing keyed, every value changed",
+         [](KFCurveNode* r) {
+             for (int g = 0; g < 4; ++g)
+                 for (int i = 0; i < (g == 3 ? 1 : 3); ++i)
+                     ComponentReadervyntakes(r, g, i)->SetValue(0.25f * (g * 3 + i) - 1.0f);
+         },
+         T::kFoldAll, {}, {}},
+        {"one rotation component keyed",
+         [](KFCurveNode* r) { vyntest::AddKey(ComponentReadervyntakes(r, 1, 1), Seconds(2), 30.0f); },
+         T::kFoldTranslation | T::kFoldScaling | T::kFoldVisibility, {}, {}},
+        {"scaling keyed once and extrapolated",
+         [](KFCurveNode* r) {
+             vyntest::AddKey(ComponentReadervyntakes(r, 2, 2), Seconds(1), 3.0f);
+             ComponentReadervyntakes(r, 2, 2)->SetPostExtrapolation(KFCURVE_EXTRAPOLATION_REPETITION);
+             ComponentReadervyntakes(r, 2, 2)->SetPostExtrapolationCount(3);
+         },
+         T::kFoldTranslation | T::kFoldRotation | T::kFoldVisibility, {}, {}},
+        {"a component named apart from its time warp name",
+         [](KFCurveNode* r) {
+             r->Get(0)->Get(1)->Get(0)->SetTimeWarpName("Pitch");
+             vyntest::AddKey(ComponentReadervyntakes(r, 0, 1), Seconds(1), 3.0f);
+         },
+         0u, {}, {}},
+        {"a rotation with a fourth component",
+         [](KFCurveNode* r) {
+             KFCurveNode* lW = KFCurveNodeCreate("W");
+             lW->FCurveSet(KFCurveCreate(), false);
+             lW->FCurveGet()->SetValue(0.5f);
+             r->Get(0)->Get(1)->Add(lW);
+         },
+         0u, {}, {}, false},
+        {"visibility keyed",
+         [](KFCurveNode* r) {
+             vyntest::AddKey(ComponentReadervyntakes(r, 3, 0), Seconds(0), 1.0f, KFCURVE_INTERPOLATION_CONSTANT);
+             vyntest::AddKey(ComponentReadervyntakes(r, 3, 0), Seconds(1), 0.0f, KFCURVE_INTERPOLATION_CONSTANT);
+         },
+         T::kFoldTranslation | T::kFoldRotation | T::kFoldScaling, {}, {}},
+        {"every channel keyed",
+         [](KFCurveNode* r) {
+             for (int g = 0; g < 4; ++g)
+                 for (int i = 0; i < (g == 3 ? 1 : 3); ++i)
+                     vyntest::AddKey(ComponentReadervyntakes(r, g, i), Seconds(g + i), 1.0f);
+         },
+         0u, {}, {}},
+        {"unsorted and repeated key times",
+         [](KFCurveNode*) {},
+         T::kFoldRotation | T::kFoldScaling | T::kFoldVisibility,
+         {0, 2, 1, 2, 3},
+         {0, 2, 3}},
+    };
+    float const lMade[10] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 1};
+    for (bool const lBinary : {true, false}) {
+        for (KeptCaseReadervyntakes const& lCase : lCases) {
+            std::string const lName = std::string(lCase.mName) + (lBinary ? " (binary)" : " (text)");
+            KVynSdkManager lManager;
+            KVynScene* lScene = lManager.CreateKVynScene();
+            // A bare node and a null take the kept path; a skeleton, whose take
+            // is made whole, reads the same block by the channels' own reader.
+            KVynNode* lBare = lManager.CreateKVynNode("Bare");
+            KVynNode* lNull = lManager.CreateKVynNode("Null");
+            KVynNode* lWhole = lManager.CreateKVynNode("Whole");
+            lNull->SetNodeAttribute(lManager.CreateKVynNull());
+            lWhole->SetNodeAttribute(lManager.CreateKVynSkeleton());
+            for (KVynNode* lNode : {lBare, lNull, lWhole}) ASSERT_TRUE(lScene->GetRootNode()->AddChild(lNode));
+
+            KFCurveNode* lReference = MadeChannelsReadervyntakes(lMade);
+            lCase.mChange(lReference);
+            KFCurveNode* lWritten = lReference->Clone(false);
+            if (!lCase.mWrittenTimes.empty()) {
+                KFCurve* lX = ComponentReadervyntakes(lWritten, 0, 0);
+                for (size_t k = 0; k < lCase.mWrittenTimes.size(); ++k)
+                    vyntest::AddLinearKey(lX, Seconds(static_cast<double>(k)), static_cast<float>(k + 1));
+                for (size_t k = 0; k < lCase.mWrittenTimes.size(); ++k)
+                    lX->KeyGetPtr(static_cast<int>(k))->SetTime(Seconds(lCase.mWrittenTimes[k]));
+            }
+            std::string const lPath = vyntest::WriteNativeFile(
+                mDir, "kept" + std::to_string(mFiles++) + ".vyn", 6000, lBinary, [&](KVyn& f) {
+                    WriteTakes(f, [&](KVyn& b) {
+                        WriteTake(b, "Take 001", [&](KVyn& t) {
+                            for (char const* lNode : {"Model::Bare", "Model::Null", "Model::Whole"}) {
+                                WriteField(
+                                    t, "Model", [&](KVyn& v) { v.FieldWriteC(lNode); },
+                                    [&](KVyn& m) {
+                                        for (int i = 0; i < lWritten->GetCount(); ++i)
+                                            lWritten->Get(i)->VynStore(&m, false, true);
+                                    });
+                            }
+                        });
+                    });
+                });
+            lWritten->Destroy();
+
+            KVynImporter lImporter(lManager);
+            TakeReader lReader(lManager, lImporter);
+            KStreamOptionsVyn* lOptions = KStreamOptionsVynCreate();
+            KVynTakeInfo* lInfo = new KVynTakeInfo;
+            lInfo->mName = "Take 001";
+            lInfo->mImportName = "Take 001";
+            lOptions->mTakeInfo.Add(lInfo);
+            ASSERT_TRUE(lReader.FileOpen(lPath.c_str())) << lName;
+            IVynObject* lLayer = lReader.GetObjectLayer();
+            ASSERT_TRUE(lLayer && lLayer->ProjectOpenMainSection()) << lName;
+            lLayer->SetIsBeforeVersion6(false);
+            lReader.mOptions = lOptions;
+            EXPECT_TRUE(lReader.ReadAnimation(*lScene)) << lName;
+            lReader.mOptions = nullptr;
+            lReader.FileClose();
+            lOptions->Destroy(0);
+
+            for (KVynNode* lNode : {lBare, lNull, lWhole}) {
+                std::string const lAt = lName + ", " + lNode->GetName();
+                ASSERT_EQ(lNode->GetTakeNodeCount(), 2) << lAt;
+                KVynTakeNode* lTake = lNode->GetTakeNode(1);
+                EXPECT_EQ(lTake->GetFoldedChannels(), lNode == lWhole ? 0u : lCase.mKept) << lAt;
+                if (lCase.mAsWritten && lCase.mWrittenTimes.empty())
+                    ExpectSameChannelsReadervyntakes(lTake->GetKFCurveNode(), lReference, lAt);
+                if (!lCase.mWrittenTimes.empty()) {
+                    // The keys out of order are dropped; the others keep
+                    // their values (1, 2 ... as written).
+                    KFCurve* lX = ComponentReadervyntakes(lTake->GetKFCurveNode(), 0, 0);
+                    ASSERT_EQ(lX->KeyGetCount(), static_cast<int>(lCase.mReadTimes.size())) << lAt;
+                    for (size_t k = 0; k < lCase.mReadTimes.size(); ++k) {
+                        size_t w = 0;
+                        while (lCase.mWrittenTimes[w] != lCase.mReadTimes[k]) ++w;
+                        KFCurveKey const* lKey = lX->KeyGetPtr(static_cast<int>(k));
+                        EXPECT_EQ(lKey->GetTime().Get(), Ticks(lCase.mReadTimes[k])) << lAt;
+                        EXPECT_EQ(lKey->GetValue(), static_cast<float>(w + 1)) << lAt;
+                    }
+                }
+                if (lNode != lWhole)
+                    ExpectSameChannelsReadervyntakes(lTake->GetKFCurveNode(),
+                                                     lWhole->GetTakeNode(1)->GetKFCurveNode(), lAt);
+            }
+            lReference->Destroy();
+        }
+    }
+}
