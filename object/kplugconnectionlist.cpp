@@ -145,8 +145,11 @@ void KPlugConnectionList::erase(const_iterator pAt) {
     } else {
         lMany.mItems.erase(lMany.mItems.begin() + static_cast<std::ptrdiff_t>(Head() + lIndex));
     }
-    // Emptied: back to a short list.
-    if (lMany.mItems.size() == Head()) DropMany();
+    if (lMany.mItems.size() == Head()) {
+        // Emptied: back to a short list, its room kept.
+        lMany.mItems.clear();
+        lMany.mLong.reset();
+    }
 }
 
 int KPlugConnectionList::FindLast(HdlKPlug const& pHdl) const {

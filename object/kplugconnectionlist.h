@@ -32,7 +32,7 @@ public:
     KPlugConnectionList& operator=(KPlugConnectionList const&) = delete;
 
     size_t size() const { return HoldsOne() ? 1 : mMany ? mMany->mItems.size() - Head() : 0; }
-    bool empty() const { return !mMany; }
+    bool empty() const { return size() == 0; }
     KPlugConnection const& operator[](size_t pIndex) const { return begin()[pIndex]; }
     // Entries may be reordered in place, not changed.
     iterator begin() { return HoldsOne() ? &mOne : mMany ? mMany->mItems.data() + Head() : nullptr; }
@@ -63,11 +63,7 @@ public:
         if (lGone == 0) return 0;
         mMany->mItems.swap(lKept);
         mMany->mLong.reset();
-        if (mMany->mItems.empty()) {
-            DropMany();
-        } else {
-            Grown();
-        }
+        Grown();
         return lGone;
     }
 
@@ -96,8 +92,8 @@ private:
         size_t mHead = 0;
         Counts mCounts;
     };
-    // The array of a list that held more than one entry since it was last
-    // empty.
+    // The array of a list that held more than one entry: kept when the list
+    // empties, so that a list filled and emptied again keeps its room.
     struct Many {
         std::vector<KPlugConnection> mItems;
         std::unique_ptr<Long> mLong;  // made once the list is long
