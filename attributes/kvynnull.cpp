@@ -6,19 +6,27 @@ namespace vynsdk_400 {
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNull)
 
-KVynNull::KVynNull(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mSizeIsSet(false), mProperties(new KVynNullProperties) {
-    Reset();
-}
+KVynNull::KVynNull(KVynSdkManager& pManager)
+    : KVynNodeAttribute(pManager), mSizeIsSet(false), mSize(GetSizeDefaultValue()), mProperties(nullptr) {}
 
 KVynNull::~KVynNull() {
-    mProperties->Destroy(0);
+    if (mProperties) mProperties->Destroy(0);
     mProperties = nullptr;
+}
+
+KVynNullProperties* KVynNull::GetPropertyHandler() const {
+    if (!mProperties) {
+        mProperties = new KVynNullProperties;
+        mProperties->SizeSet(mSize);
+    }
+    return mProperties;
 }
 
 void KVynNull::FillPropertyList(void* pList) {
     if (!pList) return;
     KArrayTemplate<KProperty*>& lList = *static_cast<KArrayTemplate<KProperty*>*>(pList);
-    for (int i = 0; i < mProperties->GetPropertyCount(); ++i) lList.Add(mProperties->GetProperty(i));
+    KVynNullProperties* const lSet = GetPropertyHandler();
+    for (int i = 0; i < lSet->GetPropertyCount(); ++i) lList.Add(lSet->GetProperty(i));
 }
 
 KStringList KVynNull::GetTypeFlags() {
@@ -28,12 +36,18 @@ KStringList KVynNull::GetTypeFlags() {
 }
 
 void KVynNull::Reset() {
-    mProperties->SizeSet(GetSizeDefaultValue());
+    if (mProperties)
+        mProperties->SizeSet(GetSizeDefaultValue());
+    else
+        mSize = GetSizeDefaultValue();
     mSizeIsSet = false;
 }
 
 void KVynNull::SetSize(double pSize) {
-    mProperties->SizeSet(pSize);
+    if (mProperties)
+        mProperties->SizeSet(pSize);
+    else
+        mSize = pSize;
     mSizeIsSet = true;
 }
 

@@ -21,12 +21,13 @@ public:
     KStringList GetTypeFlags() override;
     // Appends the set's properties to a KArrayTemplate<KProperty*>.
     void FillPropertyList(void* pList) override;
-    KVynNullProperties* GetPropertyHandler() const { return mProperties; }
+    // Made on first call: most nulls only ever hold their size.
+    KVynNullProperties* GetPropertyHandler() const;
 
     void Reset();
     // Sets the is-set flag even when the value does not change.
     void SetSize(double pSize);
-    double GetSize() const { return mProperties->SizeGet(); }
+    double GetSize() const { return mProperties ? mProperties->SizeGet() : mSize; }
     bool GetSizeIsSet() const { return mSizeIsSet; }
     static double GetSizeDefaultValue() { return 100.0; }
 
@@ -36,7 +37,9 @@ private:
     KVynNull(KVynNull const&) = delete;
 
     bool mSizeIsSet;
-    KVynNullProperties* mProperties;  // owned
+    // The size while the set is not made; the set holds it once it is.
+    double mSize;
+    mutable KVynNullProperties* mProperties;  // owned; null until asked for
 };
 
 }  // namespace vynsdk_400

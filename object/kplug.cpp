@@ -261,6 +261,8 @@ KHdlSlot* KPlug::GetHdlSlot() const {
     return HdlSlotOf();
 }
 
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KPlugLinks)
+
 KPlugLinks& KPlug::Links() {
     if (!mLinks) mLinks = new KPlugLinks;
     return *mLinks;

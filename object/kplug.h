@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/containers/kslotpool.h"
 #include "object/hdlkplug.h"
 #include "object/kclassid.h"
 #include "object/kplugconnectionlist.h"
@@ -86,8 +87,9 @@ class ICallback : public IKObject {};
 
 // What a plug holds once it is connected, has sub-plugs or handlers. Most
 // plugs never are, so the block is created on first need and a bare plug
-// stays a few words.
+// stays a few words. Every connected node has one: from a slot pool.
 struct KPlugLinks {
+    KSLOTPOOL_CLASS_OPERATORS
     KPlugConnectionList mSrc;
     KPlugConnectionList mDst;
     std::vector<KPlug*> mSubPlugs;

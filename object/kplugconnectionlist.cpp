@@ -73,57 +73,89 @@ void KPlugConnectionList::Counts::Add(HdlKPlug const& pHdl, int pStep) {
     --mUsed;
 }
 
+KPlugConnectionList::~KPlugConnectionList() { DropMany(); }
+
+void KPlugConnectionList::DropMany() {
+    if (!HoldsOne()) delete mMany;
+    mMany = nullptr;
+}
+
+KPlugConnectionList::Many& KPlugConnectionList::ToMany() {
+    if (mMany && !HoldsOne()) return *mMany;
+    Many* lMany = new Many;
+    if (HoldsOne()) lMany->mItems.push_back(mOne);
+    mMany = lMany;
+    return *lMany;
+}
+
 void KPlugConnectionList::Counted(HdlKPlug const& pHdl, int pStep) {
-    if (mLong) mLong->mCounts.Add(pHdl, pStep);
+    if (mMany && !HoldsOne() && mMany->mLong) mMany->mLong->mCounts.Add(pHdl, pStep);
 }
 
 void KPlugConnectionList::Grown() {
-    if (mLong || size() < kLongConnectionList) return;
-    mLong.reset(new Long);
-    for (KPlugConnection const& lEntry : mItems) mLong->mCounts.Add(lEntry.mHdl, 1);
+    Many& lMany = *mMany;
+    if (lMany.mLong || size() < kLongConnectionList) return;
+    lMany.mLong.reset(new Long);
+    for (KPlugConnection const& lEntry : lMany.mItems) lMany.mLong->mCounts.Add(lEntry.mHdl, 1);
 }
 
 void KPlugConnectionList::push_back(KPlugConnection const& pEntry) {
-    mItems.push_back(pEntry);
+    if (!mMany) {
+        mOne = pEntry;
+        mMany = OneMark();
+        return;
+    }
+    ToMany().mItems.push_back(pEntry);
     Counted(pEntry.mHdl, 1);
     Grown();
 }
 
 void KPlugConnectionList::insert(const_iterator pAt, KPlugConnection const& pEntry) {
     size_t const lIndex = static_cast<size_t>(pAt - begin());
-    if (lIndex == 0 && mLong && mLong->mHead > 0) {
-        mItems[--mLong->mHead] = pEntry;
+    if (!mMany) {
+        mOne = pEntry;
+        mMany = OneMark();
+        return;
+    }
+    Many& lMany = ToMany();
+    if (lIndex == 0 && lMany.mLong && lMany.mLong->mHead > 0) {
+        lMany.mItems[--lMany.mLong->mHead] = pEntry;
     } else {
-        mItems.insert(mItems.begin() + static_cast<std::ptrdiff_t>(Head() + lIndex), pEntry);
+        lMany.mItems.insert(lMany.mItems.begin() + static_cast<std::ptrdiff_t>(Head() + lIndex), pEntry);
     }
     Counted(pEntry.mHdl, 1);
     Grown();
 }
 
 void KPlugConnectionList::erase(const_iterator pAt) {
+    if (HoldsOne()) {
+        mMany = nullptr;
+        return;
+    }
     size_t const lIndex = static_cast<size_t>(pAt - begin());
     Counted(pAt->mHdl, -1);
-    if (lIndex == 0 && mLong) {
-        mItems[mLong->mHead++] = KPlugConnection{HdlKPlug(), kConnectionNormal};
+    Many& lMany = *mMany;
+    if (lIndex == 0 && lMany.mLong) {
+        lMany.mItems[lMany.mLong->mHead++] = KPlugConnection{HdlKPlug(), kConnectionNormal};
         // The gone front is given back once it outweighs the rest.
-        if (mLong->mHead >= kLongConnectionList && mLong->mHead * 2 >= mItems.size()) {
-            mItems.erase(mItems.begin(), mItems.begin() + static_cast<std::ptrdiff_t>(mLong->mHead));
-            mLong->mHead = 0;
+        if (lMany.mLong->mHead >= kLongConnectionList && lMany.mLong->mHead * 2 >= lMany.mItems.size()) {
+            lMany.mItems.erase(lMany.mItems.begin(), lMany.mItems.begin() + static_cast<std::ptrdiff_t>(lMany.mLong->mHead));
+            lMany.mLong->mHead = 0;
         }
     } else {
-        mItems.erase(mItems.begin() + static_cast<std::ptrdiff_t>(Head() + lIndex));
+        lMany.mItems.erase(lMany.mItems.begin() + static_cast<std::ptrdiff_t>(Head() + lIndex));
     }
-    if (mItems.size() == Head()) {
-        // Emptied: back to a short list.
-        mItems.clear();
-        mLong.reset();
+    if (lMany.mItems.size() == Head()) {
+        // Emptied: back to a short list, its room kept.
+        lMany.mItems.clear();
+        lMany.mLong.reset();
     }
 }
 
 int KPlugConnectionList::FindLast(HdlKPlug const& pHdl) const {
     size_t const lCount = size();
     const_iterator const lBegin = begin();
-    if (!mLong) {
+    if (!mMany || HoldsOne() || !mMany->mLong) {
         for (size_t i = lCount; i-- > 0;)
             if (lBegin[i].mHdl == pHdl) return static_cast<int>(i);
         return -1;
@@ -131,7 +163,7 @@ int KPlugConnectionList::FindLast(HdlKPlug const& pHdl) const {
     // The last entry is the usual one (a child leaving its parent, last
     // first): found there, no count need be looked up.
     if (lCount > 0 && lBegin[lCount - 1].mHdl == pHdl) return static_cast<int>(lCount - 1);
-    int32_t const lHeld = mLong->mCounts.Get(pHdl);
+    int32_t const lHeld = mMany->mLong->mCounts.Get(pHdl);
     if (lHeld <= 0) return -1;
     bool const lOnce = lHeld == 1;
     // From both ends: a match from the back is the last; one from the front

@@ -1,5 +1,6 @@
-// KPlugConnectionList: a plug's sources or destinations, in order. A short
-// list is a plain array. A long one (a scene root with every node under
+// KPlugConnectionList: a plug's sources or destinations, in order. Most
+// lists hold one entry (a child's link to its parent): that one is kept
+// inside the list; more go to a plain array. A long one (a scene root with every node under
 // it) also counts the entries of each handle and lets entries go from its
 // front without moving the rest, so that finding and removing the entries
 // at either end, the way a scene is built and torn down, costs no walk.
@@ -26,17 +27,18 @@ public:
     typedef KPlugConnection const* const_iterator;
 
     KPlugConnectionList() = default;
+    ~KPlugConnectionList();
     KPlugConnectionList(KPlugConnectionList const&) = delete;
     KPlugConnectionList& operator=(KPlugConnectionList const&) = delete;
 
-    size_t size() const { return mItems.size() - Head(); }
+    size_t size() const { return HoldsOne() ? 1 : mMany ? mMany->mItems.size() - Head() : 0; }
     bool empty() const { return size() == 0; }
-    KPlugConnection const& operator[](size_t pIndex) const { return mItems[Head() + pIndex]; }
+    KPlugConnection const& operator[](size_t pIndex) const { return begin()[pIndex]; }
     // Entries may be reordered in place, not changed.
-    iterator begin() { return mItems.data() + Head(); }
-    iterator end() { return mItems.data() + mItems.size(); }
-    const_iterator begin() const { return mItems.data() + Head(); }
-    const_iterator end() const { return mItems.data() + mItems.size(); }
+    iterator begin() { return HoldsOne() ? &mOne : mMany ? mMany->mItems.data() + Head() : nullptr; }
+    iterator end() { return begin() + size(); }
+    const_iterator begin() const { return HoldsOne() ? &mOne : mMany ? mMany->mItems.data() + Head() : nullptr; }
+    const_iterator end() const { return begin() + size(); }
 
     void push_back(KPlugConnection const& pEntry);
     void insert(const_iterator pAt, KPlugConnection const& pEntry);
@@ -47,14 +49,20 @@ public:
     // order. pDrop must leave this list alone. The count of entries gone.
     template <class F>
     size_t EraseIf(F pDrop) {
+        if (HoldsOne()) {
+            if (!pDrop(mOne)) return 0;
+            mMany = nullptr;
+            return 1;
+        }
+        if (!mMany) return 0;
         std::vector<KPlugConnection> lKept;
         lKept.reserve(size());
         for (KPlugConnection const& lEntry : *this)
             if (!pDrop(lEntry)) lKept.push_back(lEntry);
         size_t const lGone = size() - lKept.size();
         if (lGone == 0) return 0;
-        mItems.swap(lKept);
-        mLong.reset();
+        mMany->mItems.swap(lKept);
+        mMany->mLong.reset();
         Grown();
         return lGone;
     }
@@ -84,10 +92,23 @@ private:
         size_t mHead = 0;
         Counts mCounts;
     };
-    size_t Head() const { return mLong ? mLong->mHead : 0; }
+    // The array of a list that held more than one entry: kept when the list
+    // empties, so that a list filled and emptied again keeps its room.
+    struct Many {
+        std::vector<KPlugConnection> mItems;
+        std::unique_ptr<Long> mLong;  // made once the list is long
+    };
+    // mMany is null while the list is empty and this mark while mOne is its
+    // one entry.
+    static Many* OneMark() { return reinterpret_cast<Many*>(uintptr_t(1)); }
+    bool HoldsOne() const { return mMany == OneMark(); }
+    size_t Head() const { return mMany->mLong ? mMany->mLong->mHead : 0; }
+    // From one entry inside to the array (made when the list is not one).
+    Many& ToMany();
+    void DropMany();
     void Counted(HdlKPlug const& pHdl, int pStep);
     void Grown();
 
-    std::vector<KPlugConnection> mItems;
-    std::unique_ptr<Long> mLong;  // made once the list is long
+    KPlugConnection mOne{};
+    Many* mMany = nullptr;
 };

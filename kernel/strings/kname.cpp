@@ -2,20 +2,54 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 KName::KName(char const* pName) {
-    SetInitialName(pName);
+    mText.mInline[0] = 0;
+    mText.mInline[kInlineSize - 1] = 0;
+    StoreInitial(pName ? pName : "");
 }
 
 KName::KName(KName const& pOther)
-    : mInitialName(pOther.mInitialName),
-      mCurrentName(pOther.mCurrentName ? new KString(*pOther.mCurrentName) : nullptr) {}
+    : mCurrentName(pOther.mCurrentName ? new KString(*pOther.mCurrentName) : nullptr) {
+    mText.mInline[0] = 0;
+    mText.mInline[kInlineSize - 1] = 0;
+    StoreInitial(pOther.GetInitialName());
+}
 
-KName::~KName() {}
+KName::~KName() { FreeInitial(); }
+
+void KName::FreeInitial() {
+    if (IsHeap()) delete[] HeapText();
+    mText.mInline[0] = 0;
+    mText.mInline[kInlineSize - 1] = 0;
+}
+
+void KName::StoreInitial(char const* pName) {
+    size_t const lLength = std::strlen(pName);
+    // The new text is made before the old one goes: pName may be it.
+    if (lLength < kInlineSize) {
+        char lAside[kInlineSize];
+        std::memcpy(lAside, pName, lLength + 1);
+        FreeInitial();
+        std::memcpy(mText.mInline, lAside, lLength + 1);
+        return;
+    }
+    char* lBlock = new (std::nothrow) char[lLength + 1];
+    // Out of memory the name reads empty, as a failed string does.
+    if (!lBlock) {
+        FreeInitial();
+        return;
+    }
+    std::memcpy(lBlock, pName, lLength + 1);
+    FreeInitial();
+    mText.mHeap = lBlock;
+    mText.mInline[kInlineSize - 1] = kHeapMark;
+}
 
 void KName::SetInitialName(char const* pName) {
     if (!pName) pName = "";
-    mInitialName = pName;
+    StoreInitial(pName);
     mCurrentName.reset();
 }
 
@@ -23,13 +57,13 @@ void KName::SetCurrentName(char const* pName) {
     if (!pName) pName = "";
     if (mCurrentName)
         *mCurrentName = pName;  // may be its own text
-    else if (mInitialName != pName)
+    else if (std::strcmp(GetInitialName(), pName) != 0)
         mCurrentName.reset(new KString(pName));
 }
 
 KName& KName::operator=(KName const& pOther) {
     if (this != &pOther) {
-        mInitialName = pOther.mInitialName;
+        StoreInitial(pOther.GetInitialName());
         if (pOther.mCurrentName)
             SetCurrentName(pOther.mCurrentName->ToChars());
         else
@@ -39,7 +73,7 @@ KName& KName::operator=(KName const& pOther) {
 }
 
 bool KName::IsRenamed() const {
-    return mCurrentName && mInitialName != *mCurrentName;
+    return mCurrentName && std::strcmp(GetInitialName(), mCurrentName->ToChars()) != 0;
 }
 
 char const* const mGExceptionString[3] = {".sd", ".mp", ".mpg"};

@@ -13,17 +13,33 @@ public:
     KName(KName const& pOther);
     ~KName();
 
-    char const* GetInitialName() const { return mInitialName.ToChars(); }
+    char const* GetInitialName() const { return IsHeap() ? HeapText() : mText.mInline; }
     // Sets both the initial and the current name.
     void SetInitialName(char const* pName);
-    char const* GetCurrentName() const { return mCurrentName ? mCurrentName->ToChars() : mInitialName.ToChars(); }
+    char const* GetCurrentName() const { return mCurrentName ? mCurrentName->ToChars() : GetInitialName(); }
     void SetCurrentName(char const* pName);
     KName& operator=(KName const& pOther);
     // True when the current name differs from the initial one.
     bool IsRenamed() const;
 
 private:
-    KString mInitialName;
+    // Every scene object holds a name, most of them short: the initial name
+    // is kept inside up to kInlineSize - 1 characters, in a heap block of
+    // its own length beyond. The last inline byte tells which (a shorter
+    // text leaves it 0, a text of the full inline length ends there).
+    static const unsigned int kInlineSize = 24;
+    static const char kHeapMark = static_cast<char>(0xFF);
+
+    bool IsHeap() const { return mText.mInline[kInlineSize - 1] == kHeapMark; }
+    char* HeapText() const { return mText.mHeap; }
+    // Stores a copy of pName (never null) in place of the current text.
+    void StoreInitial(char const* pName);
+    void FreeInitial();
+
+    union Text {
+        char mInline[kInlineSize];
+        char* mHeap;
+    } mText;
     // Null while the current name is the initial one: most objects are
     // never renamed, and every object holds a name.
     std::unique_ptr<KString> mCurrentName;

@@ -81,4 +81,52 @@ TEST_F(ConnectionListModel, EmptiedFromTheFrontAndFilledAgain) {
     }
 }
 
+// Lists of none, one and a few entries, the lengths nearly every plug has:
+// each way in and out of them, dropping by predicate included, keeps the
+// entries and their connection types in order.
+TEST_F(ConnectionListModel, ShortListsEveryWay) {
+    std::mt19937 lRandom(20261218u);
+    std::vector<kConnectionType> lTypes;
+    auto lCheckTypes = [&] {
+        ASSERT_EQ(lTypes.size(), mList.size());
+        size_t i = 0;
+        for (KPlugConnection const& lEntry : mList) EXPECT_EQ(lTypes[i++], lEntry.mType);
+    };
+    for (int lStep = 0; lStep < 3000; ++lStep) {
+        int const lOp = static_cast<int>(lRandom() % 5);
+        HdlKPlug const lHdl = Handle(static_cast<int>(lRandom() % 4));
+        kConnectionType const lType = lRandom() % 2 ? kConnectionNormal : kConnectionOneWay;
+        size_t const lAt = lRandom() % (mModel.size() + 1);
+        if (lOp == 0 && mModel.size() < 3) {
+            mList.push_back({lHdl, lType});
+            mModel.push_back(lHdl);
+            lTypes.push_back(lType);
+        } else if (lOp == 1 && mModel.size() < 3) {
+            mList.insert(mList.begin() + lAt, {lHdl, lType});
+            mModel.insert(mModel.begin() + static_cast<std::ptrdiff_t>(lAt), lHdl);
+            lTypes.insert(lTypes.begin() + static_cast<std::ptrdiff_t>(lAt), lType);
+        } else if (lOp == 2 && !mModel.empty()) {
+            size_t const lWhich = lAt % mModel.size();
+            mList.erase(mList.begin() + lWhich);
+            mModel.erase(mModel.begin() + static_cast<std::ptrdiff_t>(lWhich));
+            lTypes.erase(lTypes.begin() + static_cast<std::ptrdiff_t>(lWhich));
+        } else if (lOp == 3) {
+            size_t lDropped = 0;
+            for (size_t i = mModel.size(); i-- > 0;) {
+                if (mModel[i] == lHdl) {
+                    mModel.erase(mModel.begin() + static_cast<std::ptrdiff_t>(i));
+                    lTypes.erase(lTypes.begin() + static_cast<std::ptrdiff_t>(i));
+                    ++lDropped;
+                }
+            }
+            EXPECT_EQ(lDropped, mList.EraseIf([&](KPlugConnection const& pEntry) { return pEntry.mHdl == lHdl; }));
+        }
+        EXPECT_EQ(mModel.empty(), mList.empty());
+        EXPECT_EQ(static_cast<size_t>(mList.end() - mList.begin()), mList.size());
+        Compare();
+        lCheckTypes();
+        if (HasFatalFailure()) return;
+    }
+}
+
 }  // namespace

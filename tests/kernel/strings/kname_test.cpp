@@ -59,6 +59,52 @@ TEST(KName, RenamedAndBack) {
     EXPECT_FALSE(lTarget.IsRenamed());
 }
 
+// Short names are kept inside the record and long ones apart: every length
+// around that edge reads back whole through making, copying, assigning
+// across the edge and being given its own text.
+TEST(KName, EveryLengthReadsBackWhole) {
+    size_t const kLengths[] = {0, 1, 7, 8, 22, 23, 24, 25, 64, 300};
+    for (size_t lLength : kLengths) {
+        SCOPED_TRACE(lLength);
+        std::string lText;
+        for (size_t i = 0; i < lLength; ++i) lText += static_cast<char>('a' + i % 26);
+        KName lName(lText.c_str());
+        EXPECT_EQ(lText, lName.GetInitialName());
+        EXPECT_EQ(lText, lName.GetCurrentName());
+        EXPECT_FALSE(lName.IsRenamed());
+
+        lName.SetInitialName(lName.GetInitialName());
+        EXPECT_EQ(lText, lName.GetInitialName());
+        lName.SetCurrentName(lName.GetInitialName());
+        EXPECT_FALSE(lName.IsRenamed());
+
+        KName lCopy(lName);
+        EXPECT_EQ(lText, lCopy.GetInitialName());
+        for (size_t lOtherLength : kLengths) {
+            std::string const lOther(lOtherLength, 'Z');
+            KName lTarget(lOther.c_str());
+            lTarget = lName;
+            EXPECT_EQ(lText, lTarget.GetInitialName());
+            lTarget.SetInitialName(lOther.c_str());
+            EXPECT_EQ(lOther, lTarget.GetInitialName());
+            EXPECT_EQ(lText, lName.GetInitialName());
+            lCopy = lTarget;
+            EXPECT_EQ(lOther, lCopy.GetCurrentName());
+            lCopy = lName;
+            EXPECT_EQ(lText, lCopy.GetCurrentName());
+        }
+        lCopy = lCopy;
+        EXPECT_EQ(lText, lCopy.GetInitialName());
+        // Renamed to a text of another length and back.
+        std::string const lLonger = lText + std::string(30, 'x');
+        lName.SetCurrentName(lLonger.c_str());
+        EXPECT_TRUE(lName.IsRenamed());
+        EXPECT_EQ(lText, lName.GetInitialName());
+        lName.SetCurrentName(lText.c_str());
+        EXPECT_FALSE(lName.IsRenamed());
+    }
+}
+
 TEST(KNameDigits, TrimAndFindNumberStart) {
     struct Case {
         char const* name;
