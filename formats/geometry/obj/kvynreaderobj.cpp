@@ -274,11 +274,15 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     std::vector<int32_t>().swap(mVertexEntry);
     mJoined.clear();
     mJoined.shrink_to_fit();
+    std::vector<int>().swap(mRunPoints);
+    std::vector<int>().swap(mRunMaterials);
+    std::vector<int>().swap(mRunTextures);
     return lRead && lLoaded;
 }
 
-bool KVynReaderObj::HasNul(char const* pLine, char const* pLineEnd) {
-    if (!memchr(pLine, '\0', static_cast<size_t>(pLineEnd - pLine))) return false;
+bool KVynReaderObj::HasNul(char const*, char const*) {
+    // The line is the line reader's last: it scans ahead once for many.
+    if (!mLines.LineHasNul()) return false;
     mNulLine = mLines.GetLineNumber();
     return true;
 }
@@ -459,7 +463,9 @@ bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const*
     while (KObjText_NextWord(lCursor, pRestEnd, lWord, lWordEnd)) {
         ++lWords;
         int64_t lVertex, lTextureVertex, lNormal;
-        if (!ParseVertexGroup(lWord, lWordEnd, lVertex, lTextureVertex, lNormal)) return false;
+        if (!KObjText_ReadPlainCorner(lWord, lWordEnd, lVertex, lTextureVertex, lNormal) &&
+            !ParseVertexGroup(lWord, lWordEnd, lVertex, lTextureVertex, lNormal))
+            return false;
         KIndexGroup const lGroup(ConvertIndex(lVertex, lVertexCount), ConvertIndex(lTextureVertex, lTextureCount),
                                  ConvertIndex(lNormal, lNormalCount));
         if ((lGroup.mTextureVertex < 0 && lTextureVertex != 0) || (lGroup.mNormal < 0 && lNormal != 0))

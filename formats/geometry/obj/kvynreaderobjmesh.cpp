@@ -241,6 +241,25 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
     int32_t lLastSlot = -1;
     int lMaterial = -1;
     int lTexture = lTextured ? 0 : -1;
+    // Runs of polygons of one size and one slot go to the mesh together;
+    // a run ends before anything else changes the mesh.
+    std::vector<int>& lRunPoints = mRunPoints;
+    std::vector<int>& lRunMaterials = mRunMaterials;
+    std::vector<int>& lRunTextures = mRunTextures;
+    lRunPoints.clear();
+    lRunMaterials.clear();
+    lRunTextures.clear();
+    int lRunSize = -1;
+    auto const lFlush = [&] {
+        int const lCount = static_cast<int>(lRunMaterials.size());
+        if (lCount > 0)
+            lMesh->AddPolygons(lCount, lRunSize, lRunPoints.data(), lHasUVs ? lRunPoints.data() : nullptr,
+                               lRunMaterials.data(), lRunTextures.data(), -1);
+        lRunPoints.clear();
+        lRunMaterials.clear();
+        lRunTextures.clear();
+    };
+    size_t const kRunLimit = size_t(1) << 16;
     for (auto& lPair : lGroups) {
         KObjMesh::KSmoothingGroup const& lGroup = lPair.second;
         KIndexGroup const* const lCorners = lGroup.mCorners.GetArray();
@@ -249,6 +268,7 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
         for (int f = 0; f < lFaceCount; ++f) {
             KObjMesh::KFaceRecord const& lFace = lFaces[f];
             if (lFace.mMaterialSlot != lLastSlot) {
+                lFlush();
                 lLastSlot = lFace.mMaterialSlot;
                 KMaterialSlot const& lSlot = mMaterialSlots[static_cast<size_t>(lLastSlot)];
                 if (mLibraryFlag) {
@@ -277,15 +297,17 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
                     if (!lTextured) lTexture = -1;
                 }
             }
-            lMesh->BeginPolygon(lMaterial, lTexture, -1);
-            KIndexGroup const* const lFirst = lCorners + lFace.mFirst;
-            for (int32_t c = 0; c < lFace.mCount; ++c) {
-                int const lPoint = lFirst[c].mControlPoint;
-                lMesh->AddPolygon(lPoint, lHasUVs ? lPoint : -1);
+            if (lFace.mCount != lRunSize || lRunMaterials.size() >= kRunLimit) {
+                lFlush();
+                lRunSize = lFace.mCount;
             }
-            lMesh->EndPolygon();
+            lRunMaterials.push_back(lMaterial);
+            lRunTextures.push_back(lTexture);
+            KIndexGroup const* const lFirst = lCorners + lFace.mFirst;
+            for (int32_t c = 0; c < lFace.mCount; ++c) lRunPoints.push_back(lFirst[c].mControlPoint);
         }
     }
+    lFlush();
     return lMesh;
 }
 
