@@ -65,16 +65,15 @@ bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
         return false;
 
     KIndexGroup const* lCorners = pFace.GetCorners();
-    // One resize and one copy per face; a whole block is zeroed only when
-    // the run grows into a new one.
-    int const lNewCount = static_cast<int>(lFirst + lCount);
-    lGroup.mCorners.Resize(lNewCount);
-    if (lGroup.mCorners.GetCount() != lNewCount) {
-        // Out of memory: the face goes whole or not at all.
-        lGroup.mCorners.SetCount(static_cast<int>(lFirst));
-        return false;
+    // Appended one by one: the run keeps its headroom, so most corners are
+    // a plain copy, and nothing is zeroed first.
+    for (size_t i = 0; i < lCount; ++i) {
+        if (lGroup.mCorners.Add(lCorners[i]) < 0) {
+            // Out of memory: the face goes whole or not at all.
+            lGroup.mCorners.SetCount(static_cast<int>(lFirst));
+            return false;
+        }
     }
-    memcpy(static_cast<void*>(lGroup.mCorners.GetArray() + lFirst), lCorners, lCount * sizeof(KIndexGroup));
     if (!mAnyTextureVertex) {
         for (size_t i = 0; i < lCount; ++i) {
             if (lCorners[i].mTextureVertex >= 0) {

@@ -80,6 +80,8 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
             mStamp = 1;
         }
         lEntries.clear();
+        // At most one entry per corner and per vertex.
+        lEntries.reserve(std::min(static_cast<size_t>(lGroup.mCorners.GetCount()), mVertexStamp.size()));
         for (int f = 0; f < lFaceCount; ++f) {
             KObjMesh::KFaceRecord const& lFace = lFaces[f];
             KIndexGroup const* const lFirst = lCorners + lFace.mFirst;
@@ -112,12 +114,21 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
         }
         // New normals in ascending vertex order.
         lOrder.clear();
-        for (size_t e = 0; e < lEntries.size(); ++e) {
-            if (lEntries[e].mNeeded) lOrder.push_back(static_cast<int32_t>(e));
+        if (lEntries.size() >= mVertexStamp.size() / 8) {
+            // Most vertices are used: walking them in order beats sorting.
+            for (size_t v = 0; v < mVertexStamp.size(); ++v) {
+                if (mVertexStamp[v] != mStamp) continue;
+                int32_t const e = mVertexEntry[v];
+                if (lEntries[static_cast<size_t>(e)].mNeeded) lOrder.push_back(e);
+            }
+        } else {
+            for (size_t e = 0; e < lEntries.size(); ++e) {
+                if (lEntries[e].mNeeded) lOrder.push_back(static_cast<int32_t>(e));
+            }
+            std::sort(lOrder.begin(), lOrder.end(), [&lEntries](int32_t pA, int32_t pB) {
+                return lEntries[static_cast<size_t>(pA)].mVertex < lEntries[static_cast<size_t>(pB)].mVertex;
+            });
         }
-        std::sort(lOrder.begin(), lOrder.end(), [&lEntries](int32_t pA, int32_t pB) {
-            return lEntries[static_cast<size_t>(pA)].mVertex < lEntries[static_cast<size_t>(pB)].mVertex;
-        });
         for (int32_t e : lOrder) {
             Entry& lEntry = lEntries[static_cast<size_t>(e)];
             KVynVector4 lSum(lEntry.mSum[0], lEntry.mSum[1], lEntry.mSum[2], 0.0);
