@@ -50,6 +50,16 @@ int64_t KObjMesh::GetRecordBytes() const {
     return lBytes;
 }
 
+void KObjMesh::MakeRoom(KBaseArray& pRun, int pMore) {
+    int64_t const lNeeded = static_cast<int64_t>(pRun.GetCount()) + pMore;
+    if (lNeeded <= pRun.GetCapacity()) return;
+    int64_t lTarget = 2 * static_cast<int64_t>(pRun.GetCount());
+    if (lTarget < lNeeded) lTarget = lNeeded;
+    if (lTarget > std::numeric_limits<int32_t>::max()) lTarget = lNeeded;
+    // Short of memory the adds below grow the run their own way, or fail.
+    if (lTarget <= std::numeric_limits<int32_t>::max()) pRun.Reserve(static_cast<int>(lTarget));
+}
+
 bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
     if (!mLastGroup || mLastNumber != pSmoothingGroup) {
         mLastGroup = &mGroups[pSmoothingGroup];
@@ -65,8 +75,9 @@ bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
         return false;
 
     KIndexGroup const* lCorners = pFace.GetCorners();
-    // Appended one by one: the run keeps its headroom, so most corners are
-    // a plain copy, and nothing is zeroed first.
+    // Appended one by one into room made for the face: a plain copy each.
+    MakeRoom(lGroup.mCorners, static_cast<int>(lCount));
+    MakeRoom(lGroup.mFaces, 1);
     for (size_t i = 0; i < lCount; ++i) {
         if (lGroup.mCorners.Add(lCorners[i]) < 0) {
             // Out of memory: the face goes whole or not at all.

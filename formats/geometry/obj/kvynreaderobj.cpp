@@ -342,6 +342,7 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
         // "x y z r g b" (or with w, "x y z w r g b") carries a colour.
         bool const lColored = lCount >= 6;
         double const* const lColor = lValues + (lCount == 7 ? 4 : 3);
+        KObjMesh::MakeRoom(mVertices, 1);
         mVertices.Add(KVynVector4(lValues[0], lValues[1], lValues[2], lCount == 4 || lCount == 7 ? lValues[3] : 1.0));
         if (lColored || !mVertexColors.empty()) {
             // Vertices before the first colour are white.
@@ -356,12 +357,14 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     }
     if (Is(pKeyword, pKeywordEnd, "vn")) {
         if (ReadNumbers(pRest, pRestEnd, lValues, 3) < 3) return FailStatement(pKeyword, pKeywordEnd);
+        KObjMesh::MakeRoom(mNormals, 1);
         mNormals.Add(KVynVector4(lValues[0], lValues[1], lValues[2], 0.0));
         return true;
     }
     if (Is(pKeyword, pKeywordEnd, "vt")) {
         int const lCount = ReadNumbers(pRest, pRestEnd, lValues, 3);
         if (lCount < 1) return FailStatement(pKeyword, pKeywordEnd);
+        KObjMesh::MakeRoom(mTextureVertices, 1);
         mTextureVertices.Add(KVynVector2(lValues[0], lCount >= 2 ? lValues[1] : 0.0));
         return true;
     }

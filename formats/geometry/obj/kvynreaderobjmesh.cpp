@@ -60,6 +60,7 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
                 if (lFace.mAllNormals) continue;
                 KIndexGroup* const lFirst = lCorners + lFace.mFirst;
                 int32_t const lIndex = static_cast<int32_t>(static_cast<size_t>(mNormals.GetCount()));
+                KObjMesh::MakeRoom(mNormals, 1);
                 mNormals.Add(FaceDefaultNormal(lFirst));
                 for (int32_t c = 0; c < lFace.mCount; ++c) lFirst[c].mNormal = lIndex;
                 lFace.mAllNormals = true;
@@ -129,6 +130,7 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
                 return lEntries[static_cast<size_t>(pA)].mVertex < lEntries[static_cast<size_t>(pB)].mVertex;
             });
         }
+        KObjMesh::MakeRoom(mNormals, static_cast<int>(lOrder.size()));
         for (int32_t e : lOrder) {
             Entry& lEntry = lEntries[static_cast<size_t>(e)];
             KVynVector4 lSum(lEntry.mSum[0], lEntry.mSum[1], lEntry.mSum[2], 0.0);
