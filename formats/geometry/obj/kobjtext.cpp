@@ -70,10 +70,6 @@ bool ReadPlainDigits(char const*& pAt, char const* pEnd, int64_t& pValue) {
     return pAt != lStart;
 }
 
-// Powers of ten a double holds exactly.
-double const kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The plain decimal forms files are full of ("-12.5", "3", "1.25e-3"),
 // read in one pass: false, nothing read, for any other form or when the
 // value cannot be had exactly this way. A mantissa of at most 2^53 and a
@@ -133,6 +129,10 @@ bool ReadPlainDouble(char const* pAt, char const* pEnd, double& pValue, char con
     double lValue = static_cast<double>(lMantissa);
     if (lMantissa != 0 && lScale != 0) {
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+        // Powers of ten a double holds exactly.
+        static double const kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
         if (lScale < -22 || lScale > 22) return false;
         lValue = lScale < 0 ? lValue / kExactPowers[-lScale] : lValue * kExactPowers[lScale];
 #else
