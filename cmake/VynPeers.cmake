@@ -45,9 +45,9 @@ function(vyn_link_peers target name)
       target_compile_definitions(${target} PRIVATE VYN_HAVE_LIB3DS=1)
     endif()
   endif()
-  # The BVH reader's benchmark and the scene-weight one time the peer
-  # beside ours in the same run.
-  if(name MATCHES "readerbiovision_bench$" OR name MATCHES "^sceneweight_bench$")
+  # The BVH and OBJ readers' benchmarks and the scene-weight one time the
+  # peer beside ours in the same run.
+  if(name MATCHES "readerbiovision_bench$" OR name MATCHES "^sceneweight_bench$" OR name MATCHES "^kvynreaderobj_bench$")
     if(VYN_ASSIMP_LIBRARY AND VYN_ASSIMP_INCLUDE)
       target_link_libraries(${target} PRIVATE ${VYN_ASSIMP_LIBRARY})
       target_include_directories(${target} SYSTEM PRIVATE ${VYN_ASSIMP_INCLUDE})

@@ -23,7 +23,13 @@ KObjLineReader::KObjLineReader()
       mEndOfFile(true),
       mReadError(false),
       mSkipLineFeed(false),
-      mLineNumber(0) {}
+      mLineNumber(0),
+      mLineBegin(0),
+      mLineEnd(0),
+      mReturnAt(0),
+      mNulAt(0),
+      mReturnKnown(false),
+      mNulKnown(false) {}
 
 KObjLineReader::~KObjLineReader() {}
 
@@ -35,6 +41,8 @@ void KObjLineReader::Attach(FILE* pFile) {
     mReadError = false;
     mSkipLineFeed = false;
     mLineNumber = 0;
+    mLineBegin = mLineEnd = 0;
+    mReturnKnown = mNulKnown = false;
     if (mBuffer.size() < kFirstBufferSize) mBuffer.resize(kFirstBufferSize);
 }
 
@@ -42,12 +50,15 @@ void KObjLineReader::Detach() {
     mFile = nullptr;
     mBegin = mEnd = mScanned = 0;
     mEndOfFile = true;
+    mLineBegin = mLineEnd = 0;
+    mReturnKnown = mNulKnown = false;
     // A long line's buffer goes with the file.
     std::vector<char>().swap(mBuffer);
 }
 
 bool KObjLineReader::Fill() {
     if (mEndOfFile || !mFile) return false;
+    mReturnKnown = mNulKnown = false;
     if (mBegin > 0) {
         size_t const lKept = mEnd - mBegin;
         if (lKept > 0) memmove(mBuffer.data(), mBuffer.data() + mBegin, lKept);
@@ -86,13 +97,23 @@ bool KObjLineReader::NextLine(char const*& pLine, char const*& pLineEnd) {
         if (mScanned < mEnd) {
             size_t const lLength = mEnd - mScanned;
             char* lFeed = static_cast<char*>(memchr(lData + mScanned, '\n', lLength));
-            size_t const lBeforeFeed = lFeed ? static_cast<size_t>(lFeed - (lData + mScanned)) : lLength;
-            char* lReturn = static_cast<char*>(memchr(lData + mScanned, '\r', lBeforeFeed));
-            lStop = lReturn ? lReturn : lFeed;
+            if (!mReturnKnown || mReturnAt < mScanned) {
+                char* const lReturn = static_cast<char*>(memchr(lData + mScanned, '\r', lLength));
+                mReturnAt = lReturn ? static_cast<size_t>(lReturn - lData) : mEnd;
+                mReturnKnown = true;
+            }
+            size_t const lFeedAt = lFeed ? static_cast<size_t>(lFeed - lData) : mEnd;
+            if (mReturnAt < lFeedAt) {
+                lStop = lData + mReturnAt;
+            } else {
+                lStop = lFeed;
+            }
         }
         if (lStop) {
             pLine = lData + mBegin;
             pLineEnd = lStop;
+            mLineBegin = mBegin;
+            mLineEnd = static_cast<size_t>(lStop - lData);
             size_t lNext = static_cast<size_t>(lStop - lData) + 1;
             if (*lStop == '\r') {
                 if (lNext < mEnd) {
@@ -111,11 +132,24 @@ bool KObjLineReader::NextLine(char const*& pLine, char const*& pLineEnd) {
             // The last line, without an end.
             pLine = mBuffer.data() + mBegin;
             pLineEnd = mBuffer.data() + mEnd;
+            mLineBegin = mBegin;
+            mLineEnd = mEnd;
             mBegin = mScanned = mEnd;
             ++mLineNumber;
             return true;
         }
     }
+}
+
+bool KObjLineReader::LineHasNul() {
+    if (mLineBegin >= mLineEnd) return false;
+    if (!mNulKnown || mNulAt < mLineBegin) {
+        char const* const lData = mBuffer.data();
+        void const* const lNul = memchr(lData + mLineBegin, '\0', mEnd - mLineBegin);
+        mNulAt = lNul ? static_cast<size_t>(static_cast<char const*>(lNul) - lData) : mEnd;
+        mNulKnown = true;
+    }
+    return mNulAt < mLineEnd;
 }
 
 FILE* KObjLineReader_OpenRegularFile(char const* pPath, uint64_t* pDevice, uint64_t* pInode) {

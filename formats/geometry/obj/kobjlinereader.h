@@ -29,6 +29,9 @@ public:
     // the end of the stream (or on a read error, see HadReadError).
     bool NextLine(char const*& pLine, char const*& pLineEnd);
 
+    // The line last returned holds a NUL byte.
+    bool LineHasNul();
+
     // Lines returned so far.
     int64_t GetLineNumber() const { return mLineNumber; }
     bool HadReadError() const { return mReadError; }
@@ -55,6 +58,16 @@ private:
     // line feed first in the next block belongs to it.
     bool mSkipLineFeed;
     int64_t mLineNumber;
+    // Where the line last returned lies in the buffer.
+    size_t mLineBegin;
+    size_t mLineEnd;
+    // The next carriage return and NUL byte at or after a line's start (mEnd
+    // when none is left), each found by one scan that serves every line up
+    // to it; stale after the buffer moves or grows.
+    size_t mReturnAt;
+    size_t mNulAt;
+    bool mReturnKnown;
+    bool mNulKnown;
 };
 
 // The path opened for reading ("rb") when it names a regular file, else

@@ -50,6 +50,16 @@ int64_t KObjMesh::GetRecordBytes() const {
     return lBytes;
 }
 
+void KObjMesh::MakeRoom(KBaseArray& pRun, int pMore) {
+    int64_t const lNeeded = static_cast<int64_t>(pRun.GetCount()) + pMore;
+    if (lNeeded <= pRun.GetCapacity()) return;
+    int64_t lTarget = 2 * static_cast<int64_t>(pRun.GetCount());
+    if (lTarget < lNeeded) lTarget = lNeeded;
+    if (lTarget > std::numeric_limits<int32_t>::max()) lTarget = lNeeded;
+    // Short of memory the adds below grow the run their own way, or fail.
+    if (lTarget <= std::numeric_limits<int32_t>::max()) pRun.Reserve(static_cast<int>(lTarget));
+}
+
 bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
     if (!mLastGroup || mLastNumber != pSmoothingGroup) {
         mLastGroup = &mGroups[pSmoothingGroup];
@@ -65,16 +75,16 @@ bool KObjMesh::AddFace(KObjFace const& pFace, int32_t pSmoothingGroup) {
         return false;
 
     KIndexGroup const* lCorners = pFace.GetCorners();
-    // One resize and one copy per face; a whole block is zeroed only when
-    // the run grows into a new one.
-    int const lNewCount = static_cast<int>(lFirst + lCount);
-    lGroup.mCorners.Resize(lNewCount);
-    if (lGroup.mCorners.GetCount() != lNewCount) {
-        // Out of memory: the face goes whole or not at all.
-        lGroup.mCorners.SetCount(static_cast<int>(lFirst));
-        return false;
+    // Appended one by one into room made for the face: a plain copy each.
+    MakeRoom(lGroup.mCorners, static_cast<int>(lCount));
+    MakeRoom(lGroup.mFaces, 1);
+    for (size_t i = 0; i < lCount; ++i) {
+        if (lGroup.mCorners.Add(lCorners[i]) < 0) {
+            // Out of memory: the face goes whole or not at all.
+            lGroup.mCorners.SetCount(static_cast<int>(lFirst));
+            return false;
+        }
     }
-    memcpy(static_cast<void*>(lGroup.mCorners.GetArray() + lFirst), lCorners, lCount * sizeof(KIndexGroup));
     if (!mAnyTextureVertex) {
         for (size_t i = 0; i < lCount; ++i) {
             if (lCorners[i].mTextureVertex >= 0) {

@@ -82,6 +82,9 @@ public:
         KArrayTemplate<KIndexGroup> mCorners{kFirstBlock};
     };
     static constexpr int kFirstBlock = 4;
+    // Room for pMore items past the run's count, doubling it when it is
+    // full: a large run is copied about once as it grows, not twice.
+    static void MakeRoom(KBaseArray& pRun, int pMore);
     // Ascending smoothing group numbers.
     typedef std::map<int32_t, KSmoothingGroup> KSmoothingGroups;
 

@@ -40,6 +40,14 @@ bool KObjText_ReadInteger(char const*& pCursor, char const* pEnd, int64_t& pValu
 // unchanged, when there is none or it is not finite (nan, inf, overflow).
 bool KObjText_ReadDouble(char const*& pCursor, char const* pEnd, double& pValue);
 
+// A face corner of the plain forms "v", "v/t", "v/t/n" and "v//n"
+// (indexes of unsigned digits, the vertex not 0), the whole word, read in
+// one pass with the values KVynReaderObj::ParseVertexGroup gives (0 for a
+// piece not there). False for any other form, which the full parse then
+// takes.
+bool KObjText_ReadPlainCorner(char const* pWord, char const* pWordEnd, int64_t& pVertex, int64_t& pTextureVertex,
+                              int64_t& pNormal);
+
 // Keywords are cut after this many characters; the rest of the word then
 // begins the statement's rest.
 constexpr int kObjKeywordLength = 20;

@@ -274,11 +274,15 @@ bool KVynReaderObj::Read(KVynScene& pScene, KStreamOptions* pOptions) {
     std::vector<int32_t>().swap(mVertexEntry);
     mJoined.clear();
     mJoined.shrink_to_fit();
+    std::vector<int>().swap(mRunPoints);
+    std::vector<int>().swap(mRunMaterials);
+    std::vector<int>().swap(mRunTextures);
     return lRead && lLoaded;
 }
 
-bool KVynReaderObj::HasNul(char const* pLine, char const* pLineEnd) {
-    if (!memchr(pLine, '\0', static_cast<size_t>(pLineEnd - pLine))) return false;
+bool KVynReaderObj::HasNul(char const*, char const*) {
+    // The line is the line reader's last: it scans ahead once for many.
+    if (!mLines.LineHasNul()) return false;
     mNulLine = mLines.GetLineNumber();
     return true;
 }
@@ -338,6 +342,7 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
         // "x y z r g b" (or with w, "x y z w r g b") carries a colour.
         bool const lColored = lCount >= 6;
         double const* const lColor = lValues + (lCount == 7 ? 4 : 3);
+        KObjMesh::MakeRoom(mVertices, 1);
         mVertices.Add(KVynVector4(lValues[0], lValues[1], lValues[2], lCount == 4 || lCount == 7 ? lValues[3] : 1.0));
         if (lColored || !mVertexColors.empty()) {
             // Vertices before the first colour are white.
@@ -352,12 +357,14 @@ bool KVynReaderObj::HandleStatement(KVynScene& pScene, char const* pKeyword, cha
     }
     if (Is(pKeyword, pKeywordEnd, "vn")) {
         if (ReadNumbers(pRest, pRestEnd, lValues, 3) < 3) return FailStatement(pKeyword, pKeywordEnd);
+        KObjMesh::MakeRoom(mNormals, 1);
         mNormals.Add(KVynVector4(lValues[0], lValues[1], lValues[2], 0.0));
         return true;
     }
     if (Is(pKeyword, pKeywordEnd, "vt")) {
         int const lCount = ReadNumbers(pRest, pRestEnd, lValues, 3);
         if (lCount < 1) return FailStatement(pKeyword, pKeywordEnd);
+        KObjMesh::MakeRoom(mTextureVertices, 1);
         mTextureVertices.Add(KVynVector2(lValues[0], lCount >= 2 ? lValues[1] : 0.0));
         return true;
     }
@@ -459,7 +466,9 @@ bool KVynReaderObj::ParseObjFace(KObjFace& pFace, char const* pRest, char const*
     while (KObjText_NextWord(lCursor, pRestEnd, lWord, lWordEnd)) {
         ++lWords;
         int64_t lVertex, lTextureVertex, lNormal;
-        if (!ParseVertexGroup(lWord, lWordEnd, lVertex, lTextureVertex, lNormal)) return false;
+        if (!KObjText_ReadPlainCorner(lWord, lWordEnd, lVertex, lTextureVertex, lNormal) &&
+            !ParseVertexGroup(lWord, lWordEnd, lVertex, lTextureVertex, lNormal))
+            return false;
         KIndexGroup const lGroup(ConvertIndex(lVertex, lVertexCount), ConvertIndex(lTextureVertex, lTextureCount),
                                  ConvertIndex(lNormal, lNormalCount));
         if ((lGroup.mTextureVertex < 0 && lTextureVertex != 0) || (lGroup.mNormal < 0 && lNormal != 0))

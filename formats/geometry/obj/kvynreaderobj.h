@@ -184,6 +184,11 @@ private:
     // is valid while its stamp is the group's.
     // The control point numbering, one group at a time.
     KObjCornerTable mCornerTable;
+    // A run of polygons on its way to the mesh: corners' control points,
+    // and each polygon's material and texture.
+    std::vector<int> mRunPoints;
+    std::vector<int> mRunMaterials;
+    std::vector<int> mRunTextures;
     std::vector<uint32_t> mVertexStamp;
     std::vector<int32_t> mVertexEntry;
     uint32_t mStamp;

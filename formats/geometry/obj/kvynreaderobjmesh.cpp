@@ -60,6 +60,7 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
                 if (lFace.mAllNormals) continue;
                 KIndexGroup* const lFirst = lCorners + lFace.mFirst;
                 int32_t const lIndex = static_cast<int32_t>(static_cast<size_t>(mNormals.GetCount()));
+                KObjMesh::MakeRoom(mNormals, 1);
                 mNormals.Add(FaceDefaultNormal(lFirst));
                 for (int32_t c = 0; c < lFace.mCount; ++c) lFirst[c].mNormal = lIndex;
                 lFace.mAllNormals = true;
@@ -80,6 +81,8 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
             mStamp = 1;
         }
         lEntries.clear();
+        // At most one entry per corner and per vertex.
+        lEntries.reserve(std::min(static_cast<size_t>(lGroup.mCorners.GetCount()), mVertexStamp.size()));
         for (int f = 0; f < lFaceCount; ++f) {
             KObjMesh::KFaceRecord const& lFace = lFaces[f];
             KIndexGroup const* const lFirst = lCorners + lFace.mFirst;
@@ -112,12 +115,22 @@ bool KVynReaderObj::FillNormals(KObjMesh& pObjMesh) {
         }
         // New normals in ascending vertex order.
         lOrder.clear();
-        for (size_t e = 0; e < lEntries.size(); ++e) {
-            if (lEntries[e].mNeeded) lOrder.push_back(static_cast<int32_t>(e));
+        if (lEntries.size() >= mVertexStamp.size() / 8) {
+            // Most vertices are used: walking them in order beats sorting.
+            for (size_t v = 0; v < mVertexStamp.size(); ++v) {
+                if (mVertexStamp[v] != mStamp) continue;
+                int32_t const e = mVertexEntry[v];
+                if (lEntries[static_cast<size_t>(e)].mNeeded) lOrder.push_back(e);
+            }
+        } else {
+            for (size_t e = 0; e < lEntries.size(); ++e) {
+                if (lEntries[e].mNeeded) lOrder.push_back(static_cast<int32_t>(e));
+            }
+            std::sort(lOrder.begin(), lOrder.end(), [&lEntries](int32_t pA, int32_t pB) {
+                return lEntries[static_cast<size_t>(pA)].mVertex < lEntries[static_cast<size_t>(pB)].mVertex;
+            });
         }
-        std::sort(lOrder.begin(), lOrder.end(), [&lEntries](int32_t pA, int32_t pB) {
-            return lEntries[static_cast<size_t>(pA)].mVertex < lEntries[static_cast<size_t>(pB)].mVertex;
-        });
+        KObjMesh::MakeRoom(mNormals, static_cast<int>(lOrder.size()));
         for (int32_t e : lOrder) {
             Entry& lEntry = lEntries[static_cast<size_t>(e)];
             KVynVector4 lSum(lEntry.mSum[0], lEntry.mSum[1], lEntry.mSum[2], 0.0);
@@ -241,6 +254,25 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
     int32_t lLastSlot = -1;
     int lMaterial = -1;
     int lTexture = lTextured ? 0 : -1;
+    // Runs of polygons of one size and one slot go to the mesh together;
+    // a run ends before anything else changes the mesh.
+    std::vector<int>& lRunPoints = mRunPoints;
+    std::vector<int>& lRunMaterials = mRunMaterials;
+    std::vector<int>& lRunTextures = mRunTextures;
+    lRunPoints.clear();
+    lRunMaterials.clear();
+    lRunTextures.clear();
+    int lRunSize = -1;
+    auto const lFlush = [&] {
+        int const lCount = static_cast<int>(lRunMaterials.size());
+        if (lCount > 0)
+            lMesh->AddPolygons(lCount, lRunSize, lRunPoints.data(), lHasUVs ? lRunPoints.data() : nullptr,
+                               lRunMaterials.data(), lRunTextures.data(), -1);
+        lRunPoints.clear();
+        lRunMaterials.clear();
+        lRunTextures.clear();
+    };
+    size_t const kRunLimit = size_t(1) << 16;
     for (auto& lPair : lGroups) {
         KObjMesh::KSmoothingGroup const& lGroup = lPair.second;
         KIndexGroup const* const lCorners = lGroup.mCorners.GetArray();
@@ -249,6 +281,7 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
         for (int f = 0; f < lFaceCount; ++f) {
             KObjMesh::KFaceRecord const& lFace = lFaces[f];
             if (lFace.mMaterialSlot != lLastSlot) {
+                lFlush();
                 lLastSlot = lFace.mMaterialSlot;
                 KMaterialSlot const& lSlot = mMaterialSlots[static_cast<size_t>(lLastSlot)];
                 if (mLibraryFlag) {
@@ -277,15 +310,17 @@ KVynMesh* KVynReaderObj::CreateVynMeshFromObjMesh(KObjMesh& pObjMesh) {
                     if (!lTextured) lTexture = -1;
                 }
             }
-            lMesh->BeginPolygon(lMaterial, lTexture, -1);
-            KIndexGroup const* const lFirst = lCorners + lFace.mFirst;
-            for (int32_t c = 0; c < lFace.mCount; ++c) {
-                int const lPoint = lFirst[c].mControlPoint;
-                lMesh->AddPolygon(lPoint, lHasUVs ? lPoint : -1);
+            if (lFace.mCount != lRunSize || lRunMaterials.size() >= kRunLimit) {
+                lFlush();
+                lRunSize = lFace.mCount;
             }
-            lMesh->EndPolygon();
+            lRunMaterials.push_back(lMaterial);
+            lRunTextures.push_back(lTexture);
+            KIndexGroup const* const lFirst = lCorners + lFace.mFirst;
+            for (int32_t c = 0; c < lFace.mCount; ++c) lRunPoints.push_back(lFirst[c].mControlPoint);
         }
     }
+    lFlush();
     return lMesh;
 }
 

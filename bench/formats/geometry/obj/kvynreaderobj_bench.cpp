@@ -2,7 +2,8 @@
 // faces, with "vn" and "vt" on every corner, and without normals under
 // "s 1" (the normals are then averaged per vertex). Each is read through the
 // importer (format 16) and, in the same run, by tinyobjloader when it is
-// found. Reported per read: the parse and scene-building phases, the
+// found, and by the other peer's importer (no post-processing) when it is.
+// Reported per read: the parse and scene-building phases, the
 // manager's destruction and the peak resident size of the read.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,10 @@
 
 #ifdef VYN_HAVE_TINYOBJ
 #include <tiny_obj_loader.h>
+#endif
+#ifdef VYN_HAVE_ASSIMP
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
 #endif
 
 using namespace vynsdk_400;
@@ -193,6 +198,31 @@ void BM_TinyObjLoader(benchmark::State& pState) {
 }
 #endif
 
+#ifdef VYN_HAVE_ASSIMP
+// The other peer's import without post-processing; its face count.
+int64_t AssimpOnce(std::string const& pPath) {
+    aiScene const* lScene = aiImportFile(pPath.c_str(), 0);
+    if (!lScene) return 0;
+    int64_t lFaces = 0;
+    for (unsigned i = 0; i < lScene->mNumMeshes; ++i) lFaces += lScene->mMeshes[i]->mNumFaces;
+    aiReleaseImport(lScene);
+    return lFaces;
+}
+
+void BM_AssimpObj(benchmark::State& pState) {
+    std::string const lPath = WriteGrid(static_cast<int>(pState.range(0)), static_cast<EVariant>(pState.range(1)));
+    double const lPeak = PeakOfOne([&] { AssimpOnce(lPath); });
+    AssimpOnce(lPath);
+    int64_t lFaces = 0;
+    for (auto _ : pState) {
+        lFaces = AssimpOnce(lPath);
+        if (lFaces == 0) pState.SkipWithError("the peer's import failed");
+    }
+    pState.SetItemsProcessed(pState.iterations() * lFaces);
+    pState.counters["peak_rss_mb"] = lPeak;
+}
+#endif
+
 void Sizes(benchmark::internal::Benchmark* pBenchmark) {
     for (int lVariant : {kPlain, kNormalsAndUVs, kSmooth}) {
         for (int lTriangles : {125000, 250000, 500000, 1000000}) pBenchmark->Args({lTriangles, lVariant});
@@ -203,6 +233,9 @@ void Sizes(benchmark::internal::Benchmark* pBenchmark) {
 BENCHMARK(BM_ObjImport)->Apply(Sizes);
 #ifdef VYN_HAVE_TINYOBJ
 BENCHMARK(BM_TinyObjLoader)->Apply(Sizes);
+#endif
+#ifdef VYN_HAVE_ASSIMP
+BENCHMARK(BM_AssimpObj)->Apply(Sizes);
 #endif
 
 // The generated files go with the process.
