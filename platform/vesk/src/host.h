@@ -184,7 +184,7 @@ struct Node {
     const KindInfo* kind = nullptr;
     std::string name;  // namespace included
     IdVector parents;
-    std::vector<uint32_t> children;
+    IdVector children;
     std::vector<NodeAttr> dyn;  // dynamic attributes, flat
     uint32_t nextDynId = 0;
     PlugValues<PlugKey, PlugValue, PlugKeyHash> values;
