@@ -10,7 +10,6 @@ VynVeskNode::VynVeskNode(VynVeskSdkManager& pManager, char const* pName)
       mUNonUniformKnot(false),
       mVNonUniformKnot(false),
       mMatched(false),
-      mNamespace(""),
       mNamespaceStart(false),
       mMeshMismatch(false),
       mHasDagPath(false),
@@ -20,6 +19,29 @@ VynVeskNode::VynVeskNode(VynVeskSdkManager& pManager, char const* pName)
       mGlobalRotation{0.0, 0.0, 0.0},
       mGlobalScaling{1.0, 1.0, 1.0},
       mShapeIndex(-1) {}
+
+VynVeskNode::OptionalText& VynVeskNode::OptionalText::operator=(OptionalText const& p) {
+    if (this != &p) *this = static_cast<KString const&>(p);
+    return *this;
+}
+
+VynVeskNode::OptionalText& VynVeskNode::OptionalText::operator=(KString const& p) {
+    if (p.IsEmpty()) {
+        mText.reset();
+    } else if (mText) {
+        *mText = p;
+    } else {
+        mText.reset(new KString(p));
+    }
+    return *this;
+}
+
+VynVeskNode::OptionalText& VynVeskNode::OptionalText::operator=(char const* p) { return *this = KString(p ? p : ""); }
+
+VynVeskNode::OptionalText::operator KString const&() const {
+    static KString const sEmpty("");
+    return mText ? *mText : sEmpty;
+}
 
 VynVeskNode::~VynVeskNode() {
     // By index: removing by name would cost a search per entry and, with
