@@ -181,16 +181,16 @@ struct Node {
     static void operator delete(void* pNode, size_t pSize) noexcept;
 
     uint32_t id = 0;
+    uint32_t nextDynId = 0;  // beside the id: no padding after either
     const KindInfo* kind = nullptr;
     std::string name;  // namespace included
     IdVector parents;
     IdVector children;
     std::vector<NodeAttr> dyn;  // dynamic attributes, flat
-    uint32_t nextDynId = 0;
     PlugValues<PlugKey, PlugValue, PlugKeyHash> values;
     // Logical indices that exist, per array attribute id (first level).
     std::unique_ptr<std::unordered_map<uint32_t, std::vector<int32_t>>> elements;
-    std::vector<uint32_t> conns;  // connections touching this node
+    IdVector conns;  // connections touching this node
     // The first path built for the node, retained, valid while the scene's
     // dagGeneration is the one noted.
     PathLink* firstPath = nullptr;

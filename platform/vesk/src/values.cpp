@@ -126,7 +126,7 @@ MStatus Host::RemoveAttribute(Node* pNode, const AttrPtr& pAttr) {
         if (AttrId(pNode, lAttr.get(), lChildId)) lIds.insert(lChildId);
     }
     // Connections and values of the attribute go with it.
-    std::vector<uint32_t> lConns = pNode->conns;
+    std::vector<uint32_t> lConns(pNode->conns.begin(), pNode->conns.end());
     for (uint32_t lConn : lConns) {
         Connection& c = scene.conns[lConn];
         if (!c.alive) continue;
@@ -718,7 +718,7 @@ MStatus Host::Disconnect(const Plug& pSource, const Plug& pDestination, std::str
 }
 
 void Host::DropConnections(Node* pNode) {
-    std::vector<uint32_t> lConns = pNode->conns;
+    std::vector<uint32_t> lConns(pNode->conns.begin(), pNode->conns.end());
     for (uint32_t lId : lConns) {
         Connection& c = scene.conns[lId];
         if (!c.alive) continue;
