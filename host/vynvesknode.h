@@ -33,7 +33,7 @@ public:
 
     // Three doubles.
     void SetRelativePivot(double const* pPivot);
-    double const* GetRelativePivot() const { return mRelativePivot; }
+    double const* GetRelativePivot() const;
 
     void SetPivotState(EPivotSet pSet, EPivotState pState) { KVynNode::SetPivotState(pSet, pState); }
     void GetPivotState(EPivotSet pSet, EPivotState& pState) const { KVynNode::GetPivotState(pSet, pState); }
@@ -114,9 +114,15 @@ private:
 
     bool mHasDagPath;
     MDagPath mDagPath;
-    bool mHasShapeObject;
-    MObject mShapeObject;
-    double mRelativePivot[3];
+    // What few nodes are given (a light's or camera's shape, a blend
+    // target's pivot), made with the first.
+    struct Rare {
+        bool mHasShapeObject = false;
+        MObject mShapeObject;
+        double mRelativePivot[3] = {0.0, 0.0, 0.0};
+    };
+    Rare& MadeRare();
+    std::unique_ptr<Rare> mRare;
     KgeTVector mGlobalTranslation;
     KgeRVector mGlobalRotation;
     KgeSVector mGlobalScaling;
