@@ -126,6 +126,20 @@ TEST_F(VeskScene, RenamesMoveEveryIndex) {
         {"createNode lambert -n coat", "coat1"},
         {"rename coat1 coat2", "coat2"},
         {"createNode transform -n coat", "coat3"},  // outside the DAG the name stays taken
+        // A node renamed to a name other nodes hold joins them, and leaves
+        // them alone when renamed again.
+        {"createNode transform -n c", "c"},
+        {"createNode transform -n x -p c", "x"},
+        {"createNode transform -n y -p b", "y"},
+        {"rename b|y x", "x"},
+        {"ls b|x", "b|x"},
+        {"ls c|x", "c|x"},
+        {"rename b|x z", "z"},
+        {"ls b|x", ""},
+        {"ls c|x", "x"},  // the one node of its name again
+        {"rename c|x z", "z"},
+        {"ls c|z", "c|z"},
+        {"ls b|z", "b|z"},
     };
     for (const Step& c : lSteps) EXPECT_EQ(Cmd(c.command), c.answer) << c.command;
     EXPECT_EQ(vesktest::CmdArray("ls -type lambert"), (std::vector<std::string>{"coat", "paint", "coat2"}));
