@@ -10,16 +10,36 @@ VynVeskNode::VynVeskNode(VynVeskSdkManager& pManager, char const* pName)
       mUNonUniformKnot(false),
       mVNonUniformKnot(false),
       mMatched(false),
-      mNamespace(""),
       mNamespaceStart(false),
       mMeshMismatch(false),
       mHasDagPath(false),
-      mHasShapeObject(false),
-      mRelativePivot{0.0, 0.0, 0.0},
       mGlobalTranslation{0.0, 0.0, 0.0, 1.0},
       mGlobalRotation{0.0, 0.0, 0.0},
       mGlobalScaling{1.0, 1.0, 1.0},
       mShapeIndex(-1) {}
+
+VynVeskNode::OptionalText& VynVeskNode::OptionalText::operator=(OptionalText const& p) {
+    if (this != &p) *this = static_cast<KString const&>(p);
+    return *this;
+}
+
+VynVeskNode::OptionalText& VynVeskNode::OptionalText::operator=(KString const& p) {
+    if (p.IsEmpty()) {
+        mText.reset();
+    } else if (mText) {
+        *mText = p;
+    } else {
+        mText.reset(new KString(p));
+    }
+    return *this;
+}
+
+VynVeskNode::OptionalText& VynVeskNode::OptionalText::operator=(char const* p) { return *this = KString(p ? p : ""); }
+
+VynVeskNode::OptionalText::operator KString const&() const {
+    static KString const sEmpty("");
+    return mText ? *mText : sEmpty;
+}
 
 VynVeskNode::~VynVeskNode() {
     // By index: removing by name would cost a search per entry and, with
@@ -44,22 +64,36 @@ MDagPath* VynVeskNode::SetDagPath(MDagPath* pPath) {
 
 MDagPath* VynVeskNode::GetDagPath() { return mHasDagPath ? &mDagPath : nullptr; }
 
-MObject* VynVeskNode::SetShapeObject(MObject* pShape) {
-    if (!pShape) {
-        mHasShapeObject = false;
-        mShapeObject = MObject();
-        return nullptr;
-    }
-    mShapeObject = *pShape;
-    mHasShapeObject = true;
-    return &mShapeObject;
+VynVeskNode::Rare& VynVeskNode::MadeRare() {
+    if (!mRare) mRare.reset(new Rare);
+    return *mRare;
 }
 
-MObject* VynVeskNode::GetShapeObject() { return mHasShapeObject ? &mShapeObject : nullptr; }
+MObject* VynVeskNode::SetShapeObject(MObject* pShape) {
+    if (!pShape) {
+        if (mRare) {
+            mRare->mHasShapeObject = false;
+            mRare->mShapeObject = MObject();
+        }
+        return nullptr;
+    }
+    Rare& lRare = MadeRare();
+    lRare.mShapeObject = *pShape;
+    lRare.mHasShapeObject = true;
+    return &lRare.mShapeObject;
+}
+
+MObject* VynVeskNode::GetShapeObject() { return mRare && mRare->mHasShapeObject ? &mRare->mShapeObject : nullptr; }
 
 void VynVeskNode::SetRelativePivot(double const* pPivot) {
     if (!pPivot) return;
-    for (int i = 0; i < 3; ++i) mRelativePivot[i] = pPivot[i];
+    Rare& lRare = MadeRare();
+    for (int i = 0; i < 3; ++i) lRare.mRelativePivot[i] = pPivot[i];
+}
+
+double const* VynVeskNode::GetRelativePivot() const {
+    static double const sNone[3] = {0.0, 0.0, 0.0};
+    return mRare ? mRare->mRelativePivot : sNone;
 }
 
 void VynVeskNode::SetGlobalTranslation(KgeTVector const& pT) {

@@ -33,7 +33,7 @@ public:
 
     // Three doubles.
     void SetRelativePivot(double const* pPivot);
-    double const* GetRelativePivot() const { return mRelativePivot; }
+    double const* GetRelativePivot() const;
 
     void SetPivotState(EPivotSet pSet, EPivotState pState) { KVynNode::SetPivotState(pSet, pState); }
     void GetPivotState(EPivotSet pSet, EPivotState& pState) const { KVynNode::GetPivotState(pSet, pState); }
@@ -71,8 +71,24 @@ public:
     bool mVNonUniformKnot;
     // The merge matcher paired the node with an existing host node.
     bool mMatched;
+    // A text most nodes leave empty: held only once set, so that a node
+    // without one carries a pointer, not a whole string.
+    class OptionalText {
+    public:
+        OptionalText() = default;
+        OptionalText(OptionalText const& p) { *this = p; }
+        OptionalText& operator=(OptionalText const& p);
+        OptionalText& operator=(KString const& p);
+        OptionalText& operator=(char const* p);
+        bool IsEmpty() const { return !mText || mText->IsEmpty(); }
+        char const* ToChars() const { return mText ? mText->ToChars() : ""; }
+        operator KString const&() const;
+
+    private:
+        std::unique_ptr<KString> mText;
+    };
     // Host namespace of the node's name and whether it starts a run of it.
-    KString mNamespace;
+    OptionalText mNamespace;
     bool mNamespaceStart;
     // User-property label to an owned KString* holding the host attribute
     // name (case-sensitive; values are KString pointers). The set is made
@@ -98,9 +114,15 @@ private:
 
     bool mHasDagPath;
     MDagPath mDagPath;
-    bool mHasShapeObject;
-    MObject mShapeObject;
-    double mRelativePivot[3];
+    // What few nodes are given (a light's or camera's shape, a blend
+    // target's pivot), made with the first.
+    struct Rare {
+        bool mHasShapeObject = false;
+        MObject mShapeObject;
+        double mRelativePivot[3] = {0.0, 0.0, 0.0};
+    };
+    Rare& MadeRare();
+    std::unique_ptr<Rare> mRare;
     KgeTVector mGlobalTranslation;
     KgeRVector mGlobalRotation;
     KgeSVector mGlobalScaling;

@@ -1,5 +1,6 @@
 #include "host/vynvesksdkmanager.h"
 
+#include <cstring>
 #include <memory>
 
 #include "attributes/kvynmaterial.h"
@@ -33,8 +34,11 @@ void RenameObject(KVynObject& pObject, KVynPluginRenamingStrategy& pStrategy, bo
     lInitial += lName.GetInitialName();
     KString lCurrent(lPrefix);
     lCurrent += lName.GetCurrentName();
-    pObject.SetInitialName(lInitial.ToChars());
-    pObject.SetName(lCurrent.ToChars());
+    // Most names come through unchanged: the manager's look-ups and the
+    // holders are told only of a change.
+    if (std::strcmp(pObject.GetInitialName(), lInitial.ToChars()) != 0) pObject.SetInitialName(lInitial.ToChars());
+    KString const lStored = KVynSdkManager::PrefixName(pObject.GetNameSpacePrefix().ToChars(), lCurrent.ToChars());
+    if (std::strcmp(pObject.GetName(), lStored.ToChars()) != 0) pObject.SetName(lCurrent.ToChars());
 }
 
 }  // namespace

@@ -68,6 +68,39 @@ TEST_F(VynVeskNodeTest, NewNodeHoldsTheTableValues) {
     EXPECT_EQ(lNode->GetShapeIndex(), 3);
 }
 
+// The namespace text through what the stages give it: set, replaced,
+// emptied, copied from another node, and read as a whole string.
+TEST_F(VynVeskNodeTest, NamespaceTextThroughItsAssignments) {
+    VynVeskNode* lNode = mManager.CreateVynVeskNode("arm", nullptr);
+    VynVeskNode* lOther = mManager.CreateVynVeskNode("leg", nullptr);
+    ASSERT_NE(lNode, nullptr);
+    ASSERT_NE(lOther, nullptr);
+    struct Step {
+        char const* mGiven;  // null: the other node's text
+        bool mAsKString;
+        char const* mSeen;
+    } const kSteps[] = {
+        {"rig", false, "rig"}, {"rig:arm", true, "rig:arm"}, {"", true, ""},
+        {"b", false, "b"},     {nullptr, false, "ns"},      {"", false, ""},
+    };
+    lOther->mNamespace = KString("ns");
+    for (Step const& lStep : kSteps) {
+        SCOPED_TRACE(lStep.mSeen);
+        if (!lStep.mGiven)
+            lNode->mNamespace = lOther->mNamespace;
+        else if (lStep.mAsKString)
+            lNode->mNamespace = KString(lStep.mGiven);
+        else
+            lNode->mNamespace = lStep.mGiven;
+        EXPECT_STREQ(lNode->mNamespace.ToChars(), lStep.mSeen);
+        EXPECT_EQ(lNode->mNamespace.IsEmpty(), *lStep.mSeen == 0);
+        KString const& lWhole = lNode->mNamespace;
+        EXPECT_STREQ(lWhole.ToChars(), lStep.mSeen);
+    }
+    // The copy is the node's own: the other node's text stays.
+    EXPECT_STREQ(lOther->mNamespace.ToChars(), "ns");
+}
+
 TEST_F(VynVeskNodeTest, PathAndShapeAreCopiesUntilCleared) {
     Cmd("createNode transform -n a; createNode locator -n aShape -p a");
     MDagPath lPath = PathOf("a");

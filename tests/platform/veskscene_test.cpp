@@ -126,6 +126,20 @@ TEST_F(VeskScene, RenamesMoveEveryIndex) {
         {"createNode lambert -n coat", "coat1"},
         {"rename coat1 coat2", "coat2"},
         {"createNode transform -n coat", "coat3"},  // outside the DAG the name stays taken
+        // A node renamed to a name other nodes hold joins them, and leaves
+        // them alone when renamed again.
+        {"createNode transform -n c", "c"},
+        {"createNode transform -n x -p c", "x"},
+        {"createNode transform -n y -p b", "y"},
+        {"rename b|y x", "x"},
+        {"ls b|x", "b|x"},
+        {"ls c|x", "c|x"},
+        {"rename b|x z", "z"},
+        {"ls b|x", ""},
+        {"ls c|x", "x"},  // the one node of its name again
+        {"rename c|x z", "z"},
+        {"ls c|z", "c|z"},
+        {"ls b|z", "b|z"},
     };
     for (const Step& c : lSteps) EXPECT_EQ(Cmd(c.command), c.answer) << c.command;
     EXPECT_EQ(vesktest::CmdArray("ls -type lambert"), (std::vector<std::string>{"coat", "paint", "coat2"}));
@@ -171,6 +185,46 @@ TEST_F(VeskScene, ManySiblingsThroughRenamesAndDeletes) {
     lFn.create("transform", "s7", MObject());
     EXPECT_EQ(lFn.name(), "s6");  // the first number free, s6 having been renamed
     EXPECT_TRUE(Found("|s7|k"));
+}
+
+// The children's order through placed adds and removals, from one child
+// held in place to many.
+TEST_F(VeskScene, ChildOrderThroughPlacedAddsAndRemovals) {
+    struct Case {
+        int mChildren;
+        int mMoved;      // the child moved to mIndex through addChild
+        unsigned mIndex;
+        int mRemoved;    // then removed, -1 none
+        const char* mOrder;
+    } const kCases[] = {
+        {1, 0, 0, -1, "c0"},
+        {2, 1, 0, -1, "c1 c0"},
+        {2, 0, 1, 1, "c0"},
+        {5, 4, 0, 2, "c4 c0 c1 c3"},
+        {5, 1, 3, 0, "c2 c3 c1 c4"},
+        {9, 8, 4, 8, "c0 c1 c2 c3 c4 c5 c6 c7"},
+        {9, 0, 8, -1, "c1 c2 c3 c4 c5 c6 c7 c8 c0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.mOrder);
+        EXPECT_TRUE(MGlobal::executeCommand("file -f -new"));
+        MFnDagNode lFn;
+        MObject lParent = lFn.create("transform", "p", MObject());
+        std::vector<MObject> lKids;
+        for (int i = 0; i < c.mChildren; ++i)
+            lKids.push_back(lFn.create("transform", MString(("c" + std::to_string(i)).c_str()), lParent));
+        MFnDagNode lParentFn(lParent);
+        ASSERT_TRUE(lParentFn.addChild(lKids[static_cast<size_t>(c.mMoved)], c.mIndex));
+        if (c.mRemoved >= 0) {
+            ASSERT_TRUE(lParentFn.removeChild(lKids[static_cast<size_t>(c.mRemoved)]));
+        }
+        std::string lOrder;
+        for (unsigned i = 0; i < lParentFn.childCount(); ++i) {
+            MFnDagNode lChild(lParentFn.child(i));
+            lOrder += (i ? " " : "") + lChild.name().str();
+        }
+        EXPECT_EQ(lOrder, c.mOrder);
+    }
 }
 
 TEST_F(VeskScene, InstancesAndPaths) {

@@ -22,7 +22,7 @@ public:
     template <class NameOf>
     uint32_t Find(uint32_t pParent, const std::string& pName, NameOf pNameOf) const {
         if (mSlots.empty()) return 0;
-        const uint64_t lHash = HashOf(pParent, pName);
+        const uint32_t lHash = HashOf(pParent, pName);
         for (size_t i = lHash & Mask();; i = (i + 1) & Mask()) {
             const Slot& s = mSlots[i];
             if (!s.child) return 0;
@@ -34,7 +34,7 @@ public:
     template <class NameOf>
     void Put(uint32_t pParent, const std::string& pName, uint32_t pChild, NameOf pNameOf) {
         if ((mCount + 1) * 2 > mSlots.size()) Grow();
-        const uint64_t lHash = HashOf(pParent, pName);
+        const uint32_t lHash = HashOf(pParent, pName);
         size_t i = lHash & Mask();
         for (;; i = (i + 1) & Mask()) {
             Slot& s = mSlots[i];
@@ -52,7 +52,7 @@ public:
     template <class NameOf>
     void Remove(uint32_t pParent, const std::string& pName, uint32_t pChild, NameOf pNameOf) {
         if (mSlots.empty()) return;
-        const uint64_t lHash = HashOf(pParent, pName);
+        const uint32_t lHash = HashOf(pParent, pName);
         size_t i = lHash & Mask();
         for (;; i = (i + 1) & Mask()) {
             const Slot& s = mSlots[i];
@@ -77,21 +77,24 @@ public:
     size_t Count() const { return mCount; }
 
 private:
+    // Twelve bytes: 32 bits of hash pick the home slot of any table this
+    // index grows to and keep name comparisons rare.
     struct Slot {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         uint32_t parent = 0;
         uint32_t child = 0;  // 0: empty (node ids start at 1)
     };
 
-    static uint64_t HashOf(uint32_t pParent, const std::string& pName) {
+    static uint32_t HashOf(uint32_t pParent, const std::string& pName) {
         uint64_t h = static_cast<uint64_t>(std::hash<std::string>()(pName)) ^ (static_cast<uint64_t>(pParent) * 0x9E3779B97F4A7C15ull);
         h ^= h >> 31;
         h *= 0xBF58476D1CE4E5B9ull;
-        return h ^ (h >> 29);
+        h ^= h >> 29;
+        return static_cast<uint32_t>(h ^ (h >> 32));
     }
 
     template <class NameOf>
-    static bool Matches(const Slot& s, uint64_t pHash, uint32_t pParent, const std::string& pName, NameOf& pNameOf) {
+    static bool Matches(const Slot& s, uint32_t pHash, uint32_t pParent, const std::string& pName, NameOf& pNameOf) {
         if (s.hash != pHash || s.parent != pParent) return false;
         const std::string* lName = pNameOf(s.child);
         return lName && *lName == pName;

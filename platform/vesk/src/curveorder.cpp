@@ -21,7 +21,7 @@ bool KeyTimePlug(const Host& pHost, uint32_t pCurve, Plug& pPlug) {
 double KeyTime(const Host& pHost, Plug pTimes, int32_t pLogical) {
     pTimes.i0 = pLogical;
     PlugValue* v = pHost.FindValue(pTimes);
-    return v && v->type == PlugValue::kNumber ? v->number : pTimes.attr->defaultValue;
+    return v && v->type == PlugValue::kNumber ? v->Number() : pTimes.attr->defaultValue;
 }
 
 }  // namespace

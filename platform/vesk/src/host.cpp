@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "vesk/mstring.h"
 
@@ -13,6 +14,83 @@ Host& H() {
     // Built on first use, so no caller depends on static construction order.
     static Host* sHost = new Host;
     return *sHost;
+}
+
+namespace {
+
+// Freed nodes wait in a list for the next ones; the blocks stay for the
+// process. The sanitizer build takes each node from the heap, so that a
+// node used after its deletion is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VESK_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VESK_NODE_POOL 0
+#endif
+#endif
+#ifndef VESK_NODE_POOL
+#define VESK_NODE_POOL 1
+#endif
+
+#if VESK_NODE_POOL
+union NodeSlot {
+    NodeSlot* next;
+    alignas(Node) unsigned char bytes[sizeof(Node)];
+};
+
+struct NodePool {
+    std::mutex lock;
+    NodeSlot* free = nullptr;
+    size_t blockSize = 64;  // slots of the next block; doubles up to kMaxBlock
+    static constexpr size_t kMaxBlock = 4096;
+
+    void* Take() {
+        std::lock_guard<std::mutex> lGuard(lock);
+        if (!free) {
+            NodeSlot* lBlock = static_cast<NodeSlot*>(::operator new(blockSize * sizeof(NodeSlot)));
+            for (size_t i = blockSize; i-- > 0;) {
+                lBlock[i].next = free;
+                free = &lBlock[i];
+            }
+            if (blockSize < kMaxBlock) blockSize *= 2;
+        }
+        NodeSlot* lSlot = free;
+        free = lSlot->next;
+        return lSlot;
+    }
+    void Give(void* pNode) {
+        std::lock_guard<std::mutex> lGuard(lock);
+        NodeSlot* lSlot = static_cast<NodeSlot*>(pNode);
+        lSlot->next = free;
+        free = lSlot;
+    }
+};
+
+NodePool& Pool() {
+    // Never destroyed: nodes may be freed while statics go away.
+    static NodePool* sPool = new NodePool;
+    return *sPool;
+}
+#endif
+
+}  // namespace
+
+void* Node::operator new(size_t pSize) {
+#if VESK_NODE_POOL
+    if (pSize == sizeof(Node)) return Pool().Take();
+#endif
+    return ::operator new(pSize);
+}
+
+void Node::operator delete(void* pNode, size_t pSize) noexcept {
+    if (!pNode) return;
+#if VESK_NODE_POOL
+    if (pSize == sizeof(Node)) {
+        Pool().Give(pNode);
+        return;
+    }
+#endif
+    ::operator delete(pNode);
 }
 
 Host::Host() {

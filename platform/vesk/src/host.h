@@ -77,6 +77,7 @@ struct KindInfo {
     std::vector<MFn::Type> isa;  // own type first
     uint32_t typeId = 0;
     bool dag = false, shape = false, world = false, creatable = true;
+    bool transformLike = false;  // a transform or a kind derived from one
     std::vector<AttrPtr> attrs;  // flat: a compound before its children; id = position
     std::unordered_map<std::string, uint32_t> byName;
     std::unordered_map<const AttrDef*, uint32_t> byDef;
@@ -102,13 +103,68 @@ struct PlugKeyHash {
     }
 };
 
+// A plug holds one kind of value (its attribute says which), so the
+// number and the text or matrix share one word: a transform's nine values
+// then cost 32 bytes each in its array.
 struct PlugValue {
     enum Type : uint8_t { kNone, kNumber, kString, kMatrix };
     Type type = kNone;
     bool locked = false;
-    double number = 0.0;
-    std::unique_ptr<std::string> text;
-    std::unique_ptr<MMatrix> matrix;
+
+    PlugValue() { mWord.number = 0.0; }
+    PlugValue(PlugValue&& p) noexcept : type(p.type), locked(p.locked), mWord(p.mWord) { p.Drop(); }
+    PlugValue& operator=(PlugValue&& p) noexcept {
+        if (this != &p) {
+            Free();
+            type = p.type;
+            locked = p.locked;
+            mWord = p.mWord;
+            p.Drop();
+        }
+        return *this;
+    }
+    PlugValue(const PlugValue&) = delete;
+    PlugValue& operator=(const PlugValue&) = delete;
+    ~PlugValue() { Free(); }
+
+    double Number() const { return type == kNumber ? mWord.number : 0.0; }
+    const std::string* Text() const { return type == kString ? mWord.text : nullptr; }
+    const MMatrix* Matrix() const { return type == kMatrix ? mWord.matrix : nullptr; }
+    void SetNumber(double p) {
+        Free();
+        type = kNumber;
+        mWord.number = p;
+    }
+    void SetText(const std::string& p) {
+        std::string* lText = new std::string(p);
+        Free();
+        type = kString;
+        mWord.text = lText;
+    }
+    void SetMatrix(const MMatrix& p) {
+        MMatrix* lMatrix = new MMatrix(p);
+        Free();
+        type = kMatrix;
+        mWord.matrix = lMatrix;
+    }
+
+private:
+    void Free() {
+        if (type == kString) delete mWord.text;
+        if (type == kMatrix) delete mWord.matrix;
+        if (type == kString || type == kMatrix) type = kNone;
+        mWord.number = 0.0;
+    }
+    // After a move: nothing owned, the lock kept with the value moved.
+    void Drop() {
+        type = kNone;
+        mWord.number = 0.0;
+    }
+    union Word {
+        double number;
+        std::string* text;
+        MMatrix* matrix;
+    } mWord;
 };
 
 struct NodeAttr {
@@ -119,17 +175,22 @@ struct NodeAttr {
 struct PathLink;
 
 struct Node {
+    // Nodes come from blocks of many: a scene of many nodes costs no
+    // allocation of its own per node.
+    static void* operator new(size_t pSize);
+    static void operator delete(void* pNode, size_t pSize) noexcept;
+
     uint32_t id = 0;
+    uint32_t nextDynId = 0;  // beside the id: no padding after either
     const KindInfo* kind = nullptr;
     std::string name;  // namespace included
     IdVector parents;
-    std::vector<uint32_t> children;
+    IdVector children;
     std::vector<NodeAttr> dyn;  // dynamic attributes, flat
-    uint32_t nextDynId = 0;
     PlugValues<PlugKey, PlugValue, PlugKeyHash> values;
     // Logical indices that exist, per array attribute id (first level).
     std::unique_ptr<std::unordered_map<uint32_t, std::vector<int32_t>>> elements;
-    std::vector<uint32_t> conns;  // connections touching this node
+    IdVector conns;  // connections touching this node
     // The first path built for the node, retained, valid while the scene's
     // dagGeneration is the one noted.
     PathLink* firstPath = nullptr;

@@ -1,6 +1,7 @@
 // A list of node ids that holds its first id in place: most lists hold one
-// (a node's parent, the nodes of a name), so they cost no allocation of
-// their own. The members are those of a vector the scene code uses.
+// (a node's parent, a transform's shape, the nodes of a name), so they cost
+// no allocation of their own. The members are those of a vector the scene
+// code uses.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +18,7 @@ public:
     typedef uint32_t* iterator;
     typedef const uint32_t* const_iterator;
     typedef std::reverse_iterator<iterator> reverse_iterator;
+    typedef std::reverse_iterator<const_iterator> const_reverse_iterator;
 
     IdVector() { mStore.many = nullptr; }
     ~IdVector() { Free(); }
@@ -40,6 +42,8 @@ public:
     const_iterator end() const { return begin() + mSize; }
     reverse_iterator rbegin() { return reverse_iterator(end()); }
     reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
     size_t size() const { return mSize; }
     bool empty() const { return mSize == 0; }
@@ -53,6 +57,15 @@ public:
         begin()[mSize++] = pId;
     }
     void clear() { mSize = 0; }
+    iterator insert(iterator pAt, uint32_t pId) {
+        size_t const lAt = static_cast<size_t>(pAt - begin());
+        if (mSize == mCapacity) Grow();
+        uint32_t* const lIds = begin();
+        std::copy_backward(lIds + lAt, lIds + mSize, lIds + mSize + 1);
+        lIds[lAt] = pId;
+        ++mSize;
+        return lIds + lAt;
+    }
     iterator erase(iterator pAt) { return erase(pAt, pAt + 1); }
     iterator erase(iterator pFirst, iterator pLast) {
         iterator const lEnd = end();

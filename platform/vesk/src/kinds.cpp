@@ -1,4 +1,5 @@
 // The node kinds this host knows, with their type numbers and attributes.
+#include <algorithm>
 #include <cmath>
 
 #include "host.h"
@@ -91,6 +92,7 @@ KindInfo* NewKind(KindTable& pTable, const char* pName, std::vector<MFn::Type> p
     lKind->name = pName;
     lKind->type = pIsa.front();
     lKind->isa = pIsa;
+    lKind->transformLike = std::find(pIsa.begin(), pIsa.end(), MFn::kTransform) != pIsa.end();
     lKind->typeId = 0x56450000u + static_cast<uint32_t>(pTable.kinds.size());
     if (pBase) {
         lKind->dag = pBase->dag;

@@ -28,13 +28,16 @@ public:
     const Value* Find(const Key& pKey) const { return const_cast<PlugValues*>(this)->Find(pKey); }
 
     // The value of pKey, a default one added when there is none. Adding may
-    // move the values held before.
-    Value& Edit(const Key& pKey) {
+    // move the values held before. pFirstBlock: the room the first value
+    // makes, for a node known to take several at once.
+    Value& Edit(const Key& pKey, size_t pFirstBlock = kFirstBlock) {
         if (Value* lFound = Find(pKey)) return *lFound;
         if (!mTable && mFlat.size() < kFlatLimit) {
             // Values mostly come in threes (a vector's x, y and z): the
-            // array grows by threes, so a transform's nine fit in two.
-            if (mFlat.size() == mFlat.capacity()) mFlat.reserve(mFlat.empty() ? kFirstBlock : std::min(mFlat.size() * 3, kFlatLimit));
+            // array grows by threes.
+            if (mFlat.size() == mFlat.capacity())
+                mFlat.reserve(mFlat.empty() ? std::min(std::max<size_t>(pFirstBlock, 1), kFlatLimit)
+                                            : std::min(mFlat.size() * 3, kFlatLimit));
             mFlat.emplace_back(pKey, Value());
             return mFlat.back().second;
         }
@@ -76,9 +79,10 @@ public:
         for (const auto& lEntry : mFlat) pFn(lEntry.first, lEntry.second);
     }
 
+    static constexpr size_t kFirstBlock = 3;
+
 private:
     typedef std::unordered_map<Key, Value, Hash> Table;
-    static constexpr size_t kFirstBlock = 3;
     static constexpr size_t kFlatLimit = 27;
     std::vector<std::pair<Key, Value>> mFlat;
     std::unique_ptr<Table> mTable;

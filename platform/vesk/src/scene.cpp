@@ -230,10 +230,12 @@ void Host::ReindexName(Node* pNode, const std::string& pName) {
     // The children entries go while the node holds its old name.
     for (uint32_t lParent : pNode->parents) scene.childByName.Remove(lParent, pNode->name, pNode->id, NameOfNode{this});
     auto lOld = scene.byName.find(pNode->name);
-    if (lOld != scene.byName.end() && lOld->second.size() == 1 && lOld->second.front() == pNode->id && !scene.byName.count(pName)) {
+    if (lOld != scene.byName.end() && lOld->second.size() == 1 && lOld->second.front() == pNode->id) {
         auto lEntry = scene.byName.extract(lOld);
         lEntry.key() = pName;
-        scene.byName.insert(std::move(lEntry));
+        // A name other nodes hold already: this one joins them.
+        auto lPut = scene.byName.insert(std::move(lEntry));
+        if (!lPut.inserted) lPut.position->second.push_back(pNode->id);
     } else {
         if (lOld != scene.byName.end()) {
             IdVector& lIds = lOld->second;

@@ -126,7 +126,7 @@ MStatus Host::RemoveAttribute(Node* pNode, const AttrPtr& pAttr) {
         if (AttrId(pNode, lAttr.get(), lChildId)) lIds.insert(lChildId);
     }
     // Connections and values of the attribute go with it.
-    std::vector<uint32_t> lConns = pNode->conns;
+    std::vector<uint32_t> lConns(pNode->conns.begin(), pNode->conns.end());
     for (uint32_t lConn : lConns) {
         Connection& c = scene.conns[lConn];
         if (!c.alive) continue;
@@ -180,7 +180,9 @@ PlugValue* Host::FindValue(const Plug& pPlug) const {
 PlugValue& Host::EditValue(const Plug& pPlug) {
     Node* lNode = GetNode(pPlug.node);
     NoteElement(pPlug);
-    return lNode->values.Edit(pPlug.Key());
+    // A transform is mostly given its translation, rotation and scaling
+    // together: room for the nine at once.
+    return lNode->values.Edit(pPlug.Key(), lNode->kind->transformLike ? 9 : decltype(lNode->values)::kFirstBlock);
 }
 
 void Host::NoteElement(const Plug& pPlug) {
@@ -392,7 +394,7 @@ MStatus Host::GetNumber(const Plug& pPlug, double& pValue, std::string* pError) 
         lAt = lNext;
     }
     PlugValue* lValue = FindValue(lAt);
-    pValue = lValue && lValue->type == PlugValue::kNumber ? lValue->number : lAt.attr->defaultValue;
+    pValue = lValue && lValue->type == PlugValue::kNumber ? lValue->Number() : lAt.attr->defaultValue;
     return MStatus::kSuccess;
 }
 
@@ -434,8 +436,7 @@ MStatus Host::SetNumber(const Plug& pPlug, double pValue, std::string* pError) {
     if (lDef->hasMin && lValue < lDef->minValue) lValue = lDef->minValue;
     if (lDef->hasMax && lValue > lDef->maxValue) lValue = lDef->maxValue;
     PlugValue& lStored = EditValue(pPlug);
-    lStored.type = PlugValue::kNumber;
-    lStored.number = lValue;
+    lStored.SetNumber(lValue);
     if (!scene.keyOrders.empty()) KeyTimeWritten(pPlug, lValue);
     Touch();
     return MStatus::kSuccess;
@@ -449,7 +450,7 @@ MStatus Host::GetText(const Plug& pPlug, std::string& pValue, std::string* pErro
     }
     const Connection* lSource = SourceOf(pPlug);
     PlugValue* lValue = FindValue(lSource ? Plug{lSource->srcNode, lSource->srcAttr, lSource->src.attr, lSource->src.i0, lSource->src.i1} : pPlug);
-    pValue = lValue && lValue->text ? *lValue->text : std::string();
+    pValue = lValue && lValue->Text() ? *lValue->Text() : std::string();
     return MStatus::kSuccess;
 }
 
@@ -465,8 +466,7 @@ MStatus Host::SetText(const Plug& pPlug, const std::string& pValue, std::string*
         return MStatus::kFailure;
     }
     PlugValue& lStored = EditValue(pPlug);
-    lStored.type = PlugValue::kString;
-    lStored.text.reset(new std::string(pValue));
+    lStored.SetText(pValue);
     Touch();
     return MStatus::kSuccess;
 }
@@ -505,7 +505,7 @@ MStatus Host::GetMatrix(const Plug& pPlug, MMatrix& pValue, std::string* pError)
     const Connection* lSource = SourceOf(pPlug);
     if (lSource) return GetMatrix(Plug{lSource->srcNode, lSource->srcAttr, lSource->src.attr, lSource->src.i0, lSource->src.i1}, pValue, pError);
     PlugValue* lValue = FindValue(pPlug);
-    pValue = lValue && lValue->matrix ? *lValue->matrix : MMatrix();
+    pValue = lValue && lValue->Matrix() ? *lValue->Matrix() : MMatrix();
     return MStatus::kSuccess;
 }
 
@@ -525,8 +525,7 @@ MStatus Host::SetMatrix(const Plug& pPlug, const MMatrix& pValue, std::string* p
         return MStatus::kFailure;
     }
     PlugValue& lStored = EditValue(pPlug);
-    lStored.type = PlugValue::kMatrix;
-    lStored.matrix.reset(new MMatrix(pValue));
+    lStored.SetMatrix(pValue);
     Touch();
     return MStatus::kSuccess;
 }
@@ -719,7 +718,7 @@ MStatus Host::Disconnect(const Plug& pSource, const Plug& pDestination, std::str
 }
 
 void Host::DropConnections(Node* pNode) {
-    std::vector<uint32_t> lConns = pNode->conns;
+    std::vector<uint32_t> lConns(pNode->conns.begin(), pNode->conns.end());
     for (uint32_t lId : lConns) {
         Connection& c = scene.conns[lId];
         if (!c.alive) continue;
