@@ -11,7 +11,9 @@ KVynNull::KVynNull(KVynSdkManager& pManager) : KVynNodeAttribute(pManager), mSiz
 }
 
 KVynNull::~KVynNull() {
-    mProperties->Destroy(0);
+    // The set is the null's alone: unless someone connected to it or
+    // listens, its end is heard by nobody and goes without announcements.
+    mProperties->DestroyUnheard();
     mProperties = nullptr;
 }
 
