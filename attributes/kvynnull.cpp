@@ -10,7 +10,9 @@ KVynNull::KVynNull(KVynSdkManager& pManager)
     : KVynNodeAttribute(pManager), mSizeIsSet(false), mSize(GetSizeDefaultValue()), mProperties(nullptr) {}
 
 KVynNull::~KVynNull() {
-    if (mProperties) mProperties->Destroy(0);
+    // The set is the null's alone: unless someone connected to it or
+    // listens, its end is heard by nobody and goes without announcements.
+    if (mProperties) mProperties->DestroyUnheard();
     mProperties = nullptr;
 }
 

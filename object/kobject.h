@@ -223,6 +223,13 @@ public:
     void Destroy(int pLocal) override;
     void Construct(KWorld* pWorld) override;
     void Destruct() override;
+    // Destroy(0) for an object whose end nobody could hear: its class keeps
+    // KObject's own destruction and announcements, and nothing is connected
+    // to it, listens to it, holds a walk over it, owns it, or has it in an
+    // entity, a world or a selection. Its properties then go as Destruct
+    // takes them, and nothing else is announced, as nothing would hear it.
+    // Any other object goes by Destroy(0).
+    void DestroyUnheard();
     int GetClassGroupId() const override;
     char const* GetClassGroupName() const override;
     bool IsInReplace(KPlug* pPlug, KPlug* pOther) override;
@@ -471,6 +478,8 @@ private:
     // A state notification sent to this object reaches nobody else: its
     // class keeps KObject's, no handlers, no entity, no owner.
     bool PassesStateOnToNobody() const;
+    // What DestroyUnheard asks of the object, apart from the walk held.
+    bool EndHeardByNobody() const;
     // Does the object's class keep KObject's own steps of a property's
     // removal and its announcement.
     bool HasOwnPropertyTeardown() const;

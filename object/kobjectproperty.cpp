@@ -364,6 +364,33 @@ bool KObject::PassesStateOnToNobody() const {
     return lOwnNotify && !HasNotifyHandlers() && !GetEntityObject() && !GetOwnerPlug();
 }
 
+bool KObject::EndHeardByNobody() const {
+    void const* const* lTable = KVirtualTableOf(this);
+    bool const lOwnSteps = lTable == gKObjectTable.load(std::memory_order_relaxed) ||
+                           (KeepsOwn(lTable, &KObject::Destroy) && KeepsOwn(lTable, &KObject::Destruct) &&
+                            KeepsOwn(lTable, &KObject::DestructProperties) && KeepsOwn(lTable, &KObject::DisconnectAll) &&
+                            KeepsOwn(lTable, &KObject::EntityNotify) && KeepsOwn(lTable, &KObject::SetSelectFlag));
+    if (!lOwnSteps || mCallbacks || mWorld || mSelectFlags != 0 || !PassesStateOnToNobody()) return false;
+    if (GetPlugFlags() & kFlagDestroyPending) return false;
+    return GetSrcCount() == 0 && GetDstCount() == 0 && GetSubPlugCount() == 0;
+}
+
+void KObject::DestroyUnheard() {
+    if (GetPostponedDestroyCount() != 0 || GetObjectStatusFlag(kObjectStatusDestructing) || !EndHeardByNobody()) {
+        Destroy(0);
+        return;
+    }
+    if (!StartDestroy()) return;
+    // Destruct's own steps before the properties announce nothing here:
+    // no selection, no entity, no connection, no listener.
+    SetObjectStatusFlag(kObjectStatusDestructing, true);
+    DestructProperties();
+    // A property's end may have made the object heard after all: the rest
+    // of the full way then.
+    if (!EndHeardByNobody()) Destruct();
+    delete this;
+}
+
 void KObject::DestructProperties() {
     KListedOnce const lOuter = gListedOnce;
     if (EachOnce(this, mProperties)) gListedOnce = KListedOnce{this, gPropertyListings, nullptr};

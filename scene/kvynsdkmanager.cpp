@@ -226,6 +226,12 @@ bool KVynSdkManager::PointerList::Remove(void* pObject) {
 bool KVynSdkManager::PointerList::Contains(void const* pObject) const {
     if (!pObject || mCount == 0) return false;
     if (mItems.back() == pObject) return true;
+    if (mTable.empty() && mIndexed == 0 && mScans < kMaxScans) {
+        // Never hashed: as for a removal, a few walks cost less than the
+        // table (a scene going looks up its own few nodes in a big list).
+        ++mScans;
+        return std::find(mItems.begin(), mItems.end(), pObject) != mItems.end();
+    }
     return FindSlot(pObject) != nullptr;
 }
 
@@ -974,7 +980,7 @@ void KVynSdkManager::DropLinksAmongNodes() {
     // Every node goes: the parent links among them go in one pass, not
     // child by child with notifications only the dying would hear.
     std::vector<KPlug*> lSets;
-    lSets.reserve(static_cast<size_t>(mNodes.Count()));
+    lSets.reserve(mNodes.Places());
     mNodes.ForEach([&lSets](void* pNode) {
         KVynNodeProperties* const lSet = static_cast<KVynNode*>(pNode)->GetPropertySet();
         lSets.push_back(lSet);

@@ -268,6 +268,8 @@ private:
         bool Remove(void* pObject);
         bool Contains(void const* pObject) const;
         int Count() const;
+        // At least Count(): places with holes and repeats, without a look at them.
+        size_t Places() const { return mItems.size(); }
         void* Get(int pIndex) const;
         // The first listed object, null when empty.
         void* First() const;
@@ -326,7 +328,7 @@ private:
         // Removals found by a walk while nothing is hashed; past a few,
         // the table is built, so removals never add up to a square.
         static constexpr uint8_t kMaxScans = 8;
-        uint8_t mScans = 0;
+        mutable uint8_t mScans = 0;
     };
 
     // Objects of one list by current full name, each bucket in creation

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -16,6 +17,17 @@ size_t SlotSizeFor(size_t pSize, size_t pAlign) {
 }
 
 }  // namespace
+
+void KSlotPool::SpinLock::LockContended() {
+    for (unsigned lTries = 0;; ++lTries) {
+        // Read until it looks free, so the waiting does not pull the line
+        // from the holder; past a short spin the holder may not be running.
+        while (mBusy.load(std::memory_order_relaxed)) {
+            if (lTries++ >= 64) std::this_thread::yield();
+        }
+        if (!mBusy.exchange(true, std::memory_order_acquire)) return;
+    }
+}
 
 KSlotPool::KSlotPool(size_t pSize, size_t pAlign, bool pLocked)
     : mLocked(pLocked), mSlotSize(SlotSizeFor(pSize, pAlign)) {
@@ -69,7 +81,7 @@ KSlotPool::Chunk* KSlotPool::NewChunkLocked() {
     char* lStart = static_cast<char*>(std::malloc(lSlots * mSlotSize));
     if (!lStart) return nullptr;
     auto lPlaced = mChunks.emplace(reinterpret_cast<uintptr_t>(lStart),
-                                   Chunk{lStart, lSlots, 0, 0, nullptr, nullptr, nullptr, false});
+                                   Chunk{lStart, lSlots, lSlots * mSlotSize, 0, 0, nullptr, nullptr, nullptr, false});
     mNextChunkSlots = lSlots * 2 < kSlotPoolLargestChunk ? lSlots * 2 : kSlotPoolLargestChunk;
     Chunk& lChunk = lPlaced.first->second;
     ListRoom(lChunk);
@@ -108,7 +120,8 @@ KSlotPool::Chunk* KSlotPool::FindLocked(void const* pSlot) const {
     uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
     Chunk* lChunk = mLastFound;
     uintptr_t lStart = lChunk ? reinterpret_cast<uintptr_t>(lChunk->mStart) : 0;
-    if (!lChunk || lAddress < lStart || lAddress >= lStart + lChunk->mSlots * mSlotSize) {
+    // Unsigned: an address below the start wraps past the end too.
+    if (!lChunk || lAddress - lStart >= lChunk->mBytes) {
         auto lAfter = mChunks.upper_bound(lAddress);
         if (lAfter == mChunks.begin()) return nullptr;
         --lAfter;

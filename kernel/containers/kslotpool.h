@@ -12,10 +12,10 @@
 // and leak checks.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <new>
 
 class KSlotPool {
@@ -65,6 +65,7 @@ private:
     struct Chunk {
         char* mStart;
         size_t mSlots;
+        size_t mBytes;  // mSlots slots
         size_t mUsed;
         size_t mCarved;  // slots handed out at least once
         FreeSlot* mFree;
@@ -79,6 +80,22 @@ private:
     void FreeChunkLocked(Chunk& pChunk);
     void FreeChunksLocked();
 
+    // A lock held for a few dozen instructions at a time: a flag, spun on
+    // briefly and then yielded on, costs a fraction of a mutex's lock and
+    // unlock, which a teardown of many pooled objects pays once per object.
+    class SpinLock {
+    public:
+        void lock() {
+            if (!mBusy.exchange(true, std::memory_order_acquire)) return;
+            LockContended();
+        }
+        void unlock() { mBusy.store(false, std::memory_order_release); }
+
+    private:
+        void LockContended();
+        std::atomic<bool> mBusy{false};
+    };
+
     // Holds the lock of a locked pool for its scope.
     class Guard {
     public:
@@ -92,7 +109,7 @@ private:
         Guard& operator=(Guard const&) = delete;
 
     private:
-        std::mutex* mLock;
+        SpinLock* mLock;
     };
 
     // Whether an offset into a chunk is a whole number of slots, without a
@@ -103,7 +120,7 @@ private:
         return (pOffset & mSlotLowMask) == 0 && (pOffset >> mSlotShift) * mSlotOddInverse <= mSlotOddLimit;
     }
 
-    mutable std::mutex mLock;
+    mutable SpinLock mLock;
     bool const mLocked;
     size_t const mSlotSize;
     unsigned mSlotShift = 0;

@@ -299,6 +299,82 @@ TEST(KObjectLifetime, DestroyDestructsPropertiesAndConnections) {
     EXPECT_FALSE(lLeftHdl.IsAlive());
 }
 
+// An object that notes its own Destruct being called.
+class OwnDestructObject : public KObject {
+public:
+    void Destruct() override {
+        ++*mCalls;
+        KObject::Destruct();
+    }
+    int* mCalls = nullptr;
+};
+
+// An end nobody hears goes without its announcements; whatever anyone could
+// hear (a listener on the object or on its property, a connection, a
+// selection, a class's own Destruct) is heard exactly as Destroy(0) tells
+// it, and every handle reads null after.
+TEST(KObjectLifetime, DestroyUnheardTellsSurvivorsWhatDestroyTells) {
+    enum Watch { eNobody, eOnObject, eOnProperty, eDestination, eSource, eSelected, eOwnDestruct };
+    struct Case {
+        char const* mName;
+        Watch mWatch;
+    } const lCases[] = {{"nobody", eNobody},         {"listener on the object", eOnObject},
+                        {"listener on its property", eOnProperty}, {"a destination", eDestination},
+                        {"a source", eSource},       {"selected and listened to", eSelected},
+                        {"its own destruct", eOwnDestruct}};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        struct Heard {
+            std::vector<std::string> mTrace;
+            int mOutsideLinks = -1;
+            int mDestructs = 0;
+        };
+        auto const lRun = [&](bool pUnheard) {
+            Heard lHeard;
+            OwnDestructObject* const lOwn = lCase.mWatch == eOwnDestruct ? new OwnDestructObject : nullptr;
+            if (lOwn) lOwn->mCalls = &lHeard.mDestructs;
+            KObject* const lObject = lOwn ? lOwn : new KObject;
+            KProperty* const lProperty =
+                lObject->CreatePropertyFromType("Size", kPropertyTypeDouble, nullptr, false, false, nullptr);
+            StateTrace* const lTrace = new StateTrace;
+            KObject* const lOutside = new KObject;
+            if (lCase.mWatch == eOnObject || lCase.mWatch == eSelected) lObject->RegisterNotify(lTrace);
+            if (lCase.mWatch == eSelected) lObject->SetSelectFlag(1);
+            if (lCase.mWatch == eOnProperty) lProperty->RegisterNotify(lTrace);
+            if (lCase.mWatch == eDestination) {
+                EXPECT_TRUE(lObject->ConnectDst(lOutside));
+            }
+            if (lCase.mWatch == eSource) {
+                EXPECT_TRUE(lObject->ConnectSrc(lOutside));
+            }
+            lTrace->mTrace.clear();
+            HdlKPlug const lHdl(lObject), lPropertyHdl(lProperty);
+            if (pUnheard)
+                lObject->DestroyUnheard();
+            else
+                lObject->Destroy(0);
+            EXPECT_FALSE(lHdl.IsAlive());
+            EXPECT_FALSE(lPropertyHdl.IsAlive());
+            lHeard.mTrace = lTrace->mTrace;
+            lHeard.mOutsideLinks = lOutside->GetSrcCount() + lOutside->GetDstCount();
+            lTrace->Destroy(0);
+            lOutside->Destroy(0);
+            return lHeard;
+        };
+        Heard const lFull = lRun(false);
+        Heard const lQuiet = lRun(true);
+        EXPECT_EQ(lFull.mTrace, lQuiet.mTrace);
+        EXPECT_EQ(0, lQuiet.mOutsideLinks);
+        EXPECT_EQ(lFull.mDestructs, lQuiet.mDestructs);
+        if (lCase.mWatch == eOnObject || lCase.mWatch == eSelected) {
+            EXPECT_FALSE(lQuiet.mTrace.empty());
+        }
+        if (lCase.mWatch == eOwnDestruct) {
+            EXPECT_EQ(1, lQuiet.mDestructs);
+        }
+    }
+}
+
 // An object that destroys a target object when it hears one plug code
 // about that target.
 class DestroyingObject : public KObject {

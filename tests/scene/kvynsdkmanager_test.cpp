@@ -642,6 +642,51 @@ TEST(KVynSdkManagerLists, MiddleRemovalsFromAListNeverAskedOf) {
     }
 }
 
+// Node destroys check the list before taking a node off: on a list never
+// asked of, from the front, the middle and for nodes it does not hold (one
+// of another manager, one already gone), more of them than a walk is
+// allowed before the list is hashed. Each answer is right, no node is lost
+// or doubled, and the order stays that of the nodes left.
+TEST(KVynSdkManagerLists, NodeChecksOnAListNeverAskedOf) {
+    enum Step { eFront, eMiddle, eForeign, eAgain };
+    struct Case {
+        char const* mName;
+        std::vector<Step> mSteps;
+    } const lCases[] = {
+        {"front", {eFront}},
+        {"foreign then middle", {eForeign, eMiddle}},
+        {"again", {eMiddle, eAgain}},
+        {"past the walks", {eFront, eForeign, eMiddle, eAgain, eFront, eMiddle, eForeign, eAgain, eFront, eMiddle,
+                            eAgain, eForeign, eMiddle, eFront}},
+    };
+    KVynSdkManager lOther;
+    KVynNode* const lForeign = lOther.CreateKVynNode("Foreign");
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynSdkManager lManager;
+        std::vector<KVynNode*> lExpected;
+        for (int i = 0; i < 40; ++i) lExpected.push_back(lManager.CreateKVynNode(("N" + std::to_string(i)).c_str()));
+        KVynNode* lGone = nullptr;
+        for (Step const lStep : lCase.mSteps) {
+            if (lStep == eForeign) {
+                EXPECT_FALSE(lManager.DestroyKVynNode(lForeign, false));
+            } else if (lStep == eAgain) {
+                ASSERT_NE(nullptr, lGone);
+                EXPECT_FALSE(lManager.DestroyKVynNode(lGone, false));
+            } else {
+                size_t const lAt = lStep == eFront ? 0 : lExpected.size() / 2;
+                lGone = lExpected[lAt];
+                ASSERT_TRUE(lManager.DestroyKVynNode(lGone, false));
+                lExpected.erase(lExpected.begin() + static_cast<long>(lAt));
+            }
+        }
+        ASSERT_EQ(static_cast<int>(lExpected.size()), lManager.GetKVynNodeCount());
+        for (size_t i = 0; i < lExpected.size(); ++i)
+            ASSERT_EQ(lExpected[i], lManager.GetKVynNode(static_cast<int>(i))) << i;
+        EXPECT_EQ(lForeign, lOther.GetKVynNode(0));
+    }
+}
+
 // A plug outside every manager that counts the disconnections it is told of.
 class DisconnectWatch : public KPlug {
 public:
