@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "kernel/base/kfromchars.h"
 #include "kernel/io/kchainedfile.h"
 #include "kernel/io/kfile.h"
 #include "kernel/vyn/kvyntokenizer.h"
@@ -63,7 +64,7 @@ char const* PlainNumberEnd(char const* pText, bool pDecimal) {
 double TextToDouble(char const* pText) {
     if (char const* lEnd = PlainNumberEnd(pText, true)) {
         double lValue = 0;
-        std::from_chars_result lRead = std::from_chars(pText, lEnd, lValue);
+        std::from_chars_result lRead = KFromChars(pText, lEnd, lValue);
         if (lRead.ec == std::errc() && lRead.ptr == lEnd && lEnd != pText) return lValue;
     }
     return std::strtod(pText, nullptr);

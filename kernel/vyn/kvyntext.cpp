@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kernel/base/kfromchars.h"
 #include "kernel/io/kchainedfile.h"
 #include "kernel/vyn/kvyn.h"
 
@@ -18,7 +19,7 @@ const int kWrapColumn = 120;
 template <typename T>
 T ReadBack(char const* pText, char const* pEnd) {
     T lValue = 0;
-    std::from_chars_result lRead = std::from_chars(pText, pEnd, lValue);
+    std::from_chars_result lRead = KFromChars(pText, pEnd, lValue);
     if (lRead.ec == std::errc() && lRead.ptr == pEnd) return lValue;
     return sizeof(T) == sizeof(float) ? static_cast<T>(strtof(pText, nullptr)) : static_cast<T>(strtod(pText, nullptr));
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/base/kfromchars.h"
+
 namespace vynsdk_400 {
 
 void KObjText_Trim(char const*& pBegin, char const*& pEnd) {
@@ -158,7 +160,7 @@ bool KObjText_ReadDouble(char const*& pCursor, char const* pEnd, double& pValue)
         return true;
     }
     double lValue = 0.0;
-    std::from_chars_result lRead = std::from_chars(lAt, pEnd, lValue, std::chars_format::general);
+    std::from_chars_result lRead = KFromChars(lAt, pEnd, lValue);
     if (lRead.ec == std::errc::result_out_of_range) {
         // Underflow reads as the nearest tiny value or 0; overflow stays
         // unreadable below.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "attributes/kvynlayer.h"
+#include "kernel/base/kfromchars.h"
 #include "attributes/kvynlayerelement.h"
 #include "formats/geometry/obj/kobjtext.h"
 #include "tests/formats/geometry/obj/kvynreaderobjtest.h"
@@ -25,14 +26,15 @@ namespace {
 using namespace vynsdk_400;
 
 // The full conversion alone, as the reader did it before any shortcut:
-// an optional plus, then the standard conversion of the C locale.
+// an optional plus, then the locale-free conversion, rounded correctly in
+// every build.
 bool FullReadDouble(char const*& pCursor, char const* pEnd, double& pValue) {
     char const* lAt = pCursor;
     while (lAt < pEnd && KObjText_IsBlank(*lAt)) ++lAt;
     char const* lStart = lAt;
     if (lAt < pEnd && *lAt == '+' && lAt + 1 < pEnd && *(lAt + 1) != '-' && *(lAt + 1) != '+') ++lAt;
     double lValue = 0.0;
-    std::from_chars_result lRead = std::from_chars(lAt, pEnd, lValue, std::chars_format::general);
+    std::from_chars_result lRead = KFromChars(lAt, pEnd, lValue);
     if (lRead.ec == std::errc::result_out_of_range) {
         std::string lText(lStart, lRead.ptr);
         lValue = std::strtod(lText.c_str(), nullptr);
