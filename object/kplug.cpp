@@ -280,7 +280,17 @@ KPlugLinks const& EmptyLinks() {
 
 KPlugConnectionList const& KPlug::SrcRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSrc; }
 KPlugConnectionList const& KPlug::DstRead() const { return (mLinks ? *mLinks : EmptyLinks()).mDst; }
-std::vector<KPlug*> const& KPlug::SubPlugsRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSubPlugs; }
+std::vector<KPlug*> const& KPlug::SubPlugsRead() const { return (mLinks ? *mLinks : EmptyLinks()).mSubPlugs.Read(); }
+
+std::vector<KPlug*> const& KPlugSubPlugs::Read() const {
+    static std::vector<KPlug*> const* const sNone = new std::vector<KPlug*>;
+    return mList ? *mList : *sNone;
+}
+
+std::vector<KPlug*>& KPlugSubPlugs::Edit() {
+    if (!mList) mList.reset(new std::vector<KPlug*>);
+    return *mList;
+}
 
 void* KPlug::IQuery(unsigned long pInterfaceId, int) {
     if (pInterfaceId == 0 || pInterfaceId == 2 || pInterfaceId == 0xDE1947F3ul) return static_cast<KPlug*>(this);
@@ -960,8 +970,8 @@ void KPlug::SubPlugAdd(KPlug* pSub) {
 }
 
 void KPlug::SubPlugRemove(KPlug* pSub) {
-    if (!mLinks) return;
-    std::vector<KPlug*>& lSubs = mLinks->mSubPlugs;
+    if (!mLinks || mLinks->mSubPlugs.empty()) return;
+    std::vector<KPlug*>& lSubs = mLinks->mSubPlugs.Edit();
     auto lIt = std::find(lSubs.begin(), lSubs.end(), pSub);
     if (lIt != lSubs.end()) lSubs.erase(lIt);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "kernel/containers/kslotpool.h"
@@ -85,6 +86,25 @@ protected:
 
 class ICallback : public IKObject {};
 
+// A plug's sub-plugs: few plugs have any, so the list is one pointer until
+// the first comes.
+class KPlugSubPlugs {
+public:
+    bool empty() const { return !mList || mList->empty(); }
+    size_t size() const { return mList ? mList->size() : 0; }
+    KPlug* operator[](size_t pIndex) const { return (*mList)[pIndex]; }
+    KPlug* back() const { return mList->back(); }
+    void push_back(KPlug* pSub) { Edit().push_back(pSub); }
+    void pop_back() { mList->pop_back(); }
+    // The list as it stands (a shared empty one while there is none).
+    std::vector<KPlug*> const& Read() const;
+    // The list, made now if there is none.
+    std::vector<KPlug*>& Edit();
+
+private:
+    std::unique_ptr<std::vector<KPlug*>> mList;
+};
+
 // What a plug holds once it is connected, has sub-plugs or handlers. Most
 // plugs never are, so the block is created on first need and a bare plug
 // stays a few words. Every connected node has one: from a slot pool.
@@ -92,7 +112,7 @@ struct KPlugLinks {
     KSLOTPOOL_CLASS_OPERATORS
     KPlugConnectionList mSrc;
     KPlugConnectionList mDst;
-    std::vector<KPlug*> mSubPlugs;
+    KPlugSubPlugs mSubPlugs;
     KPlugNotifyHandler* mHandlers = nullptr;
 };
 

@@ -6,10 +6,13 @@ namespace vynsdk_400 {
 
 KVynNodeLimits::KVynNodeLimits(KVynNode* pNode)
     : mNode(pNode),
+      mAxisLength(1.0),
+      mHeldPreRotation(0.0, 0.0, 0.0, 1.0),
+      mHeldPostRotation(0.0, 0.0, 0.0, 1.0),
+      mHeldRotationOrder(kEulerXYZ),
       mTranslationLimitActive(false),
       mRotationLimitActive(false),
-      mScalingLimitActive(false),
-      mAxisLength(1.0) {}
+      mScalingLimitActive(false) {}
 
 KVynLimits* KVynNodeLimits::LimitsOf(ELimitType pType) {
     return const_cast<KVynLimits*>(static_cast<KVynNodeLimits const*>(this)->LimitsOf(pType));
@@ -69,6 +72,13 @@ KVynVector4 KVynNodeLimits::GetMax(ELimitType pType) const {
 
 namespace vynsdk_400 {
 
+// Read without making the node's pivot pair.
+KVynVector4 KVynNodeLimits::HeldOrMade(bool pPost) const {
+    KVynNodeProperties::KVynPivot const* lMade = mNode->GetPropertySet()->mPivots.Find(KVynNode::kSourcePivotSet);
+    if (lMade) return pPost ? lMade->mPostRotation : lMade->mPreRotation;
+    return pPost ? mHeldPostRotation : mHeldPreRotation;
+}
+
 void KVynNodeLimits::SetAuto(ELimitType pType, bool pAutomatic) {
     switch (pType) {
         case kTranslation: mTranslationLimitActive = !pAutomatic; break;
@@ -99,7 +109,8 @@ KVynVector4 KVynNodeLimits::GetDefault(ELimitType pType) const {
     switch (pType) {
         case kTranslation:
         case kScaling: return GetMin(pType);
-        case kRotation: return mNode ? mNode->GetPreRotation(KVynNode::kSourcePivotSet) : KVynVector4();
+        case kRotation: return mNode ? HeldOrMade(false)
+                                     : KVynVector4();
         default: return KVynVector4();
     }
 }
@@ -127,7 +138,7 @@ void KVynNodeLimits::SetRotationAxis(KVynVector4 pAxis) {
 }
 
 KVynVector4 KVynNodeLimits::GetRotationAxis() const {
-    return mNode ? mNode->GetPostRotation(KVynNode::kSourcePivotSet) : KVynVector4();
+    return mNode ? HeldOrMade(true) : KVynVector4();
 }
 
 }  // namespace vynsdk_400

@@ -1,7 +1,8 @@
 // KVynNodeLimits: a node's translation, rotation and scaling limits, with
 // one limit-active flag per kind (inactive means automatic). The rotation
-// default, axis and type live in the node's source pivot set and are reached
-// through the node.
+// default, axis and type are the node's source pivot set's pre-rotation,
+// post-rotation and order; while the node's pivot pair is not made, they
+// are held here instead, so that a skeleton's limits do not make it.
 #pragma once
 
 #include <cstdint>
@@ -78,14 +79,23 @@ public:
     KVynLimits mScalingLimits;
 
 private:
+    // The source set's pre- (post-) rotation, read without making the pair.
+    KVynVector4 HeldOrMade(bool pPost) const;
     KVynLimits* LimitsOf(ELimitType pType);
     KVynLimits const* LimitsOf(ELimitType pType) const;
 
+    // The node's pivot code reads and writes the held values while its pair
+    // is not made, and moves them into the pair when it is made.
+    friend struct KVynHeldRotation;
+
     KVynNode* mNode;
+    double mAxisLength;
+    KVynVector4 mHeldPreRotation;
+    KVynVector4 mHeldPostRotation;
+    int32_t mHeldRotationOrder;  // ERotationOrder
     bool mTranslationLimitActive;
     bool mRotationLimitActive;
     bool mScalingLimitActive;
-    double mAxisLength;
 };
 
 }  // namespace vynsdk_400

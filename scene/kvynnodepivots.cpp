@@ -66,9 +66,46 @@ KgeTVector ToProperty(KVynVector4 const& pValue) { return KgeTVector{pValue[0], 
 
 }  // namespace
 
+// While a node's pair is not made, its limits (when it has them) hold the
+// source set's pre-rotation, post-rotation and order: a skeleton file
+// writes them on most joints, and they are a few bytes of a whole set.
+struct KVynHeldRotation {
+    // The limits holding the values of pSet; null once the pair is made,
+    // for the destination set and for a node without limits.
+    static KVynNodeLimits* Of(KVynNode const& pNode, KVynNode::EPivotSet pSet) {
+        if (pSet != KVynNode::kSourcePivotSet || pNode.GetPropertySet()->mPivots.Find(pSet)) return nullptr;
+        return const_cast<KVynNodeLimits*>(pNode.FindLimits());
+    }
+    static KVynVector4* Vector(KVynNodeLimits& pLimits, KVynVector4 Pivot::*pMember) {
+        if (pMember == &Pivot::mPreRotation) return &pLimits.mHeldPreRotation;
+        if (pMember == &Pivot::mPostRotation) return &pLimits.mHeldPostRotation;
+        return nullptr;
+    }
+    static int32_t& Order(KVynNodeLimits& pLimits) { return pLimits.mHeldRotationOrder; }
+    // True when the held values read as a fresh set's.
+    static bool Fresh(KVynNodeLimits const& pLimits) {
+        return FreshValue(&Pivot::mPreRotation, pLimits.mHeldPreRotation) &&
+               FreshValue(&Pivot::mPostRotation, pLimits.mHeldPostRotation) &&
+               pLimits.mHeldRotationOrder == NeutralPivot().mRotationOrder;
+    }
+    static void MoveInto(KVynNodeLimits& pLimits, Pivot& pSource) {
+        pSource.mPreRotation = pLimits.mHeldPreRotation;
+        pSource.mPostRotation = pLimits.mHeldPostRotation;
+        pSource.mRotationOrder = static_cast<ERotationOrder>(pLimits.mHeldRotationOrder);
+        Reset(pLimits);
+    }
+    static void Reset(KVynNodeLimits& pLimits) {
+        pLimits.mHeldPreRotation = NeutralPivot().mPreRotation;
+        pLimits.mHeldPostRotation = NeutralPivot().mPostRotation;
+        pLimits.mHeldRotationOrder = NeutralPivot().mRotationOrder;
+    }
+};
+
 KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
     if (Pivot* lMade = mPropertySet->mPivots.Find(kSourcePivotSet)) return lMade;
+    KVynNodeLimits* const lHeld = KVynHeldRotation::Of(*this, kSourcePivotSet);
     Pivot* const lPair = &mPropertySet->mPivots[kSourcePivotSet];
+    if (lHeld) KVynHeldRotation::MoveInto(*lHeld, lPair[kSourcePivotSet]);
     for (int i = 0; i < 2; ++i) {
         lPair[i].mPivotState = (mUnmadePivotBits & ActiveBit(i)) ? kPivotActive : kPivotReference;
         lPair[i].mRotationSpaceForLimitOnly = (mUnmadePivotBits & LimitOnlyBit(i)) != 0;
@@ -82,6 +119,7 @@ KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
 }
 
 void KVynNode::ResetPivotSets() {
+    if (KVynNodeLimits* lHeld = KVynHeldRotation::Of(*this, kSourcePivotSet)) KVynHeldRotation::Reset(*lHeld);
     mPropertySet->mPivots.Reset();
     mUnmadePivotBits = 0;
     if (mRare)
@@ -94,11 +132,20 @@ KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
     return MadePivotSets() + pSet;
 }
 
-KVynNodeProperties::KVynPivot const& KVynNode::PivotOrFresh(EPivotSet pSet) const {
+// The set as it reads apart from the values its limits hold.
+static KVynNodeProperties::KVynPivot const& SetOrFresh(KVynNode const& pNode, KVynNode::EPivotSet pSet,
+                                                       uint8_t pUnmadeBits) {
     if (!IsPivotSet(pSet)) return NeutralPivot();
-    if (Pivot const* lPivot = mPropertySet->mPivots.Find(pSet)) return *lPivot;
-    return NeutralPivot((mUnmadePivotBits & ActiveBit(pSet)) ? kPivotActive : kPivotReference,
-                        (mUnmadePivotBits & LimitOnlyBit(pSet)) != 0);
+    if (Pivot const* lPivot = pNode.GetPropertySet()->mPivots.Find(pSet)) return *lPivot;
+    return NeutralPivot((pUnmadeBits & ActiveBit(pSet)) ? KVynNode::kPivotActive : KVynNode::kPivotReference,
+                        (pUnmadeBits & LimitOnlyBit(pSet)) != 0);
+}
+
+// A whole set is asked for: held values that differ make the pair.
+KVynNodeProperties::KVynPivot const& KVynNode::PivotOrFresh(EPivotSet pSet) const {
+    KVynNodeLimits const* const lHeld = KVynHeldRotation::Of(*this, pSet);
+    if (lHeld && !KVynHeldRotation::Fresh(*lHeld)) return MadePivotSets()[pSet];
+    return SetOrFresh(*this, pSet, mUnmadePivotBits);
 }
 
 KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
@@ -145,16 +192,24 @@ void KVynNode::SetPivotState(EPivotSet pSet, EPivotState pState) {
 }
 
 void KVynNode::GetPivotState(EPivotSet pSet, EPivotState& pState) const {
-    pState = static_cast<EPivotState>(PivotOrFresh(pSet).mPivotState);
+    pState = static_cast<EPivotState>(SetOrFresh(*this, pSet, mUnmadePivotBits).mPivotState);
 }
 
 void KVynNode::SetRotationOrder(EPivotSet pSet, ERotationOrder pOrder) {
+    if (KVynNodeLimits* lHeld = KVynHeldRotation::Of(*this, pSet)) {
+        KVynHeldRotation::Order(*lHeld) = pOrder;
+        return;
+    }
     if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::mRotationOrder, pOrder))
         lPivot->mRotationOrder = pOrder;
 }
 
 void KVynNode::GetRotationOrder(EPivotSet pSet, ERotationOrder& pOrder) const {
-    pOrder = PivotOrFresh(pSet).mRotationOrder;
+    if (KVynNodeLimits* lHeld = KVynHeldRotation::Of(*this, pSet)) {
+        pOrder = static_cast<ERotationOrder>(KVynHeldRotation::Order(*lHeld));
+        return;
+    }
+    pOrder = SetOrFresh(*this, pSet, mUnmadePivotBits).mRotationOrder;
 }
 
 // Limits made by hand set this on most joints of a skeleton file: a bit
@@ -170,13 +225,17 @@ void KVynNode::SetUseRotationSpaceForLimitOnly(EPivotSet pSet, bool pUse) {
 }
 
 bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {
-    return PivotOrFresh(pSet).mRotationSpaceForLimitOnly;
+    return SetOrFresh(*this, pSet, mUnmadePivotBits).mRotationSpaceForLimitOnly;
 }
 
-#define KVYN_PIVOT_VECTOR_SETTER(Name)                                               \
-    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                  \
-        if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::m##Name, pVector)) \
-            lPivot->m##Name = pVector;                                               \
+#define KVYN_PIVOT_VECTOR_SETTER(Name)                                                              \
+    void KVynNode::Set##Name(EPivotSet pSet, KVynVector4 pVector) {                                 \
+        if (KVynNodeLimits* lHeld = KVynHeldRotation::Of(*this, pSet))                              \
+            if (KVynVector4* lSlot = KVynHeldRotation::Vector(*lHeld, &Pivot::m##Name)) {           \
+                *lSlot = pVector;                                                                   \
+                return;                                                                             \
+            }                                                                                       \
+        if (Pivot* lPivot = SetToWrite(*this, pSet, &Pivot::m##Name, pVector)) lPivot->m##Name = pVector; \
     }
 #define KVYN_PIVOT_VECTOR_BY_REFERENCE(Name)                      \
     KVYN_PIVOT_VECTOR_SETTER(Name)                                \
@@ -187,7 +246,7 @@ bool KVynNode::GetUseRotationSpaceForLimitOnly(EPivotSet pSet) const {
 #define KVYN_PIVOT_VECTOR_BY_VALUE(Name)                    \
     KVYN_PIVOT_VECTOR_SETTER(Name)                          \
     KVynVector4 KVynNode::Get##Name(EPivotSet pSet) const { \
-        return PivotOrFresh(pSet).m##Name;                  \
+        return SetOrFresh(*this, pSet, mUnmadePivotBits).m##Name; \
     }
 
 KVYN_PIVOT_VECTOR_BY_REFERENCE(RotationOffset)

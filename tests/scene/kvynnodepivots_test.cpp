@@ -314,3 +314,145 @@ TEST(KVynNodePivotWrites, TheLimitSpaceMarkNeedsNoPivotPair) {
     EXPECT_FALSE(lOther->GetPivotSet(kDestination)->mRotationSpaceForLimitOnly);
     EXPECT_FALSE(lOther->GetPivotSet(kSource)->mRotationSpaceForLimitOnly);
 }
+
+namespace {
+
+// Everything a caller reads of a node's source set and its limits, the
+// global matrix included; read in an order that makes the pair only last.
+struct HeldRotationView {
+    KVynVector4 mPre, mPost, mDefault, mAxis, mPropertyPre, mPropertyPost;
+    ERotationOrder mOrder = kEulerXYZ;
+    int mPropertyOrder = 0;
+    KVynNodeLimits::ERotationType mType = KVynNodeLimits::kRotationEuler;
+    KVynNodeLimits::ERotationClampType mClamp = KVynNodeLimits::kRotationClampRectangular;
+    KVynMatrix mGlobal;
+
+    explicit HeldRotationView(KVynNode& pNode) {
+        KVynNode::EPivotSet const kSource = KVynNode::kSourcePivotSet;
+        KVynNodeLimits& lLimits = pNode.GetLimits();
+        mDefault = lLimits.GetDefault(KVynNodeLimits::kRotation);
+        mAxis = lLimits.GetRotationAxis();
+        mType = lLimits.GetRotationType();
+        mClamp = lLimits.GetRotationClampType();
+        pNode.GetRotationOrder(kSource, mOrder);
+        mGlobal = pNode.GetGlobalMatrix(kSource, true);
+        pNode.UpdatePropertiesFromPivotsAndLimits();
+        KgeTVector const lPre = pNode.GetPropertySet()->PreRotationGet();
+        KgeTVector const lPost = pNode.GetPropertySet()->PostRotationGet();
+        mPropertyPre = KVynVector4(lPre.x, lPre.y, lPre.z, 1.0);
+        mPropertyPost = KVynVector4(lPost.x, lPost.y, lPost.z, 1.0);
+        mPropertyOrder = pNode.GetPropertySet()->RotationOrderGet();
+        mPre = pNode.GetPreRotation(kSource);
+        mPost = pNode.GetPostRotation(kSource);
+    }
+};
+
+void ExpectSameView(HeldRotationView const& pA, HeldRotationView const& pB, char const* pWhat) {
+    EXPECT_EQ(pA.mPre, pB.mPre) << pWhat;
+    EXPECT_EQ(pA.mPost, pB.mPost) << pWhat;
+    EXPECT_EQ(pA.mDefault, pB.mDefault) << pWhat;
+    EXPECT_EQ(pA.mAxis, pB.mAxis) << pWhat;
+    EXPECT_EQ(pA.mOrder, pB.mOrder) << pWhat;
+    EXPECT_EQ(pA.mType, pB.mType) << pWhat;
+    EXPECT_EQ(pA.mClamp, pB.mClamp) << pWhat;
+    EXPECT_EQ(pA.mPropertyPre, pB.mPropertyPre) << pWhat;
+    EXPECT_EQ(pA.mPropertyPost, pB.mPropertyPost) << pWhat;
+    EXPECT_EQ(pA.mPropertyOrder, pB.mPropertyOrder) << pWhat;
+    EXPECT_TRUE(pA.mGlobal == pB.mGlobal) << pWhat;
+}
+
+// What a skeleton reader writes on a joint.
+void WriteJointLimits(KVynNode& pNode) {
+    KVynNodeLimits& lLimits = pNode.GetLimits();
+    lLimits.SetAuto(KVynNodeLimits::kRotation, false);
+    lLimits.SetDefault(KVynNodeLimits::kRotation, KVynVector4(10, 20, 30, 1));
+    lLimits.SetRotationAxis(KVynVector4(0, 0, 90, 1));
+    lLimits.SetRotationType(KVynNodeLimits::kRotationSpheric);
+    lLimits.SetRotationClampType(KVynNodeLimits::kRotationClampElipsoid);
+}
+
+}  // namespace
+
+// A joint's limits keep its rotation default, axis and type without the
+// pivot pair; every reader, and every later write, sees the same as on a
+// node whose pair was made before.
+TEST(KVynNodePivotWrites, LimitsHoldTheRotationValuesWithoutThePair) {
+    KVynNode::EPivotSet const kSource = KVynNode::kSourcePivotSet;
+    struct Case {
+        char const* mWhat;
+        void (*mWrite)(KVynNode& pNode, KVynNode& pOther);
+        bool mPairMade;  // by the writes alone
+    };
+    Case const lCases[] = {
+        {"joint limits", [](KVynNode& n, KVynNode&) { WriteJointLimits(n); }, false},
+        {"written back to fresh",
+         [](KVynNode& n, KVynNode&) {
+             WriteJointLimits(n);
+             n.SetPreRotation(kSource, KVynVector4(0, 0, 0, 1));
+             n.SetPostRotation(kSource, KVynVector4(0, 0, 0, 1));
+             n.SetRotationOrder(kSource, kEulerXYZ);
+         },
+         false},
+        {"node writes after the limits",
+         [](KVynNode& n, KVynNode&) {
+             n.GetLimits();
+             n.SetPostRotation(kSource, KVynVector4(0, -45, 0, 1));
+             n.SetRotationOrder(kSource, kEulerZYX);
+         },
+         false},
+        {"other members make the pair",
+         [](KVynNode& n, KVynNode&) {
+             WriteJointLimits(n);
+             n.SetRotationOffset(kSource, KVynVector4(1, 2, 3, 1));
+         },
+         true},
+        {"properties over the limits",
+         [](KVynNode& n, KVynNode&) {
+             WriteJointLimits(n);
+             n.GetPropertySet()->PreRotationSet(KgeTVector{0, 5, 0, 1});
+             n.UpdatePivotsAndLimitsFromProperties();
+         },
+         true},
+        {"reset",
+         [](KVynNode& n, KVynNode&) {
+             WriteJointLimits(n);
+             n.Reset();
+         },
+         false},
+        {"copied from a plain node",
+         [](KVynNode& n, KVynNode& o) {
+             WriteJointLimits(n);
+             n = o;
+         },
+         false},
+        {"copied from a joint",
+         [](KVynNode& n, KVynNode& o) {
+             WriteJointLimits(o);
+             n.GetLimits();
+             n = o;
+         },
+         false},
+    };
+    for (Case const& lCase : lCases) {
+        KVynSdkManager lManager;
+        KVynNode* lLight = lManager.CreateKVynNode("Light");
+        KVynNode* lMade = lManager.CreateKVynNode("Made");
+        lMade->GetPivotSet(kSource);
+        lCase.mWrite(*lLight, *lManager.CreateKVynNode("Other"));
+        lCase.mWrite(*lMade, *lManager.CreateKVynNode("Other"));
+        EXPECT_EQ(lCase.mPairMade, lLight->GetPropertySet()->mPivots.Find(kSource) != nullptr) << lCase.mWhat;
+        HeldRotationView const lLightView(*lLight);
+        HeldRotationView const lMadeView(*lMade);
+        ExpectSameView(lLightView, lMadeView, lCase.mWhat);
+    }
+    // The values themselves, once.
+    KVynSdkManager lManager;
+    KVynNode* lJoint = lManager.CreateKVynNode("Joint");
+    WriteJointLimits(*lJoint);
+    HeldRotationView const lView(*lJoint);
+    EXPECT_EQ(KVynVector4(10, 20, 30, 1), lView.mPre);
+    EXPECT_EQ(KVynVector4(0, 0, 90, 1), lView.mAxis);
+    EXPECT_EQ(kSphericXYZ, lView.mOrder);
+    EXPECT_EQ(KVynNodeLimits::kRotationClampElipsoid, lView.mClamp);
+    EXPECT_EQ(20.0, lView.mPropertyPre[1]);
+}

@@ -10,22 +10,26 @@
 
 namespace vynsdk_400 {
 
-KBVHJoint::KBVHJoint()
-    : mParent(nullptr),
-      mFirstChild(nullptr),
-      mChildCount(0),
-      mChannelCount(0),
-      mChannelCodes{},
-      mEndSite(false),
-      mOffset(0.0, 0.0, 0.0, 1.0),
-      mFrameT(0.0, 0.0, 0.0, 1.0),
+KBVHJoint::Motion::Motion()
+    : mFrameT(0.0, 0.0, 0.0, 1.0),
       mFrameR{0.0, 0.0, 0.0},
       mPrevR{0.0, 0.0, 0.0},
-      mNode(nullptr),
       mTCurve{nullptr, nullptr, nullptr},
       mRCurve{nullptr, nullptr, nullptr},
       mTSlot{-1, -1, -1},
       mRSlot{-1, -1, -1} {}
+
+KBVHJoint::KBVHJoint()
+    : mParent(nullptr),
+      mFirstChild(nullptr),
+      mNode(nullptr),
+      mMotion(nullptr),
+      mOffset(0.0, 0.0, 0.0, 1.0),
+      mChildCount(0),
+      mNameAt(0),
+      mChannelCount(0),
+      mChannelCodes{},
+      mEndSite(false) {}
 
 namespace {
 
@@ -52,7 +56,8 @@ void AxisRotation(KgeRMatrix& pR, int pAxis, double pDegrees) {
 }  // namespace
 
 void KBVHJoint::SetFrame(double const* pValues) {
-    mFrameT = mOffset;
+    KVynVector4& lFrameT = mMotion->mFrameT;
+    lFrameT = mOffset;
     KgeRMatrix lM;
     KgeRMatrix lAxis;
     KgeRMatrix lProduct;
@@ -61,9 +66,9 @@ void KBVHJoint::SetFrame(double const* pValues) {
     for (int i = 0; i < mChannelCount; ++i) {
         double const lValue = pValues[i];
         switch (mChannelCodes[i]) {
-            case eXposition: mFrameT[0] = lValue; break;
-            case eYposition: mFrameT[1] = lValue; break;
-            case eZposition: mFrameT[2] = lValue; break;
+            case eXposition: lFrameT[0] = lValue; break;
+            case eYposition: lFrameT[1] = lValue; break;
+            case eZposition: lFrameT[2] = lValue; break;
             default: {
                 // The later channel acts first: M = R(value) * M.
                 AxisRotation(lAxis, mChannelCodes[i] - eXrotation, lValue);
@@ -73,7 +78,7 @@ void KBVHJoint::SetFrame(double const* pValues) {
             }
         }
     }
-    KmRtoVXYZ(mFrameR, lM);
+    KmRtoVXYZ(mMotion->mFrameR, lM);
 }
 
 bool KBVHJoint::KeysTranslation() const {
@@ -97,27 +102,29 @@ int KBVHJoint::FirstRotationKeyed() const {
 }
 
 void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns) {
+    Motion& m = *mMotion;
     if (KeysTranslation())
-        for (int i = 0; i < 3; ++i) mTSlot[i] = pRuns.Add(mTCurve[i]);
+        for (int i = 0; i < 3; ++i) m.mTSlot[i] = pRuns.Add(m.mTCurve[i]);
     int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) mRSlot[i] = pRuns.Add(mRCurve[i]);
+    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) m.mRSlot[i] = pRuns.Add(m.mRCurve[i]);
 }
 
 bool KBVHJoint::AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns) {
+    Motion& m = *mMotion;
     if (KeysTranslation()) {
         for (int i = 0; i < 3; ++i)
-            if (!pRuns.Append(mTSlot[i], pTime, mFrameT[i])) return false;
+            if (!pRuns.Append(m.mTSlot[i], pTime, m.mFrameT[i])) return false;
     }
     int const lCount = RotationKeyedCount();
     if (lCount == 0) return true;
     if (pIndex > 0) {
         static int const kAxes[3] = {0, 1, 2};
-        KVNGetContinuousRotation(mFrameR, mFrameR, mPrevR, kAxes);
+        KVNGetContinuousRotation(m.mFrameR, m.mFrameR, m.mPrevR, kAxes);
     }
-    for (int i = 0; i < 3; ++i) mPrevR[i] = mFrameR[i];
+    for (int i = 0; i < 3; ++i) m.mPrevR[i] = m.mFrameR[i];
     int const lFirst = FirstRotationKeyed();
     for (int i = lFirst; i < lFirst + lCount; ++i)
-        if (!pRuns.Append(mRSlot[i], pTime, mFrameR[i])) return false;
+        if (!pRuns.Append(m.mRSlot[i], pTime, m.mFrameR[i])) return false;
     return true;
 }
 

@@ -1,10 +1,11 @@
 // KBVHJoint: one joint (or end site) of a BVH hierarchy while a file is
-// read: its offset and channels as the file gives them, the values of the
-// frame being sampled, and the scene node and curves made for it.
+// read: its offset and channels as the file gives them and the scene node
+// made for it; a joint with channels also has the values of the frame being
+// sampled and its curves, in a record of their own (end sites and joints
+// without channels never need them).
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "kernel/math/kvynvector4.h"
 #include "kernel/time/ktime.h"
@@ -23,6 +24,7 @@ struct KBVHJoint {
 
     KBVHJoint();
 
+    // SetFrame, AddFrame and AddRuns need the joint's motion record.
     // Translation and rotation of one frame from the joint's values (the
     // first of them for its first channel).
     void SetFrame(double const* pValues);
@@ -45,24 +47,31 @@ struct KBVHJoint {
     // Names are read up to kMaxName characters.
     static constexpr int kMaxName = 127;
 
+    // The frame being sampled and the curves it keys.
+    struct Motion {
+        Motion();
+        KVynVector4 mFrameT;
+        double mFrameR[3];
+        double mPrevR[3];
+        KFCurve* mTCurve[3];
+        KFCurve* mRCurve[3];
+        int32_t mTSlot[3];
+        int32_t mRSlot[3];
+    };
+
     KBVHJoint* mParent;
     // Joints and end sites below it, and the first of them (not owned):
     // the limits follow a single child.
     KBVHJoint* mFirstChild;
-    int32_t mChildCount;
-    std::string mName;
-    int32_t mChannelCount;
-    int32_t mChannelCodes[kMaxChannels];
-    bool mEndSite;
-    KVynVector4 mOffset;
-    KVynVector4 mFrameT;
-    double mFrameR[3];
-    double mPrevR[3];
     KVynNode* mNode;
-    KFCurve* mTCurve[3];
-    KFCurve* mRCurve[3];
-    int32_t mTSlot[3];
-    int32_t mRSlot[3];
+    Motion* mMotion;  // not owned; null without channels
+    KVynVector4 mOffset;
+    int32_t mChildCount;
+    // Where the name starts in the file's name buffer (end sites have none).
+    uint32_t mNameAt;
+    int8_t mChannelCount;
+    int8_t mChannelCodes[kMaxChannels];
+    bool mEndSite;
 };
 
 }  // namespace vynsdk_400

@@ -42,9 +42,24 @@ KVynFileBiovision::~KVynFileBiovision() {
 }
 
 void KVynFileBiovision::DeleteJoints() {
-    for (size_t i = mJoints.size(); i > 0; --i) delete mJoints[i - 1];
-    mJoints.clear();
+    std::deque<KBVHJoint>().swap(mJoints);
+    std::deque<KBVHJoint::Motion>().swap(mMotions);
+    std::string().swap(mNames);
     mTotalChannels = 0;
+}
+
+char const* KVynFileBiovision::GetJointName(KBVHJoint const& pJoint) const {
+    return pJoint.mEndSite ? "End" : mNames.c_str() + pJoint.mNameAt;
+}
+
+KBVHJoint* KVynFileBiovision::NewJoint(KBVHJoint* pParent) {
+    mJoints.emplace_back();
+    KBVHJoint* const lJoint = &mJoints.back();
+    if (pParent) {
+        lJoint->mParent = pParent;
+        if (pParent->mChildCount++ == 0) pParent->mFirstChild = lJoint;
+    }
+    return lJoint;
 }
 
 bool KVynFileBiovision::ReadOptions(KStreamOptionsMotion* pOptions) {
@@ -78,7 +93,11 @@ bool KVynFileBiovision::ReadHierarchy() {
 bool KVynFileBiovision::ReadName(KBVHJoint* pJoint) {
     char lName[KBVHJoint::kMaxName + 1];
     if (!GetString(lName, KBVHJoint::kMaxName)) return false;
-    pJoint->mName = lName;
+    // Offsets are 32 bits: a file of names past that is refused.
+    if (mNames.size() > UINT32_MAX - sizeof(lName)) return false;
+    pJoint->mNameAt = static_cast<uint32_t>(mNames.size());
+    mNames.append(lName);
+    mNames.push_back('\0');
     return true;
 }
 
@@ -90,8 +109,7 @@ bool KVynFileBiovision::ReadJointHead(KBVHJoint* pJoint) {
 
 bool KVynFileBiovision::ReadRoot() {
     DeleteJoints();
-    KBVHJoint* lRoot = new KBVHJoint;
-    mJoints.push_back(lRoot);
+    KBVHJoint* lRoot = NewJoint(nullptr);
     if (!ReadName(lRoot) || !ReadJointHead(lRoot)) return false;
     // The joint whose children are being read: one level per open brace,
     // walked with the parent links instead of the call stack.
@@ -101,7 +119,7 @@ bool KVynFileBiovision::ReadRoot() {
         switch (Handle(mJoint)) {
             case kJointJoint:
                 if (!ReadJoint(lCurrent)) return false;
-                lCurrent = mJoints.back();
+                lCurrent = &mJoints.back();
                 break;
             case kJointEndSite:
                 if (!ReadEndSite(lCurrent)) return false;
@@ -115,28 +133,14 @@ bool KVynFileBiovision::ReadRoot() {
     }
 }
 
-namespace {
-
-void AttachBvhJoint(KBVHJoint* pParent, KBVHJoint* pChild) {
-    pChild->mParent = pParent;
-    if (pParent->mChildCount++ == 0) pParent->mFirstChild = pChild;
-}
-
-}  // namespace
-
 // Reads the joint's name and head; its children follow in ReadRoot's loop.
 bool KVynFileBiovision::ReadJoint(KBVHJoint* pParent) {
-    KBVHJoint* lJoint = new KBVHJoint;
-    mJoints.push_back(lJoint);
-    AttachBvhJoint(pParent, lJoint);
+    KBVHJoint* lJoint = NewJoint(pParent);
     return ReadName(lJoint) && ReadJointHead(lJoint);
 }
 
 bool KVynFileBiovision::ReadEndSite(KBVHJoint* pParent) {
-    KBVHJoint* lJoint = new KBVHJoint;
-    mJoints.push_back(lJoint);
-    AttachBvhJoint(pParent, lJoint);
-    lJoint->mName = "End";
+    KBVHJoint* lJoint = NewJoint(pParent);
     lJoint->mEndSite = true;
     // Without its brace the end site has no offset to read: the file is broken.
     if (!NextLine() || Handle(mJoint) != kJointOpen) return false;
@@ -160,9 +164,13 @@ bool KVynFileBiovision::ReadChannels(KBVHJoint* pJoint) {
     for (int i = 0; i < lCount; ++i) {
         int const lCode = Handle(mChannels);
         if (lCode < 0) return false;
-        pJoint->mChannelCodes[i] = lCode;
+        pJoint->mChannelCodes[i] = static_cast<int8_t>(lCode);
     }
-    pJoint->mChannelCount = lCount;
+    pJoint->mChannelCount = static_cast<int8_t>(lCount);
+    if (lCount > 0 && !pJoint->mMotion) {
+        mMotions.emplace_back();
+        pJoint->mMotion = &mMotions.back();
+    }
     mTotalChannels += lCount;
     return true;
 }
@@ -229,42 +237,46 @@ void SetRotationLimits(KVynNodeLimits& pLimits, KVynVector4 const& pChildOffset)
 
 bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName,
                                     KStreamOptionsMotion*) {
-    for (KBVHJoint* lJoint : mJoints) {
-        KString lName(lJoint->mName.c_str());
+    for (KBVHJoint& lRecord : mJoints) {
+        KBVHJoint* const lJoint = &lRecord;
+        KVynNode* lNode = nullptr;
         if (lJoint->mEndSite && lJoint->mParent) {
-            lName = lJoint->mParent->mName.c_str();
+            KString lName(GetJointName(*lJoint->mParent));
             lName += "_End";
+            lNode = pManager->CreateKVynNode(lName.ToChars());
+        } else {
+            lNode = pManager->CreateKVynNode(GetJointName(*lJoint));
         }
-        KVynNode* lNode = pManager->CreateKVynNode(lName.ToChars());
         if (!lNode) return false;
         if (KVynSkeleton* lSkeleton = pManager->CreateKVynSkeleton()) {
             lSkeleton->SetSkeletonType(KVynSkeleton::eLimbNode);
             lNode->SetNodeAttribute(lSkeleton);
         }
         lJoint->mNode = lNode;
-        if (lJoint->mParent) {
-            lJoint->mFrameT = lJoint->mOffset;
+        KVynVector4 const lT = lJoint->mParent ? lJoint->mOffset : KVynVector4(0.0, 0.0, 0.0, 1.0);
+        if (lJoint->mParent)
             lJoint->mParent->mNode->AddChild(lNode);
-        } else {
-            lJoint->mFrameT = KVynVector4(0.0, 0.0, 0.0, 1.0);
+        else
             pParent->AddChild(lNode);
-        }
-        lNode->SetDefaultT(KVynVector4(lJoint->mFrameT[0], lJoint->mFrameT[1], lJoint->mFrameT[2], 1.0));
-        lNode->SetDefaultR(KVynVector4(lJoint->mFrameR[0], lJoint->mFrameR[1], lJoint->mFrameR[2], 1.0));
+        if (KBVHJoint::Motion* lMotion = lJoint->mMotion) lMotion->mFrameT = lT;
+        // No frame is sampled yet: the rotation starts at 0.
+        lNode->SetDefaultT(KVynVector4(lT[0], lT[1], lT[2], 1.0));
+        lNode->SetDefaultR(KVynVector4(0.0, 0.0, 0.0, 1.0));
         // Only the curves the frames key are made; the other channels hold
         // the defaults set above and are kept as those values.
-        bool const lKeysT = !lJoint->mEndSite && lJoint->KeysTranslation();
-        bool const lKeysR = !lJoint->mEndSite && lJoint->RotationKeyedCount() > 0;
+        KBVHJoint::Motion* const lMotion = lJoint->mEndSite ? nullptr : lJoint->mMotion;
+        bool const lKeysT = lMotion && lJoint->KeysTranslation();
+        bool const lKeysR = lMotion && lJoint->RotationKeyedCount() > 0;
         lNode->CreateFoldedTakeNode(pTakeName, (lKeysT ? KVynTakeNode::kFoldTranslation : 0u) |
                                                    (lKeysR ? KVynTakeNode::kFoldRotation : 0u));
         lNode->SetCurrentTakeNode(pTakeName);
         KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
         if (!lTake) return false;
         for (int i = 0; i < 3; ++i) {
-            if (lKeysT && !(lJoint->mTCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
+            if (lKeysT && !(lMotion->mTCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
                                 KVynTakeNode::eTranslationX + i))))
                 return false;
-            if (lKeysR && !(lJoint->mRCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
+            if (lKeysR && !(lMotion->mRCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
                                 KVynTakeNode::eEulerRotationX + i))))
                 return false;
         }
@@ -298,13 +310,14 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     int64_t const lBacked = (GetBytesLeft() + 1) / lPerFrame;
     int64_t const lReserve = lCount < lBacked ? lCount : lBacked;
     int lAt = 0;
-    for (KBVHJoint* lJoint : mJoints) {
-        if (lJoint->mEndSite || lJoint->mChannelCount == 0) continue;
+    for (KBVHJoint& lRecord : mJoints) {
+        KBVHJoint* const lJoint = &lRecord;
+        if (lJoint->mEndSite || !lJoint->mMotion) continue;
         lKeyed.emplace_back(lJoint, lAt);
         lAt += lJoint->mChannelCount;
         if (int const lRotations = lJoint->RotationKeyedCount())
-            MotionKey_BeginBacked(lJoint->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
-        if (lJoint->KeysTranslation()) MotionKey_BeginBacked(lJoint->mTCurve, 3, lReserve);
+            MotionKey_BeginBacked(lJoint->mMotion->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
+        if (lJoint->KeysTranslation()) MotionKey_BeginBacked(lJoint->mMotion->mTCurve, 3, lReserve);
     }
     // Keys gather in runs per curve and go into the curves a run at a time.
     KMotionKeyRuns lRuns(static_cast<int>(lKeyed.size()) * 6, lReserve > 0 ? lReserve : 1);
@@ -323,15 +336,16 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     if (!lRuns.Flush()) lOk = false;
     for (auto const& lEntry : lKeyed) {
         KBVHJoint* lJoint = lEntry.first;
+        KBVHJoint::Motion& lMotion = *lJoint->mMotion;
         // Each curve ends at the keys it was given: never a key not read.
         if (lJoint->KeysTranslation()) {
-            MotionKey_End(lJoint->mTCurve, 3);
-            MotionKey_ReduceConstant(lJoint->mTCurve, 3);
+            MotionKey_End(lMotion.mTCurve, 3);
+            MotionKey_ReduceConstant(lMotion.mTCurve, 3);
         }
         int const lRotations = lJoint->RotationKeyedCount();
-        KFCurve** lRotation = lJoint->mRCurve + lJoint->FirstRotationKeyed();
+        KFCurve** lRotation = lMotion.mRCurve + lJoint->FirstRotationKeyed();
         if (lRotations > 0) MotionKey_End(lRotation, lRotations);
-        if (lRotations == 3) MotionKey_FilterRotation(lJoint->mRCurve);
+        if (lRotations == 3) MotionKey_FilterRotation(lMotion.mRCurve);
         if (lRotations > 0) MotionKey_ReduceConstant(lRotation, lRotations);
     }
     return lOk && i == lCount;

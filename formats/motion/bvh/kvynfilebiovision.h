@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "formats/motion/bvh/kbvhjoint.h"
@@ -59,7 +61,9 @@ public:
     void PrintMotion(bool pIsRoot, KVynVector4 pT, KVynVector4 pR, bool pRotationOnly, bool pZXY);
 
     int GetJointCount() const { return static_cast<int>(mJoints.size()); }
-    KBVHJoint* GetJoint(int pIndex) const { return mJoints[static_cast<size_t>(pIndex)]; }
+    KBVHJoint* GetJoint(int pIndex) const { return const_cast<KBVHJoint*>(&mJoints[static_cast<size_t>(pIndex)]); }
+    // A joint's name as the file gives it; "End" for an end site.
+    char const* GetJointName(KBVHJoint const& pJoint) const;
     int GetTotalChannels() const { return mTotalChannels; }
     int GetFrameCount() const { return mFrameCount; }
     double GetFrameTime() const { return mFrameTime; }
@@ -78,7 +82,15 @@ private:
     bool ReadName(KBVHJoint* pJoint);
     void PrintOffset(KVynVector4 const& pOffset, int pIndent);
 
-    std::vector<KBVHJoint*> mJoints;  // owned, file order
+    // A new record; null when the file holds more joints than names can
+    // be counted for.
+    KBVHJoint* NewJoint(KBVHJoint* pParent);
+
+    // File order; records never move while the file is read.
+    std::deque<KBVHJoint> mJoints;
+    std::deque<KBVHJoint::Motion> mMotions;
+    // Every joint's name, each ended by a zero.
+    std::string mNames;
     int32_t mTotalChannels;
     int32_t mFrameCount;
     double mFrameTime;

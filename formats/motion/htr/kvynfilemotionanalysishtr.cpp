@@ -104,16 +104,17 @@ KVynFileMotionAnalysisHtr::~KVynFileMotionAnalysisHtr() {
 }
 
 void KVynFileMotionAnalysisHtr::DeleteSegments() {
-    for (size_t i = mSegments.size(); i > 0; --i) delete mSegments[i - 1];
-    mSegments.clear();
     mByName.clear();
+    mSegments.clear();
+    std::deque<KVynHtrSegment>().swap(mSegmentStore);
+    std::vector<std::string>().swap(mParentNames);
     mByNode.clear();
     mRootNode = nullptr;
 }
 
 KVynHtrSegment* KVynFileMotionAnalysisHtr::GetSegmentByName(char const* pName) {
     if (!pName) return nullptr;
-    auto lIt = mByName.find(pName);
+    auto lIt = mByName.find(std::string_view(pName));
     return lIt == mByName.end() ? nullptr : mSegments[static_cast<size_t>(lIt->second)];
 }
 
@@ -333,8 +334,11 @@ bool KVynFileMotionAnalysisHtr::ReadSegments() {
     else
         Error("Unexpected end of file");
     if (!lOk) return false;
-    KVynHtrSegment* lSegment = new KVynHtrSegment;
-    lSegment->Init(lName, lParent, mDataTypeIndex);
+    mSegmentStore.emplace_back();
+    KVynHtrSegment* lSegment = &mSegmentStore.back();
+    lSegment->Init(lName, mDataTypeIndex);
+    mParentNames.emplace_back(lParent, strnlen(lParent, KVynHtrSegment::kNameSize - 1));
+    // The key views the segment's name, which never moves or changes.
     mByName.emplace(lSegment->mName, GetSegmentCount());
     mSegments.push_back(lSegment);
     if (++mCurrentSegment == mSegmentCount) mSectionState = -1;
@@ -433,7 +437,7 @@ bool KVynFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* pOptions, KVynN
         if (!lOk) break;
         KVynHtrSegment* lSegment = ReadSegmentName();
         if (!lSegment) return false;
-        size_t const lIndex = static_cast<size_t>(mByName[lSegment->mName]);
+        size_t const lIndex = static_cast<size_t>(mByName.find(lSegment->mName)->second);
         if (lRead[lIndex]) return false;
         lRead[lIndex] = true;
         lSegment->StartSampling(n);
@@ -465,8 +469,10 @@ bool KVynFileMotionAnalysisHtr::LinkSegments(std::vector<int>& pParents, int& pR
     int const lCount = GetSegmentCount();
     pParents.assign(static_cast<size_t>(lCount), -1);
     pRoot = -1;
+    // The parent names go once the segments are linked.
+    if (mParentNames.size() != static_cast<size_t>(lCount)) return false;
     for (int i = 0; i < lCount; ++i) {
-        auto lIt = mByName.find(mSegments[static_cast<size_t>(i)]->mParentName);
+        auto lIt = mByName.find(mParentNames[static_cast<size_t>(i)]);
         if (lIt != mByName.end()) {
             pParents[static_cast<size_t>(i)] = lIt->second;
         } else {
@@ -522,6 +528,7 @@ bool KVynFileMotionAnalysisHtr::CreateNodes(KVynSdkManager* pManager, KVynNode* 
     int lRoot = -1;
     // Checked before any node is made: one root, every chain reaching it.
     if (!LinkSegments(lParents, lRoot)) return false;
+    std::vector<std::string>().swap(mParentNames);
     int const lCount = GetSegmentCount();
     mByNode.clear();
     for (int i = 0; i < lCount; ++i) {

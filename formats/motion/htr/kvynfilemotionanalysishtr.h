@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -122,10 +124,14 @@ private:
     double mAngleFactor;
     KgeRMatrix mBoneAxis;
     int32_t mSectionState;
-    std::vector<KVynHtrSegment*> mSegments;  // owned
+    std::vector<KVynHtrSegment*> mSegments;  // in mSegmentStore
+    std::deque<KVynHtrSegment> mSegmentStore;
+    // Each segment's parent name, kept only until the segments are linked.
+    std::vector<std::string> mParentNames;
     int32_t mCurrentSegment;
     bool mMinimizeRotationOffset;
-    std::unordered_map<std::string, int> mByName;       // first segment of a name
+    // First segment of a name, keyed by the segment's own name.
+    std::unordered_map<std::string_view, int> mByName;
     std::unordered_map<KVynNode*, int> mByNode;          // first segment of a node
     KVynNode* mRootNode;                                 // the root segment's node
 };

@@ -24,9 +24,8 @@ KVynHtrSegment::KVynHtrSegment()
     SetIdentity(mRotationOffset);
 }
 
-void KVynHtrSegment::Init(char const* pName, char const* pParentName, int pTag) {
+void KVynHtrSegment::Init(char const* pName, int pTag) {
     mName.assign(pName ? pName : "", pName ? strnlen(pName, kNameSize - 1) : 0);
-    mParentName.assign(pParentName ? pParentName : "", pParentName ? strnlen(pParentName, kNameSize - 1) : 0);
     mTag = pTag;
 }
 

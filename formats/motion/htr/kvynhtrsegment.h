@@ -1,4 +1,4 @@
-// KVynHtrSegment: one segment of an HTR file while it is read: its names,
+// KVynHtrSegment: one segment of an HTR file while it is read: its name,
 // base position in scene units, the inverse of its global rest rotation,
 // and the node and nine curves made for it (not owned).
 #pragma once
@@ -22,7 +22,7 @@ public:
 
     KVynHtrSegment();
 
-    void Init(char const* pName, char const* pParentName, int pTag);
+    void Init(char const* pName, int pTag);
     // The base rotation from three angles (degrees) in the order of the code.
     void SetBasePosition(KgeTVector& pT, KgeRVector& pR, int pOrderCode, double pLength);
     // Reserves keys for the frames, at most as many as MotionKey_Begin does.
@@ -34,7 +34,6 @@ public:
 
     // Names are read up to kNameSize - 1 characters; most are short.
     std::string mName;
-    std::string mParentName;
     int32_t mTag;
     KgeTVector mBaseTranslation;
     KgeRMatrix mBaseRotation;
