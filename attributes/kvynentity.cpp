@@ -109,13 +109,16 @@ void KVynEntity::Ranks::Rebuild(std::vector<int32_t> const& pValues) {
 
 // ---- Reference lists --------------------------------------------------------------------
 
+// One per listed object, so kept small: a position fits 32 bits (the
+// list is read by int index), the kind is 0, 1 or 2, and the name it is
+// filed under is the key of its name bucket, not a copy of its own.
 struct KVynEntity::ReferenceList::Entry {
     KVynObjectReference mReference;
-    size_t mPosition;
-    int32_t mKind;
+    uint32_t mPosition;
+    int8_t mKind;
     bool mForeign;
-    // The full name it is filed under, once the names are indexed.
-    std::string mName;
+    // The key of the bucket it is filed in, once the names are indexed.
+    std::string const* mName;
 };
 
 template <class F>
@@ -137,8 +140,8 @@ int KVynEntity::ReferenceList::Add(KVynObject* pObject, int pKind) {
     if (!pObject) return 0;
     if (Entry** lFound = mEntries.Find(pObject)) return ++(*lFound)->mReference.mUseCount;
     Entry* lEntry = new (KSlotAllocate(mEntryPool, sizeof(Entry)))
-        Entry{KVynObjectReference{pObject, 1}, mItems.size(), mByKind ? pKind : 0,
-              &pObject->GetSdkManager() != &mManager, std::string()};
+        Entry{KVynObjectReference{pObject, 1}, static_cast<uint32_t>(mItems.size()),
+              static_cast<int8_t>(mByKind ? pKind : 0), &pObject->GetSdkManager() != &mManager, nullptr};
     mEntries[pObject] = lEntry;
     mItems.push_back(lEntry);
     mLive.Append(1);
@@ -154,8 +157,10 @@ int KVynEntity::ReferenceList::Add(KVynObject* pObject, int pKind) {
 }
 
 void KVynEntity::ReferenceList::IndexName(Entry* pEntry) const {
-    pEntry->mName = pEntry->mReference.mObject->GetName();
-    mNames[pEntry->mName].insert(pEntry);
+    auto const lBucket = mNames.try_emplace(std::string(pEntry->mReference.mObject->GetName())).first;
+    lBucket->second.insert(pEntry);
+    // Buckets are nodes of their own: the key stays put while it is filed.
+    pEntry->mName = &lBucket->first;
 }
 
 void KVynEntity::ReferenceList::BuildNames() const {
@@ -171,8 +176,9 @@ void KVynEntity::ReferenceList::DeleteEntry(Entry* pEntry) {
 }
 
 void KVynEntity::ReferenceList::UnindexName(Entry* pEntry) {
-    if (!mNamesBuilt) return;
-    auto lIt = mNames.find(pEntry->mName);
+    if (!mNamesBuilt || !pEntry->mName) return;
+    auto lIt = mNames.find(*pEntry->mName);
+    pEntry->mName = nullptr;
     if (lIt == mNames.end()) return;
     lIt->second.erase(pEntry);
     if (lIt->second.empty()) mNames.erase(lIt);
@@ -209,7 +215,7 @@ void KVynEntity::ReferenceList::Compact() {
     for (Entry* lEntry : mItems) {
         if (!lEntry) continue;
         // Order is kept, so the name buckets stay sorted.
-        lEntry->mPosition = lTo;
+        lEntry->mPosition = static_cast<uint32_t>(lTo);
         mItems[lTo++] = lEntry;
     }
     mItems.resize(lTo);
@@ -298,7 +304,7 @@ void KVynEntity::ReferenceList::Renamed(KVynObject const* pObject) {
     Entry** lFound = mEntries.Find(pObject);
     if (!lFound) return;
     Entry* lEntry = *lFound;
-    if (lEntry->mName == pObject->GetName()) return;
+    if (lEntry->mName && *lEntry->mName == pObject->GetName()) return;
     UnindexName(lEntry);
     IndexName(lEntry);
 }

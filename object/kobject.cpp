@@ -65,9 +65,7 @@ KCLASSID_IMPLEMENT(KObject, KPlug, "KObject", 1)
 // ---- Construction -------------------------------------------------------------
 
 void KObject::InitMembers() {
-    mWorld = nullptr;
-    mWorldIndex = -2;
-    mName = mOriginalName = mPrefix = mOriginalPrefix = mFullNameCache = nullptr;
+    mName = nullptr;
     mNameDirty = 1;
     mCallbacks = nullptr;
     mActive = 0;
@@ -117,10 +115,6 @@ KObject::~KObject() {
     if (GetSrcCount() > 0) ClearChildren();
     if (KPlug* lEntity = mEntity.HdlKPlug::Get()) KPlug::DisconnectPlug(this, lEntity);
     delete mName;
-    delete mOriginalName;
-    delete mPrefix;
-    delete mOriginalPrefix;
-    delete mFullNameCache;
     ClearStates();
     BuiltInPropertiesRelease();
     delete mRare;
@@ -155,7 +149,7 @@ void KObject::Destruct() {
 }
 
 void KObject::WorldDetach() {
-    if (mWorld) mWorld->UnregisterObject(this);
+    if (KWorld* lWorld = GetWorld()) lWorld->UnregisterObject(this);
 }
 
 int KObject::GetClassGroupId() const { return 1; }
@@ -357,10 +351,11 @@ char const* KObject::GetObjectFullName() {
     if (mNameDirty) {
         KString lPrefix = GetObjectFullPrefixName();
         KString lFull = MakeFullName("", GetClassGroupName(), lPrefix, GetObjectName());
-        SetText(mFullNameCache, lFull);
+        // An object without a name keeps no block for an empty cache.
+        if (mRare || lFull.GetLen() > 0) SetText(Rare().mFullNameCache, lFull);
         mNameDirty = 0;
     }
-    return TextOf(mFullNameCache);
+    return TextOf(mRare ? mRare->mFullNameCache : nullptr);
 }
 
 KString KObject::GetObjectLabelName(bool pFull) {
@@ -374,9 +369,9 @@ KString KObject::GetObjectEntityName() const {
 }
 
 char const* KObject::GetObjectName() const { return TextOf(mName); }
-char const* KObject::GetObjectPrefixName() const { return TextOf(mPrefix); }
-char const* KObject::GetObjectOriginalName() const { return TextOf(mOriginalName); }
-char const* KObject::GetObjectOriginalPrefixName() const { return TextOf(mOriginalPrefix); }
+char const* KObject::GetObjectPrefixName() const { return TextOf(mRare ? mRare->mPrefix : nullptr); }
+char const* KObject::GetObjectOriginalName() const { return TextOf(mRare ? mRare->mOriginalName : nullptr); }
+char const* KObject::GetObjectOriginalPrefixName() const { return TextOf(mRare ? mRare->mOriginalPrefix : nullptr); }
 
 void KObject::SetObjectFullName(char const* pFullName) {
     KString lEntity, lGroup, lPrefix, lName;
@@ -423,13 +418,13 @@ void KObject::SetObjectUniquePrefixName(char const* pPrefix) {
 
 void KObject::ChangeNameText(bool pPrefix, bool pOriginal, kEntityEventType pBegin, kEntityEventType pEnd,
                              char const* pEventText, KString& pNew, bool pOldInChanged) {
-    KString*& lField = pPrefix ? mPrefix : mName;
+    KString*& lField = pPrefix ? Rare().mPrefix : mName;
     KString lOld(pPrefix ? GetObjectPrefixName() : GetObjectName());
     EntityNotify(pBegin, HdlNull, pEventText, -1);
     PlugStateNotify(nullptr, pPrefix ? kPlugPrefixAboutToChange : kPlugNameAboutToChange, this, pNew.Buffer(),
                     lOld.Buffer(), 0);
     SetText(lField, pNew);
-    if (pOriginal) SetText(pPrefix ? mOriginalPrefix : mOriginalName, pNew);
+    if (pOriginal) SetText(pPrefix ? Rare().mOriginalPrefix : Rare().mOriginalName, pNew);
     SetDirtyName(pPrefix);
     EntityNotify(pEnd, HdlNull, pEventText, -1);
     PlugStateNotify(nullptr, kPlugNameChanged, this,

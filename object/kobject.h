@@ -142,8 +142,25 @@ struct KEvaluationState {
 };
 
 // What few objects use, made on first need: the soft class, the order of
-// the last selection, the replaces under way and the per-state memory.
+// the last selection, the replaces under way, the per-state memory, the
+// world and the names past the object's own (most objects of a scene are
+// property sets that never get a name).
 struct KObjectRare {
+    KObjectRare() = default;
+    KObjectRare(KObjectRare const&) = delete;
+    KObjectRare& operator=(KObjectRare const&) = delete;
+    ~KObjectRare() {
+        delete mOriginalName;
+        delete mPrefix;
+        delete mOriginalPrefix;
+        delete mFullNameCache;
+    }
+    KWorld* mWorld = nullptr;
+    int mWorldIndex = -2;
+    KString* mOriginalName = nullptr;
+    KString* mPrefix = nullptr;
+    KString* mOriginalPrefix = nullptr;
+    KString* mFullNameCache = nullptr;
     // The built-in properties made so far, by slot; empty until one is.
     std::vector<KProperty*> mBuiltIns;
     KString mSoftClassName;
@@ -308,10 +325,14 @@ public:
     static int GetComponentClassId();
 
     // ---- World (maintained by KWorld)
-    KWorld* GetWorld() const { return mWorld; }
-    int GetWorldIndex() const { return mWorldIndex; }
-    void SetWorld(KWorld* pWorld) { mWorld = pWorld; }
-    void SetWorldIndex(int pIndex) { mWorldIndex = pIndex; }
+    KWorld* GetWorld() const { return mRare ? mRare->mWorld : nullptr; }
+    int GetWorldIndex() const { return mRare ? mRare->mWorldIndex : -2; }
+    void SetWorld(KWorld* pWorld) {
+        if (pWorld || mRare) Rare().mWorld = pWorld;
+    }
+    void SetWorldIndex(int pIndex) {
+        if (pIndex != -2 || mRare) Rare().mWorldIndex = pIndex;
+    }
     void WorldDetach();
 
     // ---- Entity
@@ -500,14 +521,9 @@ private:
     void EraseEntries(size_t pFirst, size_t pLast);
 
     // First, so it can take the plug's tail padding; the small fields last.
-    int mWorldIndex;
-    KWorld* mWorld;
+    uint32_t mBuiltInPrefix;
     HdlKEntity mEntity;
     KString* mName;
-    KString* mOriginalName;
-    KString* mPrefix;
-    KString* mOriginalPrefix;
-    KString* mFullNameCache;
     RegisterEntryList* mCallbacks;
     KObjectRare* mRare;  // null until needed
     // A built-in slot not made yet stands in the list as (slot << 1) | 1.
@@ -516,7 +532,6 @@ private:
     // rare block): most objects never change that part of their list.
     std::vector<KProperty*> mProperties;
     KBuiltInProperties const* mBuiltInTable;
-    uint32_t mBuiltInPrefix;
     kObjectFlags mObjectFlags;
     kObjectStatusFlags mStatusFlags;
     int mSelectFlags;

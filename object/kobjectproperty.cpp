@@ -370,7 +370,7 @@ bool KObject::EndHeardByNobody() const {
                            (KeepsOwn(lTable, &KObject::Destroy) && KeepsOwn(lTable, &KObject::Destruct) &&
                             KeepsOwn(lTable, &KObject::DestructProperties) && KeepsOwn(lTable, &KObject::DisconnectAll) &&
                             KeepsOwn(lTable, &KObject::EntityNotify) && KeepsOwn(lTable, &KObject::SetSelectFlag));
-    if (!lOwnSteps || mCallbacks || mWorld || mSelectFlags != 0 || !PassesStateOnToNobody()) return false;
+    if (!lOwnSteps || mCallbacks || GetWorld() || mSelectFlags != 0 || !PassesStateOnToNobody()) return false;
     if (GetPlugFlags() & kFlagDestroyPending) return false;
     return GetSrcCount() == 0 && GetDstCount() == 0 && GetSubPlugCount() == 0;
 }

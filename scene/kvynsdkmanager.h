@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kernel/base/kerror.h"
@@ -498,16 +500,24 @@ private:
                         void const* pContext);
 
     private:
+        // The entity with its reference count in the low bits its alignment
+        // leaves free: an entity holds an object once per list of its, so
+        // the count rarely outgrows them; the part past them is kept aside.
         struct Entry {
             KVynObject const* mObject;
-            KVynEntity* mEntity;
-            size_t mCount;
+            uintptr_t mHolder;
         };
         size_t Home(KVynObject const* pObject) const;
         size_t Find(KVynObject const* pObject, KVynEntity const* pEntity) const;
         void Grow();
+        // One reference more or less of the entry's pair; false when the
+        // entry holds none after a decrement.
+        void Increment(Entry& pEntry);
+        bool Decrement(Entry& pEntry);
         std::vector<Entry> mTable;
         size_t mCount = 0;
+        // Counts past the entries' bits, by (object, entity).
+        std::map<std::pair<void const*, void const*>, size_t> mOverflow;
     };
     // Notices the holders of an object through pNotice.
     void NotifyHolders(KVynObject& pObject, void (KVynEntity::*pNotice)(KVynObject&));

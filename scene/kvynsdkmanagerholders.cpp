@@ -6,6 +6,36 @@
 
 namespace vynsdk_400 {
 
+namespace {
+
+// The low bits of an entity's address, free for its count.
+constexpr uintptr_t kHolderCountMask = alignof(KVynEntity) - 1;
+static_assert(kHolderCountMask >= 3, "an entity leaves at least two bits free");
+
+KVynEntity* EntityOf(uintptr_t pHolder) { return reinterpret_cast<KVynEntity*>(pHolder & ~kHolderCountMask); }
+size_t BitsOf(uintptr_t pHolder) { return static_cast<size_t>(pHolder & kHolderCountMask); }
+
+}  // namespace
+
+void KVynSdkManager::HolderIndex::Increment(Entry& pEntry) {
+    if (BitsOf(pEntry.mHolder) < kHolderCountMask)
+        ++pEntry.mHolder;
+    else
+        ++mOverflow[{pEntry.mObject, EntityOf(pEntry.mHolder)}];
+}
+
+bool KVynSdkManager::HolderIndex::Decrement(Entry& pEntry) {
+    if (BitsOf(pEntry.mHolder) == kHolderCountMask && !mOverflow.empty()) {
+        auto const lIt = mOverflow.find({pEntry.mObject, EntityOf(pEntry.mHolder)});
+        if (lIt != mOverflow.end()) {
+            if (--lIt->second == 0) mOverflow.erase(lIt);
+            return true;
+        }
+    }
+    --pEntry.mHolder;
+    return BitsOf(pEntry.mHolder) > 0;
+}
+
 size_t KVynSdkManager::HolderIndex::Home(KVynObject const* pObject) const {
     uint64_t const lKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pObject)) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(lKey >> 17) & (mTable.size() - 1);
@@ -15,14 +45,14 @@ size_t KVynSdkManager::HolderIndex::Find(KVynObject const* pObject, KVynEntity c
     if (mTable.empty()) return ~size_t(0);
     size_t const lMask = mTable.size() - 1;
     for (size_t i = Home(pObject); mTable[i].mObject; i = (i + 1) & lMask)
-        if (mTable[i].mObject == pObject && mTable[i].mEntity == pEntity) return i;
+        if (mTable[i].mObject == pObject && EntityOf(mTable[i].mHolder) == pEntity) return i;
     return ~size_t(0);
 }
 
 void KVynSdkManager::HolderIndex::Grow() {
     std::vector<Entry> lOld;
     lOld.swap(mTable);
-    mTable.assign(lOld.empty() ? 16 : lOld.size() * 2, Entry{nullptr, nullptr, 0});
+    mTable.assign(lOld.empty() ? 16 : lOld.size() * 2, Entry{nullptr, 0});
     size_t const lMask = mTable.size() - 1;
     for (Entry const& lEntry : lOld) {
         if (!lEntry.mObject) continue;
@@ -36,21 +66,21 @@ void KVynSdkManager::HolderIndex::Add(KVynObject const* pObject, KVynEntity* pEn
     if (!pObject || !pEntity) return;
     size_t const lAt = Find(pObject, pEntity);
     if (lAt != ~size_t(0)) {
-        ++mTable[lAt].mCount;
+        Increment(mTable[lAt]);
         return;
     }
     if ((mCount + 1) * 10 > mTable.size() * 7) Grow();
     size_t const lMask = mTable.size() - 1;
     size_t i = Home(pObject);
     while (mTable[i].mObject) i = (i + 1) & lMask;
-    mTable[i] = Entry{pObject, pEntity, 1};
+    mTable[i] = Entry{pObject, reinterpret_cast<uintptr_t>(pEntity) | 1u};
     ++mCount;
 }
 
 void KVynSdkManager::HolderIndex::Remove(KVynObject const* pObject, KVynEntity* pEntity) {
     size_t const lAt = Find(pObject, pEntity);
     if (lAt == ~size_t(0)) return;
-    if (--mTable[lAt].mCount > 0) return;
+    if (Decrement(mTable[lAt])) return;
     // Backward shift: an entry further on moves into the gap when its home
     // does not lie cyclically within (gap, entry], so no tombstones pile up
     // and every object's entries stay on its probe run.
@@ -63,7 +93,7 @@ void KVynSdkManager::HolderIndex::Remove(KVynObject const* pObject, KVynEntity* 
         mTable[lGap] = mTable[i];
         lGap = i;
     }
-    mTable[lGap] = Entry{nullptr, nullptr, 0};
+    mTable[lGap] = Entry{nullptr, 0};
     --mCount;
     if (mCount == 0) {
         // A manager that held a big scene does not keep its table.
@@ -77,7 +107,9 @@ void KVynSdkManager::HolderIndex::RemoveHeld(KVynEntity const* pEntity,
     size_t lGone = 0;
     for (Entry& lEntry : mTable) {
         if (!lEntry.mObject) continue;
-        if (lEntry.mEntity == pEntity && (!pHeld || pHeld(pContext, lEntry.mObject)) && (!pHeld || --lEntry.mCount == 0)) {
+        if (EntityOf(lEntry.mHolder) == pEntity && (!pHeld || pHeld(pContext, lEntry.mObject)) &&
+            (!pHeld || !Decrement(lEntry))) {
+            if (!mOverflow.empty()) mOverflow.erase({lEntry.mObject, pEntity});
             ++lGone;
             continue;
         }
@@ -93,7 +125,7 @@ void KVynSdkManager::HolderIndex::RemoveHeld(KVynEntity const* pEntity,
     // Sized for what is left, as Grow would have made it.
     size_t lSize = 16;
     while (mCount * 10 > lSize * 7) lSize *= 2;
-    std::vector<Entry>(lSize, Entry{nullptr, nullptr, 0}).swap(mTable);
+    std::vector<Entry>(lSize, Entry{nullptr, 0}).swap(mTable);
     size_t const lMask = lSize - 1;
     for (Entry const& lEntry : lLeft) {
         size_t i = Home(lEntry.mObject);
@@ -110,9 +142,9 @@ size_t KVynSdkManager::HolderIndex::Collect(KVynObject const* pObject, KVynEntit
     for (size_t i = Home(pObject); mTable[i].mObject; i = (i + 1) & lMask) {
         if (mTable[i].mObject != pObject) continue;
         if (lCount < pMax)
-            pHolders[lCount++] = mTable[i].mEntity;
+            pHolders[lCount++] = EntityOf(mTable[i].mHolder);
         else
-            pMore.push_back(mTable[i].mEntity);
+            pMore.push_back(EntityOf(mTable[i].mHolder));
     }
     return lCount;
 }

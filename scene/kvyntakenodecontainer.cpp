@@ -291,7 +291,7 @@ KVynTakeNode* KVynTakeNodeContainer::GetDefaultTakeNode() const {
 
 int KVynTakeNodeContainer::GetDefaultTakeCallbackCount() const {
     const_cast<KVynTakeNodeContainer*>(this)->BuildDefaultTake();
-    return static_cast<int>(mCallbacks.size());
+    return mTies ? static_cast<int>(mTies->mCallbacks.size()) : 0;
 }
 
 KVynTakeNodeContainer::Ties& KVynTakeNodeContainer::MadeTies() {
@@ -695,8 +695,8 @@ void KVynTakeNodeContainer::RegisterDefaultTakeCallback(KProperty* pProperty, in
     if (!pProperty || !pCurve) return;
     KVynDefaultTakeCallback* lRecord = new KVynDefaultTakeCallback(pProperty, pComponent, pCurve, this);
     Ties& lTies = MadeTies();
-    lTies.mCallbackSlots.emplace(lRecord, mCallbacks.size());
-    mCallbacks.push_back(lRecord);
+    lTies.mCallbackSlots.emplace(lRecord, lTies.mCallbacks.size());
+    lTies.mCallbacks.push_back(lRecord);
     lTies.mCurveCallbacks.emplace(pCurve, lRecord);
     pCurve->CallbackRegister(DefaultTakeValueChangedCallback, lRecord);
 }
@@ -710,11 +710,12 @@ void KVynTakeNodeContainer::UnregisterDefaultTakeCallback(KVynDefaultTakeCallbac
     size_t const lIndex = lSlot->second;
     lTies.mCallbackSlots.erase(lSlot);
     // The last record fills the hole.
-    if (lIndex + 1 != mCallbacks.size()) {
-        mCallbacks[lIndex] = mCallbacks.back();
-        lTies.mCallbackSlots[mCallbacks[lIndex]] = lIndex;
+    std::vector<KVynDefaultTakeCallback*>& lRecords = lTies.mCallbacks;
+    if (lIndex + 1 != lRecords.size()) {
+        lRecords[lIndex] = lRecords.back();
+        lTies.mCallbackSlots[lRecords[lIndex]] = lIndex;
     }
-    mCallbacks.pop_back();
+    lRecords.pop_back();
     if (lRecord->mCurve) {
         auto lRange = lTies.mCurveCallbacks.equal_range(lRecord->mCurve);
         for (auto it = lRange.first; it != lRange.second; ++it) {
@@ -730,15 +731,15 @@ void KVynTakeNodeContainer::UnregisterDefaultTakeCallback(KVynDefaultTakeCallbac
 }
 
 void KVynTakeNodeContainer::UnregisterAllDefaultTakeCallback() {
-    while (!mCallbacks.empty()) {
-        KVynDefaultTakeCallback* lRecord = mCallbacks.back();
+    while (mTies && !mTies->mCallbacks.empty()) {
+        KVynDefaultTakeCallback* lRecord = mTies->mCallbacks.back();
         UnregisterDefaultTakeCallback(lRecord);
     }
     if (mTies) mTies->mCurveCallbacks.clear();
 }
 
 KVynDefaultTakeCallback* KVynTakeNodeContainer::GetDefaultTakeCallback(int pIndex) const {
-    return pIndex >= 0 && pIndex < GetDefaultTakeCallbackCount() ? mCallbacks[static_cast<size_t>(pIndex)] : nullptr;
+    return pIndex >= 0 && pIndex < GetDefaultTakeCallbackCount() ? mTies->mCallbacks[static_cast<size_t>(pIndex)] : nullptr;
 }
 
 // ---------------------------------------------------------------- handlers

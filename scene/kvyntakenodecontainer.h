@@ -201,12 +201,12 @@ private:
         uint32_t mRenames = 0;
     };
     mutable std::unique_ptr<TakeNames> mTakeNames;
-    // Records in registration order up to swaps on removal; slot of each
-    // record and the records of each curve, so untying costs no search.
-    std::vector<KVynDefaultTakeCallback*> mCallbacks;
     // Made with the first tie or user channel: most objects of a big scene
     // never have their default take made.
     struct Ties {
+        // Records in registration order up to swaps on removal; slot of each
+        // record and the records of each curve, so untying costs no search.
+        std::vector<KVynDefaultTakeCallback*> mCallbacks;
         std::unordered_map<KVynDefaultTakeCallback*, size_t> mCallbackSlots;
         std::unordered_multimap<KFCurve*, KVynDefaultTakeCallback*> mCurveCallbacks;
         // Channels (root children, names lower-cased) made for user properties.

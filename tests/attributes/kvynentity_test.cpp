@@ -569,3 +569,47 @@ TEST_F(EntityFixture, MaterialIndexesAfterRemovalsAnywhere) {
     }
     EXPECT_EQ(mEntity.GetMaterialIndex(KString("Material::M0")), -1);
 }
+
+// Few names shared by many materials: each look-up by name must find the
+// first listed material that bears it now, through adds, removals and
+// renames that empty and refill the same names.
+TEST_F(EntityFixture, SharedMaterialNamesMatchAPlainModel) {
+    std::mt19937 lRandom(4321);
+    char const* const kNames[] = {"Red", "Green", "Blue"};
+    std::vector<KVynMaterial*> lPool;
+    for (int i = 0; i < 24; ++i) lPool.push_back(mManager.CreateKVynMaterial(kNames[i % 3]));
+    std::vector<KVynMaterial*> lModel;
+    auto lFirstNamed = [&](std::string const& pName) -> KVynMaterial* {
+        for (KVynMaterial* lMaterial : lModel)
+            if (pName == lMaterial->GetName()) return lMaterial;
+        return nullptr;
+    };
+    // The first look-up files the names; later changes keep them filed.
+    EXPECT_EQ(mEntity.GetMaterial(KString(lPool[0]->GetName())), nullptr);
+    for (int lStep = 0; lStep < 4000; ++lStep) {
+        KVynMaterial* lMaterial = lPool[lRandom() % lPool.size()];
+        bool const lListed = std::find(lModel.begin(), lModel.end(), lMaterial) != lModel.end();
+        switch (lRandom() % 4) {
+            case 0:
+                if (lListed) break;
+                ASSERT_TRUE(mEntity.AddMaterial(lMaterial));
+                lModel.push_back(lMaterial);
+                break;
+            case 1:
+                if (!lListed) break;
+                ASSERT_TRUE(mEntity.RemoveMaterial(lMaterial));
+                lModel.erase(std::find(lModel.begin(), lModel.end(), lMaterial));
+                break;
+            case 2:
+                lMaterial->SetName(kNames[lRandom() % 3]);
+                break;
+            default:
+                break;
+        }
+        for (KVynMaterial* lAny : {lPool[0], lPool[1], lPool[2], lMaterial}) {
+            std::string const lName = lAny->GetName();
+            ASSERT_EQ(mEntity.GetMaterial(KString(lName.c_str())), lFirstNamed(lName)) << lStep << " " << lName;
+        }
+    }
+    ASSERT_EQ(mEntity.GetMaterialCount(), static_cast<int>(lModel.size()));
+}
