@@ -13,6 +13,7 @@
 #include "kernel/math/kgemath.h"
 #include "kernel/time/ktime.h"
 #include "object/kdatatype.h"
+#include "object/ktablememo.h"
 
 char const* const kPropertyTypeNames[kPropertyTypeCount + 1] = {
     "unknown", "int",       "bool",     "float",      "double",     "charptr",   "enum",
@@ -488,8 +489,12 @@ bool KProperty::EndsUnheard() const {
     if (!HasNothingToHearItsEnd()) return false;
     void const* const* const lOwn = gKPropertyTable.load(std::memory_order_relaxed);
     void const* const* const lTable = KVirtualTableOf(this);
-    return lTable == lOwn || (KKeepsVirtual(lOwn, lTable, &KPlug::Destroy) && KKeepsVirtual(lOwn, lTable, &KPlug::Destruct) &&
-                              KKeepsVirtual(lOwn, lTable, &KPlug::PlugStateNotify));
+    if (lTable == lOwn) return true;
+    static KTableMemo sMemo;
+    return sMemo.Holds(lTable, [lOwn](void const* const* pTable) {
+        return KKeepsVirtual(lOwn, pTable, &KPlug::Destroy) && KKeepsVirtual(lOwn, pTable, &KPlug::Destruct) &&
+               KKeepsVirtual(lOwn, pTable, &KPlug::PlugStateNotify);
+    });
 }
 
 KProperty::~KProperty() {
