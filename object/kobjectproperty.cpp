@@ -542,6 +542,12 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     return false;
 }
 
+bool KPropertyJustLeftList(KPlug const* pOwner, KProperty const* pProperty) {
+    KObject const* const lObject = gListedOnce.mObject;
+    return lObject && pProperty == gListedOnce.mJustRemoved && static_cast<KPlug const*>(lObject) == pOwner &&
+           ListedOnceHolds(lObject);
+}
+
 void KObject::PropertyForget(KProperty* pProperty) {
     if (GetPropertyCount() == 0) return;  // the usual case in a teardown
     if (pProperty == gListedOnce.mJustRemoved && ListedOnceHolds(this)) return;

@@ -499,10 +499,13 @@ bool KProperty::EndsUnheard() const {
 
 KProperty::~KProperty() {
     // An owner whose list is empty (the usual case in a teardown: it took
-    // its properties off first) has nothing to forget.
+    // its properties off first), or whose teardown has just taken this one
+    // off, has nothing to forget.
     if (KPlug* lOwner = GetKeptOwner().Get()) {
-        if (KObject* lObject = static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)))
-            if (lObject->GetPropertyCount() > 0) lObject->PropertyForget(this);
+        KObject* const lObject = KPropertyJustLeftList(lOwner, this)
+                                     ? nullptr
+                                     : static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0));
+        if (lObject && lObject->GetPropertyCount() > 0) lObject->PropertyForget(this);
     }
     // Whoever created the list (user property or not), it goes with the
     // property.
