@@ -13,6 +13,7 @@
 #include "object/kplugdeathwatch.h"
 #include "object/kproperty.h"
 #include "object/kpropertytemplate.h"
+#include "object/ktablememo.h"
 
 namespace {
 
@@ -353,8 +354,12 @@ void KObject::NoteOwnTable() {
 bool KObject::HasOwnPropertyTeardown() const {
     void const* const* lTable = KVirtualTableOf(this);
     if (lTable == gKObjectTable.load(std::memory_order_relaxed)) return true;
-    return KeepsOwn(lTable, &KObject::PropertyIndexDestroy) && KeepsOwn(lTable, &KObject::PropertyIndexRemoveFromList) &&
-           KeepsOwn(lTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(lTable, &KObject::PropertyNotify);
+    static KTableMemo sMemo;
+    return sMemo.Holds(lTable, [](void const* const* pTable) {
+        return KeepsOwn(pTable, &KObject::PropertyIndexDestroy) &&
+               KeepsOwn(pTable, &KObject::PropertyIndexRemoveFromList) &&
+               KeepsOwn(pTable, &KObject::CleanUpPropertyBeforeRemove) && KeepsOwn(pTable, &KObject::PropertyNotify);
+    });
 }
 
 bool KObject::PassesStateOnToNobody() const {
@@ -366,10 +371,15 @@ bool KObject::PassesStateOnToNobody() const {
 
 bool KObject::EndHeardByNobody() const {
     void const* const* lTable = KVirtualTableOf(this);
+    static KTableMemo sMemo;
     bool const lOwnSteps = lTable == gKObjectTable.load(std::memory_order_relaxed) ||
-                           (KeepsOwn(lTable, &KObject::Destroy) && KeepsOwn(lTable, &KObject::Destruct) &&
-                            KeepsOwn(lTable, &KObject::DestructProperties) && KeepsOwn(lTable, &KObject::DisconnectAll) &&
-                            KeepsOwn(lTable, &KObject::EntityNotify) && KeepsOwn(lTable, &KObject::SetSelectFlag));
+                           sMemo.Holds(lTable, [](void const* const* pTable) {
+                               return KeepsOwn(pTable, &KObject::Destroy) && KeepsOwn(pTable, &KObject::Destruct) &&
+                                      KeepsOwn(pTable, &KObject::DestructProperties) &&
+                                      KeepsOwn(pTable, &KObject::DisconnectAll) &&
+                                      KeepsOwn(pTable, &KObject::EntityNotify) &&
+                                      KeepsOwn(pTable, &KObject::SetSelectFlag);
+                           });
     if (!lOwnSteps || mCallbacks || GetWorld() || mSelectFlags != 0 || !PassesStateOnToNobody()) return false;
     if (GetPlugFlags() & kFlagDestroyPending) return false;
     return GetSrcCount() == 0 && GetDstCount() == 0 && GetSubPlugCount() == 0;
@@ -530,6 +540,12 @@ bool KObject::PropertyIndexRemoveFromList(int pIndex) {
     }
     PropertyNotify(kObjectListPropertyRemoved, lWatch.IsAlive() ? lProperty : nullptr, lDynamic, nullptr);
     return false;
+}
+
+bool KPropertyJustLeftList(KPlug const* pOwner, KProperty const* pProperty) {
+    KObject const* const lObject = gListedOnce.mObject;
+    return lObject && pProperty == gListedOnce.mJustRemoved && static_cast<KPlug const*>(lObject) == pOwner &&
+           ListedOnceHolds(lObject);
 }
 
 void KObject::PropertyForget(KProperty* pProperty) {

@@ -13,6 +13,7 @@
 #include "kernel/math/kgemath.h"
 #include "kernel/time/ktime.h"
 #include "object/kdatatype.h"
+#include "object/ktablememo.h"
 
 char const* const kPropertyTypeNames[kPropertyTypeCount + 1] = {
     "unknown", "int",       "bool",     "float",      "double",     "charptr",   "enum",
@@ -488,16 +489,23 @@ bool KProperty::EndsUnheard() const {
     if (!HasNothingToHearItsEnd()) return false;
     void const* const* const lOwn = gKPropertyTable.load(std::memory_order_relaxed);
     void const* const* const lTable = KVirtualTableOf(this);
-    return lTable == lOwn || (KKeepsVirtual(lOwn, lTable, &KPlug::Destroy) && KKeepsVirtual(lOwn, lTable, &KPlug::Destruct) &&
-                              KKeepsVirtual(lOwn, lTable, &KPlug::PlugStateNotify));
+    if (lTable == lOwn) return true;
+    static KTableMemo sMemo;
+    return sMemo.Holds(lTable, [lOwn](void const* const* pTable) {
+        return KKeepsVirtual(lOwn, pTable, &KPlug::Destroy) && KKeepsVirtual(lOwn, pTable, &KPlug::Destruct) &&
+               KKeepsVirtual(lOwn, pTable, &KPlug::PlugStateNotify);
+    });
 }
 
 KProperty::~KProperty() {
     // An owner whose list is empty (the usual case in a teardown: it took
-    // its properties off first) has nothing to forget.
+    // its properties off first), or whose teardown has just taken this one
+    // off, has nothing to forget.
     if (KPlug* lOwner = GetKeptOwner().Get()) {
-        if (KObject* lObject = static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0)))
-            if (lObject->GetPropertyCount() > 0) lObject->PropertyForget(this);
+        KObject* const lObject = KPropertyJustLeftList(lOwner, this)
+                                     ? nullptr
+                                     : static_cast<KObject*>(lOwner->IQuery(KObject::kInterfaceId, 0));
+        if (lObject && lObject->GetPropertyCount() > 0) lObject->PropertyForget(this);
     }
     // Whoever created the list (user property or not), it goes with the
     // property.

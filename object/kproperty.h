@@ -297,6 +297,10 @@ private:
     KProperty& operator=(KProperty const&) = delete;
 };
 
+// Whether pProperty is the one pOwner's teardown has just taken off its
+// list, which lists it no more: its destructor then has nothing to forget.
+bool KPropertyJustLeftList(KPlug const* pOwner, KProperty const* pProperty);
+
 // A property without a value that forwards callback registrations to a
 // register.
 class KPropertyEvent : public KProperty {

@@ -967,12 +967,13 @@ namespace {
 // A node's set that alone hears a disconnection from another node's: in no
 // scene's entity, no object entity for the hooks to tell, no tree callbacks
 // of its own.
-bool UnheardNodeSet(KPlug* pPlug) {
-    KVynNode* const lNode = KVynNode::FromPlug(pPlug);
-    if (!lNode || lNode->GetEntity()) return false;
-    KObject* const lObject = static_cast<KObject*>(pPlug);
-    return !lObject->GetCallbackList() && !lObject->GetEntityObject();
+bool UnheardNodeSet(KVynNode const& pNode, KObject const& pSet) {
+    return !pNode.GetEntity() && !pSet.GetCallbackList() && !pSet.GetEntityObject();
 }
+
+// The finding of UnheardNodeSet, made once for each of the sets asked about
+// and kept in their mark.
+bool MarkedUnheard(KPlug* pPlug) { return static_cast<KObject*>(pPlug)->GetObjectStatusFlag(kObjectStatusDiesUnheard); }
 
 }  // namespace
 
@@ -981,13 +982,15 @@ void KVynSdkManager::DropLinksAmongNodes() {
     // child by child with notifications only the dying would hear.
     std::vector<KPlug*> lSets;
     lSets.reserve(mNodes.Places());
-    mNodes.ForEach([&lSets](void* pNode) {
-        KVynNodeProperties* const lSet = static_cast<KVynNode*>(pNode)->GetPropertySet();
+    mNodes.ForEach([&lSets](void* pEntry) {
+        KVynNode* const lNode = static_cast<KVynNode*>(pEntry);
+        KVynNodeProperties* const lSet = lNode->GetPropertySet();
+        if (!lSet) return;
         lSets.push_back(lSet);
         // Its properties may then go unannounced where only it would hear.
-        if (lSet && UnheardNodeSet(lSet)) lSet->SetObjectStatusFlag(kObjectStatusDiesUnheard, true);
+        lSet->SetObjectStatusFlag(kObjectStatusDiesUnheard, UnheardNodeSet(*lNode, *lSet));
     });
-    for (KPlug* lParent : KPlug::DropUnheardLinks(lSets, &UnheardNodeSet))
+    for (KPlug* lParent : KPlug::DropUnheardLinks(lSets, &MarkedUnheard))
         KVynNode::FromPlug(lParent)->ChildrenDropped();
 }
 

@@ -140,7 +140,14 @@ bool KSlotPool::Owns(void const* pSlot) const {
 
 bool KSlotPool::Release(void* pSlot) {
     Guard const lGuard(*this);
-    Chunk* lChunk = FindLocked(pSlot);
+    // Slots come back in runs from one chunk (a teardown gives back a
+    // whole scene's): the chunk last found is tried here, in line, and the
+    // look-up by address only when the slot is not one of its own.
+    uintptr_t const lAddress = reinterpret_cast<uintptr_t>(pSlot);
+    Chunk* lChunk = mLastFound;
+    if (!lChunk || lAddress - reinterpret_cast<uintptr_t>(lChunk->mStart) >= lChunk->mCarved * mSlotSize ||
+        !AtSlotBoundary(lAddress - reinterpret_cast<uintptr_t>(lChunk->mStart)))
+        lChunk = FindLocked(pSlot);
     if (!lChunk || lChunk->mUsed == 0) return false;
     --lChunk->mUsed;
     --mUsed;
@@ -157,7 +164,7 @@ bool KSlotPool::Release(void* pSlot) {
     FreeSlot* lFree = static_cast<FreeSlot*>(pSlot);
     lFree->mNext = lChunk->mFree;
     lChunk->mFree = lFree;
-    ListRoom(*lChunk);
+    if (!lChunk->mHasRoomListed) ListRoom(*lChunk);
     return true;
 }
 

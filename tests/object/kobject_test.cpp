@@ -375,6 +375,30 @@ TEST(KObjectLifetime, DestroyUnheardTellsSurvivorsWhatDestroyTells) {
     }
 }
 
+// A class of its own that changes none of the steps of an end.
+class PlainDerivedObject : public KObject {};
+
+// Objects of classes that keep every step and of one that has its own
+// Destruct, ended unheard by turns: each of the latter is still heard.
+TEST(KObjectLifetime, DestroyUnheardTellsClassesApartByTurns) {
+    int lDestructs = 0;
+    for (int lRound = 0; lRound < 3; ++lRound) {
+        for (int lKind = 0; lKind < 3; ++lKind) {
+            SCOPED_TRACE(lRound * 3 + lKind);
+            OwnDestructObject* const lOwn = lKind == 2 ? new OwnDestructObject : nullptr;
+            if (lOwn) lOwn->mCalls = &lDestructs;
+            KObject* const lObject = lOwn ? lOwn : lKind == 1 ? new PlainDerivedObject : new KObject;
+            KProperty* const lProperty =
+                lObject->CreatePropertyFromType("Size", kPropertyTypeDouble, nullptr, false, false, nullptr);
+            HdlKPlug const lHdl(lObject), lPropertyHdl(lProperty);
+            lObject->DestroyUnheard();
+            EXPECT_FALSE(lHdl.IsAlive());
+            EXPECT_FALSE(lPropertyHdl.IsAlive());
+            EXPECT_EQ(lRound + (lKind == 2 ? 1 : 0), lDestructs);
+        }
+    }
+}
+
 // An object that destroys a target object when it hears one plug code
 // about that target.
 class DestroyingObject : public KObject {

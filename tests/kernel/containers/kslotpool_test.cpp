@@ -201,4 +201,40 @@ TEST(KSlotPool, OwnsOnlySlotStartsForEverySize) {
     }
 }
 
+// A release is refused for whatever is not the start of a slot in use,
+// whether or not it lies in the chunk a slot was last found in, and slots
+// of an earlier chunk come back after those of a later one.
+TEST(KSlotPool, ReleaseTakesOnlySlotStartsOfAnyChunk) {
+    for (size_t lSize : {size_t(8), size_t(24), size_t(40), size_t(200)}) {
+        SCOPED_TRACE(lSize);
+        KSlotPool lPool(lSize, alignof(void*));
+        size_t const lStep = lPool.GetSlotSize();
+        std::vector<char*> lSlots;
+        while (lPool.GetChunkCount() < 2) lSlots.push_back(static_cast<char*>(lPool.Allocate()));
+        char* const lLast = lSlots.back();
+        // The last one found is the newest chunk's.
+        EXPECT_TRUE(lPool.Owns(lLast));
+        struct Probe {
+            char const* mName;
+            char* mAddress;
+        } const kProbes[] = {
+            {"inside a slot of the chunk last found", lLast + 1},
+            {"past the slots handed out of it", lLast + lStep},
+            {"inside a slot of another chunk", lSlots.front() + lStep / 2},
+        };
+        size_t const lUsed = lPool.GetUsedCount();
+        for (Probe const& lProbe : kProbes) {
+            EXPECT_FALSE(lPool.Release(lProbe.mAddress)) << lProbe.mName;
+            EXPECT_EQ(lUsed, lPool.GetUsedCount()) << lProbe.mName;
+        }
+        // Newest first: the first chunk's after the second's.
+        for (size_t i = lSlots.size(); i-- > 0;) {
+            EXPECT_TRUE(lPool.Release(lSlots[i])) << i;
+            EXPECT_EQ(i, lPool.GetUsedCount());
+        }
+        EXPECT_EQ(0u, lPool.GetUsedCount());
+        EXPECT_EQ(0u, lPool.GetChunkCount());
+    }
+}
+
 }  // namespace
