@@ -148,17 +148,12 @@ bool ReadPlainDouble(char const* pAt, char const* pEnd, double& pValue, char con
 
 }  // namespace
 
-bool KObjText_ReadDouble(char const*& pCursor, char const* pEnd, double& pValue) {
+bool KObjText_ReadDoubleFull(char const*& pCursor, char const* pEnd, double& pValue) {
     char const* lAt = pCursor;
     while (lAt < pEnd && KObjText_IsBlank(*lAt)) ++lAt;
     char const* lStart = lAt;
-    // The conversion below takes no plus sign.
+    // The conversion takes no plus sign.
     if (lAt < pEnd && *lAt == '+' && lAt + 1 < pEnd && *(lAt + 1) != '-' && *(lAt + 1) != '+') ++lAt;
-    char const* lPlainEnd = nullptr;
-    if (ReadPlainDouble(lAt, pEnd, pValue, lPlainEnd)) {
-        pCursor = lPlainEnd;
-        return true;
-    }
     double lValue = 0.0;
     std::from_chars_result lRead = KFromChars(lAt, pEnd, lValue);
     if (lRead.ec == std::errc::result_out_of_range) {
@@ -173,6 +168,18 @@ bool KObjText_ReadDouble(char const*& pCursor, char const* pEnd, double& pValue)
     pValue = lValue;
     pCursor = lRead.ptr;
     return true;
+}
+
+bool KObjText_ReadDouble(char const*& pCursor, char const* pEnd, double& pValue) {
+    char const* lAt = pCursor;
+    while (lAt < pEnd && KObjText_IsBlank(*lAt)) ++lAt;
+    if (lAt < pEnd && *lAt == '+' && lAt + 1 < pEnd && *(lAt + 1) != '-' && *(lAt + 1) != '+') ++lAt;
+    char const* lPlainEnd = nullptr;
+    if (ReadPlainDouble(lAt, pEnd, pValue, lPlainEnd)) {
+        pCursor = lPlainEnd;
+        return true;
+    }
+    return KObjText_ReadDoubleFull(pCursor, pEnd, pValue);
 }
 
 bool KObjText_ReadPlainCorner(char const* pWord, char const* pWordEnd, int64_t& pVertex, int64_t& pTextureVertex,

@@ -39,6 +39,9 @@ bool KObjText_ReadInteger(char const*& pCursor, char const* pEnd, int64_t& pValu
 // A decimal floating number after leading blanks. False, cursor and value
 // unchanged, when there is none or it is not finite (nan, inf, overflow).
 bool KObjText_ReadDouble(char const*& pCursor, char const* pEnd, double& pValue);
+// The same by the full conversion alone, without the one-pass form for
+// plain decimals (which gives the same bits).
+bool KObjText_ReadDoubleFull(char const*& pCursor, char const* pEnd, double& pValue);
 
 // A face corner of the plain forms "v", "v/t", "v/t/n" and "v//n"
 // (indexes of unsigned digits, the vertex not 0), the whole word, read in

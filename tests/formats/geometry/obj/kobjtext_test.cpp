@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "attributes/kvynlayer.h"
-#include "kernel/base/kfromchars.h"
 #include "attributes/kvynlayerelement.h"
 #include "formats/geometry/obj/kobjtext.h"
 #include "tests/formats/geometry/obj/kvynreaderobjtest.h"
@@ -24,28 +23,6 @@
 namespace {
 
 using namespace vynsdk_400;
-
-// The full conversion alone, as the reader did it before any shortcut:
-// an optional plus, then the locale-free conversion, rounded correctly in
-// every build.
-bool FullReadDouble(char const*& pCursor, char const* pEnd, double& pValue) {
-    char const* lAt = pCursor;
-    while (lAt < pEnd && KObjText_IsBlank(*lAt)) ++lAt;
-    char const* lStart = lAt;
-    if (lAt < pEnd && *lAt == '+' && lAt + 1 < pEnd && *(lAt + 1) != '-' && *(lAt + 1) != '+') ++lAt;
-    double lValue = 0.0;
-    std::from_chars_result lRead = KFromChars(lAt, pEnd, lValue);
-    if (lRead.ec == std::errc::result_out_of_range) {
-        std::string lText(lStart, lRead.ptr);
-        lValue = std::strtod(lText.c_str(), nullptr);
-    } else if (lRead.ec != std::errc()) {
-        return false;
-    }
-    if (!std::isfinite(lValue)) return false;
-    pValue = lValue;
-    pCursor = lRead.ptr;
-    return true;
-}
 
 uint64_t Bits(double pValue) {
     uint64_t lBits;
@@ -62,7 +39,7 @@ void ExpectSameDouble(std::string const& pText) {
     char const* lFull = lBegin;
     double lFastValue = -7.0, lFullValue = -7.0;
     bool const lFastRead = KObjText_ReadDouble(lFast, lEnd, lFastValue);
-    bool const lFullRead = FullReadDouble(lFull, lEnd, lFullValue);
+    bool const lFullRead = KObjText_ReadDoubleFull(lFull, lEnd, lFullValue);
     ASSERT_EQ(lFullRead, lFastRead);
     EXPECT_EQ(Bits(lFullValue), Bits(lFastValue)) << lFullValue << " against " << lFastValue;
     EXPECT_EQ(lFull - lBegin, lFast - lBegin);
