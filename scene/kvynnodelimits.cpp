@@ -109,8 +109,7 @@ KVynVector4 KVynNodeLimits::GetDefault(ELimitType pType) const {
     switch (pType) {
         case kTranslation:
         case kScaling: return GetMin(pType);
-        case kRotation: return mNode ? HeldOrMade(false)
-                                     : KVynVector4();
+        case kRotation: return mNode ? HeldOrMade(false) : KVynVector4();
         default: return KVynVector4();
     }
 }

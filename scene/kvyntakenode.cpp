@@ -412,16 +412,10 @@ void KVynTakeNode::MakeFolded(float const pValues[10], uint32_t pKeepCurves) {
     if (mFolded || mRoot) return;
     std::unique_ptr<Folded> lFolded(new Folded());
     lFolded->mChannels = kFoldAll;
-    lFolded->mWithCurves = pKeepCurves & kFoldAll;
     lFolded->mTransform = true;
-    for (int i = 0; i < Folded::kSlots; ++i) {
-        if (!(lFolded->mWithCurves & Folded::ChannelOf(i))) {
-            lFolded->mSlots[i].mValue = pValues[i];
-            continue;
-        }
-        lFolded->mSlots[i].mCurve = Folded::MakeCurve(i, pValues[i]);
-    }
+    for (int i = 0; i < Folded::kSlots; ++i) lFolded->mSlots[i].mValue = pValues[i];
     mFolded = std::move(lFolded);
+    KeepChannelsAsCurves(pKeepCurves);
 }
 
 void KVynTakeNode::SetFoldedValue(int pSlot, float pValue) {

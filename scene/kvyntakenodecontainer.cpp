@@ -40,7 +40,7 @@ char const* const kDefaultTakeName = "Default";
 
 // The take names whose channels are made as the default take's.
 bool IsDefaultTakeName(char const* pName) {
-    return pName && KString(pName).CompareNoCase("Default") == 0;
+    return pName && KString(pName).CompareNoCase(kDefaultTakeName) == 0;
 }
 
 bool IsLocalTransformName(KString const& pName) {
@@ -255,6 +255,13 @@ void KVynTakeNodeContainer::MakeDefaultNode() const {
     mTakeNodesHeld.insert(mTakeNodesHeld.begin(), new KVynTakeNode(kDefaultTakeName));
 }
 
+KVynTakeNode* KVynTakeNodeContainer::HoldPendingTake(char const* pName) {
+    KVynTakeNode* lTake = new KVynTakeNode(pName);
+    if (mTakeNodesHeld.empty()) mTakeNodesHeld.reserve(2);
+    mTakeNodesHeld.push_back(lTake);
+    return lTake;
+}
+
 KVynTakeNode* KVynTakeNodeContainer::TakeAt(int pIndex) const {
     if (!mDefaultUnmade) return mTakeNodesHeld[static_cast<size_t>(pIndex)];
     if (pIndex == 0) return TakeNodes()[0];
@@ -269,7 +276,7 @@ void KVynTakeNodeContainer::Init() {
         mDefaultUnmade = true;
         mDefaultPending = true;
     } else {
-        CreateTakeNode("Default");
+        CreateTakeNode(kDefaultTakeName);
     }
     mCurrentTakeNode = 0;
 }
@@ -417,11 +424,7 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
     if (mDefaultPending && !IsDefaultTakeName(lName)) {
         // A copy of an untouched default take is what AddChannels makes
         // from the same values, less the ties to the properties.
-        KVynTakeNode* lTake = new KVynTakeNode(lName);
-        // Held after the default take's place: its node waits for a look
-        // at take 0 itself.
-        if (mTakeNodesHeld.empty()) mTakeNodesHeld.reserve(2);
-        mTakeNodesHeld.push_back(lTake);
+        KVynTakeNode* lTake = HoldPendingTake(lName);
         AddChannels(lTake);
         return lTake;
     }
@@ -444,9 +447,7 @@ KVynTakeNode* KVynTakeNodeContainer::CreateTakeNode(char const* pName) {
 KVynTakeNode* KVynTakeNodeContainer::CreateFoldedTakeNode(char const* pName, uint32_t pKeepCurves) {
     char const* lName = pName ? pName : "";
     if (mDefaultPending && mTakesMadeByChannels && !IsDefaultTakeName(lName) && FindTakeNode(lName) < 0) {
-        KVynTakeNode* lTake = new KVynTakeNode(lName);
-        if (mTakeNodesHeld.empty()) mTakeNodesHeld.reserve(2);
-        mTakeNodesHeld.push_back(lTake);
+        KVynTakeNode* lTake = HoldPendingTake(lName);
         takenode::FoldRequest const lRequest(lTake, pKeepCurves);
         AddChannels(lTake);
         // An object whose AddChannels made the tree folds it now.

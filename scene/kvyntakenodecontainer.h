@@ -188,6 +188,9 @@ private:
         return mTakeNodesHeld;
     }
     void MakeDefaultNode() const;
+    // A new take held after the default take's place while take 0 is
+    // pending: its node waits for a look at take 0 itself.
+    KVynTakeNode* HoldPendingTake(char const* pName);
     // Take pIndex (in range): the default take's node is made only when it
     // is the one asked for.
     KVynTakeNode* TakeAt(int pIndex) const;
