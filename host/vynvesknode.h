@@ -49,13 +49,13 @@ public:
     void SetShapeIndex(int pIndex) { mShapeIndex = pIndex; }
     int GetShapeIndex() const { return mShapeIndex; }
 
-    // How far to walk the property list for user properties: asked by the
-    // creation, animation and merge steps alike, worked out on the first
-    // ask (the import adds no properties to the scene it reads).
-    int UserPropertyScanCount() const {
-        if (mUserScanCount < 0) mUserScanCount = GetPropertyCountToScanFor(KVynUserProperty::kUser);
-        return mUserScanCount;
-    }
+    // How far to walk the property list for user properties (0 when none
+    // is one, so that owed wrappers stay unmade), and whether there are
+    // any: asked by the creation, pivot, animation and merge steps alike,
+    // counted once on the first ask (the import adds no properties to the
+    // scene it reads).
+    int UserPropertyScanCount() const { return UserPropertyCount() == 0 ? 0 : GetPropertyCount(); }
+    bool HasUserProperties() const { return UserPropertyCount() > 0; }
 
     // Adds one user-property label with the name of the host attribute that
     // carries it; the node owns the copy. Labels compare with letter case.
@@ -127,7 +127,11 @@ private:
     KgeRVector mGlobalRotation;
     KgeSVector mGlobalScaling;
     int32_t mShapeIndex;
-    mutable int32_t mUserScanCount = -1;
+    int UserPropertyCount() const {
+        if (mUserCount < 0) mUserCount = GetPropertyCount(KVynUserProperty::kUser);
+        return mUserCount;
+    }
+    mutable int32_t mUserCount = -1;
 };
 
 }  // namespace vynsdk_400

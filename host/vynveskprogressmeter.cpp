@@ -1,5 +1,7 @@
 #include "host/vynveskprogressmeter.h"
 
+#include "scene/kvynobject.h"
+
 namespace vynsdk_400 {
 
 int32_t VynVeskProgressMeter::smIndex = 0;
@@ -15,6 +17,10 @@ void VynVeskProgressMeter::Reset(bool pShowUI, char const* pWindowName) {
 }
 
 void VynVeskProgressMeter::Activate(char const*) {}
+
+void VynVeskProgressMeter::Activate(KVynObject const& pObject) {
+    if (smShowUI) Activate(pObject.GetNameWithoutNameSpacePrefix().ToChars());
+}
 
 void VynVeskProgressMeter::Label(char const*) {}
 

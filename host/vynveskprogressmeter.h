@@ -9,11 +9,16 @@
 
 namespace vynsdk_400 {
 
+class KVynObject;
+
 class VynVeskProgressMeter {
 public:
     // Index 0, the show-UI flag and window name as given, no section.
     static void Reset(bool pShowUI, char const* pWindowName);
     static void Activate(char const* pText);
+    // The object's name without its namespace as the text, made only when
+    // a meter is shown.
+    static void Activate(KVynObject const& pObject);
     static void Label(char const* pText);
     static void Section(char const* pText);
 

@@ -21,7 +21,7 @@ void VynVeskImport::ImportAnimation(KVynNode* pNode) {
         for (int i = n->GetChildCount() - 1; i >= 0; --i) lWork.push_back(static_cast<VynVeskNode*>(n->GetChild(i)));
         MDagPath* lPath = n->GetDagPath();
         if (!lPath || !lPath->isValid()) continue;
-        VynVeskProgressMeter::Activate(n->GetNameWithoutNameSpacePrefix());
+        VynVeskProgressMeter::Activate(*n);
         KVynNodeAttribute* lAttribute = n->GetNodeAttribute();
         switch (lAttribute ? lAttribute->GetAttributeType() : KVynNodeAttribute::eUnidentified) {
         case KVynNodeAttribute::eCamera: {

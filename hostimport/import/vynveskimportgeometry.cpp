@@ -132,8 +132,8 @@ MObject ParentObject(VynVeskNode* pNode) {
 // Names the new host node after the scene node and keeps its path there:
 // the parent's path extended by the node, so a deep chain never has the
 // host find each path from the world again.
-void NameAndKeep(MFnDagNode& pFn, MObject const& pObject, VynVeskNode* pNode) {
-    KString const lName = pNode->GetNameWithoutNameSpacePrefix();
+void NameAndKeep(MFnDagNode& pFn, MObject const& pObject, VynVeskNode* pNode, KString const& pName) {
+    KString const& lName = pName;
     MStatus lStatus;
     pFn.setName(MString(static_cast<char const*>(lName)), false, &lStatus);
     DebugCheckStatus(lStatus);
@@ -147,6 +147,10 @@ void NameAndKeep(MFnDagNode& pFn, MObject const& pObject, VynVeskNode* pNode) {
     }
     if (!lFound) lFound = static_cast<bool>(pFn.getPath(lPath));
     if (lFound) pNode->SetDagPath(&lPath);
+}
+
+void NameAndKeep(MFnDagNode& pFn, MObject const& pObject, VynVeskNode* pNode) {
+    NameAndKeep(pFn, pObject, pNode, pNode->GetNameWithoutNameSpacePrefix());
 }
 
 // To the driver's log (when there is one) and the host's warning output.
@@ -271,7 +275,7 @@ MStatus VynVeskImport::ImportGeometry() {
         for (int i = 0; i < lCount; ++i) {
             VynVeskNode* lNode = reinterpret_cast<VynVeskNode*>(lTable.GetFromIndex(i));
             if (!lNode) continue;
-            VynVeskProgressMeter::Activate(lNode->GetNameWithoutNameSpacePrefix());
+            VynVeskProgressMeter::Activate(*lNode);
             CreateWithParents(*this, lNode, lWalk);
         }
     }
@@ -359,7 +363,8 @@ void VynVeskImport::CreateSkeletonGeometry(VynVeskNode& pNode, int pSkeletonType
 
 MObject VynVeskImport::CreateNullGeometry(VynVeskNode* pNode) {
     if (!pNode) return MObject();
-    if (pNode->GetNameWithoutNameSpacePrefix() == "RootNode") return MObject();
+    KString const lName = pNode->GetNameWithoutNameSpacePrefix();
+    if (lName == "RootNode") return MObject();
     MStatus lStatus;
     MFnTransform lTransform;
     MObject lObject = lTransform.create(ParentObject(pNode), &lStatus);
@@ -368,7 +373,7 @@ MObject VynVeskImport::CreateNullGeometry(VynVeskNode* pNode) {
         NoteCreationFailure(KString("Cannot create Null ") + NodeText(pNode));
         return MObject();
     }
-    NameAndKeep(lTransform, lObject, pNode);
+    NameAndKeep(lTransform, lObject, pNode, lName);
     AddUserProperties(lTransform, pNode);
     // A null drawn as nothing (size 0, as the export writes a transform
     // holding no shape) stays a bare transform.

@@ -271,7 +271,7 @@ void VynVeskImport::ImportPivots(MFnTransform& pTransform, VynVeskNode& pNode) {
     // only be a user attribute of that name, which a zero would overwrite.
     bool const lMade = !pNode.mMatched;
     KVynVector4 const lPre = pNode.ReadPivotSet(k).mPreRotation;
-    if (!lMade || !HostZero(lPre[0], lPre[1], lPre[2]) || pNode.GetPropertyCount(KVynUserProperty::kUser) > 0)
+    if (!lMade || !HostZero(lPre[0], lPre[1], lPre[2]) || pNode.HasUserProperties())
         VynVeskUtility::SetJointOrient(pTransform, MPoint(lPre[0], lPre[1], lPre[2]));
     // The post-rotation is the rotate axis; the file's pivot is the host's
     // carried through it (p·A) and its offset holds t + p - p·A.
@@ -394,11 +394,15 @@ void VynVeskImport::ImportRotationOrder(MFnTransform& pTransform, VynVeskNode& p
 }
 
 MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
+    KVynTakeNode* lTake = TransformAnimatedTake(pNode);
+    bool const lAnimated = lTake && lTake->GetVisibility();
+    bool const lOn = pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
+    // A host node this import made is visible already: its plug is not
+    // even looked up.
+    if (lOn && !lAnimated && !pNode.mMatched) return MStatus::kSuccess;
     MPlug lPlug;
     MStatus const lFound = VynVeskUtility::FindPlug(pNode, lPlug, "visibility");
     if (!lFound) return lFound;
-    KVynTakeNode* lTake = TransformAnimatedTake(pNode);
-    bool const lAnimated = lTake && lTake->GetVisibility();
     if (lAnimated) {
         // On or off at each key, held until the next.
         KFCurve* lCurve = KFCurveCreate();
@@ -416,9 +420,6 @@ MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
             lCurve->Destroy();
         }
     }
-    bool const lOn = pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
-    // A host node this import made is visible already.
-    if (lOn && !lAnimated && !pNode.mMatched) return lFound;
     lPlug.setValue(lOn);
     return lFound;
 }
