@@ -994,6 +994,14 @@ void KVynSdkManager::DropLinksAmongNodes() {
         KVynNode::FromPlug(lParent)->ChildrenDropped();
 }
 
+void KVynSdkManager::DestroyAllScenesAndNodes() {
+    ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
+    ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
+    mNodeNames.Clear();
+    DropLinksAmongNodes();
+    ClearList(mNodes, nullptr, &KVynSdkManager::DeleteNodeEntry);
+}
+
 void KVynSdkManager::Clear() {
     ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
     ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);

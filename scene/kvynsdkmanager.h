@@ -135,6 +135,10 @@ public:
     // registered (null included), touching nothing.
     // With pRecursive the root node and its tree go too.
     virtual bool DestroyKVynScene(KVynScene* pScene, bool pRecursive);
+    // Every scene, node and node attribute at once, in one pass as the
+    // manager's end takes them; everything else stays. For a manager whose
+    // scenes are the whole of its nodes' use.
+    void DestroyAllScenesAndNodes();
     // With pRecursive the children (last first) and the attribute go
     // first; false when one of them was not registered, the node itself
     // is destroyed in either case.

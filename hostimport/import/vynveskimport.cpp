@@ -242,7 +242,12 @@ void VynVeskImport::DestroyScene() {
     mNodeTable.Clear();
     ForgetRootMarkers();
     ClearShadingRecords();
-    if (mScene) mManager.DestroyKVynScene(mScene, true);
+    // The import's own manager holds this one scene: its nodes all go
+    // with it, in one pass.
+    if (mScene && mManager.GetKVynSceneCount() == 1)
+        mManager.DestroyAllScenesAndNodes();
+    else if (mScene)
+        mManager.DestroyKVynScene(mScene, true);
     mScene = nullptr;
     mRootNode = nullptr;
 }
