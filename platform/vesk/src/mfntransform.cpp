@@ -28,14 +28,64 @@ void GetTriple(uint32_t pNode, const std::string& pName, double pOut[3]) {
     for (int i = 0; i < 3; ++i) pOut[i] = H().Leaf(pNode, (pName + kAxes[i]).c_str());
 }
 
+// The three axis attributes of a kind's own compound as found last: a
+// transform is mostly given its vectors node after node, and their names
+// need not be looked up each time. A hit is checked against the kind's
+// list, so a kind made anew where an old one was is looked up afresh.
+struct AxisIds {
+    const KindInfo* kind = nullptr;
+    std::string stem;
+    uint32_t ids[3] = {0, 0, 0};
+};
+
+bool NamesAxis(const KindInfo& pKind, uint32_t pId, const std::string& pStem, int pAxis) {
+    if (pId >= pKind.attrs.size() || !pKind.attrs[pId]) return false;
+    const std::string& lName = pKind.attrs[pId]->longName;
+    return lName.size() == pStem.size() + 1 && lName.back() == kAxes[pAxis][0] && lName.compare(0, pStem.size(), pStem) == 0;
+}
+
+// False when the kind has no such static attributes (a dynamic one may
+// still hold the name).
+bool KindAxes(const Node& pNode, const std::string& pStem, uint32_t pIds[3]) {
+    thread_local AxisIds tSeen[4];
+    thread_local unsigned tNext = 0;
+    const KindInfo* lKind = pNode.kind;
+    if (!lKind) return false;
+    for (const AxisIds& lSeen : tSeen) {
+        if (lSeen.kind != lKind || lSeen.stem != pStem) continue;
+        if (!NamesAxis(*lKind, lSeen.ids[0], pStem, 0) || !NamesAxis(*lKind, lSeen.ids[1], pStem, 1) ||
+            !NamesAxis(*lKind, lSeen.ids[2], pStem, 2))
+            break;
+        for (int i = 0; i < 3; ++i) pIds[i] = lSeen.ids[i];
+        return true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        auto lIt = lKind->byName.find(pStem + kAxes[i]);
+        if (lIt == lKind->byName.end()) return false;
+        pIds[i] = lIt->second;
+    }
+    AxisIds& lSlot = tSeen[tNext++ % 4];
+    lSlot.kind = lKind;
+    lSlot.stem = pStem;
+    for (int i = 0; i < 3; ++i) lSlot.ids[i] = pIds[i];
+    return true;
+}
+
 // Sets the three plugs; the first refusal (locked, connected) ends it.
 MStatus SetTriple(uint32_t pNode, const std::string& pName, const double pValues[3]) {
     Host& lHost = H();
     Node* lNode = lHost.GetNode(pNode);
+    uint32_t lIds[3];
+    bool const lKnown = lNode && KindAxes(*lNode, pName, lIds);
     for (int i = 0; i < 3; ++i) {
         AttrPtr lAttr;
         uint32_t lId;
-        if (!lHost.FindAttr(lNode, pName + kAxes[i], lAttr, lId)) return MStatus(MStatus::kNotFound, "no plug " + pName + kAxes[i]);
+        if (lKnown) {
+            lId = lIds[i];
+            lAttr = lNode->kind->attrs[lId];
+        } else if (!lHost.FindAttr(lNode, pName + kAxes[i], lAttr, lId)) {
+            return MStatus(MStatus::kNotFound, "no plug " + pName + kAxes[i]);
+        }
         std::string lError;
         MStatus lStatus = lHost.SetNumber(lHost.MakePlug(pNode, lAttr, lId), pValues[i], &lError);
         if (!lStatus) return MStatus(lStatus.statusCode(), lError);
