@@ -13,8 +13,10 @@
 #include "hostimport/import/vynveskimport.h"
 #include "kernel/io/vynlogfile.h"
 #include "kernel/math/kgemath.h"
+#include "object/kproperty.h"
 #include "scene/kvynlimits.h"
 #include "scene/kvynnodelimits.h"
+#include "scene/kvynnodeproperties.h"
 #include "scene/kvyntakenode.h"
 #include "scene/kvynuserproperty.h"
 #include "vesk/mglobal.h"
@@ -99,6 +101,18 @@ bool HostZero(double pX, double pY, double pZ) {
 // take is not asked for: that would build its channels.
 KVynTakeNode* TransformAnimatedTake(VynVeskNode& pNode) {
     return pNode.GetCurrentTakeNodeIndex() == 0 ? nullptr : pNode.GetCurrentTakeNode();
+}
+
+// Visible in the default take and by its own value. With the default take
+// still pending, its channel would hold the same property's value as a
+// float: the property is found once for both.
+bool TransformVisible(VynVeskNode& pNode) {
+    if (!pNode.IsDefaultTakePending()) return pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
+    KProperty* lProperty = pNode.GetPropertySet() ? pNode.GetPropertySet()->FindPropertyByName("Visibility") : nullptr;
+    if (!lProperty) return false;
+    double const lValue = lProperty->AsDouble();
+    // A NaN counts as visible by its own value, not in the take.
+    return static_cast<float>(lValue) > kTransformVisibleAbove && !(lValue == 0.0);
 }
 
 }  // namespace
@@ -396,7 +410,7 @@ void VynVeskImport::ImportRotationOrder(MFnTransform& pTransform, VynVeskNode& p
 MStatus VynVeskImport::ImportAnimationVisibility(VynVeskNode& pNode) {
     KVynTakeNode* lTake = TransformAnimatedTake(pNode);
     bool const lAnimated = lTake && lTake->GetVisibility();
-    bool const lOn = pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
+    bool const lOn = TransformVisible(pNode);
     // A host node this import made is visible already: its plug is not
     // even looked up.
     if (lOn && !lAnimated && !pNode.mMatched) return MStatus::kSuccess;

@@ -116,7 +116,8 @@ void VynVeskImport::ConnectUserPropertyCurve(MFnTransform& pTransform, KString c
 
 MStatus VynVeskImport::ImportUserProperties(VynVeskNode& pNode) {
     MStatus lStatus = MStatus::kSuccess;
-    if (!pNode.GetNodeAttribute() || !pNode.GetDagPath()) return lStatus;
+    // Without user properties the host is not even asked for the transform.
+    if (!pNode.GetNodeAttribute() || !pNode.GetDagPath() || pNode.UserPropertyScanCount() == 0) return lStatus;
     MFnTransform lTransform(*pNode.GetDagPath(), &lStatus);
     if (!lStatus) return lStatus;
     MObject const lTransformObject = pNode.GetDagPath()->transform(&lStatus);
