@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -104,21 +105,25 @@ struct PlugKeyHash {
 };
 
 // A plug holds one kind of value (its attribute says which), so the
-// number and the text or matrix share one word: a transform's nine values
-// then cost 32 bytes each in its array.
+// number and the text or matrix share one word. The word is kept as two
+// 32-bit halves, so a value is 4-aligned: with its key (12 bytes) a
+// transform's nine values then cost 24 bytes each in its array.
 struct PlugValue {
     enum Type : uint8_t { kNone, kNumber, kString, kMatrix };
     Type type = kNone;
     bool locked = false;
 
-    PlugValue() { mWord.number = 0.0; }
-    PlugValue(PlugValue&& p) noexcept : type(p.type), locked(p.locked), mWord(p.mWord) { p.Drop(); }
+    PlugValue() { Drop(); }
+    PlugValue(PlugValue&& p) noexcept : type(p.type), locked(p.locked) {
+        std::memcpy(mWord, p.mWord, sizeof mWord);
+        p.Drop();
+    }
     PlugValue& operator=(PlugValue&& p) noexcept {
         if (this != &p) {
             Free();
             type = p.type;
             locked = p.locked;
-            mWord = p.mWord;
+            std::memcpy(mWord, p.mWord, sizeof mWord);
             p.Drop();
         }
         return *this;
@@ -127,45 +132,55 @@ struct PlugValue {
     PlugValue& operator=(const PlugValue&) = delete;
     ~PlugValue() { Free(); }
 
-    double Number() const { return type == kNumber ? mWord.number : 0.0; }
-    const std::string* Text() const { return type == kString ? mWord.text : nullptr; }
-    const MMatrix* Matrix() const { return type == kMatrix ? mWord.matrix : nullptr; }
+    double Number() const { return type == kNumber ? Get<double>() : 0.0; }
+    const std::string* Text() const { return type == kString ? Get<std::string*>() : nullptr; }
+    const MMatrix* Matrix() const { return type == kMatrix ? Get<MMatrix*>() : nullptr; }
     void SetNumber(double p) {
         Free();
         type = kNumber;
-        mWord.number = p;
+        Put(p);
     }
     void SetText(const std::string& p) {
         std::string* lText = new std::string(p);
         Free();
         type = kString;
-        mWord.text = lText;
+        Put(lText);
     }
     void SetMatrix(const MMatrix& p) {
         MMatrix* lMatrix = new MMatrix(p);
         Free();
         type = kMatrix;
-        mWord.matrix = lMatrix;
+        Put(lMatrix);
     }
 
 private:
+    template <class T>
+    T Get() const {
+        static_assert(sizeof(T) <= sizeof(mWord), "a value fits the word");
+        T lValue;
+        std::memcpy(&lValue, mWord, sizeof lValue);
+        return lValue;
+    }
+    template <class T>
+    void Put(T pValue) {
+        static_assert(sizeof(T) <= sizeof(mWord), "a value fits the word");
+        std::memset(mWord, 0, sizeof mWord);
+        std::memcpy(mWord, &pValue, sizeof pValue);
+    }
     void Free() {
-        if (type == kString) delete mWord.text;
-        if (type == kMatrix) delete mWord.matrix;
+        if (type == kString) delete Get<std::string*>();
+        if (type == kMatrix) delete Get<MMatrix*>();
         if (type == kString || type == kMatrix) type = kNone;
-        mWord.number = 0.0;
+        std::memset(mWord, 0, sizeof mWord);
     }
     // After a move: nothing owned, the lock kept with the value moved.
     void Drop() {
         type = kNone;
-        mWord.number = 0.0;
+        std::memset(mWord, 0, sizeof mWord);
     }
-    union Word {
-        double number;
-        std::string* text;
-        MMatrix* matrix;
-    } mWord;
+    uint32_t mWord[2];
 };
+static_assert(sizeof(std::pair<PlugKey, PlugValue>) == 24, "a value and its key in 24 bytes");
 
 struct NodeAttr {
     AttrPtr def;
