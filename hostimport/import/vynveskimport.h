@@ -334,6 +334,12 @@ private:
     KString mLastError;
     KString mOpenFailure;
     int32_t mCreationFailures;
+    // The stacks of the subtree walks the driver runs once per child of the
+    // root, kept between walks: a flat scene of many nodes then allocates
+    // none per node. A walk takes the kept stack and gives it back, so a
+    // walk nested in another starts a stack of its own.
+    std::vector<KVynNode*> mWalkStack;
+    std::vector<std::pair<KVynNode*, bool>> mPostOrderStack;
     std::function<void(KVynScene&)> mSceneInspector;
     std::function<void()> mBindPoseInspector;
     bool mOwnsLog;

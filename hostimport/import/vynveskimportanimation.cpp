@@ -14,11 +14,14 @@ namespace vynsdk_400 {
 
 void VynVeskImport::ImportAnimation(KVynNode* pNode) {
     if (!pNode) return;
-    std::vector<VynVeskNode*> lWork{static_cast<VynVeskNode*>(pNode)};
+    std::vector<KVynNode*> lWork;
+    lWork.swap(mWalkStack);
+    lWork.clear();
+    lWork.push_back(pNode);
     while (!lWork.empty()) {
-        VynVeskNode* n = lWork.back();
+        VynVeskNode* n = static_cast<VynVeskNode*>(lWork.back());
         lWork.pop_back();
-        for (int i = n->GetChildCount() - 1; i >= 0; --i) lWork.push_back(static_cast<VynVeskNode*>(n->GetChild(i)));
+        for (int i = n->GetChildCount() - 1; i >= 0; --i) lWork.push_back(n->GetChild(i));
         MDagPath* lPath = n->GetDagPath();
         if (!lPath || !lPath->isValid()) continue;
         VynVeskProgressMeter::Activate(*n);
@@ -48,6 +51,7 @@ void VynVeskImport::ImportAnimation(KVynNode* pNode) {
         ImportAnimationVisibility(*n);
         ImportUserProperties(*n);
     }
+    mWalkStack.swap(lWork);
 }
 
 }  // namespace vynsdk_400

@@ -371,6 +371,8 @@ void VynVeskImport::ConnectLayeredTexture(FaceAttributes* pRecord) {
 void VynVeskImport::BuildMaterialInformation(KVynNode* pRoot) {
     // Pre-order, children from the last to the first, without recursion.
     std::vector<KVynNode*> lStack;
+    lStack.swap(mWalkStack);
+    lStack.clear();
     if (pRoot) lStack.push_back(pRoot);
     while (!lStack.empty()) {
         KVynNode* lNode = lStack.back();
@@ -380,6 +382,7 @@ void VynVeskImport::BuildMaterialInformation(KVynNode* pRoot) {
         for (int i = 0; i < lChildren; ++i)
             if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
     }
+    mWalkStack.swap(lStack);
 }
 
 void VynVeskImport::BuildNodeMaterials(VynVeskNode* pNode) {

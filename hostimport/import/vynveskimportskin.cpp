@@ -235,7 +235,10 @@ bool VynVeskImport::InSceneTree(KVynNode* pNode) {
 void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
     if (!pNode) return;
     // Children first (last to first), then the node: an explicit post-order.
-    std::vector<std::pair<KVynNode*, bool>> lWork{{pNode, false}};
+    std::vector<std::pair<KVynNode*, bool>> lWork;
+    lWork.swap(mPostOrderStack);
+    lWork.clear();
+    lWork.emplace_back(pNode, false);
     while (!lWork.empty()) {
         std::pair<KVynNode*, bool> lTop = lWork.back();
         lWork.pop_back();
@@ -455,6 +458,7 @@ void VynVeskImport::BuildClusterInformation(KVynNode* pNode) {
             }
         }
     }
+    mPostOrderStack.swap(lWork);
 }
 
 void VynVeskImport::WarnDeformationLosses() {
