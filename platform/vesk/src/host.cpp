@@ -18,9 +18,9 @@ Host& H() {
 
 namespace {
 
-// Freed nodes wait in a list for the next ones; the blocks stay for the
-// process. The sanitizer build takes each node from the heap, so that a
-// node used after its deletion is still caught.
+// Freed nodes and path links wait in a list for the next ones; the blocks
+// stay for the process. The sanitizer build takes each from the heap, so
+// that one used after its deletion is still caught.
 #if defined(__SANITIZE_ADDRESS__)
 #define VESK_NODE_POOL 0
 #elif defined(__has_feature)
@@ -33,51 +33,52 @@ namespace {
 #endif
 
 #if VESK_NODE_POOL
-union NodeSlot {
-    NodeSlot* next;
-    alignas(Node) unsigned char bytes[sizeof(Node)];
-};
+template <class T>
+struct SlotPool {
+    union Slot {
+        Slot* next;
+        alignas(T) unsigned char bytes[sizeof(T)];
+    };
 
-struct NodePool {
     std::mutex lock;
-    NodeSlot* free = nullptr;
+    Slot* free = nullptr;
     size_t blockSize = 64;  // slots of the next block; doubles up to kMaxBlock
     static constexpr size_t kMaxBlock = 4096;
 
     void* Take() {
         std::lock_guard<std::mutex> lGuard(lock);
         if (!free) {
-            NodeSlot* lBlock = static_cast<NodeSlot*>(::operator new(blockSize * sizeof(NodeSlot)));
+            Slot* lBlock = static_cast<Slot*>(::operator new(blockSize * sizeof(Slot)));
             for (size_t i = blockSize; i-- > 0;) {
                 lBlock[i].next = free;
                 free = &lBlock[i];
             }
             if (blockSize < kMaxBlock) blockSize *= 2;
         }
-        NodeSlot* lSlot = free;
+        Slot* lSlot = free;
         free = lSlot->next;
         return lSlot;
     }
-    void Give(void* pNode) {
+    void Give(void* pItem) {
         std::lock_guard<std::mutex> lGuard(lock);
-        NodeSlot* lSlot = static_cast<NodeSlot*>(pNode);
+        Slot* lSlot = static_cast<Slot*>(pItem);
         lSlot->next = free;
         free = lSlot;
     }
-};
 
-NodePool& Pool() {
-    // Never destroyed: nodes may be freed while statics go away.
-    static NodePool* sPool = new NodePool;
-    return *sPool;
-}
+    // Never destroyed: items may be freed while statics go away.
+    static SlotPool& Get() {
+        static SlotPool* sPool = new SlotPool;
+        return *sPool;
+    }
+};
 #endif
 
 }  // namespace
 
 void* Node::operator new(size_t pSize) {
 #if VESK_NODE_POOL
-    if (pSize == sizeof(Node)) return Pool().Take();
+    if (pSize == sizeof(Node)) return SlotPool<Node>::Get().Take();
 #endif
     return ::operator new(pSize);
 }
@@ -86,11 +87,29 @@ void Node::operator delete(void* pNode, size_t pSize) noexcept {
     if (!pNode) return;
 #if VESK_NODE_POOL
     if (pSize == sizeof(Node)) {
-        Pool().Give(pNode);
+        SlotPool<Node>::Get().Give(pNode);
         return;
     }
 #endif
     ::operator delete(pNode);
+}
+
+void* PathLink::operator new(size_t pSize) {
+#if VESK_NODE_POOL
+    if (pSize == sizeof(PathLink)) return SlotPool<PathLink>::Get().Take();
+#endif
+    return ::operator new(pSize);
+}
+
+void PathLink::operator delete(void* pLink, size_t pSize) noexcept {
+    if (!pLink) return;
+#if VESK_NODE_POOL
+    if (pSize == sizeof(PathLink)) {
+        SlotPool<PathLink>::Get().Give(pLink);
+        return;
+    }
+#endif
+    ::operator delete(pLink);
 }
 
 Host::Host() {

@@ -232,6 +232,10 @@ struct Plug {
 // ---- Paths -------------------------------------------------------------------
 
 struct PathLink {
+    // Links come from blocks of many, as nodes do: each node keeps one.
+    static void* operator new(size_t pSize);
+    static void operator delete(void* pLink, size_t pSize) noexcept;
+
     uint32_t node;
     PathLink* parent;
     uint32_t refs;
