@@ -453,6 +453,7 @@ private:
     // pair's making (a reference handed out stays valid) but are no longer
     // read then.
     struct KVynWorldCache {
+        KSLOTPOOL_CLASS_OPERATORS
         KVynMatrix mMatrix;
         bool mValid = false;
     };
