@@ -104,7 +104,24 @@ MStatus SetOne(uint32_t pNode, const std::string& pName, double pValue) {
 }
 
 MEulerRotation::RotationOrder NodeOrder(uint32_t pNode) {
-    int lOrder = static_cast<int>(H().Leaf(pNode, "rotateOrder"));
+    // The kind's own attribute found last, checked on each use as the axis
+    // ids are: a rotation set node after node asks this each time.
+    thread_local const KindInfo* tKind = nullptr;
+    thread_local uint32_t tId = 0;
+    Host& lHost = H();
+    const Node* lNode = lHost.GetNode(pNode);
+    const KindInfo* lKind = lNode ? lNode->kind : nullptr;
+    double lValue = 0.0;
+    if (lKind && !(lKind == tKind && tId < lKind->attrs.size() && lKind->attrs[tId] && lKind->attrs[tId]->longName == "rotateOrder")) {
+        auto lIt = lKind->byName.find("rotateOrder");
+        tKind = lIt == lKind->byName.end() ? nullptr : lKind;
+        tId = lIt == lKind->byName.end() ? 0 : lIt->second;
+    }
+    if (lKind && lKind == tKind)
+        lHost.GetNumber(lHost.MakePlug(pNode, lKind->attrs[tId], tId), lValue, nullptr);
+    else
+        lValue = lHost.Leaf(pNode, "rotateOrder");
+    int lOrder = static_cast<int>(lValue);
     return static_cast<MEulerRotation::RotationOrder>(lOrder >= 0 && lOrder < 6 ? lOrder : 0);
 }
 
