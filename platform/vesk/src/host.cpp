@@ -94,6 +94,35 @@ void Node::operator delete(void* pNode, size_t pSize) noexcept {
     ::operator delete(pNode);
 }
 
+#if VESK_NODE_POOL
+namespace {
+constexpr size_t kValueBlockBytes = kPooledValueCount * sizeof(std::pair<PlugKey, PlugValue>);
+struct ValueBlock {
+    alignas(std::pair<PlugKey, PlugValue>) unsigned char bytes[kValueBlockBytes];
+};
+}  // namespace
+#endif
+
+void* TakeValueBlock(size_t pBytes) {
+#if VESK_NODE_POOL
+    if (pBytes == kValueBlockBytes) return SlotPool<ValueBlock>::Get().Take();
+#endif
+    (void)pBytes;
+    return nullptr;
+}
+
+bool GiveValueBlock(void* pBlock, size_t pBytes) {
+#if VESK_NODE_POOL
+    if (pBlock && pBytes == kValueBlockBytes) {
+        SlotPool<ValueBlock>::Get().Give(pBlock);
+        return true;
+    }
+#endif
+    (void)pBlock;
+    (void)pBytes;
+    return false;
+}
+
 void* PathLink::operator new(size_t pSize) {
 #if VESK_NODE_POOL
     if (pSize == sizeof(PathLink)) return SlotPool<PathLink>::Get().Take();

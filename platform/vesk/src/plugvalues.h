@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +13,34 @@
 
 namespace vesk {
 namespace detail {
+
+// Storage for the first block of a transform's values, which nearly every
+// transform of a scene makes at once: slots of one size from blocks of many
+// (host.cpp), not one heap block each. Null, or false, for another size:
+// such a block is the heap's.
+void* TakeValueBlock(size_t pBytes);
+bool GiveValueBlock(void* pBlock, size_t pBytes);
+// The pooled size: a transform's nine values.
+constexpr size_t kPooledValueCount = 9;
+
+template <class T>
+struct ValueBlockAllocator {
+    typedef T value_type;
+    ValueBlockAllocator() = default;
+    template <class U>
+    ValueBlockAllocator(const ValueBlockAllocator<U>&) {}
+    T* allocate(size_t n) {
+        if (void* lBlock = TakeValueBlock(n * sizeof(T))) return static_cast<T*>(lBlock);
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if (!GiveValueBlock(p, n * sizeof(T))) ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const ValueBlockAllocator<U>&) const { return true; }
+    template <class U>
+    bool operator!=(const ValueBlockAllocator<U>&) const { return false; }
+};
 
 template <class Key, class Value, class Hash>
 class PlugValues {
@@ -45,7 +74,7 @@ public:
             mTable.reset(new Table);
             mTable->reserve(mFlat.size() * 2);
             for (auto& lEntry : mFlat) mTable->emplace(lEntry.first, std::move(lEntry.second));
-            std::vector<std::pair<Key, Value>>().swap(mFlat);
+            Flat().swap(mFlat);
         }
         return (*mTable)[pKey];
     }
@@ -83,8 +112,9 @@ public:
 
 private:
     typedef std::unordered_map<Key, Value, Hash> Table;
+    typedef std::vector<std::pair<Key, Value>, ValueBlockAllocator<std::pair<Key, Value>>> Flat;
     static constexpr size_t kFlatLimit = 27;
-    std::vector<std::pair<Key, Value>> mFlat;
+    Flat mFlat;
     std::unique_ptr<Table> mTable;
 };
 

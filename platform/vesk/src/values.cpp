@@ -182,7 +182,7 @@ PlugValue& Host::EditValue(const Plug& pPlug) {
     NoteElement(pPlug);
     // A transform is mostly given its translation, rotation and scaling
     // together: room for the nine at once.
-    return lNode->values.Edit(pPlug.Key(), lNode->kind->transformLike ? 9 : decltype(lNode->values)::kFirstBlock);
+    return lNode->values.Edit(pPlug.Key(), lNode->kind->transformLike ? kPooledValueCount : decltype(lNode->values)::kFirstBlock);
 }
 
 void Host::NoteElement(const Plug& pPlug) {
