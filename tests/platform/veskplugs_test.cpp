@@ -96,6 +96,47 @@ TEST_F(VeskPlugs, DynamicAttributes) {
     EXPECT_EQ(lFn.removeAttribute(lId).statusCode(), MStatus::kInvalidParameter);
 }
 
+// A transform's values sit in one block of nine, taken from blocks shared by
+// all transforms: a text value stays whole while the node's values outgrow
+// the block, and blocks given back by deleted nodes serve new ones without
+// mixing their values.
+TEST_F(VeskPlugs, TransformValuesThroughGrowthAndReuse) {
+    Cmd("file -f -new; createNode transform -n a");
+    MFnDependencyNode lFn(NodeNamed("a"));
+    MFnTypedAttribute lTyped;
+    ASSERT_TRUE(lFn.addAttribute(lTyped.create("note", "nt", MFnData::kString)));
+    MPlug lNote = lFn.findPlug("note");
+    ASSERT_TRUE(lNote.setValue("a text longer than any inline buffer holds"));
+    Cmd("setAttr a.t 1 2 3; setAttr a.r 4 5 6; setAttr a.s 7 8 9");
+    // Past nine, then past the flat array's limit.
+    for (const char* lMore : {"setAttr a.shxy 0.5", "setAttr a.rp 1 1 1", "setAttr a.sp 2 2 2", "setAttr a.ra 3 3 3",
+                              "setAttr a.rpt 4 4 4; setAttr a.spt 5 5 5; setAttr a.shxz 6; setAttr a.shyz 7"}) {
+        SCOPED_TRACE(lMore);
+        Cmd(lMore);
+        EXPECT_EQ(std::string(lNote.asString().asChar()), "a text longer than any inline buffer holds");
+        EXPECT_EQ(vesktest::CmdArray("getAttr a.s"), (std::vector<std::string>{"7", "8", "9"}));
+    }
+    EXPECT_EQ(Cmd("getAttr a.scalePivotTranslationZ"), "5");
+    EXPECT_EQ(Cmd("getAttr a.shearYZ"), "7");
+
+    // Many transforms, half deleted, as many made again: each reads its own.
+    Cmd("file -f -new");
+    auto lSet = [](int i) {
+        std::string const n = "n" + std::to_string(i);
+        Cmd("createNode transform -n " + n + "; setAttr " + n + ".t " + std::to_string(i) + " 0 0; setAttr " + n + ".s 1 " +
+            std::to_string(i) + " 1");
+    };
+    for (int i = 0; i < 300; ++i) lSet(i);
+    for (int i = 0; i < 300; i += 2) Cmd("delete n" + std::to_string(i));
+    for (int i = 300; i < 450; ++i) lSet(i);
+    for (int i = 1; i < 450; i += (i < 300 ? 2 : 1)) {
+        std::string const n = "n" + std::to_string(i);
+        ASSERT_EQ(Cmd("getAttr " + n + ".tx"), std::to_string(i)) << n;
+        ASSERT_EQ(Cmd("getAttr " + n + ".sy"), std::to_string(i)) << n;
+        ASSERT_EQ(Cmd("getAttr " + n + ".rz"), "0") << n;
+    }
+}
+
 // A node holding few values and one holding many keep each value apart,
 // through growth, attribute removal and values set again.
 TEST_F(VeskPlugs, ManyValuesOnOneNode) {
