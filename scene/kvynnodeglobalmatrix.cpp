@@ -149,31 +149,11 @@ void Split(KVynXMatrix const& pMatrix, double* pScale, double pRotation[4][4]) {
     KmXYZtoR(pRotation, r[0], r[1], r[2]);
 }
 
-// The world caches of nodes whose pivot sets stay unmade (most nodes, once
-// an import computes every world matrix): slots of one pool, made on first
-// use and never destroyed, as a node may outlive every static object.
-KSlotPool& WorldCacheSlots(size_t pSize, size_t pAlign) {
-    static KSlotPool* sPool = new KSlotPool(pSize, pAlign);
-    return *sPool;
-}
-
 }  // namespace
 
-void* KVynNode::KVynWorldCache::operator new(size_t pSize) {
-    return KSlotAllocate(WorldCacheSlots(sizeof(KVynWorldCache), alignof(KVynWorldCache)), pSize);
-}
-
-void* KVynNode::KVynWorldCache::operator new(size_t pSize, std::nothrow_t const&) noexcept {
-    return KSlotAllocateNoThrow(WorldCacheSlots(sizeof(KVynWorldCache), alignof(KVynWorldCache)), pSize);
-}
-
-void KVynNode::KVynWorldCache::operator delete(void* pBlock, size_t pSize) {
-    KSlotFree(WorldCacheSlots(sizeof(KVynWorldCache), alignof(KVynWorldCache)), pBlock, pSize);
-}
-
-void KVynNode::KVynWorldCache::operator delete(void* pBlock, std::nothrow_t const&) noexcept {
-    KSlotFree(WorldCacheSlots(sizeof(KVynWorldCache), alignof(KVynWorldCache)), pBlock, sizeof(KVynWorldCache));
-}
+// The world caches of nodes whose pivot sets stay unmade (most nodes, once
+// an import computes every world matrix) come from one pool.
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT_IN(KVynNode::KVynWorldCache, WorldCacheSlots)
 
 KVynMatrix& KVynNode::GetGlobalMatrix(EPivotSet pSet, bool pForce) {
     if (!ValidSet(pSet)) {

@@ -158,17 +158,24 @@ void KSlotFree(KSlotPool& pPool, void* pBlock, size_t pSize);
     static void operator delete(void*, void*) noexcept {}
 
 // The delete of the nothrow form is only reached when a constructor fails
-// after that new: the size is then the class's own.
-#define KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(pClass)                                                       \
-    static KSlotPool& pClass##Slots() {                                                                   \
-        static KSlotPool* sPool = new KSlotPool(sizeof(pClass), alignof(pClass));                         \
+// after that new: the size is then the class's own. pPool names the pool's
+// function (a nested class's name cannot make one); it is given the class's
+// size by the members, which may see a private class.
+#define KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT_IN(pClass, pPool)                                             \
+    static KSlotPool& pPool(size_t pSize, size_t pAlign) {                                                \
+        static KSlotPool* sPool = new KSlotPool(pSize, pAlign);                                           \
         return *sPool;                                                                                    \
     }                                                                                                     \
-    void* pClass::operator new(size_t pSize) { return KSlotAllocate(pClass##Slots(), pSize); }            \
-    void* pClass::operator new(size_t pSize, std::nothrow_t const&) noexcept {                           \
-        return KSlotAllocateNoThrow(pClass##Slots(), pSize);                                              \
+    void* pClass::operator new(size_t pSize) {                                                            \
+        return KSlotAllocate(pPool(sizeof(pClass), alignof(pClass)), pSize);                              \
     }                                                                                                     \
-    void pClass::operator delete(void* pBlock, size_t pSize) { KSlotFree(pClass##Slots(), pBlock, pSize); } \
+    void* pClass::operator new(size_t pSize, std::nothrow_t const&) noexcept {                           \
+        return KSlotAllocateNoThrow(pPool(sizeof(pClass), alignof(pClass)), pSize);                       \
+    }                                                                                                     \
+    void pClass::operator delete(void* pBlock, size_t pSize) {                                            \
+        KSlotFree(pPool(sizeof(pClass), alignof(pClass)), pBlock, pSize);                                 \
+    }                                                                                                     \
     void pClass::operator delete(void* pBlock, std::nothrow_t const&) noexcept {                         \
-        KSlotFree(pClass##Slots(), pBlock, sizeof(pClass));                                               \
+        KSlotFree(pPool(sizeof(pClass), alignof(pClass)), pBlock, sizeof(pClass));                        \
     }
+#define KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(pClass) KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT_IN(pClass, pClass##Slots)
