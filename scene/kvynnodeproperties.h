@@ -181,7 +181,9 @@ public:
         kRotationMaxZSlot, kInheritTypeSlot, kScalingActiveSlot, kScalingMinSlot, kScalingMaxSlot,
         kScalingMinXSlot, kScalingMinYSlot, kScalingMinZSlot, kScalingMaxXSlot, kScalingMaxYSlot, kScalingMaxZSlot,
         kGeometricTranslationSlot, kGeometricRotationSlot, kGeometricScalingSlot, kLookAtPropertySlot,
-        kUpVectorPropertySlot, kShowSlot, kNegativePercentShapeSupportSlot, kSlotCount
+        kUpVectorPropertySlot, kShowSlot, kNegativePercentShapeSupportSlot,
+        // The four transform properties, dynamic, after the members.
+        kLclTranslationSlot, kLclRotationSlot, kLclScalingSlot, kVisibilitySlot, kSlotCount
     };
 #define KVYN_NODE_PROPERTY_HANDLE(Type, Name) \
     KBuiltInPropertyRef<Type> Name() { return KBuiltInPropertyRef<Type>(*this, k##Name##Slot); }
@@ -192,6 +194,24 @@ public:
     KPropertyObjectList& UpVectorProperty();
     KPropertyObjectList* FindLookAtProperty() const;
     KPropertyObjectList* FindUpVectorProperty() const;
+
+    // ---- The transform properties: "Lcl Translation", "Lcl Rotation",
+    // "Lcl Scaling" (vectors) and "Visibility" (a number), pWhich 0 to 3:
+    // dynamic, animatable and animated, listed after the members, scaling
+    // and visibility starting at one. Made only when asked for; until then
+    // the set holds the value (nothing while it is the starting one).
+    static char const* TransformName(int pWhich);
+    // Where FindPropertyByName(TransformName(pWhich)) leads, without making
+    // anything: the entry's index, -1 when no entry has the name; pMade is
+    // the property when it is made, null while the set holds the value.
+    int FindTransform(int pWhich, KProperty*& pMade) const;
+    // The value the set holds for it while not made (three components; a
+    // number in the first).
+    void HeldTransform(int pWhich, double pValue[3]) const;
+    // While not made, the value written as the property's SetData would
+    // write it (the property is made for that only when anything could
+    // hear); false, nothing written, once it is made or gone.
+    bool WriteHeldTransform(int pWhich, double const pValue[3]);
 
     // The two pivot sets, indexed by KVynNode::EPivotSet (0 source, 1
     // destination). Most nodes never leave the fresh sets, so the pair is
@@ -240,7 +260,23 @@ private:
                                  KPropertyFactsMemo& pMemo);
     static KProperty* MakeObjectList(KVynNodeProperties& pSet, char const* pName, KPropertyFactsMemo& pMemo);
     static KProperty* MakeSlot(KObject& pOwner, int pSlot);
+    static KProperty* MakeTransform(KVynNodeProperties& pSet, int pWhich);
+    static void GetTransformSlot(KObject& pOwner, int pWhich, void* pBuffer);
+    static void SetTransformSlot(KObject& pOwner, int pWhich, void const* pBuffer);
+    template <int Which>
+    static void GetTransformEntry(KObject& pOwner, void* pBuffer) {
+        GetTransformSlot(pOwner, Which, pBuffer);
+    }
+    template <int Which>
+    static void SetTransformEntry(KObject& pOwner, void const* pBuffer) {
+        SetTransformSlot(pOwner, Which, pBuffer);
+    }
+    // Every slot; and the members only, for a catalogue without the
+    // transform properties' data types (they are then made at once, as
+    // they can be).
+    static KBuiltInProperty const* Entries();
     static KBuiltInProperties const& Table();
+    static KBuiltInProperties const& MembersTable();
     // The pIndex-th dynamic property, of the data type pName names (none
     // is made without one); pScaling and pVisibility are the data types
     // that start at one, pContainer the container whose pending default
