@@ -96,12 +96,13 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
 
     int const lCount = mPropertySet->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = mPropertySet->GetPropertyWithFlag(i, KPropertyInfo::kFlagAnimatable);
-        if (!lProperty) continue;
-        char const* lName = lProperty->GetPropertyName();
+        // The four by their names, before anything is made for them.
+        if (!(mPropertySet->GetPropertyInfoFlags(i) & KPropertyInfo::kFlagAnimatable)) continue;
+        char const* lName = mPropertySet->GetPropertyName(i);
         bool lOwn = false;
         for (char const* lTransformName : kTransformNames) lOwn = lOwn || (lName && std::strcmp(lName, lTransformName) == 0);
-        if (!lOwn) CreateChannelsForProperty(lProperty, pTakeNode);
+        if (lOwn) continue;
+        if (KProperty* lProperty = mPropertySet->GetProperty(i)) CreateChannelsForProperty(lProperty, pTakeNode);
     }
 
     if (mNodeAttribute) mNodeAttribute->AddChannels(pTakeNode);
