@@ -117,8 +117,6 @@ struct KVynNodeProperties::Values {
 #define KVYN_NODE_VALUE(Type, Name) Type Name = KPropertyValueTraits<Type>::Default();
     KVYN_NODE_PROPERTIES(KVYN_NODE_VALUE)
 #undef KVYN_NODE_VALUE
-    // The transform properties' while not made.
-    double Transforms[4][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, {1.0, 0.0, 0.0}};
     // A node's after its reset.
     Values() {
         GeometricScaling = KgeTVector{1.0, 1.0, 1.0, 1.0};
@@ -415,22 +413,23 @@ KProperty* KVynNodeProperties::MakeTransform(KVynNodeProperties& pSet, int pWhic
     // One property set up the full way, owned by nobody (nothing hears its
     // steps), kept for its record: each one made for a set takes that
     // record at once, with nothing announced.
-    static KProperty* sModels[4] = {};
-    static KPropertyFactsMemo sMemos[4];
-    bool const lVector = pWhich < 3;
-    KProperty*& lModel = sModels[pWhich];
-    if (!lModel) {
-        KDataType* const lType = TransformDataType(pWhich);
-        if (lVector)
-            lModel = new KPropertyTemplate<KgeTVector>(nullptr, kTransformNames[pWhich], lType);
+    auto lMakeModel = [](int pModel) -> KProperty* {
+        KDataType* const lType = TransformDataType(pModel);
+        KProperty* lModel = nullptr;
+        if (pModel < 3)
+            lModel = new KPropertyTemplate<KgeTVector>(nullptr, kTransformNames[pModel], lType);
         else
-            lModel = new KPropertyTemplate<double>(nullptr, kTransformNames[pWhich], lType);
-        lModel->SetPropertyType(lVector ? kPropertyTypeVector3D : kPropertyTypeDouble);
+            lModel = new KPropertyTemplate<double>(nullptr, kTransformNames[pModel], lType);
+        lModel->SetPropertyType(pModel < 3 ? kPropertyTypeVector3D : kPropertyTypeDouble);
         lModel->SetPropertyMinMax(0.0, 100.0);
         lModel->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
-    }
+        return lModel;
+    };
+    static KProperty* const sModels[4] = {lMakeModel(0), lMakeModel(1), lMakeModel(2), lMakeModel(3)};
+    static KPropertyFactsMemo sMemos[4];
+    bool const lVector = pWhich < 3;
     KPropertyFactsMemo& lMemo = sMemos[pWhich];
-    if (!lMemo.Get()) lMemo.Remember(*lModel->GetPropertyInfo());
+    if (!lMemo.Get()) lMemo.Remember(*sModels[pWhich]->GetPropertyInfo());
     double lHeld[3];
     pSet.HeldTransform(pWhich, lHeld);
     HdlKPlug const lSelf(&pSet);
@@ -453,8 +452,15 @@ KProperty* KVynNodeProperties::MakeTransform(KVynNodeProperties& pSet, int pWhic
     return lProperty;
 }
 
+namespace {
+
+// The transform values of a fresh set.
+double const kStartingTransforms[4][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, {1.0, 0.0, 0.0}};
+
+}  // namespace
+
 void KVynNodeProperties::HeldTransform(int pWhich, double pValue[3]) const {
-    double const* const lHeld = (mValues ? *mValues : DefaultValues()).Transforms[pWhich];
+    double const* const lHeld = mTransforms ? mTransforms->m[pWhich] : kStartingTransforms[pWhich];
     for (int i = 0; i < 3; ++i) pValue[i] = lHeld[i];
 }
 
@@ -469,11 +475,15 @@ void KVynNodeProperties::SetTransformSlot(KObject& pOwner, int pWhich, void cons
     int const lCount = pWhich < 3 ? 3 : 1;
     double lValue[3];
     memcpy(lValue, pBuffer, sizeof(double) * static_cast<size_t>(lCount));
-    double const* const lHeld = (lSet.mValues ? *lSet.mValues : DefaultValues()).Transforms[pWhich];
+    double const* const lHeld = lSet.mTransforms ? lSet.mTransforms->m[pWhich] : kStartingTransforms[pWhich];
     bool lDiffers = false;
     for (int i = 0; i < lCount; ++i) lDiffers = lDiffers || !(lValue[i] == lHeld[i]);
-    if (!lSet.mValues && !lDiffers) return;
-    double* const lOwn = lSet.OwnValues().Transforms[pWhich];
+    if (!lSet.mTransforms && !lDiffers) return;
+    if (!lSet.mTransforms) {
+        lSet.mTransforms.reset(new Transforms);
+        memcpy(lSet.mTransforms->m, kStartingTransforms, sizeof kStartingTransforms);
+    }
+    double* const lOwn = lSet.mTransforms->m[pWhich];
     for (int i = 0; i < lCount; ++i) lOwn[i] = lValue[i];
 }
 

@@ -291,6 +291,13 @@ private:
 
     KVynTakeNodeContainer* mTakeNodeContainer;
     std::unique_ptr<Values> mValues;  // null while every value is a fresh node's
+    // The transform properties' values while not made, apart from the
+    // members' (a node placed by a file sets only these); null while all
+    // four hold their starting values.
+    struct Transforms {
+        double m[4][3];
+    };
+    std::unique_ptr<Transforms> mTransforms;
 };
 
 }  // namespace vynsdk_400
