@@ -446,6 +446,12 @@ public:
     // Whether the slot's value is still the owner's: a static slot not made,
     // a dynamic one whose stand-in is listed.
     bool IsBuiltInUnmade(int pSlot) const;
+    // How many entries the list starts with that are the table's slots in
+    // order, held by no entry (0 once the list is its own throughout).
+    int GetImplicitBuiltInCount() const { return static_cast<int>(mBuiltInPrefix); }
+    // Whether a made built-in of that implicit part is named pName (the
+    // unmade ones have their table names).
+    bool IsMadeBuiltInNamed(char const* pName) const;
     // The slot's value through a buffer of the size its property's GetData
     // and SetData move (false, nothing moved, for another size). A write is
     // announced as the property's SetData announces it; the property is

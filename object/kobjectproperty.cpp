@@ -231,6 +231,17 @@ bool KObject::IsBuiltInUnmade(int pSlot) const {
     return FindStandIn(pSlot) < mProperties.size();
 }
 
+bool KObject::IsMadeBuiltInNamed(char const* pName) const {
+    if (!mRare || !pName) return false;
+    size_t const lMade = std::min<size_t>(mBuiltInPrefix, mRare->mBuiltIns.size());
+    for (size_t i = 0; i < lMade; ++i) {
+        KProperty const* const lProperty = mRare->mBuiltIns[i];
+        char const* const lName = lProperty ? lProperty->GetPropertyName() : nullptr;
+        if (lName && strcmp(lName, pName) == 0) return true;
+    }
+    return false;
+}
+
 KProperty* KObject::FindBuiltInProperty(int pSlot) const {
     if (!mRare || pSlot < 0 || static_cast<size_t>(pSlot) >= mRare->mBuiltIns.size()) return nullptr;
     return mRare->mBuiltIns[static_cast<size_t>(pSlot)];

@@ -419,6 +419,8 @@ private:
     // The value of the set's "Visibility" as the property would read it,
     // without making it; 1 when the set has none.
     double SetVisibilityValue() const;
+    // That value, given where FindTransform led (pMade null: held).
+    double VisibilityOf(KProperty* pMade) const;
     // A new wrapper of one of those four names is cached unless one is.
     void NoteTransformUserProperty(KVynUserProperty* pProperty);
     // A new node's own wrappers are owed rather than made when that is

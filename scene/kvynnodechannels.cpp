@@ -402,24 +402,29 @@ void KVynNode::SetVisibility(bool pVisible) {
     mPropertySet->Show().Set(pVisible);
     double const lValue[3] = {pVisible ? 1.0 : 0.0, 0.0, 0.0};
     KProperty* lVisibility = nullptr;
-    if (mPropertySet->FindTransform(kVisibility, lVisibility) < 0) return;
+    int const lAt = mPropertySet->FindTransform(kVisibility, lVisibility);
+    if (lAt < 0) return;
     if (lVisibility)
         lVisibility->SetDouble(lValue[0]);
     else
-        mPropertySet->WriteHeldTransform(kVisibility, lValue);
+        mPropertySet->WriteHeldTransformAt(kVisibility, lAt, lValue);
 }
 
 bool KVynNode::GetVisibility() {
     KProperty* lVisibility = nullptr;
     if (mPropertySet->FindTransform(kVisibility, lVisibility) < 0) return false;
     // A NaN counts as visible.
-    return !(SetVisibilityValue() == 0.0);
+    return !(VisibilityOf(lVisibility) == 0.0);
 }
 
 double KVynNode::SetVisibilityValue() const {
     KProperty* lVisibility = nullptr;
     if (mPropertySet->FindTransform(kVisibility, lVisibility) < 0) return 1.0;
-    if (lVisibility) return lVisibility->AsDouble();
+    return VisibilityOf(lVisibility);
+}
+
+double KVynNode::VisibilityOf(KProperty* pMade) const {
+    if (pMade) return pMade->AsDouble();
     double lHeld[3];
     mPropertySet->HeldTransform(kVisibility, lHeld);
     return lHeld[0];

@@ -489,7 +489,20 @@ void KVynNodeProperties::SetTransformSlot(KObject& pOwner, int pWhich, void cons
 
 int KVynNodeProperties::FindTransform(int pWhich, KProperty*& pMade) const {
     pMade = nullptr;
-    int const lIndex = FindPropertyIndexByName(kTransformNames[pWhich]);
+    char const* const lName = kTransformNames[pWhich];
+    // While the members stand first, held by no entry, none named so, the
+    // four follow them: the first of the name is at its own place unless
+    // one of the others before it is named so or the list moved.
+    int const lAt = kLclTranslationSlot + pWhich;
+    if (GetImplicitBuiltInCount() == kLclTranslationSlot && lAt < GetPropertyCount() && !IsMadeBuiltInNamed(lName)) {
+        int i = kLclTranslationSlot;
+        while (i <= lAt && strcmp(GetPropertyName(i), lName) != 0) ++i;
+        if (i == lAt) {
+            if (GetUnmadeSlot(lAt) < 0) pMade = GetPropertyEntry(lAt);
+            return lAt;
+        }
+    }
+    int const lIndex = FindPropertyIndexByName(lName);
     if (lIndex >= 0 && GetUnmadeSlot(lIndex) < 0) pMade = GetPropertyEntry(lIndex);
     return lIndex;
 }
@@ -497,7 +510,11 @@ int KVynNodeProperties::FindTransform(int pWhich, KProperty*& pMade) const {
 bool KVynNodeProperties::WriteHeldTransform(int pWhich, double const pValue[3]) {
     KProperty* lMade = nullptr;
     int const lIndex = FindTransform(pWhich, lMade);
-    if (lIndex < 0 || lMade || GetUnmadeSlot(lIndex) != kLclTranslationSlot + pWhich) return false;
+    return WriteHeldTransformAt(pWhich, lIndex, pValue);
+}
+
+bool KVynNodeProperties::WriteHeldTransformAt(int pWhich, int pIndex, double const pValue[3]) {
+    if (pIndex < 0 || GetUnmadeSlot(pIndex) != kLclTranslationSlot + pWhich) return false;
     if (pWhich < 3) {
         KPropertyVector3Buffer lValue = {{pValue[0], pValue[1], pValue[2]}};
         return BuiltInSetData(kLclTranslationSlot + pWhich, &lValue, static_cast<int>(sizeof lValue));

@@ -212,6 +212,8 @@ public:
     // write it (the property is made for that only when anything could
     // hear); false, nothing written, once it is made or gone.
     bool WriteHeldTransform(int pWhich, double const pValue[3]);
+    // The same at the index FindTransform gave.
+    bool WriteHeldTransformAt(int pWhich, int pIndex, double const pValue[3]);
 
     // The two pivot sets, indexed by KVynNode::EPivotSet (0 source, 1
     // destination). Most nodes never leave the fresh sets, so the pair is
