@@ -285,9 +285,12 @@ void KObject::ExpandBuiltIns() {
 
 void KObject::EraseEntries(size_t pFirst, size_t pLast) {
     if (pFirst >= pLast) return;
-    if (pFirst == 0 && pLast == mBuiltInPrefix) {
-        // The whole implicit part: nothing else moves.
+    if (pFirst == 0 && pLast >= mBuiltInPrefix) {
+        // The whole implicit part and what follows it: nothing is expanded
+        // for that.
+        size_t const lListed = pLast - mBuiltInPrefix;
         mBuiltInPrefix = 0;
+        mProperties.erase(mProperties.begin(), mProperties.begin() + static_cast<std::ptrdiff_t>(lListed));
         return;
     }
     if (pFirst < mBuiltInPrefix) ExpandBuiltIns();

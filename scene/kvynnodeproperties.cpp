@@ -78,6 +78,7 @@ int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
 }  // namespace
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeProperties)
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeHeldTransforms)
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mIsNode(dynamic_cast<KVynNode*>(pContainer) != nullptr), mTakeNodeContainer(pContainer) {
@@ -480,7 +481,7 @@ void KVynNodeProperties::SetTransformSlot(KObject& pOwner, int pWhich, void cons
     for (int i = 0; i < lCount; ++i) lDiffers = lDiffers || !(lValue[i] == lHeld[i]);
     if (!lSet.mTransforms && !lDiffers) return;
     if (!lSet.mTransforms) {
-        lSet.mTransforms.reset(new Transforms);
+        lSet.mTransforms.reset(new KVynNodeHeldTransforms);
         memcpy(lSet.mTransforms->m, kStartingTransforms, sizeof kStartingTransforms);
     }
     double* const lOwn = lSet.mTransforms->m[pWhich];

@@ -91,6 +91,13 @@ bool operator!=(KgeTVector const& pA, KVynVector4 const& pB);
     X(bool, Show)                               \
     X(bool, NegativePercentShapeSupport)
 
+// The four transform values a property set holds while their properties
+// are not made; one a placed node, from a slot pool as the nodes.
+struct KVynNodeHeldTransforms {
+    KSLOTPOOL_CLASS_OPERATORS
+    double m[4][3];
+};
+
 class KVynNodeProperties : public KVynPropertyHandler {
     KCLASSID_DECLARE(KVynNodeProperties)
 
@@ -296,10 +303,7 @@ private:
     // The transform properties' values while not made, apart from the
     // members' (a node placed by a file sets only these); null while all
     // four hold their starting values.
-    struct Transforms {
-        double m[4][3];
-    };
-    std::unique_ptr<Transforms> mTransforms;
+    std::unique_ptr<KVynNodeHeldTransforms> mTransforms;
 };
 
 }  // namespace vynsdk_400

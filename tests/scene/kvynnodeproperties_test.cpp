@@ -642,7 +642,7 @@ TEST(KVynNodeTransformProperties, TheSameWhicheverWayTheyAreFirstReached) {
 }
 
 // A set whose four are never made writes the fields it writes with all
-// four made, in every layout and form.
+// four made, in every layout and form, and reads them back whole.
 TEST(KVynNodeTransformProperties, WrittenAlikeMadeOrNot) {
     for (int lLayout : {5, 6}) {
         for (int lMode : {0, 1}) {
@@ -652,7 +652,9 @@ TEST(KVynNodeTransformProperties, WrittenAlikeMadeOrNot) {
             for (int lMadeFirst = 0; lMadeFirst < 2; ++lMadeFirst) {
                 KVynSdkManager lManager;
                 KVynScene* lScene = lManager.CreateKVynScene();
+                // Nulls, as the reader gives a node without an attribute.
                 KVynNode* lFresh = lManager.CreateKVynNode("fresh");
+                lFresh->SetNodeAttribute(lManager.CreateKVynNull());
                 lScene->GetRootNode()->AddChild(lFresh);
                 KVynNode* lSet = lManager.CreateKVynNode("set");
                 lSet->SetNodeAttribute(lManager.CreateKVynNull());
@@ -666,6 +668,22 @@ TEST(KVynNodeTransformProperties, WrittenAlikeMadeOrNot) {
                 lSet->SetVisibility(false);
                 lPaths[lMadeFirst] = lDir.File(lMadeFirst ? "made.vyn" : "unmade.vyn");
                 ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lPaths[lMadeFirst]).Ok());
+                // Read back, the values arrive; the version-6 layout's
+                // records leave the four unmade on the way.
+                KVynScene* lRead = lManager.CreateKVynScene();
+                ASSERT_TRUE(vyntest::ReadWithReader(lManager, *lRead, lPaths[lMadeFirst]));
+                KVynNode* lBack = lRead->GetRootNode()->GetChild(0);
+                ASSERT_NE(nullptr, lBack);
+                ASSERT_NE(nullptr, lBack->GetChild(0));
+                if (lLayout == 6) {
+                    EXPECT_EQ("0000", MadeTransforms(*lBack));
+                    EXPECT_EQ("0000", MadeTransforms(*lBack->GetChild(0)));
+                }
+                KVynVector4 lT;
+                lBack->GetChild(0)->GetDefaultT(lT);
+                EXPECT_EQ(3.0, lT[2]);
+                EXPECT_FALSE(lBack->GetChild(0)->GetVisibility());
+                EXPECT_EQ(vyntest::DumpScene(*lScene, 9), vyntest::DumpScene(*lRead, 9));
             }
             // Field by field: the two writes may fall in different seconds.
             std::string const lUnmade = vyntest::DumpFieldTree(lPaths[0]);
