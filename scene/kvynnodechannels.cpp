@@ -59,7 +59,10 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
             lProperty = mPropertySet->FindPropertyByName(kTransformNames[c]);
         else if (mPropertySet->FindTransform(c, lProperty) >= 0 && !lProperty)
             mPropertySet->HeldTransform(c, lValue.m);
-        if (lProperty) lProperty->GetData(&lValue, 0, nullptr, nullptr);
+        // Only a value of three numbers fits: a property of another kind
+        // under the name counts as none.
+        if (lProperty && lProperty->GetDataSize() == static_cast<int>(sizeof lValue))
+            lProperty->GetData(&lValue, 0, nullptr, nullptr);
         float const lValues[3] = {static_cast<float>(lValue.m[0]), static_cast<float>(lValue.m[1]),
                                   static_cast<float>(lValue.m[2])};
         if (lFolded) {

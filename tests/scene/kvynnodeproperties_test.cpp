@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "curves/kfcurve.h"
 #include "object/kdatatype.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
 #include "tests/support/fieldtree.h"
 #include "tests/support/scenedump.h"
 #include "tests/support/testsupport.h"
@@ -756,4 +758,31 @@ TEST_F(NodePropertiesFixture, TransformPropertiesAnswerAsMadeOnes) {
     EXPECT_EQ(lFirst + 3, mProperties->GetPropertyCount());
     lWritten->Destroy(0);
     lOwner->Destroy(0);
+}
+
+// A take reads a transform only from a property of three numbers: a wider
+// one that took the name is not read into the channel's three (nor past
+// them), and the channel keeps its fixed default.
+TEST(KVynNodeTransformProperties, TakeReadsOnlyAThreeNumberTransform) {
+    KVynSdkManager lManager;
+    KVynNode* lNode = lManager.CreateKVynNode("node");
+    KVynNodeProperties* lSet = lNode->GetPropertySet();
+    ASSERT_FALSE(lSet->PropertyDestroy(lSet->FindPropertyByName("Lcl Translation")));
+    // Made as the object model makes it: the pending default take waits.
+    KProperty* lWide =
+        lSet->KObject::CreatePropertyFromType("Lcl Translation", kPropertyTypeColorRGBA, nullptr, false, true, nullptr);
+    ASSERT_NE(nullptr, lWide);
+    ASSERT_EQ(static_cast<int>(4 * sizeof(double)), lWide->GetDataSize());
+    double lFour[4] = {7.0, 8.0, 9.0, 10.0};
+    lWide->SetData(lFour, 0, nullptr, nullptr);
+    KVynTakeNode* lTake = lNode->CreateTakeNode("Take 001");
+    ASSERT_NE(nullptr, lTake);
+    ASSERT_NE(nullptr, lTake->GetTranslationX());
+    EXPECT_EQ(0.0f, lTake->GetTranslationX()->GetValue());
+    EXPECT_EQ(0.0f, lTake->GetTranslationZ()->GetValue());
+    // The others are read as ever.
+    lNode->SetDefaultS(KVynVector4(2, 3, 4, 0));
+    KVynTakeNode* lSecond = lNode->CreateTakeNode("Take 002");
+    ASSERT_NE(nullptr, lSecond);
+    EXPECT_EQ(3.0f, lSecond->GetScaleY()->GetValue());
 }
