@@ -483,8 +483,12 @@ void KObject::DestructProperties() {
             int lFirst = i;
             // Within the implicit part, with no built-in made, every entry
             // is a stand-in.
-            if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && (!mRare || mRare->mBuiltIns.empty())) lFirst = 0;
-            while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) --lFirst;
+            bool const lNoneMade = !mRare || mRare->mBuiltIns.empty();
+            if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && lNoneMade) lFirst = 0;
+            while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) {
+                --lFirst;
+                if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && lNoneMade) lFirst = 0;
+            }
             EraseEntries(static_cast<size_t>(lFirst), static_cast<size_t>(i) + 1);
             i = lFirst;
         }
