@@ -872,14 +872,16 @@ void IVynObject::ReadPropertyRecordV6(char const* pName, PropertyIndex& pByName,
         // The codes whose records carry a value (the switch below).
         bool const lValued = lCode == kPropertyTypeInt || lCode == kPropertyTypeEnum || lCode == kPropertyTypeBool ||
                              lCode == kPropertyTypeAction || lCode == kPropertyTypeDouble || lWhole;
-        if (lAnimated || lUser || lText || (lValued && !lEntry.mSet) || lEntry.mType == kPropertyTypeCharPtr ||
+        // A slot made animated anyway takes the flag as it stands.
+        bool const lFlagged = lAnimated && !(lEntry.mFlags & kPropertyFlagAnimated);
+        if (lFlagged || lUser || lText || (lValued && !lEntry.mSet) || lEntry.mType == kPropertyTypeCharPtr ||
             lEntry.mType == kPropertyTypeString) {
             lProperty = pOwner->GetBuiltInProperty(lSlot);
             lSlot = -1;
             if (!lProperty) return;
         }
     }
-    if (lAnimated) lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+    if (lAnimated && lSlot < 0) lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
 
     Value lValue;
     bool lHasValue = true;

@@ -6,6 +6,12 @@
 // through the table's functions without notifications, and the entry in the
 // owner's list costs one word.
 //
+// A table may end with dynamic slots (kFlagDynamic in the entry's info
+// flags): properties an object of the class would otherwise make one by one
+// in its constructor. Their stand-ins are entries of the list itself, and a
+// made one is the list's own, as any dynamic property: removed, destroyed
+// and torn down the same way.
+//
 // KBuiltInPropertyRef<T> is the typed handle a class hands out for one of
 // its built-in properties: value access that makes nothing while nobody
 // could see the difference, and the property itself on request.

@@ -439,8 +439,19 @@ public:
     int FindPropertyIndexByName(char const* pName) const;
     // The slot's property, made (in its entry's place) when it is not yet.
     KProperty* GetBuiltInProperty(int pSlot);
-    // Null while it is not made.
+    // Null while it is not made; always null for a dynamic slot (one whose
+    // table entry says kFlagDynamic), which once made is an entry of the
+    // list as any dynamic property, found by its place or name.
     KProperty* FindBuiltInProperty(int pSlot) const;
+    // Whether the slot's value is still the owner's: a static slot not made,
+    // a dynamic one whose stand-in is listed.
+    bool IsBuiltInUnmade(int pSlot) const;
+    // How many entries the list starts with that are the table's slots in
+    // order, held by no entry (0 once the list is its own throughout).
+    int GetImplicitBuiltInCount() const { return static_cast<int>(mBuiltInPrefix); }
+    // Whether a made built-in of that implicit part is named pName (the
+    // unmade ones have their table names).
+    bool IsMadeBuiltInNamed(char const* pName) const;
     // The slot's value through a buffer of the size its property's GetData
     // and SetData move (false, nothing moved, for another size). A write is
     // announced as the property's SetData announces it; the property is
@@ -517,6 +528,9 @@ private:
     KObjectRare& Rare();
     // The built-ins listed first stand in the list itself from here on.
     void ExpandBuiltIns();
+    bool IsDynamicSlot(int pSlot) const;
+    // Where the slot's stand-in is in mProperties; its size when nowhere.
+    size_t FindStandIn(int pSlot) const;
     // Takes the entries [pFirst, pLast) off the list, without notifications.
     void EraseEntries(size_t pFirst, size_t pLast);
 

@@ -198,13 +198,48 @@ void KObject::BuiltInPropertiesDeclare(KBuiltInProperties const& pTable) {
     mBuiltInTable = &pTable;
     int const lCount = pTable.GetCount();
     ++gPropertyListings;
-    // First in the list: held by no entry.
+    // First in the list: held by no entry. The dynamic slots, last in the
+    // table, stand in the list itself: once made they are the list's own.
+    int lImplicit = 0;
+    while (lImplicit < lCount && !(pTable.Get(lImplicit).mInfoFlags & KPropertyInfo::kFlagDynamic)) ++lImplicit;
+    int lFirstListed = 0;
     if (mProperties.empty()) {
-        mBuiltInPrefix = static_cast<uint32_t>(lCount);
-        return;
+        mBuiltInPrefix = static_cast<uint32_t>(lImplicit);
+        lFirstListed = lImplicit;
     }
-    mProperties.reserve(mProperties.size() + static_cast<size_t>(lCount));
-    for (int i = 0; i < lCount; ++i) mProperties.push_back(EntryOfSlot(i));
+    mProperties.reserve(mProperties.size() + static_cast<size_t>(lCount - lFirstListed));
+    for (int i = lFirstListed; i < lCount; ++i) mProperties.push_back(EntryOfSlot(i));
+}
+
+bool KObject::IsDynamicSlot(int pSlot) const {
+    return mBuiltInTable && pSlot >= 0 && pSlot < mBuiltInTable->GetCount() &&
+           (mBuiltInTable->Get(pSlot).mInfoFlags & KPropertyInfo::kFlagDynamic) != 0;
+}
+
+size_t KObject::FindStandIn(int pSlot) const {
+    KProperty* const lEntry = EntryOfSlot(pSlot);
+    size_t const lSlot = static_cast<size_t>(pSlot);
+    // Most often at its own index.
+    size_t lAt = lSlot >= mBuiltInPrefix ? lSlot - mBuiltInPrefix : mProperties.size();
+    if (lAt < mProperties.size() && mProperties[lAt] == lEntry) return lAt;
+    return static_cast<size_t>(std::find(mProperties.begin(), mProperties.end(), lEntry) - mProperties.begin());
+}
+
+bool KObject::IsBuiltInUnmade(int pSlot) const {
+    if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return false;
+    if (!IsDynamicSlot(pSlot)) return !FindBuiltInProperty(pSlot);
+    return FindStandIn(pSlot) < mProperties.size();
+}
+
+bool KObject::IsMadeBuiltInNamed(char const* pName) const {
+    if (!mRare || !pName) return false;
+    size_t const lMade = std::min<size_t>(mBuiltInPrefix, mRare->mBuiltIns.size());
+    for (size_t i = 0; i < lMade; ++i) {
+        KProperty const* const lProperty = mRare->mBuiltIns[i];
+        char const* const lName = lProperty ? lProperty->GetPropertyName() : nullptr;
+        if (lName && strcmp(lName, pName) == 0) return true;
+    }
+    return false;
 }
 
 KProperty* KObject::FindBuiltInProperty(int pSlot) const {
@@ -214,6 +249,15 @@ KProperty* KObject::FindBuiltInProperty(int pSlot) const {
 
 KProperty* KObject::GetBuiltInProperty(int pSlot) {
     if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return nullptr;
+    if (IsDynamicSlot(pSlot)) {
+        // Made, it is an entry as any dynamic property's: its stand-in gives
+        // it its place, and without one there is nothing to make.
+        size_t const lAt = FindStandIn(pSlot);
+        if (lAt >= mProperties.size()) return nullptr;
+        KProperty* const lProperty = mBuiltInTable->Make(*this, pSlot);
+        if (lProperty) mProperties[lAt] = lProperty;
+        return lProperty;
+    }
     if (KProperty* lMade = FindBuiltInProperty(pSlot)) return lMade;
     KProperty* const lProperty = mBuiltInTable->Make(*this, pSlot);
     if (!lProperty) return nullptr;
@@ -222,13 +266,9 @@ KProperty* KObject::GetBuiltInProperty(int pSlot) {
         lMade.resize(static_cast<size_t>(mBuiltInTable->GetCount()), nullptr);
     lMade[static_cast<size_t>(pSlot)] = lProperty;
     // In the implicit part of the list it is listed now; elsewhere it takes
-    // its stand-in's place, where the slot is still listed (most often at
-    // its own index).
+    // its stand-in's place, where the slot is still listed.
     if (static_cast<uint32_t>(pSlot) < mBuiltInPrefix) return lProperty;
-    KProperty* const lEntry = EntryOfSlot(pSlot);
-    size_t lAt = static_cast<size_t>(pSlot);
-    if (lAt >= mProperties.size() || mProperties[lAt] != lEntry)
-        lAt = static_cast<size_t>(std::find(mProperties.begin(), mProperties.end(), lEntry) - mProperties.begin());
+    size_t const lAt = FindStandIn(pSlot);
     if (lAt < mProperties.size()) mProperties[lAt] = lProperty;
     return lProperty;
 }
@@ -245,9 +285,12 @@ void KObject::ExpandBuiltIns() {
 
 void KObject::EraseEntries(size_t pFirst, size_t pLast) {
     if (pFirst >= pLast) return;
-    if (pFirst == 0 && pLast == mBuiltInPrefix) {
-        // The whole implicit part: nothing else moves.
+    if (pFirst == 0 && pLast >= mBuiltInPrefix) {
+        // The whole implicit part and what follows it: nothing is expanded
+        // for that.
+        size_t const lListed = pLast - mBuiltInPrefix;
         mBuiltInPrefix = 0;
+        mProperties.erase(mProperties.begin(), mProperties.begin() + static_cast<std::ptrdiff_t>(lListed));
         return;
     }
     if (pFirst < mBuiltInPrefix) ExpandBuiltIns();
@@ -265,6 +308,8 @@ void KObject::BuiltInPropertiesRelease() {
 
 bool KObject::BuiltInGetData(int pSlot, void* pBuffer, int pSize) {
     if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return false;
+    // A dynamic slot's value is the owner's only while its stand-in is listed.
+    if (IsDynamicSlot(pSlot) && !IsBuiltInUnmade(pSlot)) return false;
     if (KProperty* lMade = FindBuiltInProperty(pSlot)) {
         if (lMade->GetDataSize() != pSize) return false;
         lMade->GetData(pBuffer, 0, nullptr, nullptr);
@@ -278,6 +323,7 @@ bool KObject::BuiltInGetData(int pSlot, void* pBuffer, int pSize) {
 
 bool KObject::BuiltInSetData(int pSlot, void const* pBuffer, int pSize) {
     if (!mBuiltInTable || pSlot < 0 || pSlot >= mBuiltInTable->GetCount()) return false;
+    if (IsDynamicSlot(pSlot) && !IsBuiltInUnmade(pSlot)) return false;
     KBuiltInProperty const& lSlot = mBuiltInTable->Get(pSlot);
     KProperty* lMade = FindBuiltInProperty(pSlot);
     // Whoever could hear the change hears it from the property itself.
@@ -437,8 +483,12 @@ void KObject::DestructProperties() {
             int lFirst = i;
             // Within the implicit part, with no built-in made, every entry
             // is a stand-in.
-            if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && (!mRare || mRare->mBuiltIns.empty())) lFirst = 0;
-            while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) --lFirst;
+            bool const lNoneMade = !mRare || mRare->mBuiltIns.empty();
+            if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && lNoneMade) lFirst = 0;
+            while (lFirst > 0 && IsSilent(GetPropertyEntry(lFirst - 1))) {
+                --lFirst;
+                if (static_cast<uint32_t>(lFirst) <= mBuiltInPrefix && lNoneMade) lFirst = 0;
+            }
             EraseEntries(static_cast<size_t>(lFirst), static_cast<size_t>(i) + 1);
             i = lFirst;
         }

@@ -408,12 +408,19 @@ private:
     KVynUserProperty* GetTransformUserProperty(int pWhich);
     // The kernel property the cached wrapper reads, without making owed
     // wrappers; pFound tells whether there is a wrapper at all (it may be
-    // unlinked).
-    KProperty* TransformKernelProperty(int pWhich, bool& pFound);
+    // unlinked). Given pHeld, a kernel property the set has not made is not
+    // made for that: null, with pFound and *pHeld true (the set holds the
+    // value, HeldTransform).
+    KProperty* TransformKernelProperty(int pWhich, bool& pFound, bool* pHeld = nullptr);
     void SetDefaultTransform(int pWhich, KVynVector4 const& pValue);
     // A default transform vector as the wrapper reads it; unchanged when
     // there is none.
     KVynVector4& ReadDefault(int pWhich, KVynVector4& pVector);
+    // The value of the set's "Visibility" as the property would read it,
+    // without making it; 1 when the set has none.
+    double SetVisibilityValue() const;
+    // That value, given where FindTransform led (pMade null: held).
+    double VisibilityOf(KProperty* pMade) const;
     // A new wrapper of one of those four names is cached unless one is.
     void NoteTransformUserProperty(KVynUserProperty* pProperty);
     // A new node's own wrappers are owed rather than made when that is

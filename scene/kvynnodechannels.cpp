@@ -52,8 +52,17 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     double const lDefaults[3] = {0.0, 0.0, 1.0};
     for (int c = 0; c < 3; ++c) {
         KPropertyVector3Buffer lValue = {{lDefaults[c], lDefaults[c], lDefaults[c]}};
-        KProperty* lProperty = mPropertySet->FindPropertyByName(kTransformNames[c]);
-        if (lProperty) lProperty->GetData(&lValue, 0, nullptr, nullptr);
+        // The default take ties its curves to the properties; another take
+        // only reads their values.
+        KProperty* lProperty = nullptr;
+        if (lDefault)
+            lProperty = mPropertySet->FindPropertyByName(kTransformNames[c]);
+        else if (mPropertySet->FindTransform(c, lProperty) >= 0 && !lProperty)
+            mPropertySet->HeldTransform(c, lValue.m);
+        // Only a value of three numbers fits: a property of another kind
+        // under the name counts as none.
+        if (lProperty && lProperty->GetDataSize() == static_cast<int>(sizeof lValue))
+            lProperty->GetData(&lValue, 0, nullptr, nullptr);
         float const lValues[3] = {static_cast<float>(lValue.m[0]), static_cast<float>(lValue.m[1]),
                                   static_cast<float>(lValue.m[2])};
         if (lFolded) {
@@ -67,7 +76,14 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
     }
 
     double lVisibility = 1.0;
-    KProperty* lVisibilityProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
+    KProperty* lVisibilityProperty = nullptr;
+    if (lDefault) {
+        lVisibilityProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
+    } else if (mPropertySet->FindTransform(kVisibility, lVisibilityProperty) >= 0 && !lVisibilityProperty) {
+        double lHeld[3];
+        mPropertySet->HeldTransform(kVisibility, lHeld);
+        lVisibility = lHeld[0];
+    }
     if (lVisibilityProperty) lVisibility = lVisibilityProperty->AsDouble();
     if (lFolded) {
         lFoldedValues[9] = static_cast<float>(lVisibility);
@@ -83,12 +99,13 @@ void KVynNode::AddChannels(KVynTakeNode* pTakeNode) {
 
     int const lCount = mPropertySet->GetPropertyCount();
     for (int i = 0; i < lCount; ++i) {
-        KProperty* lProperty = mPropertySet->GetPropertyWithFlag(i, KPropertyInfo::kFlagAnimatable);
-        if (!lProperty) continue;
-        char const* lName = lProperty->GetPropertyName();
+        // The four by their names, before anything is made for them.
+        if (!(mPropertySet->GetPropertyInfoFlags(i) & KPropertyInfo::kFlagAnimatable)) continue;
+        char const* lName = mPropertySet->GetPropertyName(i);
         bool lOwn = false;
         for (char const* lTransformName : kTransformNames) lOwn = lOwn || (lName && std::strcmp(lName, lTransformName) == 0);
-        if (!lOwn) CreateChannelsForProperty(lProperty, pTakeNode);
+        if (lOwn) continue;
+        if (KProperty* lProperty = mPropertySet->GetProperty(i)) CreateChannelsForProperty(lProperty, pTakeNode);
     }
 
     if (mNodeAttribute) mNodeAttribute->AddChannels(pTakeNode);
@@ -167,6 +184,9 @@ bool KVynNode::OweOwnProperties() {
         // it has a flag to take.
         if (!lHandler->IsPropertyMade(i) && !(lHandler->GetPropertyInfoFlags(i) & KPropertyInfo::kFlagAnimatable))
             continue;
+        // Nor when it would be made with the flag already.
+        int const lSlot = lHandler->GetUnmadeSlot(i);
+        if (lSlot >= 0 && (lHandler->GetBuiltInProperties()->Get(lSlot).mFlags & kPropertyFlagAnimated)) continue;
         KProperty* lProperty = lHandler->GetProperty(i);
         if (!lProperty || lProperty->GetOwnerPlug() != static_cast<KPlug*>(lHandler)) return false;
         if (KVynUserProperty::GetFlagOf(lProperty, KVynUserProperty::kAnimatable))
@@ -261,7 +281,10 @@ void KVynNode::SetDefaultTransform(int pWhich, KVynVector4 const& pValue) {
     // wrappers nor the set's other properties are made for it.
     if (GetOwedCount() && IsDefaultTakePending() && GetCurrentTakeNodeIndex() == 0) {
         bool lFound = false;
-        KProperty* lProperty = TransformKernelProperty(pWhich, lFound);
+        bool lHeld = false;
+        KProperty* lProperty = TransformKernelProperty(pWhich, lFound, &lHeld);
+        double const lValues[3] = {pValue[0], pValue[1], pValue[2]};
+        if (lHeld && mPropertySet->WriteHeldTransform(pWhich, lValues)) return;
         if (lProperty && lProperty->GetPropertyType() == kPropertyTypeVector3D &&
             lProperty->GetDataSize() == static_cast<int>(sizeof(KPropertyVector3Buffer))) {
             KPropertyVector3Buffer lValue = {{pValue[0], pValue[1], pValue[2]}};
@@ -277,7 +300,17 @@ void KVynNode::SetDefaultT(KVynVector4 const& pT) { SetDefaultTransform(kLclTran
 void KVynNode::SetDefaultR(KVynVector4 const& pR) { SetDefaultTransform(kLclRotation, pR); }
 void KVynNode::SetDefaultS(KVynVector4 const& pS) { SetDefaultTransform(kLclScaling, pS); }
 
-KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
+KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound, bool* pHeld) {
+    if (pHeld) *pHeld = false;
+    // The entry at pAt, named as looked for: its property, made unless the
+    // set may keep the value.
+    auto lEntry = [&](int pAt) -> KProperty* {
+        if (pHeld && mPropertySet->GetUnmadeSlot(pAt) >= KVynNodeProperties::kLclTranslationSlot) {
+            *pHeld = true;
+            return nullptr;
+        }
+        return mPropertySet->GetProperty(pAt);
+    };
     // Owed, the wrapper would be the first of the owed ones of that name.
     if (int const lOwed = GetOwedCount()) {
         int const lCount = std::min(static_cast<int>(lOwed), mPropertySet->GetPropertyCount());
@@ -288,8 +321,8 @@ KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
         int const lAt = tLastAt[pWhich];
         if (lAt >= 0 && lAt < lCount) {
             char const* const lListed = mPropertySet->GetPropertyName(lAt);
-            KProperty* lProperty = lListed && std::strcmp(lListed, lName) == 0 ? mPropertySet->GetProperty(lAt) : nullptr;
-            if (lProperty) {
+            KProperty* lProperty = lListed && std::strcmp(lListed, lName) == 0 ? lEntry(lAt) : nullptr;
+            if (lProperty || (pHeld && *pHeld)) {
                 pFound = true;
                 return lProperty;
             }
@@ -298,9 +331,9 @@ KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
         for (int i = 0; i < lCount; ++i) {
             char const* const lListed = mPropertySet->GetPropertyName(i);
             if (lListed && std::strcmp(lListed, lName) == 0) {
-                KProperty* lProperty = mPropertySet->GetProperty(i);
-                pFound = lProperty != nullptr;
-                if (lProperty) {
+                KProperty* lProperty = lEntry(i);
+                pFound = lProperty != nullptr || (pHeld && *pHeld);
+                if (pFound) {
                     tLastAt[pWhich] = i;
                     return lProperty;
                 }
@@ -316,10 +349,19 @@ KProperty* KVynNode::TransformKernelProperty(int pWhich, bool& pFound) {
 
 KVynVector4& KVynNode::ReadDefault(int pWhich, KVynVector4& pVector) {
     bool lFound = false;
-    KProperty* lProperty = TransformKernelProperty(pWhich, lFound);
+    bool lHeld = false;
+    KProperty* lProperty = TransformKernelProperty(pWhich, lFound, &lHeld);
     if (!lFound) return pVector;
     double lX = 0.0, lY = 0.0, lZ = 0.0;
-    KVynUserProperty::GetDefaultValueOf(lProperty, lX, lY, lZ);
+    if (lHeld) {
+        double lValue[3];
+        mPropertySet->HeldTransform(pWhich, lValue);
+        lX = lValue[0];
+        lY = lValue[1];
+        lZ = lValue[2];
+    } else {
+        KVynUserProperty::GetDefaultValueOf(lProperty, lX, lY, lZ);
+    }
     pVector[0] = lX;
     pVector[1] = lY;
     pVector[2] = lZ;
@@ -336,17 +378,23 @@ void KVynNode::SetDefaultVisibility(double pVisibility) {
 
 double KVynNode::GetDefaultVisibility() {
     bool lFound = false;
-    KProperty* lProperty = TransformKernelProperty(kVisibility, lFound);
+    bool lHeld = false;
+    KProperty* lProperty = TransformKernelProperty(kVisibility, lFound, &lHeld);
     double lValue = 1.0;
-    if (lFound) KVynUserProperty::GetDefaultValueOf(lProperty, lValue);
+    if (lHeld) {
+        double lHeldValue[3];
+        mPropertySet->HeldTransform(kVisibility, lHeldValue);
+        lValue = lHeldValue[0];
+    } else if (lFound) {
+        KVynUserProperty::GetDefaultValueOf(lProperty, lValue);
+    }
     return lValue;
 }
 
 float KVynNode::GetDefaultTakeVisibility() {
     if (IsDefaultTakePending()) {
         // Built, the channel would hold the property's value as a float.
-        KProperty* lProperty = mPropertySet->FindPropertyByName(kTransformNames[kVisibility]);
-        return static_cast<float>(lProperty ? lProperty->AsDouble() : 1.0);
+        return static_cast<float>(SetVisibilityValue());
     }
     KVynTakeNode* lDefault = GetDefaultTakeNode();
     KFCurve* lCurve = lDefault ? lDefault->GetVisibility() : nullptr;
@@ -355,15 +403,34 @@ float KVynNode::GetDefaultTakeVisibility() {
 
 void KVynNode::SetVisibility(bool pVisible) {
     mPropertySet->Show().Set(pVisible);
-    if (KProperty* lVisibility = mPropertySet->FindPropertyByName("Visibility"))
-        lVisibility->SetDouble(pVisible ? 1.0 : 0.0);
+    double const lValue[3] = {pVisible ? 1.0 : 0.0, 0.0, 0.0};
+    KProperty* lVisibility = nullptr;
+    int const lAt = mPropertySet->FindTransform(kVisibility, lVisibility);
+    if (lAt < 0) return;
+    if (lVisibility)
+        lVisibility->SetDouble(lValue[0]);
+    else
+        mPropertySet->WriteHeldTransformAt(kVisibility, lAt, lValue);
 }
 
 bool KVynNode::GetVisibility() {
-    KProperty* lVisibility = mPropertySet->FindPropertyByName("Visibility");
-    if (!lVisibility) return false;
+    KProperty* lVisibility = nullptr;
+    if (mPropertySet->FindTransform(kVisibility, lVisibility) < 0) return false;
     // A NaN counts as visible.
-    return !(lVisibility->AsDouble() == 0.0);
+    return !(VisibilityOf(lVisibility) == 0.0);
+}
+
+double KVynNode::SetVisibilityValue() const {
+    KProperty* lVisibility = nullptr;
+    if (mPropertySet->FindTransform(kVisibility, lVisibility) < 0) return 1.0;
+    return VisibilityOf(lVisibility);
+}
+
+double KVynNode::VisibilityOf(KProperty* pMade) const {
+    if (pMade) return pMade->AsDouble();
+    double lHeld[3];
+    mPropertySet->HeldTransform(kVisibility, lHeld);
+    return lHeld[0];
 }
 
 }  // namespace vynsdk_400

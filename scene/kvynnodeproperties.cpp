@@ -63,6 +63,12 @@ inline T LoadValue(T const& pStored) {
 }
 inline KgeTVector LoadValue(KgeTVector const& pStored) { return KgeTVector{pStored.x, pStored.y, pStored.z, 1.0}; }
 
+KDataType* TransformDataType(int pWhich) {
+    static KDataType* const sTypes[4] = {&gKDataTypeLclTranslation, &gKDataTypeLclRotation, &gKDataTypeLclScaling,
+                                         &gKDataTypeVisibility};
+    return sTypes[pWhich];
+}
+
 // The properties a set lists before its dynamic ones: the static members
 // and the two object lists.
 #define KVYN_NODE_PROPERTY_COUNT(Type, Name) +1
@@ -72,28 +78,39 @@ int const kListedMembers = 0 KVYN_NODE_PROPERTIES(KVYN_NODE_PROPERTY_COUNT) + 2;
 }  // namespace
 
 KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeProperties)
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeHeldTransforms)
 
 KVynNodeProperties::KVynNodeProperties(KVynTakeNodeContainer* pContainer)
     : mIsNode(dynamic_cast<KVynNode*>(pContainer) != nullptr), mTakeNodeContainer(pContainer) {
-    // The built-in slots, held by no entry, and the four made below.
-    BuiltInPropertiesDeclare(Table());
-    PropertyListReserve(4);
     // The defaults are a node's after its reset; a set of another owner
     // starts with a zero geometric scaling, as its stored copy always did.
-    if (!mIsNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
 
     // This set's handle, made once for all its properties.
     HdlKPlug const lSelf(this);
     // The data types, each looked up once: the scaling and visibility ones
     // also tell which properties start at one.
-    static char const* const kDynamicNames[] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
     KDataType* lDataTypes[4];
-    for (int i = 0; i < 4; ++i) lDataTypes[i] = KDataTypeGet(kDynamicNames[i]);
+    bool lBuiltInTypes = true;
+    for (int i = 0; i < 4; ++i) {
+        lDataTypes[i] = KDataTypeGet(TransformName(i));
+        lBuiltInTypes = lBuiltInTypes && lDataTypes[i] == TransformDataType(i);
+    }
     // The pending default take is made before the first of them.
     KVynTakeNodeContainer* const lContainer = dynamic_cast<KVynTakeNodeContainer*>(GetKVynObject());
+    if (lBuiltInTypes) {
+        // Listed now, made when asked for.
+        BuiltInPropertiesDeclare(Table());
+        if (!mIsNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
+        if (lContainer) lContainer->BuildDefaultTake();
+        return;
+    }
+    // Another catalogue: made at once, of the data types it names.
+    BuiltInPropertiesDeclare(MembersTable());
+    PropertyListReserve(4);
+    if (!mIsNode) GeometricScalingSet(KgeTVector{0.0, 0.0, 0.0, 1.0});
     static KPropertyFactsMemo sDynamicMemos[4];
     for (int i = 0; i < 4; ++i)
-        CreateDynamic(i, kDynamicNames[i], lDataTypes[i], lDataTypes[2], lDataTypes[3], lContainer, lSelf,
+        CreateDynamic(i, TransformName(i), lDataTypes[i], lDataTypes[2], lDataTypes[3], lContainer, lSelf,
                       sDynamicMemos[i]);
 }
 
@@ -184,6 +201,10 @@ KProperty* KVynNodeProperties::MakeSlot(KObject& pOwner, int pSlot) {
 #undef KVYN_NODE_MAKE
         case kLookAtPropertySlot:
         case kUpVectorPropertySlot: return MakeObjectList(lSet, lName, sMemos[pSlot]);
+        case kLclTranslationSlot:
+        case kLclRotationSlot:
+        case kLclScalingSlot:
+        case kVisibilitySlot: return MakeTransform(lSet, pSlot - kLclTranslationSlot);
         default: return nullptr;
     }
 }
@@ -211,9 +232,11 @@ bool Differs(T const& pA, T const& pB) {
 }
 bool Differs(KgeTVector const& pA, KgeTVector const& pB) { return !(pA.x == pB.x) || !(pA.y == pB.y) || !(pA.z == pB.z); }
 
+char const* const kTransformNames[4] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
+
 }  // namespace
 
-KBuiltInProperties const& KVynNodeProperties::Table() {
+KBuiltInProperty const* KVynNodeProperties::Entries() {
 #define KVYN_NODE_ENTRY_FLAGGED(Name, Type, Flags)                                                               \
     {#Name,                                                                                                      \
      SlotType<Type>(),                                                                                           \
@@ -223,6 +246,15 @@ KBuiltInProperties const& KVynNodeProperties::Table() {
      SlotInfoFlags<Type>(),                                                                                      \
      Flags}
 #define KVYN_NODE_ENTRY(Name, Type) KVYN_NODE_ENTRY_FLAGGED(Name, Type, kPropertyFlagNone)
+// Dynamic, animatable, its name its own, as the constructor's full way made
+// it.
+#define KVYN_NODE_TRANSFORM_ENTRY(Which, Type, Size)                                                          \
+    {                                                                                                         \
+        kTransformNames[Which], Type, static_cast<int32_t>(Size), &KVynNodeProperties::GetTransformEntry<Which>, \
+            &KVynNodeProperties::SetTransformEntry<Which>,                                                    \
+            KPropertyInfo::kFlagDynamic | KPropertyInfo::kFlagAnimatable | KPropertyInfo::kFlagNameOwned,      \
+            kPropertyFlagAnimated                                                                             \
+    }
 #define KVYN_NODE_LIST_ENTRY(Name)                                                                              \
     {                                                                                                           \
         #Name, kPropertyTypeObject, 0, nullptr, nullptr, KPropertyInfo::kFlagList | KPropertyInfo::kFlagObjectList, \
@@ -280,11 +312,25 @@ KBuiltInProperties const& KVynNodeProperties::Table() {
         KVYN_NODE_LIST_ENTRY(UpVectorProperty),
         KVYN_NODE_ENTRY(Show, bool),
         KVYN_NODE_ENTRY(NegativePercentShapeSupport, bool),
+        KVYN_NODE_TRANSFORM_ENTRY(0, kPropertyTypeVector3D, sizeof(KPropertyVector3Buffer)),
+        KVYN_NODE_TRANSFORM_ENTRY(1, kPropertyTypeVector3D, sizeof(KPropertyVector3Buffer)),
+        KVYN_NODE_TRANSFORM_ENTRY(2, kPropertyTypeVector3D, sizeof(KPropertyVector3Buffer)),
+        KVYN_NODE_TRANSFORM_ENTRY(3, kPropertyTypeDouble, sizeof(double)),
     };
 #undef KVYN_NODE_ENTRY
 #undef KVYN_NODE_ENTRY_FLAGGED
 #undef KVYN_NODE_LIST_ENTRY
-    static KBuiltInProperties const sTable(sEntries, kSlotCount, &KVynNodeProperties::MakeSlot);
+#undef KVYN_NODE_TRANSFORM_ENTRY
+    return sEntries;
+}
+
+KBuiltInProperties const& KVynNodeProperties::Table() {
+    static KBuiltInProperties const sTable(Entries(), kSlotCount, &KVynNodeProperties::MakeSlot);
+    return sTable;
+}
+
+KBuiltInProperties const& KVynNodeProperties::MembersTable() {
+    static KBuiltInProperties const sTable(Entries(), kLclTranslationSlot, &KVynNodeProperties::MakeSlot);
     return sTable;
 }
 
@@ -360,6 +406,122 @@ void KVynNodeProperties::CreateDynamic(int pIndex, char const* pName, KDataType*
     } else if (lDataType == pVisibility) {
         lProperty->SetDouble(1.0);
     }
+}
+
+char const* KVynNodeProperties::TransformName(int pWhich) { return kTransformNames[pWhich]; }
+
+KProperty* KVynNodeProperties::MakeTransform(KVynNodeProperties& pSet, int pWhich) {
+    // One property set up the full way, owned by nobody (nothing hears its
+    // steps), kept for its record: each one made for a set takes that
+    // record at once, with nothing announced.
+    auto lMakeModel = [](int pModel) -> KProperty* {
+        KDataType* const lType = TransformDataType(pModel);
+        KProperty* lModel = nullptr;
+        if (pModel < 3)
+            lModel = new KPropertyTemplate<KgeTVector>(nullptr, kTransformNames[pModel], lType);
+        else
+            lModel = new KPropertyTemplate<double>(nullptr, kTransformNames[pModel], lType);
+        lModel->SetPropertyType(pModel < 3 ? kPropertyTypeVector3D : kPropertyTypeDouble);
+        lModel->SetPropertyMinMax(0.0, 100.0);
+        lModel->GetPropertyInfo()->ModifyFlag(KPropertyInfo::kFlagAnimatable, true);
+        return lModel;
+    };
+    static KProperty* const sModels[4] = {lMakeModel(0), lMakeModel(1), lMakeModel(2), lMakeModel(3)};
+    static KPropertyFactsMemo sMemos[4];
+    bool const lVector = pWhich < 3;
+    KPropertyFactsMemo& lMemo = sMemos[pWhich];
+    if (!lMemo.Get()) lMemo.Remember(*sModels[pWhich]->GetPropertyInfo());
+    double lHeld[3];
+    pSet.HeldTransform(pWhich, lHeld);
+    HdlKPlug const lSelf(&pSet);
+    KProperty* lProperty = nullptr;
+    if (lVector) {
+        auto* lMade = new KPropertyTemplate<KgeTVector>;
+        lMade->SetUpFrom(lSelf, lMemo);
+        KgeTVector& lValue = lMade->StoredValue();
+        lValue.x = lHeld[0];
+        lValue.y = lHeld[1];
+        lValue.z = lHeld[2];
+        lProperty = lMade;
+    } else {
+        auto* lMade = new KPropertyTemplate<double>;
+        lMade->SetUpFrom(lSelf, lMemo);
+        lMade->StoredValue() = lHeld[0];
+        lProperty = lMade;
+    }
+    lProperty->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+    return lProperty;
+}
+
+namespace {
+
+// The transform values of a fresh set.
+double const kStartingTransforms[4][3] = {{0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, {1.0, 0.0, 0.0}};
+
+}  // namespace
+
+void KVynNodeProperties::HeldTransform(int pWhich, double pValue[3]) const {
+    double const* const lHeld = mTransforms ? mTransforms->m[pWhich] : kStartingTransforms[pWhich];
+    for (int i = 0; i < 3; ++i) pValue[i] = lHeld[i];
+}
+
+void KVynNodeProperties::GetTransformSlot(KObject& pOwner, int pWhich, void* pBuffer) {
+    double lHeld[3];
+    static_cast<KVynNodeProperties&>(pOwner).HeldTransform(pWhich, lHeld);
+    memcpy(pBuffer, lHeld, pWhich < 3 ? sizeof(KPropertyVector3Buffer) : sizeof(double));
+}
+
+void KVynNodeProperties::SetTransformSlot(KObject& pOwner, int pWhich, void const* pBuffer) {
+    KVynNodeProperties& lSet = static_cast<KVynNodeProperties&>(pOwner);
+    int const lCount = pWhich < 3 ? 3 : 1;
+    double lValue[3];
+    memcpy(lValue, pBuffer, sizeof(double) * static_cast<size_t>(lCount));
+    double const* const lHeld = lSet.mTransforms ? lSet.mTransforms->m[pWhich] : kStartingTransforms[pWhich];
+    bool lDiffers = false;
+    for (int i = 0; i < lCount; ++i) lDiffers = lDiffers || !(lValue[i] == lHeld[i]);
+    if (!lSet.mTransforms && !lDiffers) return;
+    if (!lSet.mTransforms) {
+        lSet.mTransforms.reset(new KVynNodeHeldTransforms);
+        memcpy(lSet.mTransforms->m, kStartingTransforms, sizeof kStartingTransforms);
+    }
+    double* const lOwn = lSet.mTransforms->m[pWhich];
+    for (int i = 0; i < lCount; ++i) lOwn[i] = lValue[i];
+}
+
+int KVynNodeProperties::FindTransform(int pWhich, KProperty*& pMade) const {
+    pMade = nullptr;
+    char const* const lName = kTransformNames[pWhich];
+    // While the members stand first, held by no entry, none named so, the
+    // four follow them: the first of the name is at its own place unless
+    // one of the others before it is named so or the list moved.
+    int const lAt = kLclTranslationSlot + pWhich;
+    if (GetImplicitBuiltInCount() == kLclTranslationSlot && lAt < GetPropertyCount() && !IsMadeBuiltInNamed(lName)) {
+        int i = kLclTranslationSlot;
+        while (i <= lAt && strcmp(GetPropertyName(i), lName) != 0) ++i;
+        if (i == lAt) {
+            if (GetUnmadeSlot(lAt) < 0) pMade = GetPropertyEntry(lAt);
+            return lAt;
+        }
+    }
+    int const lIndex = FindPropertyIndexByName(lName);
+    if (lIndex >= 0 && GetUnmadeSlot(lIndex) < 0) pMade = GetPropertyEntry(lIndex);
+    return lIndex;
+}
+
+bool KVynNodeProperties::WriteHeldTransform(int pWhich, double const pValue[3]) {
+    KProperty* lMade = nullptr;
+    int const lIndex = FindTransform(pWhich, lMade);
+    return WriteHeldTransformAt(pWhich, lIndex, pValue);
+}
+
+bool KVynNodeProperties::WriteHeldTransformAt(int pWhich, int pIndex, double const pValue[3]) {
+    if (pIndex < 0 || GetUnmadeSlot(pIndex) != kLclTranslationSlot + pWhich) return false;
+    if (pWhich < 3) {
+        KPropertyVector3Buffer lValue = {{pValue[0], pValue[1], pValue[2]}};
+        return BuiltInSetData(kLclTranslationSlot + pWhich, &lValue, static_cast<int>(sizeof lValue));
+    }
+    double lValue = pValue[0];
+    return BuiltInSetData(kVisibilitySlot, &lValue, static_cast<int>(sizeof lValue));
 }
 
 void KVynNodeProperties::DefaultValueChanged(KVynUserProperty* pProperty) {

@@ -91,6 +91,13 @@ bool operator!=(KgeTVector const& pA, KVynVector4 const& pB);
     X(bool, Show)                               \
     X(bool, NegativePercentShapeSupport)
 
+// The four transform values a property set holds while their properties
+// are not made; one a placed node, from a slot pool as the nodes.
+struct KVynNodeHeldTransforms {
+    KSLOTPOOL_CLASS_OPERATORS
+    double m[4][3];
+};
+
 class KVynNodeProperties : public KVynPropertyHandler {
     KCLASSID_DECLARE(KVynNodeProperties)
 
@@ -181,7 +188,9 @@ public:
         kRotationMaxZSlot, kInheritTypeSlot, kScalingActiveSlot, kScalingMinSlot, kScalingMaxSlot,
         kScalingMinXSlot, kScalingMinYSlot, kScalingMinZSlot, kScalingMaxXSlot, kScalingMaxYSlot, kScalingMaxZSlot,
         kGeometricTranslationSlot, kGeometricRotationSlot, kGeometricScalingSlot, kLookAtPropertySlot,
-        kUpVectorPropertySlot, kShowSlot, kNegativePercentShapeSupportSlot, kSlotCount
+        kUpVectorPropertySlot, kShowSlot, kNegativePercentShapeSupportSlot,
+        // The four transform properties, dynamic, after the members.
+        kLclTranslationSlot, kLclRotationSlot, kLclScalingSlot, kVisibilitySlot, kSlotCount
     };
 #define KVYN_NODE_PROPERTY_HANDLE(Type, Name) \
     KBuiltInPropertyRef<Type> Name() { return KBuiltInPropertyRef<Type>(*this, k##Name##Slot); }
@@ -192,6 +201,26 @@ public:
     KPropertyObjectList& UpVectorProperty();
     KPropertyObjectList* FindLookAtProperty() const;
     KPropertyObjectList* FindUpVectorProperty() const;
+
+    // ---- The transform properties: "Lcl Translation", "Lcl Rotation",
+    // "Lcl Scaling" (vectors) and "Visibility" (a number), pWhich 0 to 3:
+    // dynamic, animatable and animated, listed after the members, scaling
+    // and visibility starting at one. Made only when asked for; until then
+    // the set holds the value (nothing while it is the starting one).
+    static char const* TransformName(int pWhich);
+    // Where FindPropertyByName(TransformName(pWhich)) leads, without making
+    // anything: the entry's index, -1 when no entry has the name; pMade is
+    // the property when it is made, null while the set holds the value.
+    int FindTransform(int pWhich, KProperty*& pMade) const;
+    // The value the set holds for it while not made (three components; a
+    // number in the first).
+    void HeldTransform(int pWhich, double pValue[3]) const;
+    // While not made, the value written as the property's SetData would
+    // write it (the property is made for that only when anything could
+    // hear); false, nothing written, once it is made or gone.
+    bool WriteHeldTransform(int pWhich, double const pValue[3]);
+    // The same at the index FindTransform gave.
+    bool WriteHeldTransformAt(int pWhich, int pIndex, double const pValue[3]);
 
     // The two pivot sets, indexed by KVynNode::EPivotSet (0 source, 1
     // destination). Most nodes never leave the fresh sets, so the pair is
@@ -240,7 +269,23 @@ private:
                                  KPropertyFactsMemo& pMemo);
     static KProperty* MakeObjectList(KVynNodeProperties& pSet, char const* pName, KPropertyFactsMemo& pMemo);
     static KProperty* MakeSlot(KObject& pOwner, int pSlot);
+    static KProperty* MakeTransform(KVynNodeProperties& pSet, int pWhich);
+    static void GetTransformSlot(KObject& pOwner, int pWhich, void* pBuffer);
+    static void SetTransformSlot(KObject& pOwner, int pWhich, void const* pBuffer);
+    template <int Which>
+    static void GetTransformEntry(KObject& pOwner, void* pBuffer) {
+        GetTransformSlot(pOwner, Which, pBuffer);
+    }
+    template <int Which>
+    static void SetTransformEntry(KObject& pOwner, void const* pBuffer) {
+        SetTransformSlot(pOwner, Which, pBuffer);
+    }
+    // Every slot; and the members only, for a catalogue without the
+    // transform properties' data types (they are then made at once, as
+    // they can be).
+    static KBuiltInProperty const* Entries();
     static KBuiltInProperties const& Table();
+    static KBuiltInProperties const& MembersTable();
     // The pIndex-th dynamic property, of the data type pName names (none
     // is made without one); pScaling and pVisibility are the data types
     // that start at one, pContainer the container whose pending default
@@ -255,6 +300,10 @@ private:
 
     KVynTakeNodeContainer* mTakeNodeContainer;
     std::unique_ptr<Values> mValues;  // null while every value is a fresh node's
+    // The transform properties' values while not made, apart from the
+    // members' (a node placed by a file sets only these); null while all
+    // four hold their starting values.
+    std::unique_ptr<KVynNodeHeldTransforms> mTransforms;
 };
 
 }  // namespace vynsdk_400

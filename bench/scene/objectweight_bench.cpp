@@ -6,8 +6,9 @@
 // also report their size and the peak over the file's bytes
 // ("peak_per_file_byte").
 //
-// Kinds: null nodes, one-triangle mesh nodes, materials (bare and given
-// their shading values), lights and cameras made through the manager;
+// Kinds: null nodes (fresh, and placed through the node), one-triangle
+// mesh nodes, materials (bare and given their shading values), lights and
+// cameras made through the manager;
 // OBJ files of one-face groups; DXF drawings of one 3DFACE per layer; BVH
 // joints with three channels and HTR segments of one frame; unconnected
 // native text "Model" blocks; native character poses with an empty scene.
@@ -112,6 +113,25 @@ void BM_NullNodes(benchmark::State& pState) {
             KVynNull* lNull = pManager.CreateKVynNull();
             if (!lNode || !lNull) return false;
             lNode->SetNodeAttribute(lNull);
+            pScene.GetRootNode()->AddChild(lNode);
+        }
+        return true;
+    });
+}
+
+// The same nulls, each placed and hidden through the node, as readers of
+// other formats place theirs: what a transform that differs costs.
+void BM_PlacedNullNodes(benchmark::State& pState) {
+    int const lCount = static_cast<int>(pState.range(0));
+    Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene& pScene) {
+        for (int i = 0; i < lCount; ++i) {
+            KVynNode* lNode = pManager.CreateKVynNode(("Null" + std::to_string(i)).c_str());
+            KVynNull* lNull = pManager.CreateKVynNull();
+            if (!lNode || !lNull) return false;
+            lNode->SetNodeAttribute(lNull);
+            lNode->SetDefaultT(KVynVector4(i, 1.0, 2.0, 0.0));
+            lNode->SetDefaultR(KVynVector4(0.0, i % 360, 0.0, 0.0));
+            lNode->SetVisibility(i % 2 == 0);
             pScene.GetRootNode()->AddChild(lNode);
         }
         return true;
@@ -330,6 +350,7 @@ void BM_NativeCharacterPoses(benchmark::State& pState) {
     BENCHMARK(pName)->Arg(5000)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 OBJECTWEIGHT_SIZES(BM_NullNodes);
+OBJECTWEIGHT_SIZES(BM_PlacedNullNodes);
 OBJECTWEIGHT_SIZES(BM_MeshNodes);
 OBJECTWEIGHT_SIZES(BM_Materials);
 OBJECTWEIGHT_SIZES(BM_MaterialsWithValues);

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "curves/kfcurve.h"
 #include "object/kdatatype.h"
 #include "scene/kvynnode.h"
 #include "scene/kvynscene.h"
 #include "scene/kvynsdkmanager.h"
+#include "scene/kvyntakenode.h"
 #include "tests/support/fieldtree.h"
 #include "tests/support/scenedump.h"
 #include "tests/support/testsupport.h"
@@ -429,4 +431,358 @@ TEST(KVynNodePropertiesRoad, BuiltInsTravelWithoutBeingMade) {
             EXPECT_EQ(lUnmadeFields, vyntest::DumpFieldTree(lMadePath));
         }
     }
+}
+
+// ---- The transform properties, made when first reached -----------------------------
+
+namespace {
+
+char const* const kTransformNamesSeen[4] = {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Visibility"};
+
+std::string Number(double pValue) {
+    char lText[64];
+    snprintf(lText, sizeof lText, "%.17g", pValue);
+    return lText;
+}
+
+// Everything a caller can learn of a node's property set and transform:
+// first what answers without making anything, then every property made.
+std::string TransformView(KVynNode& pNode) {
+    std::string lView;
+    KVynNodeProperties& lSet = *pNode.GetPropertySet();
+    KVynVector4 lT(-7, -7, -7, -7), lR(-7, -7, -7, -7), lS(-7, -7, -7, -7);
+    pNode.GetDefaultT(lT);
+    pNode.GetDefaultR(lR);
+    pNode.GetDefaultS(lS);
+    for (KVynVector4 const* lVector : {&lT, &lR, &lS})
+        for (int i = 0; i < 4; ++i) lView += Number((*lVector)[i]) + " ";
+    lView += "\nvisibility " + Number(pNode.GetDefaultVisibility()) + " " + std::to_string(pNode.GetVisibility()) +
+             " " + Number(pNode.GetDefaultTakeVisibility()) + "\n";
+    int const lCount = lSet.GetPropertyCount();
+    lView += "count " + std::to_string(lCount) + " user " + std::to_string(lSet.GetUserPropertyCount()) + "\n";
+    for (int i = 0; i < lCount; ++i)
+        lView += std::string(lSet.GetPropertyName(i)) + " info " + std::to_string(lSet.GetPropertyInfoFlags(i)) +
+                 " first " + std::to_string(lSet.FindPropertyIndexByName(lSet.GetPropertyName(i))) + "\n";
+    for (char const* lName : kTransformNamesSeen) {
+        KProperty* lFound = lSet.FindPropertyByName(lName);
+        lView += std::string(lName) + " at " + std::to_string(lFound ? lSet.GetPropertyIndex(lFound) : -1) + "\n";
+    }
+    for (int i = 0; i < lCount; ++i) {
+        KProperty* lProperty = lSet.GetProperty(i);
+        if (!lProperty) {
+            lView += "null\n";
+            continue;
+        }
+        KDataType* lDataType = lProperty->GetPropertyDataType();
+        lView += std::string(lProperty->GetPropertyName()) + " type " +
+                 std::to_string(lProperty->GetPropertyType()) + " data " +
+                 (lDataType ? lDataType->GetName() : "-") + " info " +
+                 std::to_string(lProperty->GetPropertyInfo()->GetFlags()) + " flags " +
+                 std::to_string(lProperty->GetPropertyFlag()) + " plug " + std::to_string(lProperty->GetPlugFlags()) +
+                 " dyn " + std::to_string(lProperty->IsDynamic()) + " anim " +
+                 std::to_string(lProperty->IsAnimatable()) + std::to_string(lProperty->IsAnimated()) + " user " +
+                 std::to_string(lProperty->IsUserProperty()) + " range " + Number(lProperty->GetPropertyMin()) + " " +
+                 Number(lProperty->GetPropertyMax()) + " src " + std::to_string(lProperty->GetSrcCount()) + " dst " +
+                 std::to_string(lProperty->GetDstCount()) + " own " +
+                 std::to_string(lProperty->GetOwnerObject() == &lSet) + " value " + lProperty->AsString().Buffer() +
+                 "\n";
+    }
+    // The node's wrappers and its takes.
+    lView += "wrappers " + std::to_string(pNode.GetPropertyCount()) + "\n";
+    for (int i = 0; i < pNode.GetPropertyCount(); ++i) {
+        KVynUserProperty* lUser = pNode.GetProperty(i);
+        KProperty* lKernel = lUser->GetKProperty();
+        lView += std::string(lUser->GetName().ToChars()) + " at " +
+                 std::to_string(lKernel ? lSet.GetPropertyIndex(lKernel) : -1) + "\n";
+    }
+    return lView;
+}
+
+// The four as the set lists them: which are made.
+std::string MadeTransforms(KVynNode& pNode) {
+    KVynNodeProperties& lSet = *pNode.GetPropertySet();
+    std::string lMade;
+    for (int i = 0; i < lSet.GetPropertyCount(); ++i)
+        for (char const* lName : kTransformNamesSeen)
+            if (std::string(lSet.GetPropertyName(i)) == lName) lMade += lSet.IsPropertyMade(i) ? "1" : "0";
+    return lMade;
+}
+
+struct TransformReach {
+    char const* mName;
+    // Done to a node of the scene first; returns the node to look at after.
+    KVynNode* (*mAct)(KVynSdkManager& pManager, KVynScene& pScene, KVynNode& pNode);
+    // The four stay unmade through it.
+    bool mStaysUnmade;
+};
+
+TransformReach const kTransformReaches[] = {
+    {"nothing", [](KVynSdkManager&, KVynScene&, KVynNode& pNode) { return &pNode; }, true},
+    {"values through the node",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         pNode.SetDefaultT(KVynVector4(1.5, -2, 3, 9));
+         pNode.SetDefaultR(KVynVector4(10, 20, 30, 0));
+         pNode.SetDefaultS(KVynVector4(2, 0.5, 4, 0));
+         pNode.SetVisibility(false);
+         KVynVector4 lRead;
+         pNode.GetDefaultS(lRead);
+         return &pNode;
+     },
+     true},
+    {"a NaN and the starting values again",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         pNode.SetDefaultT(KVynVector4(std::numeric_limits<double>::quiet_NaN(), 0, 0, 0));
+         pNode.SetDefaultS(KVynVector4(1, 1, 1, 1));
+         pNode.SetVisibility(true);
+         return &pNode;
+     },
+     true},
+    {"visibility through its wrapper",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         pNode.SetDefaultVisibility(0.25);
+         return &pNode;
+     },
+     false},
+    {"a value through the property",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         KPropertyVector3Buffer lValue = {{3.0, 2.0, 1.0}};
+         pNode.GetPropertySet()->FindPropertyByName("Lcl Scaling")->SetData(&lValue, 0, nullptr, nullptr);
+         return &pNode;
+     },
+     false},
+    {"a connection",
+     [](KVynSdkManager& pManager, KVynScene& pScene, KVynNode& pNode) {
+         KVynNode* lOther = pManager.CreateKVynNode("other");
+         pScene.GetRootNode()->AddChild(lOther);
+         KProperty* lSource = lOther->GetPropertySet()->FindPropertyByName("Visibility");
+         pNode.GetPropertySet()->FindPropertyByName("Visibility")->ConnectSrc(lSource);
+         return &pNode;
+     },
+     false},
+    {"a copy",
+     [](KVynSdkManager& pManager, KVynScene& pScene, KVynNode& pNode) {
+         pNode.SetDefaultT(KVynVector4(4, 5, 6, 0));
+         pNode.SetVisibility(false);
+         KVynNode* lCopy = pManager.CreateKVynNode("copy");
+         pScene.GetRootNode()->AddChild(lCopy);
+         *lCopy = pNode;
+         return lCopy;
+     },
+     false},
+    {"a write",
+     [](KVynSdkManager& pManager, KVynScene& pScene, KVynNode& pNode) {
+         pNode.SetDefaultR(KVynVector4(0, 90, 0, 0));
+         vyntest::TempDir lDir;
+         EXPECT_TRUE(vyntest::WriteWithWriter(pManager, pScene, 6, 0, lDir.File("reach.vyn")).Ok());
+         return &pNode;
+     },
+     false},
+    {"the default take",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         pNode.SetDefaultT(KVynVector4(1, 1, 1, 0));
+         pNode.SetVisibility(false);
+         EXPECT_NE(nullptr, pNode.GetDefaultTakeNode());
+         return &pNode;
+     },
+     false},
+    {"another take",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         pNode.SetDefaultS(KVynVector4(3, 3, 3, 0));
+         pNode.SetVisibility(false);
+         EXPECT_NE(nullptr, pNode.CreateTakeNode("Take 001"));
+         return &pNode;
+     },
+     false},
+    {"a removal",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         KVynNodeProperties* lSet = pNode.GetPropertySet();
+         lSet->PropertyDestroy(lSet->FindPropertyByName("Lcl Rotation"));
+         pNode.SetDefaultR(KVynVector4(5, 5, 5, 0));
+         return &pNode;
+     },
+     false},
+    {"a user property of the same name",
+     [](KVynSdkManager&, KVynScene&, KVynNode& pNode) {
+         KVynNodeProperties* lSet = pNode.GetPropertySet();
+         lSet->CreatePropertyFromType("Visibility", kPropertyTypeDouble, &gKDataTypeVisibility, true, true, nullptr);
+         pNode.SetVisibility(false);
+         return &pNode;
+     },
+     false},
+};
+
+}  // namespace
+
+// Whatever reaches the four first, the node, its set and its scene look the
+// same as when the four were made right after the node.
+TEST(KVynNodeTransformProperties, TheSameWhicheverWayTheyAreFirstReached) {
+    for (TransformReach const& lReach : kTransformReaches) {
+        SCOPED_TRACE(lReach.mName);
+        std::string lViews[2];
+        std::string lScenes[2];
+        for (int lMadeFirst = 0; lMadeFirst < 2; ++lMadeFirst) {
+            KVynSdkManager lManager;
+            KVynScene* lScene = lManager.CreateKVynScene();
+            KVynNode* lNode = lManager.CreateKVynNode("node");
+            lNode->SetNodeAttribute(lManager.CreateKVynNull());
+            lScene->GetRootNode()->AddChild(lNode);
+            EXPECT_EQ("0000", MadeTransforms(*lNode));
+            if (lMadeFirst)
+                for (char const* lName : kTransformNamesSeen) lNode->GetPropertySet()->FindPropertyByName(lName);
+            KVynNode* lSeen = lReach.mAct(lManager, *lScene, *lNode);
+            ASSERT_NE(nullptr, lSeen);
+            if (!lMadeFirst && lReach.mStaysUnmade) {
+                EXPECT_EQ("0000", MadeTransforms(*lNode));
+            }
+            lViews[lMadeFirst] = TransformView(*lSeen);
+            if (lSeen != lNode) lViews[lMadeFirst] += TransformView(*lNode);
+            lScenes[lMadeFirst] = vyntest::DumpScene(*lScene, 9);
+        }
+        EXPECT_EQ(lViews[1], lViews[0]);
+        EXPECT_EQ(lScenes[1], lScenes[0]);
+    }
+}
+
+// A set whose four are never made writes the fields it writes with all
+// four made, in every layout and form, and reads them back whole.
+TEST(KVynNodeTransformProperties, WrittenAlikeMadeOrNot) {
+    for (int lLayout : {5, 6}) {
+        for (int lMode : {0, 1}) {
+            SCOPED_TRACE("layout " + std::to_string(lLayout) + " mode " + std::to_string(lMode));
+            vyntest::TempDir lDir;
+            std::string lPaths[2];
+            for (int lMadeFirst = 0; lMadeFirst < 2; ++lMadeFirst) {
+                KVynSdkManager lManager;
+                KVynScene* lScene = lManager.CreateKVynScene();
+                // Nulls, as the reader gives a node without an attribute.
+                KVynNode* lFresh = lManager.CreateKVynNode("fresh");
+                lFresh->SetNodeAttribute(lManager.CreateKVynNull());
+                lScene->GetRootNode()->AddChild(lFresh);
+                KVynNode* lSet = lManager.CreateKVynNode("set");
+                lSet->SetNodeAttribute(lManager.CreateKVynNull());
+                lFresh->AddChild(lSet);
+                for (KVynNode* lNode : {lFresh, lSet})
+                    if (lMadeFirst)
+                        for (char const* lName : kTransformNamesSeen) lNode->GetPropertySet()->FindPropertyByName(lName);
+                lSet->SetDefaultT(KVynVector4(1, 2, 3, 0));
+                lSet->SetDefaultR(KVynVector4(0, 45, 0, 0));
+                lSet->SetDefaultS(KVynVector4(0.5, 0.5, 2, 0));
+                lSet->SetVisibility(false);
+                lPaths[lMadeFirst] = lDir.File(lMadeFirst ? "made.vyn" : "unmade.vyn");
+                ASSERT_TRUE(vyntest::WriteWithWriter(lManager, *lScene, lLayout, lMode, lPaths[lMadeFirst]).Ok());
+                // Read back, the values arrive; the version-6 layout's
+                // records leave the four unmade on the way.
+                KVynScene* lRead = lManager.CreateKVynScene();
+                ASSERT_TRUE(vyntest::ReadWithReader(lManager, *lRead, lPaths[lMadeFirst]));
+                KVynNode* lBack = lRead->GetRootNode()->GetChild(0);
+                ASSERT_NE(nullptr, lBack);
+                ASSERT_NE(nullptr, lBack->GetChild(0));
+                if (lLayout == 6) {
+                    EXPECT_EQ("0000", MadeTransforms(*lBack));
+                    EXPECT_EQ("0000", MadeTransforms(*lBack->GetChild(0)));
+                }
+                KVynVector4 lT;
+                lBack->GetChild(0)->GetDefaultT(lT);
+                EXPECT_EQ(3.0, lT[2]);
+                EXPECT_FALSE(lBack->GetChild(0)->GetVisibility());
+                EXPECT_EQ(vyntest::DumpScene(*lScene, 9), vyntest::DumpScene(*lRead, 9));
+            }
+            // Field by field: the two writes may fall in different seconds.
+            std::string const lUnmade = vyntest::DumpFieldTree(lPaths[0]);
+            EXPECT_NE("unreadable\n", lUnmade.substr(0, 11));
+            EXPECT_EQ(vyntest::DumpFieldTree(lPaths[1]), lUnmade);
+        }
+    }
+}
+
+// Listed but not made, each of the four answers its name and flags as the
+// property the set's full way makes (a dynamic one, animatable, animated)
+// and, made, is that property with the value the set held; made, it is the
+// list's own: destroyed through the set, it leaves no trace.
+TEST_F(NodePropertiesFixture, TransformPropertiesAnswerAsMadeOnes) {
+    KObject* lOwner = new KObject;
+    KVynNodeProperties* lWritten = new KVynNodeProperties(nullptr);
+    KDataType* const lTypes[4] = {&gKDataTypeLclTranslation, &gKDataTypeLclRotation, &gKDataTypeLclScaling,
+                                  &gKDataTypeVisibility};
+    int const lFirst = KVynNodeProperties::kLclTranslationSlot;
+    ASSERT_EQ(lFirst + 4, mProperties->GetPropertyCount());
+    for (int w = 0; w < 4; ++w) {
+        SCOPED_TRACE(kTransformNamesSeen[w]);
+        int const lAt = lFirst + w;
+        KProperty* lFull = lOwner->CreatePropertyFromType(kTransformNamesSeen[w], DataTypeToPropertyType(lTypes[w]),
+                                                          lTypes[w], true, false, nullptr);
+        ASSERT_NE(nullptr, lFull);
+        lFull->ModifyPropertyFlag(kPropertyFlagAnimated, true);
+        double lStart[3] = {0.0, 0.0, 0.0};
+        if (w >= 2) {
+            double lOne[3] = {1.0, 1.0, 1.0};
+            lFull->SetData(lOne, 0, nullptr, nullptr);
+        }
+        lFull->GetData(lStart, 0, nullptr, nullptr);
+
+        EXPECT_FALSE(mProperties->IsPropertyMade(lAt));
+        EXPECT_STREQ(kTransformNamesSeen[w], mProperties->GetPropertyName(lAt));
+        EXPECT_EQ(lFull->GetPropertyInfo()->GetFlags(), mProperties->GetPropertyInfoFlags(lAt));
+        double lHeld[3];
+        mProperties->HeldTransform(w, lHeld);
+        for (int i = 0; i < (w < 3 ? 3 : 1); ++i) EXPECT_EQ(lStart[i], lHeld[i]);
+
+        KProperty* lMade = mProperties->GetProperty(lAt);
+        ASSERT_NE(nullptr, lMade);
+        EXPECT_TRUE(mProperties->IsPropertyMade(lAt));
+        EXPECT_EQ(lFull->GetPropertyInfo()->GetFacts(), lMade->GetPropertyInfo()->GetFacts());
+        EXPECT_EQ(lFull->GetPropertyInfo()->GetFlags(), lMade->GetPropertyInfo()->GetFlags());
+        EXPECT_EQ(lFull->GetPropertyFlag(), lMade->GetPropertyFlag());
+        EXPECT_EQ(lFull->GetPlugFlags(), lMade->GetPlugFlags());
+        EXPECT_EQ(lFull->GetDataSize(), lMade->GetDataSize());
+        EXPECT_STREQ(lFull->AsString().Buffer(), lMade->AsString().Buffer());
+        EXPECT_EQ(mProperties, lMade->GetOwnerObject());
+        double const lValue[3] = {w + 0.5, 2.0, 3.0};
+        EXPECT_FALSE(mProperties->WriteHeldTransform(w, lValue));
+        KProperty* lFound = nullptr;
+        EXPECT_EQ(lAt, mProperties->FindTransform(w, lFound));
+        EXPECT_EQ(lMade, lFound);
+
+        // A value held before it is made is the made property's.
+        EXPECT_TRUE(lWritten->WriteHeldTransform(w, lValue));
+        EXPECT_FALSE(lWritten->IsPropertyMade(lAt));
+        double lBack[3] = {0.0, 0.0, 0.0};
+        lWritten->GetProperty(lAt)->GetData(lBack, 0, nullptr, nullptr);
+        for (int i = 0; i < (w < 3 ? 3 : 1); ++i) EXPECT_EQ(lValue[i], lBack[i]);
+    }
+    // Destroyed, the name finds nothing and nothing holds it.
+    ASSERT_FALSE(mProperties->PropertyDestroy(mProperties->FindPropertyByName("Lcl Rotation")));
+    KProperty* lFound = nullptr;
+    EXPECT_EQ(-1, mProperties->FindTransform(1, lFound));
+    EXPECT_EQ(nullptr, mProperties->FindPropertyByName("Lcl Rotation"));
+    EXPECT_EQ(lFirst + 3, mProperties->GetPropertyCount());
+    lWritten->Destroy(0);
+    lOwner->Destroy(0);
+}
+
+// A take reads a transform only from a property of three numbers: a wider
+// one that took the name is not read into the channel's three (nor past
+// them), and the channel keeps its fixed default.
+TEST(KVynNodeTransformProperties, TakeReadsOnlyAThreeNumberTransform) {
+    KVynSdkManager lManager;
+    KVynNode* lNode = lManager.CreateKVynNode("node");
+    KVynNodeProperties* lSet = lNode->GetPropertySet();
+    ASSERT_FALSE(lSet->PropertyDestroy(lSet->FindPropertyByName("Lcl Translation")));
+    // Made as the object model makes it: the pending default take waits.
+    KProperty* lWide =
+        lSet->KObject::CreatePropertyFromType("Lcl Translation", kPropertyTypeColorRGBA, nullptr, false, true, nullptr);
+    ASSERT_NE(nullptr, lWide);
+    ASSERT_EQ(static_cast<int>(4 * sizeof(double)), lWide->GetDataSize());
+    double lFour[4] = {7.0, 8.0, 9.0, 10.0};
+    lWide->SetData(lFour, 0, nullptr, nullptr);
+    KVynTakeNode* lTake = lNode->CreateTakeNode("Take 001");
+    ASSERT_NE(nullptr, lTake);
+    ASSERT_NE(nullptr, lTake->GetTranslationX());
+    EXPECT_EQ(0.0f, lTake->GetTranslationX()->GetValue());
+    EXPECT_EQ(0.0f, lTake->GetTranslationZ()->GetValue());
+    // The others are read as ever.
+    lNode->SetDefaultS(KVynVector4(2, 3, 4, 0));
+    KVynTakeNode* lSecond = lNode->CreateTakeNode("Take 002");
+    ASSERT_NE(nullptr, lSecond);
+    EXPECT_EQ(3.0f, lSecond->GetScaleY()->GetValue());
 }
