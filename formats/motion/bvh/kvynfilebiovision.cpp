@@ -281,12 +281,14 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
                 return false;
         }
         if (!lJoint->mParent) continue;
-        KVynNodeLimits& lLimits = lNode->GetLimits();
         if (lJoint->mEndSite) {
-            lLimits.SetAuto(KVynNodeLimits::kRotation, false);
-            lLimits.SetAxisLength(0.0);
+            // Two flags: kept in the node's slot, not a whole limits object.
+            KVynNodeLimitsSlot& lSlot = lNode->GetLimitsSlot();
+            lSlot.SetAuto(lNode, KVynNodeLimits::kRotation, false);
+            lSlot.SetAxisLength(lNode, 0.0);
             continue;
         }
+        KVynNodeLimits& lLimits = lNode->GetLimits();
         lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
         lLimits.SetDefault(KVynNodeLimits::kTranslation, lJoint->mOffset);
         if (lJoint->mChildCount == 1) SetRotationLimits(lLimits, lJoint->mFirstChild->mOffset);

@@ -50,6 +50,10 @@ public:
     bool ReadOneFrame(double* pValues, int pCount);
 
     bool CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName, KStreamOptionsMotion* pOptions);
+    // Once the frames are read the nodes and curves hold all the records
+    // gave: they go before the skeleton joins the scene, whose indexes then
+    // grow.
+    void ReleaseJoints() { DeleteJoints(); }
 
     void PrintJointBegin(char const* pName, bool pIsRoot, KVynVector4 pOffset, int pIndent, bool pRotationOnly,
                          bool pZXY);
