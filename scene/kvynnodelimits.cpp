@@ -6,6 +6,8 @@
 
 namespace vynsdk_400 {
 
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeLimits)
+
 KVynNodeLimits::KVynNodeLimits(KVynNode* pNode)
     : mNode(pNode),
       mAxisLength(1.0),

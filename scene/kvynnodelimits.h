@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "kernel/containers/kslotpool.h"
 #include "kernel/math/kvynvector4.h"
 #include "scene/kvynlimits.h"
 
@@ -17,6 +18,9 @@ class KVynNode;
 
 class KVynNodeLimits {
 public:
+    // Most joints of a skeleton file have limits: from a slot pool.
+    KSLOTPOOL_CLASS_OPERATORS
+
     // Operations taking a type ignore any other value.
     enum ELimitType : int32_t { kTranslation = 0, kRotation = 1, kScaling = 2 };
 
