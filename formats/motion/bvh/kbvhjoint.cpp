@@ -10,14 +10,7 @@
 
 namespace vynsdk_400 {
 
-KBVHJoint::Motion::Motion()
-    : mFrameT(0.0, 0.0, 0.0, 1.0),
-      mFrameR{0.0, 0.0, 0.0},
-      mPrevR{0.0, 0.0, 0.0},
-      mTCurve{nullptr, nullptr, nullptr},
-      mRCurve{nullptr, nullptr, nullptr},
-      mTSlot{-1, -1, -1},
-      mRSlot{-1, -1, -1} {}
+KBVHJoint::Motion::Motion() : mPrevR{0.0, 0.0, 0.0}, mFirstSlot(-1) {}
 
 KBVHJoint::KBVHJoint()
     : mParent(nullptr),
@@ -55,9 +48,9 @@ void AxisRotation(KgeRMatrix& pR, int pAxis, double pDegrees) {
 
 }  // namespace
 
-void KBVHJoint::SetFrame(double const* pValues) {
-    KVynVector4& lFrameT = mMotion->mFrameT;
-    lFrameT = mOffset;
+bool KBVHJoint::AddFrame(double const* pValues, int pIndex, KTime pTime, KMotionKeyRuns& pRuns) {
+    Motion& m = *mMotion;
+    KVynVector4 lFrameT = mOffset;
     KgeRMatrix lM;
     KgeRMatrix lAxis;
     KgeRMatrix lProduct;
@@ -78,7 +71,24 @@ void KBVHJoint::SetFrame(double const* pValues) {
             }
         }
     }
-    KmRtoVXYZ(mMotion->mFrameR, lM);
+    double lFrameR[3];
+    KmRtoVXYZ(lFrameR, lM);
+    int lSlot = m.mFirstSlot;
+    if (KeysTranslation()) {
+        for (int i = 0; i < 3; ++i)
+            if (!pRuns.Append(lSlot++, pTime, lFrameT[i])) return false;
+    }
+    int const lCount = RotationKeyedCount();
+    if (lCount == 0) return true;
+    if (pIndex > 0) {
+        static int const kAxes[3] = {0, 1, 2};
+        KVNGetContinuousRotation(lFrameR, lFrameR, m.mPrevR, kAxes);
+    }
+    for (int i = 0; i < 3; ++i) m.mPrevR[i] = lFrameR[i];
+    int const lFirst = FirstRotationKeyed();
+    for (int i = lFirst; i < lFirst + lCount; ++i)
+        if (!pRuns.Append(lSlot++, pTime, lFrameR[i])) return false;
+    return true;
 }
 
 bool KBVHJoint::KeysTranslation() const {
@@ -101,31 +111,26 @@ int KBVHJoint::FirstRotationKeyed() const {
     return 0;
 }
 
-void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns) {
+void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns, KFCurve* const pT[3], KFCurve* const pR[3]) {
     Motion& m = *mMotion;
+    m.mFirstSlot = -1;
+    auto const lAdd = [&](KFCurve* pCurve) {
+        int const lSlot = pRuns.Add(pCurve);
+        if (m.mFirstSlot < 0) m.mFirstSlot = lSlot;
+    };
     if (KeysTranslation())
-        for (int i = 0; i < 3; ++i) m.mTSlot[i] = pRuns.Add(m.mTCurve[i]);
+        for (int i = 0; i < 3; ++i) lAdd(pT[i]);
     int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) m.mRSlot[i] = pRuns.Add(m.mRCurve[i]);
+    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) lAdd(pR[i]);
 }
 
-bool KBVHJoint::AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns) {
-    Motion& m = *mMotion;
-    if (KeysTranslation()) {
-        for (int i = 0; i < 3; ++i)
-            if (!pRuns.Append(m.mTSlot[i], pTime, m.mFrameT[i])) return false;
-    }
-    int const lCount = RotationKeyedCount();
-    if (lCount == 0) return true;
-    if (pIndex > 0) {
-        static int const kAxes[3] = {0, 1, 2};
-        KVNGetContinuousRotation(m.mFrameR, m.mFrameR, m.mPrevR, kAxes);
-    }
-    for (int i = 0; i < 3; ++i) m.mPrevR[i] = m.mFrameR[i];
+void KBVHJoint::GetCurves(KMotionKeyRuns const& pRuns, KFCurve* pT[3], KFCurve* pR[3]) const {
+    int lSlot = mMotion->mFirstSlot;
+    bool const lT = KeysTranslation();
+    for (int i = 0; i < 3; ++i) pT[i] = lT ? pRuns.GetCurve(lSlot++) : nullptr;
     int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + lCount; ++i)
-        if (!pRuns.Append(m.mRSlot[i], pTime, m.mFrameR[i])) return false;
-    return true;
+    int const lCount = RotationKeyedCount();
+    for (int i = 0; i < 3; ++i) pR[i] = (i >= lFirst && i < lFirst + lCount) ? pRuns.GetCurve(lSlot++) : nullptr;
 }
 
 }  // namespace vynsdk_400

@@ -1,8 +1,8 @@
 // KBVHJoint: one joint (or end site) of a BVH hierarchy while a file is
 // read: its offset and channels as the file gives them and the scene node
-// made for it; a joint with channels also has the values of the frame being
-// sampled and its curves, in a record of their own (end sites and joints
-// without channels never need them).
+// made for it; a joint with channels also has what its keys need from one
+// frame to the next, in a record of their own (end sites and joints without
+// channels never need it).
 #pragma once
 
 #include <cstdint>
@@ -24,17 +24,18 @@ struct KBVHJoint {
 
     KBVHJoint();
 
-    // SetFrame, AddFrame and AddRuns need the joint's motion record.
-    // Translation and rotation of one frame from the joint's values (the
-    // first of them for its first channel).
-    void SetFrame(double const* pValues);
-    // Appends the frame's keys to the runs of the joint's curves (their
-    // slots set by AddRuns): translation when the joint has a position
-    // channel, then the rotation made continuous with the previous frame's
-    // on the curves it keys. False when the curves ran out of storage.
-    bool AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns);
-    // Gives the curves the joint keys their slots in pRuns.
-    void AddRuns(KMotionKeyRuns& pRuns);
+    // AddRuns, AddFrame and GetCurves need the joint's motion record.
+    // Gives the curves the joint keys (pT and pR by axis, as CurvesOf
+    // finds them) their slots in pRuns, translation first.
+    void AddRuns(KMotionKeyRuns& pRuns, KFCurve* const pT[3], KFCurve* const pR[3]);
+    // Appends one frame's keys, from the joint's values on the line (the
+    // first of them for its first channel), to the runs of its curves:
+    // translation when the joint has a position channel, then the rotation
+    // made continuous with the previous frame's on the curves it keys.
+    // False when the curves ran out of storage.
+    bool AddFrame(double const* pValues, int pIndex, KTime pTime, KMotionKeyRuns& pRuns);
+    // The curves given to AddRuns, back from pRuns (null where not keyed).
+    void GetCurves(KMotionKeyRuns const& pRuns, KFCurve* pT[3], KFCurve* pR[3]) const;
 
     // What the joint's channels key: a joint without channels keys nothing
     // (it keeps its offset), one rotation channel keys its own axis only
@@ -47,16 +48,12 @@ struct KBVHJoint {
     // Names are read up to kMaxName characters.
     static constexpr int kMaxName = 127;
 
-    // The frame being sampled and the curves it keys.
+    // A keyed joint's state between frames: the rotation of the last frame
+    // and where its curves' slots start.
     struct Motion {
         Motion();
-        KVynVector4 mFrameT;
-        double mFrameR[3];
         double mPrevR[3];
-        KFCurve* mTCurve[3];
-        KFCurve* mRCurve[3];
-        int32_t mTSlot[3];
-        int32_t mRSlot[3];
+        int32_t mFirstSlot;
     };
 
     KBVHJoint* mParent;

@@ -258,7 +258,6 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
             lJoint->mParent->mNode->AddChild(lNode);
         else
             pParent->AddChild(lNode);
-        if (KBVHJoint::Motion* lMotion = lJoint->mMotion) lMotion->mFrameT = lT;
         // No frame is sampled yet: the rotation starts at 0.
         lNode->SetDefaultT(KVynVector4(lT[0], lT[1], lT[2], 1.0));
         lNode->SetDefaultR(KVynVector4(0.0, 0.0, 0.0, 1.0));
@@ -272,14 +271,10 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
         lNode->SetCurrentTakeNode(pTakeName);
         KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
         if (!lTake) return false;
-        for (int i = 0; i < 3; ++i) {
-            if (lKeysT && !(lMotion->mTCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
-                                KVynTakeNode::eTranslationX + i))))
-                return false;
-            if (lKeysR && !(lMotion->mRCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
-                                KVynTakeNode::eEulerRotationX + i))))
-                return false;
-        }
+        // The frames find the curves again through the take.
+        KFCurve* lT3[3];
+        KFCurve* lR3[3];
+        if ((lKeysT || lKeysR) && !CurvesOf(*lJoint, lT3, lR3)) return false;
         if (!lJoint->mParent) continue;
         if (lJoint->mEndSite) {
             // Two flags: kept in the node's slot, not a whole limits object.
@@ -296,6 +291,22 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
     return true;
 }
 
+bool KVynFileBiovision::CurvesOf(KBVHJoint const& pJoint, KFCurve* pT[3], KFCurve* pR[3]) const {
+    KVynTakeNode* const lTake = pJoint.mNode ? pJoint.mNode->GetCurrentTakeNode() : nullptr;
+    bool const lKeysT = pJoint.KeysTranslation();
+    bool const lKeysR = pJoint.RotationKeyedCount() > 0;
+    for (int i = 0; i < 3; ++i) {
+        pT[i] = lKeysT && lTake ? lTake->GetChannelKeepingFolded(
+                                      static_cast<KVynTakeNode::EChannel>(KVynTakeNode::eTranslationX + i))
+                                : nullptr;
+        pR[i] = lKeysR && lTake ? lTake->GetChannelKeepingFolded(
+                                      static_cast<KVynTakeNode::EChannel>(KVynTakeNode::eEulerRotationX + i))
+                                : nullptr;
+        if ((lKeysT && !pT[i]) || (lKeysR && !pR[i])) return false;
+    }
+    return true;
+}
+
 bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     if (mFrameCount < pOptions->GetFrameCount()) pOptions->SetFrameCount(mFrameCount);
     KTime lTime = pOptions->GetStart();
@@ -305,49 +316,56 @@ bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     // The joints that take keys, with where their values start on a line: a
     // joint without channels has no values and takes no keys.
     std::vector<std::pair<KBVHJoint*, int>> lKeyed;
+    int lAt = 0;
+    int lCurves = 0;
+    for (KBVHJoint& lRecord : mJoints) {
+        if (lRecord.mEndSite || !lRecord.mMotion) continue;
+        lKeyed.emplace_back(&lRecord, lAt);
+        lAt += lRecord.mChannelCount;
+        lCurves += (lRecord.KeysTranslation() ? 3 : 0) + lRecord.RotationKeyedCount();
+    }
     // Keys are reserved at once for the frames the rest of the file could
     // hold, at two bytes a value; more grow as they are read. A joint keys
     // at most three curves per value it has on a line.
     int64_t const lPerFrame = static_cast<int64_t>(kShortestValue) * (mTotalChannels > 0 ? mTotalChannels : 1);
     int64_t const lBacked = (GetBytesLeft() + 1) / lPerFrame;
     int64_t const lReserve = lCount < lBacked ? lCount : lBacked;
-    int lAt = 0;
-    for (KBVHJoint& lRecord : mJoints) {
-        KBVHJoint* const lJoint = &lRecord;
-        if (lJoint->mEndSite || !lJoint->mMotion) continue;
-        lKeyed.emplace_back(lJoint, lAt);
-        lAt += lJoint->mChannelCount;
-        if (int const lRotations = lJoint->RotationKeyedCount())
-            MotionKey_BeginBacked(lJoint->mMotion->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
-        if (lJoint->KeysTranslation()) MotionKey_BeginBacked(lJoint->mMotion->mTCurve, 3, lReserve);
-    }
     // Keys gather in runs per curve and go into the curves a run at a time.
-    KMotionKeyRuns lRuns(static_cast<int>(lKeyed.size()) * 6, lReserve > 0 ? lReserve : 1);
-    for (auto const& lEntry : lKeyed) lEntry.first->AddRuns(lRuns);
+    KMotionKeyRuns lRuns(lCurves, lReserve > 0 ? lReserve : 1);
+    for (auto const& lEntry : lKeyed) {
+        KBVHJoint* const lJoint = lEntry.first;
+        KFCurve* lT[3];
+        KFCurve* lR[3];
+        if (!CurvesOf(*lJoint, lT, lR)) return false;
+        if (int const lRotations = lJoint->RotationKeyedCount())
+            MotionKey_BeginBacked(lR + lJoint->FirstRotationKeyed(), lRotations, lReserve);
+        if (lJoint->KeysTranslation()) MotionKey_BeginBacked(lT, 3, lReserve);
+        lJoint->AddRuns(lRuns, lT, lR);
+    }
     std::vector<double> lValues(static_cast<size_t>(mTotalChannels > 0 ? mTotalChannels : 1));
     int i = 0;
     bool lOk = true;
     for (; i < lCount && lOk; ++i, lTime += lPeriod) {
         if (i % 64 == 0) pOptions->ProgressUpdate(nullptr, nullptr, static_cast<float>(static_cast<int64_t>(i) * 100 / lCount));
         if (!ReadOneFrame(lValues.data(), mTotalChannels)) break;
-        for (auto const& lEntry : lKeyed) {
-            lEntry.first->SetFrame(lValues.data() + lEntry.second);
-            if (!lEntry.first->AddFrame(i, lTime, lRuns)) lOk = false;
-        }
+        for (auto const& lEntry : lKeyed)
+            if (!lEntry.first->AddFrame(lValues.data() + lEntry.second, i, lTime, lRuns)) lOk = false;
     }
     if (!lRuns.Flush()) lOk = false;
     for (auto const& lEntry : lKeyed) {
         KBVHJoint* lJoint = lEntry.first;
-        KBVHJoint::Motion& lMotion = *lJoint->mMotion;
+        KFCurve* lT[3];
+        KFCurve* lR[3];
+        lJoint->GetCurves(lRuns, lT, lR);
         // Each curve ends at the keys it was given: never a key not read.
         if (lJoint->KeysTranslation()) {
-            MotionKey_End(lMotion.mTCurve, 3);
-            MotionKey_ReduceConstant(lMotion.mTCurve, 3);
+            MotionKey_End(lT, 3);
+            MotionKey_ReduceConstant(lT, 3);
         }
         int const lRotations = lJoint->RotationKeyedCount();
-        KFCurve** lRotation = lMotion.mRCurve + lJoint->FirstRotationKeyed();
+        KFCurve** lRotation = lR + lJoint->FirstRotationKeyed();
         if (lRotations > 0) MotionKey_End(lRotation, lRotations);
-        if (lRotations == 3) MotionKey_FilterRotation(lMotion.mRCurve);
+        if (lRotations == 3) MotionKey_FilterRotation(lR);
         if (lRotations > 0) MotionKey_ReduceConstant(lRotation, lRotations);
     }
     return lOk && i == lCount;
