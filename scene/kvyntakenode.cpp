@@ -475,6 +475,37 @@ void KVynTakeNode::KeepChannelsAsCurves(uint32_t pWhich) {
     mFolded.reset(lNew);
 }
 
+uint32_t KVynTakeNode::FoldBareKeptCurves() {
+    if (!mFolded || !mFolded->mWithCurves) return 0;
+    Folded& lOld = *mFolded;
+    uint32_t lBare = 0;
+    for (int c = 0; c < 4; ++c) {
+        uint32_t const lChannel = 1u << c;
+        if (!(lOld.mWithCurves & lChannel)) continue;
+        bool lAll = true;
+        for (int i = 3 * c; i < 3 * c + (c < 3 ? 3 : 1) && lAll; ++i) {
+            KFCurve* const lCurve = lOld.Kept(i);
+            lAll = lCurve->KeyGetCount() == 0 && SameColor(lCurve, i < 9 ? kComponentColors[i % 3] : kVisibilityColor);
+        }
+        if (lAll) lBare |= lChannel;
+    }
+    if (!lBare) return 0;
+    float lValues[Folded::kSlots];
+    KFCurve* lCurves[Folded::kSlots] = {};
+    KFCurve* lBareCurves[Folded::kSlots] = {};
+    for (int i = 0; i < Folded::kSlots; ++i) {
+        KFCurve* const lKept = lOld.Kept(i);
+        lValues[i] = lKept ? lKept->GetValue() : lOld.mValues[i];
+        (lBare & Folded::ChannelOf(i) ? lBareCurves : lCurves)[i] = lKept;
+    }
+    Folded* const lNew = Folded::Make(lOld.mChannels, lOld.mWithCurves & ~lBare, lOld.mTransform, lValues, lCurves);
+    lOld.mWithCurves = 0;
+    mFolded.reset(lNew);
+    for (KFCurve* lCurve : lBareCurves)
+        if (lCurve) lCurve->Destroy();
+    return lBare;
+}
+
 KFCurve* KVynTakeNode::GetChannelKeepingFolded(EChannel pChannel) {
     if (mFolded && pChannel >= eTranslationX && pChannel <= eVisibility)
         if (KFCurve* lCurve = mFolded->Kept(static_cast<int>(pChannel))) return lCurve;

@@ -757,4 +757,52 @@ TEST(KVynTakeNodeFold, CurvesKeptLaterJoinTheEarlierOnes) {
     }
 }
 
+// Kept curves a reader left without keys in their own colours go back to
+// values; the tree reached afterwards is the tree the kept curves make.
+TEST(KVynTakeNodeFold, BareKeptCurvesFoldBackToValues) {
+    KVynSdkManager lManager;
+    struct Case {
+        char const* mName;
+        uint32_t mKeep;
+        int mKeyed;      // slot given a key, -1 for none
+        int mRecolored;  // slot given another colour, -1 for none
+        uint32_t mTurned;
+    };
+    Case const lCases[] = {
+        {"rotation", KVynTakeNode::kFoldRotation, -1, -1, KVynTakeNode::kFoldRotation},
+        {"a keyed channel stays", KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation, 1, -1,
+         KVynTakeNode::kFoldRotation},
+        {"a recoloured channel stays", KVynTakeNode::kFoldAll, -1, 9,
+         KVynTakeNode::kFoldAll & ~static_cast<uint32_t>(KVynTakeNode::kFoldVisibility)},
+        {"nothing kept", 0u, -1, -1, 0u},
+        {"scaling keyed", KVynTakeNode::kFoldScaling, 8, -1, 0u},
+    };
+    float const kRed[3] = {1.0f, 0.0f, 0.0f};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynNode* lNodes[2] = {lManager.CreateKVynNode("Refolded"), lManager.CreateKVynNode("Kept")};
+        KVynTakeNode* lTakes[2];
+        for (int n = 0; n < 2; ++n) {
+            lNodes[n]->SetDefaultT(vynsdk_400::KVynVector4(1.5, -2.0, 3.25, 1.0));
+            lTakes[n] = lNodes[n]->CreateFoldedTakeNode("Take 001", lCase.mKeep);
+            ASSERT_NE(lTakes[n], nullptr);
+            for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
+                if (!(lCase.mKeep & (1u << (c / 3)))) continue;
+                // What a reader leaves: the constant of its frames as the value.
+                KFCurve* lCurve = lTakes[n]->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(c));
+                ASSERT_NE(lCurve, nullptr);
+                lCurve->SetValue(static_cast<float>(c) + 0.25f);
+                if (c == lCase.mKeyed) AddKey(lCurve, Seconds(1), 7.0f);
+                if (c == lCase.mRecolored) lCurve->SetColor(kRed);
+            }
+        }
+        EXPECT_EQ(lCase.mTurned, lTakes[0]->FoldBareKeptCurves());
+        EXPECT_EQ(lTakes[0]->GetChannelsKeptAsCurves(), lCase.mKeep & ~lCase.mTurned);
+        EXPECT_EQ(lTakes[0]->GetFoldedChannels(), (KVynTakeNode::kFoldAll & ~lCase.mKeep) | lCase.mTurned);
+        EXPECT_EQ(0u, lTakes[0]->FoldBareKeptCurves());
+        EXPECT_EQ(DescribeTree(lTakes[1]->GetKFCurveNode()), DescribeTree(lTakes[0]->GetKFCurveNode()));
+        for (KVynNode* lNode : lNodes) lManager.DestroyKVynNode(lNode, true);
+    }
+}
+
 }  // namespace

@@ -2,15 +2,12 @@
 
 #include <cmath>
 
-#include "curves/kfcurve.h"
-#include "curves/kfcurvekey.h"
 #include "curves/kvnvector.h"
-#include "formats/motion/common/kmotionkeyruns.h"
 #include "kernel/math/kgemath.h"
 
 namespace vynsdk_400 {
 
-KBVHJoint::Motion::Motion() : mPrevR{0.0, 0.0, 0.0}, mFirstSlot(-1) {}
+KBVHJoint::Motion::Motion() : mPrevR{0.0, 0.0, 0.0} {}
 
 KBVHJoint::KBVHJoint()
     : mParent(nullptr),
@@ -48,7 +45,7 @@ void AxisRotation(KgeRMatrix& pR, int pAxis, double pDegrees) {
 
 }  // namespace
 
-bool KBVHJoint::AddFrame(double const* pValues, int pIndex, KTime pTime, KMotionKeyRuns& pRuns) {
+int KBVHJoint::SampleFrame(double const* pValues, int pIndex, float* pKeys) {
     Motion& m = *mMotion;
     KVynVector4 lFrameT = mOffset;
     KgeRMatrix lM;
@@ -73,22 +70,19 @@ bool KBVHJoint::AddFrame(double const* pValues, int pIndex, KTime pTime, KMotion
     }
     double lFrameR[3];
     KmRtoVXYZ(lFrameR, lM);
-    int lSlot = m.mFirstSlot;
-    if (KeysTranslation()) {
-        for (int i = 0; i < 3; ++i)
-            if (!pRuns.Append(lSlot++, pTime, lFrameT[i])) return false;
-    }
+    float* lKey = pKeys;
+    if (KeysTranslation())
+        for (int i = 0; i < 3; ++i) *lKey++ = static_cast<float>(lFrameT[i]);
     int const lCount = RotationKeyedCount();
-    if (lCount == 0) return true;
+    if (lCount == 0) return static_cast<int>(lKey - pKeys);
     if (pIndex > 0) {
         static int const kAxes[3] = {0, 1, 2};
         KVNGetContinuousRotation(lFrameR, lFrameR, m.mPrevR, kAxes);
     }
     for (int i = 0; i < 3; ++i) m.mPrevR[i] = lFrameR[i];
     int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + lCount; ++i)
-        if (!pRuns.Append(lSlot++, pTime, lFrameR[i])) return false;
-    return true;
+    for (int i = lFirst; i < lFirst + lCount; ++i) *lKey++ = static_cast<float>(lFrameR[i]);
+    return static_cast<int>(lKey - pKeys);
 }
 
 bool KBVHJoint::KeysTranslation() const {
@@ -109,28 +103,6 @@ int KBVHJoint::FirstRotationKeyed() const {
     for (int i = 0; i < mChannelCount; ++i)
         if (mChannelCodes[i] >= eXrotation) return mChannelCodes[i] - eXrotation;
     return 0;
-}
-
-void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns, KFCurve* const pT[3], KFCurve* const pR[3]) {
-    Motion& m = *mMotion;
-    m.mFirstSlot = -1;
-    auto const lAdd = [&](KFCurve* pCurve) {
-        int const lSlot = pRuns.Add(pCurve);
-        if (m.mFirstSlot < 0) m.mFirstSlot = lSlot;
-    };
-    if (KeysTranslation())
-        for (int i = 0; i < 3; ++i) lAdd(pT[i]);
-    int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) lAdd(pR[i]);
-}
-
-void KBVHJoint::GetCurves(KMotionKeyRuns const& pRuns, KFCurve* pT[3], KFCurve* pR[3]) const {
-    int lSlot = mMotion->mFirstSlot;
-    bool const lT = KeysTranslation();
-    for (int i = 0; i < 3; ++i) pT[i] = lT ? pRuns.GetCurve(lSlot++) : nullptr;
-    int const lFirst = FirstRotationKeyed();
-    int const lCount = RotationKeyedCount();
-    for (int i = 0; i < 3; ++i) pR[i] = (i >= lFirst && i < lFirst + lCount) ? pRuns.GetCurve(lSlot++) : nullptr;
 }
 
 }  // namespace vynsdk_400

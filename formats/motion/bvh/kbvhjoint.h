@@ -10,11 +10,8 @@
 #include "kernel/math/kvynvector4.h"
 #include "kernel/time/ktime.h"
 
-class KFCurve;
-
 namespace vynsdk_400 {
 
-class KMotionKeyRuns;
 class KVynNode;
 
 struct KBVHJoint {
@@ -24,18 +21,14 @@ struct KBVHJoint {
 
     KBVHJoint();
 
-    // AddRuns, AddFrame and GetCurves need the joint's motion record.
-    // Gives the curves the joint keys (pT and pR by axis, as CurvesOf
-    // finds them) their slots in pRuns, translation first.
-    void AddRuns(KMotionKeyRuns& pRuns, KFCurve* const pT[3], KFCurve* const pR[3]);
-    // Appends one frame's keys, from the joint's values on the line (the
-    // first of them for its first channel), to the runs of its curves:
-    // translation when the joint has a position channel, then the rotation
-    // made continuous with the previous frame's on the curves it keys.
-    // False when the curves ran out of storage.
-    bool AddFrame(double const* pValues, int pIndex, KTime pTime, KMotionKeyRuns& pRuns);
-    // The curves given to AddRuns, back from pRuns (null where not keyed).
-    void GetCurves(KMotionKeyRuns const& pRuns, KFCurve* pT[3], KFCurve* pR[3]) const;
+    // The keys one frame gives the joint, from its values on the line (the
+    // first of them for its first channel), into pKeys: translation when the
+    // joint has a position channel, then the rotation made continuous with
+    // the previous frame's on the curves it keys (needs the motion record).
+    // The number written, KeyCount().
+    int SampleFrame(double const* pValues, int pIndex, float* pKeys);
+    // Keys a frame gives the joint.
+    int KeyCount() const { return (KeysTranslation() ? 3 : 0) + RotationKeyedCount(); }
 
     // What the joint's channels key: a joint without channels keys nothing
     // (it keeps its offset), one rotation channel keys its own axis only
@@ -48,12 +41,10 @@ struct KBVHJoint {
     // Names are read up to kMaxName characters.
     static constexpr int kMaxName = 127;
 
-    // A keyed joint's state between frames: the rotation of the last frame
-    // and where its curves' slots start.
+    // A keyed joint's state between frames: the rotation of the last frame.
     struct Motion {
         Motion();
         double mPrevR[3];
-        int32_t mFirstSlot;
     };
 
     KBVHJoint* mParent;

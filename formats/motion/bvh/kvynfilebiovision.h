@@ -88,8 +88,9 @@ private:
     bool ReadName(KBVHJoint* pJoint);
     void PrintOffset(KVynVector4 const& pOffset, int pIndent);
 
-    // The curves the joint's channels key (its take's kept curves, null
-    // where not keyed); false when one that should be is missing.
+    // The curves the joint's channels key, made from the values its take
+    // keeps (kept as curves from then on; null where not keyed); false when
+    // one that should be is missing.
     bool CurvesOf(KBVHJoint const& pJoint, KFCurve* pT[3], KFCurve* pR[3]) const;
     // A new record; null when the file holds more joints than names can
     // be counted for.

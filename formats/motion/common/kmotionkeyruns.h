@@ -31,6 +31,13 @@ public:
 
     // The curve's slot, for Append.
     int Add(KFCurve* pCurve);
+    // No curves any more (the runs flushed first), the room kept: for the
+    // next curves of the same count at most.
+    void Clear() {
+        mCurves.clear();
+        mCounts.clear();
+        mKeys.clear();
+    }
     KFCurve* GetCurve(int pSlot) const { return mCurves[static_cast<size_t>(pSlot)]; }
     // False when the curve's storage ran out (the run is then dropped).
     bool Append(int pSlot, KTime pTime, double pValue) {
