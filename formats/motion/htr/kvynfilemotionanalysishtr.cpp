@@ -103,6 +103,13 @@ KVynFileMotionAnalysisHtr::~KVynFileMotionAnalysisHtr() {
     Close();
 }
 
+void KVynFileMotionAnalysisHtr::ReleaseSegments() {
+    DeleteSegments();
+    decltype(mByName)().swap(mByName);
+    decltype(mSegments)().swap(mSegments);
+    decltype(mByNode)().swap(mByNode);
+}
+
 void KVynFileMotionAnalysisHtr::DeleteSegments() {
     mByName.clear();
     mSegments.clear();
