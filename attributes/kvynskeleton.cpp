@@ -4,14 +4,24 @@
 
 namespace vynsdk_400 {
 
+namespace {
+// A reset skeleton's colour.
+KgeRGBVector const kDefaultColor{0.8, 0.8, 0.8, 1.0};
+}  // namespace
+
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynSkeleton)
+
 KVynSkeleton::KVynSkeleton(KVynSdkManager& pManager)
     : KVynNodeAttribute(pManager),
       mSkeletonType(eRoot),
-      mProperties(nullptr),
-      mSize(0.0),
-      mLimbLength(0.0),
-      mColor{0.0, 0.0, 0.0, 1.0} {
+      mProperties(nullptr) {
     Reset();
+}
+
+KVynSkeleton::Values& KVynSkeleton::MadeValues() {
+    if (!mValues)
+        mValues.reset(new Values{GetLimbNodeSizeDefaultValue(), GetLimbLengthDefaultValue(), kDefaultColor});
+    return *mValues;
 }
 
 KVynSkeleton::~KVynSkeleton() {
@@ -22,9 +32,9 @@ KVynSkeleton::~KVynSkeleton() {
 KVynSkeletonProperties* KVynSkeleton::GetPropertyHandler() const {
     if (!mProperties) {
         KVynSkeletonProperties* lSet = new KVynSkeletonProperties;
-        lSet->SizeSet(mSize);
-        lSet->LimbLengthSet(mLimbLength);
-        lSet->ColorSet(mColor);
+        lSet->SizeSet(GetLimbNodeSize());
+        lSet->LimbLengthSet(GetLimbLength());
+        lSet->ColorSet(mValues ? mValues->mColor : kDefaultColor);
         lSet->Color.ModifyPropertyFlag(kPropertyFlagNotSavable, mSkeletonType != eLimb && mSkeletonType != eLimbNode);
         mProperties = lSet;
     }
@@ -49,7 +59,7 @@ void KVynSkeleton::SetColorValue(KgeRGBVector const& pColor) {
     if (mProperties)
         mProperties->ColorSet(pColor);
     else
-        mColor = pColor;
+        MadeValues().mColor = pColor;
 }
 
 void KVynSkeleton::Reset() {
@@ -57,11 +67,10 @@ void KVynSkeleton::Reset() {
     if (mProperties) {
         mProperties->SizeSet(GetLimbNodeSizeDefaultValue());
         mProperties->LimbLengthSet(GetLimbLengthDefaultValue());
+        mProperties->ColorSet(kDefaultColor);
     } else {
-        mSize = GetLimbNodeSizeDefaultValue();
-        mLimbLength = GetLimbLengthDefaultValue();
+        mValues.reset();
     }
-    SetColorValue(KgeRGBVector{0.8, 0.8, 0.8, 1.0});
     UpdateColorFlag();
     mLimbLengthIsSet = mLimbNodeSizeIsSet = mLimbNodeColorIsSet = mSkeletonTypeIsSet = false;
 }
@@ -103,7 +112,7 @@ bool KVynSkeleton::SetLimbLength(double pLength) {
     if (mProperties)
         mProperties->LimbLengthSet(pLength);
     else
-        mLimbLength = pLength;
+        MadeValues().mLimbLength = pLength;
     mLimbLengthIsSet = true;
     return true;
 }
@@ -112,7 +121,7 @@ bool KVynSkeleton::SetLimbNodeSize(double pSize) {
     if (mProperties)
         mProperties->SizeSet(pSize);
     else
-        mSize = pSize;
+        MadeValues().mSize = pSize;
     mLimbNodeSizeIsSet = true;
     return true;
 }
@@ -125,7 +134,7 @@ bool KVynSkeleton::SetLimbNodeColor(KVynColor const& pColor) {
 }
 
 KVynColor KVynSkeleton::GetLimbNodeColor() const {
-    KgeRGBVector const lColor = mProperties ? mProperties->ColorGet() : mColor;
+    KgeRGBVector const lColor = mProperties ? mProperties->ColorGet() : mValues ? mValues->mColor : kDefaultColor;
     return KVynColor(lColor.mRed, lColor.mGreen, lColor.mBlue, 1.0);
 }
 

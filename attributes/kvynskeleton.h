@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "attributes/kvyncolor.h"
+#include "kernel/containers/kslotpool.h"
 #include "attributes/kvynskeletonproperties.h"
 #include "scene/kvynnodeattribute.h"
 
@@ -12,6 +14,9 @@ namespace vynsdk_400 {
 
 class KVynSkeleton : public KVynNodeAttribute {
 public:
+    // One a joint of a skeleton file: from a slot pool, as the nodes.
+    KSLOTPOOL_CLASS_OPERATORS
+
     enum ESkeletonType : int32_t { eRoot = 0, eLimb = 1, eLimbNode = 2, eEffector = 3 };
 
     explicit KVynSkeleton(KVynSdkManager& pManager);
@@ -37,12 +42,16 @@ public:
 
     // Limbs only.
     bool SetLimbLength(double pLength);
-    double GetLimbLength() const { return mProperties ? mProperties->LimbLengthGet() : mLimbLength; }
+    double GetLimbLength() const {
+        return mProperties ? mProperties->LimbLengthGet() : mValues ? mValues->mLimbLength : GetLimbLengthDefaultValue();
+    }
     bool GetLimbLengthIsSet() const { return mLimbLengthIsSet; }
     static double GetLimbLengthDefaultValue() { return 1.0; }
 
     bool SetLimbNodeSize(double pSize);
-    double GetLimbNodeSize() const { return mProperties ? mProperties->SizeGet() : mSize; }
+    double GetLimbNodeSize() const {
+        return mProperties ? mProperties->SizeGet() : mValues ? mValues->mSize : GetLimbNodeSizeDefaultValue();
+    }
     bool GetLimbNodeSizeIsSet() const { return mLimbNodeSizeIsSet; }
     static double GetLimbNodeSizeDefaultValue() { return 100.0; }
 
@@ -60,12 +69,19 @@ private:
     void UpdateColorFlag();
     void SetColorValue(KgeRGBVector const& pColor);
 
+    // The values set while the property set is not made; a skeleton
+    // without them holds a reset one's (most bones of a file).
+    struct Values {
+        double mSize;
+        double mLimbLength;
+        KgeRGBVector mColor;
+    };
+    Values& MadeValues();
+
     ESkeletonType mSkeletonType;
-    // Owned; null until asked for, the values below standing for it.
+    // Owned; null until asked for, mValues standing for it.
     mutable KVynSkeletonProperties* mProperties;
-    double mSize;
-    double mLimbLength;
-    KgeRGBVector mColor;
+    std::unique_ptr<Values> mValues;
     bool mLimbLengthIsSet;
     bool mLimbNodeSizeIsSet;
     bool mLimbNodeColorIsSet;

@@ -89,10 +89,7 @@ KVynNode::~KVynNode() {
     // forgives them before its properties go.
     ForgiveProperties();
     ClearCharacterSlots();
-    if (mRare) {
-        delete mRare->mLimits;
-        mRare->mLimits = nullptr;
-    }
+    mLimits.Clear();
     if (!mDestructed) {
         LeaveEntity();
         mDestructed = true;
@@ -209,9 +206,7 @@ void KVynNode::Reset() {
 }
 
 KVynNodeLimits& KVynNode::GetLimits() const {
-    KVynNodeLimits*& lLimits = Rare().mLimits;
-    if (!lLimits) lLimits = new KVynNodeLimits(const_cast<KVynNode*>(this));
-    return *lLimits;
+    return mLimits.Get(const_cast<KVynNode*>(this));
 }
 
 // ---- Virtual operations -------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "kernel/strings/kstring.h"
 #include "kernel/strings/kstringlist.h"
 #include "kernel/time/ktime.h"
+#include "scene/kvynnodelimits.h"
 #include "scene/kvynnodeproperties.h"
 #include "scene/kvyntakenodecontainer.h"
 
@@ -32,7 +33,6 @@ class KVynLight;
 class KVynMarker;
 class KVynMesh;
 class KVynNodeAttribute;
-class KVynNodeLimits;
 class KVynNull;
 class KVynNurb;
 class KVynOpticalReference;
@@ -308,7 +308,10 @@ public:
     // Made on first call.
     KVynNodeLimits& GetLimits() const;
     // Null while not made (they then read as fresh limits).
-    KVynNodeLimits const* FindLimits() const { return mRare ? mRare->mLimits : nullptr; }
+    KVynNodeLimits const* FindLimits() const { return mLimits.Find(const_cast<KVynNode*>(this)); }
+    // The slot itself: readers write the few flags of most joints' limits
+    // through it without making the whole object.
+    KVynNodeLimitsSlot& GetLimitsSlot() { return mLimits; }
 
     // ---- Global matrix of a pivot set (cached per set; a miss or pForce
     // recomputes the whole tree from the root)
@@ -478,7 +481,6 @@ private:
         std::unique_ptr<KVynTRSCache> mDefaultTakeCache;
         std::unique_ptr<KVynState> mLocalState;
         std::unique_ptr<KVynState> mGlobalState;
-        KVynNodeLimits* mLimits = nullptr;  // owned; the node deletes it first
         std::unique_ptr<KVynWorldCache> mWorldCaches[2];
         KVynUserProperty* mTransformUserProperties[4] = {nullptr, nullptr, nullptr, nullptr};
         ~KVynNodeRare();
@@ -487,6 +489,7 @@ private:
     KVynState const* FoundLocalState() const { return mRare ? mRare->mLocalState.get() : nullptr; }
     KVynState const* FoundGlobalState() const { return mRare ? mRare->mGlobalState.get() : nullptr; }
     mutable std::unique_ptr<KVynNodeRare> mRare;
+    mutable KVynNodeLimitsSlot mLimits;  // emptied first by the destructor
     KError mError;
 
     // Children in connection order from mChildrenHead on (children that

@@ -1,8 +1,12 @@
 #include "scene/kvynnodelimits.h"
 
+#include <cmath>
+
 #include "scene/kvynnode.h"
 
 namespace vynsdk_400 {
+
+KSLOTPOOL_CLASS_OPERATORS_IMPLEMENT(KVynNodeLimits)
 
 KVynNodeLimits::KVynNodeLimits(KVynNode* pNode)
     : mNode(pNode),
@@ -138,6 +142,60 @@ void KVynNodeLimits::SetRotationAxis(KVynVector4 pAxis) {
 
 KVynVector4 KVynNodeLimits::GetRotationAxis() const {
     return mNode ? HeldOrMade(true) : KVynVector4();
+}
+
+}  // namespace vynsdk_400
+
+// ---- The node's slot ------------------------------------------------------
+
+namespace vynsdk_400 {
+
+KVynNodeLimits* KVynNodeLimitsSlot::Find(KVynNode* pNode) {
+    if (!mHeld) return nullptr;
+    if (!HoldsBits()) return reinterpret_cast<KVynNodeLimits*>(mHeld);
+    uintptr_t const lBits = mHeld;
+    KVynNodeLimits* const lLimits = new KVynNodeLimits(pNode);
+    // The flags alone: what SetAuto did to the node's pivots is done.
+    lLimits->mTranslationLimitActive = (lBits & ActiveBit(KVynNodeLimits::kTranslation)) != 0;
+    lLimits->mRotationLimitActive = (lBits & ActiveBit(KVynNodeLimits::kRotation)) != 0;
+    lLimits->mScalingLimitActive = (lBits & ActiveBit(KVynNodeLimits::kScaling)) != 0;
+    if (lBits & kAxisLengthZero) lLimits->mAxisLength = 0.0;
+    mHeld = reinterpret_cast<uintptr_t>(lLimits);
+    return lLimits;
+}
+
+KVynNodeLimits& KVynNodeLimitsSlot::Get(KVynNode* pNode) {
+    if (KVynNodeLimits* lLimits = Find(pNode)) return *lLimits;
+    KVynNodeLimits* const lLimits = new KVynNodeLimits(pNode);
+    mHeld = reinterpret_cast<uintptr_t>(lLimits);
+    return *lLimits;
+}
+
+void KVynNodeLimitsSlot::Clear() {
+    if (mHeld && !HoldsBits()) delete reinterpret_cast<KVynNodeLimits*>(mHeld);
+    mHeld = 0;
+}
+
+void KVynNodeLimitsSlot::SetAuto(KVynNode* pNode, KVynNodeLimits::ELimitType pType, bool pAutomatic) {
+    if (pType < KVynNodeLimits::kTranslation || pType > KVynNodeLimits::kScaling) return;
+    if (mHeld && !HoldsBits()) {
+        reinterpret_cast<KVynNodeLimits*>(mHeld)->SetAuto(pType, pAutomatic);
+        return;
+    }
+    if (!mHeld) mHeld = kBits;
+    mHeld = pAutomatic ? (mHeld & ~ActiveBit(pType)) : (mHeld | ActiveBit(pType));
+    if (!pAutomatic && pType == KVynNodeLimits::kRotation && pNode)
+        pNode->SetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet, true);
+}
+
+void KVynNodeLimitsSlot::SetAxisLength(KVynNode* pNode, double pLength) {
+    // The bits hold +0 and 1 exactly; any other length makes the object.
+    if ((!mHeld || HoldsBits()) && ((pLength == 0.0 && !std::signbit(pLength)) || pLength == 1.0)) {
+        if (!mHeld) mHeld = kBits;
+        mHeld = pLength == 0.0 ? (mHeld | kAxisLengthZero) : (mHeld & ~kAxisLengthZero);
+        return;
+    }
+    Get(pNode).SetAxisLength(pLength);
 }
 
 }  // namespace vynsdk_400

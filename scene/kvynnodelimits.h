@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 
+#include "kernel/containers/kslotpool.h"
 #include "kernel/math/kvynvector4.h"
 #include "scene/kvynlimits.h"
 
@@ -16,6 +18,9 @@ class KVynNode;
 
 class KVynNodeLimits {
 public:
+    // Most joints of a skeleton file have limits: from a slot pool.
+    KSLOTPOOL_CLASS_OPERATORS
+
     // Operations taking a type ignore any other value.
     enum ELimitType : int32_t { kTranslation = 0, kRotation = 1, kScaling = 2 };
 
@@ -87,6 +92,7 @@ private:
     // The node's pivot code reads and writes the held values while its pair
     // is not made, and moves them into the pair when it is made.
     friend struct KVynHeldRotation;
+    friend class KVynNodeLimitsSlot;
 
     KVynNode* mNode;
     double mAxisLength;
@@ -96,6 +102,39 @@ private:
     bool mTranslationLimitActive;
     bool mRotationLimitActive;
     bool mScalingLimitActive;
+};
+
+// Where a node keeps its limits: none, the whole object, or, while they
+// differ from fresh limits only in the three limit-active flags and an axis
+// length of 0 (a skeleton file's end sites), those few bits. The object is
+// made from the bits when it is first asked for.
+class KVynNodeLimitsSlot {
+public:
+    KVynNodeLimitsSlot() = default;
+    ~KVynNodeLimitsSlot() { Clear(); }
+    KVynNodeLimitsSlot(KVynNodeLimitsSlot const&) = delete;
+    KVynNodeLimitsSlot& operator=(KVynNodeLimitsSlot const&) = delete;
+
+    // Made on first call.
+    KVynNodeLimits& Get(KVynNode* pNode);
+    // Null while the node has none (they then read as fresh limits).
+    KVynNodeLimits* Find(KVynNode* pNode);
+    bool IsEmpty() const { return mHeld == 0; }
+    void Clear();
+
+    // As the object's own operations, kept in the bits when they can be.
+    void SetAuto(KVynNode* pNode, KVynNodeLimits::ELimitType pType, bool pAutomatic);
+    void SetAxisLength(KVynNode* pNode, double pLength);
+
+private:
+    static constexpr uintptr_t kBits = 1;
+    static constexpr uintptr_t kAxisLengthZero = 2;
+    // Active bit of a limit type: 4 << type.
+    static uintptr_t ActiveBit(KVynNodeLimits::ELimitType pType) { return uintptr_t(4) << pType; }
+    bool HoldsBits() const { return (mHeld & kBits) != 0; }
+
+    // A pointer to the object, or bits with kBits set.
+    uintptr_t mHeld = 0;
 };
 
 }  // namespace vynsdk_400

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -308,23 +309,50 @@ KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
 
 // What FoldChannels took out of the tree: which channels, their values or
 // the curves kept whole, and whether the "Transform" node and the root went
-// with them.
-struct KVynTakeNode::Folded {
+// with them. The kept curves follow the record in slot order, as many as
+// it was made for: a take keeping three rotation curves carries three
+// pointers, one keeping none carries none.
+struct alignas(void*) KVynTakeNode::Folded {
     static constexpr int kSlots = 10;  // T, R, S (X, Y, Z each), visibility
-    // A slot holds its channel's curve when the channel is kept with its
-    // curves, else the value alone.
-    union Slot {
-        float mValue;
-        KFCurve* mCurve;  // owned
-    };
-    Slot mSlots[kSlots];
+    // The values of the slots whose channels are not kept as curves.
+    float mValues[kSlots];
     uint32_t mChannels;
     uint32_t mWithCurves;  // among mChannels
     bool mTransform;
+
     // The channel bit of a slot: three slots a transform channel, then the
     // visibility's.
     static uint32_t ChannelOf(int pSlot) { return 1u << (pSlot / 3); }
-    KFCurve* Kept(int pSlot) const { return (mWithCurves & ChannelOf(pSlot)) ? mSlots[pSlot].mCurve : nullptr; }
+    static int SlotsOf(uint32_t pChannels) {
+        int lSlots = 0;
+        for (int c = 0; c < 3; ++c)
+            if (pChannels & (kFoldTranslation << c)) lSlots += 3;
+        return lSlots + ((pChannels & kFoldVisibility) ? 1 : 0);
+    }
+    // Where a kept slot's curve is among those that follow.
+    int CurveAt(int pSlot) const { return SlotsOf(mWithCurves & (ChannelOf(pSlot) - 1u)) + (pSlot < 9 ? pSlot % 3 : 0); }
+    KFCurve** Curves() { return reinterpret_cast<KFCurve**>(this + 1); }
+    KFCurve* const* Curves() const { return reinterpret_cast<KFCurve* const*>(this + 1); }
+    KFCurve* Kept(int pSlot) const { return (mWithCurves & ChannelOf(pSlot)) ? Curves()[CurveAt(pSlot)] : nullptr; }
+
+    // A record for pChannels, those of pWithCurves holding pCurves (by
+    // slot; owned from then on), the others pValues.
+    static Folded* Make(uint32_t pChannels, uint32_t pWithCurves, bool pTransform, float const pValues[kSlots],
+                        KFCurve* const pCurves[kSlots]) {
+        static_assert(sizeof(Folded) % alignof(KFCurve*) == 0, "the curves follow the record aligned");
+        int const lCurves = SlotsOf(pWithCurves);
+        Folded* lFolded = new (::operator new(sizeof(Folded) + sizeof(KFCurve*) * static_cast<size_t>(lCurves))) Folded;
+        lFolded->mChannels = pChannels;
+        lFolded->mWithCurves = pWithCurves;
+        lFolded->mTransform = pTransform;
+        for (int i = 0; i < kSlots; ++i) {
+            bool const lKept = (pWithCurves & ChannelOf(i)) != 0;
+            lFolded->mValues[i] = lKept ? 0.0f : pValues[i];
+            if (lKept) lFolded->Curves()[lFolded->CurveAt(i)] = pCurves[i];
+        }
+        return lFolded;
+    }
+    static void operator delete(void* pBlock) { ::operator delete(pBlock); }
     // A slot's curve as MakeChannelCurve makes it.
     static KFCurve* MakeCurve(int pSlot, float pValue) {
         KFCurve* lCurve = KFCurveCreate();
@@ -336,6 +364,9 @@ struct KVynTakeNode::Folded {
         for (int i = 0; i < kSlots; ++i)
             if (KFCurve* lCurve = Kept(i)) lCurve->Destroy();
     }
+
+private:
+    Folded() = default;
 };
 
 uint32_t KVynTakeNode::GetFoldedChannels() const { return mFolded ? mFolded->mChannels & ~mFolded->mWithCurves : 0u; }
@@ -350,13 +381,15 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
     bool const lTransformAsMade = lTransform && lTransform->GetCount() == 3 && !lTransform->FCurveGet() &&
                                   !lTransform->GetDataType() && lTransform->GetName() &&
                                   std::strcmp(lTransform->GetName(), "Transform") == 0;
-    std::unique_ptr<Folded> lFolded(new Folded());
+    float lValues[Folded::kSlots] = {};
+    KFCurve* lCurves[Folded::kSlots] = {};
+    uint32_t lChannels = 0, lWithCurves = 0;
     // A slot's curve goes with its channel where it is to be kept.
     auto lTake = [&](int pSlot, KFCurveNode* pLeaf, bool pKeep) {
         if (pKeep)
-            lFolded->mSlots[pSlot].mCurve = pLeaf->FCurveSet(nullptr, false);
+            lCurves[pSlot] = pLeaf->FCurveSet(nullptr, false);
         else
-            lFolded->mSlots[pSlot].mValue = pLeaf->FCurveGet()->GetValue();
+            lValues[pSlot] = pLeaf->FCurveGet()->GetValue();
     };
     for (int c = 0; c < 3 && lTransformAsMade; ++c) {
         if (!(pWhich & (kFoldTranslation << c))) continue;
@@ -371,18 +404,17 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
         }
         if (!lAsMade) continue;
         for (int i = 0; i < 3; ++i) lTake(3 * c + i, lChannel->Get(i), lKeep);
-        lFolded->mChannels |= kFoldTranslation << c;
-        if (lKeep) lFolded->mWithCurves |= kFoldTranslation << c;
+        lChannels |= kFoldTranslation << c;
+        if (lKeep) lWithCurves |= kFoldTranslation << c;
     }
     KFCurveNode* lVisibility = lTransformAsMade && mRoot->GetCount() > 1 ? mRoot->Get(1) : nullptr;
     bool const lKeepVisibility = (pKeepCurves & kFoldVisibility) != 0;
     if ((pWhich & kFoldVisibility) && IsLeafAsMade(lVisibility, "Visibility", &gKDataTypeVisibility) &&
         (lKeepVisibility || IsBareCurve(lVisibility, kVisibilityColor))) {
         lTake(9, lVisibility, lKeepVisibility);
-        lFolded->mChannels |= kFoldVisibility;
-        if (lKeepVisibility) lFolded->mWithCurves |= kFoldVisibility;
+        lChannels |= kFoldVisibility;
+        if (lKeepVisibility) lWithCurves |= kFoldVisibility;
     }
-    uint32_t const lChannels = lFolded->mChannels;
     if (!lChannels) return 0;
     // Last place first, so the places before stay.
     if (lChannels & kFoldVisibility) {
@@ -395,8 +427,9 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
         lTransform->Remove(c);
         lChannel->Destroy(0);
     }
+    bool lTransformGone = false;
     if (lTransform->GetCount() == 0) {
-        lFolded->mTransform = true;
+        lTransformGone = true;
         mRoot->Remove(0);
         lTransform->Destroy(0);
     }
@@ -404,35 +437,73 @@ uint32_t KVynTakeNode::FoldChannels(uint32_t pWhich, uint32_t pKeepCurves) {
         mRoot->Destroy(0);
         mRoot = nullptr;
     }
-    mFolded = std::move(lFolded);
+    mFolded.reset(Folded::Make(lChannels, lWithCurves, lTransformGone, lValues, lCurves));
     return lChannels;
 }
 
 void KVynTakeNode::MakeFolded(float const pValues[10], uint32_t pKeepCurves) {
     if (mFolded || mRoot) return;
-    std::unique_ptr<Folded> lFolded(new Folded());
-    lFolded->mChannels = kFoldAll;
-    lFolded->mTransform = true;
-    for (int i = 0; i < Folded::kSlots; ++i) lFolded->mSlots[i].mValue = pValues[i];
-    mFolded = std::move(lFolded);
-    KeepChannelsAsCurves(pKeepCurves);
+    uint32_t const lKept = pKeepCurves & kFoldAll;
+    KFCurve* lCurves[Folded::kSlots] = {};
+    for (int i = 0; i < Folded::kSlots; ++i)
+        if (lKept & Folded::ChannelOf(i)) lCurves[i] = Folded::MakeCurve(i, pValues[i]);
+    mFolded.reset(Folded::Make(kFoldAll, lKept, true, pValues, lCurves));
 }
 
 void KVynTakeNode::SetFoldedValue(int pSlot, float pValue) {
     if (!mFolded || pSlot < 0 || pSlot >= Folded::kSlots) return;
     uint32_t const lChannel = Folded::ChannelOf(pSlot);
-    if ((mFolded->mChannels & lChannel) && !(mFolded->mWithCurves & lChannel)) mFolded->mSlots[pSlot].mValue = pValue;
+    if ((mFolded->mChannels & lChannel) && !(mFolded->mWithCurves & lChannel)) mFolded->mValues[pSlot] = pValue;
 }
 
 void KVynTakeNode::KeepChannelsAsCurves(uint32_t pWhich) {
     if (!mFolded) return;
     uint32_t const lTurn = mFolded->mChannels & ~mFolded->mWithCurves & pWhich;
     if (!lTurn) return;
+    // A record with room for the new curves takes the old one's, which
+    // then owns none.
+    Folded& lOld = *mFolded;
+    KFCurve* lCurves[Folded::kSlots] = {};
     for (int i = 0; i < Folded::kSlots; ++i) {
-        if (!(lTurn & Folded::ChannelOf(i))) continue;
-        mFolded->mSlots[i].mCurve = Folded::MakeCurve(i, mFolded->mSlots[i].mValue);
+        if (lTurn & Folded::ChannelOf(i))
+            lCurves[i] = Folded::MakeCurve(i, lOld.mValues[i]);
+        else
+            lCurves[i] = lOld.Kept(i);
     }
-    mFolded->mWithCurves |= lTurn;
+    Folded* const lNew = Folded::Make(lOld.mChannels, lOld.mWithCurves | lTurn, lOld.mTransform, lOld.mValues, lCurves);
+    lOld.mWithCurves = 0;
+    mFolded.reset(lNew);
+}
+
+uint32_t KVynTakeNode::FoldBareKeptCurves() {
+    if (!mFolded || !mFolded->mWithCurves) return 0;
+    Folded& lOld = *mFolded;
+    uint32_t lBare = 0;
+    for (int c = 0; c < 4; ++c) {
+        uint32_t const lChannel = 1u << c;
+        if (!(lOld.mWithCurves & lChannel)) continue;
+        bool lAll = true;
+        for (int i = 3 * c; i < 3 * c + (c < 3 ? 3 : 1) && lAll; ++i) {
+            KFCurve* const lCurve = lOld.Kept(i);
+            lAll = lCurve->KeyGetCount() == 0 && SameColor(lCurve, i < 9 ? kComponentColors[i % 3] : kVisibilityColor);
+        }
+        if (lAll) lBare |= lChannel;
+    }
+    if (!lBare) return 0;
+    float lValues[Folded::kSlots];
+    KFCurve* lCurves[Folded::kSlots] = {};
+    KFCurve* lBareCurves[Folded::kSlots] = {};
+    for (int i = 0; i < Folded::kSlots; ++i) {
+        KFCurve* const lKept = lOld.Kept(i);
+        lValues[i] = lKept ? lKept->GetValue() : lOld.mValues[i];
+        (lBare & Folded::ChannelOf(i) ? lBareCurves : lCurves)[i] = lKept;
+    }
+    Folded* const lNew = Folded::Make(lOld.mChannels, lOld.mWithCurves & ~lBare, lOld.mTransform, lValues, lCurves);
+    lOld.mWithCurves = 0;
+    mFolded.reset(lNew);
+    for (KFCurve* lCurve : lBareCurves)
+        if (lCurve) lCurve->Destroy();
+    return lBare;
 }
 
 KFCurve* KVynTakeNode::GetChannelKeepingFolded(EChannel pChannel) {
@@ -444,26 +515,23 @@ KFCurve* KVynTakeNode::GetChannelKeepingFolded(EChannel pChannel) {
 void KVynTakeNode::Unfold() const {
     std::unique_ptr<Folded> lFolded(std::move(mFolded));
     if (!lFolded) return;
+    // The kept curves go back into the tree: the record no longer owns them.
+    KFCurve* lKept[Folded::kSlots];
+    for (int i = 0; i < Folded::kSlots; ++i) lKept[i] = lFolded->Kept(i);
+    lFolded->mWithCurves = 0;
     if (!mRoot) mRoot = KFCurveNodeCreate(kRootName, nullptr, 0, 0);
     if (lFolded->mTransform) mRoot->InsertAt(0, takenode::MakeTransformNode());
     KFCurveNode* const lTransform = mRoot->Get(0);
-    // The kept curves go back into the tree: the record no longer owns them.
     for (int c = 0; c < 3; ++c) {
         if (!(lFolded->mChannels & (kFoldTranslation << c))) continue;
         float lValues[3] = {0.0f, 0.0f, 0.0f};
-        KFCurve* lKept[3] = {nullptr, nullptr, nullptr};
-        for (int i = 0; i < 3; ++i) {
-            lKept[i] = lFolded->Kept(3 * c + i);
-            if (!lKept[i]) lValues[i] = lFolded->mSlots[3 * c + i].mValue;
-        }
-        lFolded->mWithCurves &= ~(kFoldTranslation << c);
-        lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lValues, lKept));
+        for (int i = 0; i < 3; ++i)
+            if (!lKept[3 * c + i]) lValues[i] = lFolded->mValues[3 * c + i];
+        lTransform->InsertAt(c, takenode::MakeTransformChannel(c, lValues, lKept + 3 * c));
     }
     if (lFolded->mChannels & kFoldVisibility) {
-        KFCurve* const lKept = lFolded->Kept(9);
-        float const lValue = lKept ? 0.0f : lFolded->mSlots[9].mValue;
-        lFolded->mWithCurves &= ~static_cast<uint32_t>(kFoldVisibility);
-        mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lValue, lKept));
+        float const lValue = lKept[9] ? 0.0f : lFolded->mValues[9];
+        mRoot->InsertAt(1, takenode::MakeVisibilityChannel(lValue, lKept[9]));
     }
 }
 

@@ -206,6 +206,11 @@ public:
     // holding those values in their own colours, the tree left folded: for
     // a reader that finds keys for a channel it expected to hold a value.
     void KeepChannelsAsCurves(uint32_t pWhich);
+    // The reverse, for a reader done with the curves it keyed: channels
+    // kept as curves that all hold no keys in their own colours (constant
+    // frames reduced) are kept as their values again, the curves destroyed
+    // (a pointer to one is no longer good). The channels turned so.
+    uint32_t FoldBareKeptCurves();
 
     // Turns the translation keys and default values by a rotation given as
     // Euler angles in degrees; the three curves are rebuilt with cubic auto

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "scene/kvynlimits.h"
+#include "scene/kvynnode.h"
+#include "scene/kvynsdkmanager.h"
 
 using vynsdk_400::KVynLimits;
 using vynsdk_400::KVynNode;
 using vynsdk_400::KVynNodeLimits;
+using vynsdk_400::KVynNodeLimitsSlot;
+using vynsdk_400::KVynSdkManager;
 using vynsdk_400::KVynVector4;
 
 namespace {
@@ -128,6 +135,99 @@ TEST(KVynNodeLimits, BoundsPerTypeAndOtherTypesIgnored) {
 
     KVynNodeLimits lCopy(lLimits);
     EXPECT_EQ(lCopy.GetMax(KVynNodeLimits::kScaling), KVynVector4(3, 0, 0, 0));
+}
+
+// What a node's limits read as, every field a caller sees.
+void ExpectSameLimits(KVynNode& pExpected, KVynNode& pActual) {
+    KVynNodeLimits& lE = pExpected.GetLimits();
+    KVynNodeLimits& lA = pActual.GetLimits();
+    EXPECT_EQ(lA.GetNode(), &pActual);
+    for (int lType = 0; lType < 3; ++lType) {
+        SCOPED_TRACE(lType);
+        EXPECT_EQ(lE.GetAuto(Type(lType)), lA.GetAuto(Type(lType)));
+        bool lEMin[3], lEMax[3], lAMin[3], lAMax[3];
+        Record(lE, lType).GetLimitMinActive(lEMin[0], lEMin[1], lEMin[2]);
+        Record(lE, lType).GetLimitMaxActive(lEMax[0], lEMax[1], lEMax[2]);
+        Record(lA, lType).GetLimitMinActive(lAMin[0], lAMin[1], lAMin[2]);
+        Record(lA, lType).GetLimitMaxActive(lAMax[0], lAMax[1], lAMax[2]);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(lEMin[a], lAMin[a]);
+            EXPECT_EQ(lEMax[a], lAMax[a]);
+        }
+        EXPECT_EQ(lE.GetMin(Type(lType)), lA.GetMin(Type(lType)));
+        EXPECT_EQ(lE.GetMax(Type(lType)), lA.GetMax(Type(lType)));
+    }
+    EXPECT_EQ(lE.GetAxisLength(), lA.GetAxisLength());
+    EXPECT_EQ(std::signbit(lE.GetAxisLength()), std::signbit(lA.GetAxisLength()));
+    EXPECT_EQ(lE.GetDefault(KVynNodeLimits::kRotation), lA.GetDefault(KVynNodeLimits::kRotation));
+    EXPECT_EQ(lE.GetRotationAxis(), lA.GetRotationAxis());
+    EXPECT_EQ(lE.GetRotationType(), lA.GetRotationType());
+    EXPECT_EQ(pExpected.GetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet),
+              pActual.GetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet));
+}
+
+// Writes through a node's slot (kept as bits while they can be) read back
+// as the same writes made to the whole object.
+TEST(KVynNodeLimitsSlot, WritesReadAsTheObjectsOwn) {
+    struct Step {
+        bool mAxis;  // SetAxisLength, else SetAuto
+        int mType;
+        bool mAutomatic;
+        double mLength;
+    };
+    auto const Auto = [](int pType, bool pAutomatic) { return Step{false, pType, pAutomatic, 0.0}; };
+    auto const Axis = [](double pLength) { return Step{true, 0, false, pLength}; };
+    struct Case {
+        char const* mName;
+        std::vector<Step> mSteps;
+    };
+    Case const lCases[] = {
+        {"end site", {Auto(1, false), Axis(0.0)}},
+        {"flags on and off", {Auto(0, false), Auto(2, false), Auto(0, true), Auto(1, true)}},
+        {"axis back to one", {Axis(0.0), Axis(1.0)}},
+        {"negative zero", {Axis(-0.0)}},
+        {"other length, then a flag", {Auto(0, false), Axis(0.25), Auto(1, false), Axis(0.0)}},
+        {"types out of range", {Auto(3, false), Auto(-1, false), Auto(2, false)}},
+    };
+    KVynSdkManager lManager;
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynNode* lWhole = lManager.CreateKVynNode("Whole");
+        KVynNode* lSlotted = lManager.CreateKVynNode("Slotted");
+        KVynNodeLimits& lLimits = lWhole->GetLimits();
+        KVynNodeLimitsSlot& lSlot = lSlotted->GetLimitsSlot();
+        for (Step const& lStep : lCase.mSteps) {
+            if (lStep.mAxis) {
+                lLimits.SetAxisLength(lStep.mLength);
+                lSlot.SetAxisLength(lSlotted, lStep.mLength);
+            } else {
+                lLimits.SetAuto(Type(lStep.mType), lStep.mAutomatic);
+                lSlot.SetAuto(lSlotted, Type(lStep.mType), lStep.mAutomatic);
+            }
+        }
+        ExpectSameLimits(*lWhole, *lSlotted);
+        lManager.DestroyKVynNode(lWhole, false);
+        lManager.DestroyKVynNode(lSlotted, false);
+    }
+}
+
+// A node whose limits are held as bits has limits: FindLimits makes them
+// from the bits rather than answering none; a node never given any has none.
+TEST(KVynNodeLimitsSlot, HeldBitsCountAsLimits) {
+    KVynSdkManager lManager;
+    KVynNode* lNone = lManager.CreateKVynNode("None");
+    KVynNode* lHeld = lManager.CreateKVynNode("Held");
+    EXPECT_EQ(nullptr, lNone->FindLimits());
+    EXPECT_TRUE(lNone->GetLimitsSlot().IsEmpty());
+    lHeld->GetLimitsSlot().SetAuto(lHeld, KVynNodeLimits::kRotation, false);
+    EXPECT_FALSE(lHeld->GetLimitsSlot().IsEmpty());
+    KVynNodeLimits const* lFound = lHeld->FindLimits();
+    ASSERT_NE(nullptr, lFound);
+    EXPECT_FALSE(lFound->GetAuto(KVynNodeLimits::kRotation));
+    EXPECT_EQ(lFound, &lHeld->GetLimits());
+    EXPECT_EQ(lFound, lHeld->FindLimits());
+    lManager.DestroyKVynNode(lNone, false);
+    lManager.DestroyKVynNode(lHeld, false);
 }
 
 }  // namespace

@@ -693,4 +693,116 @@ TEST(KVynTakeNodeFold, TakeMadeFoldedIsTheFoldOfTheTakeMadeWhole) {
     }
 }
 
+// Channels kept as curves later join those kept before: a reader's pointers
+// to the earlier curves stay good, the new curves hold the values, and the
+// tree once reached holds every kept curve in its place.
+TEST(KVynTakeNodeFold, CurvesKeptLaterJoinTheEarlierOnes) {
+    KVynSdkManager lManager;
+    struct Case {
+        uint32_t mFirst;
+        uint32_t mLater;
+    };
+    Case const lCases[] = {
+        {KVynTakeNode::kFoldRotation, KVynTakeNode::kFoldTranslation},
+        {KVynTakeNode::kFoldVisibility, KVynTakeNode::kFoldScaling | KVynTakeNode::kFoldTranslation},
+        {0u, KVynTakeNode::kFoldAll},
+        {KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldVisibility, KVynTakeNode::kFoldRotation},
+        {KVynTakeNode::kFoldScaling, KVynTakeNode::kFoldScaling},
+    };
+    float const kValues[KVynTakeNode::eVisibility + 1] = {1.5f, -2.0f, 3.25f, 10.0f, 20.0f, 30.0f, 2.0f, 2.0f, 0.5f, 1.0f};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(std::to_string(lCase.mFirst) + " then " + std::to_string(lCase.mLater));
+        KVynNode* lNode = lManager.CreateKVynNode("Later");
+        lNode->SetDefaultT(vynsdk_400::KVynVector4(kValues[0], kValues[1], kValues[2], 1.0));
+        lNode->SetDefaultR(vynsdk_400::KVynVector4(kValues[3], kValues[4], kValues[5], 1.0));
+        lNode->SetDefaultS(vynsdk_400::KVynVector4(kValues[6], kValues[7], kValues[8], 1.0));
+        KVynTakeNode* lTake = lNode->CreateFoldedTakeNode("Take 001", lCase.mFirst);
+        ASSERT_NE(lTake, nullptr);
+        KFCurve* lKept[KVynTakeNode::eVisibility + 1] = {};
+        for (int c = 0; c <= KVynTakeNode::eVisibility; ++c)
+            if (lCase.mFirst & (1u << (c / 3)))
+                AddKey(lKept[c] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(c)),
+                       Seconds(c + 1), static_cast<float>(c));
+        lTake->KeepChannelsAsCurves(lCase.mLater);
+        uint32_t const lAll = lCase.mFirst | lCase.mLater;
+        EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), lAll);
+        EXPECT_EQ(lTake->GetFoldedChannels(), KVynTakeNode::kFoldAll & ~lAll);
+        for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
+            SCOPED_TRACE(c);
+            if (!(lAll & (1u << (c / 3)))) continue;
+            KFCurve* const lCurve = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(c));
+            ASSERT_NE(lCurve, nullptr);
+            if (lKept[c]) {
+                EXPECT_EQ(lCurve, lKept[c]);
+                EXPECT_EQ(lCurve->KeyGetCount(), 1);
+            } else {
+                EXPECT_EQ(lCurve->GetValue(), kValues[c]);
+                EXPECT_EQ(lCurve->KeyGetCount(), 0);
+                lKept[c] = lCurve;
+            }
+        }
+        EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), lAll);
+        ASSERT_NE(lTake->GetKFCurveNode(), nullptr);
+        EXPECT_EQ(lTake->GetChannelsKeptAsCurves(), 0u);
+        for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
+            SCOPED_TRACE(c);
+            KFCurve* const lCurve = lTake->GetChannel(static_cast<KVynTakeNode::EChannel>(c));
+            ASSERT_NE(lCurve, nullptr);
+            if (lKept[c])
+                EXPECT_EQ(lCurve, lKept[c]);
+            else
+                EXPECT_EQ(lCurve->GetValue(), kValues[c]);
+        }
+        lManager.DestroyKVynNode(lNode, true);
+    }
+}
+
+// Kept curves a reader left without keys in their own colours go back to
+// values; the tree reached afterwards is the tree the kept curves make.
+TEST(KVynTakeNodeFold, BareKeptCurvesFoldBackToValues) {
+    KVynSdkManager lManager;
+    struct Case {
+        char const* mName;
+        uint32_t mKeep;
+        int mKeyed;      // slot given a key, -1 for none
+        int mRecolored;  // slot given another colour, -1 for none
+        uint32_t mTurned;
+    };
+    Case const lCases[] = {
+        {"rotation", KVynTakeNode::kFoldRotation, -1, -1, KVynTakeNode::kFoldRotation},
+        {"a keyed channel stays", KVynTakeNode::kFoldTranslation | KVynTakeNode::kFoldRotation, 1, -1,
+         KVynTakeNode::kFoldRotation},
+        {"a recoloured channel stays", KVynTakeNode::kFoldAll, -1, 9,
+         KVynTakeNode::kFoldAll & ~static_cast<uint32_t>(KVynTakeNode::kFoldVisibility)},
+        {"nothing kept", 0u, -1, -1, 0u},
+        {"scaling keyed", KVynTakeNode::kFoldScaling, 8, -1, 0u},
+    };
+    float const kRed[3] = {1.0f, 0.0f, 0.0f};
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mName);
+        KVynNode* lNodes[2] = {lManager.CreateKVynNode("Refolded"), lManager.CreateKVynNode("Kept")};
+        KVynTakeNode* lTakes[2];
+        for (int n = 0; n < 2; ++n) {
+            lNodes[n]->SetDefaultT(vynsdk_400::KVynVector4(1.5, -2.0, 3.25, 1.0));
+            lTakes[n] = lNodes[n]->CreateFoldedTakeNode("Take 001", lCase.mKeep);
+            ASSERT_NE(lTakes[n], nullptr);
+            for (int c = 0; c <= KVynTakeNode::eVisibility; ++c) {
+                if (!(lCase.mKeep & (1u << (c / 3)))) continue;
+                // What a reader leaves: the constant of its frames as the value.
+                KFCurve* lCurve = lTakes[n]->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(c));
+                ASSERT_NE(lCurve, nullptr);
+                lCurve->SetValue(static_cast<float>(c) + 0.25f);
+                if (c == lCase.mKeyed) AddKey(lCurve, Seconds(1), 7.0f);
+                if (c == lCase.mRecolored) lCurve->SetColor(kRed);
+            }
+        }
+        EXPECT_EQ(lCase.mTurned, lTakes[0]->FoldBareKeptCurves());
+        EXPECT_EQ(lTakes[0]->GetChannelsKeptAsCurves(), lCase.mKeep & ~lCase.mTurned);
+        EXPECT_EQ(lTakes[0]->GetFoldedChannels(), (KVynTakeNode::kFoldAll & ~lCase.mKeep) | lCase.mTurned);
+        EXPECT_EQ(0u, lTakes[0]->FoldBareKeptCurves());
+        EXPECT_EQ(DescribeTree(lTakes[1]->GetKFCurveNode()), DescribeTree(lTakes[0]->GetKFCurveNode()));
+        for (KVynNode* lNode : lNodes) lManager.DestroyKVynNode(lNode, true);
+    }
+}
+
 }  // namespace

@@ -2,22 +2,12 @@
 
 #include <cmath>
 
-#include "curves/kfcurve.h"
-#include "curves/kfcurvekey.h"
 #include "curves/kvnvector.h"
-#include "formats/motion/common/kmotionkeyruns.h"
 #include "kernel/math/kgemath.h"
 
 namespace vynsdk_400 {
 
-KBVHJoint::Motion::Motion()
-    : mFrameT(0.0, 0.0, 0.0, 1.0),
-      mFrameR{0.0, 0.0, 0.0},
-      mPrevR{0.0, 0.0, 0.0},
-      mTCurve{nullptr, nullptr, nullptr},
-      mRCurve{nullptr, nullptr, nullptr},
-      mTSlot{-1, -1, -1},
-      mRSlot{-1, -1, -1} {}
+KBVHJoint::Motion::Motion() : mPrevR{0.0, 0.0, 0.0} {}
 
 KBVHJoint::KBVHJoint()
     : mParent(nullptr),
@@ -55,9 +45,9 @@ void AxisRotation(KgeRMatrix& pR, int pAxis, double pDegrees) {
 
 }  // namespace
 
-void KBVHJoint::SetFrame(double const* pValues) {
-    KVynVector4& lFrameT = mMotion->mFrameT;
-    lFrameT = mOffset;
+int KBVHJoint::SampleFrame(double const* pValues, int pIndex, float* pKeys) {
+    Motion& m = *mMotion;
+    KVynVector4 lFrameT = mOffset;
     KgeRMatrix lM;
     KgeRMatrix lAxis;
     KgeRMatrix lProduct;
@@ -78,7 +68,21 @@ void KBVHJoint::SetFrame(double const* pValues) {
             }
         }
     }
-    KmRtoVXYZ(mMotion->mFrameR, lM);
+    double lFrameR[3];
+    KmRtoVXYZ(lFrameR, lM);
+    float* lKey = pKeys;
+    if (KeysTranslation())
+        for (int i = 0; i < 3; ++i) *lKey++ = static_cast<float>(lFrameT[i]);
+    int const lCount = RotationKeyedCount();
+    if (lCount == 0) return static_cast<int>(lKey - pKeys);
+    if (pIndex > 0) {
+        static int const kAxes[3] = {0, 1, 2};
+        KVNGetContinuousRotation(lFrameR, lFrameR, m.mPrevR, kAxes);
+    }
+    for (int i = 0; i < 3; ++i) m.mPrevR[i] = lFrameR[i];
+    int const lFirst = FirstRotationKeyed();
+    for (int i = lFirst; i < lFirst + lCount; ++i) *lKey++ = static_cast<float>(lFrameR[i]);
+    return static_cast<int>(lKey - pKeys);
 }
 
 bool KBVHJoint::KeysTranslation() const {
@@ -99,33 +103,6 @@ int KBVHJoint::FirstRotationKeyed() const {
     for (int i = 0; i < mChannelCount; ++i)
         if (mChannelCodes[i] >= eXrotation) return mChannelCodes[i] - eXrotation;
     return 0;
-}
-
-void KBVHJoint::AddRuns(KMotionKeyRuns& pRuns) {
-    Motion& m = *mMotion;
-    if (KeysTranslation())
-        for (int i = 0; i < 3; ++i) m.mTSlot[i] = pRuns.Add(m.mTCurve[i]);
-    int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + RotationKeyedCount(); ++i) m.mRSlot[i] = pRuns.Add(m.mRCurve[i]);
-}
-
-bool KBVHJoint::AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns) {
-    Motion& m = *mMotion;
-    if (KeysTranslation()) {
-        for (int i = 0; i < 3; ++i)
-            if (!pRuns.Append(m.mTSlot[i], pTime, m.mFrameT[i])) return false;
-    }
-    int const lCount = RotationKeyedCount();
-    if (lCount == 0) return true;
-    if (pIndex > 0) {
-        static int const kAxes[3] = {0, 1, 2};
-        KVNGetContinuousRotation(m.mFrameR, m.mFrameR, m.mPrevR, kAxes);
-    }
-    for (int i = 0; i < 3; ++i) m.mPrevR[i] = m.mFrameR[i];
-    int const lFirst = FirstRotationKeyed();
-    for (int i = lFirst; i < lFirst + lCount; ++i)
-        if (!pRuns.Append(m.mRSlot[i], pTime, m.mFrameR[i])) return false;
-    return true;
 }
 
 }  // namespace vynsdk_400

@@ -1,8 +1,8 @@
 // KBVHJoint: one joint (or end site) of a BVH hierarchy while a file is
 // read: its offset and channels as the file gives them and the scene node
-// made for it; a joint with channels also has the values of the frame being
-// sampled and its curves, in a record of their own (end sites and joints
-// without channels never need them).
+// made for it; a joint with channels also has what its keys need from one
+// frame to the next, in a record of their own (end sites and joints without
+// channels never need it).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,8 @@
 #include "kernel/math/kvynvector4.h"
 #include "kernel/time/ktime.h"
 
-class KFCurve;
-
 namespace vynsdk_400 {
 
-class KMotionKeyRuns;
 class KVynNode;
 
 struct KBVHJoint {
@@ -24,17 +21,14 @@ struct KBVHJoint {
 
     KBVHJoint();
 
-    // SetFrame, AddFrame and AddRuns need the joint's motion record.
-    // Translation and rotation of one frame from the joint's values (the
-    // first of them for its first channel).
-    void SetFrame(double const* pValues);
-    // Appends the frame's keys to the runs of the joint's curves (their
-    // slots set by AddRuns): translation when the joint has a position
-    // channel, then the rotation made continuous with the previous frame's
-    // on the curves it keys. False when the curves ran out of storage.
-    bool AddFrame(int pIndex, KTime& pTime, KMotionKeyRuns& pRuns);
-    // Gives the curves the joint keys their slots in pRuns.
-    void AddRuns(KMotionKeyRuns& pRuns);
+    // The keys one frame gives the joint, from its values on the line (the
+    // first of them for its first channel), into pKeys: translation when the
+    // joint has a position channel, then the rotation made continuous with
+    // the previous frame's on the curves it keys (needs the motion record).
+    // The number written, KeyCount().
+    int SampleFrame(double const* pValues, int pIndex, float* pKeys);
+    // Keys a frame gives the joint.
+    int KeyCount() const { return (KeysTranslation() ? 3 : 0) + RotationKeyedCount(); }
 
     // What the joint's channels key: a joint without channels keys nothing
     // (it keeps its offset), one rotation channel keys its own axis only
@@ -47,16 +41,10 @@ struct KBVHJoint {
     // Names are read up to kMaxName characters.
     static constexpr int kMaxName = 127;
 
-    // The frame being sampled and the curves it keys.
+    // A keyed joint's state between frames: the rotation of the last frame.
     struct Motion {
         Motion();
-        KVynVector4 mFrameT;
-        double mFrameR[3];
         double mPrevR[3];
-        KFCurve* mTCurve[3];
-        KFCurve* mRCurve[3];
-        int32_t mTSlot[3];
-        int32_t mRSlot[3];
     };
 
     KBVHJoint* mParent;

@@ -258,35 +258,23 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
             lJoint->mParent->mNode->AddChild(lNode);
         else
             pParent->AddChild(lNode);
-        if (KBVHJoint::Motion* lMotion = lJoint->mMotion) lMotion->mFrameT = lT;
         // No frame is sampled yet: the rotation starts at 0.
         lNode->SetDefaultT(KVynVector4(lT[0], lT[1], lT[2], 1.0));
         lNode->SetDefaultR(KVynVector4(0.0, 0.0, 0.0, 1.0));
-        // Only the curves the frames key are made; the other channels hold
-        // the defaults set above and are kept as those values.
-        KBVHJoint::Motion* const lMotion = lJoint->mEndSite ? nullptr : lJoint->mMotion;
-        bool const lKeysT = lMotion && lJoint->KeysTranslation();
-        bool const lKeysR = lMotion && lJoint->RotationKeyedCount() > 0;
-        lNode->CreateFoldedTakeNode(pTakeName, (lKeysT ? KVynTakeNode::kFoldTranslation : 0u) |
-                                                   (lKeysR ? KVynTakeNode::kFoldRotation : 0u));
+        // Every channel is kept as its value here: the frames, once read,
+        // make the curves they key, a joint at a time.
+        lNode->CreateFoldedTakeNode(pTakeName, 0u);
         lNode->SetCurrentTakeNode(pTakeName);
-        KVynTakeNode* lTake = lNode->GetCurrentTakeNode();
-        if (!lTake) return false;
-        for (int i = 0; i < 3; ++i) {
-            if (lKeysT && !(lMotion->mTCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
-                                KVynTakeNode::eTranslationX + i))))
-                return false;
-            if (lKeysR && !(lMotion->mRCurve[i] = lTake->GetChannelKeepingFolded(static_cast<KVynTakeNode::EChannel>(
-                                KVynTakeNode::eEulerRotationX + i))))
-                return false;
-        }
+        if (!lNode->GetCurrentTakeNode()) return false;
         if (!lJoint->mParent) continue;
-        KVynNodeLimits& lLimits = lNode->GetLimits();
         if (lJoint->mEndSite) {
-            lLimits.SetAuto(KVynNodeLimits::kRotation, false);
-            lLimits.SetAxisLength(0.0);
+            // Two flags: kept in the node's slot, not a whole limits object.
+            KVynNodeLimitsSlot& lSlot = lNode->GetLimitsSlot();
+            lSlot.SetAuto(lNode, KVynNodeLimits::kRotation, false);
+            lSlot.SetAxisLength(lNode, 0.0);
             continue;
         }
+        KVynNodeLimits& lLimits = lNode->GetLimits();
         lLimits.SetAuto(KVynNodeLimits::kTranslation, false);
         lLimits.SetDefault(KVynNodeLimits::kTranslation, lJoint->mOffset);
         if (lJoint->mChildCount == 1) SetRotationLimits(lLimits, lJoint->mFirstChild->mOffset);
@@ -294,61 +282,102 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
     return true;
 }
 
+bool KVynFileBiovision::CurvesOf(KBVHJoint const& pJoint, KFCurve* pT[3], KFCurve* pR[3]) const {
+    KVynTakeNode* const lTake = pJoint.mNode ? pJoint.mNode->GetCurrentTakeNode() : nullptr;
+    bool const lKeysT = pJoint.KeysTranslation();
+    bool const lKeysR = pJoint.RotationKeyedCount() > 0;
+    if (!lTake) return false;
+    lTake->KeepChannelsAsCurves((lKeysT ? KVynTakeNode::kFoldTranslation : 0u) |
+                                (lKeysR ? KVynTakeNode::kFoldRotation : 0u));
+    for (int i = 0; i < 3; ++i) {
+        pT[i] = lKeysT ? lTake->GetChannelKeepingFolded(
+                             static_cast<KVynTakeNode::EChannel>(KVynTakeNode::eTranslationX + i))
+                       : nullptr;
+        pR[i] = lKeysR ? lTake->GetChannelKeepingFolded(
+                             static_cast<KVynTakeNode::EChannel>(KVynTakeNode::eEulerRotationX + i))
+                       : nullptr;
+        if ((lKeysT && !pT[i]) || (lKeysR && !pR[i])) return false;
+    }
+    return true;
+}
+
 bool KVynFileBiovision::ReadFrames(KStreamOptionsMotion* pOptions) {
     if (mFrameCount < pOptions->GetFrameCount()) pOptions->SetFrameCount(mFrameCount);
-    KTime lTime = pOptions->GetStart();
+    KTime const lStart = pOptions->GetStart();
     KTime const lPeriod = pOptions->GetFramePeriod();
     int const lCount = pOptions->GetFrameCount();
 
     // The joints that take keys, with where their values start on a line: a
     // joint without channels has no values and takes no keys.
     std::vector<std::pair<KBVHJoint*, int>> lKeyed;
-    // Keys are reserved at once for the frames the rest of the file could
-    // hold, at two bytes a value; more grow as they are read. A joint keys
-    // at most three curves per value it has on a line.
-    int64_t const lPerFrame = static_cast<int64_t>(kShortestValue) * (mTotalChannels > 0 ? mTotalChannels : 1);
-    int64_t const lBacked = (GetBytesLeft() + 1) / lPerFrame;
-    int64_t const lReserve = lCount < lBacked ? lCount : lBacked;
     int lAt = 0;
+    int lPerFrame = 0;
     for (KBVHJoint& lRecord : mJoints) {
-        KBVHJoint* const lJoint = &lRecord;
-        if (lJoint->mEndSite || !lJoint->mMotion) continue;
-        lKeyed.emplace_back(lJoint, lAt);
-        lAt += lJoint->mChannelCount;
-        if (int const lRotations = lJoint->RotationKeyedCount())
-            MotionKey_BeginBacked(lJoint->mMotion->mRCurve + lJoint->FirstRotationKeyed(), lRotations, lReserve);
-        if (lJoint->KeysTranslation()) MotionKey_BeginBacked(lJoint->mMotion->mTCurve, 3, lReserve);
+        if (lRecord.mEndSite || !lRecord.mMotion) continue;
+        lKeyed.emplace_back(&lRecord, lAt);
+        lAt += lRecord.mChannelCount;
+        lPerFrame += lRecord.KeyCount();
     }
-    // Keys gather in runs per curve and go into the curves a run at a time.
-    KMotionKeyRuns lRuns(static_cast<int>(lKeyed.size()) * 6, lReserve > 0 ? lReserve : 1);
-    for (auto const& lEntry : lKeyed) lEntry.first->AddRuns(lRuns);
+    // The frames' keys, frame after frame, four bytes each: room is made at
+    // once for the frames the rest of the file could hold, at two bytes a
+    // value; more grows as they are read.
+    int64_t const lValueBytes = static_cast<int64_t>(kShortestValue) * (mTotalChannels > 0 ? mTotalChannels : 1);
+    int64_t const lBacked = (GetBytesLeft() + 1) / lValueBytes;
+    int64_t const lReserve = lCount < lBacked ? lCount : lBacked;
+    std::vector<float> lKeys;
+    if (lReserve > 0) lKeys.reserve(static_cast<size_t>(lReserve) * static_cast<size_t>(lPerFrame));
     std::vector<double> lValues(static_cast<size_t>(mTotalChannels > 0 ? mTotalChannels : 1));
-    int i = 0;
-    bool lOk = true;
-    for (; i < lCount && lOk; ++i, lTime += lPeriod) {
-        if (i % 64 == 0) pOptions->ProgressUpdate(nullptr, nullptr, static_cast<float>(static_cast<int64_t>(i) * 100 / lCount));
+    int lRead = 0;
+    for (; lRead < lCount; ++lRead) {
+        if (lRead % 64 == 0)
+            pOptions->ProgressUpdate(nullptr, nullptr, static_cast<float>(static_cast<int64_t>(lRead) * 100 / lCount));
         if (!ReadOneFrame(lValues.data(), mTotalChannels)) break;
-        for (auto const& lEntry : lKeyed) {
-            lEntry.first->SetFrame(lValues.data() + lEntry.second);
-            if (!lEntry.first->AddFrame(i, lTime, lRuns)) lOk = false;
-        }
+        size_t const lFrame = lKeys.size();
+        lKeys.resize(lFrame + static_cast<size_t>(lPerFrame));
+        float* lOut = lKeys.data() + lFrame;
+        for (auto const& lEntry : lKeyed) lOut += lEntry.first->SampleFrame(lValues.data() + lEntry.second, lRead, lOut);
     }
-    if (!lRuns.Flush()) lOk = false;
+    // Then a joint at a time: its curves made, keyed with every frame read,
+    // ended, filtered and reduced; curves left without keys go back to
+    // values before the next joint's are made.
+    KMotionKeyRuns lRuns(6, lRead > 0 ? lRead : 1);
+    bool lOk = true;
+    int lFirstKey = 0;
     for (auto const& lEntry : lKeyed) {
-        KBVHJoint* lJoint = lEntry.first;
-        KBVHJoint::Motion& lMotion = *lJoint->mMotion;
-        // Each curve ends at the keys it was given: never a key not read.
-        if (lJoint->KeysTranslation()) {
-            MotionKey_End(lMotion.mTCurve, 3);
-            MotionKey_ReduceConstant(lMotion.mTCurve, 3);
-        }
+        KBVHJoint* const lJoint = lEntry.first;
+        KFCurve* lT[3];
+        KFCurve* lR[3];
+        if (!CurvesOf(*lJoint, lT, lR)) return false;
         int const lRotations = lJoint->RotationKeyedCount();
-        KFCurve** lRotation = lMotion.mRCurve + lJoint->FirstRotationKeyed();
+        int const lFirstRotation = lJoint->FirstRotationKeyed();
+        KFCurve** const lRotation = lR + lFirstRotation;
+        bool const lKeysT = lJoint->KeysTranslation();
+        if (lRotations > 0) MotionKey_BeginBacked(lRotation, lRotations, lRead);
+        if (lKeysT) MotionKey_BeginBacked(lT, 3, lRead);
+        lRuns.Clear();
+        if (lKeysT)
+            for (int c = 0; c < 3; ++c) lRuns.Add(lT[c]);
+        for (int c = 0; c < lRotations; ++c) lRuns.Add(lRotation[c]);
+        int const lCurves = lJoint->KeyCount();
+        KTime lTime = lStart;
+        for (int f = 0; f < lRead && lOk; ++f, lTime += lPeriod) {
+            float const* const lFrame = lKeys.data() + static_cast<size_t>(f) * static_cast<size_t>(lPerFrame) + lFirstKey;
+            for (int c = 0; c < lCurves; ++c)
+                if (!lRuns.Append(c, lTime, lFrame[c])) lOk = false;
+        }
+        if (!lRuns.Flush()) lOk = false;
+        lFirstKey += lCurves;
+        // Each curve ends at the keys it was given: never a key not read.
+        if (lKeysT) {
+            MotionKey_End(lT, 3);
+            MotionKey_ReduceConstant(lT, 3);
+        }
         if (lRotations > 0) MotionKey_End(lRotation, lRotations);
-        if (lRotations == 3) MotionKey_FilterRotation(lMotion.mRCurve);
+        if (lRotations == 3) MotionKey_FilterRotation(lR);
         if (lRotations > 0) MotionKey_ReduceConstant(lRotation, lRotations);
+        lJoint->mNode->GetCurrentTakeNode()->FoldBareKeptCurves();
     }
-    return lOk && i == lCount;
+    return lOk && lRead == lCount;
 }
 
 void KVynFileBiovision::PrintOffset(KVynVector4 const& pOffset, int pIndent) {

@@ -13,6 +13,8 @@
 #include "formats/motion/common/kvynmotiontextfile.h"
 #include "kernel/math/kvynvector4.h"
 
+class KFCurve;
+
 namespace vynsdk_400 {
 
 class KStreamOptionsMotion;
@@ -50,6 +52,10 @@ public:
     bool ReadOneFrame(double* pValues, int pCount);
 
     bool CreateNodes(KVynSdkManager* pManager, KVynNode* pParent, char const* pTakeName, KStreamOptionsMotion* pOptions);
+    // Once the frames are read the nodes and curves hold all the records
+    // gave: they go before the skeleton joins the scene, whose indexes then
+    // grow.
+    void ReleaseJoints() { DeleteJoints(); }
 
     void PrintJointBegin(char const* pName, bool pIsRoot, KVynVector4 pOffset, int pIndent, bool pRotationOnly,
                          bool pZXY);
@@ -82,6 +88,10 @@ private:
     bool ReadName(KBVHJoint* pJoint);
     void PrintOffset(KVynVector4 const& pOffset, int pIndent);
 
+    // The curves the joint's channels key, made from the values its take
+    // keeps (kept as curves from then on; null where not keyed); false when
+    // one that should be is missing.
+    bool CurvesOf(KBVHJoint const& pJoint, KFCurve* pT[3], KFCurve* pR[3]) const;
     // A new record; null when the file holds more joints than names can
     // be counted for.
     KBVHJoint* NewJoint(KBVHJoint* pParent);

@@ -21,7 +21,9 @@ bool KVynReaderBiovision::Read(KVynScene& pScene, KStreamOptions* pStreamOptions
     KString const lTake = ExtractFileName(mFileName.ToChars(), false);
     KVynNode* const lReference = ReadSkeleton(lOptions, "Reading BVH nodes", "BVH:reference", lTake);
     if (!lReference) return false;
-    if (!mFile->ReadFrames(lOptions)) return DropSkeleton(lReference);
+    bool const lFramesRead = mFile->ReadFrames(lOptions);
+    mFile->ReleaseJoints();
+    if (!lFramesRead) return DropSkeleton(lReference);
     AddSkeleton(pScene, lReference,
                 lOptions->GetOption(KStreamOptionsMotion::eImportCreateReferenceNode) == KStreamOptionsMotion::eOn,
                 lTake, lOptions);

@@ -1,5 +1,8 @@
 #include "formats/motion/common/kvynmotionnodes.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
@@ -80,6 +83,43 @@ KString MotionNodes_ShortName(KVynNode* pNode) {
     KString lFull(lName ? lName : "");
     int const lColon = lFull.ReverseFind(':');
     return KString(lFull.ToChars() + (lColon < 0 ? 0 : lColon + 1));
+}
+
+bool MotionNodes_CheckDuplicateNames(KVynNode* pRoot, KString& pNames) {
+    if (!pRoot) return true;
+    std::vector<KVynNode*> lOrder;
+    std::vector<KVynNode*> lStack{pRoot};
+    while (!lStack.empty()) {
+        KVynNode* const lNode = lStack.back();
+        lStack.pop_back();
+        lOrder.push_back(lNode);
+        for (int i = lNode->GetChildCount() - 1; i >= 0; --i)
+            if (KVynNode* lChild = lNode->GetChild(i)) lStack.push_back(lChild);
+    }
+    std::vector<KVynNode*>().swap(lStack);
+    auto const lNameOf = [&](uint32_t pAt) {
+        char const* const lName = lOrder[pAt]->GetName();
+        return lName ? lName : "";
+    };
+    // Walk positions sorted by name, equal names in walk order: every
+    // position after the first of its run repeats a name. Each run's first
+    // repeat stands for the run.
+    std::vector<uint32_t> lByName(lOrder.size());
+    for (uint32_t i = 0; i < lByName.size(); ++i) lByName[i] = i;
+    std::stable_sort(lByName.begin(), lByName.end(),
+                     [&](uint32_t pA, uint32_t pB) { return strcmp(lNameOf(pA), lNameOf(pB)) < 0; });
+    std::vector<uint32_t> lFirstRepeats;
+    for (size_t i = 1; i < lByName.size(); ++i)
+        if (strcmp(lNameOf(lByName[i - 1]), lNameOf(lByName[i])) == 0 &&
+            (i == 1 || strcmp(lNameOf(lByName[i - 2]), lNameOf(lByName[i])) != 0))
+            lFirstRepeats.push_back(lByName[i]);
+    if (lFirstRepeats.empty()) return true;
+    std::sort(lFirstRepeats.begin(), lFirstRepeats.end());
+    for (uint32_t const lAt : lFirstRepeats) {
+        pNames += "\n    ";
+        pNames += lNameOf(lAt);
+    }
+    return false;
 }
 
 }  // namespace vynsdk_400

@@ -32,5 +32,11 @@ KVynNode* MotionNodes_SkeletonRoot(KVynScene& pScene, KString& pMissing);
 void MotionNodes_SampleAt(KVynNode* pRoot, KTime pTime);
 // The node's name after its last ':' (the whole name when it holds none).
 KString MotionNodes_ShortName(KVynNode* pNode);
+// The reader's duplicate-name check for a skeleton file's subtree, whose
+// nodes carry skeletons only: node names alone, with the same outcome and
+// message as KVynReader::CheckDuplicateNodeNames (each repeated name once,
+// in the order of its first repeat in a depth-first walk, a node before its
+// children), in a few bytes a node instead of a set of names.
+bool MotionNodes_CheckDuplicateNames(KVynNode* pRoot, KString& pNames);
 
 }  // namespace vynsdk_400

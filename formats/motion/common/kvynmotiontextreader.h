@@ -6,6 +6,7 @@
 #pragma once
 
 #include "formats/motion/common/kstreamoptionsmotion.h"
+#include "formats/motion/common/kvynmotionnodes.h"
 #include "formats/motion/common/kvynmotiontake.h"
 #include "kernel/io/kpath.h"
 #include "kernel/strings/kstring.h"
@@ -102,7 +103,7 @@ protected:
         KString lMessage("Duplicate names found in ");
         lMessage += ExtractFileName(mFileName.ToChars(), true);
         lMessage += ":";
-        if (!CheckDuplicateNodeNames(lReference, lMessage)) {
+        if (!MotionNodes_CheckDuplicateNames(lReference, lMessage)) {
             pOptions->Message(1, "Error", lMessage.ToChars(), "Ok", nullptr, nullptr, 0);
             DropSkeleton(lReference);
             return nullptr;

@@ -103,6 +103,13 @@ KVynFileMotionAnalysisHtr::~KVynFileMotionAnalysisHtr() {
     Close();
 }
 
+void KVynFileMotionAnalysisHtr::ReleaseSegments() {
+    DeleteSegments();
+    decltype(mByName)().swap(mByName);
+    decltype(mSegments)().swap(mSegments);
+    decltype(mByNode)().swap(mByNode);
+}
+
 void KVynFileMotionAnalysisHtr::DeleteSegments() {
     mByName.clear();
     mSegments.clear();
@@ -459,6 +466,13 @@ bool KVynFileMotionAnalysisHtr::ReadFrames(KStreamOptionsMotion* pOptions, KVynN
         MotionKey_FilterRotation(lSegment->mCurves + KVynHtrSegment::eRX);
         MotionKey_ReduceConstant(lSegment->mCurves + KVynHtrSegment::eTX, 3);
         MotionKey_ReduceConstant(lSegment->mCurves + KVynHtrSegment::eRX, 3);
+        // Curves left without keys are kept as their values: the segment's
+        // pointers to them go.
+        KVynTakeNode* const lTake = lSegment->mNode ? lSegment->mNode->GetCurrentTakeNode() : nullptr;
+        uint32_t const lTurned = lTake ? lTake->FoldBareKeptCurves() : 0u;
+        for (int c = 0; c < 3; ++c)
+            if (lTurned & (KVynTakeNode::kFoldTranslation << c))
+                for (int i = 0; i < 3; ++i) lSegment->mCurves[3 * c + i] = nullptr;
     }
     return true;
 }

@@ -50,6 +50,10 @@ public:
     // The subtree of pNode at key pKey, on an explicit stack.
     bool MinimizeRotationOffset(KVynNode* pNode, KgeAMatrix pParentGlobal, KgeAMatrix pParentCorrected, int pKey);
     bool StoreRestPose(KVynSdkManager* pManager, KVynScene& pScene, char const* pName);
+    // Once the frames are read and the rest pose stored, the nodes, curves
+    // and pose hold all the segment records gave: they go, their room with
+    // them, before the skeleton joins the scene, whose indexes then grow.
+    void ReleaseSegments();
     // The pose named pName + "_RESTPOSE", namespace prefixes left out.
     KVynPose* RetrieveRestPose(KVynScene& pScene, char const* pName);
 

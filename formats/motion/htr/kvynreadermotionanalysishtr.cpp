@@ -26,9 +26,16 @@ bool KVynReaderMotionAnalysisHtr::Read(KVynScene& pScene, KStreamOptions* pStrea
     // Both parents are at the origin at rest, so the keys do not depend on
     // which one the skeleton ends under.
     KVynNode* const lParent = lWithReference ? lReference : pScene.GetRootNode();
-    if (!mFile->ReadFrames(lOptions, lParent)) return DropSkeleton(lReference);
-    AddSkeleton(pScene, lReference, lWithReference, lTake, lOptions);
+    bool const lFramesRead = mFile->ReadFrames(lOptions, lParent);
+    if (!lFramesRead) {
+        mFile->ReleaseSegments();
+        return DropSkeleton(lReference);
+    }
+    // The pose names the nodes and needs no more of the scene: it is stored
+    // first, so that the records go before the skeleton joins the scene.
     mFile->StoreRestPose(&mManager, pScene, lParent->GetNameWithoutNameSpacePrefix().ToChars());
+    mFile->ReleaseSegments();
+    AddSkeleton(pScene, lReference, lWithReference, lTake, lOptions);
     return true;
 }
 
