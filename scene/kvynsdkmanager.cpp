@@ -997,18 +997,14 @@ void KVynSdkManager::DropLinksAmongNodes() {
 void KVynSdkManager::DestroyAllScenesAndNodes() {
     ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
     ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
+    // The names go in one pass, not node by node.
     mNodeNames.Clear();
     DropLinksAmongNodes();
     ClearList(mNodes, nullptr, &KVynSdkManager::DeleteNodeEntry);
 }
 
 void KVynSdkManager::Clear() {
-    ClearList(mScenes, nullptr, &KVynSdkManager::DeleteScene);
-    ClearList(mNodeAttributes, nullptr, &KVynSdkManager::DeleteAttribute);
-    // The names go in one pass, not node by node.
-    mNodeNames.Clear();
-    DropLinksAmongNodes();
-    ClearList(mNodes, nullptr, &KVynSdkManager::DeleteNodeEntry);
+    DestroyAllScenesAndNodes();
     ClearList(mLinks, nullptr, &KVynSdkManager::DeleteLink);
     mMaterialNames.Clear();
     ClearList(mMaterials, nullptr, &KVynSdkManager::DeleteMaterial);

@@ -105,14 +105,21 @@ bool ReadFile(KVynSdkManager& pManager, KVynScene& pScene, std::string const& pP
 
 // ---- Made through the manager
 
+// The i-th null node, given its attribute; null when either fails.
+KVynNode* MakeNullNode(KVynSdkManager& pManager, int pIndex) {
+    KVynNode* lNode = pManager.CreateKVynNode(("Null" + std::to_string(pIndex)).c_str());
+    KVynNull* lNull = pManager.CreateKVynNull();
+    if (!lNode || !lNull) return nullptr;
+    lNode->SetNodeAttribute(lNull);
+    return lNode;
+}
+
 void BM_NullNodes(benchmark::State& pState) {
     int const lCount = static_cast<int>(pState.range(0));
     Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene& pScene) {
         for (int i = 0; i < lCount; ++i) {
-            KVynNode* lNode = pManager.CreateKVynNode(("Null" + std::to_string(i)).c_str());
-            KVynNull* lNull = pManager.CreateKVynNull();
-            if (!lNode || !lNull) return false;
-            lNode->SetNodeAttribute(lNull);
+            KVynNode* lNode = MakeNullNode(pManager, i);
+            if (!lNode) return false;
             pScene.GetRootNode()->AddChild(lNode);
         }
         return true;
@@ -125,10 +132,8 @@ void BM_PlacedNullNodes(benchmark::State& pState) {
     int const lCount = static_cast<int>(pState.range(0));
     Run(pState, std::string(), [lCount](KVynSdkManager& pManager, KVynScene& pScene) {
         for (int i = 0; i < lCount; ++i) {
-            KVynNode* lNode = pManager.CreateKVynNode(("Null" + std::to_string(i)).c_str());
-            KVynNull* lNull = pManager.CreateKVynNull();
-            if (!lNode || !lNull) return false;
-            lNode->SetNodeAttribute(lNull);
+            KVynNode* lNode = MakeNullNode(pManager, i);
+            if (!lNode) return false;
             lNode->SetDefaultT(KVynVector4(i, 1.0, 2.0, 0.0));
             lNode->SetDefaultR(KVynVector4(0.0, i % 360, 0.0, 0.0));
             lNode->SetVisibility(i % 2 == 0);

@@ -74,25 +74,33 @@ struct SlotPool {
 };
 #endif
 
-}  // namespace
-
-void* Node::operator new(size_t pSize) {
+// A class's objects of its own size from its pool (the heap under the
+// address sanitizer, which then sees each one).
+template <class T>
+void* PooledNew(size_t pSize) {
 #if VESK_NODE_POOL
-    if (pSize == sizeof(Node)) return SlotPool<Node>::Get().Take();
+    if (pSize == sizeof(T)) return SlotPool<T>::Get().Take();
 #endif
     return ::operator new(pSize);
 }
 
-void Node::operator delete(void* pNode, size_t pSize) noexcept {
-    if (!pNode) return;
+template <class T>
+void PooledDelete(void* pObject, size_t pSize) noexcept {
+    if (!pObject) return;
 #if VESK_NODE_POOL
-    if (pSize == sizeof(Node)) {
-        SlotPool<Node>::Get().Give(pNode);
+    if (pSize == sizeof(T)) {
+        SlotPool<T>::Get().Give(pObject);
         return;
     }
 #endif
-    ::operator delete(pNode);
+    ::operator delete(pObject);
 }
+
+}  // namespace
+
+void* Node::operator new(size_t pSize) { return PooledNew<Node>(pSize); }
+
+void Node::operator delete(void* pNode, size_t pSize) noexcept { PooledDelete<Node>(pNode, pSize); }
 
 #if VESK_NODE_POOL
 namespace {
@@ -123,23 +131,9 @@ bool GiveValueBlock(void* pBlock, size_t pBytes) {
     return false;
 }
 
-void* PathLink::operator new(size_t pSize) {
-#if VESK_NODE_POOL
-    if (pSize == sizeof(PathLink)) return SlotPool<PathLink>::Get().Take();
-#endif
-    return ::operator new(pSize);
-}
+void* PathLink::operator new(size_t pSize) { return PooledNew<PathLink>(pSize); }
 
-void PathLink::operator delete(void* pLink, size_t pSize) noexcept {
-    if (!pLink) return;
-#if VESK_NODE_POOL
-    if (pSize == sizeof(PathLink)) {
-        SlotPool<PathLink>::Get().Give(pLink);
-        return;
-    }
-#endif
-    ::operator delete(pLink);
-}
+void PathLink::operator delete(void* pLink, size_t pSize) noexcept { PooledDelete<PathLink>(pLink, pSize); }
 
 Host::Host() {
     RegisterBuiltins();
