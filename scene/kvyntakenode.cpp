@@ -285,7 +285,7 @@ KFCurveNode* MakeVisibilityChannel(float pValue, KFCurve* pKept) {
 // The root is made on first reach: a node's pending default take may
 // never be looked at, and an empty root reads as none.
 KVynTakeNode::KVynTakeNode(char const* pName)
-    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(nullptr) {}
+    : mName(pName ? pName : ""), mRoot(nullptr) {}
 
 namespace {
 // A copy is a clone of the whole tree: folded channels are made first.
@@ -296,10 +296,10 @@ KFCurveNode* CloneRoot(KVynTakeNode const& pOther, KFCurveNode* pRoot) {
 }  // namespace
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
-    : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
+    : mName(pOther.GetName()), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
-    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
+    : mName(pName ? pName : ""), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
 
 KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
     if (mFolded) Unfold();
@@ -571,7 +571,7 @@ std::atomic<uint32_t> gsTakeNodeRenames{0};
 }  // namespace
 
 void KVynTakeNode::SetName(char const* pName) {
-    mName = pName ? pName : "";
+    mName.SetInitialName(pName ? pName : "");
     gsTakeNodeRenames.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -599,8 +599,13 @@ bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     return lFound || lInTree;
 }
 
+KError& KVynTakeNode::GetError() {
+    if (!mError) mError.reset(new KError(kTakeNodeErrors, eErrorCount));
+    return *mError;
+}
+
 KFCurve* KVynTakeNode::FailNotFound() {
-    mError.SetLastErrorID(eCurveNotFound);
+    GetError().SetLastErrorID(eCurveNotFound);
     return nullptr;
 }
 

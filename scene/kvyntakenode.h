@@ -13,6 +13,7 @@
 #include "kernel/containers/kslotpool.h"
 #include "kernel/base/kerror.h"
 #include "kernel/math/kvynvector4.h"
+#include "kernel/strings/kname.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
 
@@ -68,7 +69,7 @@ public:
     KSLOTPOOL_CLASS_OPERATORS
 
     void SetName(char const* pName);
-    char const* GetName() const { return mName.c_str(); }
+    char const* GetName() const { return mName.GetInitialName(); }
     // Moves on whenever a take node already made is renamed: the containers'
     // name look-ups are kept only while it stands still.
     static uint32_t GetRenameCount();
@@ -78,9 +79,9 @@ public:
     // the tree holds no key.
     bool GetAnimationInterval(KTime& pStart, KTime& pStop);
 
-    KError& GetError() { return mError; }
-    int GetLastErrorID() const { return mError.GetLastErrorID(); }
-    char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
+    KError& GetError();
+    int GetLastErrorID() const { return mError ? mError->GetLastErrorID() : -1; }
+    char const* GetLastErrorString() const { return mError ? mError->GetLastErrorString() : ""; }
 
     // ---- Channel look-up. Each non-null name narrows the search to the
     // first node of that name under the node reached so far: a direct child
@@ -226,10 +227,11 @@ private:
     // The node reached by the named steps; null when a step finds nothing.
     KFCurveNode* Walk(char const* pNode, char const* pChild) const;
 
-    // Take names are short ("Default", "Take 001"): the standard string
-    // holds them in place in a third of a KString's room.
-    std::string mName;
-    KError mError;
+    // Take names are short ("Default", "Take 001", a file's name): held in
+    // place up to 23 characters.
+    KName mName;
+    // Made on the first error: most take nodes never see one.
+    std::unique_ptr<KError> mError;
     mutable KFCurveNode* mRoot;  // null until first reached
     mutable std::unique_ptr<Folded> mFolded;
 };
