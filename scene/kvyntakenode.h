@@ -13,7 +13,6 @@
 #include "kernel/containers/kslotpool.h"
 #include "kernel/base/kerror.h"
 #include "kernel/math/kvynvector4.h"
-#include "kernel/strings/kname.h"
 #include "kernel/strings/kstring.h"
 #include "kernel/time/ktime.h"
 
@@ -69,7 +68,7 @@ public:
     KSLOTPOOL_CLASS_OPERATORS
 
     void SetName(char const* pName);
-    char const* GetName() const { return mName.GetInitialName(); }
+    char const* GetName() const { return mName.Get(); }
     // Moves on whenever a take node already made is renamed: the containers'
     // name look-ups are kept only while it stands still.
     static uint32_t GetRenameCount();
@@ -227,9 +226,24 @@ private:
     // The node reached by the named steps; null when a step finds nothing.
     KFCurveNode* Walk(char const* pNode, char const* pChild) const;
 
-    // Take names are short ("Default", "Take 001", a file's name): held in
-    // place up to 23 characters.
-    KName mName;
+    // Every object animated by a take holds a node of the same name: the
+    // text is shared by all nodes of one name, counted.
+    class SharedName {
+    public:
+        explicit SharedName(char const* pName);
+        SharedName(SharedName const& pOther);
+        ~SharedName();
+        SharedName& operator=(SharedName const&) = delete;
+        void Set(char const* pName);
+        char const* Get() const;
+
+    private:
+        struct Entry;
+        static Entry* Acquire(char const* pName);
+        static void Release(Entry* pEntry);
+        Entry* mEntry;  // null for the empty name
+    };
+    SharedName mName;
     // Made on the first error: most take nodes never see one.
     std::unique_ptr<KError> mError;
     mutable KFCurveNode* mRoot;  // null until first reached
