@@ -256,7 +256,7 @@ void KVynEntity::RemoveCollected(KVynNodeFinderDuplicateName& pFinder) {
 
 KFCurve* KVynTakeNode::GetShapeChannel(KVynGeometry* pGeometry, int pIndex) {
     KFCurve* lCurve = pGeometry ? pGeometry->GetShapeChannel(this, pIndex) : nullptr;
-    if (!lCurve) mError.SetLastErrorID(eCurveNotFound);
+    if (!lCurve) GetError().SetLastErrorID(eCurveNotFound);
     return lCurve;
 }
 

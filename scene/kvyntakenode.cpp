@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <new>
 #include <utility>
 #include <vector>
@@ -282,10 +286,73 @@ KFCurveNode* MakeVisibilityChannel(float pValue, KFCurve* pKept) {
 
 }  // namespace takenode
 
+// ---- Shared names
+
+struct KVynTakeNode::SharedName::Entry {
+    std::atomic<uint32_t> mHolders{1};
+    std::string mText;
+};
+
+namespace {
+// Names to their entries; an entry leaves with its last holder. Holders
+// are dropped under the lock, so one found here is never being freed.
+struct TakeNameTable {
+    std::mutex mLock;
+    std::unordered_map<std::string_view, void*> mEntries;
+};
+TakeNameTable& TakeNames() {
+    static TakeNameTable* sTable = new TakeNameTable;
+    return *sTable;
+}
+}  // namespace
+
+KVynTakeNode::SharedName::Entry* KVynTakeNode::SharedName::Acquire(char const* pName) {
+    if (!pName || !*pName) return nullptr;
+    TakeNameTable& lTable = TakeNames();
+    std::lock_guard<std::mutex> const lGuard(lTable.mLock);
+    auto lFound = lTable.mEntries.find(std::string_view(pName));
+    if (lFound != lTable.mEntries.end()) {
+        Entry* const lEntry = static_cast<Entry*>(lFound->second);
+        lEntry->mHolders.fetch_add(1, std::memory_order_relaxed);
+        return lEntry;
+    }
+    Entry* const lEntry = new Entry;
+    lEntry->mText = pName;
+    lTable.mEntries.emplace(std::string_view(lEntry->mText), lEntry);
+    return lEntry;
+}
+
+void KVynTakeNode::SharedName::Release(Entry* pEntry) {
+    if (!pEntry) return;
+    TakeNameTable& lTable = TakeNames();
+    std::lock_guard<std::mutex> const lGuard(lTable.mLock);
+    if (pEntry->mHolders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    lTable.mEntries.erase(std::string_view(pEntry->mText));
+    delete pEntry;
+}
+
+KVynTakeNode::SharedName::SharedName(char const* pName) : mEntry(Acquire(pName)) {}
+
+KVynTakeNode::SharedName::SharedName(SharedName const& pOther) : mEntry(pOther.mEntry) {
+    // The other's hold keeps the entry alive meanwhile.
+    if (mEntry) mEntry->mHolders.fetch_add(1, std::memory_order_relaxed);
+}
+
+KVynTakeNode::SharedName::~SharedName() { Release(mEntry); }
+
+void KVynTakeNode::SharedName::Set(char const* pName) {
+    // The new one first: pName may be this name's own text.
+    Entry* const lNew = Acquire(pName);
+    Release(mEntry);
+    mEntry = lNew;
+}
+
+char const* KVynTakeNode::SharedName::Get() const { return mEntry ? mEntry->mText.c_str() : ""; }
+
 // The root is made on first reach: a node's pending default take may
 // never be looked at, and an empty root reads as none.
 KVynTakeNode::KVynTakeNode(char const* pName)
-    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(nullptr) {}
+    : mName(pName ? pName : ""), mRoot(nullptr) {}
 
 namespace {
 // A copy is a clone of the whole tree: folded channels are made first.
@@ -296,10 +363,10 @@ KFCurveNode* CloneRoot(KVynTakeNode const& pOther, KFCurveNode* pRoot) {
 }  // namespace
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther)
-    : mName(pOther.mName), mError(kTakeNodeErrors, eErrorCount), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
+    : mName(pOther.mName), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
 
 KVynTakeNode::KVynTakeNode(KVynTakeNode const& pOther, char const* pName)
-    : mName(pName ? pName : ""), mError(kTakeNodeErrors, eErrorCount), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
+    : mName(pName ? pName : ""), mRoot(CloneRoot(pOther, pOther.mRoot)) {}
 
 KFCurveNode* KVynTakeNode::GetKFCurveNode() const {
     if (mFolded) Unfold();
@@ -571,7 +638,7 @@ std::atomic<uint32_t> gsTakeNodeRenames{0};
 }  // namespace
 
 void KVynTakeNode::SetName(char const* pName) {
-    mName = pName ? pName : "";
+    mName.Set(pName);
     gsTakeNodeRenames.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -599,8 +666,13 @@ bool KVynTakeNode::GetAnimationInterval(KTime& pStart, KTime& pStop) {
     return lFound || lInTree;
 }
 
+KError& KVynTakeNode::GetError() {
+    if (!mError) mError.reset(new KError(kTakeNodeErrors, eErrorCount));
+    return *mError;
+}
+
 KFCurve* KVynTakeNode::FailNotFound() {
-    mError.SetLastErrorID(eCurveNotFound);
+    GetError().SetLastErrorID(eCurveNotFound);
     return nullptr;
 }
 

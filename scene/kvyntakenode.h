@@ -68,7 +68,7 @@ public:
     KSLOTPOOL_CLASS_OPERATORS
 
     void SetName(char const* pName);
-    char const* GetName() const { return mName.c_str(); }
+    char const* GetName() const { return mName.Get(); }
     // Moves on whenever a take node already made is renamed: the containers'
     // name look-ups are kept only while it stands still.
     static uint32_t GetRenameCount();
@@ -78,9 +78,9 @@ public:
     // the tree holds no key.
     bool GetAnimationInterval(KTime& pStart, KTime& pStop);
 
-    KError& GetError() { return mError; }
-    int GetLastErrorID() const { return mError.GetLastErrorID(); }
-    char const* GetLastErrorString() const { return mError.GetLastErrorString(); }
+    KError& GetError();
+    int GetLastErrorID() const { return mError ? mError->GetLastErrorID() : -1; }
+    char const* GetLastErrorString() const { return mError ? mError->GetLastErrorString() : ""; }
 
     // ---- Channel look-up. Each non-null name narrows the search to the
     // first node of that name under the node reached so far: a direct child
@@ -226,10 +226,26 @@ private:
     // The node reached by the named steps; null when a step finds nothing.
     KFCurveNode* Walk(char const* pNode, char const* pChild) const;
 
-    // Take names are short ("Default", "Take 001"): the standard string
-    // holds them in place in a third of a KString's room.
-    std::string mName;
-    KError mError;
+    // Every object animated by a take holds a node of the same name: the
+    // text is shared by all nodes of one name, counted.
+    class SharedName {
+    public:
+        explicit SharedName(char const* pName);
+        SharedName(SharedName const& pOther);
+        ~SharedName();
+        SharedName& operator=(SharedName const&) = delete;
+        void Set(char const* pName);
+        char const* Get() const;
+
+    private:
+        struct Entry;
+        static Entry* Acquire(char const* pName);
+        static void Release(Entry* pEntry);
+        Entry* mEntry;  // null for the empty name
+    };
+    SharedName mName;
+    // Made on the first error: most take nodes never see one.
+    std::unique_ptr<KError> mError;
     mutable KFCurveNode* mRoot;  // null until first reached
     mutable std::unique_ptr<Folded> mFolded;
 };

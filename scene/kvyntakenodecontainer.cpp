@@ -1,5 +1,6 @@
 #include "scene/kvyntakenodecontainer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -248,16 +249,41 @@ void KVynTakeNodeContainer::DeleteAllTakeNodes() {
     }
 }
 
+void KVynTakeNodeContainer::TakeList::reserve(size_t pCount) {
+    if (pCount <= mCapacity) return;
+    KVynTakeNode** const lBlock = new KVynTakeNode*[pCount];
+    std::copy(begin(), end(), lBlock);
+    if (mCapacity > kInline) delete[] mHeap;
+    mHeap = lBlock;
+    mCapacity = static_cast<uint32_t>(pCount);
+}
+
+void KVynTakeNodeContainer::TakeList::push_back(KVynTakeNode* pTake) {
+    if (mSize == mCapacity) reserve(size_t(mCapacity) * 2);
+    Data()[mSize++] = pTake;
+}
+
+void KVynTakeNodeContainer::TakeList::push_front(KVynTakeNode* pTake) {
+    if (mSize == mCapacity) reserve(size_t(mCapacity) * 2);
+    KVynTakeNode** const lData = Data();
+    std::copy_backward(lData, lData + mSize, lData + mSize + 1);
+    lData[0] = pTake;
+    ++mSize;
+}
+
+void KVynTakeNodeContainer::TakeList::erase_at(size_t pIndex) {
+    KVynTakeNode** const lData = Data();
+    std::copy(lData + pIndex + 1, lData + mSize, lData + pIndex);
+    --mSize;
+}
+
 void KVynTakeNodeContainer::MakeDefaultNode() const {
     mDefaultUnmade = false;
-    // Room for the default take and one more in the block the first needs.
-    mTakeNodesHeld.reserve(2);
-    mTakeNodesHeld.insert(mTakeNodesHeld.begin(), new KVynTakeNode(kDefaultTakeName));
+    mTakeNodesHeld.push_front(new KVynTakeNode(kDefaultTakeName));
 }
 
 KVynTakeNode* KVynTakeNodeContainer::HoldPendingTake(char const* pName) {
     KVynTakeNode* lTake = new KVynTakeNode(pName);
-    if (mTakeNodesHeld.empty()) mTakeNodesHeld.reserve(2);
     mTakeNodesHeld.push_back(lTake);
     return lTake;
 }
@@ -478,7 +504,7 @@ bool KVynTakeNodeContainer::RemoveTakeNodeAt(int pIndex) {
     // when it is the one removed.
     if (pIndex <= mCurrentTakeNode) --mCurrentTakeNode;
     KVynTakeNode* lTake = TakeNodes()[static_cast<size_t>(pIndex)];
-    TakeNodes().erase(TakeNodes().begin() + pIndex);
+    TakeNodes().erase_at(static_cast<size_t>(pIndex));
     ForgetTakeNames();
     delete lTake;
     if (mCurrentTakeNode < 0 || mCurrentTakeNode >= GetTakeNodeCount()) mCurrentTakeNode = 0;

@@ -182,8 +182,41 @@ private:
     bool IsTiedTo(KFCurveNode* pChannel, KProperty* pProperty) const;
     void WriteDefaultsFromUserProperty(KVynTakeNode* pTakeNode, KVynUserProperty* pProperty);
 
+    // The take nodes in order. Nearly every object holds one or two (the
+    // default take and a file's take): those are kept in place.
+    class TakeList {
+    public:
+        TakeList() : mInline{nullptr, nullptr} {}
+        ~TakeList() {
+            if (mCapacity > kInline) delete[] mHeap;
+        }
+        TakeList(TakeList const&) = delete;
+        TakeList& operator=(TakeList const&) = delete;
+        size_t size() const { return mSize; }
+        bool empty() const { return mSize == 0; }
+        KVynTakeNode** begin() { return Data(); }
+        KVynTakeNode** end() { return Data() + mSize; }
+        KVynTakeNode*& operator[](size_t pIndex) { return Data()[pIndex]; }
+        KVynTakeNode* back() { return Data()[mSize - 1]; }
+        void pop_back() { --mSize; }
+        void reserve(size_t pCount);
+        void push_back(KVynTakeNode* pTake);
+        void push_front(KVynTakeNode* pTake);
+        void erase_at(size_t pIndex);
+
+    private:
+        static uint32_t const kInline = 2;
+        KVynTakeNode** Data() { return mCapacity > kInline ? mHeap : mInline; }
+        union {
+            KVynTakeNode* mInline[kInline];
+            KVynTakeNode** mHeap;
+        };
+        uint32_t mSize = 0;
+        uint32_t mCapacity = kInline;
+    };
+
     // The takes, the default take's node made on the first look at them.
-    std::vector<KVynTakeNode*>& TakeNodes() const {
+    TakeList& TakeNodes() const {
         if (mDefaultUnmade) MakeDefaultNode();
         return mTakeNodesHeld;
     }
@@ -194,7 +227,7 @@ private:
     // Take pIndex (in range): the default take's node is made only when it
     // is the one asked for.
     KVynTakeNode* TakeAt(int pIndex) const;
-    mutable std::vector<KVynTakeNode*> mTakeNodesHeld;
+    mutable TakeList mTakeNodesHeld;
     // Beyond a few takes, the first place of each name, made when first
     // asked; it covers the first mIndexed takes and holds while no take node
     // anywhere was renamed since.

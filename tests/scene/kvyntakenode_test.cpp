@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "curves/kfcurve.h"
@@ -145,6 +148,69 @@ TEST(KVynTakeNode, NewTakeNodeHasOnlyItsRootAndFindsNoChannel) {
     EXPECT_FALSE(lTake.GetAnimationInterval(lStart, lStop));
     EXPECT_EQ(lStart.Get(), 5);
     EXPECT_EQ(lStop.Get(), 6);
+}
+
+// Take nodes of one name share its text: each keeps its own name through
+// renames, copies and the others going, in any order.
+TEST(KVynTakeNode, NamesStayTheirOwnWhileShared) {
+    std::string const lLong = "a_take_name_longer_than_any_inline_room_0123456789";
+    std::vector<std::unique_ptr<KVynTakeNode>> lTakes;
+    for (int i = 0; i < 6; ++i) lTakes.emplace_back(new KVynTakeNode(lLong.c_str()));
+    lTakes.emplace_back(new KVynTakeNode(*lTakes[0]));
+    lTakes.emplace_back(new KVynTakeNode(*lTakes[1], "Other"));
+    lTakes.emplace_back(new KVynTakeNode(nullptr));
+    struct Rename {
+        size_t mAt;
+        char const* mName;  // null: the take's own current text
+        char const* mExpected;
+    };
+    Rename const kRenames[] = {
+        {0, "Walk", "Walk"},
+        {1, nullptr, lLong.c_str()},
+        {2, "Other", "Other"},
+        {3, "", ""},
+        {8, "Run", "Run"},
+        {8, nullptr, "Run"},  // its only holder
+        {5, lLong.c_str(), lLong.c_str()},
+    };
+    for (Rename const& lCase : kRenames) {
+        SCOPED_TRACE(lCase.mExpected);
+        KVynTakeNode& lTake = *lTakes[lCase.mAt];
+        lTake.SetName(lCase.mName ? lCase.mName : lTake.GetName());
+        EXPECT_STREQ(lTake.GetName(), lCase.mExpected);
+    }
+    std::vector<std::string> lExpected = {"Walk", lLong, "Other", "", lLong, lLong, lLong, "Other", "Run"};
+    // Dropped from the middle, the ends, then the rest: the others keep their names.
+    for (size_t lDrop : {size_t(4), size_t(0), size_t(6), size_t(1), size_t(0), size_t(0)}) {
+        lTakes.erase(lTakes.begin() + static_cast<std::ptrdiff_t>(lDrop));
+        lExpected.erase(lExpected.begin() + static_cast<std::ptrdiff_t>(lDrop));
+        for (size_t i = 0; i < lTakes.size(); ++i) EXPECT_EQ(lTakes[i]->GetName(), lExpected[i]) << i;
+    }
+    lTakes.clear();
+    // A name whose holders all went is made again.
+    KVynTakeNode lAgain(lLong.c_str());
+    EXPECT_EQ(lAgain.GetName(), lLong);
+    EXPECT_STREQ(KVynTakeNode(nullptr).GetName(), "");
+}
+
+// Take nodes made, renamed and dropped on many threads at once, a few names
+// shared between them.
+TEST(KVynTakeNode, SharedNamesAcrossThreads) {
+    std::atomic<int> lWrong{0};
+    std::vector<std::thread> lThreads;
+    for (int t = 0; t < 4; ++t)
+        lThreads.emplace_back([t, &lWrong] {
+            for (int i = 0; i < 2000; ++i) {
+                std::string const lName = "shared take " + std::to_string(i % 3);
+                std::string const lOwn = "take of thread " + std::to_string(t) + " " + std::to_string(i % 5);
+                KVynTakeNode lTake(lName.c_str());
+                KVynTakeNode lCopy(lTake);
+                lTake.SetName(lOwn.c_str());
+                if (lTake.GetName() != lOwn || lCopy.GetName() != lName) ++lWrong;
+            }
+        });
+    for (std::thread& lThread : lThreads) lThread.join();
+    EXPECT_EQ(lWrong.load(), 0);
 }
 
 TEST_F(FullTakeNode, EveryGetterFindsItsChannelAndFailsWithoutIt) {

@@ -205,6 +205,41 @@ TEST_F(Container, TakeLifecycle) {
     EXPECT_STREQ(mObject.GetTakeNodeName(1), "");
 }
 
+// Takes made while the default take waits for its node: the default take
+// comes first once looked at, however many were held before it.
+TEST_F(Container, DefaultTakeMadeLateStandsFirst) {
+    struct Case {
+        std::vector<char const*> mMade;
+        int mRemoved;  // after the look at the default take; -1 none
+        std::vector<char const*> mNames;
+    } const lCases[] = {
+        {{}, -1, {"Default"}},
+        {{"A"}, -1, {"Default", "A"}},
+        {{"A", "B"}, -1, {"Default", "A", "B"}},
+        {{"A", "B", "C", "D"}, 2, {"Default", "A", "C", "D"}},
+        {{"A", "B", "C"}, 3, {"Default", "A", "B"}},
+        {{"A", "B"}, 1, {"Default", "B"}},
+    };
+    for (Case const& lCase : lCases) {
+        SCOPED_TRACE(lCase.mNames.back());
+        KVynSdkManager lManager;
+        TestObjectTakenodecontainer lObject(lManager, false);
+        lObject.Init();
+        for (char const* lName : lCase.mMade) ASSERT_NE(lObject.CreateTakeNode(lName), nullptr);
+        ASSERT_EQ(lObject.GetTakeNodeCount(), static_cast<int>(lCase.mMade.size()) + 1);
+        ASSERT_NE(lObject.GetDefaultTakeNode(), nullptr);
+        if (lCase.mRemoved >= 0) {
+            EXPECT_TRUE(lObject.RemoveTakeNode(lCase.mRemoved));
+        }
+        ASSERT_EQ(lObject.GetTakeNodeCount(), static_cast<int>(lCase.mNames.size()));
+        for (size_t i = 0; i < lCase.mNames.size(); ++i) {
+            EXPECT_STREQ(lObject.GetTakeNodeName(static_cast<int>(i)), lCase.mNames[i]) << i;
+            EXPECT_STREQ(lObject.GetTakeNode(static_cast<int>(i))->GetName(), lCase.mNames[i]) << i;
+        }
+        EXPECT_EQ(lObject.GetTakeNode(0), lObject.GetDefaultTakeNode());
+    }
+}
+
 TEST_F(Container, ErrorsWithoutAHolderAreDropped) {
     KVynSdkManager lManager;
     TestObjectTakenodecontainer lObject(lManager, true, false);

@@ -258,9 +258,8 @@ bool KVynFileBiovision::CreateNodes(KVynSdkManager* pManager, KVynNode* pParent,
             lJoint->mParent->mNode->AddChild(lNode);
         else
             pParent->AddChild(lNode);
-        // No frame is sampled yet: the rotation starts at 0.
+        // No frame is sampled yet: the rotation stays at a fresh node's 0.
         lNode->SetDefaultT(KVynVector4(lT[0], lT[1], lT[2], 1.0));
-        lNode->SetDefaultR(KVynVector4(0.0, 0.0, 0.0, 1.0));
         // Every channel is kept as its value here: the frames, once read,
         // make the curves they key, a joint at a time.
         lNode->CreateFoldedTakeNode(pTakeName, 0u);
