@@ -179,12 +179,12 @@ public:
     KVynVector4 GetTargetUpVector() const { return mRare ? mRare->mTargetUpVector : KVynVector4(); }
 
     // ---- Display and take settings
-    void SetShadingMode(EShadingMode pMode) { mShadingMode = pMode; }
-    EShadingMode GetShadingMode() const { return mShadingMode; }
+    void SetShadingMode(EShadingMode pMode) { mShadingMode = static_cast<uint8_t>(pMode); }
+    EShadingMode GetShadingMode() const { return static_cast<EShadingMode>(mShadingMode); }
     void SetMultiLayer(bool pMultiLayer) { mMultiLayer = pMultiLayer; }
     bool GetMultiLayer() const { return mMultiLayer; }
-    void SetMultiTakeMode(EMultiTakeMode pMode) { mMultiTakeMode = pMode; }
-    EMultiTakeMode GetMultiTakeMode() const { return mMultiTakeMode; }
+    void SetMultiTakeMode(EMultiTakeMode pMode) { mMultiTakeMode = static_cast<uint8_t>(pMode); }
+    EMultiTakeMode GetMultiTakeMode() const { return static_cast<EMultiTakeMode>(mMultiTakeMode); }
 
     // ---- Attribute
     // Returns the previous attribute; null when the argument already was
@@ -451,17 +451,16 @@ private:
         return *pPart;
     }
 
-    EShadingMode mShadingMode;
-    EMultiTakeMode mMultiTakeMode;
     KVynNodeProperties* mPropertySet;
     KVynEntity* mEntity;
     KVynNodeAttribute* mNodeAttribute;
     // While the pivot pair is not made, most nodes' whole pivot story is
     // mUnmadePivotBits (bit n: set n active; bit n + 2: set n uses its
     // rotation space for limits only) and the world matrices
-    // below, each made on its first computation. The caches outlive the
-    // pair's making (a reference handed out stays valid) but are no longer
-    // read then.
+    // below, each made on its first computation: the source set's held by
+    // the node itself (an import caches every node's), the destination
+    // set's in the rare block. The caches outlive the pair's making (a
+    // reference handed out stays valid) but are no longer read then.
     struct KVynWorldCache {
         KSLOTPOOL_CLASS_OPERATORS
         KVynMatrix mMatrix;
@@ -469,7 +468,8 @@ private:
     };
     // What few nodes hold, made on first need: targets' rotations, child
     // names of a file, character slots; take caches, states and limits
-    // (evaluation, writers, limit editing), the world caches and the cached
+    // (evaluation, writers, limit editing), the destination set's world
+    // cache and the cached
     // transform wrappers. A node without it reads the defaults, and each
     // part not made reads as a fresh one.
     struct KVynNodeRare {
@@ -481,7 +481,7 @@ private:
         std::unique_ptr<KVynTRSCache> mDefaultTakeCache;
         std::unique_ptr<KVynState> mLocalState;
         std::unique_ptr<KVynState> mGlobalState;
-        std::unique_ptr<KVynWorldCache> mWorldCaches[2];
+        std::unique_ptr<KVynWorldCache> mDestinationWorldCache;
         KVynUserProperty* mTransformUserProperties[4] = {nullptr, nullptr, nullptr, nullptr};
         ~KVynNodeRare();
     };
@@ -490,6 +490,11 @@ private:
     KVynState const* FoundGlobalState() const { return mRare ? mRare->mGlobalState.get() : nullptr; }
     mutable std::unique_ptr<KVynNodeRare> mRare;
     mutable KVynNodeLimitsSlot mLimits;  // emptied first by the destructor
+    // The source set's world cache while the pivot pair is not made.
+    mutable std::unique_ptr<KVynWorldCache> mSourceWorldCache;
+    // The set's world cache while the pair is not made; pMake: made now
+    // when there is none (else null then). pSet must be 0 or 1.
+    KVynWorldCache* WorldCacheOf(EPivotSet pSet, bool pMake) const;
     KError mError;
 
     // Children in connection order from mChildrenHead on (children that
@@ -499,6 +504,10 @@ private:
     mutable std::vector<KVynNode*> mChildren;
     mutable uint32_t mChildrenHead = 0;
     mutable uint8_t mUnmadePivotBits = 0;
+    // EShadingMode and EMultiTakeMode, each held in a byte beside the
+    // other small members.
+    uint8_t mShadingMode;
+    uint8_t mMultiTakeMode;
     // The flags share one byte.
     bool mMultiLayer : 1;
     bool mSelected : 1;

@@ -109,7 +109,7 @@ KVynNodeProperties::KVynPivot* KVynNode::MadePivotSets() const {
     for (int i = 0; i < 2; ++i) {
         lPair[i].mPivotState = (mUnmadePivotBits & ActiveBit(i)) ? kPivotActive : kPivotReference;
         lPair[i].mRotationSpaceForLimitOnly = (mUnmadePivotBits & LimitOnlyBit(i)) != 0;
-        if (KVynWorldCache const* lCache = mRare ? mRare->mWorldCaches[i].get() : nullptr) {
+        if (KVynWorldCache const* lCache = WorldCacheOf(static_cast<EPivotSet>(i), false)) {
             lPair[i].mGlobalMatrix = lCache->mMatrix;
             lPair[i].mGlobalMatrixValid = lCache->mValid;
         }
@@ -122,9 +122,14 @@ void KVynNode::ResetPivotSets() {
     if (KVynNodeLimits* lHeld = KVynHeldRotation::Of(*this, kSourcePivotSet)) KVynHeldRotation::Reset(*lHeld);
     mPropertySet->mPivots.Reset();
     mUnmadePivotBits = 0;
-    if (mRare)
-        for (std::unique_ptr<KVynWorldCache>& lCache : mRare->mWorldCaches)
-            if (lCache) *lCache = KVynWorldCache();
+    for (int i = 0; i < 2; ++i)
+        if (KVynWorldCache* lCache = WorldCacheOf(static_cast<EPivotSet>(i), false)) *lCache = KVynWorldCache();
+}
+
+KVynNode::KVynWorldCache* KVynNode::WorldCacheOf(EPivotSet pSet, bool pMake) const {
+    if (pSet == kSourcePivotSet) return pMake ? &Made(mSourceWorldCache) : mSourceWorldCache.get();
+    if (pMake) return &Made(Rare().mDestinationWorldCache);
+    return mRare ? mRare->mDestinationWorldCache.get() : nullptr;
 }
 
 KVynNodeProperties::KVynPivot* KVynNode::GetPivotSet(EPivotSet pSet) const {
@@ -153,8 +158,7 @@ KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
         pValid = &lPivot->mGlobalMatrixValid;
         return lPivot->mGlobalMatrix;
     }
-    std::unique_ptr<KVynWorldCache>& lCache = Rare().mWorldCaches[pSet];
-    if (!lCache) lCache.reset(new KVynWorldCache);
+    KVynWorldCache* const lCache = WorldCacheOf(pSet, true);
     pValid = &lCache->mValid;
     return lCache->mMatrix;
 }
@@ -162,7 +166,8 @@ KVynMatrix& KVynNode::GlobalMatrixCache(EPivotSet pSet, bool*& pValid) {
 bool KVynNode::IsGlobalMatrixCached(EPivotSet pSet) const {
     if (!IsPivotSet(pSet)) return false;
     if (Pivot const* lPivot = mPropertySet->mPivots.Find(pSet)) return lPivot->mGlobalMatrixValid;
-    return mRare && mRare->mWorldCaches[pSet] && mRare->mWorldCaches[pSet]->mValid;
+    KVynWorldCache const* const lCache = WorldCacheOf(pSet, false);
+    return lCache && lCache->mValid;
 }
 
 // The set a member is written to; null for a set other than 0 or 1, and

@@ -29,6 +29,8 @@ namespace {
 
 double const kTransformRadToDeg = 57.29577951308232;
 double const kTransformVisibleAbove = 1e-5;
+// "Visibility" among the set's four transform properties.
+int const kVisibilityTransform = 3;
 
 // The host's rotation order code of a scene order; kInvalid for spheric
 // and unknown orders (the host's order is then left alone).
@@ -105,12 +107,16 @@ KVynTakeNode* TransformAnimatedTake(VynVeskNode& pNode) {
 
 // Visible in the default take and by its own value. With the default take
 // still pending, its channel would hold the same property's value as a
-// float: the property is found once for both.
+// float: the property is found once for both, where the set lists it and
+// without making it (the set may hold the value).
 bool TransformVisible(VynVeskNode& pNode) {
     if (!pNode.IsDefaultTakePending()) return pNode.GetDefaultTakeVisibility() > kTransformVisibleAbove && pNode.GetVisibility();
-    KProperty* lProperty = pNode.GetPropertySet() ? pNode.GetPropertySet()->FindPropertyByName("Visibility") : nullptr;
-    if (!lProperty) return false;
-    double const lValue = lProperty->AsDouble();
+    KVynNodeProperties const* const lSet = pNode.GetPropertySet();
+    KProperty* lMade = nullptr;
+    if (!lSet || lSet->FindTransform(kVisibilityTransform, lMade) < 0) return false;
+    double lHeld[3] = {1.0, 0.0, 0.0};
+    if (!lMade) lSet->HeldTransform(kVisibilityTransform, lHeld);
+    double const lValue = lMade ? lMade->AsDouble() : lHeld[0];
     // A NaN counts as visible by its own value, not in the take.
     return static_cast<float>(lValue) > kTransformVisibleAbove && !(lValue == 0.0);
 }

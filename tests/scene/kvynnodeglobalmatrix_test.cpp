@@ -273,6 +273,43 @@ TEST_F(GlobalFixture, WorldMatricesOfUnwrittenSetsMakeNoPair) {
     EXPECT_EQ(nullptr, lRoot->GetPropertySet()->mPivots.Find(kSet0));
 }
 
+// Each set's world matrix is cached apart from the other's while the pair
+// is not made; making the pair takes over the one cached, and a reset
+// drops it.
+TEST_F(GlobalFixture, EachUnmadeSetCachesItsOwnWorldMatrix) {
+    struct Case {
+        KVynNode::EPivotSet mCached;
+        KVynNode::EPivotSet mOther;
+    };
+    for (Case const& lCase : {Case{kSet0, kSet1}, Case{kSet1, kSet0}}) {
+        KVynNode* lRoot = Node("R");
+        KVynNode* lChild = Node("C");
+        lRoot->AddChild(lChild);
+        lRoot->SetDefaultT(V(0, 0, 2));
+        lChild->SetDefaultT(V(1, 0, 0));
+        ExpectNear(V(1, 0, 2), lChild->GetGlobalT(lCase.mCached), "first");
+        for (KVynNode* lNode : {lRoot, lChild}) {
+            EXPECT_TRUE(lNode->IsGlobalMatrixCached(lCase.mCached)) << lCase.mCached;
+            EXPECT_FALSE(lNode->IsGlobalMatrixCached(lCase.mOther)) << lCase.mCached;
+            EXPECT_EQ(nullptr, lNode->GetPropertySet()->mPivots.Find(kSet0)) << lCase.mCached;
+        }
+        // A stale cache reads stale in the pair made from it.
+        lRoot->SetDefaultT(V(0, 0, 7));
+        ASSERT_NE(nullptr, lChild->GetPivotSet(lCase.mCached));
+        EXPECT_TRUE(lChild->GetPivotSet(lCase.mCached)->mGlobalMatrixValid) << lCase.mCached;
+        EXPECT_FALSE(lChild->GetPivotSet(lCase.mOther)->mGlobalMatrixValid) << lCase.mCached;
+        ExpectNear(V(1, 0, 2), lChild->GetGlobalT(lCase.mCached), "stale in the pair");
+        ExpectNear(V(1, 0, 7), lChild->GetGlobalT(lCase.mOther), "other computed");
+        ExpectNear(V(1, 0, 7), lChild->GetGlobalT(lCase.mCached, true), "forced");
+
+        // Unmade again, the root's cache is gone and comes back fresh.
+        lRoot->GetGlobalT(lCase.mCached);
+        lRoot->Reset();
+        EXPECT_FALSE(lRoot->IsGlobalMatrixCached(lCase.mCached)) << lCase.mCached;
+        EXPECT_EQ(nullptr, lRoot->GetPropertySet()->mPivots.Find(kSet0)) << lCase.mCached;
+    }
+}
+
 TEST_F(GlobalFixture, ComputeOnASubtreeReadsItsParent) {
     KVynNode* lRoot = Node("R");
     KVynNode* lChild = Node("C");

@@ -18,7 +18,9 @@
 #include "host/vynveskutility.h"
 #include "fronts/kvynimporter.h"
 #include "scene/kvynlimits.h"
+#include "object/kproperty.h"
 #include "scene/kvynnodelimits.h"
+#include "scene/kvynnodeproperties.h"
 #include "vesk/mfntransform.h"
 #include "vesk/munits.h"
 
@@ -257,6 +259,45 @@ TEST_F(ImportTransformRoad, StaticValuesWithoutATakeBuildNoDefaultTake) {
     EXPECT_TRUE(lVisible);
     HostPlug("hidden.visibility").getValue(lVisible);
     EXPECT_FALSE(lVisible);
+}
+
+// Without a take, a node is visible when its visibility is, as the default
+// take's channel would hold it, above the threshold: a value the set holds,
+// or the property once made, read alike; a NaN is no value above it.
+TEST_F(ImportTransformRoad, StaticVisibilityByTheValueItHolds) {
+    struct Case {
+        char const* mName;
+        double mValue;
+        bool mMade;  // the property made before the write
+        bool mVisible;
+    };
+    double const lNaN = std::numeric_limits<double>::quiet_NaN();
+    Case const lCases[] = {
+        {"half", 0.5, false, true},       {"halfmade", 0.5, true, true},   {"tiny", 1e-6, false, false},
+        {"tinymade", 1e-6, true, false},  {"none", 0.0, false, false},     {"nonemade", 0.0, true, false},
+        {"negative", -1.0, false, false}, {"nan", lNaN, false, false},     {"nanmade", lNaN, true, false},
+        {"whole", 1.0, true, true},
+    };
+    std::string const lPath = WriteScene("staticvisibility.vyn", [&](KVynSdkManager& m, KVynScene&, KVynNode& r) {
+        for (Case const& c : lCases) {
+            KVynNode* n = Child(m, r, c.mName);
+            n->SetNodeAttribute(m.CreateKVynNull());
+            if (c.mMade) {
+                KProperty* p = n->GetPropertySet()->FindPropertyByName("Visibility");
+                ASSERT_NE(p, nullptr);
+                p->SetDouble(c.mValue);
+            } else {
+                double const lValue[3] = {c.mValue, 0.0, 0.0};
+                n->GetPropertySet()->WriteHeldTransform(3, lValue);
+            }
+        }
+    });
+    ASSERT_TRUE(ImportTake(lPath)) << LogText();
+    for (Case const& c : lCases) {
+        bool lVisible = !c.mVisible;
+        HostPlug((std::string(c.mName) + ".visibility").c_str()).getValue(lVisible);
+        EXPECT_EQ(lVisible, c.mVisible) << c.mName;
+    }
 }
 
 // Plain nulls come through the passes (world matrix, pivots for the host,
