@@ -83,12 +83,18 @@ KVynVector4 KVynNodeLimits::HeldOrMade(bool pPost) const {
     return pPost ? mHeldPostRotation : mHeldPreRotation;
 }
 
+void KVynNodeLimits::ActiveChanged(KVynNode* pNode, ELimitType pType, bool pAutomatic) {
+    // An active rotation limit turns on the source set's rotation space for limits.
+    if (!pAutomatic && pType == kRotation && pNode)
+        pNode->SetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet, true);
+}
+
 void KVynNodeLimits::SetAuto(ELimitType pType, bool pAutomatic) {
     switch (pType) {
         case kTranslation: mTranslationLimitActive = !pAutomatic; break;
         case kRotation:
             mRotationLimitActive = !pAutomatic;
-            if (!pAutomatic && mNode) mNode->SetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet, true);
+            ActiveChanged(mNode, pType, pAutomatic);
             break;
         case kScaling: mScalingLimitActive = !pAutomatic; break;
         default: break;
@@ -184,8 +190,7 @@ void KVynNodeLimitsSlot::SetAuto(KVynNode* pNode, KVynNodeLimits::ELimitType pTy
     }
     if (!mHeld) mHeld = kBits;
     mHeld = pAutomatic ? (mHeld & ~ActiveBit(pType)) : (mHeld | ActiveBit(pType));
-    if (!pAutomatic && pType == KVynNodeLimits::kRotation && pNode)
-        pNode->SetUseRotationSpaceForLimitOnly(KVynNode::kSourcePivotSet, true);
+    KVynNodeLimits::ActiveChanged(pNode, pType, pAutomatic);
 }
 
 void KVynNodeLimitsSlot::SetAxisLength(KVynNode* pNode, double pLength) {

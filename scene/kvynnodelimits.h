@@ -86,6 +86,9 @@ public:
 private:
     // The source set's pre- (post-) rotation, read without making the pair.
     KVynVector4 HeldOrMade(bool pPost) const;
+    // What a limit turned active or automatic does to the node, wherever
+    // the flag is kept.
+    static void ActiveChanged(KVynNode* pNode, ELimitType pType, bool pAutomatic);
     KVynLimits* LimitsOf(ELimitType pType);
     KVynLimits const* LimitsOf(ELimitType pType) const;
 
